@@ -1,0 +1,16 @@
+# studio_gtest(NAME sources... LIBS libs... [LABELS labels...])
+# A GoogleTest program beside its module; each test case becomes a ctest test.
+function(studio_gtest name)
+  if(NOT STUDIO_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  studio_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # A list inside PROPERTIES must keep its semicolons escaped, or only its first item survives.
+  string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES TIMEOUT 120 LABELS "${labels}")
+endfunction()

@@ -1,0 +1,8 @@
+# Warnings for our own targets: studio_warnings(target)
+option(STUDIO_WARNINGS_AS_ERRORS "Treat warnings as errors" OFF)
+function(studio_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor)
+  if(STUDIO_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

@@ -1,0 +1,95 @@
+#include "platform/hostwindow.h"
+
+#include <chrono>
+#include <unordered_set>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The live windows of the process. Never destroyed: windows that are static objects may end
+// after every other static, and must still find the registry.
+struct WindowRegistry {
+    std::mutex mutex;
+    std::unordered_set<const HostWindow*> windows;
+};
+
+WindowRegistry& Registry()
+{
+    static WindowRegistry* registry = new WindowRegistry;
+    return *registry;
+}
+
+}  // namespace
+
+HostWindow::HostWindow()
+{
+    WindowRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.windows.insert(this);
+}
+
+HostWindow::~HostWindow()
+{
+    WindowRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.windows.erase(this);
+}
+
+bool HostWindow::Post(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    HostMessage m;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    return Post(std::move(m));
+}
+
+bool IsHostWindow(const HostWindow* window)
+{
+    if (!window)
+        return false;
+    WindowRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    return registry.windows.count(window) != 0;
+}
+
+bool QueuedHostWindow::Post(HostMessage message)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_queue.size() >= kCapacity)
+            return false;  // the refused message (and its data) ends here
+        m_queue.push_back(std::move(message));
+    }
+    m_cv.notify_one();
+    return true;
+}
+
+bool QueuedHostWindow::Take(HostMessage& message, uint32_t timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_queue.empty(); }))
+        return false;
+    message = std::move(m_queue.front());
+    m_queue.pop_front();
+    return true;
+}
+
+size_t QueuedHostWindow::Pending() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_queue.size();
+}
+
+void QueuedHostWindow::Clear()
+{
+    std::deque<HostMessage> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        dropped.swap(m_queue);
+    }
+}
+
+}  // namespace platform

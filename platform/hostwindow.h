@@ -1,0 +1,70 @@
+// The host window: where the head libraries post their notifications. A message is queued and
+// the poster never waits for the host to handle it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+// Message numbers the head libraries post; hosts switch on these exact values.
+enum : uint32_t {
+    WM_DEVICE_STATE = 32769,    // wParam bus id (255 = whole bus), lParam the state
+    WM_PORT_RECV_ON = 32770,
+    WM_PORT_RECV_OFF = 32771,
+    WM_PORT_TRANS_ON = 32772,
+    WM_PORT_TRANS_OFF = 32773,
+    WM_DEVICE_DATA = 32774,     // wParam bus id, the bytes travel in HostMessage::data
+    WM_CONTROL_STATUS = 32778,  // the control library's status word changed
+};
+
+struct HostMessage {
+    uint32_t message = 0;
+    uint64_t wParam = 0;
+    int64_t lParam = 0;
+    // Bytes that travel with the message (device data). The message owns them: they are freed
+    // with it, whether the host handles it, ignores it or the queue refuses it.
+    std::vector<uint8_t> data;
+};
+
+class HostWindow {
+public:
+    HostWindow();
+    virtual ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    // Hands the message over and returns at once; false when the window cannot take it.
+    virtual bool Post(HostMessage message) = 0;
+    bool Post(uint32_t message, uint64_t wParam, int64_t lParam);
+};
+
+// True while the pointer names a live HostWindow (a host handing over a stale or bogus window is
+// refused). Never dereferences the pointer.
+bool IsHostWindow(const HostWindow* window);
+
+// A window backed by a bounded queue: for tests and for hosts without a user interface.
+class QueuedHostWindow : public HostWindow {
+public:
+    // A full queue refuses further messages, as a desktop message queue does.
+    static constexpr size_t kCapacity = 10000;
+
+    bool Post(HostMessage message) override;
+    using HostWindow::Post;
+
+    // Takes the oldest message, waiting up to timeoutMs for one; false when none came.
+    bool Take(HostMessage& message, uint32_t timeoutMs);
+    size_t Pending() const;
+    void Clear();
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<HostMessage> m_queue;
+};
+
+}  // namespace platform

@@ -1,0 +1,428 @@
+// Shared output streams (the "crossfeed" services).
+//
+// A DynStream wraps a FILE, a mutex and whether the stream owns the FILE. Every call holds the
+// mutex for the whole write, so the text of one call never interleaves with another call's.
+//
+// Orientation: the streams are narrow (byte) streams holding UTF-8 text. dyn_fwprintf formats its
+// wide text in memory and writes it as UTF-8 bytes, so narrow and wide calls can be mixed on one
+// stream. Only a FILE that was already wide-oriented when it was attached (someone called
+// fwprintf on it) is written wide: dyn_fwprintf then uses vfwprintf, and dyn_fprintf decodes its
+// UTF-8 text and writes wide characters.
+#include "platform/stream.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <new>
+#include <string>
+
+struct DynStream {
+    FILE* file = nullptr;
+    bool owns = false;
+    std::mutex mutex;
+};
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Format rewriting: the length modifiers "I64" (as "ll") and "I32" (as none) of the other system
+// ---------------------------------------------------------------------------------------------
+
+template <typename C>
+bool isSpecChar(C c)
+{
+    // Positional argument ("1$"), flags, field width, precision, '*'.
+    switch (c) {
+    case C('-'): case C('+'): case C(' '): case C('#'): case C('\''):
+    case C('0'): case C('1'): case C('2'): case C('3'): case C('4'):
+    case C('5'): case C('6'): case C('7'): case C('8'): case C('9'):
+    case C('.'): case C('*'): case C('$'):
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Rewrites the format into out when it holds an "I64" or "I32" length modifier inside a
+// conversion directive; false (out untouched) when the format can be used as it is.
+template <typename C>
+bool rewriteFormat(const C* format, std::basic_string<C>& out)
+{
+    bool any = false;
+    for (const C* p = format; *p; ++p) {
+        if (*p == C('I')) {
+            any = true;
+            break;
+        }
+    }
+    if (!any)
+        return false;
+
+    std::basic_string<C> result;
+    bool changed = false;
+    const C* p = format;
+    while (*p) {
+        if (*p != C('%')) {
+            result += *p++;
+            continue;
+        }
+        result += *p++;  // '%'
+        if (*p == C('%')) {  // "%%": literal percent sign
+            result += *p++;
+            continue;
+        }
+        while (*p && isSpecChar(*p))
+            result += *p++;
+        if (p[0] == C('I') && p[1] == C('6') && p[2] == C('4')) {
+            result += C('l');
+            result += C('l');
+            p += 3;
+            changed = true;
+        } else if (p[0] == C('I') && p[1] == C('3') && p[2] == C('2')) {
+            p += 3;
+            changed = true;
+        }
+        // The next character (length modifier or conversion) belongs to the directive; copy
+        // it here so that a '%' conversion ("%5%") is not taken for the start of another one.
+        if (*p)
+            result += *p++;
+    }
+    if (!changed)
+        return false;
+    out.swap(result);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// UTF-8 <-> wchar_t (UTF-32, or UTF-16 where wchar_t has 16 bits), without the C locale
+// ---------------------------------------------------------------------------------------------
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Encodes length wide characters as UTF-8. Invalid code points (surrogates outside a pair,
+// values beyond U+10FFFF) become U+FFFD, or make the conversion fail when strict is true.
+bool wideToUtf8(const wchar_t* text, size_t length, std::string& out, bool strict)
+{
+    out.clear();
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        char32_t cp = static_cast<char32_t>(text[i]);
+        if (sizeof(wchar_t) == 2) {
+            cp &= 0xFFFF;
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length) {
+                const char32_t low = static_cast<char32_t>(text[i + 1]) & 0xFFFF;
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    ++i;
+                }
+            }
+        }
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+            if (strict)
+                return false;
+            cp = kReplacement;
+        }
+        appendUtf8(out, cp);
+    }
+    return true;
+}
+
+void appendWide(std::wstring& out, char32_t cp)
+{
+    if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
+        cp -= 0x10000;
+        out += static_cast<wchar_t>(0xD800 + (cp >> 10));
+        out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+        out += static_cast<wchar_t>(cp);
+    }
+}
+
+// Decodes UTF-8; every byte that does not start a well-formed sequence becomes U+FFFD.
+void utf8ToWide(const char* text, size_t length, std::wstring& out)
+{
+    out.clear();
+    out.reserve(length);
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (i < length) {
+        const unsigned char b = s[i];
+        size_t need = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if (b < 0x80) {
+            appendWide(out, b);
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            need = 1; cp = b & 0x1F; min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            need = 2; cp = b & 0x0F; min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            need = 3; cp = b & 0x07; min = 0x10000;
+        } else {
+            appendWide(out, kReplacement);
+            ++i;
+            continue;
+        }
+        bool ok = length - i > need;
+        for (size_t k = 1; ok && k <= need; ++k) {
+            const unsigned char c = s[i + k];
+            if ((c & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            appendWide(out, kReplacement);
+            ++i;
+            continue;
+        }
+        appendWide(out, cp);
+        i += need + 1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formatting into memory
+// ---------------------------------------------------------------------------------------------
+
+// vsnprintf into out; false on a formatting error.
+bool formatNarrow(std::string& out, const char* format, va_list args)
+{
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0)
+        return false;
+    if (static_cast<size_t>(n) < sizeof small) {
+        out.assign(small, static_cast<size_t>(n));
+        return true;
+    }
+    out.assign(static_cast<size_t>(n) + 1, '\0');
+    va_copy(copy, args);
+    const int m = std::vsnprintf(&out[0], out.size(), format, copy);
+    va_end(copy);
+    if (m < 0)
+        return false;
+    out.resize(static_cast<size_t>(m));
+    return true;
+}
+
+// vswprintf into out, growing the buffer until the text fits. vswprintf does not tell a buffer
+// that is too small from a conversion error, so the buffer stops growing at a generous bound.
+bool formatWide(std::wstring& out, const wchar_t* format, va_list args)
+{
+    constexpr size_t kMaxChars = size_t(1) << 24;
+    size_t size = 512;
+    for (;;) {
+        out.assign(size, L'\0');
+        va_list copy;
+        va_copy(copy, args);
+        const int n = std::vswprintf(&out[0], size, format, copy);
+        va_end(copy);
+        if (n >= 0 && static_cast<size_t>(n) < size) {
+            out.resize(static_cast<size_t>(n));
+            return true;
+        }
+        if (size >= kMaxChars)
+            return false;
+        size *= 2;
+    }
+}
+
+int normalise(int rc)
+{
+    return rc < 0 ? -1 : rc;
+}
+
+DynStream* wrap(FILE* file, bool owns)
+{
+    DynStream* stream = new (std::nothrow) DynStream;
+    if (!stream) {
+        if (owns)
+            std::fclose(file);
+        return nullptr;
+    }
+    stream->file = file;
+    stream->owns = owns;
+    return stream;
+}
+
+// Writes narrow (UTF-8) text held in memory to the stream, honouring its orientation. The caller
+// holds the stream's mutex.
+bool writeNarrowText(FILE* file, const std::string& text)
+{
+    if (std::fwide(file, 0) > 0) {
+        std::wstring wide;
+        utf8ToWide(text.data(), text.size(), wide);
+        return std::fputws(wide.c_str(), file) >= 0;
+    }
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+}  // namespace
+
+DynStream* dyn_fopen(const char* path, const char* mode)
+{
+    if (!path || !mode)
+        return nullptr;
+    FILE* file = std::fopen(path, mode);
+    if (!file)
+        return nullptr;
+    return wrap(file, true);
+}
+
+DynStream* dyn_wfopen(const wchar_t* path, const wchar_t* mode)
+{
+    if (!path || !mode)
+        return nullptr;
+    std::string narrowPath;
+    std::string narrowMode;
+    try {
+        if (!wideToUtf8(path, std::wcslen(path), narrowPath, true) ||
+            !wideToUtf8(mode, std::wcslen(mode), narrowMode, true))
+            return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return dyn_fopen(narrowPath.c_str(), narrowMode.c_str());
+}
+
+DynStream* dyn_fattach(FILE* file)
+{
+    if (!file)
+        return nullptr;
+    return wrap(file, false);
+}
+
+int dyn_fclose(DynStream* stream)
+{
+    if (!stream)
+        return -1;
+    int rc;
+    {
+        std::lock_guard<std::mutex> lock(stream->mutex);
+        rc = stream->owns ? std::fclose(stream->file) : std::fflush(stream->file);
+        stream->file = nullptr;
+    }
+    delete stream;
+    return rc == 0 ? 0 : -1;
+}
+
+int dyn_fflush(DynStream* stream)
+{
+    if (!stream)
+        return -1;
+    std::lock_guard<std::mutex> lock(stream->mutex);
+    if (!stream->file)
+        return -1;
+    return std::fflush(stream->file) == 0 ? 0 : -1;
+}
+
+namespace {
+
+int vprintNarrow(DynStream* stream, const char* format, va_list args)
+{
+    try {
+        std::string rewritten;
+        const char* fmt = rewriteFormat(format, rewritten) ? rewritten.c_str() : format;
+
+        std::lock_guard<std::mutex> lock(stream->mutex);
+        if (!stream->file)
+            return -1;
+        if (std::fwide(stream->file, 0) > 0) {
+            // A wide-oriented FILE: format in memory, write as wide characters.
+            std::string text;
+            if (!formatNarrow(text, fmt, args) || !writeNarrowText(stream->file, text))
+                return -1;
+            return static_cast<int>(text.size());
+        }
+        va_list copy;
+        va_copy(copy, args);
+        const int rc = std::vfprintf(stream->file, fmt, copy);
+        va_end(copy);
+        return normalise(rc);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int vprintWide(DynStream* stream, const wchar_t* format, va_list args)
+{
+    try {
+        std::wstring rewritten;
+        const wchar_t* fmt = rewriteFormat(format, rewritten) ? rewritten.c_str() : format;
+
+        std::lock_guard<std::mutex> lock(stream->mutex);
+        if (!stream->file)
+            return -1;
+        if (std::fwide(stream->file, 0) > 0) {
+            va_list copy;
+            va_copy(copy, args);
+            const int rc = std::vfwprintf(stream->file, fmt, copy);
+            va_end(copy);
+            return normalise(rc);
+        }
+        // Narrow or not yet oriented: write the text as UTF-8 bytes, which keeps (or makes) the
+        // stream narrow so that dyn_fprintf goes on working.
+        std::wstring wide;
+        if (!formatWide(wide, fmt, args))
+            return -1;
+        std::string text;
+        wideToUtf8(wide.data(), wide.size(), text, false);
+        if (!writeNarrowText(stream->file, text))
+            return -1;
+        return static_cast<int>(wide.size());
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+}  // namespace
+
+int dyn_fprintf(DynStream* stream, const char* format, ...)
+{
+    if (!stream || !format)
+        return -1;
+    va_list args;
+    va_start(args, format);
+    const int rc = vprintNarrow(stream, format, args);
+    va_end(args);
+    return rc;
+}
+
+int dyn_fwprintf(DynStream* stream, const wchar_t* format, ...)
+{
+    if (!stream || !format)
+        return -1;
+    va_list args;
+    va_start(args, format);
+    const int rc = vprintWide(stream, format, args);
+    va_end(args);
+    return rc;
+}

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Installs the Debian 12 packages the build and the tests need, when they are missing.
+# Runs apt-get as root, or through sudo.
+set -eu
+
+packages="
+  cmake ninja-build g++ ccache pkg-config
+  libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
+"
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  run=""
+elif command -v sudo >/dev/null 2>&1; then
+  run="sudo"
+else
+  echo "install-deps: missing packages:$missing (run as root or install sudo)" >&2
+  exit 1
+fi
+echo "install-deps: installing$missing"
+$run apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $run apt-get install -y -qq --no-install-recommends $missing
