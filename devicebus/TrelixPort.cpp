@@ -28,14 +28,14 @@ bool CTrelixPort::Init(unsigned char port)
     std::lock_guard<std::mutex> lifecycle(m_lifecycle);
     Shutdown();
     m_nPort = port;
-    SetLastError({});
+    m_lastError.Set({});
     const std::string path = platform::SerialPortPath(port);
     if (path.empty()) {
-        SetLastError("COM" + std::to_string(port) + " maps to no serial device");
+        m_lastError.Set("COM" + std::to_string(port) + " maps to no serial device");
         return false;
     }
     if (!m_serial.Open(path)) {
-        SetLastError(m_serial.LastError());
+        m_lastError.Set(m_serial.LastError());
         return false;
     }
     m_nThreadsStarted = 0;
@@ -46,7 +46,7 @@ bool CTrelixPort::Init(unsigned char port)
     while (started && m_nThreadsStarted < 2 && platform::TickCount() < limit)
         platform::SleepMs(1);
     if (!started || m_nThreadsStarted < 2) {
-        SetLastError("the port threads of " + path + " did not start");
+        m_lastError.Set("the port threads of " + path + " did not start");
         Shutdown();
         return false;
     }
@@ -98,18 +98,6 @@ bool CTrelixPort::IsBusy()
 unsigned char CTrelixPort::GetCOM_nr()
 {
     return m_nPort;
-}
-
-std::string CTrelixPort::LastError() const
-{
-    std::lock_guard<std::mutex> lock(m_errorLock);
-    return m_lastError;
-}
-
-void CTrelixPort::SetLastError(std::string text)
-{
-    std::lock_guard<std::mutex> lock(m_errorLock);
-    m_lastError = std::move(text);
 }
 
 uint64_t CTrelixPort::CurrentTimestamp()
@@ -196,7 +184,7 @@ bool CTrelixPort::Receiver()
     }
     if (vanished) {
         // The device is gone (unplugged adapter, hang-up): nothing more can be read or written.
-        SetLastError(m_serial.Path() + " has gone away");
+        m_lastError.Set(m_serial.Path() + " has gone away");
         m_bReady = false;
         m_serial.Wake();
         m_evTransmitWake.Set();

@@ -60,7 +60,7 @@ public:
     uint64_t ReceiverThreadId() const { return m_nReceiverThreadId; }
     uint64_t TransmitterThreadId() const { return m_nTransmitterThreadId; }
     // Why the last Init failed, for logs.
-    std::string LastError() const;
+    std::string LastError() const { return m_lastError.Get(); }
 
 protected:
     bool InitBluetooth() { return true; }
@@ -68,7 +68,6 @@ protected:
 
 private:
     void Shutdown();
-    void SetLastError(std::string text);
     void QueueReceived(const uint8_t* bytes, size_t count, std::string& partial);
 
     std::atomic<bool> m_bReady{false};
@@ -86,6 +85,5 @@ private:
     platform::Thread m_receiverThread;
     platform::Thread m_transmitterThread;
     std::mutex m_lifecycle;        // Init and DeInit from different host threads take turns
-    mutable std::mutex m_errorLock;
-    std::string m_lastError;
+    platform::SharedText m_lastError;
 };

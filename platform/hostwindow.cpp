@@ -1,7 +1,8 @@
 #include "platform/hostwindow.h"
 
+#include "platform/liveset.h"
+
 #include <chrono>
-#include <unordered_set>
 #include <utility>
 
 namespace platform {
@@ -9,32 +10,23 @@ namespace platform {
 namespace {
 
 // The live windows of the process. Never destroyed: windows that are static objects may end
-// after every other static, and must still find the registry.
-struct WindowRegistry {
-    std::mutex mutex;
-    std::unordered_set<const HostWindow*> windows;
-};
-
-WindowRegistry& Registry()
+// after every other static, and must still find it.
+LiveSet& LiveWindows()
 {
-    static WindowRegistry* registry = new WindowRegistry;
-    return *registry;
+    static LiveSet* windows = new LiveSet;
+    return *windows;
 }
 
 }  // namespace
 
 HostWindow::HostWindow()
 {
-    WindowRegistry& registry = Registry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    registry.windows.insert(this);
+    LiveWindows().Add(this);
 }
 
 HostWindow::~HostWindow()
 {
-    WindowRegistry& registry = Registry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    registry.windows.erase(this);
+    LiveWindows().Remove(this);
 }
 
 bool HostWindow::Post(uint32_t message, uint64_t wParam, int64_t lParam)
@@ -48,11 +40,7 @@ bool HostWindow::Post(uint32_t message, uint64_t wParam, int64_t lParam)
 
 bool IsHostWindow(const HostWindow* window)
 {
-    if (!window)
-        return false;
-    WindowRegistry& registry = Registry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    return registry.windows.count(window) != 0;
+    return window && LiveWindows().Contains(window);
 }
 
 bool QueuedHostWindow::Post(HostMessage message)

@@ -1,13 +1,14 @@
 // List items, item lists, the byte FIFO and the growable byte buffer (the "poolkeeper" services).
 #include "platform/memory.h"
 
+#include "platform/liveset.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <unordered_set>
 
 // ---------------------------------------------------------------------------------------------
 // Registry of live items
@@ -17,39 +18,11 @@ namespace {
 
 // The addresses of every CMemoryItem alive in the process. Deliberately never destroyed: items
 // in static storage of other modules may be constructed before and destroyed after this file's
-// statics, so the registry has to outlive them all.
-struct ItemRegistry {
-    std::mutex mutex;
-    std::unordered_set<const void*> items;
-};
-
-ItemRegistry& registry()
+// statics, so the set has to outlive them all.
+platform::LiveSet& LiveItems()
 {
-    static ItemRegistry* instance = new ItemRegistry;
-    return *instance;
-}
-
-void registerItem(const CMemoryItem* item)
-{
-    ItemRegistry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    // An allocation failure here would leave the item reported as dead; let it propagate out of
-    // the constructor instead, like any other allocation failure during construction.
-    r.items.insert(item);
-}
-
-void unregisterItem(const CMemoryItem* item) noexcept
-{
-    ItemRegistry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.items.erase(item);
-}
-
-bool isRegistered(const void* item) noexcept
-{
-    ItemRegistry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    return r.items.find(item) != r.items.end();
+    static platform::LiveSet* items = new platform::LiveSet;
+    return *items;
 }
 
 }  // namespace
@@ -60,13 +33,13 @@ bool isRegistered(const void* item) noexcept
 
 CMemoryItem::CMemoryItem()
 {
-    registerItem(this);
+    LiveItems().Add(this);
 }
 
 CMemoryItem::CMemoryItem(const CMemoryItem& /*other*/)
 {
     // A copy is a new item: unlinked, in no list.
-    registerItem(this);
+    LiveItems().Add(this);
 }
 
 CMemoryItem& CMemoryItem::operator=(const CMemoryItem& /*other*/)
@@ -79,7 +52,7 @@ CMemoryItem::~CMemoryItem()
 {
     if (m_pOwner)
         m_pOwner->Unlink(this);
-    unregisterItem(this);
+    LiveItems().Remove(this);
 }
 
 CMemoryItem* CMemoryItem::GetNextItem() const
@@ -120,12 +93,12 @@ void CMemoryItem::Unlock()
 bool CMemoryItem::IsValid() const
 {
     // Only the address is used; the object itself may be gone.
-    return isRegistered(static_cast<const void*>(this));
+    return LiveItems().Contains(static_cast<const void*>(this));
 }
 
 bool CMemoryItem::IsLiveItem(const void* item)
 {
-    return item && isRegistered(item);
+    return item && LiveItems().Contains(item);
 }
 
 // ---------------------------------------------------------------------------------------------

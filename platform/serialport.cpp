@@ -77,7 +77,7 @@ SerialPort::~SerialPort()
 
 bool SerialPort::Fail(const std::string& what, int error)
 {
-    SetError(m_path + ": " + what + ": " + std::strerror(error));
+    m_lastError.Set(m_path + ": " + what + ": " + std::strerror(error));
     Close();
     return false;
 }
@@ -86,7 +86,7 @@ bool SerialPort::Open(const std::string& path)
 {
     Close();
     m_path = path;
-    SetError({});
+    m_lastError.Set({});
     m_woken.store(false);
 
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -94,7 +94,7 @@ bool SerialPort::Open(const std::string& path)
         const int error = errno;
         if (error == EBUSY) {
             // TIOCEXCL of another opener refuses everybody but root.
-            SetError(path + ": in use by another program (" + std::strerror(error) + ")");
+            m_lastError.Set(path + ": in use by another program (" + std::strerror(error) + ")");
             return false;
         }
         return Fail("cannot open", error);
@@ -104,7 +104,7 @@ bool SerialPort::Open(const std::string& path)
     if (IsPlatformSerialPath(path)) {
         serial_struct info{};
         if (ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN) {
-            SetError(path + ": no UART behind it (port type unknown)");
+            m_lastError.Set(path + ": no UART behind it (port type unknown)");
             Close();
             return false;
         }
@@ -116,7 +116,7 @@ bool SerialPort::Open(const std::string& path)
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK) {
-            SetError(path + ": in use by another program (" + std::strerror(error) + ")");
+            m_lastError.Set(path + ": in use by another program (" + std::strerror(error) + ")");
             Close();
             return false;
         }
@@ -201,7 +201,7 @@ SerialPort::WaitResult SerialPort::WaitReadable(uint32_t timeoutMs)
             const int error = errno;
             if (error == EINTR)
                 continue;
-            SetError(m_path + ": cannot wait for data: " + std::strerror(error));
+            m_lastError.Set(m_path + ": cannot wait for data: " + std::strerror(error));
             return WaitResult::Gone;
         }
         // The eventfd is left readable: Wake holds for every later wait until the next Open.
@@ -230,7 +230,7 @@ long SerialPort::Read(void* buffer, size_t size)
         if (n == 0) {
             // With O_NONBLOCK an empty line answers EAGAIN; 0 means the line was hung up.
             if (HangUpPending(fd)) {
-                SetError(m_path + ": the device has gone (hang-up)");
+                m_lastError.Set(m_path + ": the device has gone (hang-up)");
                 return -1;
             }
             return 0;
@@ -240,7 +240,7 @@ long SerialPort::Read(void* buffer, size_t size)
             continue;
         if (error == EAGAIN || error == EWOULDBLOCK)
             return 0;
-        SetError(m_path + ": read failed: " + std::strerror(error));
+        m_lastError.Set(m_path + ": read failed: " + std::strerror(error));
         return -1;
     }
 }
@@ -250,7 +250,7 @@ long SerialPort::Write(const void* data, size_t size, uint32_t timeoutMs)
     const int fd = m_fd.load();
     const int wakeFd = m_wakeFd.load();
     if (fd < 0) {
-        SetError(m_path + ": write on a closed port");
+        m_lastError.Set(m_path + ": write on a closed port");
         return -1;
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -268,7 +268,7 @@ long SerialPort::Write(const void* data, size_t size, uint32_t timeoutMs)
         if (error == EINTR)
             continue;
         if (error != EAGAIN && error != EWOULDBLOCK) {
-            SetError(m_path + ": write failed: " + std::strerror(error));
+            m_lastError.Set(m_path + ": write failed: " + std::strerror(error));
             return taken > 0 ? long(taken) : -1;
         }
         // The line's output buffer is full: wait for room, a wake-up or the deadline.
@@ -281,13 +281,13 @@ long SerialPort::Write(const void* data, size_t size, uint32_t timeoutMs)
             const int error2 = errno;
             if (error2 == EINTR)
                 continue;
-            SetError(m_path + ": cannot wait for the line: " + std::strerror(error2));
+            m_lastError.Set(m_path + ": cannot wait for the line: " + std::strerror(error2));
             return taken > 0 ? long(taken) : -1;
         }
         if (wakeFd >= 0 && (fds[1].revents & POLLIN))
             break;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            SetError(m_path + ": the device has gone (hang-up)");
+            m_lastError.Set(m_path + ": the device has gone (hang-up)");
             return taken > 0 ? long(taken) : -1;
         }
     }
@@ -298,7 +298,7 @@ bool SerialPort::SetBreak(bool on)
 {
     const int fd = m_fd.load();
     if (fd < 0) {
-        SetError(m_path + ": break on a closed port");
+        m_lastError.Set(m_path + ": break on a closed port");
         return false;
     }
     if (ioctl(fd, on ? TIOCSBRK : TIOCCBRK) == 0)
@@ -306,20 +306,8 @@ bool SerialPort::SetBreak(bool on)
     const int error = errno;
     if (IsUnsupported(error))
         return true;  // a pseudo-terminal has no break state
-    SetError(m_path + ": cannot " + (on ? "set" : "clear") + " the break state: " + std::strerror(error));
+    m_lastError.Set(m_path + ": cannot " + (on ? "set" : "clear") + " the break state: " + std::strerror(error));
     return false;
-}
-
-std::string SerialPort::LastError() const
-{
-    std::lock_guard<std::mutex> lock(m_errorLock);
-    return m_lastError;
-}
-
-void SerialPort::SetError(std::string text)
-{
-    std::lock_guard<std::mutex> lock(m_errorLock);
-    m_lastError = std::move(text);
 }
 
 void SerialPort::Wake()

@@ -2,10 +2,11 @@
 // no flow control, DTR and RTS off, reads that never block.
 #pragma once
 
+#include "platform/sync.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace platform {
@@ -51,11 +52,10 @@ public:
     void Wake();
 
     // Why the last call failed. The port's threads may set it at the same time, hence a copy.
-    std::string LastError() const;
+    std::string LastError() const { return m_lastError.Get(); }
 
 private:
     bool Fail(const std::string& what, int error);
-    void SetError(std::string text);
 
     // Atomic so that IsOpen, Wake and a waiting thread may look at them while another thread
     // closes the port (after Wake, as Close asks).
@@ -63,8 +63,7 @@ private:
     std::atomic<int> m_wakeFd{-1};   // eventfd in the poll set of every wait; sticky once written
     std::atomic<bool> m_woken{false};
     std::string m_path;
-    mutable std::mutex m_errorLock;
-    std::string m_lastError;
+    SharedText m_lastError;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <atomic>
 #include <memory>
@@ -72,6 +73,25 @@ private:
     uint64_t m_pulseGeneration = 0;   // bumped by every Pulse that found waiters
     uint32_t m_pulseTokens = 0;       // auto-reset pulse: how many waiters it may still release
     uint32_t m_waiters = 0;
+};
+
+// A text that one thread sets while another reads it (the last error of a port and its threads).
+class SharedText {
+public:
+    std::string Get() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text;
+    }
+    void Set(std::string text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_text = std::move(text);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_text;
 };
 
 // One operating-system thread, joined at the latest by the destructor.
