@@ -7,6 +7,10 @@ packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
+  qtbase5-dev qtbase5-dev-tools
+  libjpeg62-turbo-dev libpng-dev liblcms2-dev zlib1g-dev
+  libjpeg-turbo-progs libimage-exiftool-perl pngcheck imagemagick
+  locales-all
 "
 
 missing=""

@@ -1,0 +1,6 @@
+#include "spindora/core/RtvConfigObjectOutputHtmlCss.h"
+
+RtvConfigObjectOutputHtmlCss::RtvConfigObjectOutputHtmlCss(const QDomNode& node)
+    : RtvConfigObjectOutputPlayer(node)
+{
+}

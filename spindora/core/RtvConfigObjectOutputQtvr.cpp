@@ -1,0 +1,6 @@
+#include "spindora/core/RtvConfigObjectOutputQtvr.h"
+
+RtvConfigObjectOutputQtvr::RtvConfigObjectOutputQtvr(const QDomNode& node)
+    : RtvConfigObjectOutputPlayer(node)
+{
+}

@@ -1,0 +1,193 @@
+#include "spindora/core/TwProgressDialog.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+// The interval of the show timer and the least time between two event processings of a line.
+constexpr int kIntervalMs = 100;
+
+} // namespace
+
+TwProgressDialogSub::TwProgressDialogSub(int level, TwProgressDialog* dialog)
+    : m_level(level)
+    , m_dialog(dialog)
+{
+    if (!dialog)
+        return;
+    m_label = new QLabel(QStringLiteral("-"), dialog);
+    m_bar = new QProgressBar(dialog);
+    m_bar->setMaximum(100);
+    m_bar->setValue(0);
+}
+
+// The label and the bar belong to the dialog, which deletes them after its lines.
+TwProgressDialogSub::~TwProgressDialogSub() = default;
+
+void TwProgressDialogSub::setMaximum(int maximum)
+{
+    TwProgress::setMaximum(maximum);
+    if (!m_bar)
+        return;
+    const qint64 steps = qint64(maximum) * passCount();
+    m_bar->setMaximum(int(qBound<qint64>(std::numeric_limits<int>::min(), steps, std::numeric_limits<int>::max())));
+}
+
+void TwProgressDialogSub::setText(const QString& text)
+{
+    TwProgress::setText(text);
+    const QString shown = title().isEmpty() ? text : title() + QStringLiteral("</br>") + text;
+    if (m_label)
+        m_label->setText(shown);
+    qDebug() << "Progress:" << shown;
+}
+
+bool TwProgressDialogSub::isCancelled() const
+{
+    return m_dialog ? m_dialog->isCancelled() : TwProgress::isCancelled();
+}
+
+void TwProgressDialogSub::setCancelled(bool cancelled)
+{
+    if (m_dialog)
+        m_dialog->setCancelled(cancelled);
+    else
+        TwProgress::setCancelled(cancelled);
+}
+
+void TwProgressDialogSub::setValue(int value)
+{
+    TwProgress::setValue(value);
+    if (m_bar)
+        m_bar->setValue(value + offset());
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() > kIntervalMs)
+        processEvents();
+}
+
+void TwProgressDialogSub::start()
+{
+    if (m_label)
+        m_label->show();
+    if (m_bar)
+        m_bar->show();
+    setValue(0);
+    processEvents();
+}
+
+void TwProgressDialogSub::finish()
+{
+    if (m_level <= 0)
+        return;
+    if (m_label)
+        m_label->hide();
+    if (m_bar)
+        m_bar->hide();
+}
+
+void TwProgressDialogSub::error(const QString& message)
+{
+    if (m_dialog)
+        m_dialog->showError(message);
+    else
+        TwProgress::error(message);
+}
+
+TwProgress* TwProgressDialogSub::subProgress()
+{
+    return m_dialog ? m_dialog->line(m_level + 1) : nullptr;
+}
+
+void TwProgressDialogSub::processEvents()
+{
+    m_sinceEvents.start();
+    QCoreApplication::processEvents();
+}
+
+TwProgressDialog::TwProgressDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowModality(parent && parent->isVisible() ? Qt::WindowModal : Qt::ApplicationModal);
+    setWindowTitle(tr("Progress"));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TwProgressDialog::cancelPressed);
+
+    auto* layout = new QVBoxLayout;
+    for (int level = 0; level < LineCount; ++level) {
+        auto line = std::make_unique<TwProgressDialogSub>(level, this);
+        if (level > 0) {
+            line->label()->hide();
+            line->progressBar()->hide();
+        }
+        layout->addWidget(line->label());
+        layout->addWidget(line->progressBar());
+        m_lines.push_back(std::move(line));
+    }
+    layout->addStretch();
+    layout->addWidget(buttons);
+    setLayout(layout);
+
+    m_showTimerId = startTimer(kIntervalMs);
+}
+
+// The lines go first; their labels and bars are deleted with the dialog's other children.
+TwProgressDialog::~TwProgressDialog() = default;
+
+TwProgressDialogSub* TwProgressDialog::currentProgress() const
+{
+    return line(m_currentLevel);
+}
+
+TwProgressDialogSub* TwProgressDialog::line(int level) const
+{
+    if (level < 0 || level >= int(m_lines.size()))
+        return nullptr;
+    return m_lines[size_t(level)].get();
+}
+
+bool TwProgressDialog::isCancelled() const
+{
+    return m_cancelled;
+}
+
+void TwProgressDialog::setCancelled(bool cancelled)
+{
+    m_cancelled = cancelled;
+}
+
+void TwProgressDialog::showError(const QString& message)
+{
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(message);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void TwProgressDialog::cancelPressed()
+{
+    setCancelled(true);
+}
+
+void TwProgressDialog::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_showTimerId) {
+        QDialog::timerEvent(event);
+        return;
+    }
+    // Only the first tick counts: a window the user closed stays closed.
+    killTimer(m_showTimerId);
+    m_showTimerId = 0;
+    m_shown = true;
+    show();
+}

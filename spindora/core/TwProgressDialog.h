@@ -1,0 +1,100 @@
+// A modal progress window with up to five nested lines (a label and a bar each) and a Cancel
+// button. The caller creates the dialog, passes currentProgress() down as the operation's
+// TwProgress, and deletes the dialog when the operation returns; the operation hands
+// subProgress() of its line to a nested operation, which gets the next line.
+//
+// The window appears only after 100 ms, and only once events are processed: the lines process
+// the application's pending events on start() and at most every 100 ms of setValue(), so that
+// the window repaints and Cancel can be pressed. Operations must tolerate re-entrant events at
+// those points. GUI thread only.
+#pragma once
+
+#include "spindora/core/TwProgress.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class TwProgressDialog;
+
+// One line of a TwProgressDialog. Its cancel state is the dialog's, and errors become a warning
+// box of the dialog that the user must close before the operation goes on.
+class TwProgressDialogSub : public TwProgress {
+    Q_OBJECT
+public:
+    // The label and the bar become child widgets of dialog. A line without a dialog has no
+    // widgets and behaves like the base class.
+    TwProgressDialogSub(int level, TwProgressDialog* dialog);
+    ~TwProgressDialogSub() override;
+
+    // The bar's maximum becomes maximum * passCount(); the pass count is read only here.
+    void setMaximum(int maximum) override;
+    // The label shows title + "</br>" + text, or the text alone when there is no title.
+    void setText(const QString& text) override;
+    bool isCancelled() const override;
+    void setCancelled(bool cancelled) override;
+    // The bar shows value + offset(). Processes pending events when more than 100 ms passed since
+    // the last processing; never before the first start().
+    void setValue(int value) override;
+    // Shows the line, sets the value to 0 and processes pending events.
+    void start() override;
+    // Hides the line, except line 0, which stays visible.
+    void finish() override;
+    void error(const QString& message) override;
+    // The dialog's next line, or null after the last line or without a dialog.
+    TwProgress* subProgress() override;
+
+    int level() const { return m_level; }
+    QLabel* label() const { return m_label; }
+    QProgressBar* progressBar() const { return m_bar; }
+
+private:
+    void processEvents();
+
+    // Invalid until the first start(); restarted at every event processing.
+    QElapsedTimer m_sinceEvents;
+    QProgressBar* m_bar = nullptr;
+    QLabel* m_label = nullptr;
+    int m_level;
+    TwProgressDialog* m_dialog;
+};
+
+class TwProgressDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int LineCount = 5;
+
+    explicit TwProgressDialog(QWidget* parent = nullptr);
+    ~TwProgressDialog() override;
+
+    // The line at the current level (always the first line), or null.
+    TwProgressDialogSub* currentProgress() const;
+    // The line at that level, or null when there is none.
+    TwProgressDialogSub* line(int level) const;
+
+    // The flag is never reset: a new operation needs a new dialog.
+    virtual bool isCancelled() const;
+    virtual void setCancelled(bool cancelled);
+    // A modal warning box with the message and an OK button; returns when it is closed.
+    virtual void showError(const QString& message);
+    // Whether the show timer has shown the window (the user may have closed it since).
+    bool hasBeenShown() const { return m_shown; }
+
+public slots:
+    void cancelPressed();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool m_cancelled = false;
+    // Set by the first tick of the show timer, which shows the window.
+    bool m_shown = false;
+    int m_currentLevel = 0;
+    std::vector<std::unique_ptr<TwProgressDialogSub>> m_lines;
+    int m_showTimerId = 0;
+};

@@ -1,0 +1,481 @@
+#include "spindora/core/TwProgress.h"
+#include "spindora/core/TwProgressDialog.h"
+
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Counts the posted events it receives: a posted event arrives only when someone processes the
+// application's events, so the count tells whether a call did.
+class EventCounter : public QObject {
+public:
+    int count = 0;
+    void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+
+protected:
+    void customEvent(QEvent*) override { ++count; }
+};
+
+// A long operation as callers write them: null progress allowed, a value per item, a cancel
+// check per item, -1 when cancelled. Runs for at most limitMs.
+int walkItems(TwProgress* progress, int items, int limitMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (progress) {
+        progress->setMaximum(items);
+        progress->start();
+    }
+    for (int i = 0; i < items && timer.elapsed() < limitMs; ++i) {
+        if (progress) {
+            progress->setValue(i);
+            if (progress->isCancelled())
+                return -1;
+        }
+        QThread::usleep(200);
+    }
+    if (progress) {
+        progress->setValue(items);
+        progress->finish();
+    }
+    return 0;
+}
+
+QPushButton* cancelButton(TwProgressDialog& dialog)
+{
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    return buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+}
+
+} // namespace
+
+class TestProgress : public QObject {
+    Q_OBJECT
+private slots:
+    void baseKeepsValuesSilently();
+    void baseWritesTextAndErrorsToDebug();
+
+    void barShowsPassesAndOffset_data();
+    void barShowsPassesAndOffset();
+    void labelShowsTitleAndText_data();
+    void labelShowsTitleAndText();
+
+    void subProgressChainsThroughTheLines();
+    void nestedOperationsUseTheirOwnLines();
+    void lineWithoutDialogActsLikeTheBase();
+
+    void setValueProcessesEventsAtMostEvery100Ms();
+    void noEventsBeforeTheFirstStart();
+
+    void cancelFromInsideOperation_data();
+    void cancelFromInsideOperation();
+    void operationRunsWithAnyProgress_data();
+    void operationRunsWithAnyProgress();
+
+    void windowAppearsOnlyAfter100Ms();
+    void closingHidesWithoutCancelling();
+    void modality_data();
+    void modality();
+    void errorOnALineShowsAWarningBox();
+};
+
+void TestProgress::baseKeepsValuesSilently()
+{
+    TwProgress progress;
+    QCOMPARE(progress.maximum(), 100);
+    QCOMPARE(progress.value(), 0);
+    QCOMPARE(progress.passCount(), 1);
+    QCOMPARE(progress.offset(), 0);
+    QVERIFY(!progress.isCancelled());
+    QVERIFY(progress.text().isEmpty());
+    QVERIFY(progress.title().isEmpty());
+    QCOMPARE(progress.subProgress(), nullptr);
+
+    progress.setValue(41);
+    progress.increment();
+    QCOMPARE(progress.value(), 42);
+    progress.setCancelled(true);
+    QVERIFY(progress.isCancelled());
+    progress.start();
+    progress.finish();
+    QCOMPARE(progress.value(), 42);
+}
+
+void TestProgress::baseWritesTextAndErrorsToDebug()
+{
+    TwProgress progress;
+    progress.setTitle(QStringLiteral("Export"));
+    QTest::ignoreMessage(QtDebugMsg, "\"Saving\"");
+    progress.setText(QStringLiteral("Saving"));
+    QCOMPARE(progress.text(), QStringLiteral("Saving"));
+    QTest::ignoreMessage(QtDebugMsg, "\"Disk full\"");
+    progress.error(QStringLiteral("Disk full"));
+}
+
+void TestProgress::barShowsPassesAndOffset_data()
+{
+    QTest::addColumn<int>("passCount");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("passCountAfterMaximum");
+    QTest::addColumn<int>("barMaximum");
+    QTest::addColumn<int>("barValue");
+
+    QTest::newRow("one pass") << 1 << 100 << 0 << 42 << false << 100 << 42;
+    QTest::newRow("third of three passes of ten") << 3 << 10 << 20 << 5 << false << 30 << 25;
+    QTest::newRow("end of the last pass") << 3 << 10 << 20 << 10 << false << 30 << 30;
+    QTest::newRow("pass count set after the maximum does not rescale") << 3 << 10 << 0 << 7 << true << 10 << 7;
+    QTest::newRow("product beyond int is capped") << 4 << 0x40000000 << 0 << 1 << false << 0x7fffffff << 1;
+}
+
+void TestProgress::barShowsPassesAndOffset()
+{
+    QFETCH(int, passCount);
+    QFETCH(int, maximum);
+    QFETCH(int, offset);
+    QFETCH(int, value);
+    QFETCH(bool, passCountAfterMaximum);
+    QFETCH(int, barMaximum);
+    QFETCH(int, barValue);
+
+    TwProgressDialog dialog;
+    TwProgressDialogSub* line = dialog.currentProgress();
+    QVERIFY(line);
+    if (passCountAfterMaximum) {
+        line->setMaximum(maximum);
+        line->setPassCount(passCount);
+    } else {
+        line->setPassCount(passCount);
+        line->setMaximum(maximum);
+    }
+    line->setOffset(offset);
+    line->setValue(value - 1);
+    line->increment(); // through the line's own setValue
+    QCOMPARE(line->value(), value);
+    QCOMPARE(line->maximum(), maximum);
+    QCOMPARE(line->progressBar()->maximum(), barMaximum);
+    QCOMPARE(line->progressBar()->value(), barValue);
+}
+
+void TestProgress::labelShowsTitleAndText_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("title and text") << QStringLiteral("Export") << QStringLiteral("Saving")
+                                    << QStringLiteral("Export</br>Saving");
+    QTest::newRow("text alone") << QString() << QStringLiteral("Saving") << QStringLiteral("Saving");
+}
+
+void TestProgress::labelShowsTitleAndText()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    TwProgressDialog dialog;
+    TwProgressDialogSub* line = dialog.currentProgress();
+    QCOMPARE(line->label()->text(), QStringLiteral("-"));
+    line->setTitle(title);
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QLatin1Char('"') + text + QLatin1Char('"')));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Progress: \"") + shown + QLatin1Char('"')));
+    line->setText(text);
+    QCOMPARE(line->text(), text);
+    QCOMPARE(line->label()->text(), shown);
+}
+
+void TestProgress::subProgressChainsThroughTheLines()
+{
+    TwProgressDialog dialog;
+    TwProgress* progress = dialog.currentProgress();
+    for (int level = 0; level < TwProgressDialog::LineCount; ++level) {
+        auto* line = qobject_cast<TwProgressDialogSub*>(progress);
+        QVERIFY2(line, qPrintable(QString::number(level)));
+        QCOMPARE(line, dialog.line(level));
+        QCOMPARE(line->level(), level);
+        // Only the first line is visible before an operation starts a nested one.
+        QCOMPARE(line->label()->isHidden(), level > 0);
+        QCOMPARE(line->progressBar()->isHidden(), level > 0);
+        progress = line->subProgress();
+    }
+    QCOMPARE(progress, nullptr);
+    QCOMPARE(dialog.line(-1), nullptr);
+    QCOMPARE(dialog.line(TwProgressDialog::LineCount), nullptr);
+}
+
+void TestProgress::nestedOperationsUseTheirOwnLines()
+{
+    TwProgressDialog dialog;
+    TwProgressDialogSub* outer = dialog.currentProgress();
+    outer->setPassCount(2);
+    outer->setMaximum(3);
+    outer->start();
+    outer->setOffset(3);
+    outer->setValue(2);
+
+    auto* middle = qobject_cast<TwProgressDialogSub*>(outer->subProgress());
+    QVERIFY(middle);
+    middle->setMaximum(10);
+    middle->start();
+    QVERIFY(!middle->progressBar()->isHidden());
+    middle->setValue(7);
+
+    // A third level must not take over the middle operation's line.
+    auto* inner = qobject_cast<TwProgressDialogSub*>(middle->subProgress());
+    QVERIFY(inner);
+    QVERIFY(inner != middle);
+    inner->setMaximum(4);
+    inner->start();
+    inner->setValue(4);
+    inner->finish();
+
+    QVERIFY(inner->progressBar()->isHidden());
+    QVERIFY(inner->label()->isHidden());
+    QVERIFY(!middle->progressBar()->isHidden());
+    QCOMPARE(middle->progressBar()->maximum(), 10);
+    QCOMPARE(middle->progressBar()->value(), 7);
+    QCOMPARE(outer->progressBar()->maximum(), 6);
+    QCOMPARE(outer->progressBar()->value(), 5);
+
+    middle->finish();
+    QVERIFY(middle->progressBar()->isHidden());
+    outer->finish(); // the first line stays
+    QVERIFY(!outer->progressBar()->isHidden());
+    QVERIFY(!outer->label()->isHidden());
+}
+
+void TestProgress::lineWithoutDialogActsLikeTheBase()
+{
+    TwProgressDialogSub line(0, nullptr);
+    QCOMPARE(line.label(), nullptr);
+    QCOMPARE(line.progressBar(), nullptr);
+    QCOMPARE(line.subProgress(), nullptr);
+    QVERIFY(!line.isCancelled());
+    line.setCancelled(true);
+    QVERIFY(line.isCancelled());
+    line.setPassCount(2);
+    line.setMaximum(5);
+    line.start();
+    line.setValue(3);
+    line.finish();
+    QCOMPARE(line.value(), 3);
+    QTest::ignoreMessage(QtDebugMsg, "\"Disk full\"");
+    line.error(QStringLiteral("Disk full"));
+}
+
+void TestProgress::setValueProcessesEventsAtMostEvery100Ms()
+{
+    TwProgressDialog dialog;
+    TwProgressDialogSub* line = dialog.currentProgress();
+    EventCounter counter;
+    line->setMaximum(1000);
+
+    counter.post();
+    line->start();
+    QCOMPARE(counter.count, 1); // start processes at once
+
+    int processings = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 1000; ++i) {
+        const int before = counter.count;
+        counter.post();
+        line->setValue(i);
+        if (counter.count > before)
+            ++processings;
+    }
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(processings <= elapsed / 100 + 1,
+             qPrintable(QStringLiteral("%1 processings in %2 ms").arg(processings).arg(elapsed)));
+
+    // After more than 100 ms the next value processes the pending events.
+    QThread::msleep(120);
+    const int before = counter.count;
+    counter.post();
+    line->setValue(1000);
+    QVERIFY(counter.count > before);
+}
+
+void TestProgress::noEventsBeforeTheFirstStart()
+{
+    TwProgressDialog dialog;
+    TwProgressDialogSub* line = dialog.currentProgress();
+    EventCounter counter;
+    counter.post();
+    QThread::msleep(120);
+    line->setValue(5);
+    QCOMPARE(counter.count, 0);
+    QVERIFY(!dialog.hasBeenShown());
+    line->start();
+    QCOMPARE(counter.count, 1);
+}
+
+void TestProgress::cancelFromInsideOperation_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::newRow("first line") << 0;
+    QTest::newRow("nested line") << 2;
+}
+
+void TestProgress::cancelFromInsideOperation()
+{
+    QFETCH(int, level);
+
+    TwProgressDialog dialog;
+    QPushButton* cancel = cancelButton(dialog);
+    QVERIFY(cancel);
+    TwProgress* progress = dialog.currentProgress();
+    for (int i = 0; i < level; ++i)
+        progress = progress->subProgress();
+    QVERIFY(progress);
+
+    // The user presses Cancel while the operation runs; the click arrives through the events
+    // that the line processes.
+    QTimer::singleShot(150, cancel, &QPushButton::click);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(walkItems(progress, 1000000), -1);
+    QVERIFY(timer.elapsed() < 10000);
+
+    QVERIFY(dialog.isCancelled());
+    QVERIFY(dialog.hasBeenShown());
+    for (int i = 0; i < TwProgressDialog::LineCount; ++i)
+        QVERIFY(dialog.line(i)->isCancelled());
+    // Also a line asked for after the cancel; and the flag is never reset.
+    QVERIFY(dialog.currentProgress()->subProgress()->isCancelled());
+    QCOMPARE(walkItems(dialog.currentProgress(), 10), -1);
+}
+
+void TestProgress::operationRunsWithAnyProgress_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("null progress") << QStringLiteral("null");
+    QTest::newRow("silent base") << QStringLiteral("base");
+    QTest::newRow("dialog line") << QStringLiteral("dialog");
+}
+
+void TestProgress::operationRunsWithAnyProgress()
+{
+    QFETCH(QString, kind);
+    TwProgress base;
+    std::unique_ptr<TwProgressDialog> dialog;
+    TwProgress* progress = nullptr;
+    if (kind == QLatin1String("base")) {
+        progress = &base;
+    } else if (kind == QLatin1String("dialog")) {
+        dialog = std::make_unique<TwProgressDialog>();
+        progress = dialog->currentProgress();
+    }
+
+    QCOMPARE(walkItems(progress, 50), 0);
+    if (progress) {
+        QCOMPARE(progress->value(), 50);
+        QVERIFY(!progress->isCancelled());
+        // A nested operation gets a null pointer from the base and carries on all the same.
+        QCOMPARE(walkItems(progress->subProgress(), 10), 0);
+    }
+}
+
+void TestProgress::windowAppearsOnlyAfter100Ms()
+{
+    {
+        // Deleted before its timer ticks: never shown, although events were processed.
+        TwProgressDialog dialog;
+        dialog.currentProgress()->start();
+        QVERIFY(!dialog.hasBeenShown());
+        QVERIFY(!dialog.isVisible());
+    }
+    TwProgressDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Progress"));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isVisible(), 5000);
+    QVERIFY(dialog.hasBeenShown());
+}
+
+void TestProgress::closingHidesWithoutCancelling()
+{
+    TwProgressDialog dialog;
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isVisible(), 5000);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!dialog.isCancelled());
+    QVERIFY(!dialog.currentProgress()->isCancelled());
+    // Once hidden it stays hidden for the rest of the operation.
+    QTest::qWait(250);
+    dialog.currentProgress()->start();
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestProgress::modality_data()
+{
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<Qt::WindowModality>("modality");
+    QTest::newRow("no parent") << QStringLiteral("none") << Qt::ApplicationModal;
+    QTest::newRow("hidden parent") << QStringLiteral("hidden") << Qt::ApplicationModal;
+    QTest::newRow("visible parent") << QStringLiteral("visible") << Qt::WindowModal;
+}
+
+void TestProgress::modality()
+{
+    QFETCH(QString, parent);
+    QFETCH(Qt::WindowModality, modality);
+    QWidget window;
+    if (parent == QLatin1String("visible")) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    TwProgressDialog dialog(parent == QLatin1String("none") ? nullptr : &window);
+    QCOMPARE(dialog.windowModality(), modality);
+}
+
+void TestProgress::errorOnALineShowsAWarningBox()
+{
+    TwProgressDialog dialog;
+    QString text;
+    QString title = QStringLiteral("unset");
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool okIsDefault = false;
+
+    // The box is modal: inspect it from its own event loop and press OK.
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, &dialog, [&] {
+        auto* box = dialog.findChild<QMessageBox*>();
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        okIsDefault = box->defaultButton() == box->button(QMessageBox::Ok);
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    auto* nested = dialog.currentProgress()->subProgress();
+    nested->error(QStringLiteral("Cannot write image.jpg"));
+    poll.stop();
+
+    QCOMPARE(text, QStringLiteral("Cannot write image.jpg"));
+    QVERIFY(title.isEmpty());
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(okIsDefault);
+    QVERIFY(!dialog.isCancelled());
+    QCOMPARE(dialog.findChild<QMessageBox*>(), nullptr);
+}
+
+QTEST_MAIN(TestProgress)
+#include "tst_progress.moc"
