@@ -96,6 +96,11 @@ bool CMemoryItem::IsValid() const
     return LiveItems().Contains(static_cast<const void*>(this));
 }
 
+void CMemoryItem::RetireItem()
+{
+    LiveItems().Remove(this);
+}
+
 bool CMemoryItem::IsLiveItem(const void* item)
 {
     return item && LiveItems().Contains(item);

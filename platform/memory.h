@@ -34,6 +34,12 @@ public:
     // check of -fsanitize=undefined at the call site.
     static bool IsLiveItem(const void* item);
 
+protected:
+    // Takes the item out of the live set while the object stays allocated: IsValid() reads false
+    // from now on, so an owner can withdraw an item that others may still point to and destroy it
+    // later. A retired item cannot be inserted into a list.
+    void RetireItem();
+
 private:
     friend class CMemoryBlock;
 

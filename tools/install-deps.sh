@@ -11,6 +11,7 @@ packages="
   libjpeg62-turbo-dev libpng-dev liblcms2-dev zlib1g-dev
   libjpeg-turbo-progs libimage-exiftool-perl pngcheck imagemagick
   locales-all
+  desktop-file-utils zip unzip lame python3
 "
 
 missing=""

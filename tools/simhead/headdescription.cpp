@@ -1,5 +1,7 @@
 #include "tools/simhead/headdescription.h"
 
+#include "tools/simhead/devicemodule.h"
+#include "tools/simhead/drivemodule.h"
 #include "tools/simhead/frame.h"
 #include "tools/simhead/module.h"
 #include "tools/simhead/simulatedhead.h"
@@ -16,6 +18,8 @@ const std::map<std::string, ModuleCreator>& ModuleKinds()
 {
     static const std::map<std::string, ModuleCreator> kinds = {
         {"module", [](int busId) { return std::make_unique<Module>(busId); }},
+        {"device", [](int busId) { return std::make_unique<DeviceModule>(busId); }},
+        {"drive", [](int busId) { return std::make_unique<DriveModule>(busId); }},
     };
     return kinds;
 }

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"MissingKind", "on 1", "expected \"<kind> on <bus id>\""},
         BadRow{"MissingId", "module on", "expected \"<kind> on <bus id>\""},
         BadRow{"TwoIds", "module on 1 2", "expected \"<kind> on <bus id>\""},
-        BadRow{"UnknownKind", "module on 1, drive on 2", "item 2 \"drive on 2\": unknown module kind \"drive\" (known kinds: module)"},
+        BadRow{"UnknownKind", "module on 1, turbine on 2", "item 2 \"turbine on 2\": unknown module kind \"turbine\" (known kinds: "},
         BadRow{"DuplicateId", "module on 1, module on 01", "bus id 1 is already taken"},
         BadRow{"TrailingComma", "module on 1,", "item 2 \"\": empty item"},
         BadRow{"LeadingComma", ", module on 1", "item 1 \"\": empty item"},

@@ -1,0 +1,216 @@
+// The bus master of one head: owns the serial port, the list of module drivers, an input thread
+// that turns received frames into packets and routes them to their devices, and an output thread
+// that takes the devices' queued commands round robin, spaces them by the packet rate, retries
+// them and drops modules that stay silent. It reports to its host by posting window messages and
+// writes a trace into the host's log stream.
+//
+// Locks, always taken in this order: the device-list lock, a device's queue lock, the log lock
+// m_csLog. Hosts call from any thread; a host that holds a device's queue lock (LockQ) does not
+// look devices up until it has released it.
+//
+// Device pointers. A lookup with lock = true lends the host the device-list lock: the device
+// stays listed until the host calls ReleaseDeviceLock (on the same thread), and both bus threads
+// stand still meanwhile. A pointer taken without the lock stays safe to call until the bus is
+// closed: a device that leaves the list (a module dropped for silence, a generic device replaced
+// by its driver) is retired, not destroyed - it is unregistered, IsValid() reads false and it
+// refuses every command. Retired devices are destroyed by DeInit and by the destructor, so every
+// device pointer dies when the bus closes.
+#pragma once
+
+#include "devicebus/TrelixExport.h"
+#include "devicebus/TrelixPort.h"
+#include "platform/hostwindow.h"
+#include "platform/memory.h"
+#include "platform/sync.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class CTrelixDevice;
+class TrelixPacket;
+struct DynStream;
+
+// The window messages of the bus master (values fixed by the hosts).
+using platform::WM_DEVICE_DATA;
+using platform::WM_DEVICE_STATE;
+using platform::WM_PORT_RECV_OFF;
+using platform::WM_PORT_RECV_ON;
+using platform::WM_PORT_TRANS_OFF;
+using platform::WM_PORT_TRANS_ON;
+
+// lParam of WM_DEVICE_STATE.
+enum : unsigned char {
+    DEVICE_STATE_CHANGED = 0,         // a property, position or reading of the device changed
+    DEVICE_STATE_DRIVER_LOADED = 76,  // the generic device of the bus id was replaced by its driver
+    DEVICE_STATE_BUSY = 98,           // the busy flag was set or cleared
+};
+// wParam of WM_DEVICE_STATE for the whole bus.
+constexpr unsigned char BUS_ID_ALL = 255;
+
+// A command is transmitted at most this often (each time after its due time, 1000 ms plus 10 ms
+// per bus id, passed without an answer) before its module is dropped.
+constexpr unsigned kMaxTransmissions = 5;
+
+extern "C" {
+// The library's version: 2, 2, 0. Null pointers are skipped.
+TRELIX_EXPORT void Trelix_version(int* major, int* minor, int* build);
+}
+
+class TRELIX_EXPORT CTrelixEnclosure : public CTrelixPortListener {
+public:
+    // How long a host's lookup waits for the device-list lock before it gives up (null / 0).
+    static constexpr uint32_t kHostLockWaitMs = 10000;
+    // How long DeInit waits for a host that holds the lent device-list lock on another thread.
+    static constexpr uint32_t kDeInitLockWaitMs = 2000;
+
+    CTrelixEnclosure();
+    ~CTrelixEnclosure() override;
+    CTrelixEnclosure(const CTrelixEnclosure&) = delete;
+    CTrelixEnclosure& operator=(const CTrelixEnclosure&) = delete;
+
+    // Set by the host, at any time (plain assignment works); they take effect at the next message
+    // or trace line. A host that replaces or closes its log stream does so under m_csLog.
+    std::atomic<platform::HostWindow*> m_hNotifyWnd{nullptr};  // null: no messages
+    std::atomic<DynStream**> m_ppLogStream{nullptr};           // null, or a null stream: no log
+    std::atomic<int*> m_pLogLevel{nullptr};  // the bus trace is written while |level| is 3
+    // Serialises every write into the log stream; hosts take it around their own lines.
+    platform::CriticalSection m_csLog;
+
+    virtual bool IsReady();
+    // True when any device is busy, or when the device-list lock stays taken for about a second.
+    virtual bool IsBusy();
+    // The port number while ready, else 255.
+    virtual unsigned char GetCOM_nr();
+    virtual unsigned long DeviceCount(uint64_t driverId);
+    virtual unsigned long DeviceCount();
+    // The n-th device (from 0, in list order) with that driver id, or null.
+    virtual CTrelixDevice* GetDevice(uint64_t driverId, unsigned long n, bool lock);
+    virtual CTrelixDevice* GetDevice(unsigned long index, bool lock);
+    virtual CTrelixDevice* GetDeviceByBusID(unsigned long busId, bool lock);
+    // Leaves the lent device-list lock once. Only the thread that holds it can leave it; a call
+    // from any other thread is ignored.
+    virtual void ReleaseDeviceLock();
+    virtual void NotifyDeviceState(unsigned char busId, unsigned char state);
+    // Posts WM_DEVICE_DATA with a copy of the bytes in HostMessage::data; the message owns them.
+    virtual void NotifyDeviceData(unsigned char busId, const void* data, unsigned long length);
+    void NotifyPortRecvOn() override;
+    void NotifyPortRecvOff() override;
+    void NotifyPortTransOn() override;
+    void NotifyPortTransOff() override;
+    // Thread bodies.
+    virtual unsigned long ProcessInput();
+    virtual unsigned long ProcessOutput();
+
+    // Values of 32 and above become 31. These setters refuse (false) while the bus is ready.
+    bool SetMaxDeviceID(unsigned char id);
+    unsigned char GetMaxDeviceID();
+    bool SetSimultaneousFlag(bool simultaneous);
+    bool GetSimultaneousFlag();
+    // Packets per minute; 0 or less: no spacing.
+    bool SetPacketRate(long packetsPerMinute);
+    long GetPacketRate();
+
+    // Opens the bus on a port without probing it: closes a running bus (DeInit), opens the port,
+    // sets ready and starts the input and output threads. No device is listed afterwards; frames
+    // from a bus id create generic devices, and AddDevice lists drivers. False when the port
+    // cannot be opened (the bus stays closed), and when called on a bus thread.
+    bool Open(unsigned char port);
+    // Registers the device with this bus master and the bus id and appends it to the list; the
+    // list owns it from then on. False (the caller keeps the device) for a null or dead device,
+    // a bus id above 31, a bus id that already has a device, or a lock that could not be taken.
+    bool AddDevice(CTrelixDevice* device, unsigned char busId);
+    // Closes the bus: clears ready, wakes and joins both bus threads, closes the port and
+    // destroys every device, the retired ones too. Callable at any time, and Open works again at
+    // once afterwards. When another thread holds the lent device-list lock, DeInit waits for it
+    // up to kDeInitLockWaitMs; after that the listed devices are left to that thread's last
+    // ReleaseDeviceLock, which destroys them (the bus is closed either way). A host that holds
+    // the lent lock itself and calls DeInit loses the device it holds. False only when called on
+    // a bus thread, which cannot wait for itself.
+    bool DeInit();
+
+    // For the devices: wake the output thread; signal that a command the output thread waits
+    // for has been answered.
+    void WakeOutputThread();
+    void SignalAnswer();
+    CTrelixPort& Port() { return m_Port; }
+    uint64_t InputThreadId() const { return m_nInputThreadId; }
+    uint64_t OutputThreadId() const { return m_nOutputThreadId; }
+
+protected:
+    // Routes one received packet to its device.
+    virtual bool ProcessPacket(TrelixPacket* packet);
+    // The step after a generic device processed a packet, with the device-list lock held: the
+    // place where a generic device is replaced by its driver class. Nothing is replaced yet; the
+    // device stays generic and every later packet from its bus id comes here again.
+    virtual void ReplaceGenericDevice(CTrelixDevice* device, TrelixPacket* packet);
+    // Takes a device out of the list without destroying it (see the comment at the top); the
+    // caller holds the device-list lock. False when the device is not listed.
+    bool RetireDevice(CTrelixDevice* device);
+
+    // The device-list lock: re-entrant for its owner, every wait bounded.
+    bool LockDeviceList(uint32_t timeoutMs);
+    void UnlockDeviceList();
+
+    // Trace helpers: the stream when the trace is on (|level| == 3), else null.
+    DynStream* TraceStream();
+    DynStream* LogStream();
+    void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void TracePacket(const char* prefix, TrelixPacket* packet);
+    void TraceDevices();
+
+private:
+    class DeviceListLock {
+    public:
+        bool Enter(uint32_t timeoutMs);
+        // False when the calling thread does not hold the lock.
+        bool Leave();
+        bool HeldByCaller();
+        // Depth of the caller's hold (0 when it does not hold it).
+        unsigned DepthOfCaller();
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_free;
+        uint64_t m_owner = 0;
+        unsigned m_depth = 0;
+    };
+
+    void Post(uint32_t message, uint64_t wParam, int64_t lParam);
+    bool StartThreads();
+    // DeInit with m_Lifecycle held.
+    bool DeInitLocked();
+    void JoinThreads();
+    // Under the device-list lock: destroy every device, listed and retired (also when DeInit had
+    // to leave that to the holder of the lent lock).
+    void DestroyDevices();
+    CTrelixDevice* DeviceAt(unsigned long index);
+    CTrelixDevice* FindByBusID(unsigned long busId);
+    CTrelixDevice* Lend(CTrelixDevice* device, bool lock);
+    void DropDevice(CTrelixDevice* device, TrelixPacket* packet);
+    // Takes the device-list lock for a bus thread: bounded waits for as long as the bus is ready.
+    bool LockForBusThread();
+
+    CMemoryBlock m_Devices;                 // guarded by m_DeviceLock
+    std::vector<CTrelixDevice*> m_Retired;  // guarded by m_DeviceLock
+    // DeInit could not take the lock: the next fresh holder destroys the devices.
+    std::atomic<bool> m_bDestroyPending{false};
+    std::atomic<unsigned long> m_nDeviceCount{0};
+    DeviceListLock m_DeviceLock;
+    CTrelixPort m_Port;
+    std::atomic<bool> m_bReady{false};
+    std::atomic<unsigned char> m_nMaxDeviceID{31};
+    std::atomic<bool> m_bSimultaneous{false};
+    std::atomic<long> m_nPacketRate{0};
+    platform::Event m_evOutput{platform::Event::AutoReset};
+    platform::Event m_evAnswer{platform::Event::ManualReset};
+    platform::Event m_evThreadStarted{platform::Event::AutoReset};
+    std::atomic<uint64_t> m_nInputThreadId{0};
+    std::atomic<uint64_t> m_nOutputThreadId{0};
+    platform::Thread m_InputThread;
+    platform::Thread m_OutputThread;
+    std::mutex m_Lifecycle;  // Open and DeInit from different host threads take turns
+};

@@ -1,0 +1,239 @@
+// The simulated drive module seen from the master's side of the line: real bytes through the
+// pseudo-terminal, plain POSIX I/O.
+#include "tools/simhead/drivemodule.h"
+
+#include "tools/simhead/frame.h"
+#include "tools/simhead/simulatedhead.h"
+
+#include "masterport.h"
+#include "rowname.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace simhead {
+namespace {
+
+using testing::kDeadlineMs;
+using testing::MasterPort;
+
+constexpr int kBusId = 2;
+
+class DriveModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(ConfigureHead(head, "drive on 2", &error)) << error;
+        ASSERT_TRUE(head.Start(&error)) << error;
+        drive = head.FindModuleAs<DriveModule>(kBusId);
+        ASSERT_NE(drive, nullptr);
+        port = std::make_unique<MasterPort>(head.PortPath());
+        ASSERT_TRUE(port->IsOpen()) << head.PortPath();
+    }
+
+    // Sends one command and returns the payloads of the `answers` frames the module sends back
+    // (its echo included), after the command's own loopback.
+    std::vector<std::string> Exchange(const std::string& command, size_t answers)
+    {
+        const std::string frame = MakeFrame(kKindCommand | kBusId, command);
+        EXPECT_TRUE(port->Write(frame));
+        std::vector<std::string> payloads;
+        std::string pending;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        bool loopbackSeen = false;
+        while ((!loopbackSeen || payloads.size() < answers) && std::chrono::steady_clock::now() < deadline) {
+            pending += port->ReadOnce(testing::MillisecondsLeft(deadline));
+            for (size_t end; (end = pending.find(char(kFrameEnd))) != std::string::npos;) {
+                const std::string one = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                if (one.empty())
+                    continue;
+                const auto header = static_cast<unsigned char>(one[0]);
+                if (!loopbackSeen && header == (kKindCommand | kBusId)) {
+                    loopbackSeen = true;
+                    continue;
+                }
+                EXPECT_EQ(header, kKindAnswer | kBusId) << DescribeFrame(header, one.substr(1));
+                payloads.push_back(one.substr(1));
+            }
+        }
+        EXPECT_TRUE(pending.empty()) << pending;
+        return payloads;
+    }
+
+    // The counter as the module reports it.
+    std::string Position() { return Exchange("p", 2).back(); }
+
+    // Polls the module until its motion has ended.
+    bool WaitUntilStill()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        while (drive->IsMoving()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    SimulatedHead head;
+    DriveModule* drive = nullptr;
+    std::unique_ptr<MasterPort> port;
+};
+
+struct RequestCase {
+    const char* name;
+    const char* command;
+    std::vector<std::string> answers;  // echo first
+};
+
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+
+class DriveModuleRequests : public DriveModuleTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(DriveModuleRequests, Answer)
+{
+    const RequestCase& c = GetParam();
+    drive->SetCounter(-1234);
+    EXPECT_EQ(Exchange(c.command, c.answers.size()), c.answers);
+}
+
+const RequestCase kRequests[] = {
+    {"steps_per_round", "u", {"u", "u4000"}},
+    {"max_frequency", "f", {"f", "f5000"}},
+    {"acceleration", "a", {"a", "a10"}},
+    {"position_signed_seven_digits", "p", {"p", "p-0001234"}},
+    {"identity", "w", {"w", "w61.740-1000"}},
+    {"version", "v", {"v", "v03.12"}},
+    {"idle", "b", {"b", "b0"}},
+    {"target_only_echoed", "S+0000100", {"S+0000100"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DriveModule, DriveModuleRequests, ::testing::ValuesIn(kRequests), testing::RowName());
+
+TEST_F(DriveModuleTest, KnobsChangeTheAnswers)
+{
+    drive->SetStepsPerRound(3600);
+    drive->SetMaxFrequency(8000);
+    drive->SetAcceleration(25);
+    drive->SetCounter(42);
+    EXPECT_EQ(Exchange("u", 2).back(), "u3600");
+    EXPECT_EQ(Exchange("f", 2).back(), "f8000");
+    EXPECT_EQ(Exchange("a", 2).back(), "a25");
+    EXPECT_EQ(Position(), "p+0000042");
+    // Without echo only the value comes.
+    EXPECT_TRUE(Exchange("E0", 0).empty());
+    EXPECT_EQ(Exchange("u", 1), std::vector<std::string>{"u3600"});
+}
+
+TEST_F(DriveModuleTest, AbsoluteMoveIsBusyThenArrives)
+{
+    Exchange("S-0000500", 1);
+    Exchange("F01000", 1);  // 500 steps at 1000 steps/s: half a second
+    EXPECT_EQ(drive->Frequency(), 1000);
+    EXPECT_EQ(drive->Goal(), -500);
+    Exchange("G0", 1);
+    EXPECT_EQ(Exchange("b", 2).back(), "b1");
+    ASSERT_TRUE(WaitUntilStill());
+    EXPECT_EQ(Exchange("b", 2).back(), "b0");
+    EXPECT_EQ(Position(), "p-0000500");
+}
+
+TEST_F(DriveModuleTest, PositionAdvancesAtTheStepFrequency)
+{
+    Exchange("S+0001000", 1);
+    Exchange("F00500", 1);  // two seconds for the whole way
+    const auto start = std::chrono::steady_clock::now();
+    Exchange("G0", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int64_t counter = drive->Counter();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(counter, 0);
+    EXPECT_LE(counter, elapsed * 500 / 1000 + 1);
+    EXPECT_TRUE(drive->IsMoving());
+}
+
+struct MotionCase {
+    const char* name;
+    int64_t start;
+    std::vector<std::string> commands;  // each answered by its echo alone
+    int64_t counter;                    // where the counter ends
+};
+
+void PrintTo(const MotionCase& c, std::ostream* os) { *os << c.name; }
+
+class DriveModuleMotion : public DriveModuleTest, public ::testing::WithParamInterface<MotionCase> {};
+
+TEST_P(DriveModuleMotion, EndsAt)
+{
+    const MotionCase& c = GetParam();
+    drive->SetCounter(c.start);
+    for (const std::string& command : c.commands)
+        EXPECT_EQ(Exchange(command, 1), std::vector<std::string>{command});
+    ASSERT_TRUE(WaitUntilStill());
+    EXPECT_EQ(drive->Counter(), c.counter);
+}
+
+const MotionCase kMotions[] = {
+    {"absolute", 100, {"S-0000200", "F09999", "G0"}, -200},
+    {"relative_adds_to_the_counter", 100, {"S-0000200", "F09999", "G1"}, -100},
+    {"to_where_it_stands", 300, {"S+0000300", "G0"}, 300},
+    {"zero_point", 777, {"N"}, 0},
+    {"reference_run_ends_at_zero", -150, {"F09999", "Y"}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(DriveModule, DriveModuleMotion, ::testing::ValuesIn(kMotions), testing::RowName());
+
+TEST_F(DriveModuleTest, ContinuousRunUntilStopped)
+{
+    struct Row {
+        const char* run;
+        int sign;  // of the counter's change: up in angle counts the counter down
+    };
+    for (const Row& row : {Row{"G2", -1}, Row{"G3", 1}}) {
+        SCOPED_TRACE(row.run);
+        drive->SetCounter(0);
+        Exchange("F02000", 1);
+        Exchange(row.run, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(drive->IsMoving());
+        Exchange("O2", 1);
+        EXPECT_FALSE(drive->IsMoving());
+        const int64_t stopped = drive->Counter();
+        EXPECT_GT(stopped * row.sign, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(drive->Counter(), stopped);
+    }
+}
+
+TEST_F(DriveModuleTest, ResetStopsTheAxis)
+{
+    Exchange("S+0100000", 1);
+    Exchange("F01000", 1);
+    Exchange("G0", 1);
+    EXPECT_TRUE(drive->IsMoving());
+    Exchange("R", 1);
+    EXPECT_FALSE(drive->IsMoving());
+}
+
+TEST_F(DriveModuleTest, SettingsAreRecorded)
+{
+    EXPECT_EQ(drive->SleepPower(), -1);
+    Exchange("I3", 1);
+    Exchange("J7", 1);
+    Exchange("A00012", 1);
+    EXPECT_EQ(drive->SleepPower(), 3);
+    EXPECT_EQ(drive->WorkPower(), 7);
+    EXPECT_EQ(drive->AccelerationTime(), 12);
+}
+
+}  // namespace
+}  // namespace simhead
