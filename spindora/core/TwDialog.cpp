@@ -1,0 +1,460 @@
+#include "spindora/core/TwDialog.h"
+
+#include "spindora/core/TwAnchorWidget.h"
+#include "spindora/core/TwColorButton.h"
+#include "spindora/core/TwFileLineEdit.h"
+#include "spindora/core/TwTagsWidget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMetaProperty>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QUrl>
+
+namespace {
+
+QString settingKey(const QString& name, const char* word)
+{
+    return name + QLatin1Char('/') + QLatin1String(word);
+}
+
+// The size of the whole virtual desktop, or an empty size when there is no screen.
+QSize desktopSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualSize() : QSize();
+}
+
+} // namespace
+
+TwDialog::TwDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    connect(this, &QDialog::finished, this, &TwDialog::saveSettings);
+}
+
+TwDialog::~TwDialog() = default;
+
+TwPropertyBinding* TwDialog::addBinding(QObject* widget, QObject* config, const QByteArray& property)
+{
+    auto binding = std::make_unique<TwPropertyBinding>();
+    binding->widget = widget;
+    binding->config = config;
+    binding->property = property;
+    m_bindings.push_back(std::move(binding));
+    return m_bindings.back().get();
+}
+
+std::vector<TwPropertyBinding*> TwDialog::bindings() const
+{
+    std::vector<TwPropertyBinding*> list;
+    list.reserve(m_bindings.size());
+    for (const auto& binding : m_bindings)
+        list.push_back(binding.get());
+    return list;
+}
+
+void TwDialog::closeEvent(QCloseEvent* event)
+{
+    saveSettings();
+    QDialog::closeEvent(event);
+}
+
+void TwDialog::linkActivated(const QString& link)
+{
+    QDesktopServices::openUrl(QUrl(link));
+}
+
+void TwDialog::fitToDesktop(QSize& size, QPoint& pos, const QSize& desktop)
+{
+    size = size.boundedTo(desktop);
+    if (desktop.width() < size.width() + pos.x())
+        pos.setX(desktop.width() - size.width());
+    if (desktop.height() < size.height() + pos.y())
+        pos.setY(desktop.height() - size.height());
+}
+
+void TwDialog::loadSettings(const QString& dialogNameSettings)
+{
+    settingsName = dialogNameSettings;
+    if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)
+        return;
+    QSettings settings;
+    if (restoreGeometry(settings.value(settingKey(settingsName, "geometry")).toByteArray()))
+        return;
+    if (!settings.contains(settingKey(settingsName, "pos")))
+        return;
+    QSize size = settings.value(settingKey(settingsName, "size"), QSize(500, 300)).toSize();
+    QPoint position = settings.value(settingKey(settingsName, "pos"), pos()).toPoint();
+    const QSize desktop = desktopSize();
+    if (!desktop.isEmpty())
+        fitToDesktop(size, position, desktop);
+    resize(size);
+    move(position);
+}
+
+void TwDialog::saveSettings()
+{
+    if (settingsName.isEmpty())
+        return;
+    QSettings().setValue(settingKey(settingsName, "geometry"), saveGeometry());
+}
+
+bool TwDialog::setWidgetValue(QObject* widget, const QVariant& value)
+{
+    // The specific kinds come before the kinds they derive from (a file field is a line edit).
+    if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+        check->setChecked(value.toBool());
+    } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+        spin->setValue(value.toInt());
+    } else if (auto* doubleSpin = qobject_cast<QDoubleSpinBox*>(widget)) {
+        doubleSpin->setValue(value.toDouble());
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        const Qt::MatchFlags exact = Qt::MatchExactly | Qt::MatchCaseSensitive;
+        if (combo->isEditable()) {
+            const QString text = value.toString();
+            combo->setEditText(text);
+            const int index = combo->findText(text, exact);
+            if (index >= 0)
+                combo->setCurrentIndex(index);
+        } else {
+            const int index = combo->findData(value, Qt::UserRole, exact);
+            if (index >= 0)
+                combo->setCurrentIndex(index);
+        }
+    } else if (auto* file = qobject_cast<TwFileLineEdit*>(widget)) {
+        file->setText(QDir::toNativeSeparators(value.toString()));
+    } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        line->setText(value.toString());
+    } else if (auto* date = qobject_cast<QDateEdit*>(widget)) {
+        date->setDate(value.toDate());
+    } else if (auto* colour = qobject_cast<TwColorButton*>(widget)) {
+        colour->setColor(value.value<QColor>(), false);
+    } else if (auto* anchor = qobject_cast<TwAnchorWidget*>(widget)) {
+        anchor->setId(value.toInt());
+    } else if (auto* group = qobject_cast<QButtonGroup*>(widget)) {
+        if (QAbstractButton* button = group->button(value.toInt()))
+            button->setChecked(true);
+    } else if (auto* tags = qobject_cast<TwTagsWidget*>(widget)) {
+        tags->setTags(value.toString().split(QLatin1Char('|')));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QVariant TwDialog::widgetValue(QObject* widget)
+{
+    if (auto* check = qobject_cast<QCheckBox*>(widget))
+        return check->isChecked();
+    if (auto* spin = qobject_cast<QSpinBox*>(widget))
+        return spin->value();
+    if (auto* doubleSpin = qobject_cast<QDoubleSpinBox*>(widget))
+        return doubleSpin->value();
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        if (combo->isEditable())
+            return combo->currentText();
+        return combo->currentIndex() >= 0 ? combo->currentData(Qt::UserRole) : QVariant(QString());
+    }
+    if (auto* file = qobject_cast<TwFileLineEdit*>(widget))
+        return QDir::fromNativeSeparators(file->text());
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return line->text();
+    if (auto* date = qobject_cast<QDateEdit*>(widget))
+        return date->date();
+    if (auto* colour = qobject_cast<TwColorButton*>(widget))
+        return colour->color;
+    if (auto* anchor = qobject_cast<TwAnchorWidget*>(widget))
+        return anchor->id;
+    if (auto* group = qobject_cast<QButtonGroup*>(widget)) {
+        const int id = group->checkedId();
+        return group->checkedButton() ? QVariant(id) : QVariant();
+    }
+    if (auto* tags = qobject_cast<TwTagsWidget*>(widget))
+        return tags->tagsText();
+    return QVariant();
+}
+
+void TwDialog::updateDataToUI()
+{
+    if (updating)
+        return;
+    updating = true;
+    // A copy: a widget's signal may lead a subclass to add bindings while this runs.
+    const std::vector<TwPropertyBinding*> list = bindings();
+    for (const TwPropertyBinding* binding : list) {
+        QObject* config = binding->config;
+        QObject* widget = binding->widget;
+        if (!config || !widget)
+            continue;
+        const QMetaObject* meta = config->metaObject();
+        QVariant value;
+        const int index = meta->indexOfProperty(binding->property.constData());
+        if (index < 0)
+            qDebug() << "TwDialog: no property" << binding->property;
+        else
+            value = meta->property(index).read(config);
+        setWidgetValue(widget, value);
+    }
+    updating = false;
+}
+
+void TwDialog::updateUIToData()
+{
+    if (updating)
+        return;
+    updating = true;
+    const std::vector<TwPropertyBinding*> list = bindings();
+    for (const TwPropertyBinding* binding : list) {
+        QObject* config = binding->config;
+        QObject* widget = binding->widget;
+        if (!config || !widget)
+            continue;
+        const QVariant value = widgetValue(widget);
+        // An empty value would reset the property or write its type's default: write nothing.
+        if (!value.isValid())
+            continue;
+        const int index = config->metaObject()->indexOfProperty(binding->property.constData());
+        if (index < 0)
+            continue;
+        // The property system converts the value to the property's type and refuses what it
+        // cannot convert, leaving the old value.
+        config->metaObject()->property(index).write(config, value);
+    }
+    updating = false;
+}
+
+void TwDialog::addRowLabel(const QString& text, QGridLayout* layout, int row)
+{
+    if (text.isEmpty()) {
+        currentRowLabel = nullptr;
+        return;
+    }
+    currentRowLabel = new QLabel(text);
+    layout->addWidget(currentRowLabel, row, 0);
+}
+
+QHBoxLayout* TwDialog::addLeftAligned(QGridLayout* layout, int row, QWidget* widget)
+{
+    auto* box = new QHBoxLayout;
+    box->addWidget(widget);
+    box->addStretch();
+    layout->addLayout(box, row, 1);
+    currentRowLayout = box;
+    return box;
+}
+
+QLabel* TwDialog::addTextRow(QGridLayout* layout, const QString& text)
+{
+    auto* label = new QLabel(text);
+    layout->addWidget(label, layout->rowCount(), 0, 1, 2);
+    return label;
+}
+
+void TwDialog::addWidgetRow(QGridLayout* layout, const QString& label, QWidget* widget, QObject* config,
+                            const QByteArray& property)
+{
+    const int row = layout->rowCount();
+    addRowLabel(label, layout, row);
+    layout->addWidget(widget, row, 1);
+    addBinding(widget, config, property);
+}
+
+void TwDialog::addWidgetRowLeftAligned(QGridLayout* layout, const QString& label, QWidget* widget, QObject* config,
+                                       const QByteArray& property)
+{
+    const int row = layout->rowCount();
+    addRowLabel(label, layout, row);
+    addLeftAligned(layout, row, widget);
+    addBinding(widget, config, property);
+}
+
+QCheckBox* TwDialog::addCheckBoxRow(QGridLayout* layout, const QString& label, const QString& text, QObject* config,
+                                    const QByteArray& property)
+{
+    const int row = layout->rowCount();
+    addRowLabel(label, layout, row);
+    auto* check = new QCheckBox(text);
+    layout->addWidget(check, row, 1);
+    addBinding(check, config, property);
+    return check;
+}
+
+QCheckBox* TwDialog::addWideCheckBoxRow(QGridLayout* layout, const QString& text, QObject* config,
+                                        const QByteArray& property)
+{
+    auto* check = new QCheckBox(text);
+    layout->addWidget(check, layout->rowCount(), 0, 1, 2);
+    addBinding(check, config, property);
+    return check;
+}
+
+QSpinBox* TwDialog::addSliderRow(QGridLayout* layout, const QString& label, int minimum, int maximum,
+                                 QObject* config, const QByteArray& property, const QString& lowText,
+                                 const QString& highText)
+{
+    const int row = layout->rowCount();
+    addRowLabel(label, layout, row);
+    auto* spin = new QSpinBox;
+    spin->setRange(minimum, maximum);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(minimum, maximum);
+    slider->setPageStep(maximum / 10);
+    slider->setValue(spin->value());
+    connect(slider, &QSlider::valueChanged, spin, &QSpinBox::setValue);
+    connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), slider, &QSlider::setValue);
+
+    auto* box = new QHBoxLayout;
+    box->addWidget(spin);
+    box->addWidget(new QLabel(lowText.isEmpty() ? tr("low") : lowText));
+    box->addWidget(slider);
+    box->addWidget(new QLabel(highText.isEmpty() ? tr("high") : highText));
+    box->addStretch();
+    layout->addLayout(box, row, 1);
+    currentRowLayout = box;
+    addBinding(spin, config, property);
+    return spin;
+}
+
+QSpinBox* TwDialog::addSpinBoxRow(QGridLayout* layout, const QString& label, int minimum, int maximum,
+                                  QObject* config, const QByteArray& property, const QString& suffix)
+{
+    const int row = layout->rowCount();
+    addRowLabel(label, layout, row);
+    auto* spin = new QSpinBox;
+    spin->setRange(minimum, maximum);
+    auto* box = new QHBoxLayout;
+    box->addWidget(spin);
+    if (!suffix.isEmpty()) {
+        currentSuffixLabel = new QLabel(suffix);
+        box->addWidget(currentSuffixLabel);
+    }
+    box->addStretch();
+    layout->addLayout(box, row, 1);
+    currentRowLayout = box;
+    addBinding(spin, config, property);
+    return spin;
+}
+
+QDoubleSpinBox* TwDialog::addDoubleSpinBoxRow(QGridLayout* layout, const QString& label, double minimum,
+                                              double maximum, QObject* config, const QByteArray& property,
+                                              int decimals, const QString& suffix)
+{
+    const int row = layout->rowCount();
+    addRowLabel(label, layout, row);
+    auto* spin = new QDoubleSpinBox;
+    spin->setMinimum(minimum);
+    spin->setMaximum(maximum);
+    spin->setDecimals(decimals);
+    auto* box = new QHBoxLayout;
+    box->addWidget(spin);
+    if (!suffix.isEmpty()) {
+        currentSuffixLabel = new QLabel(suffix);
+        box->addWidget(currentSuffixLabel);
+    }
+    box->addStretch();
+    layout->addLayout(box, row, 1);
+    currentRowLayout = box;
+    addBinding(spin, config, property);
+    return spin;
+}
+
+QLineEdit* TwDialog::addLineEditRow(QGridLayout* layout, const QString& label, QObject* config,
+                                    const QByteArray& property)
+{
+    const int row = layout->rowCount();
+    addRowLabel(label, layout, row);
+    auto* line = new QLineEdit;
+    layout->addWidget(line, row, 1, rowSpan, columnSpan);
+    addBinding(line, config, property);
+    return line;
+}
+
+TwFileLineEdit* TwDialog::addFileField(QGridLayout* layout, const QString& label, QObject* config,
+                                       const QByteArray& property, const QString& caption, const QString& basePath)
+{
+    const int row = layout->rowCount();
+    addRowLabel(label, layout, row);
+    auto* field = new TwFileLineEdit;
+    field->caption = caption;
+    field->basePath = basePath;
+    auto* box = new QHBoxLayout;
+    box->addWidget(field, 1);
+    box->addWidget(field->openButton, 0);
+    layout->addLayout(box, row, 1, rowSpan, columnSpan);
+    currentRowLayout = box;
+    addBinding(field, config, property);
+    return field;
+}
+
+TwFileLineEdit* TwDialog::addFileRow(QGridLayout* layout, const QString& label, QObject* config,
+                                     const QByteArray& property, const QString& caption, const QString& filter,
+                                     const QString& basePath, bool openExisting)
+{
+    TwFileLineEdit* field = addFileField(layout, label, config, property, caption, basePath);
+    field->filter = filter;
+    field->openExisting = openExisting;
+    return field;
+}
+
+TwFileLineEdit* TwDialog::addDirectoryRow(QGridLayout* layout, const QString& label, QObject* config,
+                                          const QByteArray& property, const QString& caption,
+                                          const QString& basePath)
+{
+    TwFileLineEdit* field = addFileField(layout, label, config, property, caption, basePath);
+    field->directoryMode = true;
+    return field;
+}
+
+QDateEdit* TwDialog::addDateRow(QGridLayout* layout, const QString& label, QObject* config,
+                                const QByteArray& property)
+{
+    const int row = layout->rowCount();
+    addRowLabel(label, layout, row);
+    auto* date = new QDateEdit;
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    layout->addWidget(date, row, 1);
+    addBinding(date, config, property);
+    return date;
+}
+
+QComboBox* TwDialog::addComboBoxRow(QGridLayout* layout, const QString& label, QObject* config,
+                                    const QByteArray& property)
+{
+    const int row = layout->rowCount();
+    addRowLabel(label, layout, row);
+    auto* combo = new QComboBox;
+    addLeftAligned(layout, row, combo);
+    addBinding(combo, config, property);
+    return combo;
+}
+
+TwColorButton* TwDialog::addColorButtonRow(QGridLayout* layout, const QString& label, QObject* config,
+                                           const QByteArray& property)
+{
+    const int row = layout->rowCount();
+    addRowLabel(label, layout, row);
+    auto* button = new TwColorButton;
+    addLeftAligned(layout, row, button);
+    addBinding(button, config, property);
+    return button;
+}

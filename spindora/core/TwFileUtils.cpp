@@ -1,0 +1,195 @@
+#include "spindora/core/TwFileUtils.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSaveFile>
+
+namespace {
+
+using Manifest = QMap<QString, QByteArray>;
+
+// More than any folder of shipped files needs; a larger file is not ours.
+constexpr qint64 maxManifestSize = 1 << 20;
+constexpr qint64 copyChunkSize = 1 << 16;
+
+QString quoted(const QString& path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+// The SHA-256 of a file as lower-case hex; empty when it cannot be read.
+QByteArray sha256Of(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
+}
+
+// Lines of sha256sum: 64 hex digits, a space, a space or "*", the name. Other lines are ignored.
+Manifest readManifest(const QString& folder)
+{
+    Manifest manifest;
+    QFile file(folder + QLatin1Char('/') + QLatin1String(shippedManifestName));
+    if (!file.open(QIODevice::ReadOnly))
+        return manifest;
+    const QList<QByteArray> lines = file.read(maxManifestSize).split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.size() < 67 || line.at(64) != ' ' || (line.at(65) != ' ' && line.at(65) != '*'))
+            continue;
+        const QByteArray sum = line.left(64).toLower();
+        bool hex = true;
+        for (char c : sum)
+            hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+        if (hex)
+            manifest.insert(QString::fromUtf8(line.mid(66)), sum);
+    }
+    return manifest;
+}
+
+bool writeManifest(const QString& folder, const Manifest& manifest)
+{
+    const QString path = folder + QLatin1Char('/') + QLatin1String(shippedManifestName);
+    if (manifest.isEmpty())
+        return !QFileInfo::exists(path) || QFile::remove(path);
+    QByteArray text;
+    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
+        text += it.value() + "  " + it.key().toUtf8() + '\n';
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        qDebug().noquote() << "copyDirectory: cannot write" << quoted(file.fileName()) << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void makeOwnerWritable(const QString& path)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Copies through QSaveFile, so that an interrupted copy never leaves half a file in place.
+bool installCopy(const QString& sourcePath, const QString& destination)
+{
+    QFile in(sourcePath);
+    if (!in.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "copyDirectory: cannot read" << quoted(sourcePath) << in.errorString();
+        return false;
+    }
+    // QSaveFile refuses to replace a file it may not write.
+    if (QFileInfo::exists(destination))
+        makeOwnerWritable(destination);
+    QSaveFile out(destination);
+    bool ok = out.open(QIODevice::WriteOnly);
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(copyChunkSize);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    ok = ok && out.commit();
+    if (!ok) {
+        qDebug().noquote() << "copyDirectory: cannot write" << quoted(destination) << out.errorString();
+        return false;
+    }
+    makeOwnerWritable(destination);
+    return true;
+}
+
+// Installs one shipped file into folder under its name, or beside the user's own version.
+bool installFile(const QString& sourcePath, const QString& folder, const QString& name, Manifest& manifest)
+{
+    const QByteArray shipped = sha256Of(sourcePath);
+    if (shipped.isEmpty()) {
+        qDebug().noquote() << "copyDirectory: cannot read" << quoted(sourcePath);
+        return false;
+    }
+    // A file may be replaced while it is missing, already the new copy, or untouched since it
+    // was installed; anything else at that name is the user's.
+    const auto replaceable = [&](const QString& fileName) {
+        const QFileInfo info(folder + QLatin1Char('/') + fileName);
+        if (info.isSymLink() || (info.exists() && !info.isFile()))
+            return false;
+        if (!info.exists())
+            return true;
+        const QByteArray current = sha256Of(info.filePath());
+        return !current.isEmpty() && (current == shipped || manifest.value(fileName) == current);
+    };
+
+    QString chosen = name;
+    if (!replaceable(name)) {
+        manifest.remove(name);
+        chosen = besideName(name);
+        if (!replaceable(chosen)) {
+            qDebug().noquote() << "copyDirectory: keeping the user's" << quoted(name) << "and" << quoted(chosen);
+            manifest.remove(chosen);
+            return true;
+        }
+        qDebug().noquote() << "copyDirectory: keeping the user's" << quoted(name) << "; the new copy is" << quoted(chosen);
+    }
+    const QString destination = folder + QLatin1Char('/') + chosen;
+    if (QFileInfo::exists(destination) && sha256Of(destination) == shipped) {
+        makeOwnerWritable(destination);
+    } else if (!installCopy(sourcePath, destination)) {
+        return false;
+    }
+    // A name sha256sum would have to escape is not recorded; the file then counts as the user's.
+    if (!chosen.contains(QLatin1Char('\n')) && !chosen.contains(QLatin1Char('\\')))
+        manifest.insert(chosen, shipped);
+    return true;
+}
+
+} // namespace
+
+QString besideName(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix();
+    if (suffix.isEmpty() || info.completeBaseName().isEmpty())
+        return fileName + QStringLiteral(".new");
+    const int dot = fileName.size() - suffix.size() - 1;
+    return fileName.left(dot) + QStringLiteral(".new.") + suffix;
+}
+
+bool copyDirectory(const QDir& source, const QDir& target)
+{
+    const QString targetPath = target.absolutePath();
+    qDebug().noquote() << "copyDirectory" << quoted(source.canonicalPath()) << "->" << quoted(targetPath);
+    if (!target.exists() && !QDir().mkdir(targetPath)) {
+        qDebug().noquote() << "copyDirectory: cannot create" << quoted(targetPath);
+        return false;
+    }
+    // A target inside the source would be copied into itself without end.
+    const QString sourceCanonical = source.canonicalPath();
+    const QString targetCanonical = QDir(targetPath).canonicalPath();
+    if (sourceCanonical.isEmpty() || targetCanonical == sourceCanonical
+        || targetCanonical.startsWith(sourceCanonical + QLatin1Char('/'))) {
+        qDebug().noquote() << "copyDirectory: cannot copy" << quoted(source.path()) << "into" << quoted(targetPath);
+        return false;
+    }
+
+    bool ok = true;
+    Manifest manifest = readManifest(targetPath);
+    const Manifest before = manifest;
+    const QFileInfoList entries = source.entryInfoList(QStringList(QStringLiteral("*")),
+                                                       QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                                       QDir::Name);
+    for (const QFileInfo& info : entries) {
+        const QString name = info.fileName();
+        if (info.isDir())
+            ok = copyDirectory(QDir(source.absoluteFilePath(name)), QDir(targetPath + QLatin1Char('/') + name)) && ok;
+        else
+            ok = installFile(source.absoluteFilePath(name), targetPath, name, manifest) && ok;
+    }
+
+    const QStringList leftovers = QDir(targetPath).entryList(QStringList(QStringLiteral("qt_temp.*")), QDir::Files | QDir::Hidden);
+    for (const QString& name : leftovers)
+        QFile::remove(targetPath + QLatin1Char('/') + name);
+    if (manifest != before)
+        ok = writeManifest(targetPath, manifest) && ok;
+    return ok;
+}
