@@ -82,6 +82,68 @@ uint64_t CTrelixDeviceDrive::GetDriverId()
     return DRIVER_ID_DRIVE;
 }
 
+// ---- hibernation ----
+
+bool CTrelixDeviceDrive::Hibernate(MemBlockDesc* block)
+{
+    if (!IsValid() || !block || !IsReady())
+        return false;
+    platform::CriticalSectionLock lock(m_csQueue);
+    // Written into a block of its own first, so that a failure leaves the caller's block as it
+    // was. The order and the sizes are the block format (56 bytes: six 8-byte values, then the
+    // two powers as the 32-bit numbers they are): do not change them.
+    MemBlockDesc state;
+    const bool written = state.Add(m_nStepPosition) && state.Add(m_nStepsPerRound) && state.Add(m_nMaxStepFreq)
+        && state.Add(m_dReportedAcceleration) && state.Add(m_dTargetAngle) && state.Add(m_nAccelerationTime)
+        && state.Add(static_cast<uint32_t>(m_nSleepPower)) && state.Add(static_cast<uint32_t>(m_nWorkPower))
+        && block->AddPart(&state);
+    state.Delete();
+    if (!written)
+        return false;
+    // The state now lives in the block; commands sent from here on would make it stale.
+    DeRegisterDevice();
+    return true;
+}
+
+bool CTrelixDeviceDrive::Resume(MemBlockDesc* block)
+{
+    if (!IsValid() || !block || !IsReady())
+        return false;
+    // Missing values (a shorter block) read as the defaults.
+    size_t offset = 0;
+    const int64_t position = block->Read(offset, int64_t(0));
+    const int64_t stepsPerRound = block->Read(offset, int64_t(1));
+    const int64_t maxStepFreq = block->Read(offset, int64_t(1));
+    const double reportedAcceleration = block->Read(offset, 1.0);
+    const double targetAngle = block->Read(offset, 1.0);
+    const int64_t accelerationTime = block->Read(offset, int64_t(10));
+    const auto sleepPower = static_cast<int32_t>(block->Read(offset, uint32_t(9)));
+    const auto workPower = static_cast<int32_t>(block->Read(offset, uint32_t(9)));
+
+    platform::CriticalSectionLock lock(m_csQueue);
+    // The position was unknown when the bus went to sleep: it stays unknown until the module's
+    // first answer, counted from the zero point sent below.
+    m_nStepOffset = position == kPositionUnknown ? 0 : position;
+    m_nStepPosition = position;
+    m_nStepsPerRound = stepsPerRound;
+    m_nMaxStepFreq = maxStepFreq;
+    // A block read back from a file may hold anything: values the module's command fields
+    // cannot carry would make every later move fail, so they are brought into range.
+    m_dReportedAcceleration =
+        std::isfinite(reportedAcceleration) ? std::min(std::max(reportedAcceleration, 0.0), 99999.0) : 0;
+    m_dTargetAngle = std::isfinite(targetAngle) ? targetAngle : 0;
+    m_nAccelerationTime = std::min<int64_t>(std::max<int64_t>(accelerationTime, 0), 99999);
+    m_nSleepPower = std::min(std::max(sleepPower, 0), 9);
+    m_nWorkPower = std::min(std::max(workPower, 0), 9);
+    ClearQueues();
+    EnableEcho();
+    // The module's counter becomes 0, so the position (offset minus counter) is the stored one.
+    const bool zero = SendCommand("N", false, false, false);
+    const bool properties = UpdateProperties();
+    const bool request = SendCommand("p", false, false, true);
+    return zero && properties && request;
+}
+
 // ---- set-up and status ----
 
 bool CTrelixDeviceDrive::Init()

@@ -37,6 +37,13 @@ public:
     static bool CompatibleDevice(const unsigned char* identity);
 
     uint64_t GetDriverId() override;
+    // Writes the drive's state (56 bytes) for a later Resume; the drive then leaves the bus
+    // (unregistered) and refuses further commands.
+    bool Hibernate(MemBlockDesc* block) override;
+    // Takes the state back (missing values read as defaults): the stored step position becomes
+    // the step offset, so that with the module's counter zeroed ("N") the axis stands where it
+    // stood; then asks for the properties and the position.
+    bool Resume(MemBlockDesc* block) override;
     // Asks the module for its properties and position, forgets the old position and starts
     // the position poll.
     bool Init() override;
@@ -154,9 +161,10 @@ protected:
     bool m_bSendWorkPower = true;
     CCalibrationTable m_calibration;
 
-private:
     // Sleep power, work power and acceleration, each when it changed since it was last sent.
     bool SendPendingSettings();
+
+private:
     bool RunContinuously(int32_t direction, double speed);
     void PositionPoll();
 

@@ -1,16 +1,33 @@
 #include "devicebus/TrelixEnclosure.h"
 
 #include "devicebus/TrelixDevice.h"
+#include "devicebus/TrelixDeviceBEILens.h"
+#include "devicebus/TrelixDeviceControl.h"
+#include "devicebus/TrelixDeviceCtrlDrv.h"
+#include "devicebus/TrelixDeviceDrive.h"
+#include "devicebus/TrelixDeviceMetric.h"
+#include "devicebus/TrelixDeviceScanDrive.h"
+#include "devicebus/TrelixDeviceSlide.h"
 #include "devicebus/TrelixPacket.h"
+#include "platform/portmap.h"
 #include "platform/stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +135,7 @@ CTrelixEnclosure::CTrelixEnclosure()
 
 CTrelixEnclosure::~CTrelixEnclosure()
 {
+    CancelAutoInit();
     DeInit();
     if (m_bDestroyPending) {
         // A host still holds the lent lock while the bus master goes away: nothing it holds can
@@ -137,6 +155,11 @@ bool CTrelixEnclosure::Open(unsigned char port)
     if (me == m_nInputThreadId || me == m_nOutputThreadId)
         return false;
     std::lock_guard<std::mutex> lifecycle(m_Lifecycle);
+    return OpenLocked(port);
+}
+
+bool CTrelixEnclosure::OpenLocked(unsigned char port)
+{
     DeInitLocked();
     if (!m_Port.Init(port))
         return false;
@@ -178,7 +201,10 @@ bool CTrelixEnclosure::DeInit()
     const uint64_t me = platform::CurrentThreadId();
     if (me == m_nInputThreadId || me == m_nOutputThreadId)
         return false;
+    // A running Init sees the request and gives up its probing instead of making us wait.
+    ++m_nCloseRequests;
     std::lock_guard<std::mutex> lifecycle(m_Lifecycle);
+    --m_nCloseRequests;
     return DeInitLocked();
 }
 
@@ -386,10 +412,6 @@ bool CTrelixEnclosure::RetireDevice(CTrelixDevice* device)
     device->Retire();
     m_Retired.push_back(device);
     return true;
-}
-
-void CTrelixEnclosure::ReplaceGenericDevice(CTrelixDevice* /*device*/, TrelixPacket* /*packet*/)
-{
 }
 
 bool CTrelixEnclosure::IsBusy()
@@ -704,4 +726,546 @@ unsigned long CTrelixEnclosure::ProcessOutput()
     }
     m_nOutputThreadId = 0;
     return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Discovery: driver classes
+
+namespace {
+
+template <class Driver>
+CTrelixDevice* MakeDriver(const unsigned char* identity)
+{
+    return new Driver(identity);
+}
+
+struct DriverClass {
+    bool (*accepts)(const unsigned char* identity);
+    CTrelixDevice* (*make)(const unsigned char* identity);
+};
+
+// Asked in this order; the first class that accepts an identity makes its driver. A bare laser
+// tracker and the generic device are never made from an identity.
+const DriverClass kDriverClasses[] = {
+    {CTrelixDeviceDrive::CompatibleDevice, MakeDriver<CTrelixDeviceDrive>},
+    {CTrelixDeviceScanDrive::CompatibleDevice, MakeDriver<CTrelixDeviceScanDrive>},
+    {CTrelixDeviceControl::CompatibleDevice, MakeDriver<CTrelixDeviceControl>},
+    {CTrelixDeviceCtrlDrv::CompatibleDevice, MakeDriver<CTrelixDeviceCtrlDrv>},
+    {CTrelixDeviceMetric::CompatibleDevice, MakeDriver<CTrelixDeviceMetric>},
+    {CTrelixDeviceMetricIris::CompatibleDevice, MakeDriver<CTrelixDeviceMetricIris>},
+    {CTrelixDeviceBEILens::CompatibleDevice, MakeDriver<CTrelixDeviceBEILens>},
+    {CTrelixDeviceSlide::CompatibleDevice, MakeDriver<CTrelixDeviceSlide>},
+};
+
+// Every packet of a queue, taken out in order; the caller owns them afterwards.
+std::vector<TrelixPacket*> TakeAll(CMemoryBlock& queue)
+{
+    std::vector<TrelixPacket*> packets;
+    while (CMemoryItem* item = queue.GetItem(0)) {
+        queue.RemoveItem(item);
+        packets.push_back(static_cast<TrelixPacket*>(item));
+    }
+    return packets;
+}
+
+void Append(CMemoryBlock& queue, TrelixPacket* packet)
+{
+    if (!queue.InsertItem(packet, queue.GetItemCnt()))
+        delete packet;
+}
+
+}  // namespace
+
+bool CTrelixEnclosure::IsDriverIdentity(const unsigned char* identity)
+{
+    if (!identity)
+        return false;
+    return std::any_of(std::begin(kDriverClasses), std::end(kDriverClasses),
+                       [identity](const DriverClass& driver) { return driver.accepts(identity); });
+}
+
+CTrelixDevice* CTrelixEnclosure::CreateCompatibleDevice(const unsigned char* identity)
+{
+    if (!identity)
+        return nullptr;
+    for (const DriverClass& driver : kDriverClasses) {
+        if (!driver.accepts(identity))
+            continue;
+        try {
+            return driver.make(identity);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        } catch (const std::system_error&) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void CTrelixEnclosure::ReplaceGenericDevice(CTrelixDevice* device, TrelixPacket* packet)
+{
+    CTrelixDevice* driver = CreateCompatibleDevice(device->GetStatusDeviceAlias());
+    if (!driver)
+        return;
+    const unsigned char busId = device->GetStatusDeviceID();
+    if (!driver->RegisterDevice(this, busId) || !m_Devices.InsertItem(driver, m_Devices.GetItemCnt())) {
+        delete driver;
+        return;
+    }
+    ++m_nDeviceCount;
+    driver->Init();
+    HandOverQueues(device, driver);
+    // Hosts may still hold the generic device: it is retired, not destroyed.
+    RetireDevice(device);
+    driver->ProcessPacket(packet);
+    NotifyDeviceState(busId, DEVICE_STATE_DRIVER_LOADED);
+    WakeOutputThread();
+}
+
+void CTrelixEnclosure::HandOverQueues(CTrelixDevice* from, CTrelixDevice* to)
+{
+    std::vector<TrelixPacket*> oldSend;
+    std::vector<TrelixPacket*> oldPending;
+    {
+        platform::CriticalSectionLock lock(from->m_csQueue);
+        oldSend = TakeAll(from->m_qSend);
+        oldPending = TakeAll(from->m_qPending);
+    }
+    platform::CriticalSectionLock lock(to->m_csQueue);
+    const std::vector<TrelixPacket*> ownSend = TakeAll(to->m_qSend);
+    const std::vector<TrelixPacket*> ownPending = TakeAll(to->m_qPending);
+    for (TrelixPacket* packet : oldSend)
+        Append(to->m_qSend, packet);
+    // The old device's waiting commands waited for its identity, which has come: they go out
+    // now, in order, as its ClearBusy would have sent them - up to a command that makes the
+    // device busy; what follows that one keeps waiting, ahead of the driver's own.
+    bool held = false;
+    for (TrelixPacket* packet : oldPending) {
+        if (held) {
+            Append(to->m_qPending, packet);
+            continue;
+        }
+        packet->m_bImmediate = true;
+        const bool busyMaking = packet->m_bBusyMaking;
+        const bool echo = packet->m_bEcho;
+        Append(to->m_qSend, packet);
+        if (busyMaking) {
+            held = true;
+            to->SetBusy();
+            to->SetBusyReference(echo ? 0 : 1);
+        }
+    }
+    for (TrelixPacket* packet : ownSend)
+        Append(to->m_qSend, packet);
+    for (TrelixPacket* packet : ownPending)
+        Append(to->m_qPending, packet);
+    to->CompressSendQ();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Discovery: Init
+
+namespace {
+
+// The line settings of the device behind a COM number, read through a descriptor of our own and
+// put back the same way, so that a port that turned out to belong to another device is left as
+// it was found.
+class LineSettings {
+public:
+    explicit LineSettings(unsigned char port) : m_path(platform::SerialPortPath(port))
+    {
+        if (m_path.empty())
+            return;
+        const int fd = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        m_saved = tcgetattr(fd, &m_settings) == 0;
+        ::close(fd);
+    }
+
+    void Restore()
+    {
+        if (!m_saved)
+            return;
+        const int fd = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        (void)tcsetattr(fd, TCSANOW, &m_settings);
+        ::close(fd);
+    }
+
+private:
+    std::string m_path;
+    termios m_settings{};
+    bool m_saved = false;
+};
+
+}  // namespace
+
+bool CTrelixEnclosure::Init(unsigned char port)
+{
+    const uint64_t me = platform::CurrentThreadId();
+    if (me == m_nInputThreadId || me == m_nOutputThreadId)
+        return false;
+    std::lock_guard<std::mutex> lifecycle(m_Lifecycle);
+    DeInitLocked();
+    LineSettings found(port);
+    if (OpenLocked(port) && ProbeBus())
+        return true;
+    DeInitLocked();
+    found.Restore();
+    return false;
+}
+
+bool CTrelixEnclosure::InitAbandoned()
+{
+    if (m_nCloseRequests > 0)
+        return true;
+    return m_bAutoInitCancel && platform::CurrentThreadId() == m_nAutoInitThreadId;
+}
+
+bool CTrelixEnclosure::ProbeBus()
+{
+    const long rate = m_nPacketRate;
+    const unsigned long timeoutMs = rate < 1 ? 500ul : static_cast<unsigned long>(500000 / rate) + 500ul;
+    const unsigned maxId = m_nMaxDeviceID;
+    bool answered = false;
+    for (unsigned busId = 0; busId <= maxId; ++busId) {
+        if (InitAbandoned())
+            return false;
+        if (!LockDeviceList(kHostLockWaitMs))
+            return false;
+        // A frame from this bus id may have brought its device already; that one is probed.
+        CTrelixDevice* device = FindByBusID(busId);
+        if (!device) {
+            device = static_cast<CTrelixDevice*>(m_Devices.CreateItem());
+            if (!device || !device->RegisterDevice(this, static_cast<unsigned char>(busId))
+                || !m_Devices.InsertItem(device, m_Devices.GetItemCnt())) {
+                delete device;
+                UnlockDeviceList();
+                return false;
+            }
+            ++m_nDeviceCount;
+        }
+        UnlockDeviceList();
+        // The device cannot be destroyed meanwhile: only DeInit destroys, and it waits for us.
+        if (device->IsPresent(timeoutMs) || (!InitAbandoned() && device->IsPresent(timeoutMs))) {
+            answered = true;
+            continue;
+        }
+        if (!LockDeviceList(kHostLockWaitMs))
+            return false;
+        RetireDevice(device);
+        UnlockDeviceList();
+    }
+    if (!answered || InitAbandoned())
+        return false;
+    if (!LockDeviceList(kHostLockWaitMs))
+        return false;
+    // Each asks its module for its identity and is busy until the answer comes.
+    for (CMemoryItem* item = m_Devices.GetItem(0); item; item = item->GetNextItem())
+        static_cast<CTrelixDevice*>(item)->Reset();
+    UnlockDeviceList();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Discovery: the port search
+
+namespace {
+
+// How long the search waits for its probes (5 steps of a second), and how much longer it
+// waits, after their results no longer count, for a probe to end before it leaves it behind.
+constexpr uint64_t kProbeWaitMs = 5000;
+constexpr uint64_t kProbeEndGraceMs = 5000;
+constexpr uint32_t kSearchStepMs = 100;
+
+// One port probe's result. Shared by the search and the probe thread, so that a probe the
+// search had to leave behind writes into memory that still exists.
+struct PortProbe {
+    unsigned comNumber = 0;
+    std::atomic<bool> opened{false};
+    std::atomic<bool> ended{false};
+};
+
+struct ProbeRun {
+    std::array<PortProbe, platform::kLastComNumber> probes;
+    std::atomic<int> running{0};
+    platform::Event allEnded{platform::Event::ManualReset};
+};
+
+// Opens the device behind the COM number and closes it again at once: without blocking,
+// without becoming its controlling terminal, and without setting, reading or writing anything,
+// so a port that belongs to another device is left as it was.
+bool PortOpens(unsigned comNumber)
+{
+    const std::string path = platform::SerialPortPath(comNumber);
+    if (path.empty())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool serialLine = isatty(fd) != 0;
+    ::close(fd);
+    return serialLine;
+}
+
+void comPortProbeThread(const std::shared_ptr<ProbeRun>& run, size_t index)
+{
+    PortProbe& probe = run->probes[index];
+    probe.opened = PortOpens(probe.comNumber);
+    probe.ended = true;
+    if (--run->running == 0)
+        run->allEnded.Set();
+}
+
+}  // namespace
+
+bool CTrelixEnclosure::AutoInit(long port)
+{
+    const uint64_t me = platform::CurrentThreadId();
+    // The search cannot cancel and restart itself, nor may a bus thread wait for it.
+    if (me == m_nAutoInitThreadId || me == m_nInputThreadId || me == m_nOutputThreadId)
+        return false;
+    std::lock_guard<std::mutex> lock(m_AutoInitLock);
+    m_bAutoInitCancel = true;
+    m_AutoInitThread.Join();
+    m_bAutoInitCancel = false;
+    return m_AutoInitThread.Start([this, port] { SearchPorts(port); });
+}
+
+void CTrelixEnclosure::CancelAutoInit()
+{
+    std::lock_guard<std::mutex> lock(m_AutoInitLock);
+    m_bAutoInitCancel = true;
+    m_AutoInitThread.Join();
+    m_bAutoInitCancel = false;
+}
+
+void CTrelixEnclosure::SearchPorts(long port)
+{
+    m_nAutoInitThreadId = platform::CurrentThreadId();
+    if (port == -1) {
+        // Every port at once, each on a thread of its own.
+        auto run = std::make_shared<ProbeRun>();
+        std::vector<std::thread> threads(run->probes.size());
+        for (size_t i = 0; i < run->probes.size(); ++i) {
+            run->probes[i].comNumber = static_cast<unsigned>(i) + platform::kFirstComNumber;
+            ++run->running;
+            try {
+                threads[i] = std::thread(comPortProbeThread, run, i);
+            } catch (const std::system_error&) {
+                run->probes[i].ended = true;
+                if (--run->running == 0)
+                    run->allEnded.Set();
+            }
+        }
+        const uint64_t start = Now();
+        while (run->running != 0 && !m_bAutoInitCancel && Now() - start < kProbeWaitMs)
+            run->allEnded.Wait(kSearchStepMs);
+        // The results as they stand: a probe that has not ended by now does not count.
+        std::vector<unsigned> opened;
+        for (const PortProbe& probe : run->probes) {
+            if (probe.ended && probe.opened)
+                opened.push_back(probe.comNumber);
+        }
+        // No probe outlives the search: each has closed its port when it ends. Only one that
+        // the system keeps blocked in its open beyond every bound is left behind, writing into
+        // its own shared record.
+        const uint64_t grace = Now();
+        while (run->running != 0 && Now() - grace < kProbeEndGraceMs)
+            run->allEnded.Wait(kSearchStepMs);
+        for (size_t i = 0; i < threads.size(); ++i) {
+            if (!threads[i].joinable())
+                continue;
+            if (run->probes[i].ended)
+                threads[i].join();
+            else
+                threads[i].detach();
+        }
+        // From the highest port down, until the bus opens on one.
+        for (auto it = opened.rbegin(); it != opened.rend() && !m_bAutoInitCancel; ++it) {
+            if (Init(static_cast<unsigned char>(*it)))
+                break;
+        }
+    } else if (port >= 0 && port <= 255) {
+        Init(static_cast<unsigned char>(port));
+    }
+    NotifyDeviceState(BUS_ID_ALL, DEVICE_STATE_CHANGED);
+    m_nAutoInitThreadId = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hibernation
+
+namespace {
+
+// The block's tag with its NUL (36 bytes) and its format version.
+constexpr char kHibernationTag[] = "HALDOR_VANTOR_ENCLOSURE_HIBERNATION";
+constexpr size_t kHibernationTagSize = sizeof kHibernationTag;
+static_assert(kHibernationTagSize == 36, "the tag takes 36 bytes with its NUL");
+constexpr uint32_t kHibernationVersion = 0x20200;
+
+}  // namespace
+
+struct CTrelixEnclosure::ResumeRecord {
+    unsigned char busId = 0;
+    size_t identityOffset = 0;
+    size_t stateOffset = 0;
+    size_t stateLength = 0;
+};
+
+bool CTrelixEnclosure::Hibernate(MemBlockDesc* block)
+{
+    if (!block || !m_bReady)
+        return false;
+    const uint64_t me = platform::CurrentThreadId();
+    if (me == m_nInputThreadId || me == m_nOutputThreadId)
+        return false;
+    std::lock_guard<std::mutex> lifecycle(m_Lifecycle);
+    if (!m_bReady || !LockDeviceList(kHostLockWaitMs))
+        return false;
+    // The records first, counting them, so that the count in the header is the number of
+    // records that follow it.
+    MemBlockDesc records;
+    unsigned count = 0;
+    bool written = true;
+    for (CMemoryItem* item = m_Devices.GetItem(0); item && written; item = item->GetNextItem()) {
+        auto* device = static_cast<CTrelixDevice*>(item);
+        // Resume makes devices from their identities: a generic device, a driver without an
+        // identity or one whose identity names no driver class could not be made again.
+        const unsigned char* identity = device->GetStatusDeviceAlias();
+        if (device->GetDriverId() == DRIVER_ID_GENERIC || !IsDriverIdentity(identity))
+            continue;
+        const size_t identitySize = std::strlen(reinterpret_cast<const char*>(identity)) + 1;
+        if (identitySize > UINT16_MAX || count == UINT8_MAX)
+            continue;
+        MemBlockDesc state;
+        if (device->Hibernate(&state) && state.m_nLength <= UINT32_MAX) {
+            written = records.Add(static_cast<uint8_t>(device->GetStatusDeviceID()))
+                && records.Add(static_cast<uint16_t>(identitySize))
+                && records.Add(reinterpret_cast<const char*>(identity))
+                && records.Add(static_cast<uint32_t>(state.m_nLength))
+                && (state.m_nLength == 0 || records.AddPart(&state));
+            if (written)
+                ++count;
+        }
+        state.Delete();
+    }
+    UnlockDeviceList();
+
+    MemBlockDesc header;
+    written = written && header.Add(kHibernationTag) && header.Add(kHibernationVersion)
+        && header.Add(static_cast<uint8_t>(count)) && header.AddPart(&records) && block->AddPart(&header);
+    header.Delete();
+    records.Delete();
+    const bool closed = DeInitLocked();
+    return written && closed;
+}
+
+bool CTrelixEnclosure::ReadHibernationBlock(const MemBlockDesc& block, std::vector<ResumeRecord>& records)
+{
+    char tag[kHibernationTagSize];
+    if (!block.m_pData || !block.Read(tag, 0, sizeof tag) || std::memcmp(tag, kHibernationTag, kHibernationTagSize - 1) != 0)
+        return false;
+    size_t offset = kHibernationTagSize;
+    if (block.Read(offset, uint32_t(UINT32_MAX)) != kHibernationVersion)
+        return false;
+    const unsigned count = block.Read(offset, uint8_t(0));
+    const size_t length = block.m_nLength;
+    bool taken[kMaxBusId + 1] = {};
+    for (unsigned i = 0; i < count; ++i) {
+        // Every length is checked against what the block holds: a truncated or inconsistent
+        // record refuses the whole block.
+        if (length - offset < 3)
+            return false;
+        const uint8_t busId = block.Read(offset, uint8_t(0));
+        const uint16_t identitySize = block.Read(offset, uint16_t(0));
+        if (identitySize == 0)
+            continue;  // an empty record: nothing more of it follows
+        if (length - offset < identitySize)
+            return false;
+        const unsigned char* identity = block.m_pData + offset;
+        // The identity is its text and the NUL that ends it, nothing more and nothing less.
+        if (std::memchr(identity, 0, identitySize) != identity + identitySize - 1 || !IsDriverIdentity(identity))
+            return false;
+        if (busId > kMaxBusId || taken[busId])
+            return false;
+        taken[busId] = true;
+        ResumeRecord record;
+        record.busId = busId;
+        record.identityOffset = offset;
+        offset += identitySize;
+        if (length - offset < 4)
+            return false;
+        const uint32_t stateSize = block.Read(offset, uint32_t(0));
+        if (length - offset < stateSize)
+            return false;
+        record.stateOffset = offset;
+        record.stateLength = stateSize;
+        offset += stateSize;
+        records.push_back(record);
+    }
+    return true;
+}
+
+bool CTrelixEnclosure::Resume(unsigned char port, MemBlockDesc* block)
+{
+    if (!block)
+        return false;
+    const uint64_t me = platform::CurrentThreadId();
+    if (me == m_nInputThreadId || me == m_nOutputThreadId)
+        return false;
+    // The whole block is checked before anything is touched.
+    std::vector<ResumeRecord> records;
+    try {
+        if (!ReadHibernationBlock(*block, records))
+            return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    std::lock_guard<std::mutex> lifecycle(m_Lifecycle);
+    DeInitLocked();
+    if (!m_Port.Init(port))
+        return false;
+    // Every command the drivers queue while they resume waits for its answer before the next
+    // goes out.
+    const bool simultaneous = m_bSimultaneous.exchange(false);
+    const auto fail = [&] {
+        DeInitLocked();
+        m_bSimultaneous = simultaneous;
+        return false;
+    };
+    if (!LockDeviceList(kHostLockWaitMs))
+        return fail();
+    for (const ResumeRecord& record : records) {
+        CTrelixDevice* device = CreateCompatibleDevice(block->m_pData + record.identityOffset);
+        if (!device) {
+            UnlockDeviceList();
+            return fail();
+        }
+        if (!device->RegisterDevice(this, record.busId) || !m_Devices.InsertItem(device, m_Devices.GetItemCnt())) {
+            delete device;
+            UnlockDeviceList();
+            return fail();
+        }
+        ++m_nDeviceCount;
+        // The driver reads its state where it lies in the block.
+        MemBlockDesc state;
+        state.Attach(block->m_pData + record.stateOffset, record.stateLength);
+        const bool resumed = device->Resume(&state);
+        state.Delete();
+        if (!resumed) {
+            UnlockDeviceList();
+            return fail();
+        }
+    }
+    UnlockDeviceList();
+    m_bReady = true;
+    if (!StartThreads())
+        return fail();
+    NotifyDeviceState(BUS_ID_ALL, DEVICE_STATE_CHANGED);
+    m_bSimultaneous = simultaneous;
+    return true;
 }

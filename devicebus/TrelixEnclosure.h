@@ -15,6 +15,9 @@
 // by its driver) is retired, not destroyed - it is unregistered, IsValid() reads false and it
 // refuses every command. Retired devices are destroyed by DeInit and by the destructor, so every
 // device pointer dies when the bus closes.
+//
+// A class derived from the bus master cancels a running search (CancelAutoInit) and closes the
+// bus (DeInit) in its own destructor: the bus threads call its virtual operations until then.
 #pragma once
 
 #include "devicebus/TrelixExport.h"
@@ -114,6 +117,41 @@ public:
     bool SetPacketRate(long packetsPerMinute);
     long GetPacketRate();
 
+    // Opens the bus on a port and probes bus ids 0 to the max device id, each twice at most with
+    // a probe time-out of 500 ms (500000 / packet rate + 500 ms with a packet rate set); ids that
+    // do not answer are removed, the ones that do are reset and asked for their identity, and
+    // each is replaced by the driver of its kind as the identity arrives (WM_DEVICE_STATE, 76).
+    // Blocking, on the caller's thread. False when the port cannot be opened or no bus id
+    // answered: the bus is closed again and the port's line settings are put back as they were
+    // found. A DeInit on another thread, or the cancel of the search that called it, ends the
+    // probing early (false). Refused (false) on a bus thread.
+    bool Init(unsigned char port);
+    // Starts the search for the head on its own thread and returns true at once. Port -1
+    // searches COM1 to COM99: every port is probed in parallel (opened and closed again at once,
+    // nothing changed), and Init is tried on the ports that opened, from COM99 down, until one
+    // succeeds; any other port number is handed to Init. The end of the search, successful or
+    // not, is posted as WM_DEVICE_STATE with BUS_ID_ALL and state 0; IsReady and GetCOM_nr
+    // then tell the outcome. Every probe has ended and closed its port before that message (only
+    // a probe that the system keeps blocked in its open for over ten seconds is left behind). A
+    // search still running is cancelled first (it ends within one probe time-out).
+    bool AutoInit(long port);
+    uint64_t AutoInitThreadId() const { return m_nAutoInitThreadId; }
+
+    // Writes the state of the whole bus into the block (appended to what it holds) and closes
+    // the bus. Only devices that a later Resume can recreate are written: those with a driver
+    // class and an identity that names one; generic devices are left out. False without a
+    // block or while the bus is not ready; otherwise DeInit's result.
+    bool Hibernate(MemBlockDesc* block);
+    // Rebuilds the bus from a hibernation block on a port, without probing: every recorded
+    // module gets its driver back with its state, then the bus threads start and
+    // WM_DEVICE_STATE with BUS_ID_ALL and state 0 is posted. The whole block is checked first:
+    // a wrong tag or version, a truncated or inconsistent record or an identity no driver class
+    // takes makes it false with the running bus and the port untouched. False also when the
+    // port cannot be opened or a driver refuses its state (the bus is then closed). The
+    // simultaneous flag is cleared while the drivers queue their commands (so each carries the
+    // stop-and-wait mark) and restored in every case.
+    bool Resume(unsigned char port, MemBlockDesc* block);
+
     // Opens the bus on a port without probing it: closes a running bus (DeInit), opens the port,
     // sets ready and starts the input and output threads. No device is listed afterwards; frames
     // from a bus id create generic devices, and AddDevice lists drivers. False when the port
@@ -143,10 +181,20 @@ public:
 protected:
     // Routes one received packet to its device.
     virtual bool ProcessPacket(TrelixPacket* packet);
-    // The step after a generic device processed a packet, with the device-list lock held: the
-    // place where a generic device is replaced by its driver class. Nothing is replaced yet; the
-    // device stays generic and every later packet from its bus id comes here again.
+    // The step after a generic device processed a packet, with the device-list lock held: once
+    // the device's identity names a driver class, the driver takes its place (same bus id, Init,
+    // the old device's queued commands first, then the driver's own), the old device is
+    // retired, the driver processes the packet again and WM_DEVICE_STATE with state 76 is
+    // posted. Otherwise the device stays generic and every later packet comes here again.
     virtual void ReplaceGenericDevice(CTrelixDevice* device, TrelixPacket* packet);
+    // A new, unregistered driver for the identity (which becomes its alias), or null when no
+    // driver class takes it. The classes are asked in a fixed order; the first that accepts
+    // the identity is made.
+    CTrelixDevice* CreateCompatibleDevice(const unsigned char* identity);
+    // Whether CreateCompatibleDevice would make a driver for the identity.
+    static bool IsDriverIdentity(const unsigned char* identity);
+    // Cancels a running search and waits until it has ended (within one probe time-out).
+    void CancelAutoInit();
     // Takes a device out of the list without destroying it (see the comment at the top); the
     // caller holds the device-list lock. False when the device is not listed.
     bool RetireDevice(CTrelixDevice* device);
@@ -179,8 +227,23 @@ private:
         unsigned m_depth = 0;
     };
 
+    struct ResumeRecord;
+
     void Post(uint32_t message, uint64_t wParam, int64_t lParam);
     bool StartThreads();
+    // Open with m_Lifecycle held.
+    bool OpenLocked(unsigned char port);
+    // The probing of Init, with m_Lifecycle held and the bus open.
+    bool ProbeBus();
+    // Init gives up: a DeInit waits on another thread, or the search that runs it is cancelled.
+    bool InitAbandoned();
+    // The search: the AutoInit thread's body.
+    void SearchPorts(long port);
+    // Checks a whole hibernation block and lists its records; false when anything is wrong.
+    static bool ReadHibernationBlock(const MemBlockDesc& block, std::vector<ResumeRecord>& records);
+    // The replacement's hand-over: the old device's queued commands go to the driver, ahead of
+    // the ones the driver's Init queued.
+    static void HandOverQueues(CTrelixDevice* from, CTrelixDevice* to);
     // DeInit with m_Lifecycle held.
     bool DeInitLocked();
     void JoinThreads();
@@ -212,5 +275,13 @@ private:
     std::atomic<uint64_t> m_nOutputThreadId{0};
     platform::Thread m_InputThread;
     platform::Thread m_OutputThread;
-    std::mutex m_Lifecycle;  // Open and DeInit from different host threads take turns
+    std::mutex m_Lifecycle;  // Open, Init, Resume and DeInit from different host threads take turns
+    // DeInit calls waiting for m_Lifecycle: a running Init gives up its probing for them.
+    std::atomic<int> m_nCloseRequests{0};
+
+    // The port search: one AutoInit thread at a time.
+    std::mutex m_AutoInitLock;  // guards starting and cancelling the search
+    platform::Thread m_AutoInitThread;
+    std::atomic<uint64_t> m_nAutoInitThreadId{0};
+    std::atomic<bool> m_bAutoInitCancel{false};
 };

@@ -652,12 +652,13 @@ protected:
 TEST_F(DeviceOverPty, PropertiesComeBackFromTheModule)
 {
     auto* module = head.FindModuleAs<simhead::DeviceModule>(2);
-    module->SetIdentity("61.740-1000");
+    // An identity no driver class takes, so the device stays the one under test.
+    module->SetIdentity("12.345-6789");
     module->SetManufacturer("ACME");
     module->SetVersion(3, 12);
     ASSERT_TRUE(device->UpdateProperties());
     ASSERT_TRUE(Eventually([&] { return device->SendQueueCount() == 0; }));
-    EXPECT_STREQ(reinterpret_cast<const char*>(device->GetStatusDeviceAlias()), "61.740-1000");
+    EXPECT_STREQ(reinterpret_cast<const char*>(device->GetStatusDeviceAlias()), "12.345-6789");
     EXPECT_STREQ(reinterpret_cast<const char*>(device->GetStatusManufacturer()), "ACME");
     EXPECT_EQ(device->GetStatusVersion(), 780);
     EXPECT_EQ(module->Commands(), (std::vector<std::string>{"m", "w", "v"}));

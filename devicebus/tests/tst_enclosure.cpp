@@ -363,10 +363,11 @@ TEST_F(Bus, InterleavedAnswersReachTheirOwnDevices)
     StartHead("device on 1, device on 2");
     auto* slow = head.FindModuleAs<simhead::DeviceModule>(1);
     auto* quick = head.FindModuleAs<simhead::DeviceModule>(2);
-    slow->SetIdentity("61.740-1000");
+    // Identities no driver class takes, so both devices stay generic.
+    slow->SetIdentity("12.345-6789");
     slow->SetVersion(2, 5);
     slow->SetAnswerDelay(300);
-    quick->SetIdentity("61.740-0100");
+    quick->SetIdentity("12.345-6780");
     quick->SetVersion(3, 12);
     ASSERT_TRUE(bus.SetSimultaneousFlag(true));
     ASSERT_TRUE(bus.Open(kCom));
@@ -375,8 +376,8 @@ TEST_F(Bus, InterleavedAnswersReachTheirOwnDevices)
     ASSERT_TRUE(first->UpdateProperties());
     ASSERT_TRUE(second->UpdateProperties());
     ASSERT_TRUE(Eventually([&] { return first->SendQueueCount() == 0 && second->SendQueueCount() == 0; }));
-    EXPECT_STREQ(reinterpret_cast<const char*>(first->GetStatusDeviceAlias()), "61.740-1000");
-    EXPECT_STREQ(reinterpret_cast<const char*>(second->GetStatusDeviceAlias()), "61.740-0100");
+    EXPECT_STREQ(reinterpret_cast<const char*>(first->GetStatusDeviceAlias()), "12.345-6789");
+    EXPECT_STREQ(reinterpret_cast<const char*>(second->GetStatusDeviceAlias()), "12.345-6780");
     EXPECT_EQ(first->GetStatusVersion(), 517);
     EXPECT_EQ(second->GetStatusVersion(), 780);
 

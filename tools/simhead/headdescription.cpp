@@ -2,6 +2,11 @@
 
 #include "tools/simhead/devicemodule.h"
 #include "tools/simhead/drivemodule.h"
+#include "tools/simhead/lasermodule.h"
+#include "tools/simhead/lensmodule.h"
+#include "tools/simhead/controlmodule.h"
+#include "tools/simhead/scandrivemodule.h"
+#include "tools/simhead/slidemodule.h"
 #include "tools/simhead/frame.h"
 #include "tools/simhead/module.h"
 #include "tools/simhead/simulatedhead.h"
@@ -20,6 +25,13 @@ const std::map<std::string, ModuleCreator>& ModuleKinds()
         {"module", [](int busId) { return std::make_unique<Module>(busId); }},
         {"device", [](int busId) { return std::make_unique<DeviceModule>(busId); }},
         {"drive", [](int busId) { return std::make_unique<DriveModule>(busId); }},
+        {"lens", [](int busId) { return std::make_unique<LensModule>(busId); }},
+        {"metric", [](int busId) { return std::make_unique<MetricModule>(busId, true); }},
+        {"metric iris", [](int busId) { return std::make_unique<MetricModule>(busId, false); }},
+        {"control module", [](int busId) { return std::make_unique<ControlModule>(busId); }},
+        {"control and drive module", [](int busId) { return std::make_unique<ControlDriveModule>(busId); }},
+        {"scan drive", [](int busId) { return std::make_unique<ScanDriveModule>(busId); }},
+        {"slide", [](int busId) { return std::make_unique<SlideModule>(busId); }},
     };
     return kinds;
 }

@@ -1,0 +1,179 @@
+#include "tools/simhead/controlmodule.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+
+namespace simhead {
+
+namespace {
+
+// Exactly `count` decimal digits from `at`; -1 when they are not there.
+int64_t Digits(const std::string& text, std::size_t at, std::size_t count)
+{
+    if (at + count > text.size())
+        return -1;
+    int64_t value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+// ---- relays ----
+
+bool RelayBank::Apply(const std::string& payload)
+{
+    if (payload.size() != 3 || payload[0] != 'L')
+        return false;
+    const int64_t relay = Digits(payload, 1, 1);
+    if (relay < 0 || (payload[2] != '0' && payload[2] != '1'))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_on[static_cast<std::size_t>(relay)] = payload[2] == '1';
+    return true;
+}
+
+bool RelayBank::State(int relay) const
+{
+    if (relay < 0 || relay >= kRelayCount)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_on[static_cast<std::size_t>(relay)];
+}
+
+void RelayBank::AllOff()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_on.fill(false);
+}
+
+// ---- control module ----
+
+ControlModule::ControlModule(int busId) : DeviceModule(busId, kIdentity) {}
+
+std::vector<std::string> ControlModule::OnCommand(const std::string& payload)
+{
+    if (payload == "x") {
+        int64_t reading = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            reading = m_supplyReading;
+            ++m_supplyRequests;
+        }
+        char answer[32];
+        std::snprintf(answer, sizeof answer, "x%" PRId64, reading);
+        return WithEcho(payload, {answer});
+    }
+    if (m_relays.Apply(payload) || ApplyPinCommand(payload))
+        return WithEcho(payload, {});
+    return DeviceModule::OnCommand(payload);
+}
+
+bool ControlModule::ApplyPinCommand(const std::string& payload)
+{
+    if (payload.size() == 3 && payload[0] == 'P') {
+        const int64_t code = Digits(payload, 1, 2);
+        if (code < 0 || code / 10 >= kPinCount)
+            return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pins[static_cast<std::size_t>(code / 10)].output = code % 10 == 1;
+        return true;
+    }
+    if (payload.empty() || payload[0] != 'Q')
+        return false;
+    const int64_t code = Digits(payload, 1, 3);
+    if (code < 0 || code / 100 >= kPinCount)
+        return false;
+    const auto pin = static_cast<std::size_t>(code / 100);
+    const int function = static_cast<int>(code % 100);
+    if (payload.size() == 4) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const bool output = m_pins[pin].output;
+        m_pins[pin] = Pin{};
+        m_pins[pin].output = output;
+        m_pins[pin].function = function;
+        return true;
+    }
+    // "Qnnn,ff/sssssss"
+    if (payload.size() != 15 || payload[4] != ',' || payload[7] != '/')
+        return false;
+    const int64_t first = Digits(payload, 5, 2);
+    const int64_t second = Digits(payload, 8, 7);
+    if (first < 0 || second < 0)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Pin& state = m_pins[pin];
+    if (function == kBindingCountFunction) {
+        state.third = second;
+    } else {
+        state.function = function;
+        state.first = first;
+        state.second = second;
+        state.third = 0;
+    }
+    return true;
+}
+
+void ControlModule::OnReset()
+{
+    m_relays.AllOff();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pins.fill(Pin{});
+}
+
+bool ControlModule::RelayState(int relay) const
+{
+    return m_relays.State(relay);
+}
+
+void ControlModule::SetSupplyReading(int64_t reading)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_supplyReading = reading;
+}
+
+int64_t ControlModule::SupplyReading() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_supplyReading;
+}
+
+ControlModule::Pin ControlModule::PinState(int pin) const
+{
+    if (pin < 0 || pin >= kPinCount)
+        return Pin{};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pins[static_cast<std::size_t>(pin)];
+}
+
+int ControlModule::SupplyRequests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_supplyRequests;
+}
+
+// ---- combined control and drive module ----
+
+ControlDriveModule::ControlDriveModule(int busId) : DriveModule(busId)
+{
+    SetIdentity(kIdentity);
+}
+
+std::vector<std::string> ControlDriveModule::OnCommand(const std::string& payload)
+{
+    if (m_relays.Apply(payload))
+        return WithEcho(payload, {});
+    return DriveModule::OnCommand(payload);
+}
+
+bool ControlDriveModule::RelayState(int relay) const
+{
+    return m_relays.State(relay);
+}
+
+}  // namespace simhead
