@@ -2,8 +2,11 @@
 
 #include "platform/liveset.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -17,16 +20,41 @@ LiveSet& LiveWindows()
     return *windows;
 }
 
+// The live windows in the order they were made. Never destroyed, like the set above.
+struct WindowOrder {
+    std::mutex mutex;
+    std::vector<HostWindow*> windows;
+};
+
+WindowOrder& WindowsInOrder()
+{
+    static WindowOrder* order = new WindowOrder;
+    return *order;
+}
+
 }  // namespace
 
 HostWindow::HostWindow()
 {
     LiveWindows().Add(this);
+    WindowOrder& order = WindowsInOrder();
+    std::lock_guard<std::mutex> lock(order.mutex);
+    order.windows.push_back(this);
 }
 
 HostWindow::~HostWindow()
 {
     LiveWindows().Remove(this);
+    WindowOrder& order = WindowsInOrder();
+    std::lock_guard<std::mutex> lock(order.mutex);
+    order.windows.erase(std::remove(order.windows.begin(), order.windows.end(), this), order.windows.end());
+}
+
+HostWindow* FirstHostWindow()
+{
+    WindowOrder& order = WindowsInOrder();
+    std::lock_guard<std::mutex> lock(order.mutex);
+    return order.windows.empty() ? nullptr : order.windows.front();
 }
 
 bool HostWindow::Post(uint32_t message, uint64_t wParam, int64_t lParam)

@@ -43,6 +43,11 @@ public:
     bool Post(uint32_t message, uint64_t wParam, int64_t lParam);
 };
 
+// The oldest live host window of the process (its main window, as a library that looks for the
+// window of the process it runs in finds it), or null when there is none. The window may be
+// destroyed by its owner at any time after the answer; check it with IsHostWindow before use.
+HostWindow* FirstHostWindow();
+
 // True while the pointer names a live HostWindow (a host handing over a stale or bogus window is
 // refused). Never dereferences the pointer.
 bool IsHostWindow(const HostWindow* window);

@@ -255,6 +255,12 @@ bool formatWide(std::wstring& out, const wchar_t* format, va_list args)
     }
 }
 
+void trimCarriageReturn(std::string& line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+}
+
 int normalise(int rc)
 {
     return rc < 0 ? -1 : rc;
@@ -425,4 +431,52 @@ int dyn_fwprintf(DynStream* stream, const wchar_t* format, ...)
     const int rc = vprintWide(stream, format, args);
     va_end(args);
     return rc;
+}
+
+int dyn_freadline(DynStream* stream, std::string& line, size_t maxLength)
+{
+    line.clear();
+    if (!stream)
+        return -1;
+    try {
+        std::lock_guard<std::mutex> lock(stream->mutex);
+        FILE* file = stream->file;
+        if (!file)
+            return -1;
+        const bool wide = std::fwide(file, 0) > 0;
+        bool any = false;
+        bool tooLong = false;
+        for (;;) {
+            std::string bytes;
+            if (wide) {
+                const wint_t c = std::fgetwc(file);
+                if (c == WEOF)
+                    break;
+                any = true;
+                if (c == L'\n')
+                    return tooLong ? -2 : (trimCarriageReturn(line), 1);
+                appendUtf8(bytes, static_cast<char32_t>(c) > 0x10FFFF ? kReplacement : static_cast<char32_t>(c));
+            } else {
+                const int c = std::getc(file);
+                if (c == EOF)
+                    break;
+                any = true;
+                if (c == '\n')
+                    return tooLong ? -2 : (trimCarriageReturn(line), 1);
+                bytes += static_cast<char>(c);
+            }
+            if (line.size() + bytes.size() > maxLength)
+                tooLong = true;
+            else
+                line += bytes;
+        }
+        if (std::ferror(file))
+            return -1;
+        if (tooLong)
+            return -2;
+        trimCarriageReturn(line);
+        return any ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }

@@ -11,7 +11,9 @@
 // Every function returns -1 (null for the openers) on a null stream or a failure; none crashes.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 struct DynStream;
 
@@ -34,3 +36,11 @@ int dyn_fprintf(DynStream* stream, const char* format, ...);
 // C library under the current locale; "%ls" is not. Returns the number of wide characters
 // formatted (written as their UTF-8 bytes on a narrow stream), or -1.
 int dyn_fwprintf(DynStream* stream, const wchar_t* format, ...);
+
+// Reads the next line of a stream opened for reading into line, without its "\n" and without a
+// "\r" right before it (files written on the other system end their lines with both). Answers 1
+// when a line was read (the last line of a stream may lack its "\n"), 0 at the end of the stream
+// (line empty), -1 on a null stream or a read error, -2 when the line holds more than maxLength
+// bytes (line holds its first maxLength bytes; the rest of that line is skipped, so the next call
+// reads the line after it). The bytes are passed on as they are, UTF-8 or not.
+int dyn_freadline(DynStream* stream, std::string& line, size_t maxLength);
