@@ -7,11 +7,11 @@ packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  qtbase5-dev qtbase5-dev-tools
+  qtbase5-dev qtbase5-dev-tools qtscript5-dev
   libjpeg62-turbo-dev libpng-dev liblcms2-dev zlib1g-dev
   libjpeg-turbo-progs libimage-exiftool-perl pngcheck imagemagick
   locales-all
-  desktop-file-utils zip unzip lame python3
+  desktop-file-utils zip unzip lame python3 libvips-tools
 "
 
 missing=""

@@ -2,9 +2,7 @@
 
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObjectChildren.h"
-
-#include <QPolygon>
-#include <QRegularExpression>
+#include "spindora/core/TwPolygonText.h"
 
 #include <limits>
 
@@ -24,30 +22,6 @@ int shifted(int value, int delta)
 {
     const qint64 result = qint64(value) - qint64(delta);
     return int(qBound<qint64>(std::numeric_limits<int>::min(), result, std::numeric_limits<int>::max()));
-}
-
-// The vertices of a polygon text, "(x,y)" one after another. Anything between the vertices is
-// skipped. Unlike the project's general polygon reader this one also takes negative coordinates,
-// which shifting can produce, so that shifting twice does not lose vertices.
-QPolygon parsePolygon(const QString& text)
-{
-    static const QRegularExpression vertex(QStringLiteral("\\((-?\\d+),(-?\\d+)\\)?"));
-    QPolygon polygon;
-    QRegularExpressionMatchIterator it = vertex.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        // Numbers too large for int read 0, as elsewhere in the project file.
-        polygon.append(QPoint(match.captured(1).toInt(), match.captured(2).toInt()));
-    }
-    return polygon;
-}
-
-QString polygonText(const QPolygon& polygon)
-{
-    QString text;
-    for (const QPoint& point : polygon)
-        text += QStringLiteral("(%1,%2)").arg(point.x()).arg(point.y());
-    return text;
 }
 
 } // namespace
@@ -107,10 +81,10 @@ void RtvConfigObjectHotspotItem::shiftPositions(int dx, int dy)
     for (RtvConfigObjectHotspotPolyItem* poly : polyItems) {
         QStringList texts = poly->polygons();
         for (QString& text : texts) {
-            QPolygon polygon = parsePolygon(text);
+            QPolygon polygon = stringToPolygon(text);
             for (QPoint& point : polygon)
                 point = QPoint(shifted(point.x(), dx), shifted(point.y(), dy));
-            text = polygonText(polygon);
+            text = polygonToString(polygon);
         }
         poly->setPolygons(texts);
     }

@@ -1,0 +1,624 @@
+#include "spindora/image/TwImageFilters.h"
+
+#include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageRegion.h"
+#include "spindora/image/TwResample.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const float kEncodeExponent = 1.0f / 2.2f;
+const float kDecodeExponent = 2.2f;
+
+// Whether a filter may write destination while reading source: another image of the same size
+// (and, when sameDepth, the same depth). Says why not on the debug channel.
+bool fitsDestination(const TwImage* source, const TwImage* destination, const char* filter,
+                     bool sameDepth)
+{
+    if (!destination || destination == source) {
+        qWarning() << filter << ": needs a destination other than the image itself";
+        return false;
+    }
+    if (destination->width() != source->width() || destination->height() != source->height()
+        || (sameDepth && destination->bytesPerChannel() != source->bytesPerChannel())) {
+        qWarning() << filter << ": destination of" << destination->width() << "x"
+                   << destination->height() << "depth" << destination->bytesPerChannel()
+                   << "does not fit an image of" << source->width() << "x" << source->height()
+                   << "depth" << source->bytesPerChannel();
+        return false;
+    }
+    return true;
+}
+
+float boundedRadius(float radius, float limit, const char* filter)
+{
+    if (!(radius > 0.0f))
+        return 0.0f;
+    if (radius > limit) {
+        qWarning() << filter << ": radius" << radius << "reduced to" << limit;
+        return limit;
+    }
+    return radius;
+}
+
+// Keeps the full-width rows [y0, y1] of an image locked as the window slides down (tiles
+// entering are locked, tiles leaving unlocked); everything is unlocked on destruction.
+class RowWindowLock {
+public:
+    explicit RowWindowLock(TwImage* image)
+        : m_image(image)
+    {
+    }
+    ~RowWindowLock() { moveTo(-1, -1); }
+    RowWindowLock(const RowWindowLock&) = delete;
+    RowWindowLock& operator=(const RowWindowLock&) = delete;
+
+    // Rows outside the image are left out; -1, -1 unlocks everything.
+    void moveTo(int y0, int y1)
+    {
+        int left = 0;
+        int right = m_image->width() - 1;
+        if (y0 >= 0 || y1 >= 0) {
+            y0 = std::max(0, y0);
+            y1 = std::min(m_image->height() - 1, y1);
+        }
+        if (y0 < 0 || y1 < y0 || right < 0) {
+            left = right = y0 = y1 = -1;
+        }
+        if (left == m_left && right == m_right && y0 == m_top && y1 == m_bottom)
+            return;
+        m_image->moveLockedRegion(m_left, m_right, m_top, m_bottom, left, right, y0, y1);
+        m_left = left;
+        m_right = right;
+        m_top = y0;
+        m_bottom = y1;
+    }
+
+private:
+    TwImage* m_image;
+    int m_left = -1;
+    int m_right = -1;
+    int m_top = -1;
+    int m_bottom = -1;
+};
+
+// Runs filter(x, y) -> TwRgbaF for every pixel of source, writing the linear-light result into
+// destination; the source rows [y - reach, y + reach] are held locked for each row. False on a
+// tile failure.
+template <typename Filter>
+bool filterPixels(TwImage* source, TwImage* destination, int reach, Filter filter)
+{
+    const TwTileFailureWatch watch;
+    const int width = source->width();
+    const int height = source->height();
+    const int depth = destination->bytesPerChannel();
+    const int bpp = destination->bytesPerPixel();
+    const TwLinearEncoder* encoder = linearEncoderFor(depth);
+    {
+        RowWindowLock window(source);
+        TwRowBandLocker destinationRows(destination);
+        for (int y = 0; y < height; ++y) {
+            window.moveTo(y - reach, y + reach);
+            destinationRows.enter(y);
+            uchar* p = nullptr;
+            for (int x = 0; x < width; ++x) {
+                if (x % 256 == 0)
+                    p = destination->pixelPointer(x, y, true);
+                const TwRgbaF v = filter(x, y);
+                storeLinearPixel(p, depth, encoder, v.r, v.g, v.b, v.a);
+                p += bpp;
+            }
+            if (y % 256 == 255) {
+                source->releaseMemory();
+                if (watch.failed())
+                    break;
+            }
+        }
+    }
+    return !watch.failed() && !hasTileFailure(source) && !hasTileFailure(destination);
+}
+
+// A worker that calls run(in, out, count, x, y) for every run of at most 256 pixels of its
+// rows, with both images' row bands locked.
+template <typename Run>
+class PixelRunThread : public TwImageThread {
+public:
+    explicit PixelRunThread(const Run& run)
+        : m_run(run)
+    {
+    }
+
+protected:
+    void processRows() override
+    {
+        const int width = source->width();
+        TwRowBandLocker sourceRows(source);
+        TwRowBandLocker destinationRows(destination);
+        for (int y = firstRow; continueAt(y); y += rowStep) {
+            if (hasTileFailure(source) || hasTileFailure(destination)) {
+                fail();
+                break;
+            }
+            sourceRows.enter(y);
+            destinationRows.enter(y);
+            for (int x = 0; x < width; x += 256) {
+                const int n = std::min(256, width - x);
+                m_run(source->pixelPointer(x, y, false), destination->pixelPointer(x, y, true), n,
+                      x, y);
+            }
+            rowDone();
+        }
+    }
+
+private:
+    const Run& m_run;
+};
+
+// forEachPixelRun from source into destination on the workers of the pool, for pictures large
+// enough to be worth it. False on a tile failure.
+template <typename Run>
+bool mapPixelRuns(TwImage* source, TwImage* destination, const Run& run)
+{
+    if (qint64(source->width()) * source->height() < (qint64(1) << 18))
+        return forEachPixelRun(source, destination, run) && !hasTileFailure(source)
+               && !hasTileFailure(destination);
+    QVector<TwImageThread*> workers;
+    for (int k = 0, n = imageThreadCount(); k < n; ++k) {
+        auto* worker = new PixelRunThread<Run>(run);
+        worker->source = source;
+        worker->destination = destination;
+        workers.append(worker);
+    }
+    assignInterleavedRows(workers, source->height(), RowOrder::FirstWorkerFirst);
+    return runImageThreads(workers, nullptr) == 0 && !hasTileFailure(source)
+           && !hasTileFailure(destination);
+}
+
+// The unsharp mask of one pixel: unblurred + amount x (unblurred - blurred) where the mean
+// colour difference times amount exceeds the threshold; alpha stays.
+inline TwRgbaF maskPixel(const TwRgbaF& blurred, const TwRgbaF& unblurred, float amount,
+                         float threshold)
+{
+    const float d = (std::fabs(blurred.g - unblurred.g) + std::fabs(blurred.r - unblurred.r)
+                     + std::fabs(blurred.b - unblurred.b))
+                    / 3.0f;
+    if (!(threshold < d * amount))
+        return unblurred;
+    TwRgbaF out;
+    out.r = unblurred.r + amount * (unblurred.r - blurred.r);
+    out.g = unblurred.g + amount * (unblurred.g - blurred.g);
+    out.b = unblurred.b + amount * (unblurred.b - blurred.b);
+    out.a = unblurred.a;
+    return out;
+}
+
+// The stored pixel at p in linear light, as the base pixelLinear reads it.
+inline TwRgbaF linearPixel(const uchar* p, int depth, const float* linear)
+{
+    TwRgbaF out;
+    switch (depth) {
+    case 1:
+        out.r = linear[p[0]];
+        out.g = linear[p[1]];
+        out.b = linear[p[2]];
+        out.a = p[3] / 256.0f;
+        break;
+    case 2: {
+        const quint16* s = reinterpret_cast<const quint16*>(p);
+        out.r = linear[s[0]];
+        out.g = linear[s[1]];
+        out.b = linear[s[2]];
+        out.a = s[3] / 65536.0f;
+        break;
+    }
+    case 4: std::memcpy(&out, p, sizeof out); break;
+    default: break;
+    }
+    return out;
+}
+
+// Adds w x (alpha-weighted colour, alpha) of count pixels at p into sums (4 floats each), with
+// the alpha rule of TwImage::convolve.
+void accumulateColumnRows(float* sums, const uchar* p, int depth, int count, float w,
+                          const float* linear)
+{
+    for (int i = 0; i < count; ++i, sums += 4, p += 4 * depth) {
+        float alpha;
+        float r, g, b;
+        if (depth == 1) {
+            alpha = p[3] == 255 ? w : w * p[3] / 255.0f;
+            r = linear[p[0]];
+            g = linear[p[1]];
+            b = linear[p[2]];
+        } else if (depth == 2) {
+            const quint16* s = reinterpret_cast<const quint16*>(p);
+            alpha = w * s[3] / 65535.0f;
+            r = linear[s[0]];
+            g = linear[s[1]];
+            b = linear[s[2]];
+        } else {
+            const float* f = reinterpret_cast<const float*>(p);
+            alpha = w * f[3];
+            r = f[0];
+            g = f[1];
+            b = f[2];
+        }
+        sums[0] += r * alpha;
+        sums[1] += g * alpha;
+        sums[2] += b * alpha;
+        sums[3] += alpha;
+    }
+}
+
+}  // namespace
+
+// --- Kernels ---------------------------------------------------------------------------------
+
+std::vector<float> gaussianKernel(float radius, int* size)
+{
+    const float sigma = radius / 2.0f;
+    if (!(sigma > 0.0f)) {
+        if (size)
+            *size = 1;
+        return {1.0f};
+    }
+    int n = int(std::ceil(2.0f * radius)) + 1;
+    if (n % 2 == 0)
+        ++n;
+    const int half = n / 2;
+    std::vector<float> weights(static_cast<size_t>(n) * size_t(n));
+    const float norm = 1.0f / (2.0f * 3.14159265f * sigma * sigma);
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const float u = float(i - half) / sigma;
+            const float v = float(j - half) / sigma;
+            const float w = std::exp(-(u * u + v * v) / 2.0f) * norm;
+            weights[size_t(i) * size_t(n) + size_t(j)] = w;
+            sum += w;
+        }
+    }
+    if (sum > 0.0f) {
+        for (float& w : weights)
+            w /= sum;
+    }
+    if (size)
+        *size = n;
+    return weights;
+}
+
+std::vector<float> unsharpMaskKernel(float radius)
+{
+    const float b = std::max(radius, 0.0f) + 1.0f;
+    int n = int(std::ceil(2.0f * b)) + 1;
+    if (n % 2 == 0)
+        ++n;
+    const int half = n / 2;
+    std::vector<float> weights(static_cast<size_t>(n));
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const float t = 3.0f * float(i - half) / b;
+        weights[size_t(i)] = i == half ? 1.0f : std::exp(-(t * t) / 2.0f);
+        sum += weights[size_t(i)];
+    }
+    for (float& w : weights)
+        w /= sum;
+    return weights;
+}
+
+// --- Levels and histogram --------------------------------------------------------------------
+
+bool TwImage::applyLevels(TwImage* destination, int black, float gamma, int white, float r, float g,
+                          float b, float /*a: not used*/)
+{
+    qDebug() << "applyLevels" << m_width << "x" << m_height << "->"
+             << (destination ? destination->width() : 0) << "x"
+             << (destination ? destination->height() : 0);
+    if (!fitsDestination(this, destination, "applyLevels", true))
+        return false;
+
+    // Values that would divide by zero (white 0, black at or above white, gamma 0) are moved
+    // to the nearest that does not.
+    black = std::clamp(black, 0, 254);
+    white = std::max(white, black + 1);
+    if (std::isnan(gamma))
+        gamma = 1.0f;
+    gamma = std::clamp(gamma, 0.01f, 100.0f);
+    const float exponent = 1.0f / gamma;
+
+    // The neutral colour turns grey: each channel is multiplied by the mean of the colour
+    // divided by that channel's component (a zero component makes the channel 0).
+    float multiplier[3] = {1.0f, 1.0f, 1.0f};
+    const float neutral[3] = {r, g, b};
+    const float neutralSum = r + g + b;
+    if (neutralSum > 0.0f) {
+        const float k = 3.0f / neutralSum;
+        for (int c = 0; c < 3; ++c)
+            multiplier[c] = neutral[c] != 0.0f ? std::max(0.0f, 1.0f / (neutral[c] * k)) : 0.0f;
+    }
+
+    if (m_bytesPerChannel == 1 || m_bytesPerChannel == 2) {
+        // Tables on the stored values; the black point is on the 0..255 scale in both depths.
+        const int entries = m_bytesPerChannel == 1 ? 256 : 65536;
+        const float range = float(entries);
+        const float blackF = float(black) / 256.0f;
+        const float scale = 256.0f / float(256 - black) * 256.0f / float(white);
+        std::vector<quint16> tables(static_cast<size_t>(3) * size_t(entries));
+        for (int c = 0; c < 3; ++c) {
+            quint16* table = tables.data() + size_t(c) * size_t(entries);
+            for (int i = 0; i < entries; ++i) {
+                const float base = (float(i) / range - blackF) * scale;
+                if (!(base > 0.0f)) {
+                    table[i] = 0;
+                    continue;
+                }
+                const float t = std::floor(range * multiplier[c] * std::pow(base, exponent) + 0.5f);
+                table[i] = quint16(std::clamp(t, 0.0f, range - 1.0f));
+            }
+        }
+        const quint16* tr = tables.data();
+        const quint16* tg = tr + entries;
+        const quint16* tb = tg + entries;
+        const bool eightBit = m_bytesPerChannel == 1;
+        return mapPixelRuns(this, destination, [&](const uchar* in, uchar* out, int n, int, int) {
+            if (eightBit) {
+                for (int i = 0; i < n; ++i, in += 4, out += 4) {
+                    out[0] = uchar(tr[in[0]]);
+                    out[1] = uchar(tg[in[1]]);
+                    out[2] = uchar(tb[in[2]]);
+                    out[3] = in[3];
+                }
+            } else {
+                const quint16* s = reinterpret_cast<const quint16*>(in);
+                quint16* d = reinterpret_cast<quint16*>(out);
+                for (int i = 0; i < n; ++i, s += 4, d += 4) {
+                    d[0] = tr[s[0]];
+                    d[1] = tg[s[1]];
+                    d[2] = tb[s[2]];
+                    d[3] = s[3];
+                }
+            }
+        });
+    }
+
+    // Float pictures hold linear light: the same curve is applied to their display encoding,
+    // on the 0..1 scale of which black and white are 255ths (levels 0, 1, 255 change nothing).
+    const float blackE = float(black) / 255.0f;
+    const float scaleE = 255.0f / float(255 - black) * 255.0f / float(white);
+    return mapPixelRuns(this, destination, [&](const uchar* in, uchar* out, int n, int, int) {
+        const float* s = reinterpret_cast<const float*>(in);
+        float* d = reinterpret_cast<float*>(out);
+        for (int i = 0; i < n; ++i, s += 4, d += 4) {
+            for (int c = 0; c < 3; ++c) {
+                const float encoded = s[c] > 0.0f ? std::pow(s[c], kEncodeExponent) : 0.0f;
+                const float base = (encoded - blackE) * scaleE;
+                d[c] = base > 0.0f
+                           ? std::pow(multiplier[c] * std::pow(base, exponent), kDecodeExponent)
+                           : 0.0f;
+            }
+            d[3] = s[3];
+        }
+    });
+}
+
+bool TwImage::histogram(int counts[1024])
+{
+    std::fill(counts, counts + 1024, 0);
+    if (isEmpty())
+        return true;
+    const int depth = m_bytesPerChannel;
+    const bool ok = forEachPixelRun(this, nullptr, [&](const uchar* in, uchar*, int n, int, int) {
+        for (int i = 0; i < n; ++i) {
+            for (int c = 0; c < 4; ++c) {
+                int bin = 0;
+                if (depth == 1) {
+                    bin = in[c];
+                } else if (depth == 2) {
+                    bin = reinterpret_cast<const quint16*>(in)[c] >> 8;
+                } else {
+                    const float t =
+                        std::pow(reinterpret_cast<const float*>(in)[c], kEncodeExponent) * 255.0f;
+                    bin = t >= 255.0f ? 255 : !(t > 0.0f) ? 0 : int(std::floor(t + 0.5f));
+                }
+                ++counts[c * 256 + bin];
+            }
+            in += 4 * depth;
+        }
+    });
+    return ok && !hasTileFailure(this);
+}
+
+// --- Sharpening and blur ---------------------------------------------------------------------
+
+bool TwImage::sharpen(TwImage* destination, float amount)
+{
+    if (!fitsDestination(this, destination, "sharpen", false))
+        return false;
+    const float corner = -amount / 12.0f;
+    const float edge = -amount / 6.0f;
+    float matrix[9] = {corner, edge, corner, edge, amount + 1.0f, edge, corner, edge, corner};
+    float sum = 0.0f;
+    for (float w : matrix)
+        sum += w;
+    if (sum > 0.0f) {
+        for (float& w : matrix)
+            w /= sum;
+    }
+    return filterPixels(this, destination, 1,
+                        [&](int x, int y) { return convolve(x - 1, y - 1, 3, 3, matrix); });
+}
+
+bool TwImage::gaussianBlur(TwImage* destination, float radius)
+{
+    if (!fitsDestination(this, destination, "gaussianBlur", false))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    int n = 1;
+    const std::vector<float> weights =
+        gaussianKernel(boundedRadius(radius, maxFilterRadius2D, "gaussianBlur"), &n);
+    const int half = n / 2;
+    const bool ok = filterPixels(this, destination, half, [&](int x, int y) {
+        return convolve(x - half, y - half, n, n, weights.data());
+    });
+    qDebug().noquote() << QString::asprintf("Time to GaussianBlur: %d ms", int(timer.elapsed()));
+    return ok;
+}
+
+bool TwImage::unsharpMask(TwImage* destination, float amount, float radius, float threshold)
+{
+    if (!fitsDestination(this, destination, "unsharpMask", false))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    int n = 1;
+    const std::vector<float> weights =
+        gaussianKernel(boundedRadius(radius, maxFilterRadius2D, "unsharpMask"), &n);
+    const int half = n / 2;
+    const bool ok = filterPixels(this, destination, half, [&](int x, int y) {
+        const TwRgbaF blurred = convolve(x - half, y - half, n, n, weights.data());
+        return maskPixel(blurred, TwImage::pixelLinear(x, y), amount, threshold);
+    });
+    qDebug().noquote() << QString::asprintf("Time to UnsharpMask: %d ms", int(timer.elapsed()));
+    return ok;
+}
+
+bool TwImage::unsharpMaskThreaded(TwImage* destination, float amount, float radius, float threshold)
+{
+    if (!fitsDestination(this, destination, "unsharpMaskThreaded", false))
+        return false;
+    const std::vector<float> weights =
+        unsharpMaskKernel(boundedRadius(radius, maxFilterRadius, "unsharpMaskThreaded"));
+    QVector<TwImageThread*> workers;
+    const int n = imageThreadCount();
+    for (int k = 0; k < n; ++k) {
+        auto* worker = new UnsharpMaskThread;
+        worker->source = this;
+        worker->destination = destination;
+        worker->kernelSize = int(weights.size());
+        worker->maskKernel = weights.data();
+        worker->amount = amount;
+        worker->threshold = threshold;
+        workers.append(worker);
+    }
+    assignInterleavedRows(workers, destination->height(), RowOrder::FirstWorkerLast);
+    qDebug() << "start UnsharpMask, threads " << n;
+    QElapsedTimer timer;
+    timer.start();
+    const int result = runImageThreads(workers, nullptr);
+    qDebug() << "UnsharpMask time " << timer.elapsed() << " ms";
+    return result == 0 && !hasTileFailure(this) && !hasTileFailure(destination);
+}
+
+void UnsharpMaskThread::processRows()
+{
+    TwImage* src = source;
+    TwImage* dst = destination;
+    const int width = src->width();
+    const int height = src->height();
+    if (width <= 0 || height <= 0)
+        return;
+    const int n = kernelSize;
+    const int half = n / 2;
+    const float* k = maskKernel;
+    const int depth = src->bytesPerChannel();
+    const float* linear = src->linearTable();
+    const int destinationDepth = dst->bytesPerChannel();
+    const TwLinearEncoder* encoder = linearEncoderFor(destinationDepth);
+    const int bpp = dst->bytesPerPixel();
+    const int sourceBpp = src->bytesPerPixel();
+
+    // The vertical blur of the row (the float row picture: linear colour and alpha, as
+    // setPixelLinearNoLock stores them in a float image) and the unblurred row.
+    std::vector<float> blurredRow(size_t(width) * 4);
+    std::vector<TwRgbaF> unblurred(static_cast<size_t>(width));
+    TwRowBandLocker destinationRows(dst);
+
+    for (int y = firstRow; continueAt(y); y += rowStep) {
+        if (hasTileFailure(src) || hasTileFailure(dst)) {
+            fail();
+            break;
+        }
+        destinationRows.enter(y);
+        const int y0 = y - half;
+        const int top = std::max(0, y0);
+        const int bottom = std::min(height - 1, y0 + n - 1);
+        float total = 0.0f;
+        for (int j = top; j <= bottom; ++j)
+            total += k[j - y0];
+
+        // Vertical pass, one tile column at a time with the window's rows locked.
+        std::fill(blurredRow.begin(), blurredRow.end(), 0.0f);
+        for (int x0 = 0; x0 < width; x0 += 256) {
+            const int count = std::min(256, width - x0);
+            const int x1 = x0 + count - 1;
+            src->lockRegion(x0, top, x1, bottom);
+            float* sums = blurredRow.data() + size_t(x0) * 4;
+            for (int j = top; j <= bottom; ++j) {
+                const float w = k[j - y0];
+                if (w != 0.0f)
+                    accumulateColumnRows(sums, src->pixelPointer(x0, j, false), depth, count, w,
+                                         linear);
+            }
+            const uchar* p = src->pixelPointer(x0, y, false);
+            for (int i = 0; i < count; ++i, p += sourceBpp)
+                unblurred[size_t(x0 + i)] = linearPixel(p, depth, linear);
+            src->unlockRegion(x0, top, x1, bottom);
+            for (int i = 0; i < count; ++i, sums += 4) {
+                if (sums[3] == 0.0f) {
+                    sums[0] = sums[1] = sums[2] = 0.0f;
+                    continue;
+                }
+                const float inverse = 1.0f / sums[3];
+                const float alpha = total > 0.0f ? sums[3] / total : 0.0f;
+                // The row picture is float: stored values below 0 become 0.
+                sums[0] = std::max(0.0f, sums[0] * inverse);
+                sums[1] = std::max(0.0f, sums[1] * inverse);
+                sums[2] = std::max(0.0f, sums[2] * inverse);
+                sums[3] = std::max(0.0f, alpha);
+            }
+        }
+
+        // Horizontal pass over the row, the mask, and the write.
+        uchar* p = nullptr;
+        for (int x = 0; x < width; ++x) {
+            if (x % 256 == 0)
+                p = dst->pixelPointer(x, y, true);
+            const int i0 = std::max(0, half - x);
+            const int i1 = std::min(n, width - x + half);  // exclusive
+            float sr = 0.0f, sg = 0.0f, sb = 0.0f, sa = 0.0f, weight = 0.0f;
+            const float* v = blurredRow.data() + size_t(x - half + i0) * 4;
+            for (int i = i0; i < i1; ++i, v += 4) {
+                const float w = k[i];
+                if (w == 0.0f)
+                    continue;
+                const float alpha = w * v[3];
+                sr += v[0] * alpha;
+                sg += v[1] * alpha;
+                sb += v[2] * alpha;
+                sa += alpha;
+                weight += w;
+            }
+            TwRgbaF blurred;
+            if (sa != 0.0f) {
+                const float inverse = 1.0f / sa;
+                blurred.r = sr * inverse;
+                blurred.g = sg * inverse;
+                blurred.b = sb * inverse;
+                blurred.a = weight > 0.0f ? sa / weight : 0.0f;
+            }
+            const TwRgbaF result = maskPixel(blurred, unblurred[size_t(x)], amount, threshold);
+            storeLinearPixel(p, destinationDepth, encoder, result.r, result.g, result.b, result.a);
+            p += bpp;
+        }
+        if (y % 16 == 0)
+            releaseMemory();
+        rowDone();
+    }
+}

@@ -1,0 +1,218 @@
+#include "spindora/image/TwImageReaderWriter.h"
+
+#include "spindora/core/TwProgress.h"
+#include "spindora/image/TwImage.h"
+#include "spindora/image/TwTiffIFD.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+
+namespace {
+
+QString trReader(const char* text)
+{
+    return QCoreApplication::translate("TwImageReader", text);
+}
+
+} // namespace
+
+TwImageReaderWriter::TwImageReaderWriter(TwImage* image)
+    : m_image(image)
+{
+}
+
+TwImageReaderWriter::~TwImageReaderWriter()
+{
+    closeFile();
+}
+
+void TwImageReaderWriter::closeFile()
+{
+    if (!m_file)
+        return;
+    // A QSaveFile that was not committed discards its temporary file here.
+    if (auto* saveFile = qobject_cast<QSaveFile*>(m_file))
+        saveFile->cancelWriting();
+    else
+        m_file->close();
+    delete m_file;
+    m_file = nullptr;
+}
+
+QString TwImageReaderWriter::formatName() const
+{
+    return QString();
+}
+
+bool TwImageReaderWriter::isCancelled(TwProgress* progress)
+{
+    return progress && progress->isCancelled();
+}
+
+bool TwImageReaderWriter::checkImageSize(qint64 width, qint64 height, int bytesPerChannel)
+{
+    QString reason;
+    if (TwImage::isSizeAllowed(width, height, bytesPerChannel, &reason))
+        return true;
+    setErrorString(reason);
+    qWarning().noquote() << formatName() << "reader:" << reason;
+    return false;
+}
+
+bool TwImageReaderWriter::load(const QString& fileName, TwProgress* progress)
+{
+    m_errorString.clear();
+    const QString shortName = QFileInfo(fileName).fileName();
+    if (progress)
+        progress->setText(trReader("Loading %1 '%2'").arg(formatName(), shortName));
+
+    closeFile();
+    auto* file = new QFile(fileName);
+    m_file = file;
+    bool result = false;
+    if (!file->open(QIODevice::ReadOnly)) {
+        setErrorString(trReader("Cannot open '%1': %2").arg(shortName, file->errorString()));
+    } else {
+        result = read(file, progress);
+        // A format may stop early on a cancel or on a failing device and still answer true;
+        // neither is a loaded picture.
+        if (isCancelled(progress)) {
+            result = false;
+            setErrorString(trReader("Loading '%1' was cancelled").arg(shortName));
+        } else if (result && file->error() != QFileDevice::NoError) {
+            result = false;
+            setErrorString(trReader("Cannot read '%1': %2").arg(shortName, file->errorString()));
+        }
+        if (!result && m_errorString.isEmpty())
+            setErrorString(trReader("Cannot read %1 file '%2'").arg(formatName(), shortName));
+    }
+    // A lazy reader keeps its file open for readRows; a failed one has nothing left to read.
+    if (!result || !isLazyLoading())
+        closeFile();
+    if (!result)
+        qWarning().noquote() << m_errorString;
+    return result;
+}
+
+bool TwImageReaderWriter::save(const QString& fileName, TwProgress* progress)
+{
+    m_errorString.clear();
+    const QString shortName = QFileInfo(fileName).fileName();
+
+    closeFile();
+    // The picture goes to a temporary file beside the target, which replaces the target only
+    // when everything was written: a failure never leaves a partial file in place of a good one.
+    auto* file = new QSaveFile(fileName);
+    m_file = file;
+    bool result = false;
+    if (!file->open(QIODevice::WriteOnly)) {
+        setErrorString(trReader("Cannot write '%1': %2").arg(fileName, file->errorString()));
+    } else {
+        if (progress)
+            progress->setText(trReader("Saving %1 '%2'").arg(formatName(), shortName));
+        result = write(file, progress);
+        if (isCancelled(progress)) {
+            // Also when the format stopped early and still answered true.
+            result = false;
+            setErrorString(trReader("Saving '%1' was cancelled").arg(shortName));
+        } else if (result && !file->commit()) {
+            // commit flushes and renames, and refuses after any failed write since open (a full
+            // disk, a lost device), which is also where the reason is known.
+            result = false;
+            setErrorString(trReader("Cannot write '%1': %2").arg(fileName, file->errorString()));
+        }
+        if (!result && m_errorString.isEmpty()) {
+            // The reason of a failed buffered write is only known to commit, which must not run
+            // for a failed picture: say what is known.
+            if (file->error() != QFileDevice::NoError)
+                setErrorString(trReader("Cannot write '%1': the device did not take all data, "
+                                        "the disk may be full")
+                                   .arg(fileName));
+            else
+                setErrorString(trReader("Cannot write %1 file '%2'").arg(formatName(), fileName));
+        }
+    }
+    closeFile();
+    if (!result)
+        qWarning().noquote() << m_errorString;
+    return result;
+}
+
+bool TwImageReaderWriter::read(QIODevice*, TwProgress*)
+{
+    return false;
+}
+
+bool TwImageReaderWriter::write(QIODevice*, TwProgress*)
+{
+    return false;
+}
+
+bool TwImageReaderWriter::readRows(int)
+{
+    return false;
+}
+
+bool TwImageReaderWriter::readHeader(QIODevice*, TwProgress*)
+{
+    return false;
+}
+
+void TwImageReaderWriter::close() {}
+
+bool TwImageReaderWriter::isLazyLoading() const
+{
+    return false;
+}
+
+void TwImage::setExifData(const QByteArray& exif)
+{
+    QBuffer buffer;
+    buffer.setData(exif);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return;
+    auto* ifd = new TwTiffIFD(&buffer);
+    if (!ifd->readHeader()) {
+        // Not a TIFF structure: the picture keeps no directory and its texts stay.
+        delete ifd;
+        setIfd0(nullptr);
+        return;
+    }
+    setIfd0(ifd);
+
+    QSettings settings;
+    auto enabled = [&settings](const char* key) {
+        return settings.value(QLatin1String(key), true).toBool();
+    };
+    auto take = [](const QString& text, QString& member) {
+        if (!text.isEmpty())
+            member = text;
+    };
+    if (enabled("twimage/exif/readtitle"))
+        take(ifd->documentName(), m_title);
+    if (enabled("twimage/exif/readdescription"))
+        take(ifd->imageDescription(), m_description);
+    if (enabled("twimage/exif/readartist"))
+        take(ifd->artist(), m_artist);
+    if (enabled("twimage/exif/readcopyright"))
+        take(ifd->copyright(), m_copyright);
+    if (enabled("twimage/exif/readdatetime"))
+        take(ifd->dateTime(), m_dateTime);
+
+    // The sub-directories are read now, while the buffer they point into still exists.
+    if (enabled("twimage/exif/keepall"))
+        setExifIfd(ifd->exifDirectory());
+    if (enabled("twimage/exif/readgps")) {
+        setGpsIfd(ifd->gpsDirectory());
+        if (m_gpsIfd) {
+            qDebug() << "Lat/Lon:" << m_gpsIfd->latitude() << "," << m_gpsIfd->longitude();
+            qDebug() << "Direction:" << m_gpsIfd->imageDirection();
+            qDebug() << "Timestamp:" << m_gpsIfd->gpsTimeStamp();
+        }
+    }
+}

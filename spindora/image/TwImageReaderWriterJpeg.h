@@ -1,0 +1,47 @@
+// JPEG files through libjpeg (libjpeg-turbo): reading 8-bit RGB JPEG streams into a TwImage with
+// their Exif block (APP1) and ICC profile (APP2), and writing a TwImage as baseline or progressive
+// JPEG with its ICC profile. Files and memory buffers share one code path: everything goes through
+// a QIODevice.
+//
+// Reading refuses what it cannot represent (greyscale and CMYK JPEGs), pictures larger than the
+// reader/writer pixel limit (checked before any pixel memory is allocated), and streams that end
+// before the last row: a truncated file answers false instead of a picture with black rows.
+// An Exif marker shorter than its six-byte "Exif\0\0" header is ignored; an ICC profile whose APP2
+// chunks are short, duplicated, missing or disagree on their count is dropped as a whole.
+//
+// Writing answers false on a cancel, on an encoder error and on any write error of the device.
+#pragma once
+
+#include "spindora/image/TwImageReaderWriter.h"
+
+#include <QStringList>
+
+class TwImageReaderWriterJpeg : public TwImageReaderWriter {
+public:
+    // quality and subsampling matter only for writing; the loader passes 90 and true.
+    TwImageReaderWriterJpeg(TwImage* image, int quality = 90, bool subsampling = true);
+
+    QString formatName() const override;
+    bool read(QIODevice* device, TwProgress* progress) override;
+    bool write(QIODevice* device, TwProgress* progress) override;
+
+    int quality() const { return m_quality; }
+    bool subsampling() const { return m_subsampling; }
+
+    // "jpg", "jpeg", in that order.
+    static QStringList suffixes();
+
+    // The quality the writer uses: the constructor's, 75 when negative, 100 above 100; an option
+    // "quality" in 1-100 replaces it.
+    static int effectiveQuality(int constructorQuality, int optionQuality);
+    // Whether the writer subsamples chroma (4:2:0): the option (or the constructor's flag when
+    // the option is absent), but never at a constructor quality of 90 or more.
+    static bool effectiveSubsampling(int constructorQuality, bool subsampling);
+
+    // Payload bytes of one APP2 ICC chunk after its 14-byte header.
+    static constexpr int iccChunkSize = 65519;
+
+private:
+    int m_quality;
+    bool m_subsampling;
+};

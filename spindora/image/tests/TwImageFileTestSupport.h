@@ -1,0 +1,171 @@
+// Helpers shared by the tests of the image file formats: test pictures, comparison with a
+// tolerance (both pictures are kept on disk when they differ), running the independent command
+// line tools, a progress that cancels, and devices that fail.
+#pragma once
+
+#include "spindora/core/TwProgress.h"
+#include "spindora/image/TwImage.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QIODevice>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace TwImageTest {
+
+// A picture with smooth gradients in every channel and a little pattern, so that lost rows,
+// swapped channels or shifted runs show; alpha varies when withAlpha is set, else opaque.
+inline void fillPattern(TwImage& image, int width, int height, int bytesPerChannel, bool withAlpha)
+{
+    image.create(width, height, bytesPerChannel, 0, 0, 0, 1);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float r = (x + 0.5f) / width;
+            const float g = (y + 0.5f) / height;
+            const float b = ((x / 8 + y / 8) % 2) ? 0.8f : 0.2f;
+            const float a = withAlpha ? 0.25f + 0.7f * float((x * 7 + y * 3) % 64) / 63.0f : 1.0f;
+            // setPixelF multiplies by 256 / 65536: keep values just below 1.
+            image.setPixelF(x, y, r * 0.99f, g * 0.99f, b, a * 0.999f);
+        }
+    }
+}
+
+// A channel of pixel (x, y) in 8-bit units (16-bit values / 257, float values x 255).
+inline double channel8(TwImage& image, int x, int y, int c)
+{
+    const uchar* p = image.pixelPointer(x, y, false);
+    switch (image.bytesPerChannel()) {
+    case 1:
+        return p[c];
+    case 2:
+        return reinterpret_cast<const quint16*>(p)[c] / 257.0;
+    default:
+        return reinterpret_cast<const float*>(p)[c] * 255.0;
+    }
+}
+
+// The largest difference of any channel in 8-bit units, over the colour channels or all four;
+// infinity when the sizes differ.
+inline double maxDifference(TwImage& a, TwImage& b, bool withAlpha = true)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return INFINITY;
+    double worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int c = 0; c < (withAlpha ? 4 : 3); ++c)
+                worst = std::max(worst, std::fabs(channel8(a, x, y, c) - channel8(b, x, y, c)));
+    return worst;
+}
+
+// Compares two pictures with a tolerance in 8-bit units; when they differ both are saved as PNG
+// into a folder that stays, and its name goes into the test log.
+inline bool imagesMatch(TwImage& actual, TwImage& expected, double tolerance, bool withAlpha = true)
+{
+    const double worst = maxDifference(actual, expected, withAlpha);
+    if (worst <= tolerance)
+        return true;
+    QTemporaryDir keep(QDir::tempPath() + QStringLiteral("/tw-image-mismatch-XXXXXX"));
+    keep.setAutoRemove(false);
+    actual.toQImage().save(keep.filePath(QStringLiteral("actual.png")));
+    expected.toQImage().save(keep.filePath(QStringLiteral("expected.png")));
+    qWarning("pictures differ by %g (tolerance %g), sizes %dx%d / %dx%d; kept in %s", worst, tolerance,
+             actual.width(), actual.height(), expected.width(), expected.height(), qPrintable(keep.path()));
+    return false;
+}
+
+// The path of a command line tool, empty when it is not installed.
+inline QString tool(const QString& name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+// Runs a tool to its end (at most 60 s); its exit code, -1 when it did not run or end.
+inline int runTool(const QString& program, const QStringList& arguments, QByteArray* out = nullptr,
+                   QByteArray* err = nullptr, const QByteArray& input = QByteArray())
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return -1;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    if (out)
+        *out = process.readAllStandardOutput();
+    if (err)
+        *err = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// A progress that asks to cancel once setValue has been called n times.
+class CancellingProgress : public TwProgress {
+public:
+    explicit CancellingProgress(int afterValues)
+        : m_after(afterValues)
+    {
+    }
+    void setValue(int value) override
+    {
+        TwProgress::setValue(value);
+        if (++m_calls >= m_after)
+            setCancelled(true);
+    }
+
+private:
+    int m_after;
+    int m_calls = 0;
+};
+
+// A write-only device that accepts limit bytes and then fails, as a full disk does.
+class FailingDevice : public QIODevice {
+public:
+    explicit FailingDevice(qint64 limit)
+        : m_limit(limit)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    QByteArray written;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (written.size() + size > m_limit)
+            return -1;
+        written.append(data, int(size));
+        return size;
+    }
+
+private:
+    qint64 m_limit;
+};
+
+// The bytes of a file; empty when it cannot be read.
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace TwImageTest

@@ -1,0 +1,41 @@
+// The file-name pattern of image sequences: a one-line script expression, such as
+// 'image_'+ (row) + '_' + (column) + '.jpg', evaluated once per grid cell. Each evaluation runs in
+// a fresh script engine that sees the cell's coordinates ("column", "row", "state", "anim"), the
+// grid's dimensions ("columns", "rows", "states", "anims"), the padding functions "rfill",
+// "lfill" and "fill" (the same as "lfill") and, when a configuration is given, the project's
+// user data ("title", "description", "author", "datetime", "copyright", "source", "comment",
+// "information"). Nothing persists between evaluations.
+#pragma once
+
+#include <QString>
+
+class RtvConfigObject;
+
+// Outcome of one evaluation.
+struct TwFileNamePatternResult {
+    // The pattern's value as text. For a script error it is the error's text (for instance
+    // "ReferenceError: Can't find variable: title"), which callers use as a (missing) file name;
+    // for a stopped pattern it is empty.
+    QString text;
+    // Empty on success; otherwise the script error or why the pattern was stopped (translated).
+    QString error;
+    // True when the watchdog stopped the pattern (an endless loop, or too slow).
+    bool timedOut = false;
+};
+
+namespace TwFileNamePattern {
+// How long one evaluation may run before it is stopped.
+constexpr int defaultTimeoutMs = 1000;
+// The padding functions refuse results longer than this (a RangeError in the script): no file
+// name is that long, and a pattern must not make the program build strings of any claimed size.
+constexpr int maximumFillWidth = 32768;
+
+TwFileNamePatternResult evaluate(const QString& pattern, int column, int row, int state, int animation,
+                                 int columns, int rows, int states, int animations, const RtvConfigObject* config,
+                                 int timeoutMs = defaultTimeoutMs);
+} // namespace TwFileNamePattern
+
+// The pattern's value as text (the error's text for a script error, empty for a stopped pattern).
+// config is the project's root configuration node for the user data, or null.
+QString evaluateFilenamePattern(const QString& pattern, int column, int row, int state, int animation, int columns,
+                                int rows, int states, int animations, const RtvConfigObject* config);

@@ -1,0 +1,361 @@
+#include "spindora/project/TwObjectImage.h"
+
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectImageProcessing.h"
+#include "spindora/core/RtvConfigObjectInput.h"
+#include "spindora/image/TwImage.h"
+#include "spindora/image/TwTiledImage.h"
+#include "spindora/project/TwObjectProject.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+// The library's resources are compiled into the static library; referencing their initialiser
+// keeps the linker from dropping them. Outside any namespace, as Q_INIT_RESOURCE requires.
+static void initProjectResources()
+{
+    Q_INIT_RESOURCE(spindora_project);
+}
+
+namespace {
+
+constexpr int band = 256;
+constexpr int tileSize = 512;
+constexpr int inputTypeQtvr = 2;
+
+// The placeholder tile: the embedded "no image" picture, or a drawn stand-in should the resource
+// not be readable.
+QImage noImageTile()
+{
+    static const bool registered = (initProjectResources(), true);
+    Q_UNUSED(registered)
+    QImage tile(QStringLiteral(":/images/noimage.jpg"));
+    if (tile.isNull()) {
+        tile = QImage(tileSize, tileSize, QImage::Format_ARGB32);
+        tile.fill(Qt::white);
+        QPainter painter(&tile);
+        painter.setPen(QPen(QColor(200, 200, 200), 8));
+        painter.drawLine(0, 0, tileSize - 1, tileSize - 1);
+        painter.drawLine(tileSize - 1, 0, 0, tileSize - 1);
+    }
+    return tile.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Writes the 8-bit display pixel argb at the depth of an image: 16-bit as value x 257, float as
+// linear light ((v / 255)^2.2) with linear alpha.
+void encodePixel(quint32 argb, int bytesPerChannel, uchar* out)
+{
+    const int channels[4] = {qRed(argb), qGreen(argb), qBlue(argb), qAlpha(argb)};
+    for (int c = 0; c < 4; ++c) {
+        if (bytesPerChannel == 1) {
+            out[c] = uchar(channels[c]);
+        } else if (bytesPerChannel == 2) {
+            const quint16 v = quint16(channels[c] * 257);
+            std::memcpy(out + 2 * c, &v, 2);
+        } else {
+            const float linear = c == 3 ? channels[c] / 255.0f : float(std::pow(channels[c] / 255.0, 2.2));
+            std::memcpy(out + 4 * c, &linear, 4);
+        }
+    }
+}
+
+// Visits every pixel of image in bands of 256 rows, fetching the pixel address again at every
+// 256-pixel run, so that plain and tiled pictures work alike.
+template <class Visit>
+void forEachPixel(TwImage* image, int x0, int y0, int x1, int y1, bool forWrite, Visit visit)
+{
+    const int bpp = image->bytesPerPixel();
+    for (int bandTop = y0; bandTop <= y1; bandTop = (bandTop / band + 1) * band) {
+        const int bandBottom = std::min(y1, (bandTop / band + 1) * band - 1);
+        image->lockRegion(x0, bandTop, x1, bandBottom);
+        for (int y = bandTop; y <= bandBottom; ++y) {
+            uchar* p = nullptr;
+            for (int x = x0; x <= x1; ++x) {
+                if (p == nullptr || x % band == 0)
+                    p = image->pixelPointer(x, y, forWrite);
+                else
+                    p += bpp;
+                visit(x, y, p);
+            }
+        }
+        image->unlockRegion(x0, bandTop, x1, bandBottom);
+        image->releaseMemory();
+    }
+}
+
+} // namespace
+
+TwObjectImage::TwObjectImage(TwObjectProject* project)
+    : m_project(project)
+{
+}
+
+TwObjectImage::~TwObjectImage() = default;
+
+void TwObjectImage::setFileName(const QString& fileName)
+{
+    m_fileName = fileName;
+}
+
+QString TwObjectImage::fromStoredName(const QString& stored)
+{
+    // Project files written on the other system separate folders with "\"; here "/" is the
+    // only separator. Case is kept: the file system here tells "A.JPG" from "a.jpg".
+    QString name = stored;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name;
+}
+
+QString TwObjectImage::absoluteFilename() const
+{
+    if (!m_project)
+        return QString();
+    return m_project->absoluteFilePath(m_fileName, true);
+}
+
+int TwObjectImage::column() const
+{
+    return m_project ? m_project->columnOfImage(this) : -1;
+}
+
+int TwObjectImage::row() const
+{
+    return m_project ? m_project->rowOfImage(this) : -1;
+}
+
+int TwObjectImage::state() const
+{
+    return m_project ? m_project->stateOfImage(this) : -1;
+}
+
+int TwObjectImage::animation() const
+{
+    return m_project ? m_project->animationOfImage(this) : -1;
+}
+
+void TwObjectImage::setFilenameFromConfig(const RtvConfigObjectInputImage* node)
+{
+    if (node)
+        setFileName(fromStoredName(node->filename()));
+}
+
+bool TwObjectImage::isDriveLetterPath(const QString& name)
+{
+    if (name.length() < 3 || name.at(1) != QLatin1Char(':'))
+        return false;
+    const QChar drive = name.at(0);
+    const QChar separator = name.at(2);
+    return drive.unicode() < 128 && drive.isLetter() &&
+           (separator == QLatin1Char('/') || separator == QLatin1Char('\\'));
+}
+
+QString TwObjectImage::hotspotFilename() const
+{
+    if (!m_project)
+        return QString();
+    const bool movie = m_project->inputType() == inputTypeQtvr;
+    QString file = absoluteFilename();
+    if (movie && m_project->configuration())
+        file = m_project->absoluteFilePath(m_project->configuration()->filename(), true);
+    const QFileInfo info(file);
+    QString result = TwProject::withTrailingSlash(info.path()) + info.completeBaseName();
+    if (movie) {
+        if (m_project->columns() > 1)
+            result += QStringLiteral("_%1").arg(column());
+        if (m_project->rows() > 1)
+            result += QStringLiteral("_%1").arg(row());
+        if (m_project->states() > 1)
+            result += QStringLiteral("_%1").arg(state());
+    }
+    return result + QStringLiteral("_hs.png");
+}
+
+QString TwObjectImage::existingPictureFile() const
+{
+    if (!m_project || m_fileName.isEmpty() || isDriveLetterPath(m_fileName))
+        return QString();
+    const QString file = absoluteFilename();
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return QString();
+    return file;
+}
+
+int TwObjectImage::quarterTurns(int orientation, bool* valid)
+{
+    const bool multiple = orientation % 90 == 0;
+    if (valid)
+        *valid = multiple;
+    if (!multiple)
+        return 0;
+    // -90 is 3, 450 is 1.
+    return ((orientation / 90) % 4 + 4) % 4;
+}
+
+TwImage* TwObjectImage::loadImage(TwProgress* progress)
+{
+    if (!m_project)
+        return nullptr;
+    TwImage* picture = nullptr;
+    if (m_project->inputType() == inputTypeQtvr) {
+        const TwObjectMovieInput* movie = m_project->movie();
+        const int index = m_project->indexOfImage(this);
+        const QByteArray sample = movie && index >= 0 ? movie->imageSample(index) : QByteArray();
+        if (sample.isEmpty())
+            return nullptr;
+        picture = new TwImage;
+        if (!picture->loadFromData(sample, progress)) {
+            delete picture;
+            return nullptr;
+        }
+    } else {
+        const QString file = existingPictureFile();
+        if (file.isEmpty())
+            return nullptr;
+        if (QSettings().value(QStringLiteral("general/usetiledimage"), false).toBool())
+            picture = new TwTiledImage;
+        else
+            picture = new TwImage;
+        if (!picture->load(file, progress)) {
+            qWarning("Picture cannot be loaded: %s: %s", qPrintable(file), qPrintable(picture->errorString()));
+            delete picture;
+            return nullptr;
+        }
+        m_timestamp = QFileInfo(file).lastModified();
+    }
+
+    const RtvConfigObject* config = m_project->configuration();
+    const RtvConfigObjectCrop* crop = config && config->imageprocessing ? config->imageprocessing->crop : nullptr;
+    if (crop && crop->enable() && crop->orientation() != 0) {
+        bool valid = true;
+        const int turns = quarterTurns(crop->orientation(), &valid);
+        if (!valid)
+            qWarning("Orientation %d is not a multiple of 90 degrees; the picture is not turned",
+                     crop->orientation());
+        if (turns != 0) {
+            TwImage* rotated = picture->rotated(turns);
+            delete picture;
+            picture = rotated;
+        }
+    }
+    return picture;
+}
+
+TwImage* TwObjectImage::loadHotspotImage(TwProgress* progress)
+{
+    if (!m_project)
+        return nullptr;
+    const QString file = hotspotFilename();
+    if (QFileInfo(file).isFile() && !isDriveLetterPath(m_fileName)) {
+        auto* picture = new TwImage;
+        if (picture->load(file, progress))
+            return picture;
+        delete picture;
+        return nullptr;
+    }
+    if (m_project->inputType() != inputTypeQtvr)
+        return nullptr;
+    const TwObjectMovieInput* movie = m_project->movie();
+    const int index = m_project->indexOfImage(this);
+    const QByteArray sample = movie && index >= 0 ? movie->hotspotSample(index) : QByteArray();
+    if (sample.isEmpty())
+        return nullptr;
+    auto* picture = new TwImage;
+    if (!picture->loadFromData(sample, progress)) {
+        delete picture;
+        return nullptr;
+    }
+    return picture;
+}
+
+TwImage* TwObjectImage::createMissingImage(TwProgress* progress)
+{
+    int width = tileSize;
+    int height = tileSize;
+    int bytesPerChannel = 1;
+    const TwObjectImagePtr first = m_project ? m_project->image(0, 0, 0, 0) : TwObjectImagePtr();
+    if (first && first.data() != this) {
+        if (TwImage* picture = first->loadImage(progress)) {
+            if (!picture->isEmpty()) {
+                width = picture->width();
+                height = picture->height();
+                bytesPerChannel = picture->bytesPerChannel();
+            }
+            delete picture;
+        }
+    }
+
+    auto* result = new TwImage(width, height, bytesPerChannel, 1, 1, 1, 1);
+    if (result->isEmpty())
+        return result;
+    const QImage tile = noImageTile();
+    const int tw = tile.width();
+    const int th = tile.height();
+    // Copies of the tile from the top-left corner, cut at the right and bottom edges.
+    forEachPixel(result, 0, 0, width - 1, height - 1, true, [&](int x, int y, uchar* out) {
+        const auto* line = reinterpret_cast<const QRgb*>(tile.constScanLine(y % th));
+        encodePixel(line[x % tw], bytesPerChannel, out);
+    });
+    return result;
+}
+
+void TwObjectImage::setImageSize(int width, int height)
+{
+    m_imageWidth = width;
+    m_imageHeight = height;
+}
+
+void TwObjectImage::clearCachedEncodings()
+{
+    m_cachedJpeg.clear();
+    m_cachedPreview.clear();
+}
+
+void TwObjectImage::updateThumbnail(TwProgress* progress)
+{
+    if (!m_project)
+        return;
+    const std::unique_ptr<TwImage> picture(loadImage(progress));
+    if (picture && picture->width() > 0 && picture->height() > 0 && !picture->isEmpty()) {
+        setImageSize(picture->width(), picture->height());
+        QRect cut = m_project->imageCropRect(picture.get(), column(), row(), state());
+        if (cut.width() <= 0 || cut.height() <= 0)
+            cut = QRect(0, 0, picture->width(), picture->height());
+        const int t = m_project->thumbnailSize();
+        if (t > 0) {
+            const qint64 w = cut.width();
+            const qint64 h = cut.height();
+            const int tw = int(std::max<qint64>(1, w > h ? t : t * w / h));
+            const int th = int(std::max<qint64>(1, w > h ? h * t / w : t));
+            // Parts of the cut outside the picture stay transparent here; the processing chain
+            // gives them the background colour together with levels, sharpening and masks once
+            // it serves thumbnails.
+            std::unique_ptr<TwImage> cutPicture(picture->copy(cut.x(), cut.y(), cut.width(), cut.height(), 0, 0, 0, 0));
+            TwImage scaledPicture;
+            if (cutPicture && !cutPicture->isEmpty() && scaledPicture.scaled(cutPicture.get(), progress, tw, th)) {
+                scaledPicture.copyColorProfile(cutPicture.get());
+                scaledPicture.convertToProfile(QByteArray());
+                m_thumbnail = scaledPicture.toQImage().convertToFormat(QImage::Format_ARGB32);
+            } else {
+                m_thumbnail = QImage();
+            }
+        } else {
+            m_thumbnail = QImage(1, 1, QImage::Format_ARGB32);
+            m_thumbnail.fill(Qt::transparent);
+        }
+        emit newThumbnail();
+        emit m_project->imagesUpdated();
+    } else {
+        setImageSize(-1, -1);
+        if (!m_thumbnail.isNull())
+            m_thumbnail = QImage();
+    }
+    clearCachedEncodings();
+}

@@ -1,0 +1,116 @@
+// One cell of an object project's grid: the picture taken at one column, row, state and
+// animation. The cell keeps the picture's file name (as stored in the project) and a small
+// thumbnail and loads the full picture only on demand; it also knows its hotspot mask picture,
+// makes a placeholder for a missing picture, and holds the encoded output pictures that the
+// processing chain caches for it. Cells are shared (TwObjectImagePtr) between the grid and the
+// windows that show them; a cell taken out of every grid has no project.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+class RtvConfigObjectInputImage;
+class TwImage;
+class TwObjectProject;
+class TwProgress;
+
+class TwObjectImage : public QObject {
+    Q_OBJECT
+public:
+    explicit TwObjectImage(TwObjectProject* project);
+    ~TwObjectImage() override;
+
+    // The grid that holds the cell; null when the cell was taken out of every grid. Not owned.
+    TwObjectProject* project() const { return m_project; }
+    void setProject(TwObjectProject* project) { m_project = project; }
+
+    // The file name as stored: relative to the project's base path, or absolute; may hold
+    // placeholders.
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& fileName);
+    // A name as a project file holds it, made usable here: the "\" separators of names written
+    // on the other system become "/" (nothing else changes; case is kept).
+    static QString fromStoredName(const QString& stored);
+    // A cell without file name is an empty place of the grid.
+    bool isEmpty() const { return m_fileName.isEmpty(); }
+    // The project's absoluteFilePath(fileName, true); empty without project.
+    QString absoluteFilename() const;
+    // Coordinates from the cell's index in its project's grid; -1 without project.
+    int column() const;
+    int row() const;
+    int state() const;
+    int animation() const;
+    // The file name becomes the node's filename, through fromStoredName.
+    void setFilenameFromConfig(const RtvConfigObjectInputImage* node);
+    // The hotspot mask beside the picture: <folder>/<complete base name>_hs.png.
+    QString hotspotFilename() const;
+
+    // The full picture, rotated by the crop orientation when crop is enabled; null when the file
+    // is missing, cannot be read or names a drive-letter path of the other system. The caller
+    // owns the result.
+    TwImage* loadImage(TwProgress* progress);
+    // The hotspot mask picture, or null. The caller owns the result.
+    TwImage* loadHotspotImage(TwProgress* progress);
+    // A picture of the size and depth of the grid's first picture (512 x 512, 8 bit when that
+    // cannot be loaded) covered with the "no image" tile. The caller owns the result.
+    TwImage* createMissingImage(TwProgress* progress);
+    // Rebuilds the thumbnail from the picture (cut to the crop rectangle, scaled so that the
+    // longer side is the project's thumbnail size); a missing picture forgets size and thumbnail.
+    void updateThumbnail(TwProgress* progress);
+
+    QImage thumbnail() const { return m_thumbnail; }
+    void setThumbnail(const QImage& thumbnail) { m_thumbnail = thumbnail; }
+    // Size of the picture as last loaded by updateThumbnail; -1 while unknown.
+    int imageWidth() const { return m_imageWidth; }
+    int imageHeight() const { return m_imageHeight; }
+    void setImageSize(int width, int height);
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected) { m_selected = selected; }
+    // Last-modified time of the picture file at its last load from a file.
+    QDateTime timestamp() const { return m_timestamp; }
+
+    // Encoded output pictures kept by the processing chain.
+    QByteArray cachedJpeg() const { return m_cachedJpeg; }
+    void setCachedJpeg(const QByteArray& data) { m_cachedJpeg = data; }
+    QByteArray cachedPng() const { return m_cachedPng; }
+    void setCachedPng(const QByteArray& data) { m_cachedPng = data; }
+    QByteArray cachedPreview() const { return m_cachedPreview; }
+    void setCachedPreview(const QByteArray& data) { m_cachedPreview = data; }
+    // Drops the cached JPEG and preview encodings; the PNG encoding is kept.
+    void clearCachedEncodings();
+
+    // Quarter turns for a crop orientation in degrees: multiples of 90 fold into 0..3 (-90 is 3,
+    // 450 is 1); other values give 0 and *valid false (valid may be null).
+    static int quarterTurns(int orientation, bool* valid = nullptr);
+    // True for an absolute name of the other system, a drive letter followed by ":" and a
+    // separator ("C:/shots/a.jpg", "C:\\shots\\a.jpg"); such a name means nothing here and counts as
+    // a missing file.
+    static bool isDriveLetterPath(const QString& name);
+
+signals:
+    void newThumbnail();
+
+private:
+    // The file a picture is loaded from, or empty when none may be read (no name, a drive-letter
+    // name, a missing file).
+    QString existingPictureFile() const;
+
+    // Not owned; the project clears it when it lets the cell go, so that a cell still shown
+    // elsewhere lives on without project.
+    TwObjectProject* m_project;
+    QString m_fileName;
+    QImage m_thumbnail;
+    int m_imageWidth = -1;
+    int m_imageHeight = -1;
+    bool m_selected = false;
+    QDateTime m_timestamp;
+    QByteArray m_cachedJpeg;
+    QByteArray m_cachedPng;
+    QByteArray m_cachedPreview;
+};
+
+using TwObjectImagePtr = QSharedPointer<TwObjectImage>;

@@ -1,0 +1,662 @@
+#include "spindora/project/TwObjectProject.h"
+
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectImageProcessing.h"
+#include "spindora/core/RtvConfigObjectInput.h"
+#include "spindora/core/RtvConfigObjectUserdata.h"
+#include "spindora/core/TwProgress.h"
+#include "spindora/image/TwImage.h"
+#include "spindora/project/TwFileNamePattern.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int inputTypeImages = 0;
+constexpr int inputTypeQtvr = 2;
+constexpr int inputTypeSequence = 3;
+
+// Project files are a few hundred kilobytes at most; anything far beyond is not a project.
+constexpr qint64 maximumProjectFileSize = qint64(256) * 1024 * 1024;
+
+TwObjectProject::MovieInputFactory& movieInputFactory()
+{
+    static TwObjectProject::MovieInputFactory factory;
+    return factory;
+}
+
+// columns x rows x states x animations, or -1 when it exceeds limit (checked per factor, so that
+// no product can overflow).
+qint64 cellCount(int columns, int rows, int states, int animations, qint64 limit)
+{
+    qint64 count = 1;
+    for (const int factor : {columns, rows, states, animations}) {
+        count *= std::max(1, factor);
+        if (count > limit)
+            return -1;
+    }
+    return count;
+}
+
+// A decimal part of an order id; text that is no number reads 0.
+int orderPart(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+// The file written is UTF-8 whatever the document's declaration said, so the declaration must
+// say so too, or a later load would decode the bytes in the wrong encoding.
+void declareUtf8(QDomDocument& document)
+{
+    const QDomNode first = document.firstChild();
+    if (!first.isProcessingInstruction() || first.nodeName().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0)
+        return;
+    QDomProcessingInstruction declaration = first.toProcessingInstruction();
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*['\"]([^'\"]*)['\"]"));
+    const QRegularExpressionMatch match = encoding.match(declaration.data());
+    if (!match.hasMatch())
+        return;
+    const QString name = match.captured(1);
+    if (name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0 ||
+        name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0)
+        return;
+    QString data = declaration.data();
+    data.replace(match.capturedStart(1), match.capturedLength(1), QStringLiteral("UTF-8"));
+    declaration.setData(data);
+}
+
+} // namespace
+
+TwObjectMovieInput::~TwObjectMovieInput() = default;
+
+void TwObjectProject::setMovieInputFactory(MovieInputFactory factory)
+{
+    movieInputFactory() = std::move(factory);
+}
+
+TwObjectProject::TwObjectProject()
+{
+    m_images.append(newCell());
+}
+
+TwObjectProject::~TwObjectProject()
+{
+    m_movie.reset();
+    for (const TwObjectImagePtr& cell : qAsConst(m_images))
+        releaseCell(cell);
+    m_images.clear();
+    delete m_configuration;
+}
+
+TwObjectImagePtr TwObjectProject::newCell()
+{
+    return TwObjectImagePtr::create(this);
+}
+
+void TwObjectProject::clearCell(int index)
+{
+    if (index >= 0 && index < m_images.size())
+        m_images[index] = newCell();
+}
+
+void TwObjectProject::releaseCell(const TwObjectImagePtr& cell)
+{
+    if (cell)
+        cell->setProject(nullptr);
+}
+
+// --- Lookup ---------------------------------------------------------------------------------
+
+int TwObjectProject::imageIndex(int column, int row, int state, int animation) const
+{
+    if (column < 0 || row < 0 || state < 0 || animation < 0 || column >= m_columns || row >= m_rows ||
+        state >= m_states || animation >= m_animations)
+        return -1;
+    return column + m_columns * (row + m_rows * (state + m_states * animation));
+}
+
+TwObjectImagePtr TwObjectProject::image(int column, int row, int state, int animation) const
+{
+    const int index = imageIndex(column, row, state, animation);
+    return index >= 0 ? m_images.at(index) : TwObjectImagePtr();
+}
+
+TwObjectImagePtr TwObjectProject::imageAt(int index) const
+{
+    return index >= 0 && index < m_images.size() ? m_images.at(index) : TwObjectImagePtr();
+}
+
+int TwObjectProject::indexOfImage(const TwObjectImage* image) const
+{
+    if (!image)
+        return -1;
+    for (int i = 0; i < m_images.size(); ++i) {
+        if (m_images.at(i).data() == image)
+            return i;
+    }
+    return -1;
+}
+
+int TwObjectProject::columnOfImage(const TwObjectImage* image) const
+{
+    const int index = indexOfImage(image);
+    return index < 0 ? -1 : index % m_columns;
+}
+
+int TwObjectProject::rowOfImage(const TwObjectImage* image) const
+{
+    const int index = indexOfImage(image);
+    return index < 0 ? -1 : (index / m_columns) % m_rows;
+}
+
+int TwObjectProject::stateOfImage(const TwObjectImage* image) const
+{
+    const int index = indexOfImage(image);
+    return index < 0 ? -1 : (index / (m_columns * m_rows)) % m_states;
+}
+
+int TwObjectProject::animationOfImage(const TwObjectImage* image) const
+{
+    const int index = indexOfImage(image);
+    return index < 0 ? -1 : index / (m_columns * m_rows * m_states);
+}
+
+bool TwObjectProject::setDimensions(int columns, int rows, int states, int animations)
+{
+    columns = std::max(1, columns);
+    rows = std::max(1, rows);
+    states = std::max(1, states);
+    animations = std::max(1, animations);
+    if (cellCount(columns, rows, states, animations, maximumCells) < 0) {
+        qWarning("Grid of %d x %d x %d x %d cells refused: more than %lld cells", columns, rows, states, animations,
+                 maximumCells);
+        return false;
+    }
+
+    QVector<TwObjectImagePtr> old;
+    old.swap(m_images);
+    const int oldColumns = m_columns;
+    const int oldRows = m_rows;
+    const int oldStates = m_states;
+    const int oldAnimations = m_animations;
+
+    m_images.resize(columns * rows * states * animations);
+    int index = 0;
+    for (int a = 0; a < animations; ++a) {
+        for (int s = 0; s < states; ++s) {
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c, ++index) {
+                    if (c < oldColumns && r < oldRows && s < oldStates && a < oldAnimations) {
+                        const int oldIndex = c + oldColumns * (r + oldRows * (s + oldStates * a));
+                        if (oldIndex < old.size() && old.at(oldIndex)) {
+                            m_images[index] = old.at(oldIndex);
+                            old[oldIndex].reset();
+                            continue;
+                        }
+                    }
+                    m_images[index] = newCell();
+                }
+            }
+        }
+    }
+    m_columns = columns;
+    m_rows = rows;
+    m_states = states;
+    m_animations = animations;
+
+    for (const TwObjectImagePtr& cell : qAsConst(old)) {
+        if (!cell)
+            continue;
+        if (m_spareProject && !cell->isEmpty())
+            m_spareProject->insertImage(cell, 0, false);
+        else
+            releaseCell(cell);
+    }
+    emit columnsRowsChanged();
+    return true;
+}
+
+int TwObjectProject::inputType() const
+{
+    if (!m_configuration || !m_configuration->input)
+        return inputTypeImages;
+    return m_configuration->input->inputType();
+}
+
+QObject* TwObjectProject::scriptConfiguration() const
+{
+    return m_configuration;
+}
+
+// --- Crop rectangle ---------------------------------------------------------------------------
+
+QRect TwObjectProject::cropRect(const TwImage* image) const
+{
+    const RtvConfigObjectCrop* crop =
+        m_configuration && m_configuration->imageprocessing ? m_configuration->imageprocessing->crop : nullptr;
+    if (crop && crop->enable())
+        return QRect(crop->xpos(), crop->ypos(), crop->width(), crop->height());
+    if (image)
+        return QRect(0, 0, image->width(), image->height());
+    return QRect();
+}
+
+QRect TwObjectProject::imageCropRect(const TwImage* image, int column, int row, int state) const
+{
+    int dx = 0;
+    int dy = 0;
+    imageOffset(dx, dy, row, column, state);
+    return cropRect(image).translated(dx, dy);
+}
+
+// --- Document -------------------------------------------------------------------------------
+
+void TwObjectProject::rebuildConfiguration()
+{
+    delete m_configuration;
+    // An empty document element has no first child; the root then finds or makes its "object"
+    // element below the document element instead of reading defaults and dropping every write.
+    QDomNode over = m_document.documentElement().firstChild();
+    if (over.isNull())
+        over = m_document.documentElement();
+    if (over.isNull())
+        over = m_document;
+    m_configuration = new RtvConfigObject(over);
+}
+
+void TwObjectProject::installDocument(const QDomDocument& parsed)
+{
+    m_document = parsed;
+    rebuildConfiguration();
+    // A new document starts from empty cells: an input type without image list (strip, movie)
+    // must not show the pictures of the project loaded before.
+    for (int i = 0; i < m_images.size(); ++i) {
+        releaseCell(m_images.at(i));
+        clearCell(i);
+    }
+    loadImagesFromConfig();
+    syncImagesToConfig();
+    m_savedText = documentText();
+}
+
+int TwObjectProject::load(const QString& fileName, TwProgress* progress)
+{
+    // Nothing changes until the new file has parsed: a failed load must not leave the project
+    // pointing at a file that a later save would overwrite.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_errorString = tr("File can't be opened!");
+        if (progress)
+            progress->error(m_errorString);
+        return -1;
+    }
+    if (file.size() > maximumProjectFileSize) {
+        m_errorString = tr("File can't be opened!");
+        if (progress)
+            progress->error(m_errorString);
+        return -1;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QDomDocument parsed;
+    QString message;
+    int line = 0;
+    int column = 0;
+    // Parsed from the bytes, so that the file's own encoding declaration is honoured.
+    if (!parsed.setContent(bytes, &message, &line, &column)) {
+        m_errorString = tr("Error: %1\nLine %2, Column %3").arg(message).arg(line).arg(column);
+        if (progress)
+            progress->error(m_errorString);
+        return LoadXmlError;
+    }
+
+    m_errorString.clear();
+    setProjectFile(fileName);
+    installDocument(parsed);
+    if (fileName.startsWith(QLatin1String(":/")))
+        setProjectFile(QString());
+    return 0;
+}
+
+int TwObjectProject::setXml(const QString& text)
+{
+    QDomDocument parsed;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!parsed.setContent(text, &message, &line, &column)) {
+        m_errorString = tr("Error: %1\nLine %2, Column %3").arg(message).arg(line).arg(column);
+        return LoadXmlError;
+    }
+    m_errorString.clear();
+    installDocument(parsed);
+    return 0;
+}
+
+void TwObjectProject::loadImagesFromConfig()
+{
+    m_driveLetterNames.clear();
+    m_loadWarnings.clear();
+    if (!m_configuration || !m_configuration->input)
+        return;
+    const int type = inputType();
+    if (type == inputTypeQtvr) {
+        openMovie();
+        return;
+    }
+
+    RtvConfigObjectInput* input = m_configuration->input;
+    const int animations = input->animations();
+    const int states = input->states();
+    const int rows = input->rows();
+    const int columns = input->columns();
+    if (!setDimensions(columns, rows, states, animations)) {
+        // Damaged dimensions: the defaults of a new input, so that the project stays usable.
+        const QString message = tr("The grid of %1 x %2 x %3 x %4 pictures is too large; 12 x 1 is used.")
+                                    .arg(columns)
+                                    .arg(rows)
+                                    .arg(states)
+                                    .arg(animations);
+        m_loadWarnings.append(message);
+        qWarning("%s", qPrintable(message));
+        setDimensions(12, 1, 1, 1);
+    }
+
+    if (input->images) {
+        for (const RtvConfigObjectInputImage* node : qAsConst(input->images->images)) {
+            QStringList parts = node->orderId().split(QLatin1Char(','));
+            while (parts.size() < 4)
+                parts.append(QStringLiteral("0"));
+            const TwObjectImagePtr cell =
+                image(orderPart(parts.at(0)), orderPart(parts.at(1)), orderPart(parts.at(2)), orderPart(parts.at(3)));
+            // Nodes outside the grid are ignored; a later node for the same cell wins.
+            if (cell)
+                cell->setFilenameFromConfig(node);
+        }
+    }
+
+    if (type == inputTypeSequence) {
+        const QString pattern = input->sequencePattern();
+        bool stopped = false;
+        for (int a = 0; a < m_animations; ++a) {
+            for (int s = 0; s < m_states; ++s) {
+                for (int r = 0; r < m_rows; ++r) {
+                    for (int c = 0; c < m_columns; ++c) {
+                        const TwObjectImagePtr cell = image(c, r, s, a);
+                        if (stopped) {
+                            // One endless pattern must not cost a second per cell.
+                            cell->setFileName(QString());
+                            continue;
+                        }
+                        const TwFileNamePatternResult result = TwFileNamePattern::evaluate(
+                            pattern, c, r, s, a, m_columns, m_rows, m_states, m_animations, nullptr);
+                        if (result.timedOut) {
+                            stopped = true;
+                            m_loadWarnings.append(result.error);
+                            qWarning("%s", qPrintable(result.error));
+                        }
+                        cell->setFileName(absoluteFilePath(TwObjectImage::fromStoredName(result.text), true));
+                    }
+                }
+            }
+        }
+    }
+
+    for (const TwObjectImagePtr& cell : qAsConst(m_images)) {
+        if (TwObjectImage::isDriveLetterPath(cell->fileName()))
+            m_driveLetterNames.append(cell->fileName());
+    }
+    if (!m_driveLetterNames.isEmpty()) {
+        const QString message = tr("%n picture(s) named with a drive letter of another system cannot be found "
+                                   "here (first: %1).",
+                                   nullptr, int(m_driveLetterNames.size()))
+                                    .arg(m_driveLetterNames.first());
+        m_loadWarnings.append(message);
+        qWarning("%s", qPrintable(message));
+    }
+}
+
+void TwObjectProject::openMovie()
+{
+    m_movie.reset();
+    const MovieInputFactory& factory = movieInputFactory();
+    if (!factory || !m_configuration) {
+        qWarning("QuickTime VR input is not available in this build");
+        setDimensions(1, 1, 1, 1);
+        return;
+    }
+    std::unique_ptr<TwObjectMovieInput> movie(factory());
+    if (!movie || movie->open(absoluteFilePath(m_configuration->filename(), true)) != 0) {
+        setDimensions(1, 1, 1, 1);
+        return;
+    }
+    if (!setDimensions(movie->columns(), movie->rows(), movie->states(), 1))
+        setDimensions(1, 1, 1, 1);
+    m_movie = std::move(movie);
+}
+
+void TwObjectProject::syncImagesToConfig()
+{
+    if (!m_configuration || !m_configuration->input)
+        return;
+    RtvConfigObjectInput* input = m_configuration->input;
+    input->setColumns(m_columns);
+    input->setRows(m_rows);
+    input->setStates(m_states);
+    input->setAnimations(m_animations);
+    if (!input->images)
+        return;
+    input->images->removeAllImages();
+    if (inputType() != inputTypeImages)
+        return;
+    const bool relative = !projectFile().isEmpty();
+    int index = 0;
+    for (int a = 0; a < m_animations; ++a) {
+        for (int s = 0; s < m_states; ++s) {
+            for (int r = 0; r < m_rows; ++r) {
+                for (int c = 0; c < m_columns; ++c, ++index) {
+                    RtvConfigObjectInputImage* node = input->images->addImage();
+                    node->setOrderId(QStringLiteral("%1,%2,%3,%4").arg(c).arg(r).arg(s).arg(a));
+                    const QString name = m_images.at(index)->fileName();
+                    // A drive-letter name of the other system is kept exactly as it was read.
+                    const bool keep = !relative || TwObjectImage::isDriveLetterPath(name);
+                    node->setFilename(keep ? name : relativeFilePath(name));
+                }
+            }
+        }
+    }
+}
+
+int TwObjectProject::writeXml(const QString& fileName)
+{
+    QSaveFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+        m_errorString = QStringLiteral("Error opening file '%1'!").arg(fileName);
+        qWarning("%s", qPrintable(m_errorString));
+        return -1;
+    }
+    syncImagesToConfig();
+    declareUtf8(m_document);
+    {
+        QTextStream stream(&file);
+        stream.setCodec("UTF-8");
+        stream << documentText();
+        stream.flush();
+        if (stream.status() != QTextStream::Ok)
+            file.cancelWriting();
+    }
+    // commit replaces the old file only when every byte reached the disk.
+    if (!file.commit()) {
+        m_errorString = tr("Error writing file '%1': %2").arg(fileName, file.errorString());
+        qWarning("%s", qPrintable(m_errorString));
+        return -1;
+    }
+    return 0;
+}
+
+int TwObjectProject::save(const QString& fileName, TwProgress* /*progress*/)
+{
+    const QString previousFile = projectFile();
+    QVector<QString> previousNames;
+    const bool rebase = !fileName.isEmpty() && inputType() == inputTypeImages;
+    if (rebase) {
+        previousNames.reserve(m_images.size());
+        for (const TwObjectImagePtr& cell : qAsConst(m_images))
+            previousNames.append(cell->fileName());
+    }
+    if (!fileName.isEmpty()) {
+        auto rebaseNames = [this, rebase](const std::function<QString(const QString&)>& map) {
+            if (!rebase)
+                return;
+            for (const TwObjectImagePtr& cell : qAsConst(m_images)) {
+                const QString name = cell->fileName();
+                if (!name.isEmpty() && !TwObjectImage::isDriveLetterPath(name))
+                    cell->setFileName(map(name));
+            }
+        };
+        rebaseNames([this](const QString& name) { return absoluteFilePath(name, true); });
+        setProjectFile(fileName);
+        rebaseNames([this](const QString& name) { return relativeFilePath(name); });
+    }
+    const int result = writeXml(projectFile());
+    if (result != 0) {
+        // The project stays as it was before the attempt, and modified.
+        setProjectFile(previousFile);
+        if (rebase) {
+            for (int i = 0; i < m_images.size() && i < previousNames.size(); ++i)
+                m_images.at(i)->setFileName(previousNames.at(i));
+            syncImagesToConfig();
+        }
+        return result;
+    }
+    m_savedText = documentText();
+    return 0;
+}
+
+// --- Paths and names ------------------------------------------------------------------------
+
+void TwObjectProject::setBasePath(const QString& path)
+{
+    TwProject::setBasePath(path);
+}
+
+QString TwObjectProject::basePath(bool absolute) const
+{
+    QString stored = m_configuration ? m_configuration->basePath() : storedBasePath();
+    // Folders written on the other system use "\".
+    stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!absolute)
+        return stored;
+    const QString path = withTrailingSlash(stored);
+    if (!QDir::isRelativePath(path))
+        return path;
+    if (!projectFile().isEmpty()) {
+        const QString folder = QFileInfo(projectFile()).absolutePath();
+        if (inputType() == inputTypeSequence)
+            return withTrailingSlash(QDir::cleanPath(withTrailingSlash(folder) + path));
+        return withTrailingSlash(folder);
+    }
+    if (inputType() == inputTypeImages) {
+        for (const TwObjectImagePtr& cell : qAsConst(m_images)) {
+            if (!cell->fileName().isEmpty())
+                return QFileInfo(cell->fileName()).absolutePath();
+        }
+    }
+    return path;
+}
+
+QString TwObjectProject::projectName(bool withPath) const
+{
+    if (!m_configuration)
+        return QString();
+    QString name = QFileInfo(projectFile()).baseName();
+    if (name.isEmpty()) {
+        const QString folder = QDir(basePath(true)).dirName();
+        if (folder.length() > 3)
+            name = folder;
+    }
+    if (name.isEmpty()) {
+        const TwObjectImagePtr first = image(0, 0, 0, 0);
+        if (first)
+            name = QFileInfo(first->fileName()).baseName();
+    }
+    if (withPath) {
+        QString folder = QFileInfo(projectFile()).path();
+        if (folder != QLatin1String("."))
+            name = withTrailingSlash(folder) + name;
+    }
+    return name;
+}
+
+QString TwObjectProject::expandPlaceholders(const QString& text) const
+{
+    QString result = TwProject::expandPlaceholders(text);
+    if (!m_configuration || !m_configuration->userdata)
+        return result;
+    const RtvConfigObjectUserdata* userdata = m_configuration->userdata;
+    result.replace(QLatin1String("$ut"), userdata->title());
+    result.replace(QLatin1String("$ud"), userdata->description());
+    result.replace(QLatin1String("$ua"), userdata->author());
+    result.replace(QLatin1String("$ue"), userdata->dateTime());
+    result.replace(QLatin1String("$uc"), userdata->copyright());
+    result.replace(QLatin1String("$us"), userdata->source());
+    result.replace(QLatin1String("$ui"), userdata->information());
+    result.replace(QLatin1String("$uo"), userdata->comment());
+    return result;
+}
+
+void TwObjectProject::expandUserdataPlaceholders()
+{
+    if (!m_configuration || !m_configuration->userdata)
+        return;
+    RtvConfigObjectUserdata* u = m_configuration->userdata;
+    u->setTitle(expandPlaceholders(u->title()));
+    u->setDescription(expandPlaceholders(u->description()));
+    u->setAuthor(expandPlaceholders(u->author()));
+    u->setDateTime(expandPlaceholders(u->dateTime()));
+    u->setCopyright(expandPlaceholders(u->copyright()));
+    u->setSource(expandPlaceholders(u->source()));
+    u->setInformation(expandPlaceholders(u->information()));
+    u->setComment(expandPlaceholders(u->comment()));
+}
+
+void TwObjectProject::clearImageCache()
+{
+    m_outputCache = TwOutputCacheParameters();
+    for (const TwObjectImagePtr& cell : qAsConst(m_images))
+        cell->clearCachedEncodings();
+}
+
+void TwObjectProject::setUnmodified()
+{
+    syncImagesToConfig();
+    TwProject::setUnmodified();
+}
+
+bool TwObjectProject::isModified()
+{
+    syncImagesToConfig();
+    return TwProject::isModified();
+}
+
+QImage TwObjectProject::previewImage(int width, int height)
+{
+    // The picture of the start view comes with the output code; until then the first cell's
+    // thumbnail stands in for it.
+    QImage preview = TwProject::previewImage(width, height);
+    const TwObjectImagePtr first = image(0, 0, 0, 0);
+    if (first && !first->thumbnail().isNull() && width > 0 && height > 0)
+        preview = first->thumbnail()
+                      .scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32);
+    return preview;
+}

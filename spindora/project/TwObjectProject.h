@@ -1,0 +1,236 @@
+// The project of an object movie: a grid of pictures of one object taken at successive turns of
+// a turntable (columns), at several camera heights (rows), in several states of the object
+// (states) and in several animation frames (animations). It owns the project document and the
+// configuration tree over it, holds one shared image cell per grid position, loads and saves the
+// project file, and keeps the grid and the configuration's image list in step.
+//
+// Grid index: cell (column c, row r, state s, animation a) is c + columns * (r + rows * (s +
+// states * a)); columns vary fastest. A row of the grid is the run of `columns` cells that starts
+// at a multiple of `columns`.
+//
+// The project and its cells live on the user-interface thread only.
+#pragma once
+
+#include "spindora/project/TwObjectImage.h"
+#include "spindora/project/TwProject.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QSize>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class RtvConfigObject;
+class TwImage;
+class TwProgress;
+struct TwMaskPoly;
+
+// A QuickTime VR object movie opened as the input of a project (input type "qtvr"). The movie
+// reader belongs to the object-movie output code; it plugs in through
+// TwObjectProject::setMovieInputFactory. Without a factory a "qtvr" project loads with an empty
+// 1 x 1 grid and its cells have no pictures.
+class TwObjectMovieInput {
+public:
+    virtual ~TwObjectMovieInput();
+    // Opens the movie file; 0 on success.
+    virtual int open(const QString& fileName) = 0;
+    virtual int columns() const = 0;
+    virtual int rows() const = 0;
+    virtual int states() const = 0;
+    // The encoded picture of the image track's sample for a grid index; empty when there is none.
+    virtual QByteArray imageSample(int index) const = 0;
+    // The encoded picture of the hotspot track's sample; empty when there is none.
+    virtual QByteArray hotspotSample(int index) const = 0;
+};
+
+// Parameters of the encoded output pictures the cells cache (see the processing chain).
+struct TwOutputCacheParameters {
+    int quality = 0;
+    int previewQuality = 0;
+    int width = 0;
+    int height = 0;
+    int previewWidth = 0;
+    int previewHeight = 0;
+    int previewMode = 0;
+};
+
+class TwObjectProject : public TwProject {
+    Q_OBJECT
+public:
+    // Load results beside 0 (success) and -1 (file cannot be opened).
+    static constexpr int LoadXmlError = -2;
+    // Grids larger than this are refused as damaged input (72 columns x 36 rows x 10 states is
+    // 25920 cells); a dimension above it is clamped when read from a file.
+    static constexpr qint64 maximumCells = 1 << 18;
+
+    TwObjectProject();
+    ~TwObjectProject() override;
+
+    // --- Lookup -------------------------------------------------------------------------------
+    // The cell, or null when a coordinate is negative or not below its dimension.
+    TwObjectImagePtr image(int column, int row, int state = 0, int animation = 0) const;
+    TwObjectImagePtr imageAt(int index) const;
+    int imageIndex(int column, int row, int state = 0, int animation = 0) const;
+    // Index of the cell that holds exactly this object, or -1.
+    int indexOfImage(const TwObjectImage* image) const;
+    int indexOfImage(const TwObjectImagePtr& image) const { return indexOfImage(image.data()); }
+    // Decomposition of indexOfImage; -1 for an image not in the grid.
+    int columnOfImage(const TwObjectImage* image) const;
+    int rowOfImage(const TwObjectImage* image) const;
+    int stateOfImage(const TwObjectImage* image) const;
+    int animationOfImage(const TwObjectImage* image) const;
+    int imageCount() const { return m_images.size(); }
+    const QVector<TwObjectImagePtr>& images() const { return m_images; }
+
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    int states() const { return m_states; }
+    int animations() const { return m_animations; }
+    // Resizes the grid keeping the cells whose coordinates stay inside; the others go to the
+    // spare project (cells with a file name) or are let go. Arguments below 1 count as 1; a grid
+    // of more than maximumCells cells is refused (nothing changes, false).
+    bool setDimensions(int columns, int rows, int states, int animations);
+
+    // 0 "images", 1 "strip", 2 "qtvr", 3 "sequence"; 0 without configuration.
+    int inputType() const;
+
+    int thumbnailSize() const { return m_thumbnailSize; }
+    void setThumbnailSize(int size) { m_thumbnailSize = size; }
+    bool autoGrow() const { return m_autoGrow; }
+    void setAutoGrow(bool value) { m_autoGrow = value; }
+    bool autoShrink() const { return m_autoShrink; }
+    void setAutoShrink(bool value) { m_autoShrink = value; }
+    // The project that receives pictures dropping out of this grid (the light table's strip).
+    // Not owned.
+    TwObjectProject* spareProject() const { return m_spareProject; }
+    void setSpareProject(TwObjectProject* project) { m_spareProject = project; }
+
+    // --- Grid editing (TwObjectProjectGrid.cpp) ----------------------------------------------
+    // Places image at index (negative: the first empty cell, else a new column, else the spare
+    // project); false only when a negative index finds no place at all.
+    bool insertImage(const TwObjectImagePtr& image, int index, bool cascade);
+    bool insertImageAt(const TwObjectImagePtr& image, const TwObjectImagePtr& before, bool cascade);
+    // Drag and drop within the grid.
+    void moveImage(const TwObjectImagePtr& target, const TwObjectImagePtr& image);
+    void removeImage(const TwObjectImagePtr& image);
+    void swapImages(const TwObjectImagePtr& a, const TwObjectImagePtr& b);
+    void swapImagesAt(int i, int j);
+    void setAllImagesSelected(bool value);
+    QVector<TwObjectImagePtr> selectedImages() const;
+
+    // --- Offsets and dewobble (TwImageOffsets.cpp) --------------------------------------------
+    // Each sets both outputs; positive x is right, positive y down.
+    void rowOffset(int& dx, int& dy, int row, int column, int state) const;
+    void dewobbleOffset(int& dx, int& dy, int row, int column, int state) const;
+    void imageOffset(int& dx, int& dy, int row, int column, int state) const;
+
+    // --- Masks (TwMaskPoly.cpp) ---------------------------------------------------------------
+    // Refills list (deleting what it held) with the mask polygons that apply to the cell.
+    void maskPolygons(QVector<TwMaskPoly*>& list, int column, int row, int state) const;
+    // The one-bit mask of the cell for a processed picture of the given size.
+    QImage maskImage(int column, int row, int state, const QSize& size, const QRect& cropRect,
+                     float scale, const QPointF& offset) const;
+
+    // --- Crop rectangle -----------------------------------------------------------------------
+    // The configured crop (when enabled), else the picture's own rectangle (0, 0, w, h).
+    QRect cropRect(const TwImage* image) const;
+    // cropRect moved by the cell's individual, row and dewobble offsets (when transform is on).
+    QRect imageCropRect(const TwImage* image, int column, int row, int state) const;
+
+    // --- Document -----------------------------------------------------------------------------
+    // 0; -1 "File can't be opened!"; -2 not well-formed XML. A failed load changes nothing: the
+    // project file, the document, the configuration and the grid stay as they were.
+    int load(const QString& fileName, TwProgress* progress) override;
+    // Writes to fileName (empty: the current project file) through a temporary file that
+    // replaces the old one only when complete; -1 on failure, the project staying modified.
+    int save(const QString& fileName, TwProgress* progress) override;
+    // Writes the document (after syncImagesToConfig) to fileName without changing the project's
+    // own file name or modified state; 0 or -1. The replaced file is left intact on failure.
+    int writeXml(const QString& fileName);
+    // The message of the last failed load, setXml, save or writeXml (translated).
+    QString errorString() const { return m_errorString; }
+    // Replaces the whole document by text; 0, or -2 for text that is not well-formed XML, in
+    // which case nothing changes. The project file stays as it is.
+    int setXml(const QString& text);
+    QString toXml() const { return documentText(); }
+    void syncImagesToConfig();
+    void loadImagesFromConfig();
+    // Expands the placeholders inside the user-data fields, in field order.
+    void expandUserdataPlaceholders();
+    void clearImageCache();
+    TwOutputCacheParameters outputCacheParameters() const { return m_outputCache; }
+    void setOutputCacheParameters(const TwOutputCacheParameters& parameters) { m_outputCache = parameters; }
+
+    // Imports a project file of the older panorama program (.obp) into the project as it stands
+    // (TwObjectProjectObp.cpp); the project file becomes the same name with ".rtvr". 0 after an
+    // import (also a partial one), -1 when the file cannot be opened: then the reason goes to
+    // *errorMessage when given, else to the user in a message box.
+    int importObp(const QString& fileName, QString* errorMessage = nullptr);
+    // writeXml of this project as a callable for the droplet dialog's setProjectWriter; answers
+    // -1 once the project is gone.
+    std::function<int(const QString&)> projectWriter();
+
+    // The configuration tree; null before the first load. Valid until the next load or setXml.
+    RtvConfigObject* configuration() const { return m_configuration; }
+    // The same root, handed to template scripts as their "config" object.
+    QObject* scriptConfiguration() const;
+
+    // The opened input movie of a "qtvr" project, or null.
+    TwObjectMovieInput* movie() const { return m_movie.get(); }
+    using MovieInputFactory = std::function<TwObjectMovieInput*()>;
+    // Installs the reader of QuickTime VR object movies used by every project.
+    static void setMovieInputFactory(MovieInputFactory factory);
+
+    // Names of cells that began with a drive letter at the last load or setXml: such names of
+    // the other system count as missing pictures and are reported once per load.
+    QStringList driveLetterNames() const { return m_driveLetterNames; }
+    // What the last load, setXml or loadImagesFromConfig could not carry out without stopping
+    // (a sequence pattern stopped by its watchdog, names with drive letters), one translated
+    // message each, for the window to show after the project opened.
+    QStringList loadWarnings() const { return m_loadWarnings; }
+
+    // --- TwProject ------------------------------------------------------------------------------
+    void setBasePath(const QString& path) override;
+    QString basePath(bool absolute) const override;
+    QString expandPlaceholders(const QString& text) const override;
+    QString projectName(bool withPath) const override;
+    void setUnmodified() override;
+    bool isModified() override;
+    bool isNullProject() const override { return false; }
+    QImage previewImage(int width, int height) override;
+
+signals:
+    void columnsRowsChanged();
+    void imagesUpdated();
+
+private:
+    // Makes a parsed document the project's, with a new configuration and grid built from empty
+    // cells, and counts it as saved. Shared by load and setXml.
+    void installDocument(const QDomDocument& parsed);
+    void rebuildConfiguration();
+    // Puts a new empty cell of this project at index.
+    void clearCell(int index);
+    TwObjectImagePtr newCell();
+    // Lets a cell go from this grid (its project pointer cleared).
+    static void releaseCell(const TwObjectImagePtr& cell);
+    void openMovie();
+
+    QVector<TwObjectImagePtr> m_images;
+    int m_rows = 1;
+    int m_columns = 1;
+    int m_states = 1;
+    int m_animations = 1;
+    std::unique_ptr<TwObjectMovieInput> m_movie;
+    int m_thumbnailSize = 256;
+    bool m_autoGrow = false;
+    bool m_autoShrink = false;
+    TwOutputCacheParameters m_outputCache;
+    TwObjectProject* m_spareProject = nullptr;
+    RtvConfigObject* m_configuration = nullptr;
+    QStringList m_driveLetterNames;
+    QStringList m_loadWarnings;
+    QString m_errorString;
+};

@@ -1,0 +1,173 @@
+// File-name patterns of image sequences: the default pattern, the padding functions, user data,
+// script errors and patterns that never finish.
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectUserdata.h"
+#include "spindora/project/TwFileNamePattern.h"
+
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QtTest>
+
+class TestFileNamePattern : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void evaluate_data();
+    void evaluate();
+    void userData_data();
+    void userData();
+    void errors_data();
+    void errors();
+    void evaluationsShareNothing();
+    void manyEvaluationsStayFast();
+};
+
+void TestFileNamePattern::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_filenamepattern"));
+}
+
+void TestFileNamePattern::evaluate_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("expected");
+
+    const QString defaultPattern = QStringLiteral("'image_'+ (row) + '_' + (column) + '.jpg'");
+    QTest::newRow("default pattern") << defaultPattern << 3 << 0 << QStringLiteral("image_0_3.jpg");
+    QTest::newRow("default pattern, second row") << defaultPattern << 11 << 2 << QStringLiteral("image_2_11.jpg");
+    const QString padded = QStringLiteral("'image_'+ fill(column,3,'0')");
+    QTest::newRow("fill pads to three") << padded << 7 << 0 << QStringLiteral("image_007");
+    QTest::newRow("fill at width") << padded << 123 << 0 << QStringLiteral("image_123");
+    QTest::newRow("fill leaves longer values") << padded << 1234 << 0 << QStringLiteral("image_1234");
+    QTest::newRow("rfill default filler") << QStringLiteral("rfill('a', 4)") << 0 << 0 << QStringLiteral("a   ");
+    QTest::newRow("lfill long filler overshoots") << QStringLiteral("lfill(5, 3, 'xy')") << 0 << 0
+                                                  << QStringLiteral("xyxy5");
+    QTest::newRow("lfill empty filler is a space") << QStringLiteral("lfill('b', 2, '')") << 0 << 0
+                                                   << QStringLiteral(" b");
+    QTest::newRow("fill without arguments") << QStringLiteral("'[' + fill() + ']'") << 0 << 0
+                                            << QStringLiteral("[]");
+    QTest::newRow("dimensions and coordinates")
+        << QStringLiteral("[column, row, state, anim, columns, rows, states, anims].join('-')") << 4 << 1
+        << QStringLiteral("4-1-2-3-24-3-5-6");
+    QTest::newRow("arithmetic on coordinates") << QStringLiteral("'x' + (column * 15) + '.tif'") << 4 << 0
+                                               << QStringLiteral("x60.tif");
+}
+
+void TestFileNamePattern::evaluate()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(QString, expected);
+
+    const TwFileNamePatternResult result =
+        TwFileNamePattern::evaluate(pattern, column, row, 2, 3, 24, 3, 5, 6, nullptr);
+    QCOMPARE(result.text, expected);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QVERIFY(!result.timedOut);
+    QCOMPARE(evaluateFilenamePattern(pattern, column, row, 2, 3, 24, 3, 5, 6, nullptr), expected);
+}
+
+void TestFileNamePattern::userData_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("title") << QStringLiteral("title + '_' + column") << QStringLiteral("Teapot_5");
+    QTest::newRow("every field") << QStringLiteral(
+        "[title, description, author, datetime, copyright, source, comment, information].join('|')")
+                                 << QStringLiteral("Teapot|white|Ann|2024|(c) Ann|studio|none|info");
+    QTest::newRow("field that is not set") << QStringLiteral("'[' + source + ']'") << QStringLiteral("[studio]");
+}
+
+void TestFileNamePattern::userData()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, expected);
+
+    QDomDocument document;
+    QVERIFY(document.setContent(QStringLiteral("<rotavueconfig><object/></rotavueconfig>")));
+    RtvConfigObject root(document);
+    root.userdata->setTitle(QStringLiteral("Teapot"));
+    root.userdata->setDescription(QStringLiteral("white"));
+    root.userdata->setAuthor(QStringLiteral("Ann"));
+    root.userdata->setDateTime(QStringLiteral("2024"));
+    root.userdata->setCopyright(QStringLiteral("(c) Ann"));
+    root.userdata->setSource(QStringLiteral("studio"));
+    root.userdata->setComment(QStringLiteral("none"));
+    root.userdata->setInformation(QStringLiteral("info"));
+
+    const TwFileNamePatternResult result = TwFileNamePattern::evaluate(pattern, 5, 0, 0, 0, 12, 1, 1, 1, &root);
+    QCOMPARE(result.text, expected);
+    QVERIFY(result.error.isEmpty());
+}
+
+void TestFileNamePattern::errors_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("textStart");  // the text a caller gets ("" for a stopped pattern)
+    QTest::addColumn<bool>("timedOut");
+
+    QTest::newRow("user data without configuration")
+        << QStringLiteral("title + '.jpg'") << QStringLiteral("ReferenceError") << false;
+    QTest::newRow("syntax error") << QStringLiteral("'image_' + + + (") << QStringLiteral("SyntaxError") << false;
+    QTest::newRow("thrown value") << QStringLiteral("throw 'broken'") << QStringLiteral("broken") << false;
+    QTest::newRow("fill width beyond any name") << QStringLiteral("fill(1, 2147483647, '0')")
+                                                << QStringLiteral("RangeError") << false;
+    QTest::newRow("endless loop") << QStringLiteral("while(true){}") << QString() << true;
+    QTest::newRow("endless loop after a value") << QStringLiteral("var a = 'x'; for(;;){ a = a + ''; }")
+                                                << QString() << true;
+    QTest::newRow("endless recursion") << QStringLiteral("function f(){ return f(); } f()")
+                                       << QStringLiteral("RangeError") << false;
+}
+
+void TestFileNamePattern::errors()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, textStart);
+    QFETCH(bool, timedOut);
+
+    QElapsedTimer clock;
+    clock.start();
+    const TwFileNamePatternResult result =
+        TwFileNamePattern::evaluate(pattern, 0, 0, 0, 0, 12, 1, 1, 1, nullptr, 300);
+    QVERIFY2(clock.elapsed() < 5000, "the watchdog must stop the pattern");
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(result.timedOut, timedOut);
+    if (timedOut)
+        QVERIFY(result.text.isEmpty());
+    else
+        QVERIFY2(result.text.startsWith(textStart), qPrintable(result.text));
+}
+
+void TestFileNamePattern::evaluationsShareNothing()
+{
+    const TwFileNamePatternResult first =
+        TwFileNamePattern::evaluate(QStringLiteral("leak = 'kept'; leak"), 0, 0, 0, 0, 1, 1, 1, 1, nullptr);
+    QCOMPARE(first.text, QStringLiteral("kept"));
+    const TwFileNamePatternResult second =
+        TwFileNamePattern::evaluate(QStringLiteral("typeof leak"), 0, 0, 0, 0, 1, 1, 1, 1, nullptr);
+    QCOMPARE(second.text, QStringLiteral("undefined"));
+}
+
+void TestFileNamePattern::manyEvaluationsStayFast()
+{
+    // A sequence of 72 x 3 pictures evaluates one pattern per cell when the project loads.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 216; ++i) {
+        const QString name = evaluateFilenamePattern(QStringLiteral("'image_'+ (row) + '_' + (column) + '.jpg'"),
+                                                     i % 72, i / 72, 0, 0, 72, 3, 1, 1, nullptr);
+        QCOMPARE(name, QStringLiteral("image_%1_%2.jpg").arg(i / 72).arg(i % 72));
+    }
+    qInfo("216 evaluations: %lld ms", clock.elapsed());
+    QVERIFY(clock.elapsed() < 20000);
+}
+
+QTEST_GUILESS_MAIN(TestFileNamePattern)
+#include "tst_filenamepattern.moc"
