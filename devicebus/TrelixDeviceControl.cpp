@@ -1,12 +1,14 @@
 #include "devicebus/TrelixDeviceControl.h"
 
+#include "devicebus/TrelixAnswerNumber.h"
 #include "devicebus/TrelixEnclosure.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+using trelix_detail::AnswerNumber;
 
 namespace {
 
@@ -17,22 +19,6 @@ const char* const kControlIdentities[] = {"61.740-0100", "61.740-1700"};
 constexpr unsigned short kFirmware300 = 768;  // 3.00: readings in coarse steps
 constexpr unsigned long kMaxRatioNumerator = 99;       // two digits
 constexpr unsigned long kMaxRatioDenominator = 9999999;  // seven digits
-
-// The signed decimal number after an answer's letter, blanks before it allowed; false when
-// there is none or it does not fit.
-bool AnswerNumber(const char* text, int64_t& value)
-{
-    if (!text || !*text)
-        return false;
-    const char* begin = text + 1;
-    char* end = nullptr;
-    errno = 0;
-    const long long number = std::strtoll(begin, &end, 10);
-    if (end == begin || errno == ERANGE)
-        return false;
-    value = number;
-    return true;
-}
 
 bool IsBindingFunction(GPIO_function function)
 {
@@ -337,32 +323,20 @@ bool CTrelixDeviceControl::GPIO_ReleaseGPIO(unsigned char source)
 
 void CTrelixDeviceControl::StartSupplyPoll()
 {
-    std::lock_guard<std::mutex> lock(m_pollLock);
-    if (m_bPollStopping || m_pollThread.IsRunning())
-        return;
-    m_pollThread.Join();  // one that has ended, if any
-    m_pollThread.Start([this] { SupplyPoll(); });
+    m_poll.Start([this] { SupplyPoll(); });
 }
 
 void CTrelixDeviceControl::StopSupplyPoll()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_pollLock);
-        m_bPollStopping = true;
-    }
-    m_evPollStop.Set();
-    m_pollThread.Join();
+    m_poll.Stop();
 }
 
 bool CTrelixDeviceControl::IsSupplyPollRunning() const
 {
-    return m_nPollThreadId != 0;
+    return m_poll.IsRunning();
 }
 
 void CTrelixDeviceControl::SupplyPoll()
 {
-    m_nPollThreadId = platform::CurrentThreadId();
-    while (!m_evPollStop.Wait(kSupplyPollPeriodMs))
-        UpdateVoltage();
-    m_nPollThreadId = 0;
+    m_poll.Run(kSupplyPollPeriodMs, [this] { UpdateVoltage(); });
 }

@@ -10,6 +10,7 @@
 
 #include "devicebus/TrelixDevice.h"
 #include "devicebus/TrelixExport.h"
+#include "devicebus/TrelixPollThread.h"
 #include "platform/sync.h"
 
 #include <atomic>
@@ -105,9 +106,5 @@ private:
                  unsigned long third);
     void SupplyPoll();
 
-    std::mutex m_pollLock;  // guards starting and stopping the poll thread
-    bool m_bPollStopping = false;
-    platform::Event m_evPollStop{platform::Event::AutoReset};
-    std::atomic<uint64_t> m_nPollThreadId{0};
-    platform::Thread m_pollThread;
+    CTrelixPollThread m_poll;
 };

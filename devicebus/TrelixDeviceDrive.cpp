@@ -1,11 +1,14 @@
 #include "devicebus/TrelixDeviceDrive.h"
 
+#include "devicebus/TrelixAnswerNumber.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+using trelix_detail::AnswerNumber;
 
 namespace {
 
@@ -20,22 +23,6 @@ constexpr int64_t kSettledMs = 1000;             // an unchanged position this l
 constexpr int64_t kHistoryWindowMs = 2000;       // older samples say nothing about the move
 // Step counts beyond this are refused before they are converted to integers.
 const double kMaxSteps = std::ldexp(1.0, 62);
-
-// The signed decimal number after an answer's letter, blanks before it allowed; false when
-// there is none or it does not fit.
-bool AnswerNumber(const char* text, int64_t& value)
-{
-    if (!text || !*text)
-        return false;
-    const char* begin = text + 1;
-    char* end = nullptr;
-    errno = 0;
-    const long long number = std::strtoll(begin, &end, 10);
-    if (end == begin || errno == ERANGE)
-        return false;
-    value = number;
-    return true;
-}
 
 // Into 0 to 360 as repeated subtraction and addition of 360 would bring it: positive whole turns
 // land on 360, not 0. fmod is exact, so the loop's result comes at once for any size.
@@ -263,6 +250,11 @@ bool CTrelixDeviceDrive::SetupNewPosition(double angle)
     }
     const double nominal = angle / 360 * static_cast<double>(m_nStepsPerRound);
     const double steps = std::round(m_calibration.StepsOfNominal(nominal, m_nStepsPerRound));
+    return SendTargetSteps(steps);
+}
+
+bool CTrelixDeviceDrive::SendTargetSteps(double steps)
+{
     if (!(std::fabs(steps) < kMaxSteps))
         return false;
     const auto targetSteps = static_cast<int64_t>(steps);
@@ -299,12 +291,18 @@ bool CTrelixDeviceDrive::SendPendingSettings()
 
 bool CTrelixDeviceDrive::PrepareGo(double delta, double speed)
 {
+    platform::CriticalSectionLock lock(m_csQueue);
+    return PrepareRelativeMove(delta, speed, m_nStepsPerRound);
+}
+
+bool CTrelixDeviceDrive::PrepareRelativeMove(double delta, double speed, int64_t stepScale)
+{
     if (!std::isfinite(delta) || !std::isfinite(speed))
         return false;
     platform::CriticalSectionLock lock(m_csQueue);
     if (!std::isfinite(m_dTargetAngle + delta))
         return false;
-    if (m_nStepsPerRound <= 0) {
+    if (stepScale <= 0) {
         SendCommand("u", false, true, false);
         return false;
     }
@@ -798,32 +796,20 @@ bool CTrelixDeviceDrive::ProcessInput(TrelixPacket* packet)
 
 void CTrelixDeviceDrive::StartPositionPoll()
 {
-    std::lock_guard<std::mutex> lock(m_pollLock);
-    if (m_bPollStopping || m_pollThread.IsRunning())
-        return;
-    m_pollThread.Join();  // one that has ended, if any
-    m_pollThread.Start([this] { PositionPoll(); });
+    m_poll.Start([this] { PositionPoll(); });
 }
 
 void CTrelixDeviceDrive::StopPositionPoll()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_pollLock);
-        m_bPollStopping = true;
-    }
-    m_evPollStop.Set();
-    m_pollThread.Join();
+    m_poll.Stop();
 }
 
 bool CTrelixDeviceDrive::IsPositionPollRunning() const
 {
-    return m_nPollThreadId != 0;
+    return m_poll.IsRunning();
 }
 
 void CTrelixDeviceDrive::PositionPoll()
 {
-    m_nPollThreadId = platform::CurrentThreadId();
-    while (!m_evPollStop.Wait(kPollPeriodMs))
-        UpdateCurrentPosition();
-    m_nPollThreadId = 0;
+    m_poll.Run(kPollPeriodMs, [this] { UpdateCurrentPosition(); });
 }

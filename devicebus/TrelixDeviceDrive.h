@@ -14,6 +14,7 @@
 #include "devicebus/TrelixCalibration.h"
 #include "devicebus/TrelixDevice.h"
 #include "devicebus/TrelixExport.h"
+#include "devicebus/TrelixPollThread.h"
 #include "platform/sync.h"
 
 #include <atomic>
@@ -124,6 +125,12 @@ protected:
     virtual bool PrepareGoto(double angle, double speed);
     virtual bool SetupNewPosition(double angle);
     virtual bool SetupNewSpeed(double speed);
+    // The relative move behind PrepareGo, cut at the limits, for an axis with stepScale steps
+    // per unit (0 or less while unknown: asks for "u" and refuses). Takes the queue lock.
+    bool PrepareRelativeMove(double delta, double speed, int64_t stepScale);
+    // Sends the target step position ("S", offset taken out) of a new position and expects the
+    // axis there; refuses step counts too large to convert. The caller holds the queue lock.
+    bool SendTargetSteps(double steps);
 
     // 0.75 for firmware 1.x, 0.92 for 2.x, else 1: the share of the maximum frequency that the
     // older firmware can really step.
@@ -168,9 +175,5 @@ private:
     bool RunContinuously(int32_t direction, double speed);
     void PositionPoll();
 
-    std::mutex m_pollLock;  // guards starting and stopping the poll thread
-    bool m_bPollStopping = false;
-    platform::Event m_evPollStop{platform::Event::AutoReset};
-    std::atomic<uint64_t> m_nPollThreadId{0};
-    platform::Thread m_pollThread;
+    CTrelixPollThread m_poll;
 };

@@ -1,10 +1,9 @@
 #include "devicebus/TrelixDeviceScanDrive.h"
 
+#include "devicebus/TrelixAnswerNumber.h"
 #include "devicebus/TrelixEnclosure.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -19,16 +18,8 @@ constexpr unsigned short kFirmwareTriggerPosition = 512;  // 2.00
 bool NumberAfter(const char* text, char separator, int64_t& value)
 {
     const char* mark = std::strchr(text, separator);
-    if (!mark)
-        return false;
-    const char* begin = mark + 1;
-    char* end = nullptr;
-    errno = 0;
-    const long long number = std::strtoll(begin, &end, 10);
-    if (end == begin || errno == ERANGE)
-        return false;
-    value = number;
-    return true;
+    // The separator stands where an answer's letter would.
+    return mark && trelix_detail::AnswerNumber(mark, value);
 }
 
 }  // namespace

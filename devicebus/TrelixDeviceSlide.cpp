@@ -1,37 +1,20 @@
 #include "devicebus/TrelixDeviceSlide.h"
 
+#include "devicebus/TrelixAnswerNumber.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+
+using trelix_detail::AnswerNumber;
 
 namespace {
 
 // A list of one article number: the identity must equal it.
 const char* const kSlideIdentity = "08.950-0100";
 
-// Step counts beyond this are refused before they are converted to integers.
-const double kMaxSteps = std::ldexp(1.0, 62);
-
 // Where the steps per metre follow the drive's eight values in a hibernation block.
 constexpr size_t kDriveStateSize = 56;
-
-// The signed decimal number after an answer's letter, blanks before it allowed; false when
-// there is none or it does not fit.
-bool AnswerNumber(const char* text, int64_t& value)
-{
-    if (!text || !*text)
-        return false;
-    const char* begin = text + 1;
-    char* end = nullptr;
-    errno = 0;
-    const long long number = std::strtoll(begin, &end, 10);
-    if (end == begin || errno == ERANGE)
-        return false;
-    value = number;
-    return true;
-}
 
 }  // namespace
 
@@ -111,49 +94,13 @@ bool CTrelixDeviceSlide::SetupNewPosition(double position)
         return false;
     }
     const double steps = std::round(static_cast<double>(m_nStepsPerMeter) * position / 1000);
-    if (!(std::fabs(steps) < kMaxSteps))
-        return false;
-    const auto targetSteps = static_cast<int64_t>(steps);
-    int64_t field = 0;
-    if (__builtin_sub_overflow(m_nStepOffset, targetSteps, &field))
-        return false;
-    if (!SendCommand("S", field, 8, true, false, false, false))
-        return false;
-    m_nStepPosition = targetSteps;
-    return true;
+    return SendTargetSteps(steps);
 }
 
 bool CTrelixDeviceSlide::PrepareGo(double delta, double speed)
 {
-    if (!std::isfinite(delta) || !std::isfinite(speed))
-        return false;
     platform::CriticalSectionLock lock(m_csQueue);
-    if (!std::isfinite(m_dTargetAngle + delta))
-        return false;
-    if (m_nStepsPerMeter <= 0) {
-        SendCommand("u", false, true, false);
-        return false;
-    }
-    double limit = 0;
-    if (GetConstraint(CONSTRAINT_LOWER_LIMIT, &limit, sizeof limit) && m_dTargetAngle + delta < limit)
-        delta = limit - m_dTargetAngle;
-    if (GetConstraint(CONSTRAINT_UPPER_LIMIT, &limit, sizeof limit) && m_dTargetAngle + delta > limit)
-        delta = limit - m_dTargetAngle;
-
-    // The relative move's steps: its target with the offset taken out.
-    const int64_t before = m_nStepPosition;
-    const int64_t offset = m_nStepOffset;
-    m_nStepOffset = 0;
-    const bool prepared = SetupNewPosition(delta);
-    m_nStepOffset = offset;
-    if (!prepared)
-        return false;
-    if (before != kPositionUnknown) {
-        int64_t expected = 0;
-        m_nStepPosition =
-            __builtin_add_overflow(before, m_nStepPosition, &expected) ? kPositionUnknown : expected;
-    }
-    return SetupNewSpeed(speed) && SendPendingSettings();
+    return PrepareRelativeMove(delta, speed, m_nStepsPerMeter);
 }
 
 bool CTrelixDeviceSlide::PrepareGoto(double position, double speed)

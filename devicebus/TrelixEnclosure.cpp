@@ -10,6 +10,7 @@
 #include "devicebus/TrelixDeviceSlide.h"
 #include "devicebus/TrelixPacket.h"
 #include "platform/portmap.h"
+#include "platform/portprobe.h"
 #include "platform/stream.h"
 
 #include <algorithm>
@@ -980,45 +981,6 @@ constexpr uint64_t kProbeWaitMs = 5000;
 constexpr uint64_t kProbeEndGraceMs = 5000;
 constexpr uint32_t kSearchStepMs = 100;
 
-// One port probe's result. Shared by the search and the probe thread, so that a probe the
-// search had to leave behind writes into memory that still exists.
-struct PortProbe {
-    unsigned comNumber = 0;
-    std::atomic<bool> opened{false};
-    std::atomic<bool> ended{false};
-};
-
-struct ProbeRun {
-    std::array<PortProbe, platform::kLastComNumber> probes;
-    std::atomic<int> running{0};
-    platform::Event allEnded{platform::Event::ManualReset};
-};
-
-// Opens the device behind the COM number and closes it again at once: without blocking,
-// without becoming its controlling terminal, and without setting, reading or writing anything,
-// so a port that belongs to another device is left as it was.
-bool PortOpens(unsigned comNumber)
-{
-    const std::string path = platform::SerialPortPath(comNumber);
-    if (path.empty())
-        return false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool serialLine = isatty(fd) != 0;
-    ::close(fd);
-    return serialLine;
-}
-
-void comPortProbeThread(const std::shared_ptr<ProbeRun>& run, size_t index)
-{
-    PortProbe& probe = run->probes[index];
-    probe.opened = PortOpens(probe.comNumber);
-    probe.ended = true;
-    if (--run->running == 0)
-        run->allEnded.Set();
-}
-
 }  // namespace
 
 bool CTrelixEnclosure::AutoInit(long port)
@@ -1047,42 +1009,19 @@ void CTrelixEnclosure::SearchPorts(long port)
     m_nAutoInitThreadId = platform::CurrentThreadId();
     if (port == -1) {
         // Every port at once, each on a thread of its own.
-        auto run = std::make_shared<ProbeRun>();
-        std::vector<std::thread> threads(run->probes.size());
-        for (size_t i = 0; i < run->probes.size(); ++i) {
-            run->probes[i].comNumber = static_cast<unsigned>(i) + platform::kFirstComNumber;
-            ++run->running;
-            try {
-                threads[i] = std::thread(comPortProbeThread, run, i);
-            } catch (const std::system_error&) {
-                run->probes[i].ended = true;
-                if (--run->running == 0)
-                    run->allEnded.Set();
-            }
-        }
+        platform::ComPortProbe probe;
         const uint64_t start = Now();
-        while (run->running != 0 && !m_bAutoInitCancel && Now() - start < kProbeWaitMs)
-            run->allEnded.Wait(kSearchStepMs);
+        while (probe.Running() && !m_bAutoInitCancel && Now() - start < kProbeWaitMs)
+            probe.Wait(kSearchStepMs);
         // The results as they stand: a probe that has not ended by now does not count.
-        std::vector<unsigned> opened;
-        for (const PortProbe& probe : run->probes) {
-            if (probe.ended && probe.opened)
-                opened.push_back(probe.comNumber);
-        }
+        const std::vector<unsigned> opened = probe.Opened();
         // No probe outlives the search: each has closed its port when it ends. Only one that
         // the system keeps blocked in its open beyond every bound is left behind, writing into
         // its own shared record.
         const uint64_t grace = Now();
-        while (run->running != 0 && Now() - grace < kProbeEndGraceMs)
-            run->allEnded.Wait(kSearchStepMs);
-        for (size_t i = 0; i < threads.size(); ++i) {
-            if (!threads[i].joinable())
-                continue;
-            if (run->probes[i].ended)
-                threads[i].join();
-            else
-                threads[i].detach();
-        }
+        while (probe.Running() && Now() - grace < kProbeEndGraceMs)
+            probe.Wait(kSearchStepMs);
+        probe.Finish();
         // From the highest port down, until the bus opens on one.
         for (auto it = opened.rbegin(); it != opened.rend() && !m_bAutoInitCancel; ++it) {
             if (Init(static_cast<unsigned char>(*it)))

@@ -35,70 +35,55 @@ struct Key {
     double max = 0;
 };
 
-Key intKey(const char* name, int V::*member, double min, double max)
+// A key whose value lives in the member that slot names; min and max bound the numeric ones.
+template <typename M>
+Key makeKey(const char* name, Kind kind, M V::*Key::*slot, M V::*member, double min = 0, double max = 0)
 {
-    Key key{name, Kind::Int};
-    key.intMember = member;
+    Key key{name, kind};
+    key.*slot = member;
     key.min = min;
     key.max = max;
     return key;
+}
+
+Key intKey(const char* name, int V::*member, double min, double max)
+{
+    return makeKey(name, Kind::Int, &Key::intMember, member, min, max);
 }
 
 Key byteKey(const char* name, unsigned char V::*member, double min, double max)
 {
-    Key key{name, Kind::Byte};
-    key.byteMember = member;
-    key.min = min;
-    key.max = max;
-    return key;
+    return makeKey(name, Kind::Byte, &Key::byteMember, member, min, max);
 }
 
 Key boolKey(const char* name, bool V::*member)
 {
-    Key key{name, Kind::Bool};
-    key.boolMember = member;
-    return key;
+    return makeKey(name, Kind::Bool, &Key::boolMember, member);
 }
 
 Key realKey(const char* name, double V::*member, double min, double max)
 {
-    Key key{name, Kind::Real};
-    key.realMember = member;
-    key.min = min;
-    key.max = max;
-    return key;
+    return makeKey(name, Kind::Real, &Key::realMember, member, min, max);
 }
 
 Key textKey(const char* name, std::string V::*member)
 {
-    Key key{name, Kind::Text};
-    key.textMember = member;
-    return key;
+    return makeKey(name, Kind::Text, &Key::textMember, member);
 }
 
 Key intArrayKey(const char* name, int (V::*member)[kBusIds], double min, double max)
 {
-    Key key{name, Kind::IntArray};
-    key.intArray = member;
-    key.min = min;
-    key.max = max;
-    return key;
+    return makeKey(name, Kind::IntArray, &Key::intArray, member, min, max);
 }
 
 Key boolArrayKey(const char* name, bool (V::*member)[kBusIds])
 {
-    Key key{name, Kind::BoolArray};
-    key.boolArray = member;
-    return key;
+    return makeKey(name, Kind::BoolArray, &Key::boolArray, member);
 }
 
 Key realArrayKey(const char* name, double (V::*member)[kBusIds], double min, double max)
 {
-    Key key{name, Kind::RealArray};
-    key.realArray = member;
-    key.min = min;
-    key.max = max;
-    return key;
+    return makeKey(name, Kind::RealArray, &Key::realArray, member, min, max);
 }
 
 const std::vector<Key>& keys()
@@ -200,6 +185,16 @@ bool findKey(std::string_view text, const Key*& found, int& index, std::string& 
     }
     error = "unknown key '" + std::string(name) + "'";
     return false;
+}
+
+// findKey for a parameter name given by a caller, which may give none.
+bool findNamedKey(const char* name, const Key*& found, int& index, std::string& error)
+{
+    if (!name) {
+        error = "no parameter name given";
+        return false;
+    }
+    return findKey(name, found, index, error);
 }
 
 std::string keyName(const Key& key, int index)
@@ -440,11 +435,7 @@ bool CVantorConfig::SetReal(const char* name, double value)
     m_lastError.clear();
     const Key* key = nullptr;
     int index = -1;
-    if (!name) {
-        m_lastError = "no parameter name given";
-        return false;
-    }
-    if (!findKey(name, key, index, m_lastError))
+    if (!findNamedKey(name, key, index, m_lastError))
         return false;
     // A whole-number key takes the value truncated toward zero.
     const bool whole = key->kind == Kind::Int || key->kind == Kind::Byte || key->kind == Kind::IntArray;
@@ -456,11 +447,7 @@ bool CVantorConfig::PushParameter(const char* name)
     m_lastError.clear();
     const Key* key = nullptr;
     int index = -1;
-    if (!name) {
-        m_lastError = "no parameter name given";
-        return false;
-    }
-    if (!findKey(name, key, index, m_lastError))
+    if (!findNamedKey(name, key, index, m_lastError))
         return false;
     m_pushed[keyName(*key, index)].push_back(valueText(*this, *key, index, false));
     return true;
@@ -471,11 +458,7 @@ bool CVantorConfig::PopParameter(const char* name)
     m_lastError.clear();
     const Key* key = nullptr;
     int index = -1;
-    if (!name) {
-        m_lastError = "no parameter name given";
-        return false;
-    }
-    if (!findKey(name, key, index, m_lastError))
+    if (!findNamedKey(name, key, index, m_lastError))
         return false;
     const auto found = m_pushed.find(keyName(*key, index));
     if (found == m_pushed.end() || found->second.empty()) {
@@ -495,11 +478,7 @@ bool CVantorConfig::GetParameter(const char* name, std::string& value) const
     m_lastError.clear();
     const Key* key = nullptr;
     int index = -1;
-    if (!name) {
-        m_lastError = "no parameter name given";
-        return false;
-    }
-    if (!findKey(name, key, index, m_lastError))
+    if (!findNamedKey(name, key, index, m_lastError))
         return false;
     value = valueText(*this, *key, index, false);
     return true;

@@ -13,6 +13,8 @@
 #include "tools/simhead/drivemodule.h"
 #include "tools/simhead/simulatedhead.h"
 
+#include "BusTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,25 +26,16 @@
 
 namespace {
 
+using bustest::kDeadlineMs;
+using bustest::WaitFor;
+
 constexpr unsigned char kCom = 87;
 constexpr unsigned char kDriveId = 2;
 constexpr unsigned char kControlId = 5;
 constexpr unsigned char kCombinedId = 6;
-constexpr uint32_t kDeadlineMs = 10000;  // generous: a loaded two-core machine
 
 const auto* const kControlIdentity = reinterpret_cast<const unsigned char*>("61.740-0100");
 const auto* const kCombinedIdentity = reinterpret_cast<const unsigned char*>("08.630-2000");
-
-bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = kDeadlineMs)
-{
-    const uint64_t deadline = platform::TickCount() + timeoutMs;
-    while (!condition()) {
-        if (platform::TickCount() >= deadline)
-            return false;
-        platform::SleepMs(10);
-    }
-    return true;
-}
 
 std::vector<std::string> Without(std::vector<std::string> commands, const std::vector<std::string>& skipped)
 {
@@ -55,42 +48,29 @@ std::vector<std::string> Without(std::vector<std::string> commands, const std::v
 }
 
 // A head with a drive, a control module and a combined module, the bus open on it.
-class ControlOnBus : public testing::Test {
+class ControlOnBus : public bustest::HeadOnBus {
 protected:
+    ControlOnBus() : HeadOnBus(kCom) {}
+
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(simhead::ConfigureHead(
-            m_head, "drive on 2, control module on 5, control and drive module on 6", &error))
-            << error;
+        ASSERT_NO_FATAL_FAILURE(ConfigureHead("drive on 2, control module on 5, control and drive module on 6"));
         m_control = m_head.FindModuleAs<simhead::ControlModule>(kControlId);
         m_combined = m_head.FindModuleAs<simhead::ControlDriveModule>(kCombinedId);
         m_driveModule = m_head.FindModuleAs<simhead::DriveModule>(kDriveId);
         ASSERT_NE(m_control, nullptr);
         ASSERT_NE(m_combined, nullptr);
         ASSERT_NE(m_driveModule, nullptr);
-        ASSERT_TRUE(m_head.Start(&error)) << error;
-        platform::RegisterSerialPortPath(kCom, m_head.PortPath());
-        m_enclosure.m_hNotifyWnd = &m_window;
-        ASSERT_TRUE(m_enclosure.Open(kCom)) << m_enclosure.Port().LastError();
-    }
-
-    void TearDown() override
-    {
-        m_enclosure.DeInit();
-        platform::UnregisterSerialPortPath(kCom);
+        ASSERT_NO_FATAL_FAILURE(OpenBus());
     }
 
     // Lists the control module's driver; with init, runs its Init and waits until it knows its
     // module's firmware and has nothing left to send.
     CTrelixDeviceControl* AddControl(bool init = true)
     {
-        auto* control = new CTrelixDeviceControl(kControlIdentity);
-        if (!m_enclosure.AddDevice(control, kControlId)) {
-            delete control;
-            ADD_FAILURE() << "AddDevice failed";
+        auto* control = List(new CTrelixDeviceControl(kControlIdentity), kControlId);
+        if (!control)
             return nullptr;
-        }
         if (init) {
             EXPECT_TRUE(control->Init());
             EXPECT_TRUE(WaitFor([&] { return control->GetStatusVersion() != 0 && !control->GetStatusBusy(); }))
@@ -116,14 +96,9 @@ protected:
         });
     }
 
-    // Members in this order, so that the bus closes before the head goes and the window stays
-    // until both have finished.
-    simhead::SimulatedHead m_head;
     simhead::ControlModule* m_control = nullptr;
     simhead::ControlDriveModule* m_combined = nullptr;
     simhead::DriveModule* m_driveModule = nullptr;
-    platform::QueuedHostWindow m_window;
-    CTrelixEnclosure m_enclosure;
 };
 
 // ---- set-up and relays ----

@@ -11,6 +11,8 @@
 #include "tools/simhead/devicemodule.h"
 #include "tools/simhead/simulatedhead.h"
 
+#include "BusTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -634,13 +636,7 @@ protected:
     // Polls with a deadline until the condition holds.
     static bool Eventually(const std::function<bool()>& condition, uint32_t timeoutMs = kDeadlineMs)
     {
-        const uint64_t deadline = platform::TickCount() + timeoutMs;
-        while (!condition()) {
-            if (platform::TickCount() > deadline)
-                return false;
-            platform::SleepMs(5);
-        }
-        return true;
+        return bustest::Eventually(condition, timeoutMs, 5);
     }
 
     simhead::SimulatedHead head;

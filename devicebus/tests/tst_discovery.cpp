@@ -11,6 +11,8 @@
 #include "tools/simhead/drivemodule.h"
 #include "tools/simhead/simulatedhead.h"
 
+#include "BusTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,19 +36,10 @@ constexpr uint32_t kDeadlineMs = 20000;  // generous: a loaded two-core machine
 
 bool Eventually(const std::function<bool()>& condition, uint32_t timeoutMs = kDeadlineMs)
 {
-    const uint64_t deadline = platform::TickCount() + timeoutMs;
-    while (!condition()) {
-        if (platform::TickCount() > deadline)
-            return false;
-        platform::SleepMs(10);
-    }
-    return true;
+    return bustest::Eventually(condition, timeoutMs, 10);
 }
 
-const unsigned char* Text(const char* text)
-{
-    return reinterpret_cast<const unsigned char*>(text);
-}
+using bustest::Text;
 
 std::string Alias(CTrelixDevice* device)
 {

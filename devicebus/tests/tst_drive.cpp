@@ -8,6 +8,8 @@
 #include "tools/simhead/drivemodule.h"
 #include "tools/simhead/simulatedhead.h"
 
+#include "BusTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +22,11 @@
 
 namespace {
 
+using bustest::kDeadlineMs;
+using bustest::WaitFor;
+
 constexpr unsigned char kCom = 88;
 constexpr unsigned char kBusId = 2;
-constexpr uint32_t kDeadlineMs = 10000;  // generous: a loaded two-core machine
 constexpr int64_t kStepsPerRound = 3600;  // ten steps a degree
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -47,17 +51,6 @@ public:
     }
 };
 
-bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = kDeadlineMs)
-{
-    const uint64_t deadline = platform::TickCount() + timeoutMs;
-    while (!condition()) {
-        if (platform::TickCount() >= deadline)
-            return false;
-        platform::SleepMs(10);
-    }
-    return true;
-}
-
 // Sets the limits that are numbers; NaN stands for no limit.
 bool SetLimits(CTrelixDeviceDrive* drive, double lower, double upper)
 {
@@ -69,37 +62,26 @@ bool SetLimits(CTrelixDeviceDrive* drive, double lower, double upper)
     return set;
 }
 
-class DriveOnBus : public testing::Test {
+class DriveOnBus : public bustest::HeadOnBus {
 protected:
+    DriveOnBus() : HeadOnBus(kCom) {}
+
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(simhead::ConfigureHead(m_head, "drive on 2", &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(ConfigureHead("drive on 2"));
         m_module = m_head.FindModuleAs<simhead::DriveModule>(kBusId);
         ASSERT_NE(m_module, nullptr);
         m_module->SetStepsPerRound(kStepsPerRound);
-        ASSERT_TRUE(m_head.Start(&error)) << error;
-        platform::RegisterSerialPortPath(kCom, m_head.PortPath());
-        m_enclosure.m_hNotifyWnd = &m_window;
-        ASSERT_TRUE(m_enclosure.Open(kCom)) << m_enclosure.Port().LastError();
-    }
-
-    void TearDown() override
-    {
-        m_enclosure.DeInit();
-        platform::UnregisterSerialPortPath(kCom);
+        ASSERT_NO_FATAL_FAILURE(OpenBus());
     }
 
     // Lists a drive at bus id 2. With init, runs its Init and waits until it knows its module:
     // steps per round, maximum frequency, firmware version and position, and is idle.
     InspectableDrive* AddDrive(bool init = true)
     {
-        auto* drive = new InspectableDrive(kIdentity);
-        if (!m_enclosure.AddDevice(drive, kBusId)) {
-            delete drive;
-            ADD_FAILURE() << "AddDevice failed";
+        auto* drive = List(new InspectableDrive(kIdentity), kBusId);
+        if (!drive)
             return nullptr;
-        }
         if (init) {
             EXPECT_TRUE(drive->Init());
             EXPECT_TRUE(WaitFor([&] {
@@ -138,12 +120,7 @@ protected:
         });
     }
 
-    // Members in this order, so that the bus closes before the head goes and the window stays
-    // until both have finished.
-    simhead::SimulatedHead m_head;
     simhead::DriveModule* m_module = nullptr;
-    platform::QueuedHostWindow m_window;
-    CTrelixEnclosure m_enclosure;
 };
 
 // ---- moving ----

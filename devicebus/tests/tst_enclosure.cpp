@@ -11,6 +11,8 @@
 #include "tools/simhead/devicemodule.h"
 #include "tools/simhead/simulatedhead.h"
 
+#include "BusTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,13 +36,7 @@ constexpr uint32_t kDeadlineMs = 10000;
 // Polls with a deadline until the condition holds.
 bool Eventually(const std::function<bool()>& condition, uint32_t timeoutMs = kDeadlineMs)
 {
-    const uint64_t deadline = platform::TickCount() + timeoutMs;
-    while (!condition()) {
-        if (platform::TickCount() > deadline)
-            return false;
-        platform::SleepMs(5);
-    }
-    return true;
+    return bustest::Eventually(condition, timeoutMs, 5);
 }
 
 size_t Count(const std::string& text, const std::string& part)

@@ -13,6 +13,8 @@
 #include "tools/simhead/drivemodule.h"
 #include "tools/simhead/simulatedhead.h"
 
+#include "BusTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -39,19 +41,10 @@ constexpr int64_t kSteps = 1000;          // where the axes stand when the bus g
 
 bool Eventually(const std::function<bool()>& condition, uint32_t timeoutMs = kDeadlineMs)
 {
-    const uint64_t deadline = platform::TickCount() + timeoutMs;
-    while (!condition()) {
-        if (platform::TickCount() > deadline)
-            return false;
-        platform::SleepMs(10);
-    }
-    return true;
+    return bustest::Eventually(condition, timeoutMs, 10);
 }
 
-const unsigned char* Text(const char* text)
-{
-    return reinterpret_cast<const unsigned char*>(text);
-}
+using bustest::Text;
 
 std::string Bytes(const MemBlockDesc& block)
 {

@@ -9,6 +9,8 @@
 #include "tools/simhead/lensmodule.h"
 #include "tools/simhead/simulatedhead.h"
 
+#include "BusTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,53 +22,33 @@
 
 namespace {
 
+using bustest::kDeadlineMs;
+using bustest::WaitFor;
+
 constexpr unsigned char kCom = 87;
 constexpr unsigned char kBusId = 7;
-constexpr uint32_t kDeadlineMs = 10000;  // generous: a loaded two-core machine
 
 const auto* const kIdentity = reinterpret_cast<const unsigned char*>("61.740-7000");
 
-bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = kDeadlineMs)
-{
-    const uint64_t deadline = platform::TickCount() + timeoutMs;
-    while (!condition()) {
-        if (platform::TickCount() >= deadline)
-            return false;
-        platform::SleepMs(10);
-    }
-    return true;
-}
-
-class LensOnBus : public testing::Test {
+class LensOnBus : public bustest::HeadOnBus {
 protected:
+    LensOnBus() : HeadOnBus(kCom) {}
+
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(simhead::ConfigureHead(m_head, "lens on 7", &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(ConfigureHead("lens on 7"));
         m_module = m_head.FindModuleAs<simhead::LensModule>(kBusId);
         ASSERT_NE(m_module, nullptr);
-        ASSERT_TRUE(m_head.Start(&error)) << error;
-        platform::RegisterSerialPortPath(kCom, m_head.PortPath());
-        m_enclosure.m_hNotifyWnd = &m_window;
-        ASSERT_TRUE(m_enclosure.Open(kCom)) << m_enclosure.Port().LastError();
-    }
-
-    void TearDown() override
-    {
-        m_enclosure.DeInit();
-        platform::UnregisterSerialPortPath(kCom);
+        ASSERT_NO_FATAL_FAILURE(OpenBus());
     }
 
     // Lists the lens driver at its bus id; with init, runs its Init and waits until the lens
     // detection has ended (idle, and the lens known unless the module has none).
     CTrelixDeviceBEILens* AddLens(bool init = true)
     {
-        auto* lens = new CTrelixDeviceBEILens(kIdentity);
-        if (!m_enclosure.AddDevice(lens, kBusId)) {
-            delete lens;
-            ADD_FAILURE() << "AddDevice failed";
+        auto* lens = List(new CTrelixDeviceBEILens(kIdentity), kBusId);
+        if (!lens)
             return nullptr;
-        }
         if (init) {
             EXPECT_TRUE(lens->Init());
             const bool attached = m_module->LensAttached();
@@ -99,12 +81,7 @@ protected:
         return m_head.SendRaw(simhead::MakeFrame(simhead::kKindAnswer | kBusId, "c" + reply));
     }
 
-    // Members in this order, so that the bus closes before the head goes and the window stays
-    // until both have finished.
-    simhead::SimulatedHead m_head;
     simhead::LensModule* m_module = nullptr;
-    platform::QueuedHostWindow m_window;
-    CTrelixEnclosure m_enclosure;
 };
 
 // ---- detection ----

@@ -11,6 +11,8 @@
 #include "tools/simhead/lasermodule.h"
 #include "tools/simhead/simulatedhead.h"
 
+#include "BusTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,24 +24,15 @@
 
 namespace {
 
+using bustest::kDeadlineMs;
+using bustest::WaitFor;
+
 constexpr unsigned char kCom = 86;
 constexpr unsigned char kMetricId = 3;
 constexpr unsigned char kIrisId = 4;
-constexpr uint32_t kDeadlineMs = 10000;  // generous: a loaded two-core machine
 
 const auto* const kMetricIdentity = reinterpret_cast<const unsigned char*>("61.740-3000");
 const auto* const kIrisIdentity = reinterpret_cast<const unsigned char*>("61.740-3000/1");
-
-bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = kDeadlineMs)
-{
-    const uint64_t deadline = platform::TickCount() + timeoutMs;
-    while (!condition()) {
-        if (platform::TickCount() >= deadline)
-            return false;
-        platform::SleepMs(10);
-    }
-    return true;
-}
 
 // ---- identities ----
 
@@ -97,26 +90,18 @@ TEST(MetricDriverIds, AreTheFamilyIds)
 
 // ---- on the bus ----
 
-class MetricOnBus : public testing::Test {
+class MetricOnBus : public bustest::HeadOnBus {
 protected:
+    MetricOnBus() : HeadOnBus(kCom) {}
+
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(simhead::ConfigureHead(m_head, "metric on 3, metric iris on 4", &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(ConfigureHead("metric on 3, metric iris on 4"));
         m_metric = m_head.FindModuleAs<simhead::MetricModule>(kMetricId);
         m_iris = m_head.FindModuleAs<simhead::MetricModule>(kIrisId);
         ASSERT_NE(m_metric, nullptr);
         ASSERT_NE(m_iris, nullptr);
-        ASSERT_TRUE(m_head.Start(&error)) << error;
-        platform::RegisterSerialPortPath(kCom, m_head.PortPath());
-        m_enclosure.m_hNotifyWnd = &m_window;
-        ASSERT_TRUE(m_enclosure.Open(kCom)) << m_enclosure.Port().LastError();
-    }
-
-    void TearDown() override
-    {
-        m_enclosure.DeInit();
-        platform::UnregisterSerialPortPath(kCom);
+        ASSERT_NO_FATAL_FAILURE(OpenBus());
     }
 
     // Lists a driver at a bus id; with init, runs its Init and waits until it is idle and has
@@ -124,12 +109,9 @@ protected:
     template <class Driver>
     Driver* Add(unsigned char busId, const unsigned char* identity, bool init = true)
     {
-        auto* device = new Driver(identity);
-        if (!m_enclosure.AddDevice(device, busId)) {
-            delete device;
-            ADD_FAILURE() << "AddDevice failed";
+        auto* device = List(new Driver(identity), busId);
+        if (!device)
             return nullptr;
-        }
         if (init) {
             EXPECT_TRUE(device->Init());
             EXPECT_TRUE(WaitForIdle(device)) << "the driver never finished its set-up";
@@ -174,13 +156,8 @@ protected:
         return states;
     }
 
-    // Members in this order, so that the bus closes before the head goes and the window stays
-    // until both have finished.
-    simhead::SimulatedHead m_head;
     simhead::MetricModule* m_metric = nullptr;
     simhead::MetricModule* m_iris = nullptr;
-    platform::QueuedHostWindow m_window;
-    CTrelixEnclosure m_enclosure;
 };
 
 TEST_F(MetricOnBus, InitSetsTheRangefinderUpAndClosesTheIris)

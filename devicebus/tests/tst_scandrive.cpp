@@ -10,6 +10,8 @@
 #include "tools/simhead/frame.h"
 #include "tools/simhead/scandrivemodule.h"
 #include "tools/simhead/simulatedhead.h"
+
+#include "BusTestSupport.h"
 #include "tools/simhead/slidemodule.h"
 
 #include <gtest/gtest.h>
@@ -25,27 +27,18 @@
 
 namespace {
 
+using bustest::kDeadlineMs;
+using bustest::WaitFor;
+
 constexpr unsigned char kCom = 86;
 constexpr unsigned char kScanId = 3;
 constexpr unsigned char kSlideId = 4;
-constexpr uint32_t kDeadlineMs = 10000;  // generous: a loaded two-core machine
 constexpr int64_t kStepsPerRound = 3600;  // ten steps a degree
 constexpr int64_t kStepsPerMeter = 20000;  // twenty steps a millimetre
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const auto* const kScanIdentity = reinterpret_cast<const unsigned char*>("61.740-1000/9");
 const auto* const kSlideIdentity = reinterpret_cast<const unsigned char*>("08.950-0100");
-
-bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = kDeadlineMs)
-{
-    const uint64_t deadline = platform::TickCount() + timeoutMs;
-    while (!condition()) {
-        if (platform::TickCount() >= deadline)
-            return false;
-        platform::SleepMs(10);
-    }
-    return true;
-}
 
 // The scan drive with its ClearBusy reachable, for the case of a second end of a move.
 class OpenScanDrive : public CTrelixDeviceScanDrive {
@@ -76,39 +69,28 @@ std::vector<Record> Records(const std::vector<uint8_t>& data)
     return records;
 }
 
-class AxesOnBus : public testing::Test {
+class AxesOnBus : public bustest::HeadOnBus {
 protected:
+    AxesOnBus() : HeadOnBus(kCom) {}
+
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(simhead::ConfigureHead(m_head, "scan drive on 3, slide on 4", &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(ConfigureHead("scan drive on 3, slide on 4"));
         m_scan = m_head.FindModuleAs<simhead::ScanDriveModule>(kScanId);
         m_slide = m_head.FindModuleAs<simhead::SlideModule>(kSlideId);
         ASSERT_NE(m_scan, nullptr);
         ASSERT_NE(m_slide, nullptr);
         m_scan->SetStepsPerRound(kStepsPerRound);
         m_slide->SetStepsPerMeter(kStepsPerMeter);
-        ASSERT_TRUE(m_head.Start(&error)) << error;
-        platform::RegisterSerialPortPath(kCom, m_head.PortPath());
-        m_enclosure.m_hNotifyWnd = &m_window;
-        ASSERT_TRUE(m_enclosure.Open(kCom)) << m_enclosure.Port().LastError();
-    }
-
-    void TearDown() override
-    {
-        m_enclosure.DeInit();
-        platform::UnregisterSerialPortPath(kCom);
+        ASSERT_NO_FATAL_FAILURE(OpenBus());
     }
 
     template <class Driver>
     Driver* Add(const unsigned char* identity, unsigned char busId, bool init)
     {
-        auto* driver = new Driver(identity);
-        if (!m_enclosure.AddDevice(driver, busId)) {
-            delete driver;
-            ADD_FAILURE() << "AddDevice failed";
+        auto* driver = List(new Driver(identity), busId);
+        if (!driver)
             return nullptr;
-        }
         if (init) {
             EXPECT_TRUE(driver->Init());
             EXPECT_TRUE(WaitFor([&] {
@@ -158,13 +140,8 @@ protected:
         ASSERT_TRUE(m_head.SendRaw(simhead::MakeFrame(static_cast<unsigned char>(simhead::kKindAnswer | busId), payload)));
     }
 
-    // Members in this order, so that the bus closes before the head goes and the window stays
-    // until both have finished.
-    simhead::SimulatedHead m_head;
     simhead::ScanDriveModule* m_scan = nullptr;
     simhead::SlideModule* m_slide = nullptr;
-    platform::QueuedHostWindow m_window;
-    CTrelixEnclosure m_enclosure;
 };
 
 // ---- scan drive ----

@@ -252,6 +252,24 @@ void TwDialog::addRowLabel(const QString& text, QGridLayout* layout, int row)
     layout->addWidget(currentRowLabel, row, 0);
 }
 
+namespace {
+
+// The spin box, its suffix label (when there is a suffix; it then becomes suffixLabel) and a
+// stretch, left to right.
+QHBoxLayout* spinBoxWithSuffix(QWidget* spin, const QString& suffix, QLabel*& suffixLabel)
+{
+    auto* box = new QHBoxLayout;
+    box->addWidget(spin);
+    if (!suffix.isEmpty()) {
+        suffixLabel = new QLabel(suffix);
+        box->addWidget(suffixLabel);
+    }
+    box->addStretch();
+    return box;
+}
+
+}  // namespace
+
 QHBoxLayout* TwDialog::addLeftAligned(QGridLayout* layout, int row, QWidget* widget)
 {
     auto* box = new QHBoxLayout;
@@ -290,11 +308,8 @@ void TwDialog::addWidgetRowLeftAligned(QGridLayout* layout, const QString& label
 QCheckBox* TwDialog::addCheckBoxRow(QGridLayout* layout, const QString& label, const QString& text, QObject* config,
                                     const QByteArray& property)
 {
-    const int row = layout->rowCount();
-    addRowLabel(label, layout, row);
     auto* check = new QCheckBox(text);
-    layout->addWidget(check, row, 1);
-    addBinding(check, config, property);
+    addWidgetRow(layout, label, check, config, property);
     return check;
 }
 
@@ -341,13 +356,7 @@ QSpinBox* TwDialog::addSpinBoxRow(QGridLayout* layout, const QString& label, int
     addRowLabel(label, layout, row);
     auto* spin = new QSpinBox;
     spin->setRange(minimum, maximum);
-    auto* box = new QHBoxLayout;
-    box->addWidget(spin);
-    if (!suffix.isEmpty()) {
-        currentSuffixLabel = new QLabel(suffix);
-        box->addWidget(currentSuffixLabel);
-    }
-    box->addStretch();
+    QHBoxLayout* box = spinBoxWithSuffix(spin, suffix, currentSuffixLabel);
     layout->addLayout(box, row, 1);
     currentRowLayout = box;
     addBinding(spin, config, property);
@@ -364,13 +373,7 @@ QDoubleSpinBox* TwDialog::addDoubleSpinBoxRow(QGridLayout* layout, const QString
     spin->setMinimum(minimum);
     spin->setMaximum(maximum);
     spin->setDecimals(decimals);
-    auto* box = new QHBoxLayout;
-    box->addWidget(spin);
-    if (!suffix.isEmpty()) {
-        currentSuffixLabel = new QLabel(suffix);
-        box->addWidget(currentSuffixLabel);
-    }
-    box->addStretch();
+    QHBoxLayout* box = spinBoxWithSuffix(spin, suffix, currentSuffixLabel);
     layout->addLayout(box, row, 1);
     currentRowLayout = box;
     addBinding(spin, config, property);
@@ -427,34 +430,25 @@ TwFileLineEdit* TwDialog::addDirectoryRow(QGridLayout* layout, const QString& la
 QDateEdit* TwDialog::addDateRow(QGridLayout* layout, const QString& label, QObject* config,
                                 const QByteArray& property)
 {
-    const int row = layout->rowCount();
-    addRowLabel(label, layout, row);
     auto* date = new QDateEdit;
     date->setCalendarPopup(true);
     date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    layout->addWidget(date, row, 1);
-    addBinding(date, config, property);
+    addWidgetRow(layout, label, date, config, property);
     return date;
 }
 
 QComboBox* TwDialog::addComboBoxRow(QGridLayout* layout, const QString& label, QObject* config,
                                     const QByteArray& property)
 {
-    const int row = layout->rowCount();
-    addRowLabel(label, layout, row);
     auto* combo = new QComboBox;
-    addLeftAligned(layout, row, combo);
-    addBinding(combo, config, property);
+    addWidgetRowLeftAligned(layout, label, combo, config, property);
     return combo;
 }
 
 TwColorButton* TwDialog::addColorButtonRow(QGridLayout* layout, const QString& label, QObject* config,
                                            const QByteArray& property)
 {
-    const int row = layout->rowCount();
-    addRowLabel(label, layout, row);
     auto* button = new TwColorButton;
-    addLeftAligned(layout, row, button);
-    addBinding(button, config, property);
+    addWidgetRowLeftAligned(layout, label, button, config, property);
     return button;
 }

@@ -3,6 +3,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageRegion.h"
 #include "spindora/image/TwResample.h"
+#include "spindora/image/TwWeightedRows.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -221,39 +222,6 @@ inline TwRgbaF linearPixel(const uchar* p, int depth, const float* linear)
     default: break;
     }
     return out;
-}
-
-// Adds w x (alpha-weighted colour, alpha) of count pixels at p into sums (4 floats each), with
-// the alpha rule of TwImage::convolve.
-void accumulateColumnRows(float* sums, const uchar* p, int depth, int count, float w,
-                          const float* linear)
-{
-    for (int i = 0; i < count; ++i, sums += 4, p += 4 * depth) {
-        float alpha;
-        float r, g, b;
-        if (depth == 1) {
-            alpha = p[3] == 255 ? w : w * p[3] / 255.0f;
-            r = linear[p[0]];
-            g = linear[p[1]];
-            b = linear[p[2]];
-        } else if (depth == 2) {
-            const quint16* s = reinterpret_cast<const quint16*>(p);
-            alpha = w * s[3] / 65535.0f;
-            r = linear[s[0]];
-            g = linear[s[1]];
-            b = linear[s[2]];
-        } else {
-            const float* f = reinterpret_cast<const float*>(p);
-            alpha = w * f[3];
-            r = f[0];
-            g = f[1];
-            b = f[2];
-        }
-        sums[0] += r * alpha;
-        sums[1] += g * alpha;
-        sums[2] += b * alpha;
-        sums[3] += alpha;
-    }
 }
 
 }  // namespace
@@ -563,8 +531,8 @@ void UnsharpMaskThread::processRows()
             for (int j = top; j <= bottom; ++j) {
                 const float w = k[j - y0];
                 if (w != 0.0f)
-                    accumulateColumnRows(sums, src->pixelPointer(x0, j, false), depth, count, w,
-                                         linear);
+                    twimage_detail::accumulateWeighted(depth, sums, src->pixelPointer(x0, j, false), count, w,
+                                                       linear);
             }
             const uchar* p = src->pixelPointer(x0, y, false);
             for (int i = 0; i < count; ++i, p += sourceBpp)

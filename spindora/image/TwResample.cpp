@@ -4,6 +4,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageRegion.h"
 #include "spindora/image/TwTiledImage.h"
+#include "spindora/image/TwWeightedRows.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -86,50 +87,6 @@ struct WeightedSum {
         total += w;
     }
 };
-
-// Adds w x (alpha-weighted linear colour, alpha) of count pixels at p into sums (4 floats each):
-// the vertical pass of scaled.
-template <int Depth>
-void accumulateWeighted(float* sums, const uchar* p, int count, float w, const float* linear)
-{
-    for (int i = 0; i < count; ++i, sums += 4, p += 4 * Depth) {
-        float alpha;
-        float r, g, b;
-        if (Depth == 1) {
-            alpha = p[3] == 255 ? w : w * p[3] / 255.0f;
-            r = linear[p[0]];
-            g = linear[p[1]];
-            b = linear[p[2]];
-        } else if (Depth == 2) {
-            const quint16* s = reinterpret_cast<const quint16*>(p);
-            alpha = w * s[3] / 65535.0f;
-            r = linear[s[0]];
-            g = linear[s[1]];
-            b = linear[s[2]];
-        } else {
-            const float* f = reinterpret_cast<const float*>(p);
-            alpha = w * f[3];
-            r = f[0];
-            g = f[1];
-            b = f[2];
-        }
-        sums[0] += r * alpha;
-        sums[1] += g * alpha;
-        sums[2] += b * alpha;
-        sums[3] += alpha;
-    }
-}
-
-void accumulateWeighted(int depth, float* sums, const uchar* p, int count, float w,
-                        const float* linear)
-{
-    switch (depth) {
-    case 1: accumulateWeighted<1>(sums, p, count, w, linear); break;
-    case 2: accumulateWeighted<2>(sums, p, count, w, linear); break;
-    case 4: accumulateWeighted<4>(sums, p, count, w, linear); break;
-    default: break;
-    }
-}
 
 // Adds w x (linear colour, alpha value) of count pixels at p into sums, colour not weighted by
 // alpha: the vertical pass of the two-pass scaling. Alpha is the stored value (0..255, 0..65535
@@ -699,7 +656,7 @@ void ScaleThread::processRows()
                 for (int j = top; j <= bottom; ++j) {
                     const float w = weightsY[size_t(j - y0)];
                     if (w != 0.0f)
-                        accumulateWeighted(depth, s, src->pixelPointer(x0, j, false), n, w, linear);
+                        twimage_detail::accumulateWeighted(depth, s, src->pixelPointer(x0, j, false), n, w, linear);
                 }
                 src->unlockRegion(x0, top, x1, bottom);
                 x0 = x1 + 1;

@@ -1,6 +1,8 @@
 // The hotspot nodes of a project: the hotspot list with its names hs0, hs1, ..., the reuse set
 // stored as words, each hotspot's point and polygon items, and moving the geometry for cropped
 // exports. Runs under a German locale.
+#include "NodeTestSupport.h"
+
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObjectHotspots.h"
 
@@ -17,19 +19,8 @@
 namespace {
 
 // A parsed document whose document element is "hotspots", and the node over it.
-struct Tree {
-    QDomDocument document;
-    std::unique_ptr<RtvConfigObjectHotspots> node;
-
-    explicit Tree(const QString& xml)
-    {
-        QString error;
-        if (!document.setContent(xml, &error))
-            qFatal("test document does not parse: %s", qPrintable(error));
-        node = std::make_unique<RtvConfigObjectHotspots>(document.documentElement());
-    }
-    QString saved() const { return document.toString(-1); }
-};
+using Tree = NodeTest::Tree<RtvConfigObjectHotspots>;
+using NodeTest::stored;
 
 const QString itemsXml =
     QStringLiteral("<hotspots><hotspot><pointitem/><polyitem/></hotspot></hotspots>");
@@ -48,12 +39,6 @@ TwConfigNode* nodeAt(RtvConfigObjectHotspots* hotspots, const QString& path)
     if (path == QLatin1String("polyitem"))
         return item->polyItems.value(0);
     return nullptr;
-}
-
-QString stored(const TwConfigNode* node, const char* key)
-{
-    const QDomElement element = node->domNode().firstChildElement(QString::fromLatin1(key));
-    return element.isNull() ? QStringLiteral("(missing)") : element.text();
 }
 
 QStringList names(const QList<RtvConfigObjectHotspotItem*>& hotspots)
@@ -104,9 +89,7 @@ private slots:
 
 void TestHotspotNodes::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        qWarning("de_DE.UTF-8 is not installed: only the toolkit's default locale is German");
+    NodeTest::useGermanLocale();
     initProjectEnumTables();
 }
 
@@ -134,18 +117,7 @@ void TestHotspotNodes::loadAndNames()
 
 void TestHotspotNodes::propertyRoundTrip_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("property");
-    QTest::addColumn<QVariant>("value");
-    QTest::addColumn<QByteArray>("key");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QVariant>("readBack");
-
-    auto row = [](const char* name, const char* path, const char* property, const QVariant& value, const char* key,
-                  const QString& text, const QVariant& readBack = QVariant()) {
-        QTest::newRow(name) << QString::fromLatin1(path) << QByteArray(property) << value << QByteArray(key) << text
-                            << (readBack.isValid() ? readBack : value);
-    };
+    const auto row = NodeTest::roundTripTable();
     row("hotspots enabled", "hotspots", "enabled", true, "enabled", "1");
     row("hotspots reuseType column and state", "hotspots", "reuseType", 0x58, "reuse", "column,state");
     row("hotspots reuseType none", "hotspots", "reuseType", 0x08, "reuse", "none");
@@ -176,42 +148,12 @@ void TestHotspotNodes::propertyRoundTrip_data()
 
 void TestHotspotNodes::propertyRoundTrip()
 {
-    QFETCH(QString, path);
-    QFETCH(QByteArray, property);
-    QFETCH(QVariant, value);
-    QFETCH(QByteArray, key);
-    QFETCH(QString, text);
-    QFETCH(QVariant, readBack);
-
-    Tree tree(itemsXml);
-    TwConfigNode* node = nodeAt(tree.node.get(), path);
-    QVERIFY(node);
-    const QMetaObject* meta = node->metaObject();
-    const QMetaProperty metaProperty = meta->property(meta->indexOfProperty(property));
-    QVERIFY2(metaProperty.isValid(), property.constData());
-    QVERIFY(metaProperty.isReadable() && metaProperty.isWritable());
-    QVERIFY(metaProperty.isScriptable() && metaProperty.isStored());
-    QCOMPARE(metaProperty.userType(), value.userType());
-
-    QVERIFY(node->setProperty(property, value));
-    QCOMPARE(stored(node, key), text);
-
-    Tree again(tree.saved());
-    TwConfigNode* fresh = nodeAt(again.node.get(), path);
-    QVERIFY(fresh);
-    QCOMPARE(fresh->property(property), readBack);
+    NodeTest::checkPropertyRoundTrip<RtvConfigObjectHotspots>(itemsXml, nodeAt);
 }
 
 void TestHotspotNodes::defaults_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("property");
-    QTest::addColumn<QVariant>("expected");
-
-    auto row = [](const char* path, const char* property, const QVariant& expected) {
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(path, property)))
-            << QString::fromLatin1(path) << QByteArray(property) << expected;
-    };
+    const auto row = NodeTest::defaultsTable();
     row("hotspots", "reuseType", 0x08);
     row("hotspots", "enabled", false);
     row("hotspot", "id", QString());
@@ -234,16 +176,7 @@ void TestHotspotNodes::defaults_data()
 
 void TestHotspotNodes::defaults()
 {
-    QFETCH(QString, path);
-    QFETCH(QByteArray, property);
-    QFETCH(QVariant, expected);
-
-    Tree tree(itemsXml);
-    const QString before = tree.saved();
-    TwConfigNode* node = nodeAt(tree.node.get(), path);
-    QVERIFY(node);
-    QCOMPARE(node->property(property), expected);
-    QCOMPARE(tree.saved(), before);
+    NodeTest::checkDefault<RtvConfigObjectHotspots>(itemsXml, nodeAt);
 }
 
 void TestHotspotNodes::reuseTypeRead_data()

@@ -2,6 +2,8 @@
 // individual and dewobble transforms, and guides. Properties are set and read by name, checked
 // against the exact stored text and read again through a fresh tree over the saved document. Runs
 // under a German locale, so that a decimal comma would show.
+#include "NodeTestSupport.h"
+
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 
@@ -18,19 +20,9 @@
 namespace {
 
 // A parsed document whose document element is "imageprocessing", and the node over it.
-struct Tree {
-    QDomDocument document;
-    std::unique_ptr<RtvConfigObjectImageProcessing> node;
-
-    explicit Tree(const QString& xml)
-    {
-        QString error;
-        if (!document.setContent(xml, &error))
-            qFatal("test document does not parse: %s", qPrintable(error));
-        node = std::make_unique<RtvConfigObjectImageProcessing>(document.documentElement());
-    }
-    QString saved() const { return document.toString(-1); }
-};
+using Tree = NodeTest::Tree<RtvConfigObjectImageProcessing>;
+using NodeTest::childTags;
+using NodeTest::stored;
 
 // One item in every list, so that each node class can be reached.
 const QString listsXml = QStringLiteral("<imageprocessing><guide/><masks><maskpoly/></masks>"
@@ -60,21 +52,6 @@ TwConfigNode* nodeAt(RtvConfigObjectImageProcessing* ip, const QString& path)
     if (path == QLatin1String("dewobbletransform"))
         return ip->transform->dewobbleTransforms.value(0);
     return nullptr;
-}
-
-// The text of the first child element named key, or "(missing)".
-QString stored(const TwConfigNode* node, const char* key)
-{
-    const QDomElement element = node->domNode().firstChildElement(QString::fromLatin1(key));
-    return element.isNull() ? QStringLiteral("(missing)") : element.text();
-}
-
-QStringList childTags(const QDomNode& node)
-{
-    QStringList names;
-    for (QDomNode n = node.firstChild(); !n.isNull(); n = n.nextSibling())
-        names << n.nodeName();
-    return names;
 }
 
 } // namespace
@@ -107,9 +84,7 @@ private slots:
 
 void TestImageProcessingNodes::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        qWarning("de_DE.UTF-8 is not installed: only the toolkit's default locale is German");
+    NodeTest::useGermanLocale();
     initProjectEnumTables();
 }
 
@@ -174,18 +149,7 @@ void TestImageProcessingNodes::fixedChildrenAndLists()
 
 void TestImageProcessingNodes::propertyRoundTrip_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("property");
-    QTest::addColumn<QVariant>("value");
-    QTest::addColumn<QByteArray>("key");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QVariant>("readBack");
-
-    auto row = [](const char* name, const char* path, const char* property, const QVariant& value, const char* key,
-                  const QString& text, const QVariant& readBack = QVariant()) {
-        QTest::newRow(name) << QString::fromLatin1(path) << QByteArray(property) << value << QByteArray(key) << text
-                            << (readBack.isValid() ? readBack : value);
-    };
+    const auto row = NodeTest::roundTripTable();
     row("crop enable", "crop", "enable", true, "enable", "1");
     row("crop xpos", "crop", "xpos", 12, "xpos", "12");
     row("crop ypos negative", "crop", "ypos", -3, "ypos", "-3");
@@ -251,43 +215,12 @@ void TestImageProcessingNodes::propertyRoundTrip_data()
 
 void TestImageProcessingNodes::propertyRoundTrip()
 {
-    QFETCH(QString, path);
-    QFETCH(QByteArray, property);
-    QFETCH(QVariant, value);
-    QFETCH(QByteArray, key);
-    QFETCH(QString, text);
-    QFETCH(QVariant, readBack);
-
-    Tree tree(listsXml);
-    TwConfigNode* node = nodeAt(tree.node.get(), path);
-    QVERIFY(node);
-    const QMetaObject* meta = node->metaObject();
-    const QMetaProperty metaProperty = meta->property(meta->indexOfProperty(property));
-    QVERIFY2(metaProperty.isValid(), property.constData());
-    QVERIFY(metaProperty.isReadable() && metaProperty.isWritable());
-    QVERIFY(metaProperty.isScriptable() && metaProperty.isStored());
-    QCOMPARE(metaProperty.userType(), value.userType());
-
-    QVERIFY(node->setProperty(property, value));
-    QCOMPARE(stored(node, key), text);
-
-    // Saved, parsed again, read through a fresh tree.
-    Tree again(tree.saved());
-    TwConfigNode* fresh = nodeAt(again.node.get(), path);
-    QVERIFY(fresh);
-    QCOMPARE(fresh->property(property), readBack);
+    NodeTest::checkPropertyRoundTrip<RtvConfigObjectImageProcessing>(listsXml, nodeAt);
 }
 
 void TestImageProcessingNodes::defaults_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("property");
-    QTest::addColumn<QVariant>("expected");
-
-    auto row = [](const char* path, const char* property, const QVariant& expected) {
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(path, property)))
-            << QString::fromLatin1(path) << QByteArray(property) << expected;
-    };
+    const auto row = NodeTest::defaultsTable();
     row("crop", "enable", false);
     row("crop", "xpos", 0);
     row("crop", "ypos", 0);
@@ -334,17 +267,7 @@ void TestImageProcessingNodes::defaults_data()
 
 void TestImageProcessingNodes::defaults()
 {
-    QFETCH(QString, path);
-    QFETCH(QByteArray, property);
-    QFETCH(QVariant, expected);
-
-    // Over elements without settings, reading changes nothing in the document.
-    Tree tree(listsXml);
-    const QString before = tree.saved();
-    TwConfigNode* node = nodeAt(tree.node.get(), path);
-    QVERIFY(node);
-    QCOMPARE(node->property(property), expected);
-    QCOMPARE(tree.saved(), before);
+    NodeTest::checkDefault<RtvConfigObjectImageProcessing>(listsXml, nodeAt);
 }
 
 void TestImageProcessingNodes::badText_data()

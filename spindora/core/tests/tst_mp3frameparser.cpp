@@ -1,3 +1,5 @@
+#include "ToolTestSupport.h"
+
 #include "spindora/core/Mp3FrameParser.h"
 
 #include <QFile>
@@ -7,6 +9,8 @@
 #include <QtTest>
 
 #include <cmath>
+
+using ToolTest::run;
 
 namespace {
 
@@ -37,22 +41,6 @@ QByteArray id3v2Tag(const QByteArray& body)
     tag += char((size >> 7) & 0x7F);
     tag += char(size & 0x7F);
     return tag + body;
-}
-
-int run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
-        return -1;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return -1;
-    }
-    process.readAll();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // the Flash, QuickTime VR and HTML5 outputs with their fixed children, level tiles and the HTML
 // page's form values. Properties are set and read by name, checked against the exact stored text
 // and read again through a fresh tree over the saved document. Runs under a German locale.
+#include "NodeTestSupport.h"
+
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
 
@@ -18,19 +20,9 @@
 namespace {
 
 // A parsed document whose document element is "output", and the output node over it.
-struct Tree {
-    QDomDocument document;
-    std::unique_ptr<RtvConfigObjectOutput> node;
-
-    explicit Tree(const QString& xml)
-    {
-        QString error;
-        if (!document.setContent(xml, &error))
-            qFatal("test document does not parse: %s", qPrintable(error));
-        node = std::make_unique<RtvConfigObjectOutput>(document.documentElement());
-    }
-    QString saved() const { return document.toString(-1); }
-};
+using Tree = NodeTest::Tree<RtvConfigObjectOutput>;
+using NodeTest::childTags;
+using NodeTest::stored;
 
 // One output of each kind, and one level tile on the first.
 const QString allKindsXml =
@@ -73,20 +65,6 @@ TwConfigNode* nodeAt(RtvConfigObjectOutput* output, const QString& path)
     if (child == QLatin1String("image"))
         return flash->loading->image;
     return nullptr;
-}
-
-QString stored(const TwConfigNode* node, const char* key)
-{
-    const QDomElement element = node->domNode().firstChildElement(QString::fromLatin1(key));
-    return element.isNull() ? QStringLiteral("(missing)") : element.text();
-}
-
-QStringList childTags(const QDomNode& node)
-{
-    QStringList names;
-    for (QDomNode n = node.firstChild(); !n.isNull(); n = n.nextSibling())
-        names << n.nodeName();
-    return names;
 }
 
 QList<int> widths(const QList<RtvConfigObjectOutputLevelTile*>& tiles)
@@ -135,9 +113,7 @@ private slots:
 
 void TestOutputNodes::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        qWarning("de_DE.UTF-8 is not installed: only the toolkit's default locale is German");
+    NodeTest::useGermanLocale();
     initProjectEnumTables();
 }
 
@@ -230,18 +206,7 @@ void TestOutputNodes::inheritedPropertiesFirst()
 
 void TestOutputNodes::propertyRoundTrip_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("property");
-    QTest::addColumn<QVariant>("value");
-    QTest::addColumn<QByteArray>("key");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QVariant>("readBack");
-
-    auto row = [](const char* name, const char* path, const char* property, const QVariant& value, const char* key,
-                  const QString& text, const QVariant& readBack = QVariant()) {
-        QTest::newRow(name) << QString::fromLatin1(path) << QByteArray(property) << value << QByteArray(key) << text
-                            << (readBack.isValid() ? readBack : value);
-    };
+    const auto row = NodeTest::roundTripTable();
     // Output item, on each kind once where it matters.
     row("item filename", "flash", "filename", QStringLiteral("$n/movie.swf"), "filename", "$n/movie.swf");
     row("item quality", "qtvr", "quality", 75, "quality", "75");
@@ -374,42 +339,12 @@ void TestOutputNodes::propertyRoundTrip_data()
 
 void TestOutputNodes::propertyRoundTrip()
 {
-    QFETCH(QString, path);
-    QFETCH(QByteArray, property);
-    QFETCH(QVariant, value);
-    QFETCH(QByteArray, key);
-    QFETCH(QString, text);
-    QFETCH(QVariant, readBack);
-
-    Tree tree(allKindsXml);
-    TwConfigNode* node = nodeAt(tree.node.get(), path);
-    QVERIFY(node);
-    const QMetaObject* meta = node->metaObject();
-    const QMetaProperty metaProperty = meta->property(meta->indexOfProperty(property));
-    QVERIFY2(metaProperty.isValid(), property.constData());
-    QVERIFY(metaProperty.isReadable() && metaProperty.isWritable());
-    QVERIFY(metaProperty.isScriptable() && metaProperty.isStored());
-    QCOMPARE(metaProperty.userType(), value.userType());
-
-    QVERIFY(node->setProperty(property, value));
-    QCOMPARE(stored(node, key), text);
-
-    Tree again(tree.saved());
-    TwConfigNode* fresh = nodeAt(again.node.get(), path);
-    QVERIFY(fresh);
-    QCOMPARE(fresh->property(property), readBack);
+    NodeTest::checkPropertyRoundTrip<RtvConfigObjectOutput>(allKindsXml, nodeAt);
 }
 
 void TestOutputNodes::defaults_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("property");
-    QTest::addColumn<QVariant>("expected");
-
-    auto row = [](const char* path, const char* property, const QVariant& expected) {
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(path, property)))
-            << QString::fromLatin1(path) << QByteArray(property) << expected;
-    };
+    const auto row = NodeTest::defaultsTable();
     row("qtvr", "filename", QString());
     row("qtvr", "quality", 90);
     row("qtvr", "levelTileEnabled", 0);
@@ -508,16 +443,7 @@ void TestOutputNodes::defaults_data()
 
 void TestOutputNodes::defaults()
 {
-    QFETCH(QString, path);
-    QFETCH(QByteArray, property);
-    QFETCH(QVariant, expected);
-
-    Tree tree(allKindsXml);
-    const QString before = tree.saved();
-    TwConfigNode* node = nodeAt(tree.node.get(), path);
-    QVERIFY(node);
-    QCOMPARE(node->property(property), expected);
-    QCOMPARE(tree.saved(), before);
+    NodeTest::checkDefault<RtvConfigObjectOutput>(allKindsXml, nodeAt);
 }
 
 void TestOutputNodes::levelSwitchBias()

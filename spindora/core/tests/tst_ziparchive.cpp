@@ -1,3 +1,5 @@
+#include "ToolTestSupport.h"
+
 #include "spindora/core/TwCrc32.h"
 #include "spindora/core/ZipArchive.h"
 
@@ -13,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using ToolTest::run;
 
 namespace {
 
@@ -55,29 +59,6 @@ QByteArray readBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs a tool for at most a minute; its exit code, or -1 when it did not end normally.
-int run(const QString& program, const QStringList& arguments, const QString& folder = QString(),
-        QByteArray* output = nullptr)
-{
-    QProcess process;
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
-        return -1;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return -1;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    else
-        process.readAll();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 #define REQUIRE_TOOL(name)                                                                                             \

@@ -168,4 +168,32 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Writes image into memory with a Writer made from the image and args; the bytes, or an empty
+// array when writing fails (error, if given, gets the writer's message either way).
+template <class Writer, class... Args>
+QByteArray encodeWith(TwImage& image, QString* error, Args... args)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    Writer writer(&image, args...);
+    const bool ok = writer.write(&buffer, nullptr);
+    if (error)
+        *error = writer.errorString();
+    return ok ? buffer.data() : QByteArray();
+}
+
+// Reads data into image with a Reader; error, if given, gets the reader's message.
+template <class Reader>
+bool decodeWith(const QByteArray& data, TwImage& image, QString* error, TwProgress* progress)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    Reader reader(&image);
+    const bool ok = reader.read(&buffer, progress);
+    if (error)
+        *error = reader.errorString();
+    return ok;
+}
+
 } // namespace TwImageTest

@@ -2,6 +2,8 @@
 // zero), histogram bins, kernel sizes, sharpening and unsharp masks that must leave pixels as
 // they are, the threaded unsharp mask against its per-pixel definition, and plain against tiled
 // images for each filter.
+#include "TwImageCompareSupport.h"
+
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageFilters.h"
 #include "spindora/image/TwImageRegion.h"
@@ -18,26 +20,9 @@
 #include <memory>
 #include <random>
 
-// Qt is not built with the thread sanitiser: the hand-overs inside QtTest's own watchdog thread
-// (its QWaitCondition, its deletion after the thread ended) are invisible to it and reported now
-// and then. Nothing of ours is suppressed.
-#if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:libQt5Test.so\nrace:QWaitCondition::~QWaitCondition\n";
-}
-#endif
+using namespace TwImageCompare;
 
 namespace {
-
-double storedValue(const uchar* p, int depth, int c)
-{
-    switch (depth) {
-    case 1: return p[c];
-    case 2: return reinterpret_cast<const quint16*>(p)[c];
-    default: return reinterpret_cast<const float*>(p)[c];
-    }
-}
 
 void setStored(TwImage& image, int x, int y, double r, double g, double b, double a)
 {
@@ -67,14 +52,6 @@ std::unique_ptr<TwImage> makeNoise(int width, int height, int depth, unsigned se
     return image;
 }
 
-void copyPixels(TwImage* from, TwImage* to)
-{
-    const int bpp = from->bytesPerPixel();
-    QVERIFY(forEachPixelRun(from, to, [bpp](const uchar* in, uchar* out, int n, int, int) {
-        std::memcpy(out, in, size_t(n) * size_t(bpp));
-    }));
-}
-
 std::unique_ptr<TwImage> makeImage(bool tiled, int width, int height, int depth)
 {
     std::unique_ptr<TwImage> image;
@@ -92,40 +69,6 @@ std::unique_ptr<TwImage> plainCopy(TwImage* image)
     copyPixels(image, plain.get());
     return plain;
 }
-
-double maxDifference(TwImage& a, TwImage& b, double tolerance, QString* where)
-{
-    double worst = 0.0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const uchar* pa = a.pixelPointer(x, y, false);
-            const uchar* pb = b.pixelPointer(x, y, false);
-            for (int c = 0; c < 4; ++c) {
-                const double va = storedValue(pa, a.bytesPerChannel(), c);
-                const double vb = storedValue(pb, b.bytesPerChannel(), c);
-                const double d = std::fabs(va - vb);
-                if (d > tolerance && where->isEmpty())
-                    *where = QString("pixel (%1, %2) channel %3: %4 against %5")
-                                 .arg(x)
-                                 .arg(y)
-                                 .arg(c)
-                                 .arg(va)
-                                 .arg(vb);
-                worst = std::max(worst, d);
-            }
-        }
-    }
-    return worst;
-}
-
-#define COMPARE_IMAGES(a, b, tolerance)                                                            \
-    do {                                                                                           \
-        QCOMPARE((a).width(), (b).width());                                                        \
-        QCOMPARE((a).height(), (b).height());                                                      \
-        QString where_;                                                                            \
-        const double worst_ = maxDifference((a), (b), (tolerance), &where_);                       \
-        QVERIFY2(worst_ <= (tolerance), qPrintable(where_));                                       \
-    } while (false)
 
 // The threaded unsharp mask by its definition: per row a vertical convolve into a one-row float
 // picture, a horizontal convolve of that row, and the mask.

@@ -25,25 +25,12 @@ namespace {
 
 QByteArray encode(TwImage& image, int quality = 95, bool subsampling = false, QString* error = nullptr)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    TwImageReaderWriterJpeg writer(&image, quality, subsampling);
-    const bool ok = writer.write(&buffer, nullptr);
-    if (error)
-        *error = writer.errorString();
-    return ok ? buffer.data() : QByteArray();
+    return encodeWith<TwImageReaderWriterJpeg>(image, error, quality, subsampling);
 }
 
 bool decode(const QByteArray& data, TwImage& image, QString* error = nullptr, TwProgress* progress = nullptr)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    TwImageReaderWriterJpeg reader(&image);
-    const bool ok = reader.read(&buffer, progress);
-    if (error)
-        *error = reader.errorString();
-    return ok;
+    return decodeWith<TwImageReaderWriterJpeg>(data, image, error, progress);
 }
 
 // One marker segment: FF, the marker, the big-endian length (payload + 2), the payload.

@@ -25,25 +25,12 @@ namespace {
 
 QByteArray encode(TwImage& image, QString* error = nullptr)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    TwImageReaderWriterPng writer(&image);
-    const bool ok = writer.write(&buffer, nullptr);
-    if (error)
-        *error = writer.errorString();
-    return ok ? buffer.data() : QByteArray();
+    return encodeWith<TwImageReaderWriterPng>(image, error);
 }
 
 bool decode(const QByteArray& data, TwImage& image, QString* error = nullptr, TwProgress* progress = nullptr)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    TwImageReaderWriterPng reader(&image);
-    const bool ok = reader.read(&buffer, progress);
-    if (error)
-        *error = reader.errorString();
-    return ok;
+    return decodeWith<TwImageReaderWriterPng>(data, image, error, progress);
 }
 
 // The data of the first chunk of that type, or a null array.

@@ -3,6 +3,8 @@
 // scaling against its per-pixel definition, point scaling and transformation, cancel in the
 // middle of scaling, and plain against tiled images, also with tiles evicted while the workers
 // read them.
+#include "TwImageCompareSupport.h"
+
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageRegion.h"
@@ -21,15 +23,7 @@
 #include <memory>
 #include <random>
 
-// Qt is not built with the thread sanitiser: the hand-overs inside QtTest's own watchdog thread
-// (its QWaitCondition, its deletion after the thread ended) are invisible to it and reported now
-// and then. Nothing of ours is suppressed.
-#if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:libQt5Test.so\nrace:QWaitCondition::~QWaitCondition\n";
-}
-#endif
+using namespace TwImageCompare;
 
 namespace {
 
@@ -56,15 +50,6 @@ std::unique_ptr<TwImage> makePicture(int width, int height, int depth, bool with
     return image;
 }
 
-// Copies every pixel of from into to (same size and depth), plain or tiled either way.
-void copyPixels(TwImage* from, TwImage* to)
-{
-    const int bpp = from->bytesPerPixel();
-    QVERIFY(forEachPixelRun(from, to, [bpp](const uchar* in, uchar* out, int n, int, int) {
-        std::memcpy(out, in, size_t(n) * size_t(bpp));
-    }));
-}
-
 std::unique_ptr<TwTiledImage> tiledCopy(TwImage* plain)
 {
     auto tiled = std::make_unique<TwTiledImage>();
@@ -80,50 +65,6 @@ std::unique_ptr<TwImage> plainCopy(TwImage* image)
     copyPixels(image, plain.get());
     return plain;
 }
-
-double storedValue(const uchar* p, int depth, int c)
-{
-    switch (depth) {
-    case 1: return p[c];
-    case 2: return reinterpret_cast<const quint16*>(p)[c];
-    default: return reinterpret_cast<const float*>(p)[c];
-    }
-}
-
-// The largest difference of stored values between two plain images of the same size and depth;
-// where names the first pixel that differs by more than tolerance.
-double maxDifference(TwImage& a, TwImage& b, double tolerance, QString* where)
-{
-    double worst = 0.0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const uchar* pa = a.pixelPointer(x, y, false);
-            const uchar* pb = b.pixelPointer(x, y, false);
-            for (int c = 0; c < 4; ++c) {
-                const double d = std::fabs(storedValue(pa, a.bytesPerChannel(), c)
-                                           - storedValue(pb, b.bytesPerChannel(), c));
-                if (d > tolerance && where && where->isEmpty())
-                    *where = QString("pixel (%1, %2) channel %3: %4 against %5")
-                                 .arg(x)
-                                 .arg(y)
-                                 .arg(c)
-                                 .arg(storedValue(pa, a.bytesPerChannel(), c))
-                                 .arg(storedValue(pb, b.bytesPerChannel(), c));
-                worst = std::max(worst, d);
-            }
-        }
-    }
-    return worst;
-}
-
-#define COMPARE_IMAGES(a, b, tolerance)                                                            \
-    do {                                                                                           \
-        QCOMPARE((a).width(), (b).width());                                                        \
-        QCOMPARE((a).height(), (b).height());                                                      \
-        QString where_;                                                                            \
-        const double worst_ = maxDifference((a), (b), (tolerance), &where_);                       \
-        QVERIFY2(worst_ <= (tolerance), qPrintable(where_));                                       \
-    } while (false)
 
 class RecordingProgress : public TwProgress {
 public:

@@ -5,13 +5,12 @@
 #include "tools/simhead/frame.h"
 #include "tools/simhead/simulatedhead.h"
 
-#include "masterport.h"
+#include "moduletest.h"
 #include "rowname.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -20,72 +19,32 @@
 namespace simhead {
 namespace {
 
-using testing::kDeadlineMs;
-using testing::MasterPort;
+using testing::ModuleTest;
+using testing::WaitUntilStill;
 
 constexpr int kBusId = 2;
 
-class DriveModuleTest : public ::testing::Test {
+class DriveModuleTest : public ModuleTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(ConfigureHead(head, "drive on 2", &error)) << error;
-        ASSERT_TRUE(head.Start(&error)) << error;
+        ASSERT_NO_FATAL_FAILURE(StartHead("drive on 2"));
         drive = head.FindModuleAs<DriveModule>(kBusId);
         ASSERT_NE(drive, nullptr);
-        port = std::make_unique<MasterPort>(head.PortPath());
-        ASSERT_TRUE(port->IsOpen()) << head.PortPath();
+        ASSERT_NO_FATAL_FAILURE(OpenPort());
     }
 
     // Sends one command and returns the payloads of the `answers` frames the module sends back
     // (its echo included), after the command's own loopback.
     std::vector<std::string> Exchange(const std::string& command, size_t answers)
     {
-        const std::string frame = MakeFrame(kKindCommand | kBusId, command);
-        EXPECT_TRUE(port->Write(frame));
-        std::vector<std::string> payloads;
-        std::string pending;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-        bool loopbackSeen = false;
-        while ((!loopbackSeen || payloads.size() < answers) && std::chrono::steady_clock::now() < deadline) {
-            pending += port->ReadOnce(testing::MillisecondsLeft(deadline));
-            for (size_t end; (end = pending.find(char(kFrameEnd))) != std::string::npos;) {
-                const std::string one = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                if (one.empty())
-                    continue;
-                const auto header = static_cast<unsigned char>(one[0]);
-                if (!loopbackSeen && header == (kKindCommand | kBusId)) {
-                    loopbackSeen = true;
-                    continue;
-                }
-                EXPECT_EQ(header, kKindAnswer | kBusId) << DescribeFrame(header, one.substr(1));
-                payloads.push_back(one.substr(1));
-            }
-        }
-        EXPECT_TRUE(pending.empty()) << pending;
-        return payloads;
+        return ModuleTest::Exchange(kBusId, command, answers);
     }
 
     // The counter as the module reports it.
     std::string Position() { return Exchange("p", 2).back(); }
 
-    // Polls the module until its motion has ended.
-    bool WaitUntilStill()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-        while (drive->IsMoving()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
-    SimulatedHead head;
     DriveModule* drive = nullptr;
-    std::unique_ptr<MasterPort> port;
 };
 
 struct RequestCase {
@@ -141,7 +100,7 @@ TEST_F(DriveModuleTest, AbsoluteMoveIsBusyThenArrives)
     EXPECT_EQ(drive->Goal(), -500);
     Exchange("G0", 1);
     EXPECT_EQ(Exchange("b", 2).back(), "b1");
-    ASSERT_TRUE(WaitUntilStill());
+    ASSERT_TRUE(WaitUntilStill(drive));
     EXPECT_EQ(Exchange("b", 2).back(), "b0");
     EXPECT_EQ(Position(), "p-0000500");
 }
@@ -178,7 +137,7 @@ TEST_P(DriveModuleMotion, EndsAt)
     drive->SetCounter(c.start);
     for (const std::string& command : c.commands)
         EXPECT_EQ(Exchange(command, 1), std::vector<std::string>{command});
-    ASSERT_TRUE(WaitUntilStill());
+    ASSERT_TRUE(WaitUntilStill(drive));
     EXPECT_EQ(drive->Counter(), c.counter);
 }
 

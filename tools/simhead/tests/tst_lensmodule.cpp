@@ -5,13 +5,12 @@
 #include "tools/simhead/frame.h"
 #include "tools/simhead/simulatedhead.h"
 
-#include "masterport.h"
+#include "moduletest.h"
 #include "rowname.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,52 +18,25 @@
 namespace simhead {
 namespace {
 
-using testing::kDeadlineMs;
-using testing::MasterPort;
+using testing::ModuleTest;
 
 constexpr int kBusId = 7;
 
-class LensModuleTest : public ::testing::Test {
+class LensModuleTest : public ModuleTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(ConfigureHead(head, "lens on 7", &error)) << error;
-        ASSERT_TRUE(head.Start(&error)) << error;
+        ASSERT_NO_FATAL_FAILURE(StartHead("lens on 7"));
         lens = head.FindModuleAs<LensModule>(kBusId);
         ASSERT_NE(lens, nullptr);
-        port = std::make_unique<MasterPort>(head.PortPath());
-        ASSERT_TRUE(port->IsOpen()) << head.PortPath();
+        ASSERT_NO_FATAL_FAILURE(OpenPort());
     }
 
     // Sends one command and returns the payloads of the `answers` frames the module sends back
     // (its echo included), after the command's own loopback.
     std::vector<std::string> Exchange(const std::string& command, size_t answers)
     {
-        const auto commandHeader = static_cast<unsigned char>(kKindCommand | kBusId);
-        EXPECT_TRUE(port->Write(MakeFrame(commandHeader, command)));
-        std::vector<std::string> payloads;
-        std::string pending;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-        bool loopbackSeen = false;
-        while ((!loopbackSeen || payloads.size() < answers) && std::chrono::steady_clock::now() < deadline) {
-            pending += port->ReadOnce(testing::MillisecondsLeft(deadline));
-            for (size_t end; (end = pending.find(char(kFrameEnd))) != std::string::npos;) {
-                const std::string one = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                if (one.empty())
-                    continue;
-                const auto header = static_cast<unsigned char>(one[0]);
-                if (!loopbackSeen && header == commandHeader) {
-                    loopbackSeen = true;
-                    continue;
-                }
-                EXPECT_EQ(header, kKindAnswer | kBusId) << DescribeFrame(header, one.substr(1));
-                payloads.push_back(one.substr(1));
-            }
-        }
-        EXPECT_TRUE(pending.empty()) << pending;
-        return payloads;
+        return ModuleTest::Exchange(kBusId, command, answers);
     }
 
     // The adapter in the mode in which it repeats and ends every command.
@@ -74,9 +46,7 @@ protected:
         EXPECT_EQ(lens->ResponseMode(), 1);
     }
 
-    SimulatedHead head;
     LensModule* lens = nullptr;
-    std::unique_ptr<MasterPort> port;
 };
 
 struct AdapterCase {

@@ -5,13 +5,12 @@
 #include "tools/simhead/frame.h"
 #include "tools/simhead/simulatedhead.h"
 
-#include "masterport.h"
+#include "moduletest.h"
 #include "rowname.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -21,60 +20,25 @@ namespace simhead {
 namespace {
 
 using testing::kDeadlineMs;
-using testing::MasterPort;
+using testing::ModuleTest;
 
 constexpr int kMetricId = 3;
 constexpr int kIrisId = 4;
 
-class MetricModuleTest : public ::testing::Test {
+class MetricModuleTest : public ModuleTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(ConfigureHead(head, "metric on 3, metric iris on 4", &error)) << error;
-        ASSERT_TRUE(head.Start(&error)) << error;
+        ASSERT_NO_FATAL_FAILURE(StartHead("metric on 3, metric iris on 4"));
         metric = head.FindModuleAs<MetricModule>(kMetricId);
         iris = head.FindModuleAs<MetricModule>(kIrisId);
         ASSERT_NE(metric, nullptr);
         ASSERT_NE(iris, nullptr);
-        port = std::make_unique<MasterPort>(head.PortPath());
-        ASSERT_TRUE(port->IsOpen()) << head.PortPath();
+        ASSERT_NO_FATAL_FAILURE(OpenPort());
     }
 
-    // Sends one command to a bus id and returns the payloads of the `answers` frames that come
-    // back (the echo included), after the command's own loopback.
-    std::vector<std::string> Exchange(int busId, const std::string& command, size_t answers)
-    {
-        const auto commandHeader = static_cast<unsigned char>(kKindCommand | busId);
-        EXPECT_TRUE(port->Write(MakeFrame(commandHeader, command)));
-        std::vector<std::string> payloads;
-        std::string pending;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-        bool loopbackSeen = false;
-        while ((!loopbackSeen || payloads.size() < answers) && std::chrono::steady_clock::now() < deadline) {
-            pending += port->ReadOnce(testing::MillisecondsLeft(deadline));
-            for (size_t end; (end = pending.find(char(kFrameEnd))) != std::string::npos;) {
-                const std::string one = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                if (one.empty())
-                    continue;
-                const auto header = static_cast<unsigned char>(one[0]);
-                if (!loopbackSeen && header == commandHeader) {
-                    loopbackSeen = true;
-                    continue;
-                }
-                EXPECT_EQ(header, kKindAnswer | busId) << DescribeFrame(header, one.substr(1));
-                payloads.push_back(one.substr(1));
-            }
-        }
-        EXPECT_TRUE(pending.empty()) << pending;
-        return payloads;
-    }
-
-    SimulatedHead head;
     MetricModule* metric = nullptr;
     MetricModule* iris = nullptr;
-    std::unique_ptr<MasterPort> port;
 };
 
 struct MetricCase {

@@ -5,12 +5,11 @@
 #include "tools/simhead/frame.h"
 #include "tools/simhead/simulatedhead.h"
 
-#include "masterport.h"
+#include "moduletest.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,75 +17,33 @@
 namespace simhead {
 namespace {
 
-using testing::kDeadlineMs;
-using testing::MasterPort;
+using testing::ModuleTest;
+using testing::WaitUntilStill;
 
 constexpr int kScanId = 3;
 constexpr int kSlideId = 4;
 
-class LinearAndScanModules : public ::testing::Test {
+class LinearAndScanModules : public ModuleTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(ConfigureHead(head, "scan drive on 3, slide on 4", &error)) << error;
-        ASSERT_TRUE(head.Start(&error)) << error;
+        ASSERT_NO_FATAL_FAILURE(StartHead("scan drive on 3, slide on 4"));
         scan = head.FindModuleAs<ScanDriveModule>(kScanId);
         slide = head.FindModuleAs<SlideModule>(kSlideId);
         ASSERT_NE(scan, nullptr);
         ASSERT_NE(slide, nullptr);
-        port = std::make_unique<MasterPort>(head.PortPath());
-        ASSERT_TRUE(port->IsOpen()) << head.PortPath();
+        ASSERT_NO_FATAL_FAILURE(OpenPort());
     }
 
     // Sends one command and collects the answer payloads until `answers` have come or the line
     // has been quiet for a moment (so that unexpected extra answers show up too).
     std::vector<std::string> Exchange(int busId, const std::string& command, size_t answers)
     {
-        const auto commandHeader = static_cast<unsigned char>(kKindCommand | busId);
-        EXPECT_TRUE(port->Write(MakeFrame(commandHeader, command)));
-        std::vector<std::string> payloads;
-        std::string pending;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-        bool loopbackSeen = false;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const bool complete = loopbackSeen && payloads.size() >= answers;
-            const std::string bytes = port->ReadOnce(complete ? 100 : testing::MillisecondsLeft(deadline));
-            if (bytes.empty() && complete)
-                break;
-            pending += bytes;
-            for (size_t end; (end = pending.find(char(kFrameEnd))) != std::string::npos;) {
-                const std::string one = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                if (one.empty())
-                    continue;
-                const auto header = static_cast<unsigned char>(one[0]);
-                if (!loopbackSeen && header == commandHeader) {
-                    loopbackSeen = true;
-                    continue;
-                }
-                EXPECT_EQ(header, kKindAnswer | busId) << DescribeFrame(header, one.substr(1));
-                payloads.push_back(one.substr(1));
-            }
-        }
-        return payloads;
+        return ModuleTest::Exchange(busId, command, answers, AfterAnswers::ListenForExtra);
     }
 
-    bool WaitUntilStill(DriveModule* module)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-        while (module->IsMoving()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
-    SimulatedHead head;
     ScanDriveModule* scan = nullptr;
     SlideModule* slide = nullptr;
-    std::unique_ptr<MasterPort> port;
 };
 
 TEST_F(LinearAndScanModules, IdentitiesAndSteps)

@@ -1,0 +1,112 @@
+#include "platform/portprobe.h"
+
+#include "platform/portmap.h"
+#include "platform/sync.h"
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+struct PortProbe {
+    unsigned comNumber = 0;
+    std::atomic<bool> opened{false};
+    std::atomic<bool> ended{false};
+};
+
+bool PortOpens(unsigned comNumber)
+{
+    const std::string path = SerialPortPath(comNumber);
+    if (path.empty())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool serialLine = ::isatty(fd) != 0;
+    ::close(fd);
+    return serialLine;
+}
+
+}  // namespace
+
+// Shared by the search and its probes, so that a probe the search had to leave behind writes
+// into memory that still exists.
+struct ComPortProbe::Run {
+    std::array<PortProbe, kLastComNumber - kFirstComNumber + 1> probes;
+    std::atomic<int> running{0};
+    Event allEnded{Event::ManualReset};
+
+    void ProbeEnded()
+    {
+        if (--running == 0)
+            allEnded.Set();
+    }
+
+    void Probe(size_t index)
+    {
+        PortProbe& probe = probes[index];
+        probe.opened = PortOpens(probe.comNumber);
+        probe.ended = true;
+        ProbeEnded();
+    }
+};
+
+ComPortProbe::ComPortProbe() : m_run(std::make_shared<Run>()), m_threads(m_run->probes.size())
+{
+    for (size_t i = 0; i < m_run->probes.size(); ++i) {
+        m_run->probes[i].comNumber = kFirstComNumber + static_cast<unsigned>(i);
+        ++m_run->running;
+        try {
+            m_threads[i] = std::thread([run = m_run, i] { run->Probe(i); });
+        } catch (const std::system_error&) {
+            m_run->probes[i].ended = true;
+            m_run->ProbeEnded();
+        }
+    }
+}
+
+ComPortProbe::~ComPortProbe()
+{
+    Finish();
+}
+
+bool ComPortProbe::Running() const
+{
+    return m_run->running != 0;
+}
+
+void ComPortProbe::Wait(uint32_t timeoutMs)
+{
+    m_run->allEnded.Wait(timeoutMs);
+}
+
+std::vector<unsigned> ComPortProbe::Opened() const
+{
+    std::vector<unsigned> opened;
+    for (const PortProbe& probe : m_run->probes) {
+        if (probe.ended && probe.opened)
+            opened.push_back(probe.comNumber);
+    }
+    return opened;
+}
+
+void ComPortProbe::Finish()
+{
+    for (size_t i = 0; i < m_threads.size(); ++i) {
+        if (!m_threads[i].joinable())
+            continue;
+        if (m_run->probes[i].ended)
+            m_threads[i].join();
+        else
+            m_threads[i].detach();
+    }
+}
+
+}  // namespace platform

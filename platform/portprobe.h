@@ -1,0 +1,40 @@
+// Finding the COM numbers whose device opens as a serial line: every number of the port map is
+// probed at once, each on a thread of its own, so that one port the system keeps blocked does
+// not hold up the others. A probe opens the device without blocking, without becoming its
+// controlling terminal and without setting, reading or writing anything, and closes it again
+// at once, so the port of another device is left as it was.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+class ComPortProbe {
+public:
+    // Starts the probes; a probe whose thread cannot start counts as ended without a port.
+    ComPortProbe();
+    // Finish().
+    ~ComPortProbe();
+    ComPortProbe(const ComPortProbe&) = delete;
+    ComPortProbe& operator=(const ComPortProbe&) = delete;
+
+    // Whether a probe has not ended yet.
+    bool Running() const;
+    // Until every probe has ended or timeoutMs have passed.
+    void Wait(uint32_t timeoutMs);
+    // The COM numbers whose probe has ended and found a serial line, lowest first.
+    std::vector<unsigned> Opened() const;
+    // Joins the probes that have ended and leaves the rest behind, each writing into the
+    // record it shares with this object, which outlives it. Once only; later calls do nothing.
+    void Finish();
+
+private:
+    struct Run;
+    std::shared_ptr<Run> m_run;
+    std::vector<std::thread> m_threads;
+};
+
+}  // namespace platform

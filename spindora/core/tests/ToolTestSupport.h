@@ -1,0 +1,35 @@
+// Running command line tools from the tests.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace ToolTest {
+
+// Runs a tool for at most a minute, in folder when given; its exit code, or -1 when it did not
+// end normally. With output, its standard output is kept there and its errors are dropped.
+inline int run(const QString& program, const QStringList& arguments, const QString& folder = QString(),
+               QByteArray* output = nullptr)
+{
+    QProcess process;
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return -1;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    else
+        process.readAll();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace ToolTest
