@@ -10,6 +10,8 @@
 // UTF-8 text and writes wide characters.
 #include "platform/stream.h"
 
+#include "platform/utf8.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -97,115 +99,6 @@ bool rewriteFormat(const C* format, std::basic_string<C>& out)
 }
 
 // ---------------------------------------------------------------------------------------------
-// UTF-8 <-> wchar_t (UTF-32, or UTF-16 where wchar_t has 16 bits), without the C locale
-// ---------------------------------------------------------------------------------------------
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Encodes length wide characters as UTF-8. Invalid code points (surrogates outside a pair,
-// values beyond U+10FFFF) become U+FFFD, or make the conversion fail when strict is true.
-bool wideToUtf8(const wchar_t* text, size_t length, std::string& out, bool strict)
-{
-    out.clear();
-    out.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        char32_t cp = static_cast<char32_t>(text[i]);
-        if (sizeof(wchar_t) == 2) {
-            cp &= 0xFFFF;
-            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length) {
-                const char32_t low = static_cast<char32_t>(text[i + 1]) & 0xFFFF;
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    ++i;
-                }
-            }
-        }
-        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-            if (strict)
-                return false;
-            cp = kReplacement;
-        }
-        appendUtf8(out, cp);
-    }
-    return true;
-}
-
-void appendWide(std::wstring& out, char32_t cp)
-{
-    if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
-        cp -= 0x10000;
-        out += static_cast<wchar_t>(0xD800 + (cp >> 10));
-        out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-        out += static_cast<wchar_t>(cp);
-    }
-}
-
-// Decodes UTF-8; every byte that does not start a well-formed sequence becomes U+FFFD.
-void utf8ToWide(const char* text, size_t length, std::wstring& out)
-{
-    out.clear();
-    out.reserve(length);
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    size_t i = 0;
-    while (i < length) {
-        const unsigned char b = s[i];
-        size_t need = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if (b < 0x80) {
-            appendWide(out, b);
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            need = 1; cp = b & 0x1F; min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            need = 2; cp = b & 0x0F; min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            need = 3; cp = b & 0x07; min = 0x10000;
-        } else {
-            appendWide(out, kReplacement);
-            ++i;
-            continue;
-        }
-        bool ok = length - i > need;
-        for (size_t k = 1; ok && k <= need; ++k) {
-            const unsigned char c = s[i + k];
-            if ((c & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            appendWide(out, kReplacement);
-            ++i;
-            continue;
-        }
-        appendWide(out, cp);
-        i += need + 1;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
 // Formatting into memory
 // ---------------------------------------------------------------------------------------------
 
@@ -285,7 +178,7 @@ bool writeNarrowText(FILE* file, const std::string& text)
 {
     if (std::fwide(file, 0) > 0) {
         std::wstring wide;
-        utf8ToWide(text.data(), text.size(), wide);
+        platform::Utf8ToWide(text.data(), text.size(), wide, false);
         return std::fputws(wide.c_str(), file) >= 0;
     }
     return std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -310,8 +203,8 @@ DynStream* dyn_wfopen(const wchar_t* path, const wchar_t* mode)
     std::string narrowPath;
     std::string narrowMode;
     try {
-        if (!wideToUtf8(path, std::wcslen(path), narrowPath, true) ||
-            !wideToUtf8(mode, std::wcslen(mode), narrowMode, true))
+        if (!platform::WideToUtf8(path, std::wcslen(path), narrowPath, true) ||
+            !platform::WideToUtf8(mode, std::wcslen(mode), narrowMode, true))
             return nullptr;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -400,7 +293,7 @@ int vprintWide(DynStream* stream, const wchar_t* format, va_list args)
         if (!formatWide(wide, fmt, args))
             return -1;
         std::string text;
-        wideToUtf8(wide.data(), wide.size(), text, false);
+        platform::WideToUtf8(wide.data(), wide.size(), text, false);
         if (!writeNarrowText(stream->file, text))
             return -1;
         return static_cast<int>(wide.size());
@@ -455,7 +348,8 @@ int dyn_freadline(DynStream* stream, std::string& line, size_t maxLength)
                 any = true;
                 if (c == L'\n')
                     return tooLong ? -2 : (trimCarriageReturn(line), 1);
-                appendUtf8(bytes, static_cast<char32_t>(c) > 0x10FFFF ? kReplacement : static_cast<char32_t>(c));
+                const wchar_t character = static_cast<wchar_t>(c);
+                platform::WideToUtf8(&character, 1, bytes, false);
             } else {
                 const int c = std::getc(file);
                 if (c == EOF)

@@ -1,4 +1,4 @@
-// A launcher file of the freedesktop Desktop Entry specification (a ".desktop" file) that starts
+// A launcher file in the freedesktop Desktop Entry format (a ".desktop" file) that starts
 // one program with fixed arguments, followed by the files dropped on it.
 //
 // Two layers of escaping stand between an argument and the file, and both are applied here so
@@ -11,7 +11,7 @@
 //   becomes "\\", newline, tab and carriage return "\n", "\t", "\r", and a leading or trailing
 //   blank "\s".
 // So a literal backslash inside a quoted argument reads "\\\\" in the file and a dollar "\\$",
-// as the specification asks.
+// as the Desktop Entry format asks.
 //
 // Trust: the file is written with the executable bits set, which KDE, Xfce and most file managers
 // require before they run a launcher from the Desktop. GNOME's desktop additionally wants the
@@ -30,7 +30,7 @@ public:
     // The program and its fixed arguments, unquoted; arguments[0] is the program's path.
     QStringList arguments;
     // Field codes appended unquoted after the arguments, "%F" for the dropped files and folders.
-    // Only codes of the specification belong here; they are written as given.
+    // Only the field codes the Desktop Entry format defines belong here; they are written as given.
     QString fieldCodes = QStringLiteral("%F");
     // Working folder of the started program ("Path"); none when empty.
     QString workingFolder;

@@ -1,5 +1,5 @@
 // Droplets: the desktop entry they are written as (quoting of every argument, read back by a
-// splitter written here after the Desktop Entry specification, by desktop-file-validate and by
+// splitter written here after the Desktop Entry format, by desktop-file-validate and by
 // GLib's launcher), and the dialog (options, file places, refused names, failures reported).
 //
 // The test runs with HOME in a temporary folder, so the Desktop and the settings folder it writes
@@ -64,7 +64,7 @@ bool readDesktopEntry(const QByteArray& bytes, QMap<QString, QString>* keys, QSt
     return true;
 }
 
-// An Exec value split as the specification says: arguments separated by blanks, quoted ones in
+// An Exec value split as the Desktop Entry format says: arguments separated by blanks, quoted ones in
 // double quotes with \" \` \$ \\ undone, "%%" a literal percent sign; a field code standing
 // alone is returned as "<%F>". Reserved characters outside quotes, other backslash escapes and
 // field codes inside quotes are errors.
