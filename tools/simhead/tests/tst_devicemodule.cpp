@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <atomic>
 #include <functional>
 
@@ -110,6 +113,10 @@ TEST_F(DeviceModuleOnLine, ResetIsCountedAndEchoOffSilencesPlainCommands)
     module->SetEcho(false);
     ASSERT_TRUE(port->Write(MakeFrame(kKindCommand | 3, "R")));
     ASSERT_TRUE(module->WaitForCommands(1, kDeadlineMs));
+    // The command is recorded before the module acts on it: give the bus thread its turn.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    while (module->ResetCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(module->ResetCount(), 1);
     EXPECT_TRUE(port->ReadOnce(200).empty());
 }
