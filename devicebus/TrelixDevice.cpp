@@ -358,6 +358,27 @@ const char* CTrelixDevice::AnswerText(const TrelixPacket& packet)
     return reinterpret_cast<const char*>(packet.m_Payload.m_pData);
 }
 
+bool CTrelixDevice::ProcessMotionBusyAnswer(const TrelixPacket& packet, const char* text)
+{
+    if (text[0] != 'b' || std::strlen(text) != 2)
+        return false;
+    const uint64_t reference = GetBusyReference();
+    if (reference != 0 && static_cast<uint64_t>(packet.m_nTime) >= reference) {
+        if (text[1] == '0' || text[1] == '9')
+            ClearBusy();
+        else if (text[1] == '1')
+            SetBusy();
+    }
+    return true;
+}
+
+void CTrelixDevice::AcknowledgeRepeatedCommand(const char* text)
+{
+    std::string request = text;
+    request[0] = 'C';
+    AnswerProcessed(request.c_str());
+}
+
 bool CTrelixDevice::CompressSendQ()
 {
     platform::CriticalSectionLock lock(m_csQueue);

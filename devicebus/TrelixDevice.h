@@ -187,6 +187,13 @@ protected:
     static bool PayloadStartsWith(const TrelixPacket& packet, const char* prefix);
     // The text of a received answer (its payload up to the NUL), "" without payload.
     static const char* AnswerText(const TrelixPacket& packet);
+    // The busy answer of a moving module ("b0", "b1", "b9"), taken only when it is not older than
+    // the busy reference; unlike the base parser it leaves the error flag alone. False for any
+    // other answer.
+    bool ProcessMotionBusyAnswer(const TrelixPacket& packet, const char* text);
+    // A module that repeats each command it took with a "c" in front: the repeat acknowledges
+    // the request it names ("C" and the rest).
+    void AcknowledgeRepeatedCommand(const char* text);
     void SetBusyReference(uint64_t tick) { m_nBusyReference = tick; }
     void SetBusyFlag(bool busy) { m_bBusy = busy; }
     void SetErrorFlag(bool error) { m_bError = error; }

@@ -215,9 +215,7 @@ bool CTrelixDeviceBEILens::ProcessInput(TrelixPacket* packet)
     if (text[0] != 'c')
         return CTrelixDevice::ProcessInput(packet);
     // The adapter repeats each command it took: the repeat acknowledges the request it names.
-    std::string request = text;
-    request[0] = 'C';
-    AnswerProcessed(request.c_str());
+    AcknowledgeRepeatedCommand(text);
     ProcessReceived(reinterpret_cast<const unsigned char*>(text + 1));
     NotifyStateChanged();
     return true;

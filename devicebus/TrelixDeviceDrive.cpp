@@ -775,16 +775,8 @@ bool CTrelixDeviceDrive::ProcessInput(TrelixPacket* packet)
         }
         return true;
     case 'b':
-        if (std::strlen(text) == 2) {
-            const uint64_t reference = GetBusyReference();
-            if (reference != 0 && static_cast<uint64_t>(packet->m_nTime) >= reference) {
-                if (text[1] == '0' || text[1] == '9')
-                    ClearBusy();
-                else if (text[1] == '1')
-                    SetBusy();
-            }
+        if (ProcessMotionBusyAnswer(*packet, text))
             return true;
-        }
         break;
     default:
         break;

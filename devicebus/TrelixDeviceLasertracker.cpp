@@ -138,9 +138,7 @@ bool CTrelixDeviceLasertracker::ProcessInput(TrelixPacket* packet)
     if (text[0] != 'c')
         return CTrelixDevice::ProcessInput(packet);
     // The rangefinder repeats each setting it took: the repeat acknowledges the request.
-    std::string request = text;
-    request[0] = 'C';
-    AnswerProcessed(request.c_str());
+    AcknowledgeRepeatedCommand(text);
     if (GetCurrentLaserModel() == kLaserModelLDM4x)
         Process_JENOPTIK_LDM4x_Answer(reinterpret_cast<const unsigned char*>(text + 1));
     NotifyStateChanged();
