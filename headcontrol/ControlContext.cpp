@@ -142,11 +142,12 @@ void PublishLogLevel(ControlContext& context)
     context.enclosure->m_pLogLevel = context.busLogLevels.back().get();
 }
 
-void SetStatus(ControlContext& context, uint64_t bits)
+uint64_t SetStatus(ControlContext& context, uint64_t bits)
 {
     const uint64_t before = context.status.fetch_or(bits);
     if ((before | bits) != before)
         Notify(context);
+    return before;
 }
 
 void ClearStatus(ControlContext& context, uint64_t bits)

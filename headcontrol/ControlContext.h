@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ struct VANTORcontrol_context {
 
     // Initialisation, reload and deinitialisation of one context take turns.
     std::mutex lifecycle;
+    // Held shared by every export while it uses settings object and bus master (ContextUse),
+    // and by a script worker for its whole run; held exclusively by the reload and the
+    // deinitialisation while they change or free them.
+    std::shared_mutex inUse;
 };
 
 namespace headcontrol {
@@ -107,7 +112,8 @@ bool IsUsable(const ControlContext* context);
 void PublishLogLevel(ControlContext& context);
 
 // Status word changes; each posts WM_CONTROL_STATUS to the host window when the word changed.
-void SetStatus(ControlContext& context, uint64_t bits);
+// SetStatus answers the word as it was before.
+uint64_t SetStatus(ControlContext& context, uint64_t bits);
 void ClearStatus(ControlContext& context, uint64_t bits);
 void ReplaceStatus(ControlContext& context, uint64_t word);
 bool HasStatus(const ControlContext& context, uint64_t bits);

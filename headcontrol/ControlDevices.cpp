@@ -22,11 +22,18 @@ bool ConfiguredBusId(long busId)
 
 LentDevice::LentDevice(CTrelixEnclosure& enclosure, long busId) : m_enclosure(enclosure)
 {
+    Reacquire(busId);
+}
+
+bool LentDevice::Reacquire(long busId)
+{
+    Release();
     if (!ConfiguredBusId(busId))
-        return;
-    m_device = enclosure.GetDeviceByBusID(static_cast<unsigned long>(busId), true);
+        return false;
+    m_device = m_enclosure.GetDeviceByBusID(static_cast<unsigned long>(busId), true);
     if (m_device)
         m_driverId = m_device->GetDriverId();
+    return m_device != nullptr;
 }
 
 CTrelixDeviceDrive* LentDevice::Drive() const

@@ -32,6 +32,8 @@ public:
     // module), else null.
     CTrelixDeviceDrive* Drive() const;
     void Release();
+    // Releases what it holds and looks the device at busId up again; true when found.
+    bool Reacquire(long busId);
 
 private:
     CTrelixEnclosure& m_enclosure;

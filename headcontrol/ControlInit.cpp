@@ -12,6 +12,7 @@
 #include "vantorsettings/VantorSettings.h"
 
 #include <cstdio>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,24 @@ void WriteWithoutContext(const std::string& text)
 
 using namespace headcontrol;
 
+namespace {
+
+// Takes the context's use lock exclusively for a reload, which is refused while a script runs
+// (a running script holds the lock for its whole run). Other exports hold it only briefly.
+bool LockForReload(ControlContext& context, std::unique_lock<std::shared_mutex>& use)
+{
+    for (;;) {
+        if (!IsUsable(&context) || context.workerRunning || HasStatus(context, STATUS_SCRIPT_RUNNING))
+            return false;
+        use = std::unique_lock<std::shared_mutex>(context.inUse, std::try_to_lock);
+        if (use.owns_lock())
+            return IsUsable(&context);
+        platform::SleepMs(5);
+    }
+}
+
+}  // namespace
+
 extern "C" {
 
 VANTORCONTROL_API VANTORcontrol_context* VANTORcontrol_init(int argc, wchar_t** argv)
@@ -446,6 +465,9 @@ VANTORCONTROL_API int VANTORcontrol_reload(VANTORcontrol_context* handle, int ar
     if (!context)
         return -1;
     std::lock_guard<std::mutex> lock(context->lifecycle);
+    std::unique_lock<std::shared_mutex> use;
+    if (!LockForReload(*context, use))
+        return -1;
     return reloadContext(*context, ArgumentsOf(argc, argv), false);
 }
 
@@ -457,7 +479,8 @@ VANTORCONTROL_API int VANTORcontrol_reload_LabView(VANTORcontrol_context* handle
     if (!args)
         return 0;
     std::lock_guard<std::mutex> lock(context->lifecycle);
-    if (!IsUsable(context))
+    std::unique_lock<std::shared_mutex> use;
+    if (!LockForReload(*context, use))
         return -1;
     std::vector<std::wstring> arguments;
     std::string error;
@@ -479,10 +502,11 @@ VANTORCONTROL_API int VANTORcontrol_deinit(VANTORcontrol_context* handle)
         return -1;
     }
     const bool initialised = HasStatus(*context, STATUS_INITIALISED);
-    if (initialised) {
-        context->abortEvent->Set();
+    // Running operations end at the abort event; the shutdown waits until they have.
+    context->abortEvent->Set();
+    std::unique_lock<std::shared_mutex> use(context->inUse);
+    if (initialised)
         shutdownDevices(*context);
-    }
     destroyControlContext(context);
     return initialised ? 0 : -1;
 }
