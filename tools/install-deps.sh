@@ -8,8 +8,8 @@ packages="
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   qtbase5-dev qtbase5-dev-tools qtscript5-dev
-  libjpeg62-turbo-dev libpng-dev liblcms2-dev zlib1g-dev
-  libjpeg-turbo-progs libimage-exiftool-perl pngcheck imagemagick
+  libjpeg62-turbo-dev libpng-dev libtiff-dev liblcms2-dev zlib1g-dev
+  libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl pngcheck imagemagick
   locales-all
   desktop-file-utils zip unzip lame python3 libvips-tools
 "

@@ -18,9 +18,12 @@
 #include <array>
 
 // The readers and writers of the formats. A format without a factory in builtinFactory answers
-// "Unsupported image format" (TIFF, Photoshop and raw until their readers/writers exist).
+// "Unsupported image format".
 #include "spindora/image/TwImageReaderWriterJpeg.h"
 #include "spindora/image/TwImageReaderWriterPng.h"
+#include "spindora/image/TwImageReaderWriterPsd.h"
+#include "spindora/image/TwImageReaderWriterRaw.h"
+#include "spindora/image/TwImageReaderWriterTiff.h"
 
 namespace {
 
@@ -43,9 +46,19 @@ TwImageReaderWriterFactory builtinFactory(TwImageFileFormat format)
         return [](TwImage* image, const QString&, int, bool) -> TwImageReaderWriter* {
             return new TwImageReaderWriterPng(image);
         };
-    case TwImageFileFormat::Tiff:
     case TwImageFileFormat::Photoshop:
+        // The loader passes no suffix or "psd" (version 1; a read takes the file's own version).
+        return [](TwImage* image, const QString& suffix, int, bool) -> TwImageReaderWriter* {
+            return new TwImageReaderWriterPsb(image, suffix == QLatin1String("psb") ? 2 : 1);
+        };
     case TwImageFileFormat::Raw:
+        return [](TwImage* image, const QString&, int, bool) -> TwImageReaderWriter* {
+            return new TwImageReaderWriterRaw(image);
+        };
+    case TwImageFileFormat::Tiff:
+        return [](TwImage* image, const QString&, int, bool) -> TwImageReaderWriter* {
+            return new TwImageReaderWriterTiff(image);
+        };
     case TwImageFileFormat::Unknown: break;
     }
     return nullptr;

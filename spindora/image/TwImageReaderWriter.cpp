@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QSettings>
 
+#include <climits>
+
 namespace {
 
 QString trReader(const char* text)
@@ -54,11 +56,22 @@ bool TwImageReaderWriter::isCancelled(TwProgress* progress)
     return progress && progress->isCancelled();
 }
 
-bool TwImageReaderWriter::checkImageSize(qint64 width, qint64 height, int bytesPerChannel)
+bool TwImageReaderWriter::checkImageSize(qint64 width, qint64 height, int bytesPerChannel, bool tiledUnbounded)
 {
     QString reason;
-    if (TwImage::isSizeAllowed(width, height, bytesPerChannel, &reason))
+    if (tiledUnbounded && m_image && m_image->isTiled()) {
+        // A tiled image holds only the tiles in use in memory and pages the rest out (or leaves
+        // them in the file, for a lazy reader): the pixel limit, which bounds one block of
+        // memory, does not apply. The size must still fit its int coordinates; the tile table
+        // refuses what it cannot hold when it is created.
+        if (TwImage::isSizeAllowed(0, 0, bytesPerChannel, &reason)) {
+            if (width >= 0 && height >= 0 && width <= INT_MAX && height <= INT_MAX)
+                return true;
+            reason = trReader("Image size %1 x %2 is too large").arg(width).arg(height);
+        }
+    } else if (TwImage::isSizeAllowed(width, height, bytesPerChannel, &reason)) {
         return true;
+    }
     setErrorString(reason);
     qWarning().noquote() << formatName() << "reader:" << reason;
     return false;

@@ -61,8 +61,11 @@ public:
 
 protected:
     // For readers, before creating the image: false (with the error string set) when a picture
-    // of that size and depth exceeds TwImage::maxPixelCount or 64-bit size arithmetic.
-    bool checkImageSize(qint64 width, qint64 height, int bytesPerChannel);
+    // of that size and depth exceeds TwImage::maxPixelCount or 64-bit size arithmetic. With
+    // tiledUnbounded, a tiled target (which never holds the whole picture in memory) is bound only
+    // by its int coordinates; readers pass it when they have checked that the file holds the data
+    // its size claims, so that no decoder allocates for a size the file cannot back.
+    bool checkImageSize(qint64 width, qint64 height, int bytesPerChannel, bool tiledUnbounded = false);
     // The file that load opened; null when none is open.
     QFileDevice* openedFile() const { return m_file; }
 

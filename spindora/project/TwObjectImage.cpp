@@ -101,6 +101,8 @@ TwObjectImage::~TwObjectImage() = default;
 
 void TwObjectImage::setFileName(const QString& fileName)
 {
+    if (fileName != m_fileName)
+        clearCachedEncodings();
     m_fileName = fileName;
 }
 
@@ -315,47 +317,100 @@ void TwObjectImage::setImageSize(int width, int height)
 void TwObjectImage::clearCachedEncodings()
 {
     m_cachedJpeg.clear();
+    m_cachedPng.clear();
     m_cachedPreview.clear();
+}
+
+TwImage* TwObjectImage::loadProcessedImage(TwProgress* progress)
+{
+    if (!m_project)
+        return nullptr;
+    TwImage* picture = loadImage(progress);
+    if (!picture)
+        return nullptr;
+    std::unique_ptr<TwImage> owned(picture);
+    return m_project->processImage(picture, QRect(), 1.0f, column(), row(), state(), QPointF(0, 0));
+}
+
+TwImage* TwObjectImage::processedHotspotImage(TwProgress* progress)
+{
+    if (!m_project)
+        return nullptr;
+    std::unique_ptr<TwImage> picture(loadHotspotImage(progress));
+    if (!picture)
+        return nullptr;
+    const QRect r = m_project->imageCropRect(picture.get(), column(), row(), state());
+    if (r == QRect(0, 0, picture->width(), picture->height()))
+        return picture.release();
+    TwImage* cut = picture->copy(r.x(), r.y(), r.width(), r.height(), 0, 0, 0, 0);
+    if (cut && cut->isEmpty() && r.width() > 0 && r.height() > 0) {
+        qWarning("The hotspot picture could not be cut to %d x %d pixels: not enough memory", r.width(), r.height());
+        delete cut;
+        return nullptr;
+    }
+    return cut;
 }
 
 void TwObjectImage::updateThumbnail(TwProgress* progress)
 {
     if (!m_project)
         return;
-    const std::unique_ptr<TwImage> picture(loadImage(progress));
-    if (picture && picture->width() > 0 && picture->height() > 0 && !picture->isEmpty()) {
-        setImageSize(picture->width(), picture->height());
-        QRect cut = m_project->imageCropRect(picture.get(), column(), row(), state());
-        if (cut.width() <= 0 || cut.height() <= 0)
-            cut = QRect(0, 0, picture->width(), picture->height());
-        const int t = m_project->thumbnailSize();
-        if (t > 0) {
-            const qint64 w = cut.width();
-            const qint64 h = cut.height();
-            const int tw = int(std::max<qint64>(1, w > h ? t : t * w / h));
-            const int th = int(std::max<qint64>(1, w > h ? h * t / w : t));
-            // Parts of the cut outside the picture stay transparent here; the processing chain
-            // gives them the background colour together with levels, sharpening and masks once
-            // it serves thumbnails.
-            std::unique_ptr<TwImage> cutPicture(picture->copy(cut.x(), cut.y(), cut.width(), cut.height(), 0, 0, 0, 0));
-            TwImage scaledPicture;
-            if (cutPicture && !cutPicture->isEmpty() && scaledPicture.scaled(cutPicture.get(), progress, tw, th)) {
-                scaledPicture.copyColorProfile(cutPicture.get());
-                scaledPicture.convertToProfile(QByteArray());
-                m_thumbnail = scaledPicture.toQImage().convertToFormat(QImage::Format_ARGB32);
-            } else {
-                m_thumbnail = QImage();
-            }
-        } else {
-            m_thumbnail = QImage(1, 1, QImage::Format_ARGB32);
-            m_thumbnail.fill(Qt::transparent);
-        }
-        emit newThumbnail();
-        emit m_project->imagesUpdated();
-    } else {
+    // The picture may have changed (a reshoot, a replaced file) or its processing: no encoded
+    // output picture of the cell may outlive this.
+    clearCachedEncodings();
+    std::unique_ptr<TwImage> picture(loadImage(progress));
+    if (!picture || picture->width() <= 0 || picture->height() <= 0 || picture->isEmpty()) {
         setImageSize(-1, -1);
         if (!m_thumbnail.isNull())
             m_thumbnail = QImage();
+        return;
     }
-    clearCachedEncodings();
+    setImageSize(picture->width(), picture->height());
+    const int t = m_project->thumbnailSize();
+    if (t <= 0) {
+        m_thumbnail = QImage(1, 1, QImage::Format_ARGB32);
+        m_thumbnail.fill(Qt::transparent);
+    } else {
+        m_thumbnail = processedThumbnail(std::move(picture), t, progress);
+    }
+    emit newThumbnail();
+    emit m_project->imagesUpdated();
+}
+
+QImage TwObjectImage::processedThumbnail(std::unique_ptr<TwImage> picture, int size, TwProgress* progress)
+{
+    const int c = column();
+    const int r = row();
+    const int s = state();
+    QRect cut = m_project->imageCropRect(picture.get(), c, r, s);
+    if (cut.width() <= 0 || cut.height() <= 0)
+        cut = QRect(0, 0, picture->width(), picture->height());
+    const qint64 w = cut.width();
+    const qint64 h = cut.height();
+    const int tw = int(std::max<qint64>(1, w > h ? size : size * w / h));
+    const int th = int(std::max<qint64>(1, w > h ? h * size / w : size));
+
+    // The cut gets the background colour where it leaves the picture, as the outputs do.
+    const TwRgbaF background = m_project->cropBackground();
+    std::unique_ptr<TwImage> cutPicture(
+        picture->copy(cut.x(), cut.y(), cut.width(), cut.height(), background.r, background.g, background.b, background.a));
+    picture.reset();
+    TwImage scaledPicture;
+    if (!cutPicture || cutPicture->isEmpty() || !scaledPicture.scaled(cutPicture.get(), progress, tw, th)) {
+        qWarning("The thumbnail of %s could not be made", qPrintable(m_fileName));
+        return QImage();
+    }
+    scaledPicture.copyColorProfile(cutPicture.get());
+    cutPicture.reset();
+    // An empty profile is sRGB already (convertToProfile then answers false for "nothing done").
+    if (!scaledPicture.iccProfile().isEmpty() && !scaledPicture.convertToProfile(QByteArray()))
+        qWarning("The thumbnail of %s is shown without colour management", qPrintable(m_fileName));
+    // The thumbnail is its own crop; the masks map from the picture through the cut's corner and
+    // the thumbnail's scale.
+    const float scale = float(tw) / float(w);
+    const std::unique_ptr<TwImage> processed(
+        m_project->processImage(&scaledPicture, QRect(0, 0, tw, th), scale, c, r, s, QPointF(cut.topLeft())));
+    if (!processed)
+        return QImage();
+    return processed->toQImage().convertToFormat(QImage::Format_ARGB32);
 }

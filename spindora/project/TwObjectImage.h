@@ -13,6 +13,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <memory>
+
 class RtvConfigObjectInputImage;
 class TwImage;
 class TwObjectProject;
@@ -31,6 +33,7 @@ public:
     // The file name as stored: relative to the project's base path, or absolute; may hold
     // placeholders.
     QString fileName() const { return m_fileName; }
+    // A different name means a different picture: the encoded output pictures are dropped.
     void setFileName(const QString& fileName);
     // A name as a project file holds it, made usable here: the "\" separators of names written
     // on the other system become "/" (nothing else changes; case is kept).
@@ -58,8 +61,16 @@ public:
     // A picture of the size and depth of the grid's first picture (512 x 512, 8 bit when that
     // cannot be loaded) covered with the "no image" tile. The caller owns the result.
     TwImage* createMissingImage(TwProgress* progress);
-    // Rebuilds the thumbnail from the picture (cut to the crop rectangle, scaled so that the
-    // longer side is the project's thumbnail size); a missing picture forgets size and thumbnail.
+    // The picture through the project's whole processing chain at its own size (crop, levels,
+    // sharpening, masks); null when it cannot be loaded or processed. The caller owns the result.
+    TwImage* loadProcessedImage(TwProgress* progress);
+    // The hotspot mask picture cut to the cell's crop rectangle (transparent black outside the
+    // mask picture), unprocessed; null when there is none. The caller owns the result.
+    TwImage* processedHotspotImage(TwProgress* progress);
+    // Rebuilds the thumbnail from the picture (cut to the crop rectangle with the background
+    // colour, scaled so that the longer side is the project's thumbnail size, converted to sRGB
+    // and processed by the chain); a missing picture forgets size and thumbnail. Either way the
+    // picture may have changed, so every encoded output picture of the cell is dropped.
     void updateThumbnail(TwProgress* progress);
 
     QImage thumbnail() const { return m_thumbnail; }
@@ -80,7 +91,8 @@ public:
     void setCachedPng(const QByteArray& data) { m_cachedPng = data; }
     QByteArray cachedPreview() const { return m_cachedPreview; }
     void setCachedPreview(const QByteArray& data) { m_cachedPreview = data; }
-    // Drops the cached JPEG and preview encodings; the PNG encoding is kept.
+    // Drops the cached JPEG, PNG and preview encodings: a cached picture of either format must
+    // never outlive a change of the picture it was made from.
     void clearCachedEncodings();
 
     // Quarter turns for a crop orientation in degrees: multiples of 90 fold into 0..3 (-90 is 3,
@@ -95,6 +107,9 @@ signals:
     void newThumbnail();
 
 private:
+    // The thumbnail of size (longer side) from the loaded picture, through the processing chain;
+    // null when it cannot be made.
+    QImage processedThumbnail(std::unique_ptr<TwImage> picture, int size, TwProgress* progress);
     // The file a picture is loaded from, or empty when none may be read (no name, a drive-letter
     // name, a missing file).
     QString existingPictureFile() const;

@@ -246,7 +246,25 @@ QRect TwObjectProject::cropRect(const TwImage* image) const
         return QRect(crop->xpos(), crop->ypos(), crop->width(), crop->height());
     if (image)
         return QRect(0, 0, image->width(), image->height());
-    return QRect();
+    return QRect(QPoint(0, 0), outputSize(true));
+}
+
+TwRgbaF TwObjectProject::cropBackground() const
+{
+    TwRgbaF background;
+    const RtvConfigObjectCrop* crop =
+        m_configuration && m_configuration->imageprocessing ? m_configuration->imageprocessing->crop : nullptr;
+    // The node's transparency flag says the background is transparent instead of its colour.
+    if (!crop || crop->bgTransparent())
+        return background;
+    const QColor color = crop->bgColor();
+    if (!color.isValid())
+        return background;
+    background.r = float(color.redF());
+    background.g = float(color.greenF());
+    background.b = float(color.blueF());
+    background.a = float(color.alphaF());
+    return background;
 }
 
 QRect TwObjectProject::imageCropRect(const TwImage* image, int column, int row, int state) const
@@ -646,17 +664,4 @@ bool TwObjectProject::isModified()
 {
     syncImagesToConfig();
     return TwProject::isModified();
-}
-
-QImage TwObjectProject::previewImage(int width, int height)
-{
-    // The picture of the start view comes with the output code; until then the first cell's
-    // thumbnail stands in for it.
-    QImage preview = TwProject::previewImage(width, height);
-    const TwObjectImagePtr first = image(0, 0, 0, 0);
-    if (first && !first->thumbnail().isNull() && width > 0 && height > 0)
-        preview = first->thumbnail()
-                      .scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                      .convertToFormat(QImage::Format_ARGB32);
-    return preview;
 }

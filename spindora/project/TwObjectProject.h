@@ -25,6 +25,7 @@
 
 class RtvConfigObject;
 class TwImage;
+struct TwRgbaF;
 class TwProgress;
 struct TwMaskPoly;
 
@@ -135,10 +136,53 @@ public:
                      float scale, const QPointF& offset) const;
 
     // --- Crop rectangle -----------------------------------------------------------------------
-    // The configured crop (when enabled), else the picture's own rectangle (0, 0, w, h).
+    // The configured crop (when enabled), else the picture's own rectangle (0, 0, w, h), or for
+    // a null picture (0, 0) with the size outputSize(true).
     QRect cropRect(const TwImage* image) const;
     // cropRect moved by the cell's individual, row and dewobble offsets (when transform is on).
     QRect imageCropRect(const TwImage* image, int column, int row, int state) const;
+    // The colour of the parts of a crop outside the picture: the crop node's background (transparent
+    // black when it is marked transparent), transparent black without configuration.
+    TwRgbaF cropBackground() const;
+
+    // --- Processing chain (TwObjectProjectChain.cpp) -----------------------------------------
+    // Every stage answers a new picture owned by the caller and leaves its input unchanged. A
+    // rectangle whose left is right of its right or whose top is below its bottom (QRect()
+    // for instance) stands for imageCropRect of the cell. A stage answers null for a null
+    // picture and when a filter fails (memory or disk ran out); errorString() then says why.
+    //
+    // Crop with the background colour outside the picture, then levels and white balance.
+    TwImage* applyCropAndLevels(TwImage* image, QRect rect, int column, int row, int state);
+    // Unsharp mask (radius as set), then the cell's masks (column >= 0) with their feathered
+    // edge: a mask vertex p lands on scale * (p - offset) - rect.topLeft(), the feather is scaled.
+    TwImage* applySharpenAndMasks(TwImage* image, QRect rect, float scale, int column, int row, int state,
+                                  QPointF offset);
+    // Both stages.
+    TwImage* processImage(TwImage* image, QRect rect, float scale, int column, int row, int state,
+                          QPointF offset);
+    // The output picture of the cell at index: its picture loaded, cropped and levelled at full
+    // size, resampled to width x height, sharpened and masked; a transparent picture of that size
+    // for a cell without a loadable picture (*placeholder, when given, tells which). Null when
+    // cancelled through progress or when a step failed (errorString() says why). The loaded
+    // full-size picture is freed as soon as its crop is made; at most two full-size pictures live
+    // at a time.
+    TwImage* outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder = nullptr);
+    // Renders and caches the encoded output pictures of every cell (JPEG or PNG at width x height,
+    // and for previewMode 1 grey, 2 colour, 3 sepia a JPEG preview of previewWidth x
+    // previewHeight). Cells whose caches are filled for the same parameters are not rendered
+    // again. False when cancelled or when a cell could not be rendered (reported through
+    // progress->error and errorString()); the parameters are then not stored, so that the next
+    // run renders every cell.
+    bool prepareOutputImages(int quality, int previewQuality, bool jpeg, int width, int height, int previewWidth,
+                             int previewHeight, int previewMode, TwProgress* progress);
+
+    // --- Thumbnails, output size and preview (TwObjectProjectPreview.cpp) ---------------------
+    // Rebuilds every cell's thumbnail in index order; then the project's timestamp becomes the
+    // first cell's (except for movie input). False when cancelled through progress.
+    bool updateThumbnails(TwProgress* progress);
+    // The crop size when cropped and the crop is enabled, else the size of the first cell's
+    // picture (loaded when not yet known); 1 x 1 when there is none.
+    QSize outputSize(bool cropped) const;
 
     // --- Document -----------------------------------------------------------------------------
     // 0; -1 "File can't be opened!"; -2 not well-formed XML. A failed load changes nothing: the
@@ -150,7 +194,7 @@ public:
     // Writes the document (after syncImagesToConfig) to fileName without changing the project's
     // own file name or modified state; 0 or -1. The replaced file is left intact on failure.
     int writeXml(const QString& fileName);
-    // The message of the last failed load, setXml, save or writeXml (translated).
+    // The message of the last failed load, setXml, save, writeXml or processing step (translated).
     QString errorString() const { return m_errorString; }
     // Replaces the whole document by text; 0, or -2 for text that is not well-formed XML, in
     // which case nothing changes. The project file stays as it is.
@@ -160,6 +204,7 @@ public:
     void loadImagesFromConfig();
     // Expands the placeholders inside the user-data fields, in field order.
     void expandUserdataPlaceholders();
+    // Forgets the output cache parameters and every cell's encoded output pictures.
     void clearImageCache();
     TwOutputCacheParameters outputCacheParameters() const { return m_outputCache; }
     void setOutputCacheParameters(const TwOutputCacheParameters& parameters) { m_outputCache = parameters; }
@@ -200,6 +245,9 @@ public:
     void setUnmodified() override;
     bool isModified() override;
     bool isNullProject() const override { return false; }
+    // The picture of the start view fitted into width x height (aspect ratio kept): the
+    // thumbnail for sizes within the thumbnail size, else the processed picture resampled; the
+    // base preview when there is none.
     QImage previewImage(int width, int height) override;
 
 signals:
@@ -217,6 +265,16 @@ private:
     // Lets a cell go from this grid (its project pointer cleared).
     static void releaseCell(const TwObjectImagePtr& cell);
     void openMovie();
+
+    // The two stages of the chain; with takeImage the stage owns image and frees it as soon as
+    // it is no longer needed (so that a caller's full-size picture does not outlive the crop).
+    TwImage* cropAndLevels(TwImage* image, bool takeImage, const QRect& rect);
+    TwImage* sharpenAndMasks(TwImage* image, bool takeImage, const QRect& rect, float scale, int column, int row,
+                             int state, const QPointF& offset);
+    // rect, or the cell's crop rectangle when rect is inverted.
+    QRect stageRect(const TwImage* image, const QRect& rect, int column, int row, int state) const;
+    // Notes a failed step of the chain in errorString() and the debug channel.
+    void setChainError(const QString& message);
 
     QVector<TwObjectImagePtr> m_images;
     int m_rows = 1;

@@ -316,9 +316,10 @@ void TestObjectImage::thumbnailSize()
     QCOMPARE(cell->imageWidth(), picture.width());
     QCOMPARE(cell->imageHeight(), picture.height());
     QCOMPARE(cell->thumbnail().size(), thumbnail);
+    // Every encoding of the old picture goes, the PNG one too: a PNG output must not export it.
     QCOMPARE(cell->cachedJpeg(), QByteArray());
     QCOMPARE(cell->cachedPreview(), QByteArray());
-    QCOMPARE(cell->cachedPng(), QByteArray("png"));
+    QCOMPARE(cell->cachedPng(), QByteArray());
 
     if (size > 0) {
         // The quadrants are still where they were, averaged down.

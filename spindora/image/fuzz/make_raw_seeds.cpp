@@ -1,0 +1,71 @@
+// Writes the seed corpus of the raw pixel reader fuzzer: files from our own writer at 8, 16 and
+// 32 bits, with and without alpha and byte swapping, each behind the three option bytes the
+// fuzzer reads (width - 1, height - 1, swap); and one whose size fits no layout.
+#include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageReaderWriterRaw.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QStandardPaths>
+#include <QString>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray ours(int width, int height, int depth, bool alpha, bool swap)
+{
+    TwImage image;
+    image.create(width, height, depth, 0, 0, 0, 1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelF(x, y, float(x) / width, float(y) / height, 0.5f, float((x + y) % 4) / 4);
+    image.setOption("alpha", alpha);
+    image.setOption("swap", swap);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    TwImageReaderWriterRaw writer(&image);
+    if (!writer.write(&buffer, nullptr))
+        return QByteArray();
+    QByteArray options;
+    options.append(char(width - 1));
+    options.append(char(height - 1));
+    options.append(char(swap ? 1 : 0));
+    return options + buffer.data();
+}
+
+bool writeSeed(const QString& folder, int index, const QByteArray& bytes)
+{
+    QFile file(folder + QStringLiteral("/seed%1.bin").arg(index));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_raw_seeds <folder>\n");
+        return 2;
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+
+    QList<QByteArray> seeds;
+    seeds << ours(1, 1, 1, false, false) << ours(13, 7, 1, true, false) << ours(9, 5, 2, false, true)
+          << ours(8, 8, 2, true, false) << ours(5, 3, 4, false, false) << ours(6, 4, 4, true, true);
+    QByteArray misfit = ours(4, 5, 1, true, false);
+    misfit.chop(7);
+    seeds << misfit;
+
+    int index = 0;
+    for (const QByteArray& seed : seeds) {
+        if (seed.isEmpty() || !writeSeed(folder, index++, seed)) {
+            std::fprintf(stderr, "make_raw_seeds: cannot write seed %d into %s\n", index, argv[1]);
+            return 1;
+        }
+    }
+    return 0;
+}

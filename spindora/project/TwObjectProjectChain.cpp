@@ -1,0 +1,421 @@
+// The processing chain of the object project: crop with background, levels and white balance,
+// resampling to the output size, unsharp mask and feathered masks, and the cache of encoded output
+// pictures that prepareOutputImages fills for the writers.
+//
+// Memory: a cell's full-size picture lives only until its crop is made (or, when the crop is the
+// whole picture, until its levelled copy is made), and every cell is released once its encodings
+// are cached, so a run over many large pictures needs about two full-size pictures at a time,
+// however many cells the grid has.
+#include "spindora/project/TwObjectProject.h"
+
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectImageProcessing.h"
+#include "spindora/core/TwProgress.h"
+#include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageReaderWriter.h"
+#include "spindora/image/TwMaskDistanceMap.h"
+#include "spindora/project/TwOutputEncoding.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr int previewGrey = 1;
+constexpr int previewSepia = 3;
+
+bool isInverted(const QRect& rect)
+{
+    return rect.left() > rect.right() || rect.top() > rect.bottom();
+}
+
+const RtvConfigObjectImageProcessing* processingNode(const RtvConfigObject* configuration)
+{
+    return configuration ? configuration->imageprocessing : nullptr;
+}
+
+// Whether the one-bit mask has any set (masked) pixel; a mask without one changes nothing.
+bool hasMaskedPixel(const QImage& mask)
+{
+    const QRgb unmasked = mask.color(0);
+    const bool oneBit = mask.format() == QImage::Format_Mono || mask.format() == QImage::Format_MonoLSB;
+    for (int y = 0; y < mask.height(); ++y) {
+        if (oneBit) {
+            const uchar* line = mask.constScanLine(y);
+            // Whole bytes first, then the bits of the last partial byte one by one.
+            const int wholeBytes = mask.width() / 8;
+            for (int i = 0; i < wholeBytes; ++i) {
+                if (line[i] != 0)
+                    return true;
+            }
+            for (int x = wholeBytes * 8; x < mask.width(); ++x) {
+                if (mask.pixelIndex(x, y) != 0)
+                    return true;
+            }
+        } else {
+            for (int x = 0; x < mask.width(); ++x) {
+                if (mask.pixel(x, y) != unmasked)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool isCancelled(TwProgress* progress, TwProgress* loaderProgress)
+{
+    return TwImageReaderWriter::isCancelled(progress) || TwImageReaderWriter::isCancelled(loaderProgress);
+}
+
+} // namespace
+
+void TwObjectProject::setChainError(const QString& message)
+{
+    m_errorString = message;
+    qWarning("%s", qPrintable(message));
+}
+
+QRect TwObjectProject::stageRect(const TwImage* image, const QRect& rect, int column, int row, int state) const
+{
+    return isInverted(rect) ? imageCropRect(image, column, row, state) : rect;
+}
+
+TwImage* TwObjectProject::cropAndLevels(TwImage* image, bool takeImage, const QRect& rect)
+{
+    std::unique_ptr<TwImage> owned(takeImage ? image : nullptr);
+    const QByteArray profile = image->iccProfile();
+    const TwRgbaF background = cropBackground();
+
+    std::unique_ptr<TwImage> result;
+    const bool wholePicture = rect == QRect(0, 0, image->width(), image->height());
+    if (takeImage && wholePicture && !image->isTiled()) {
+        // The crop would be an exact copy of a picture nobody else holds: use the picture itself.
+        result = std::move(owned);
+    } else {
+        result.reset(image->copy(rect.left(), rect.top(), rect.width(), rect.height(), background.r, background.g,
+                                 background.b, background.a));
+        owned.reset();
+        if (!result || (result->isEmpty() && rect.width() > 0 && rect.height() > 0)) {
+            setChainError(tr("The crop of %1 x %2 pixels could not be made: not enough memory.")
+                              .arg(rect.width())
+                              .arg(rect.height()));
+            return nullptr;
+        }
+    }
+
+    const RtvConfigObjectImageProcessing* processing = processingNode(m_configuration);
+    const RtvConfigObjectLevels* levels = processing ? processing->levels : nullptr;
+    if (levels && levels->enable() && !result->isEmpty()) {
+        qDebug() << "Levels on" << result->width() << "x" << result->height();
+        // Every pixel of the destination is written by the filter: no fill needed.
+        std::unique_ptr<TwImage> destination(
+            new TwImage(result->width(), result->height(), result->bytesPerChannel(), 0, 0, 0, -1));
+        if (destination->isEmpty() ||
+            !result->applyLevels(destination.get(), levels->blackPoint(), float(levels->gamma()), levels->whitePoint(),
+                                 float(levels->neutralColorRed()), float(levels->neutralColorGreen()),
+                                 float(levels->neutralColorBlue()), 0.0f)) {
+            setChainError(tr("Levels could not be applied to a picture of %1 x %2 pixels: not enough memory.")
+                              .arg(result->width())
+                              .arg(result->height()));
+            return nullptr;
+        }
+        result->shareData(destination.get());
+    }
+    result->setIccProfile(profile);
+    return result.release();
+}
+
+TwImage* TwObjectProject::sharpenAndMasks(TwImage* image, bool takeImage, const QRect& rect, float scale, int column,
+                                          int row, int state, const QPointF& offset)
+{
+    std::unique_ptr<TwImage> owned(takeImage ? image : nullptr);
+    const QByteArray profile = image->iccProfile();
+    const int width = image->width();
+    const int height = image->height();
+
+    std::unique_ptr<TwImage> result;
+    if (image->isTiled()) {
+        // Tiled pixels cannot be shared as one buffer: work on a plain copy.
+        result.reset(image->copy(0, 0, width, height, 0, 0, 0, 0));
+        owned.reset();
+        if (result->isEmpty() && width > 0 && height > 0) {
+            setChainError(tr("A picture of %1 x %2 pixels could not be copied: not enough memory.")
+                              .arg(width)
+                              .arg(height));
+            return nullptr;
+        }
+    } else {
+        result = std::make_unique<TwImage>();
+        result->shareData(image);
+        owned.reset();
+    }
+    // While true, result's pixels are the caller's: they must be copied before anything writes.
+    bool sharesCallersPixels = !takeImage && !image->isTiled();
+
+    const RtvConfigObjectImageProcessing* processing = processingNode(m_configuration);
+    const RtvConfigObjectSharpen* sharpen = processing ? processing->sharpen : nullptr;
+    if (sharpen && sharpen->enable() && sharpen->amount() != 0.0 && sharpen->radius() != 0.0 && !result->isEmpty()) {
+        std::unique_ptr<TwImage> destination(new TwImage(width, height, result->bytesPerChannel(), 0, 0, 0, -1));
+        if (destination->isEmpty() ||
+            !result->unsharpMaskThreaded(destination.get(), float(sharpen->amount() / 100.0), float(sharpen->radius()),
+                                         float(sharpen->threshold() / 256.0))) {
+            setChainError(tr("The picture of %1 x %2 pixels could not be sharpened: not enough memory.")
+                              .arg(width)
+                              .arg(height));
+            return nullptr;
+        }
+        result->shareData(destination.get());
+        sharesCallersPixels = false;
+    }
+
+    const RtvConfigObjectMasks* masks = processing ? processing->masks : nullptr;
+    if (masks && masks->enable() && column >= 0 && !result->isEmpty()) {
+        const QImage mask = maskImage(column, row, state, QSize(width, height), rect, scale, offset);
+        if (mask.isNull()) {
+            setChainError(tr("The mask of %1 x %2 pixels could not be made: not enough memory.")
+                              .arg(width)
+                              .arg(height));
+            return nullptr;
+        }
+        if (hasMaskedPixel(mask)) {
+            if (sharesCallersPixels) {
+                std::unique_ptr<TwImage> copy(result->copy(0, 0, width, height, 0, 0, 0, -1));
+                if (copy->isEmpty()) {
+                    setChainError(tr("A picture of %1 x %2 pixels could not be copied: not enough memory.")
+                                      .arg(width)
+                                      .arg(height));
+                    return nullptr;
+                }
+                result = std::move(copy);
+            }
+            const QColor color = masks->color();
+            MaskDistanceMap map;
+            if (!map.setMask(mask)) {
+                setChainError(tr("The mask of %1 x %2 pixels could not be made: not enough memory.")
+                                  .arg(width)
+                                  .arg(height));
+                return nullptr;
+            }
+            map.computeDistanceMap();
+            if (!map.applyMask(result.get(), float(masks->feather()) * scale, float(color.redF()),
+                               float(color.greenF()), float(color.blueF()), float(color.alphaF()))) {
+                setChainError(tr("The mask could not be applied to a picture of %1 x %2 pixels.")
+                                  .arg(width)
+                                  .arg(height));
+                return nullptr;
+            }
+        }
+    }
+    result->setIccProfile(profile);
+    return result.release();
+}
+
+TwImage* TwObjectProject::applyCropAndLevels(TwImage* image, QRect rect, int column, int row, int state)
+{
+    if (!image)
+        return nullptr;
+    return cropAndLevels(image, false, stageRect(image, rect, column, row, state));
+}
+
+TwImage* TwObjectProject::applySharpenAndMasks(TwImage* image, QRect rect, float scale, int column, int row,
+                                               int state, QPointF offset)
+{
+    if (!image)
+        return nullptr;
+    return sharpenAndMasks(image, false, stageRect(image, rect, column, row, state), scale, column, row, state,
+                           offset);
+}
+
+TwImage* TwObjectProject::processImage(TwImage* image, QRect rect, float scale, int column, int row, int state,
+                                       QPointF offset)
+{
+    if (!image)
+        return nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    // Resolved once against the given picture, so that both stages use the same rectangle.
+    const QRect r = stageRect(image, rect, column, row, state);
+    TwImage* first = cropAndLevels(image, false, r);
+    if (!first)
+        return nullptr;
+    TwImage* second = sharpenAndMasks(first, true, r, scale, column, row, state, offset);
+    qDebug() << "Processing Time: " << timer.elapsed() << " ms";
+    return second;
+}
+
+TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder)
+{
+    if (placeholder)
+        *placeholder = false;
+    const TwObjectImagePtr cell = imageAt(index);
+    if (!cell) {
+        setChainError(tr("There is no picture %1 in the project.").arg(index));
+        return nullptr;
+    }
+    QString reason;
+    if (width < 1 || height < 1 || !TwImage::isSizeAllowed(width, height, 1, &reason)) {
+        setChainError(tr("Output pictures of %1 x %2 pixels cannot be made. %3").arg(width).arg(height).arg(reason));
+        return nullptr;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const int column = index % m_columns;
+    const int row = (index / m_columns) % m_rows;
+    const int state = (index / (m_columns * m_rows)) % m_states;
+
+    std::unique_ptr<TwImage> picture(cell->loadImage(progress));
+    if (picture && picture->isEmpty())
+        picture.reset();
+    if (!picture && TwImageReaderWriter::isCancelled(progress))
+        return nullptr;
+    QRect rect;
+    if (picture) {
+        rect = imageCropRect(picture.get(), column, row, state);
+        if (rect.width() <= 0 || rect.height() <= 0) {
+            qWarning("The crop rectangle of %d x %d pixels is empty; picture %d gets the placeholder", rect.width(),
+                     rect.height(), index);
+            picture.reset();
+        }
+    }
+    if (!picture) {
+        // A missing picture still yields one output picture: transparent, of the output size.
+        auto* missing = new TwImage(width, height, 1, 0, 0, 0, 0);
+        if (missing->isEmpty()) {
+            delete missing;
+            setChainError(tr("Output pictures of %1 x %2 pixels cannot be made: not enough memory.")
+                              .arg(width)
+                              .arg(height));
+            return nullptr;
+        }
+        if (placeholder)
+            *placeholder = true;
+        return missing;
+    }
+
+    std::unique_ptr<TwImage> first(cropAndLevels(picture.release(), true, rect));
+    if (!first)
+        return nullptr;
+    std::unique_ptr<TwImage> resized;
+    if (first->width() == width && first->height() == height) {
+        resized = std::move(first);
+    } else {
+        resized = std::make_unique<TwImage>();
+        if (!resized->scaled(first.get(), progress, width, height)) {
+            if (!TwImageReaderWriter::isCancelled(progress))
+                setChainError(tr("The picture could not be resized to %1 x %2 pixels: not enough memory.")
+                                  .arg(width)
+                                  .arg(height));
+            return nullptr;
+        }
+    }
+    // The scale of the crop: the mask polygons follow it, and so does their feather.
+    const double s = double(width) / double(rect.width());
+    first.reset();
+    const QPointF offset((rect.left() * s - rect.left()) / s, (rect.top() * s - rect.top()) / s);
+    TwImage* processed = sharpenAndMasks(resized.release(), true, rect, float(s), column, row, state, offset);
+    qDebug() << "Processing Time: " << timer.elapsed() << " ms";
+    return processed;
+}
+
+bool TwObjectProject::prepareOutputImages(int quality, int previewQuality, bool jpeg, int width, int height,
+                                          int previewWidth, int previewHeight, int previewMode,
+                                          TwProgress* progress)
+{
+    const TwOutputCacheParameters& stored = m_outputCache;
+    const bool mainChanged = quality != stored.quality || width != stored.width || height != stored.height;
+    const bool previewChanged = previewMode != 0 &&
+                                (previewQuality != stored.previewQuality || previewWidth != stored.previewWidth ||
+                                 previewHeight != stored.previewHeight || previewMode != stored.previewMode);
+    const bool previewWanted = previewMode != 0 && previewWidth >= 1 && previewHeight >= 1;
+    TwProgress* loaderProgress = progress ? progress->subProgress() : nullptr;
+
+    bool cancelled = false;
+    bool failed = false;
+    const int cells = m_images.size();
+    for (int i = 0; i < cells; ++i) {
+        if (progress) {
+            progress->setValue(i + 1);
+            if (progress->isCancelled()) {
+                cancelled = true;
+                break;
+            }
+        }
+        const TwObjectImagePtr cell = m_images.at(i);
+        const bool mainMissing = jpeg ? cell->cachedJpeg().isEmpty() : cell->cachedPng().isEmpty();
+        const bool previewMissing = previewWanted && cell->cachedPreview().isEmpty();
+        if (!mainChanged && !previewChanged && !mainMissing && !previewMissing)
+            continue;
+
+        std::unique_ptr<TwImage> processed(outputImage(i, width, height, loaderProgress));
+        if (!processed) {
+            // The cell stays without output pictures rather than keeping those of an older picture.
+            cell->clearCachedEncodings();
+            cancelled = isCancelled(progress, loaderProgress);
+            failed = !cancelled;
+            break;
+        }
+        const QByteArray encoded = jpeg ? twImageToJpegData(processed.get(), quality)
+                                        : twImageToPngData(processed.get());
+        if (encoded.isEmpty()) {
+            cell->clearCachedEncodings();
+            setChainError(tr("The output picture %1 could not be encoded.").arg(i + 1));
+            failed = true;
+            break;
+        }
+        // The two formats exclude each other: switching the format renders again.
+        cell->setCachedJpeg(jpeg ? encoded : QByteArray());
+        cell->setCachedPng(jpeg ? QByteArray() : encoded);
+
+        if (previewMode == 0) {
+            cell->setCachedPreview(QByteArray());
+        } else if (previewWanted) {
+            TwImage small;
+            if (!small.scaled(processed.get(), loaderProgress, previewWidth, previewHeight)) {
+                cell->clearCachedEncodings();
+                cancelled = isCancelled(progress, loaderProgress);
+                failed = !cancelled;
+                if (failed)
+                    setChainError(tr("The preview picture could not be resized to %1 x %2 pixels.")
+                                      .arg(previewWidth)
+                                      .arg(previewHeight));
+                break;
+            }
+            processed.reset();
+            // A toolkit picture carries no profile: its pixels must be sRGB.
+            QImage preview = small.toQImage(QByteArray());
+            if (previewMode == previewGrey)
+                makeGrayscale(preview);
+            else if (previewMode == previewSepia)
+                makeSepia(preview);
+            const QByteArray previewData = imageToJpegData(preview, previewQuality);
+            if (previewData.isEmpty()) {
+                cell->clearCachedEncodings();
+                setChainError(tr("The preview picture %1 could not be encoded.").arg(i + 1));
+                failed = true;
+                break;
+            }
+            cell->setCachedPreview(previewData);
+        }
+        // A preview size below 1 leaves the preview cache as it was.
+    }
+
+    if (failed) {
+        if (progress)
+            progress->error(m_errorString);
+        return false;
+    }
+    if (cancelled || isCancelled(progress, nullptr))
+        return false;
+    m_outputCache.quality = quality;
+    m_outputCache.width = width;
+    m_outputCache.height = height;
+    if (previewMode != 0) {
+        m_outputCache.previewQuality = previewQuality;
+        m_outputCache.previewWidth = previewWidth;
+        m_outputCache.previewHeight = previewHeight;
+        m_outputCache.previewMode = previewMode;
+    }
+    return true;
+}

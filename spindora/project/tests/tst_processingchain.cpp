@@ -1,0 +1,747 @@
+// The processing chain on small synthetic projects: output pixels after crop with offsets,
+// background, levels and white balance, resampling, sharpening and feathered masks; the cache of
+// encoded output pictures; previews; failures and cancellation; the stages' contract; the crop
+// rectangle of a cell; white balance as temperature and tint.
+#include "TwChainTestSupport.h"
+
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectImageProcessing.h"
+#include "spindora/image/TwImage.h"
+#include "spindora/project/TwOutputEncoding.h"
+#include "spindora/project/TwWhiteBalance.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace ChainTest;
+
+namespace {
+
+// Arguments of one prepareOutputImages run.
+struct Run {
+    int quality = 80;
+    int previewQuality = 50;
+    bool jpeg = false;
+    int width = 32;
+    int height = 24;
+    int previewWidth = -1;
+    int previewHeight = -1;
+    int previewMode = 0;
+
+    bool on(TwObjectProject* project, TwProgress* progress = nullptr) const
+    {
+        return project->prepareOutputImages(quality, previewQuality, jpeg, width, height, previewWidth, previewHeight,
+                                            previewMode, progress);
+    }
+};
+
+QImage decode(const QByteArray& data)
+{
+    return QImage::fromData(data).convertToFormat(QImage::Format_ARGB32);
+}
+
+QByteArray mainCache(const TwObjectImagePtr& cell, bool jpeg)
+{
+    return jpeg ? cell->cachedJpeg() : cell->cachedPng();
+}
+
+const QByteArray sentinel("not rendered");
+
+// Replaces every filled cache of every cell by the sentinel, so that a later run shows which
+// cells it rendered.
+void markCaches(TwObjectProject* project)
+{
+    for (const TwObjectImagePtr& cell : project->images()) {
+        if (!cell->cachedJpeg().isEmpty())
+            cell->setCachedJpeg(sentinel);
+        if (!cell->cachedPng().isEmpty())
+            cell->setCachedPng(sentinel);
+        if (!cell->cachedPreview().isEmpty())
+            cell->setCachedPreview(sentinel);
+    }
+}
+
+Probe probe(int x, int y, QRgb expected, int tolerance = 0)
+{
+    Probe p;
+    p.at = QPoint(x, y);
+    p.expected = expected;
+    p.tolerance = tolerance;
+    return p;
+}
+
+// The gradient picture's pixel at (x, y).
+QRgb gradientAt(int x, int y)
+{
+    return qRgb(4 * x, 5 * y, 100);
+}
+
+const QString leftBandMask = QStringLiteral("<masks><enable>1</enable><feather>8</feather><color>#ffffff</color>"
+                                            "<maskpoly><id>a</id><column>0</column><row>0</row><state>0</state>"
+                                            "<polygon>(0,0)(15,0)(15,47)(0,47)</polygon></maskpoly></masks>");
+
+} // namespace
+
+Q_DECLARE_METATYPE(Run)
+
+class TestProcessingChain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void outputPixels_data();
+    void outputPixels();
+    void sixteenBitPicture();
+    void sharpening_data();
+    void sharpening();
+    void outputCache_data();
+    void outputCache();
+    void cancelledRun();
+    void missingPicture();
+    void failures_data();
+    void failures();
+    void previewToning_data();
+    void previewToning();
+    void toning_data();
+    void toning();
+    void stagesLeaveTheirInput();
+    void loadProcessedImage();
+    void processedHotspotImage();
+    void imageCropRect_data();
+    void imageCropRect();
+    void whiteBalance_data();
+    void whiteBalance();
+};
+
+void TestProcessingChain::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_processingchain"));
+}
+
+void TestProcessingChain::outputPixels_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<QSize>("output");
+    QTest::addColumn<QVector<Probe>>("probes");
+
+    const QString crop = QStringLiteral("<crop><enable>1</enable><xpos>10</xpos><ypos>5</ypos><width>32</width>"
+                                        "<height>24</height></crop>");
+    const QString individual = QStringLiteral("<individualtransform><row>0</row><column>0</column><state>0</state>"
+                                              "<offx>3</offx><offy>-2</offy></individualtransform>");
+
+    QTest::newRow("no processing copies the picture")
+        << "gradient" << QString() << QSize(64, 48)
+        << QVector<Probe>{probe(0, 0, gradientAt(0, 0)), probe(63, 47, gradientAt(63, 47)),
+                          probe(10, 20, gradientAt(10, 20))};
+    QTest::newRow("crop moved by the individual offset")
+        << "gradient" << crop + "<transform><enable>1</enable>" + individual + "</transform>" << QSize(32, 24)
+        << QVector<Probe>{probe(0, 0, gradientAt(13, 3)), probe(31, 23, gradientAt(44, 26)),
+                          probe(7, 9, gradientAt(20, 12))};
+    QTest::newRow("crop moved by the row offset of the dewobble node")
+        << "gradient"
+        << crop + "<transform><enable>1</enable><dewobbletransform><row>0</row><state>0</state>"
+                  "<rowoffx>2</rowoffx><rowoffy>1</rowoffy></dewobbletransform></transform>"
+        << QSize(32, 24) << QVector<Probe>{probe(0, 0, gradientAt(12, 6)), probe(31, 23, gradientAt(43, 29))};
+    QTest::newRow("offsets of a disabled transform are ignored")
+        << "gradient" << crop + "<transform><enable>0</enable>" + individual + "</transform>" << QSize(32, 24)
+        << QVector<Probe>{probe(0, 0, gradientAt(10, 5))};
+    QTest::newRow("background where the crop leaves the picture")
+        << "gradient"
+        << "<crop><enable>1</enable><xpos>48</xpos><ypos>40</ypos><width>32</width><height>16</height>"
+           "<bgcolor>#204060</bgcolor></crop>"
+        << QSize(32, 16)
+        << QVector<Probe>{probe(0, 0, gradientAt(48, 40)), probe(15, 7, gradientAt(63, 47)),
+                          probe(16, 0, qRgb(32, 64, 96), 1), probe(5, 8, qRgb(32, 64, 96), 1),
+                          probe(31, 15, qRgb(32, 64, 96), 1)};
+    QTest::newRow("background left of and above the picture")
+        << "gradient"
+        << "<crop><enable>1</enable><xpos>-4</xpos><ypos>-2</ypos><width>32</width><height>16</height>"
+           "<bgcolor>#204060</bgcolor></crop>"
+        << QSize(32, 16)
+        << QVector<Probe>{probe(3, 5, qRgb(32, 64, 96), 1), probe(10, 1, qRgb(32, 64, 96), 1),
+                          probe(4, 2, gradientAt(0, 0)), probe(31, 15, gradientAt(27, 13))};
+    QTest::newRow("transparent background")
+        << "gradient"
+        << "<crop><enable>1</enable><xpos>48</xpos><ypos>40</ypos><width>32</width><height>16</height>"
+           "<bgcolor>#204060</bgcolor><bgtransparent>1</bgtransparent></crop>"
+        << QSize(32, 16) << QVector<Probe>{probe(20, 10, qRgba(0, 0, 0, 0)), probe(0, 0, gradientAt(48, 40))};
+    QTest::newRow("neutral levels stretch 255ths to 256ths")
+        << "ramp" << "<levels><enable>1</enable></levels>" << QSize(64, 48)
+        << QVector<Probe>{probe(0, 0, qRgb(0, 0, 0)), probe(32, 10, qRgb(129, 129, 129)),
+                          probe(63, 10, qRgb(253, 253, 253))};
+    QTest::newRow("black point")
+        << "ramp" << "<levels><enable>1</enable><blackpoint>20</blackpoint></levels>" << QSize(64, 48)
+        << QVector<Probe>{probe(5, 0, qRgb(0, 0, 0)), probe(4, 0, qRgb(0, 0, 0)),
+                          probe(63, 0, qRgb(253, 253, 253))};
+    QTest::newRow("gamma")
+        << "ramp" << "<levels><enable>1</enable><gamma>2</gamma></levels>" << QSize(64, 48)
+        << QVector<Probe>{probe(16, 0, qRgb(128, 128, 128))};
+    QTest::newRow("white balance turns the neutral colour grey")
+        << "ramp"
+        << "<levels><enable>1</enable><neutralcolorred>0.5</neutralcolorred></levels>" << QSize(64, 48)
+        << QVector<Probe>{probe(32, 0, qRgb(214, 107, 107))};
+    QTest::newRow("resize to half")
+        << "stripes" << QString() << QSize(32, 24)
+        << QVector<Probe>{probe(3, 12, qRgb(255, 0, 0), 2), probe(11, 12, qRgb(0, 255, 0), 2),
+                          probe(19, 12, qRgb(0, 0, 255), 2), probe(28, 12, qRgb(255, 255, 255), 2)};
+    QTest::newRow("crop then resize")
+        << "stripes"
+        << "<crop><enable>1</enable><xpos>16</xpos><ypos>8</ypos><width>32</width><height>24</height></crop>"
+        << QSize(16, 12) << QVector<Probe>{probe(1, 6, qRgb(0, 255, 0), 2), probe(14, 6, qRgb(0, 0, 255), 2)};
+    QTest::newRow("feathered mask")
+        << "black" << leftBandMask << QSize(64, 48)
+        << QVector<Probe>{probe(5, 20, qRgb(255, 255, 255)), probe(15, 20, qRgb(255, 255, 255)),
+                          probe(20, 20, qRgb(112, 112, 112), 24), probe(24, 20, qRgb(0, 0, 0)),
+                          probe(40, 20, qRgb(0, 0, 0))};
+    // At half size the polygon ends at x = 7.5 and the feather is 4: a feather of 8 would still
+    // reach x = 14.
+    QTest::newRow("mask and feather follow the output scale")
+        << "black" << leftBandMask << QSize(32, 24)
+        << QVector<Probe>{probe(3, 12, qRgb(255, 255, 255)), probe(10, 12, qRgb(112, 112, 112), 48),
+                          probe(14, 12, qRgb(0, 0, 0)), probe(25, 12, qRgb(0, 0, 0))};
+    QTest::newRow("mask follows the crop")
+        << "gradient"
+        << "<crop><enable>1</enable><xpos>16</xpos><ypos>0</ypos><width>48</width><height>48</height></crop>"
+           "<masks><enable>1</enable><color>#ff0000</color><maskpoly><column>0</column><row>0</row><state>0</state>"
+           "<polygon>(16,0)(31,0)(31,47)(16,47)</polygon></maskpoly></masks>"
+        << QSize(48, 48)
+        << QVector<Probe>{probe(0, 20, qRgb(255, 0, 0)), probe(14, 20, qRgb(255, 0, 0)),
+                          probe(20, 20, gradientAt(36, 20))};
+    QTest::newRow("mask follows the crop and the output scale")
+        << "stripes"
+        << "<crop><enable>1</enable><xpos>16</xpos><ypos>0</ypos><width>48</width><height>48</height></crop>"
+           "<masks><enable>1</enable><color>#000000</color><maskpoly><column>0</column><row>0</row><state>0</state>"
+           "<polygon>(16,0)(31,0)(31,47)(16,47)</polygon></maskpoly></masks>"
+        << QSize(24, 24)
+        << QVector<Probe>{probe(1, 12, qRgb(0, 0, 0)), probe(6, 12, qRgb(0, 0, 0)),
+                          probe(12, 12, qRgb(0, 0, 255), 2), probe(20, 12, qRgb(255, 255, 255), 2)};
+    QTest::newRow("border mask")
+        << "gradient" << "<masks><enable>1</enable><masktop>1</masktop><color>#00ff00</color></masks>"
+        << QSize(64, 48)
+        << QVector<Probe>{probe(10, 0, qRgb(0, 255, 0)), probe(63, 0, qRgb(0, 255, 0)),
+                          probe(10, 1, gradientAt(10, 1))};
+    QTest::newRow("mask of another cell does not apply")
+        << "black"
+        << "<masks><enable>1</enable><color>#ffffff</color><maskpoly><column>1</column><row>0</row>"
+           "<state>0</state><polygon>(0,0)(15,0)(15,47)(0,47)</polygon></maskpoly></masks>"
+        << QSize(64, 48) << QVector<Probe>{probe(5, 20, qRgb(0, 0, 0))};
+    QTest::newRow("disabled masks do nothing")
+        << "black" << QString(leftBandMask).replace("<enable>1</enable>", "<enable>0</enable>") << QSize(64, 48)
+        << QVector<Probe>{probe(5, 20, qRgb(0, 0, 0))};
+}
+
+void TestProcessingChain::outputPixels()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, processing);
+    QFETCH(QSize, output);
+    QFETCH(QVector<Probe>, probes);
+
+    ProjectFolder folder;
+    QVERIFY(folder.write(QStringLiteral("cell0.png"), picture(kind)));
+    // A second column, so that a polygon of another cell has somewhere to be.
+    QVERIFY(folder.write(QStringLiteral("cell1.png"), picture(kind)));
+    const std::unique_ptr<TwObjectProject> project = folder.project(2, 1, processing);
+    QVERIFY(project);
+
+    Run run;
+    run.width = output.width();
+    run.height = output.height();
+    QVERIFY2(run.on(project.get()), qPrintable(project->errorString()));
+    const QImage result = decode(project->imageAt(0)->cachedPng());
+    QCOMPARE(result.size(), output);
+    const QString failure = checkProbes(result, probes);
+    if (!failure.isEmpty())
+        folder.keep(QStringLiteral("output.png"), result);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+void TestProcessingChain::sixteenBitPicture()
+{
+    // 16-bit pictures keep their depth through crop and background, and reach the PNG output.
+    ProjectFolder folder;
+    QImage deep(64, 48, QImage::Format_RGBA64);
+    deep.fill(QColor::fromRgba64(0x1234, 0x8000, 0xfedc, 0xffff));
+    QVERIFY(folder.write(QStringLiteral("cell0.png"), deep));
+    const std::unique_ptr<TwObjectProject> project =
+        folder.project(1, 1,
+                       "<crop><enable>1</enable><xpos>48</xpos><ypos>0</ypos><width>32</width><height>48</height>"
+                       "<bgcolor>#000000,0</bgcolor></crop>");
+    QVERIFY(project);
+    Run run;
+    run.width = 32;
+    run.height = 48;
+    QVERIFY2(run.on(project.get()), qPrintable(project->errorString()));
+    QImageReader reader;
+    QBuffer buffer;
+    buffer.setData(project->imageAt(0)->cachedPng());
+    reader.setDevice(&buffer);
+    const QImage result = reader.read();
+    QVERIFY(!result.isNull());
+    QCOMPARE(result.depth(), 64);
+    QCOMPARE(quint64(result.pixelColor(3, 10).rgba64()), quint64(QRgba64::fromRgba64(0x1234, 0x8000, 0xfedc, 0xffff)));
+    QCOMPARE(result.pixelColor(20, 10).alpha(), 0);
+}
+
+void TestProcessingChain::sharpening_data()
+{
+    QTest::addColumn<QString>("sharpen");
+    QTest::addColumn<bool>("changes");
+
+    QTest::newRow("amount 60 radius 1.2") << "<enable>1</enable><amount>60</amount><radius>1.2</radius>" << true;
+    QTest::newRow("amount 0 changes nothing") << "<enable>1</enable><amount>0</amount><radius>1.2</radius>" << false;
+    QTest::newRow("radius 0 changes nothing") << "<enable>1</enable><amount>60</amount><radius>0</radius>" << false;
+    QTest::newRow("disabled") << "<enable>0</enable><amount>60</amount><radius>1.2</radius>" << false;
+}
+
+void TestProcessingChain::sharpening()
+{
+    QFETCH(QString, sharpen);
+    QFETCH(bool, changes);
+
+    ProjectFolder folder;
+    QVERIFY(folder.write(QStringLiteral("cell0.png"), picture(QStringLiteral("edge"))));
+    const std::unique_ptr<TwObjectProject> project = folder.project(1, 1, "<sharpen>" + sharpen + "</sharpen>");
+    QVERIFY(project);
+    Run run;
+    run.width = 64;
+    run.height = 48;
+    QVERIFY2(run.on(project.get()), qPrintable(project->errorString()));
+    const QImage result = decode(project->imageAt(0)->cachedPng());
+    QCOMPARE(result.size(), QSize(64, 48));
+
+    // Far from the edge the flat grey stays what it was.
+    QVERIFY2(near(result.pixel(5, 24), qRgb(64, 64, 64), 1), qPrintable(describe(result.pixel(5, 24))));
+    QVERIFY2(near(result.pixel(58, 24), qRgb(192, 192, 192), 1), qPrintable(describe(result.pixel(58, 24))));
+    const int darkSide = qRed(result.pixel(31, 24));
+    const int brightSide = qRed(result.pixel(32, 24));
+    if (changes) {
+        // The unsharp mask overshoots on both sides of the edge.
+        QVERIFY2(darkSide < 60, qPrintable(describe(result.pixel(31, 24))));
+        QVERIFY2(brightSide > 196, qPrintable(describe(result.pixel(32, 24))));
+        // Every row alike: the picture has no vertical structure.
+        QCOMPARE(result.pixel(31, 0), result.pixel(31, 24));
+    } else {
+        QCOMPARE(darkSide, 64);
+        QCOMPARE(brightSide, 192);
+    }
+}
+
+void TestProcessingChain::outputCache_data()
+{
+    QTest::addColumn<Run>("first");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<Run>("second");
+    QTest::addColumn<QString>("rendered");  // per cell: y rendered again, n kept
+
+    const Run png;
+    Run jpeg;
+    jpeg.jpeg = true;
+    Run jpegOtherQuality = jpeg;
+    jpegOtherQuality.quality = 60;
+    Run otherSize = png;
+    otherSize.width = 16;
+    otherSize.height = 12;
+    Run withPreview = png;
+    withPreview.previewMode = 2;
+    withPreview.previewWidth = 16;
+    withPreview.previewHeight = 12;
+    Run withPreviewOtherQuality = withPreview;
+    withPreviewOtherQuality.previewQuality = 90;
+    Run noPreviewOtherQuality = png;
+    noPreviewOtherQuality.previewQuality = 90;
+
+    QTest::newRow("same parameters render nothing") << png << "" << png << "nnn";
+    QTest::newRow("same parameters with preview render nothing") << withPreview << "" << withPreview << "nnn";
+    QTest::newRow("other quality renders every cell") << jpeg << "" << jpegOtherQuality << "yyy";
+    QTest::newRow("other size renders every cell") << png << "" << otherSize << "yyy";
+    QTest::newRow("other preview quality renders every cell") << withPreview << "" << withPreviewOtherQuality
+                                                              << "yyy";
+    QTest::newRow("preview quality without preview renders nothing") << png << "" << noPreviewOtherQuality
+                                                                     << "nnn";
+    QTest::newRow("a preview asked for later renders every cell") << png << "" << withPreview << "yyy";
+    QTest::newRow("JPEG after PNG renders every cell") << png << "" << jpeg << "yyy";
+    QTest::newRow("PNG after JPEG renders every cell") << jpeg << "" << png << "yyy";
+    QTest::newRow("cleared image cache renders every cell") << png << "clear" << png << "yyy";
+    QTest::newRow("reshot picture renders its cell (PNG)") << png << "reshoot" << png << "nyn";
+    QTest::newRow("reshot picture renders its cell (JPEG)") << jpeg << "reshoot" << jpeg << "nyn";
+    QTest::newRow("reshot picture renders its cell and preview") << withPreview << "reshoot" << withPreview
+                                                                 << "nyn";
+    QTest::newRow("other picture file renders its cell") << png << "rename" << png << "nyn";
+    QTest::newRow("same picture file name keeps the cache") << png << "same name" << png << "nnn";
+}
+
+void TestProcessingChain::outputCache()
+{
+    QFETCH(Run, first);
+    QFETCH(QString, action);
+    QFETCH(Run, second);
+    QFETCH(QString, rendered);
+
+    ProjectFolder folder;
+    const QString colours[3] = {QStringLiteral("#c03020"), QStringLiteral("#20c030"), QStringLiteral("#3020c0")};
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(folder.write(QStringLiteral("cell%1.png").arg(i), picture(colours[i])));
+    const std::unique_ptr<TwObjectProject> project = folder.project(3, 1, QString());
+    QVERIFY(project);
+
+    QVERIFY2(first.on(project.get()), qPrintable(project->errorString()));
+    markCaches(project.get());
+
+    QColor expected[3] = {QColor(colours[0]), QColor(colours[1]), QColor(colours[2])};
+    const TwObjectImagePtr middle = project->imageAt(1);
+    if (action == QLatin1String("clear")) {
+        project->clearImageCache();
+    } else if (action == QLatin1String("reshoot")) {
+        // The capture overwrites the file and refreshes the cell's thumbnail.
+        QVERIFY(folder.write(QStringLiteral("cell1.png"), picture(QStringLiteral("#f0f000"))));
+        expected[1] = QColor(QStringLiteral("#f0f000"));
+        middle->updateThumbnail(nullptr);
+    } else if (action == QLatin1String("rename")) {
+        QVERIFY(folder.write(QStringLiteral("other.png"), picture(QStringLiteral("#00f0f0"))));
+        expected[1] = QColor(QStringLiteral("#00f0f0"));
+        middle->setFileName(QStringLiteral("other.png"));
+    } else if (action == QLatin1String("same name")) {
+        middle->setFileName(middle->fileName());
+    }
+
+    QVERIFY2(second.on(project.get()), qPrintable(project->errorString()));
+    for (int i = 0; i < 3; ++i) {
+        const TwObjectImagePtr cell = project->imageAt(i);
+        const QByteArray main = mainCache(cell, second.jpeg);
+        const bool wasRendered = main != sentinel;
+        QVERIFY2(wasRendered == (rendered.at(i) == QLatin1Char('y')), qPrintable(QStringLiteral("cell %1").arg(i)));
+        QVERIFY(!main.isEmpty());
+        if (!wasRendered)
+            continue;
+        // A rendered cell shows its current picture at the asked size, in the asked format only.
+        QVERIFY(mainCache(cell, !second.jpeg).isEmpty());
+        const QImage result = decode(main);
+        QCOMPARE(result.size(), QSize(second.width, second.height));
+        QVERIFY2(near(result.pixel(5, 5), expected[i].rgb(), second.jpeg ? 6 : 0),
+                 qPrintable(QStringLiteral("cell %1: %2").arg(i).arg(describe(result.pixel(5, 5)))));
+        if (second.previewMode != 0) {
+            const QImage preview = decode(cell->cachedPreview());
+            QCOMPARE(preview.size(), QSize(second.previewWidth, second.previewHeight));
+            QVERIFY(near(preview.pixel(3, 3), expected[i].rgb(), 8));
+        } else {
+            QVERIFY(cell->cachedPreview().isEmpty());
+        }
+    }
+}
+
+void TestProcessingChain::cancelledRun()
+{
+    ProjectFolder folder;
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(folder.write(QStringLiteral("cell%1.png").arg(i), picture(QStringLiteral("gradient"))));
+    const std::unique_ptr<TwObjectProject> project = folder.project(4, 1, QString());
+    QVERIFY(project);
+
+    const Run run;
+    RecordingProgress progress;
+    progress.cancelAt = 3;  // the third cell asks and hears "cancelled"
+    QVERIFY(!run.on(project.get(), &progress));
+    QVERIFY(progress.errors.isEmpty());
+    QVERIFY(!project->imageAt(0)->cachedPng().isEmpty());
+    QVERIFY(!project->imageAt(1)->cachedPng().isEmpty());
+    QVERIFY(project->imageAt(2)->cachedPng().isEmpty());
+    QVERIFY(project->imageAt(3)->cachedPng().isEmpty());
+    QCOMPARE(project->outputCacheParameters().width, 0);
+
+    // The parameters were not stored: the next run renders every cell, also those done before.
+    markCaches(project.get());
+    QVERIFY(run.on(project.get()));
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(!project->imageAt(i)->cachedPng().isEmpty());
+        QVERIFY(project->imageAt(i)->cachedPng() != sentinel);
+    }
+    QCOMPARE(project->outputCacheParameters().width, run.width);
+}
+
+void TestProcessingChain::missingPicture()
+{
+    ProjectFolder folder;
+    const std::unique_ptr<TwObjectProject> project = folder.project(1, 1, QString());
+    QVERIFY(project);
+    Run run;
+    run.width = 40;
+    run.height = 30;
+    run.previewMode = 2;
+    run.previewWidth = 16;
+    run.previewHeight = 12;
+    QVERIFY(run.on(project.get()));
+    const QImage output = decode(project->imageAt(0)->cachedPng());
+    QCOMPARE(output.size(), QSize(40, 30));
+    QCOMPARE(output.pixel(0, 0), qRgba(0, 0, 0, 0));
+    QCOMPARE(output.pixel(39, 29), qRgba(0, 0, 0, 0));
+    QCOMPARE(decode(project->imageAt(0)->cachedPreview()).size(), QSize(16, 12));
+}
+
+void TestProcessingChain::failures_data()
+{
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<QSize>("output");
+
+    QTest::newRow("output width 0") << QString() << QSize(0, 24);
+    QTest::newRow("negative output height") << QString() << QSize(32, -1);
+    QTest::newRow("output beyond the pixel limit") << QString() << QSize(70000, 70000);
+    QTest::newRow("crop beyond the pixel limit")
+        << "<crop><enable>1</enable><width>100000</width><height>100000</height></crop>" << QSize(32, 24);
+}
+
+void TestProcessingChain::failures()
+{
+    QFETCH(QString, processing);
+    QFETCH(QSize, output);
+
+    ProjectFolder folder;
+    QVERIFY(folder.write(QStringLiteral("cell0.png"), picture(QStringLiteral("gradient"))));
+    const std::unique_ptr<TwObjectProject> project = folder.project(1, 1, processing);
+    QVERIFY(project);
+    project->imageAt(0)->setCachedPng("stale");
+
+    Run run;
+    run.width = output.width();
+    run.height = output.height();
+    RecordingProgress progress;
+    QVERIFY(!run.on(project.get(), &progress));
+    // Reported, not taken for success, and nothing stale left behind.
+    QCOMPARE(progress.errors.size(), 1);
+    QVERIFY(!project->errorString().isEmpty());
+    QCOMPARE(progress.errors.first(), project->errorString());
+    QVERIFY(project->imageAt(0)->cachedPng().isEmpty());
+    QCOMPARE(project->outputCacheParameters().width, 0);
+}
+
+void TestProcessingChain::previewToning_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QRgb>("expected");
+
+    // (80 x 200 + 160 x 100 + 15 x 50) >> 8 = 127.
+    QTest::newRow("grey") << 1 << qRgb(127, 127, 127);
+    QTest::newRow("colour") << 2 << qRgb(200, 100, 50);
+    QTest::newRow("sepia") << 3 << qRgb(127, 88, 31);
+}
+
+void TestProcessingChain::previewToning()
+{
+    QFETCH(int, mode);
+    QFETCH(QRgb, expected);
+
+    ProjectFolder folder;
+    QVERIFY(folder.write(QStringLiteral("cell0.png"), picture(QStringLiteral("#c86432"))));
+    const std::unique_ptr<TwObjectProject> project = folder.project(1, 1, QString());
+    QVERIFY(project);
+    Run run;
+    run.previewMode = mode;
+    run.previewWidth = 16;
+    run.previewHeight = 12;
+    run.previewQuality = 95;
+    QVERIFY(run.on(project.get()));
+    const QImage preview = decode(project->imageAt(0)->cachedPreview());
+    QCOMPARE(preview.size(), QSize(16, 12));
+    QVERIFY2(near(preview.pixel(8, 6), expected, 4), qPrintable(describe(preview.pixel(8, 6))));
+}
+
+void TestProcessingChain::toning_data()
+{
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<QRgb>("grey");
+    QTest::addColumn<QRgb>("sepia");
+
+    QTest::newRow("white is 254") << qRgb(255, 255, 255) << qRgb(254, 254, 254) << qRgb(254, 177, 63);
+    QTest::newRow("black") << qRgb(0, 0, 0) << qRgb(0, 0, 0) << qRgb(0, 0, 0);
+    QTest::newRow("green weighs most") << qRgb(0, 255, 0) << qRgb(159, 159, 159) << qRgb(159, 111, 39);
+    QTest::newRow("transparent becomes opaque") << qRgba(255, 0, 0, 0) << qRgb(79, 79, 79) << qRgb(79, 55, 19);
+}
+
+void TestProcessingChain::toning()
+{
+    QFETCH(QRgb, colour);
+    QFETCH(QRgb, grey);
+    QFETCH(QRgb, sepia);
+
+    QImage a(3, 2, QImage::Format_ARGB32);
+    a.fill(colour);
+    QImage b = a;
+    makeGrayscale(a);
+    makeSepia(b);
+    QCOMPARE(describe(a.pixel(2, 1)), describe(grey));
+    QCOMPARE(describe(b.pixel(2, 1)), describe(sepia));
+
+    // Another format is converted rather than misread.
+    QImage c = QImage(3, 2, QImage::Format_RGB888);
+    c.fill(QColor::fromRgb(colour));
+    makeGrayscale(c);
+    QCOMPARE(describe(c.pixel(0, 0)), describe(grey));
+}
+
+void TestProcessingChain::stagesLeaveTheirInput()
+{
+    ProjectFolder folder;
+    const std::unique_ptr<TwObjectProject> project = folder.project(
+        2, 1, "<crop><bgcolor>#ff0000</bgcolor></crop>" + leftBandMask);
+    QVERIFY(project);
+    TwImage input(picture(QStringLiteral("black")));
+    input.setIccProfile("profile bytes");
+
+    // Masks only: the result is masked, the input keeps its pixels.
+    std::unique_ptr<TwImage> masked(
+        project->applySharpenAndMasks(&input, QRect(), 1.0f, 0, 0, 0, QPointF(0, 0)));
+    QVERIFY(masked);
+    QCOMPARE(masked->pixel(5, 5), qRgba(255, 255, 255, 255));
+    QCOMPARE(input.pixel(5, 5), qRgba(0, 0, 0, 255));
+    QCOMPARE(masked->iccProfile(), QByteArray("profile bytes"));
+
+    // Column -1 skips the masks.
+    std::unique_ptr<TwImage> unmasked(
+        project->applySharpenAndMasks(&input, QRect(), 1.0f, -1, 0, 0, QPointF(0, 0)));
+    QVERIFY(unmasked);
+    QCOMPARE(unmasked->pixel(5, 5), qRgba(0, 0, 0, 255));
+
+    // The crop leaves its input too, and fills outside with the background.
+    std::unique_ptr<TwImage> cropped(project->applyCropAndLevels(&input, QRect(-2, 0, 8, 4), 0, 0, 0));
+    QVERIFY(cropped);
+    QCOMPARE(cropped->width(), 8);
+    QCOMPARE(cropped->pixel(0, 0), qRgba(255, 0, 0, 255));
+    QCOMPARE(cropped->pixel(2, 0), qRgba(0, 0, 0, 255));
+    QCOMPARE(cropped->iccProfile(), QByteArray("profile bytes"));
+    QCOMPARE(input.width(), 64);
+
+    std::unique_ptr<TwImage> both(project->processImage(&input, QRect(), 1.0f, 0, 0, 0, QPointF(0, 0)));
+    QVERIFY(both);
+    QCOMPARE(both->pixel(5, 5), qRgba(255, 255, 255, 255));
+    QCOMPARE(input.pixel(5, 5), qRgba(0, 0, 0, 255));
+
+    QVERIFY(!project->applyCropAndLevels(nullptr, QRect(), 0, 0, 0));
+    QVERIFY(!project->applySharpenAndMasks(nullptr, QRect(), 1.0f, 0, 0, 0, QPointF()));
+    QVERIFY(!project->processImage(nullptr, QRect(), 1.0f, 0, 0, 0, QPointF()));
+}
+
+void TestProcessingChain::loadProcessedImage()
+{
+    ProjectFolder folder;
+    QVERIFY(folder.write(QStringLiteral("cell0.png"), picture(QStringLiteral("gradient"))));
+    const std::unique_ptr<TwObjectProject> project = folder.project(
+        2, 1,
+        "<crop><enable>1</enable><xpos>10</xpos><ypos>5</ypos><width>20</width><height>10</height></crop>"
+        "<masks><enable>1</enable><masktop>1</masktop><color>#00ff00</color></masks>");
+    QVERIFY(project);
+    std::unique_ptr<TwImage> processed(project->imageAt(0)->loadProcessedImage(nullptr));
+    QVERIFY(processed);
+    QCOMPARE(processed->width(), 20);
+    QCOMPARE(processed->height(), 10);
+    QCOMPARE(processed->pixel(3, 0), qRgba(0, 255, 0, 255));
+    QCOMPARE(processed->pixel(3, 4), gradientAt(13, 9));
+    // Cell 1 has no picture.
+    QVERIFY(!project->imageAt(1)->loadProcessedImage(nullptr));
+}
+
+void TestProcessingChain::processedHotspotImage()
+{
+    ProjectFolder folder;
+    QVERIFY(folder.write(QStringLiteral("cell0.png"), picture(QStringLiteral("gradient"))));
+    QVERIFY(folder.write(QStringLiteral("cell0_hs.png"), picture(QStringLiteral("gradient"))));
+    std::unique_ptr<TwObjectProject> project = folder.project(1, 1, QString());
+    QVERIFY(project);
+    std::unique_ptr<TwImage> whole(project->imageAt(0)->processedHotspotImage(nullptr));
+    QVERIFY(whole);
+    QCOMPARE(whole->width(), 64);
+
+    project = folder.project(1, 1,
+                             "<crop><enable>1</enable><xpos>50</xpos><ypos>40</ypos><width>20</width>"
+                             "<height>10</height><bgcolor>#ff0000</bgcolor></crop>"
+                             "<levels><enable>1</enable><blackpoint>100</blackpoint></levels>");
+    QVERIFY(project);
+    std::unique_ptr<TwImage> cut(project->imageAt(0)->processedHotspotImage(nullptr));
+    QVERIFY(cut);
+    QCOMPARE(cut->width(), 20);
+    // No levels, and transparent black (not the background) outside the mask picture.
+    QCOMPARE(cut->pixel(0, 0), gradientAt(50, 40));
+    QCOMPARE(cut->pixel(19, 9), qRgba(0, 0, 0, 0));
+}
+
+void TestProcessingChain::imageCropRect_data()
+{
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QRect>("expected");
+
+    QTest::newRow("crop disabled: the picture") << QString() << 0 << QRect(QPoint(0, 0), QPoint(999, 799));
+    QTest::newRow("crop with an individual offset")
+        << "<crop><enable>1</enable><xpos>100</xpos><ypos>50</ypos><width>400</width><height>300</height></crop>"
+           "<transform><enable>1</enable><individualtransform><row>0</row><column>1</column><state>0</state>"
+           "<offx>10</offx><offy>-5</offy></individualtransform></transform>"
+        << 1 << QRect(QPoint(110, 45), QPoint(509, 344));
+    QTest::newRow("the offset belongs to its cell only")
+        << "<crop><enable>1</enable><xpos>100</xpos><ypos>50</ypos><width>400</width><height>300</height></crop>"
+           "<transform><enable>1</enable><individualtransform><row>0</row><column>1</column><state>0</state>"
+           "<offx>10</offx><offy>-5</offy></individualtransform></transform>"
+        << 0 << QRect(QPoint(100, 50), QPoint(499, 349));
+    QTest::newRow("row offset of the dewobble node")
+        << "<transform><enable>1</enable><dewobbletransform><row>0</row><state>0</state><rowoffx>3</rowoffx>"
+           "<rowoffy>4</rowoffy></dewobbletransform></transform>"
+        << 2 << QRect(QPoint(3, 4), QPoint(1002, 803));
+}
+
+void TestProcessingChain::imageCropRect()
+{
+    QFETCH(QString, processing);
+    QFETCH(int, column);
+    QFETCH(QRect, expected);
+
+    ProjectFolder folder;
+    const std::unique_ptr<TwObjectProject> project = folder.project(4, 1, processing);
+    QVERIFY(project);
+    TwImage image(1000, 800, 1, 0, 0, 0, 0);
+    QCOMPARE(project->imageCropRect(&image, column, 0, 0), expected);
+}
+
+void TestProcessingChain::whiteBalance_data()
+{
+    QTest::addColumn<float>("t");
+    QTest::addColumn<float>("u");
+
+    QTest::newRow("neutral") << 0.0f << 0.0f;
+    QTest::newRow("warm, less green") << 0.5f << -0.25f;
+    QTest::newRow("cold, more green") << -1.5f << 0.75f;
+    QTest::newRow("strong") << 3.0f << 2.0f;
+}
+
+void TestProcessingChain::whiteBalance()
+{
+    QFETCH(float, t);
+    QFETCH(float, u);
+
+    WhiteBalance balance;
+    balance.setTemperatureTint(t, u);
+    QVERIFY(qAbs((balance.red + balance.green + balance.blue) / 3.0f - 1.0f) < 1e-5f);
+    // A warmer temperature stores less red in the neutral colour, which levels then raise.
+    QVERIFY(t <= 0.0f || balance.red < balance.blue);
+    float backT = 99.0f;
+    float backU = 99.0f;
+    balance.temperatureTint(backT, backU);
+    QVERIFY2(qAbs(backT - t) < 1e-4f && qAbs(backU - u) < 1e-4f,
+             qPrintable(QStringLiteral("%1 %2").arg(double(backT)).arg(double(backU))));
+
+    // Without a usable red or blue the temperature stays as it was.
+    WhiteBalance noRed;
+    noRed.red = 0.0f;
+    float keptT = 0.25f;
+    float tint = 0.0f;
+    noRed.temperatureTint(keptT, tint);
+    QCOMPARE(keptT, 0.25f);
+    QVERIFY(std::isfinite(tint));
+}
+
+QTEST_MAIN(TestProcessingChain)
+#include "tst_processingchain.moc"

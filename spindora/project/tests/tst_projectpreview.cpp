@@ -1,0 +1,281 @@
+// Whole-project pictures and sizes: thumbnails through the processing chain, refreshing every
+// thumbnail with progress and cancel, the output size and the preview picture of the start view.
+#include "TwChainTestSupport.h"
+
+#include "spindora/image/TwColorManagement.h"
+#include "spindora/image/TwImage.h"
+
+#include <QFileInfo>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ChainTest;
+
+class TestProjectPreview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void thumbnail_data();
+    void thumbnail();
+    void updateThumbnails();
+    void updateThumbnailsCancelled();
+    void outputSize_data();
+    void outputSize();
+    void previewImage_data();
+    void previewImage();
+    void previewColoursAgree();
+};
+
+void TestProjectPreview::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_projectpreview"));
+}
+
+void TestProjectPreview::thumbnail_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QVector<Probe>>("probes");
+
+    auto probe = [](int x, int y, QRgb expected, int tolerance) {
+        Probe p;
+        p.at = QPoint(x, y);
+        p.expected = expected;
+        p.tolerance = tolerance;
+        return p;
+    };
+    // Thumbnail size 32 throughout.
+    QTest::newRow("whole picture") << "stripes" << QString() << QSize(32, 24)
+                                   << QVector<Probe>{probe(2, 12, qRgb(255, 0, 0), 3),
+                                                     probe(29, 12, qRgb(255, 255, 255), 3)};
+    QTest::newRow("the crop is cut once")
+        << "stripes" << "<crop><enable>1</enable><xpos>32</xpos><ypos>24</ypos><width>32</width><height>24</height></crop>"
+        << QSize(32, 24)
+        << QVector<Probe>{probe(3, 12, qRgb(0, 0, 255), 3), probe(28, 12, qRgb(255, 255, 255), 3)};
+    QTest::newRow("background outside the picture")
+        << "stripes"
+        << "<crop><enable>1</enable><xpos>48</xpos><ypos>0</ypos><width>32</width><height>48</height>"
+           "<bgcolor>#ff0000</bgcolor></crop>"
+        << QSize(21, 32) << QVector<Probe>{probe(3, 16, qRgb(255, 255, 255), 3), probe(17, 16, qRgb(255, 0, 0), 3)};
+    QTest::newRow("levels")
+        << "#808080" << "<levels><enable>1</enable><neutralcolorred>0.5</neutralcolorred></levels>" << QSize(32, 24)
+        << QVector<Probe>{probe(16, 12, qRgb(214, 107, 107), 1)};
+    QTest::newRow("mask at the thumbnail's scale")
+        << "black"
+        << "<masks><enable>1</enable><color>#ffffff</color><maskpoly><column>0</column><row>0</row><state>0</state>"
+           "<polygon>(0,0)(15,0)(15,47)(0,47)</polygon></maskpoly></masks>"
+        << QSize(32, 24) << QVector<Probe>{probe(2, 12, qRgb(255, 255, 255), 0), probe(16, 12, qRgb(0, 0, 0), 0)};
+    QTest::newRow("mask through the crop")
+        << "black"
+        << "<crop><enable>1</enable><xpos>8</xpos><ypos>0</ypos><width>32</width><height>48</height></crop>"
+           "<masks><enable>1</enable><color>#ffffff</color><maskpoly><column>0</column><row>0</row><state>0</state>"
+           "<polygon>(0,0)(15,0)(15,47)(0,47)</polygon></maskpoly></masks>"
+        << QSize(21, 32) << QVector<Probe>{probe(2, 16, qRgb(255, 255, 255), 0), probe(10, 16, qRgb(0, 0, 0), 0)};
+}
+
+void TestProjectPreview::thumbnail()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, processing);
+    QFETCH(QSize, size);
+    QFETCH(QVector<Probe>, probes);
+
+    ProjectFolder folder;
+    QVERIFY(folder.write(QStringLiteral("cell0.png"), picture(kind)));
+    const std::unique_ptr<TwObjectProject> project = folder.project(1, 1, processing);
+    QVERIFY(project);
+    project->setThumbnailSize(32);
+    const TwObjectImagePtr cell = project->imageAt(0);
+    cell->updateThumbnail(nullptr);
+    const QImage thumbnail = cell->thumbnail();
+    QCOMPARE(thumbnail.size(), size);
+    QCOMPARE(cell->imageWidth(), pictureWidth);
+    const QString failure = checkProbes(thumbnail, probes);
+    if (!failure.isEmpty())
+        folder.keep(QStringLiteral("thumbnail.png"), thumbnail);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+void TestProjectPreview::updateThumbnails()
+{
+    ProjectFolder folder;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(folder.write(QStringLiteral("cell%1.png").arg(i), picture(QStringLiteral("gradient"))));
+    const std::unique_ptr<TwObjectProject> project = folder.project(4, 1, QString());
+    QVERIFY(project);
+    RecordingProgress progress;
+    QVERIFY(project->updateThumbnails(&progress));
+    QCOMPARE(progress.text(), QStringLiteral("Loading Thumbnails"));
+    QCOMPARE(progress.maximum(), 4);
+    QCOMPARE(progress.highestValue, 4);
+    QCOMPARE(progress.starts, 1);
+    QCOMPARE(progress.finishes, 1);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(project->imageAt(i)->thumbnail().size(), QSize(256, 192));
+    QVERIFY(project->imageAt(3)->thumbnail().isNull());  // no picture
+    QCOMPARE(project->timestamp(), QFileInfo(folder.path(QStringLiteral("cell0.png"))).lastModified());
+
+    // Without progress object as well.
+    project->setThumbnailSize(16);
+    QVERIFY(project->updateThumbnails(nullptr));
+    QCOMPARE(project->imageAt(2)->thumbnail().size(), QSize(16, 12));
+}
+
+void TestProjectPreview::updateThumbnailsCancelled()
+{
+    ProjectFolder folder;
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(folder.write(QStringLiteral("cell%1.png").arg(i), picture(QStringLiteral("gradient"))));
+    const std::unique_ptr<TwObjectProject> project = folder.project(5, 1, QString());
+    QVERIFY(project);
+    RecordingProgress progress;
+    progress.cancelAt = 4;  // cancelled after the third cell
+    QVERIFY(!project->updateThumbnails(&progress));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(project->imageAt(i)->thumbnail().isNull(), i >= 3);
+    // The project's date still comes from the first picture, and the progress is closed.
+    QCOMPARE(project->timestamp(), QFileInfo(folder.path(QStringLiteral("cell0.png"))).lastModified());
+    QCOMPARE(progress.finishes, 1);
+}
+
+void TestProjectPreview::outputSize_data()
+{
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<QSize>("picture");  // of the first cell; empty: none
+    QTest::addColumn<QSize>("cropped");
+    QTest::addColumn<QSize>("uncropped");
+
+    const QString crop =
+        QStringLiteral("<crop><enable>1</enable><xpos>5</xpos><ypos>6</ypos><width>200</width><height>100</height>"
+                       "</crop>");
+    QTest::newRow("crop without picture") << crop << QSize() << QSize(200, 100) << QSize(1, 1);
+    QTest::newRow("crop with picture") << crop << QSize(64, 48) << QSize(200, 100) << QSize(64, 48);
+    QTest::newRow("crop disabled") << QString(crop).replace("<enable>1", "<enable>0") << QSize(64, 48)
+                                   << QSize(64, 48) << QSize(64, 48);
+    QTest::newRow("no picture") << QString() << QSize() << QSize(1, 1) << QSize(1, 1);
+    QTest::newRow("picture narrower than 10 pixels") << QString() << QSize(8, 60) << QSize(1, 1) << QSize(1, 1);
+    QTest::newRow("picture of 10 pixels") << QString() << QSize(10, 6) << QSize(10, 6) << QSize(10, 6);
+}
+
+void TestProjectPreview::outputSize()
+{
+    QFETCH(QString, processing);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, cropped);
+    QFETCH(QSize, uncropped);
+
+    ProjectFolder folder;
+    if (picture.isValid())
+        QVERIFY(folder.write(QStringLiteral("cell0.png"), ChainTest::picture(QStringLiteral("gradient"), picture.width(),
+                                                                             picture.height())));
+    const std::unique_ptr<TwObjectProject> project = folder.project(2, 1, processing);
+    QVERIFY(project);
+    QCOMPARE(project->outputSize(true), cropped);
+    QCOMPARE(project->outputSize(false), uncropped);
+    // Without a picture the crop rectangle falls back to the output size.
+    if (!processing.contains(QLatin1String("<enable>1")))
+        QCOMPARE(project->cropRect(nullptr), QRect(QPoint(0, 0), cropped));
+}
+
+void TestProjectPreview::previewImage_data()
+{
+    QTest::addColumn<int>("thumbnailSize");
+    QTest::addColumn<QSize>("picture");  // both cells; empty: none
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QSize>("request");
+    QTest::addColumn<QSize>("expected");
+    QTest::addColumn<QRgb>("colour");  // at the centre
+
+    const QRgb first = qRgb(0xc0, 0x30, 0x20);
+    const QRgb second = qRgb(0x20, 0x40, 0xc0);
+    const QRgb none = qRgba(0, 0, 0, 0);
+    const QString startAtSecond = QStringLiteral("<startcolumn>1</startcolumn>");
+    const QString crop =
+        QStringLiteral("<crop><enable>1</enable><xpos>0</xpos><ypos>0</ypos><width>200</width><height>100</height>"
+                       "</crop>");
+
+    QTest::newRow("small: the thumbnail fitted") << 64 << QSize(80, 60) << "" << "" << QSize(32, 32) << QSize(32, 24)
+                                                 << first;
+    QTest::newRow("large: landscape picture") << 16 << QSize(400, 300) << "" << "" << QSize(80, 60) << QSize(80, 60)
+                                              << first;
+    QTest::newRow("large: portrait picture") << 16 << QSize(300, 400) << "" << "" << QSize(80, 60) << QSize(45, 60)
+                                             << first;
+    QTest::newRow("large: tall request") << 16 << QSize(400, 300) << "" << "" << QSize(80, 200) << QSize(80, 60)
+                                         << first;
+    QTest::newRow("large: the crop decides the shape") << 16 << QSize(400, 300) << crop << "" << QSize(80, 60)
+                                                       << QSize(80, 40) << first;
+    QTest::newRow("small: start view") << 64 << QSize(80, 60) << "" << startAtSecond << QSize(32, 32)
+                                       << QSize(32, 24) << second;
+    QTest::newRow("large: start view") << 16 << QSize(80, 60) << "" << startAtSecond << QSize(40, 40)
+                                       << QSize(40, 30) << second;
+    QTest::newRow("small: levels show") << 64 << QSize(80, 60) << "<levels><enable>1</enable><whitepoint>128</whitepoint></levels>"
+                                        << "" << QSize(32, 32) << QSize(32, 24) << qRgb(255, 96, 64);
+    QTest::newRow("large: levels show") << 16 << QSize(80, 60) << "<levels><enable>1</enable><whitepoint>128</whitepoint></levels>"
+                                        << "" << QSize(32, 32) << QSize(32, 24) << qRgb(255, 96, 64);
+    QTest::newRow("start view outside the grid") << 64 << QSize(80, 60) << "" << "<startcolumn>5</startcolumn>"
+                                                 << QSize(32, 32) << QSize(32, 32) << none;
+    QTest::newRow("small: no picture") << 64 << QSize() << "" << "" << QSize(32, 32) << QSize(32, 32) << none;
+    QTest::newRow("large: no picture") << 16 << QSize() << "" << "" << QSize(32, 32) << QSize(32, 32) << none;
+}
+
+void TestProjectPreview::previewImage()
+{
+    QFETCH(int, thumbnailSize);
+    QFETCH(QSize, picture);
+    QFETCH(QString, processing);
+    QFETCH(QString, control);
+    QFETCH(QSize, request);
+    QFETCH(QSize, expected);
+    QFETCH(QRgb, colour);
+
+    ProjectFolder folder;
+    if (picture.isValid()) {
+        QVERIFY(folder.write(QStringLiteral("cell0.png"),
+                             ChainTest::picture(QStringLiteral("#c03020"), picture.width(), picture.height())));
+        QVERIFY(folder.write(QStringLiteral("cell1.png"),
+                             ChainTest::picture(QStringLiteral("#2040c0"), picture.width(), picture.height())));
+    }
+    const std::unique_ptr<TwObjectProject> project = folder.project(2, 1, processing, control);
+    QVERIFY(project);
+    project->setThumbnailSize(thumbnailSize);
+    const QImage preview = project->previewImage(request.width(), request.height());
+    QCOMPARE(preview.size(), expected);
+    QCOMPARE(preview.format(), QImage::Format_ARGB32);
+    const QRgb centre = preview.pixel(expected.width() / 2, expected.height() / 2);
+    QVERIFY2(near(centre, colour, 2), qPrintable(describe(centre)));
+}
+
+void TestProjectPreview::previewColoursAgree()
+{
+    // A picture in Adobe RGB: the thumbnail, the large preview and the cached preview picture all
+    // show it in sRGB, so that the three agree.
+    ProjectFolder folder;
+    TwImage wide(picture(QStringLiteral("#20c040"), 80, 60));
+    const QByteArray profile = adobeRgbColorProfile();
+    if (profile.isEmpty())
+        QSKIP("no Adobe RGB profile in this build");
+    wide.setIccProfile(profile);
+    QVERIFY(wide.save(folder.path(QStringLiteral("cell0.png")), nullptr));
+    const std::unique_ptr<TwObjectProject> project = folder.project(1, 1, QString());
+    QVERIFY(project);
+
+    project->setThumbnailSize(64);
+    const QRgb small = project->previewImage(32, 32).pixel(16, 12);
+    project->setThumbnailSize(16);
+    const QRgb large = project->previewImage(32, 32).pixel(16, 12);
+    QVERIFY(project->prepareOutputImages(80, 95, true, 40, 30, 32, 24, 2, nullptr));
+    const QRgb cached = QImage::fromData(project->imageAt(0)->cachedPreview()).pixel(16, 12);
+    QVERIFY2(near(small, large, 3), qPrintable(describe(small) + describe(large)));
+    QVERIFY2(near(small, cached, 4), qPrintable(describe(small) + describe(cached)));
+    // And the conversion did happen: Adobe RGB green is more saturated than its stored value.
+    QVERIFY2(!near(small, qRgb(0x20, 0xc0, 0x40), 3), qPrintable(describe(small)));
+}
+
+QTEST_MAIN(TestProjectPreview)
+#include "tst_projectpreview.moc"
