@@ -1,0 +1,924 @@
+// Speed and memory of the processing chain of an object project against libvips.
+//
+// The input: 36 pictures of 6000 x 4000 pixels (gradients, rings that turn from picture to
+// picture, a checker pattern and noise), written once as JPEG by our writer into a cache folder
+// and reused by later runs.
+//
+// The work, the same on every side, for every picture: load the JPEG; crop 5600 x 3800 at
+// (200, 100); levels (black 10, gamma 1.2, white 245, white balance 1.04 / 1 / 0.94); resize to
+// 25 % (1400 x 950); unsharp mask (amount 60 %, radius 1.2); one mask polygon, feathered by 40
+// source pixels (10 output pixels), painted white; write a JPEG of quality 90.
+//
+// The sides, each run as a child process whose wall time and peak resident memory (ru_maxrss of
+// wait4) are measured:
+// - "ours": this program again in child mode. It builds an object project in memory (a grid of
+//   36 columns, one cell per picture, the settings above in its configuration) and calls
+//   TwObjectProject::prepareOutputImages, then writes every cell's cached JPEG to a file. When
+//   the project has no prepareOutputImages (older trees) it falls back to "ours, engine steps".
+// - "ours, engine steps": the same steps called one by one on the image engine (TwImage load,
+//   copy, applyLevels, scaled, unsharpMaskThreaded, MaskDistanceMap::applyMask, the JPEG
+//   writer), timed step by step: the profile of where the time goes.
+// - "vips, one process": vips_chain.py beside this file, one libvips pipeline per picture in one
+//   process (python3 and ctypes; no Python binding needed).
+// - "vips, command line": the vips command, one process per operation (extract_area, maplut,
+//   resize, sharpen, gaussblur, ifthenelse --blend, jpegsave) with .v files on a RAM disk in
+//   between; its peak memory is the largest of its processes. Its time holds 7 process starts and
+//   the intermediate files per picture, which the one-process line does not.
+// The levels table of vips is our applyLevels applied to a ramp, the mask of vips our mask
+// picture of the output size, blurred with sigma = feather / 3. libvips gets as many threads
+// (VIPS_CONCURRENCY) as our thread pool has.
+//
+// Then "ours" again for 12 pictures: its peak memory should equal that for 36 (flat in the number
+// of pictures; the cells keep only their encoded JPEGs).
+//
+// The table gives each side's time as a multiple of the one-process vips time (below 1: ours is
+// faster).
+//
+// Usage: bench_chain [--cache DIR] [--pictures N] [--runs R] [--cpus N] [--no-vips] [--keep]
+//   --cache    folder of the input pictures (default /tmp/bench_chain_pictures)
+//   --pictures number of pictures of the main comparison (default 36); the flatness run uses a
+//              third of it
+//   --runs     repeats of each side, alternating; the best time and the highest memory count
+//   --cpus     pins the run to the first N processors (a smaller machine). Both sides keep the
+//              same number of threads: our pool's size comes from the machine's processor
+//              count, not from the pinning, and VIPS_CONCURRENCY is set to it
+//   --no-vips  our side only
+//   --keep     keeps the output pictures of every side (their folder is printed)
+// Child modes: bench_chain --ours-chain|--ours-steps <cache> <outdir> <count>
+#include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageReaderWriterJpeg.h"
+#include "spindora/image/TwImageThread.h"
+#include "spindora/image/TwMaskDistanceMap.h"
+#include "spindora/project/TwMaskPoly.h"
+#include "spindora/project/TwObjectImage.h"
+#include "spindora/project/TwObjectProject.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// --- The work ------------------------------------------------------------------------------
+constexpr int pictureWidth = 6000;
+constexpr int pictureHeight = 4000;
+constexpr int pictureQuality = 92;
+constexpr int defaultPictureCount = 36;
+// Written into the cache folder with the pictures; a different text makes them anew.
+const char* const cacheVersion = "bench_chain pictures 1: 6000x4000 q92";
+
+constexpr int cropLeft = 200;
+constexpr int cropTop = 100;
+constexpr int cropWidth = 5600;
+constexpr int cropHeight = 3800;
+constexpr int outputWidth = cropWidth / 4;
+constexpr int outputHeight = cropHeight / 4;
+constexpr int outputQuality = 90;
+
+constexpr int levelsBlack = 10;
+constexpr float levelsGamma = 1.2f;
+constexpr int levelsWhite = 245;
+constexpr float neutralRed = 1.04f;
+constexpr float neutralGreen = 1.0f;
+constexpr float neutralBlue = 0.94f;
+
+// Sharpening as the configuration stores it: amount in percent, radius in pixels.
+constexpr float sharpenAmountPercent = 60.0f;
+constexpr float sharpenRadius = 1.2f;
+// The Gaussian of about the width of our kernel (sigma (radius + 1) / 3) for vips.
+const char* const vipsSharpenSigma = "0.75";
+
+// The mask: a turntable-like band across the bottom of the crop, in source pixels, feathered by
+// 40 source pixels (10 output pixels).
+constexpr int maskFeather = 40;
+const char* const maskPolygon = "(200,3300)(1400,3000)(4800,3000)(5800,3300)(5800,3900)(200,3900)";
+
+// --- Small helpers -------------------------------------------------------------------------
+double millisecondsSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+QString picturePath(const QString& cache, int index)
+{
+    return QDir(cache).filePath(QStringLiteral("picture_%1.jpg").arg(index, 2, 10, QLatin1Char('0')));
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// The offset that maps a source point p of the mask polygon to (p - crop origin) x scale.
+QPointF maskOffset(double scale)
+{
+    return QPointF((cropLeft * scale - cropLeft) / scale, (cropTop * scale - cropTop) / scale);
+}
+
+// The hard mask of one output picture, as the chain draws it (set pixels are masked).
+QImage outputMask()
+{
+    TwMaskPoly record;
+    record.polygon = stringToPolygon(QString::fromLatin1(maskPolygon));
+    const double scale = double(outputWidth) / cropWidth;
+    return renderMaskImage({&record}, nullptr, QSize(outputWidth, outputHeight),
+                           QRect(cropLeft, cropTop, cropWidth, cropHeight), float(scale),
+                           maskOffset(scale));
+}
+
+// --- Input pictures ------------------------------------------------------------------------
+// Pixel rows [y0, y1) of picture `index`: a diagonal gradient, rings around the middle whose
+// phase turns with the index (an object on a turntable), a checker pattern and noise, so that
+// neither the JPEG coder nor the filters meet flat areas.
+void paintRows(TwImage* image, int index, int y0, int y1)
+{
+    std::minstd_rand random(unsigned(index * 7919 + y0 + 1));
+    const int width = image->width();
+    const int height = image->height();
+    const int cx = width / 2 + (index % 6) * 40;
+    const int cy = height / 2;
+    for (int y = y0; y < y1; ++y) {
+        uchar* p = image->scanLine(y);
+        const qint64 dy = y - cy;
+        for (int x = 0; x < width; ++x, p += 4) {
+            const qint64 dx = x - cx;
+            const int ring = int(((dx * dx + dy * dy) >> 11) + index * 3) & 63;
+            const int checker = ((x / 97 + y / 61) & 1) * 30;
+            const int noise = int(random() % 17) - 8;
+            const int r = x * 200 / width + ring;
+            const int g = y * 200 / height + (63 - ring) / 2 + checker / 2;
+            const int b = 180 - r / 2 + checker;
+            p[0] = uchar(std::clamp(r + noise, 0, 255));
+            p[1] = uchar(std::clamp(g - noise, 0, 255));
+            p[2] = uchar(std::clamp(b + noise / 2, 0, 255));
+            p[3] = 255;
+        }
+    }
+}
+
+// Makes the input pictures that the cache folder lacks; false when one cannot be written.
+bool prepareInputPictures(const QString& cache, int count)
+{
+    QDir().mkpath(cache);
+    const QString versionFile = QDir(cache).filePath(QStringLiteral("version.txt"));
+    QFile version(versionFile);
+    const bool current = version.open(QIODevice::ReadOnly) && version.readAll() == cacheVersion;
+    version.close();
+    int made = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        const QString path = picturePath(cache, i);
+        if (current && QFileInfo(path).size() > 0)
+            continue;
+        TwImage picture(pictureWidth, pictureHeight, 1, 0, 0, 0, -1);
+        if (picture.isEmpty())
+            return false;
+        const int workers = std::max(1, int(std::thread::hardware_concurrency()));
+        std::vector<std::thread> threads;
+        for (int k = 0; k < workers; ++k) {
+            threads.emplace_back(paintRows, &picture, i, pictureHeight * k / workers,
+                                 pictureHeight * (k + 1) / workers);
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        if (!picture.save(path, nullptr, pictureQuality)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path),
+                         qPrintable(picture.errorString()));
+            return false;
+        }
+        ++made;
+    }
+    if (made > 0) {
+        std::printf("made %d input pictures in %s (%.1f s)\n", made, qPrintable(cache),
+                    timer.elapsed() / 1000.0);
+    }
+    if (!current && !writeFileAtomically(versionFile, cacheVersion))
+        return false;
+    return true;
+}
+
+// --- Our side, child modes -----------------------------------------------------------------
+// Sums of the chain's own timing lines ("Processing Time: <ms> ms"), gathered by the message
+// handler of a child.
+double g_chainCellMilliseconds = 0.0;
+int g_chainCells = 0;
+
+void childMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    static const QString timeLine = QStringLiteral("Processing Time:");
+    if (message.startsWith(timeLine)) {
+        g_chainCellMilliseconds += message.mid(timeLine.size()).simplified().section(QLatin1Char(' '), 0, 0).toDouble();
+        ++g_chainCells;
+    }
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// The project of the run: one row of `count` columns, the settings of the work above.
+QString projectXml(int count)
+{
+    return QStringLiteral(
+               "<rotavueconfig><object><input><type>images</type><columns>%1</columns><rows>1</rows>"
+               "</input><imageprocessing>"
+               "<crop><enable>1</enable><xpos>%2</xpos><ypos>%3</ypos><width>%4</width>"
+               "<height>%5</height><bgcolor>#ffffff</bgcolor></crop>"
+               "<levels><enable>1</enable><blackpoint>%6</blackpoint><gamma>%7</gamma>"
+               "<whitepoint>%8</whitepoint><neutralcolorred>%9</neutralcolorred>"
+               "<neutralcolorgreen>%10</neutralcolorgreen><neutralcolorblue>%11</neutralcolorblue>"
+               "</levels>"
+               "<sharpen><enable>1</enable><amount>%12</amount><radius>%13</radius>"
+               "<threshold>0</threshold></sharpen>"
+               "<masks><enable>1</enable><feather>%14</feather><color>#ffffff</color>"
+               "<maskpoly><id>turntable</id><column>0</column><row>0</row><state>0</state>"
+               "<reusecolumn>1</reusecolumn><polygon>%15</polygon></maskpoly></masks>"
+               "</imageprocessing></object></rotavueconfig>")
+        .arg(count)
+        .arg(cropLeft)
+        .arg(cropTop)
+        .arg(cropWidth)
+        .arg(cropHeight)
+        .arg(levelsBlack)
+        .arg(double(levelsGamma))
+        .arg(levelsWhite)
+        .arg(double(neutralRed))
+        .arg(double(neutralGreen))
+        .arg(double(neutralBlue))
+        .arg(double(sharpenAmountPercent))
+        .arg(double(sharpenRadius))
+        .arg(maskFeather)
+        .arg(QString::fromLatin1(maskPolygon));
+}
+
+// Whether the project type has the processing chain's prepareOutputImages: the bench builds
+// before and after the chain exists.
+template <typename Project, typename = void>
+struct HasPrepareOutputImages : std::false_type {};
+template <typename Project>
+struct HasPrepareOutputImages<
+    Project, std::void_t<decltype(std::declval<Project&>().prepareOutputImages(
+                 0, 0, true, 0, 0, 0, 0, 0, static_cast<TwProgress*>(nullptr)))>> : std::true_type {};
+
+template <typename Project>
+bool prepareOutputs(Project& project)
+{
+    if constexpr (HasPrepareOutputImages<Project>::value) {
+        // JPEG outputs of the work's size, no preview.
+        return project.prepareOutputImages(outputQuality, 0, true, outputWidth, outputHeight, -1, -1, 0,
+                                           nullptr);
+    } else {
+        (void)project;
+        return false;
+    }
+}
+
+int oursChain(const QString& cache, const QString& outDir, int count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TwObjectProject project;
+    if (project.setXml(projectXml(count)) != 0 || project.imageCount() != count) {
+        std::fprintf(stderr, "the project of the bench does not load\n");
+        return 1;
+    }
+    for (int i = 0; i < count; ++i)
+        project.imageAt(i)->setFileName(picturePath(cache, i));
+    const double setup = millisecondsSince(timer);
+
+    timer.restart();
+    if (!prepareOutputs(project)) {
+        std::fprintf(stderr, "prepareOutputImages failed\n");
+        return 1;
+    }
+    const double chain = millisecondsSince(timer);
+
+    timer.restart();
+    qint64 cachedBytes = 0;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray jpeg = project.imageAt(i)->cachedJpeg();
+        cachedBytes += jpeg.size();
+        if (jpeg.isEmpty()
+            || !writeFileAtomically(QDir(outDir).filePath(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
+                                    jpeg)) {
+            std::fprintf(stderr, "cell %d has no output picture\n", i);
+            return 1;
+        }
+    }
+    std::printf("step project 1 %.1f\n", setup);
+    std::printf("step prepareOutputImages %d %.1f\n", count, chain);
+    if (g_chainCells > 0)
+        std::printf("step (cells_as_timed_by_the_chain) %d %.1f\n", g_chainCells, g_chainCellMilliseconds);
+    std::printf("step write_files %d %.1f\n", count, millisecondsSince(timer));
+    std::printf("cached_kb %lld\n", cachedBytes / 1024);
+    std::printf("ok 1\n");
+    return 0;
+}
+
+// The chain's steps called one by one on the engine, each timed.
+int oursSteps(const QString& cache, const QString& outDir, int count)
+{
+    struct Step {
+        const char* name;
+        double ms = 0.0;
+    };
+    Step steps[] = {{"load"},         {"crop_copy"},    {"levels"},    {"resize"},
+                    {"unsharp_mask"}, {"mask_render"},  {"mask_distance"}, {"mask_apply"},
+                    {"jpeg_encode"},  {"write_file"}};
+    const double scale = double(outputWidth) / cropWidth;
+    const auto fail = [](const char* what, int i) {
+        std::fprintf(stderr, "%s failed on picture %d\n", what, i);
+        return 1;
+    };
+    QElapsedTimer timer;
+    for (int i = 0; i < count; ++i) {
+        int s = 0;
+        const auto lap = [&] { steps[s++].ms += millisecondsSince(timer); timer.restart(); };
+        timer.start();
+        auto picture = std::make_unique<TwImage>();
+        if (!picture->load(picturePath(cache, i), nullptr))
+            return fail("load", i);
+        lap();
+        std::unique_ptr<TwImage> first(picture->copy(cropLeft, cropTop, cropWidth, cropHeight, 1, 1, 1, 1));
+        picture.reset();
+        if (!first || first->isEmpty())
+            return fail("copy", i);
+        lap();
+        {
+            // As the chain does it: a destination left unfilled (the filter writes every pixel),
+            // then shareData.
+            TwImage levelled(cropWidth, cropHeight, first->bytesPerChannel(), 0, 0, 0, -1);
+            if (!first->applyLevels(&levelled, levelsBlack, levelsGamma, levelsWhite, neutralRed, neutralGreen,
+                                    neutralBlue, 0))
+                return fail("levels", i);
+            first->shareData(&levelled);
+        }
+        lap();
+        TwImage resized;
+        if (!resized.scaled(first.get(), nullptr, outputWidth, outputHeight))
+            return fail("resize", i);
+        first.reset();
+        lap();
+        TwImage processed(outputWidth, outputHeight, 1, 0, 0, 0, -1);
+        if (!resized.unsharpMaskThreaded(&processed, sharpenAmountPercent / 100.0f, sharpenRadius, 0.0f))
+            return fail("unsharp mask", i);
+        lap();
+        const QImage mask = outputMask();
+        lap();
+        MaskDistanceMap map;
+        if (!map.setMask(mask))
+            return fail("mask", i);
+        map.computeDistanceMap();
+        lap();
+        if (!map.applyMask(&processed, float(maskFeather * scale), 1, 1, 1, 1))
+            return fail("applyMask", i);
+        lap();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        TwImageReaderWriterJpeg writer(&processed, outputQuality, true);
+        if (!writer.write(&buffer, nullptr))
+            return fail("jpeg", i);
+        lap();
+        if (!writeFileAtomically(QDir(outDir).filePath(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
+                                 buffer.data()))
+            return fail("write", i);
+        lap();
+    }
+    for (const Step& step : steps)
+        std::printf("step %s %d %.1f\n", step.name, count, step.ms);
+    std::printf("ok 1\n");
+    return 0;
+}
+
+// --- Measuring child processes -------------------------------------------------------------
+struct ChildResult {
+    bool ok = false;
+    double milliseconds = 0.0;
+    long peakKb = 0;  // ru_maxrss of the child (and its own children)
+    QByteArray output;
+};
+
+// Runs program with arguments, standard output into outputFile (or /dev/null), and waits at most
+// timeoutSeconds; a child past its time is killed.
+ChildResult runChild(const QStringList& command, const QString& outputFile, int timeoutSeconds)
+{
+    ChildResult result;
+    std::vector<QByteArray> storage;
+    for (const QString& argument : command)
+        storage.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const QByteArray outputPath = outputFile.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(outputFile);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        return result;
+    }
+    const auto deadline = start + std::chrono::seconds(timeoutSeconds);
+    int status = 0;
+    rusage usage {};
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (done < 0) {
+            std::fprintf(stderr, "waiting for %s failed\n", argv[0]);
+            return result;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "%s did not finish within %d s: stopped\n", argv[0], timeoutSeconds);
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    result.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    result.peakKb = usage.ru_maxrss;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!outputFile.isEmpty()) {
+        QFile file(outputFile);
+        if (file.open(QIODevice::ReadOnly))
+            result.output = file.readAll();
+    }
+    if (!result.ok)
+        std::fprintf(stderr, "%s failed (status %d)\n", qPrintable(command.join(QLatin1Char(' '))), status);
+    return result;
+}
+
+struct SideResult {
+    bool ok = false;
+    double milliseconds = 1e300;
+    long peakKb = 0;
+    QByteArray output;
+    int runs = 0;
+
+    // Best time, highest memory.
+    void add(const ChildResult& child)
+    {
+        if (!child.ok) {
+            ok = false;
+            return;
+        }
+        if (runs == 0 || ok) {
+            ok = true;
+            if (child.milliseconds < milliseconds) {
+                milliseconds = child.milliseconds;
+                output = child.output;
+            }
+            peakKb = std::max(peakKb, child.peakKb);
+        }
+        ++runs;
+    }
+};
+
+// Everything vips needs beside the pictures, made once by us: the levels table of our
+// applyLevels, the hard mask and the white picture of the mask colour.
+struct VipsInputs {
+    QString lut;
+    QString mask;
+    QString colour;
+};
+
+bool writePnm(const QImage& image, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    file.write(QByteArray(grey ? "P5\n" : "P6\n") + QByteArray::number(image.width()) + ' '
+               + QByteArray::number(image.height()) + "\n255\n");
+    QByteArray row(image.width() * (grey ? 1 : 3), Qt::Uninitialized);
+    for (int y = 0; y < image.height(); ++y) {
+        if (grey) {
+            std::copy_n(image.constScanLine(y), image.width(), row.data());
+        } else {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                row[3 * x] = char(qRed(c));
+                row[3 * x + 1] = char(qGreen(c));
+                row[3 * x + 2] = char(qBlue(c));
+            }
+        }
+        file.write(row);
+    }
+    return file.commit();
+}
+
+bool prepareVipsInputs(const QString& folder, VipsInputs* inputs)
+{
+    TwImage ramp(256, 1, 1, 0, 0, 0, 1);
+    for (int i = 0; i < 256; ++i) {
+        uchar* p = ramp.pixelPointer(i, 0, true);
+        p[0] = p[1] = p[2] = uchar(i);
+    }
+    TwImage table(256, 1, 1, 0, 0, 0, 0);
+    if (!ramp.applyLevels(&table, levelsBlack, levelsGamma, levelsWhite, neutralRed, neutralGreen, neutralBlue, 0))
+        return false;
+    QImage mask = outputMask().convertToFormat(QImage::Format_Grayscale8);
+    QImage colour(outputWidth, outputHeight, QImage::Format_RGB32);
+    colour.fill(Qt::white);
+    inputs->lut = QDir(folder).filePath(QStringLiteral("lut.ppm"));
+    inputs->mask = QDir(folder).filePath(QStringLiteral("mask.pgm"));
+    inputs->colour = QDir(folder).filePath(QStringLiteral("colour.ppm"));
+    return writePnm(table.toQImage(), inputs->lut) && writePnm(mask, inputs->mask) && writePnm(colour, inputs->colour);
+}
+
+QString vipsFeatherSigma()
+{
+    return QString::number(maskFeather * double(outputWidth) / cropWidth / 3.0, 'f', 3);
+}
+
+// One vips process per operation, intermediate .v files in scratch.
+ChildResult runVipsCommandLine(const QStringList& pictures, const VipsInputs& inputs, const QString& scratch,
+                               const QString& outDir)
+{
+    ChildResult total;
+    total.ok = true;
+    const auto at = [&](const char* name) { return QDir(scratch).filePath(QLatin1String(name)); };
+    const QString vips = QStringLiteral("vips");
+    for (int i = 0; i < pictures.size() && total.ok; ++i) {
+        const QString out = QDir(outDir).filePath(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        const QList<QStringList> commands = {
+            {vips, QStringLiteral("extract_area"), pictures[i], at("a.v"), QString::number(cropLeft),
+             QString::number(cropTop), QString::number(cropWidth), QString::number(cropHeight)},
+            {vips, QStringLiteral("maplut"), at("a.v"), at("b.v"), inputs.lut},
+            {vips, QStringLiteral("resize"), at("b.v"), at("c.v"), QStringLiteral("0.25")},
+            {vips, QStringLiteral("sharpen"), at("c.v"), at("d.v"), QStringLiteral("--sigma"),
+             QLatin1String(vipsSharpenSigma)},
+            {vips, QStringLiteral("gaussblur"), inputs.mask, at("m.v"), vipsFeatherSigma()},
+            {vips, QStringLiteral("ifthenelse"), at("m.v"), inputs.colour, at("d.v"), at("e.v"),
+             QStringLiteral("--blend")},
+            {vips, QStringLiteral("jpegsave"), at("e.v"), out, QStringLiteral("--Q"), QString::number(outputQuality)},
+        };
+        for (const QStringList& command : commands) {
+            const ChildResult step = runChild(command, QString(), 600);
+            total.ok = total.ok && step.ok;
+            total.milliseconds += step.milliseconds;
+            total.peakKb = std::max(total.peakKb, step.peakKb);
+            if (!total.ok)
+                break;
+        }
+    }
+    for (const char* name : {"a.v", "b.v", "c.v", "d.v", "m.v", "e.v"})
+        QFile::remove(at(name));
+    return total;
+}
+
+// Mean and largest difference of the colour channels of two output pictures (0..255), or a
+// negative mean when one does not load or the sizes differ. The sides do the same work with
+// different kernels, so the pictures are close, not equal: a sanity check of the equivalence.
+QPair<double, int> pictureDifference(const QString& a, const QString& b)
+{
+    TwImage first, second;
+    if (!first.load(a, nullptr) || !second.load(b, nullptr) || first.width() != second.width()
+        || first.height() != second.height() || first.bytesPerChannel() != 1 || second.bytesPerChannel() != 1)
+        return qMakePair(-1.0, 0);
+    qint64 sum = 0;
+    int largest = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        const uchar* p = first.scanLine(y);
+        const uchar* q = second.scanLine(y);
+        for (int x = 0; x < first.width(); ++x, p += 4, q += 4) {
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(int(p[c]) - int(q[c]));
+                sum += d;
+                largest = std::max(largest, d);
+            }
+        }
+    }
+    return qMakePair(double(sum) / (3.0 * first.width() * first.height()), largest);
+}
+
+// --- Report --------------------------------------------------------------------------------
+QMap<QString, QPair<int, double>> parseSteps(const QByteArray& output)
+{
+    QMap<QString, QPair<int, double>> steps;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 4 && parts[0] == "step")
+            steps.insert(QString::fromLatin1(parts[1]), qMakePair(parts[2].toInt(), parts[3].toDouble()));
+    }
+    return steps;
+}
+
+// The number after "key " in a child's output, or 0.
+double outputValue(const QByteArray& output, const char* key)
+{
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2 && parts[0] == key)
+            return parts[1].toDouble();
+    }
+    return 0.0;
+}
+
+void printSide(const char* name, const SideResult& side, int pictures, double reference)
+{
+    if (!side.ok) {
+        std::printf("%-30s %9s\n", name, "FAILED");
+        return;
+    }
+    std::printf("%-30s %9.1f %10.0f %12.0f", name, side.milliseconds / 1000.0, side.milliseconds / pictures,
+                side.peakKb / 1024.0);
+    if (reference > 0.0)
+        std::printf(" %14.2f", side.milliseconds / reference);
+    std::printf("\n");
+}
+
+void printSteps(const char* title, const SideResult& side)
+{
+    const QMap<QString, QPair<int, double>> steps = parseSteps(side.output);
+    if (steps.isEmpty())
+        return;
+    double sum = 0.0;
+    for (auto it = steps.cbegin(); it != steps.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1Char('(')))
+            sum += it.value().second;
+    }
+    std::printf("\n%s (ms per picture, share of the timed steps):\n", title);
+    // In the order of the child's lines.
+    for (const QByteArray& line : side.output.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 4 || parts[0] != "step")
+            continue;
+        const int count = std::max(1, parts[2].toInt());
+        const double ms = parts[3].toDouble();
+        std::printf("  %-36s %8.1f %6.1f %%\n", parts[1].constData(), ms / count,
+                    parts[1].startsWith('(') ? 0.0 : 100.0 * ms / sum);
+    }
+}
+
+// The first three numbers of /proc/loadavg: other work on the machine makes the times noisy.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("unknown");
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    return parts.size() >= 3 ? parts[0] + ' ' + parts[1] + ' ' + parts[2] : QByteArray("unknown");
+}
+
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// The processors this process may run on.
+int usableProcessors()
+{
+    cpu_set_t allowed;
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+}
+
+// Pins this process (and so its children) to the first n processors it may use.
+bool pinToProcessors(int n)
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return false;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < n; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    }
+    return taken == n && sched_setaffinity(0, sizeof chosen, &chosen) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // Settings and folders of a test run, never the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(QStringLiteral("bench_chain"));
+    const QStringList arguments = app.arguments();
+
+    if (arguments.size() == 5 && (arguments[1] == QLatin1String("--ours-chain")
+                                  || arguments[1] == QLatin1String("--ours-steps"))) {
+        qInstallMessageHandler(childMessages);
+        const int count = arguments[4].toInt();
+        if (count < 1)
+            return 2;
+        if (arguments[1] == QLatin1String("--ours-steps"))
+            return oursSteps(arguments[2], arguments[3], count);
+        return oursChain(arguments[2], arguments[3], count);
+    }
+    qInstallMessageHandler(quietMessages);
+
+    QString cache = QDir::temp().filePath(QStringLiteral("bench_chain_pictures"));
+    int pictureCount = defaultPictureCount;
+    int runs = 1;
+    int cpus = 0;
+    bool withVips = true;
+    bool keep = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == QLatin1String("--cache") && hasValue) {
+            cache = arguments[++i];
+        } else if (a == QLatin1String("--pictures") && hasValue) {
+            pictureCount = std::max(1, arguments[++i].toInt());
+        } else if (a == QLatin1String("--runs") && hasValue) {
+            runs = std::max(1, arguments[++i].toInt());
+        } else if (a == QLatin1String("--cpus") && hasValue) {
+            cpus = std::max(1, arguments[++i].toInt());
+        } else if (a == QLatin1String("--no-vips")) {
+            withVips = false;
+        } else if (a == QLatin1String("--keep")) {
+            keep = true;
+        } else {
+            std::fprintf(stderr, "usage: bench_chain [--cache DIR] [--pictures N] [--runs R] [--cpus N]"
+                                 " [--no-vips] [--keep]\n");
+            return 2;
+        }
+    }
+    if (cpus > 0 && !pinToProcessors(cpus)) {
+        std::fprintf(stderr, "cannot pin the run to %d processors\n", cpus);
+        return 2;
+    }
+    // Children inherit the pinning; the thread count of vips follows ours.
+    const int threadCount = imageThreadCount();
+    qputenv("VIPS_CONCURRENCY", QByteArray::number(threadCount));
+
+    const bool haveChain = HasPrepareOutputImages<TwObjectProject>::value;
+    const bool haveVips = withVips && !QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty();
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString script = QStringLiteral(BENCH_CHAIN_VIPS_SCRIPT);
+    const bool haveVipsLibrary = haveVips && !python.isEmpty() && QFileInfo::exists(script);
+
+    std::printf("processors: %d, threads: %d (VIPS_CONCURRENCY %d); load average at start: %s\n",
+                usableProcessors(), threadCount, threadCount, loadAverage().constData());
+    std::printf("pictures: %d of %d x %d, JPEG q%d, in %s\n", pictureCount, pictureWidth, pictureHeight,
+                pictureQuality, qPrintable(cache));
+    std::printf("work: crop %dx%d+%d+%d, levels, resize to %dx%d, unsharp mask, feathered mask, JPEG q%d\n",
+                cropWidth, cropHeight, cropLeft, cropTop, outputWidth, outputHeight, outputQuality);
+    if (!haveChain)
+        std::printf("the project has no prepareOutputImages: \"ours\" is the engine steps called directly\n");
+    if (withVips && !haveVips)
+        std::printf("vips not found (Debian package libvips-tools): our side only\n");
+    std::fflush(stdout);
+
+    if (!prepareInputPictures(cache, pictureCount))
+        return 1;
+    QStringList pictures;
+    for (int i = 0; i < pictureCount; ++i)
+        pictures << picturePath(cache, i);
+
+    // Scratch and output folders on a RAM disk when there is one, so that disk speed stays out.
+    const QString ramDisk = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    QTemporaryDir scratch(ramDisk + QStringLiteral("/bench_chain-XXXXXX"));
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "cannot make a scratch folder in %s\n", qPrintable(ramDisk));
+        return 1;
+    }
+    if (keep) {
+        scratch.setAutoRemove(false);
+        std::printf("output pictures kept in %s\n", qPrintable(scratch.path()));
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    const auto outFolder = [&](const char* name) {
+        const QString path = scratch.filePath(QLatin1String(name));
+        QDir().mkpath(path);
+        return path;
+    };
+    const QString oursMode = haveChain ? QStringLiteral("--ours-chain") : QStringLiteral("--ours-steps");
+    const QString childOutput = scratch.filePath(QStringLiteral("child.txt"));
+    const auto runOurs = [&](const QString& mode, const char* folder, int count) {
+        return runChild({self, mode, cache, outFolder(folder), QString::number(count)}, childOutput, 3600);
+    };
+
+    VipsInputs vipsInputs;
+    if (haveVips && !prepareVipsInputs(scratch.path(), &vipsInputs)) {
+        std::fprintf(stderr, "cannot write the levels table and mask for vips\n");
+        return 1;
+    }
+
+    SideResult ours, steps, vipsLibrary, vipsCommandLine;
+    for (int run = 0; run < runs; ++run) {
+        ours.add(runOurs(oursMode, "ours", pictureCount));
+        if (haveChain)
+            steps.add(runOurs(QStringLiteral("--ours-steps"), "steps", pictureCount));
+        if (haveVipsLibrary) {
+            QStringList command = {python,
+                                   script,
+                                   vipsInputs.lut,
+                                   vipsInputs.mask,
+                                   vipsInputs.colour,
+                                   outFolder("vips_library"),
+                                   QString::number(cropLeft),
+                                   QString::number(cropTop),
+                                   QString::number(cropWidth),
+                                   QString::number(cropHeight),
+                                   QStringLiteral("0.25"),
+                                   QLatin1String(vipsSharpenSigma),
+                                   vipsFeatherSigma(),
+                                   QString::number(outputQuality)};
+            command += pictures;
+            vipsLibrary.add(runChild(command, childOutput, 3600));
+        }
+        if (haveVips)
+            vipsCommandLine.add(runVipsCommandLine(pictures, vipsInputs, outFolder("vips_scratch"),
+                                                   outFolder("vips_command_line")));
+    }
+    SideResult flat;
+    const int fewer = std::max(1, pictureCount / 3);
+    for (int run = 0; run < runs; ++run)
+        flat.add(runOurs(oursMode, "ours_fewer", fewer));
+
+    // Above 1: ours is slower.
+    const double reference = vipsLibrary.ok ? vipsLibrary.milliseconds
+                                            : (vipsCommandLine.ok ? vipsCommandLine.milliseconds : 0.0);
+    std::printf("\n%-30s %9s %10s %12s %14s\n", "", "time (s)", "ms/picture", "peak RSS MB",
+                reference > 0.0 ? (vipsLibrary.ok ? "/ vips 1 proc" : "/ vips cmd") : "");
+    const std::string oursName = std::string(haveChain ? "ours (prepareOutputImages)" : "ours (engine steps)");
+    printSide(oursName.c_str(), ours, pictureCount, reference);
+    if (haveChain)
+        printSide("ours (engine steps)", steps, pictureCount, reference);
+    if (haveVipsLibrary)
+        printSide("vips, one process", vipsLibrary, pictureCount, reference);
+    if (haveVips)
+        printSide("vips, command line", vipsCommandLine, pictureCount, reference);
+    if (haveVips && vipsLibrary.ok && ours.ok)
+        std::printf("ratio ours / vips (one process): %.2f\n", ours.milliseconds / vipsLibrary.milliseconds);
+    if (haveVips && vipsCommandLine.ok && ours.ok)
+        std::printf("ratio ours / vips (command line): %.2f\n", ours.milliseconds / vipsCommandLine.milliseconds);
+    if (flat.ok && ours.ok) {
+        std::printf("peak RSS of ours: %d pictures %.0f MB, %d pictures %.0f MB (ratio %.2f)\n", fewer,
+                    flat.peakKb / 1024.0, pictureCount, ours.peakKb / 1024.0, double(ours.peakKb) / flat.peakKb);
+        const double flatCache = outputValue(flat.output, "cached_kb");
+        const double oursCache = outputValue(ours.output, "cached_kb");
+        if (flatCache > 0.0 && oursCache > 0.0) {
+            std::printf("  of which the encoded output pictures the cells keep: %.1f MB and %.1f MB\n",
+                        flatCache / 1024.0, oursCache / 1024.0);
+        }
+    }
+    if (ours.ok && (vipsLibrary.ok || vipsCommandLine.ok)) {
+        const QString first = QStringLiteral("00.jpg");
+        const QString vipsFolder =
+            vipsLibrary.ok ? QStringLiteral("vips_library") : QStringLiteral("vips_command_line");
+        const QPair<double, int> d = pictureDifference(QDir(scratch.filePath(QStringLiteral("ours"))).filePath(first),
+                                                       QDir(scratch.filePath(vipsFolder)).filePath(first));
+        if (d.first >= 0.0)
+            std::printf("first output picture, ours against vips: mean difference %.1f, largest %d (of 255)\n", d.first,
+                        d.second);
+        else
+            std::printf("first output picture, ours against vips: sizes differ or a picture does not load\n");
+    }
+    std::printf("load average at the end: %s\n", loadAverage().constData());
+    printSteps(haveChain ? "ours, engine steps" : "ours", haveChain ? steps : ours);
+    if (haveChain)
+        printSteps("ours, prepareOutputImages", ours);
+    return ours.ok && (!haveVips || vipsCommandLine.ok) ? 0 : 1;
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""The processing chain of bench_chain as one libvips pipeline in one process.
+
+Calls libvips (libvips.so.42, installed with libvips-tools) through ctypes, so that no Python
+binding is needed. For every picture: load (sequential access), crop, levels through a lookup
+table, resize, sharpen, the feathered mask (the hard mask blurred, then blended toward the mask
+colour) and JPEG writing. The operation cache is off, so that the mask is blurred again for
+every picture, as our chain computes its distance map for every cell. Threads: VIPS_CONCURRENCY.
+
+Usage: vips_chain.py LUT MASK COLOUR OUTDIR LEFT TOP WIDTH HEIGHT SCALE SHARPEN_SIGMA
+                     FEATHER_SIGMA QUALITY PICTURE...
+Prints one line "ok <count>" on success; on a failure the libvips message and exit code 1.
+"""
+import ctypes
+import os
+import sys
+
+
+def main(argv):
+    if len(argv) < 14:
+        print(__doc__, file=sys.stderr)
+        return 2
+    lut_path, mask_path, colour_path, out_dir = argv[1:5]
+    left, top, width, height = (int(v) for v in argv[5:9])
+    scale, sharpen_sigma, feather_sigma = (float(v) for v in argv[9:12])
+    quality = int(argv[12])
+    pictures = argv[13:]
+
+    vips = ctypes.CDLL("libvips.so.42")
+    gobject = ctypes.CDLL("libgobject-2.0.so.0")
+    vips.vips_image_new_from_file.restype = ctypes.c_void_p
+    vips.vips_error_buffer.restype = ctypes.c_char_p
+    gobject.g_object_unref.argtypes = [ctypes.c_void_p]
+
+    if vips.vips_init(b"vips_chain") != 0:
+        print("vips_init failed", file=sys.stderr)
+        return 1
+    vips.vips_cache_set_max(0)
+
+    def fail(what):
+        message = vips.vips_error_buffer() or b""
+        print("%s: %s" % (what, message.decode(errors="replace").strip()), file=sys.stderr)
+        return 1
+
+    def load(path, *options):
+        image = vips.vips_image_new_from_file(path.encode(), *options, None)
+        return ctypes.c_void_p(image) if image else None
+
+    lut = load(lut_path)
+    mask = load(mask_path)
+    colour = load(colour_path)
+    if not lut or not mask or not colour:
+        return fail("loading the table, mask or colour picture")
+
+    sequential = 1  # VIPS_ACCESS_SEQUENTIAL
+    for index, picture in enumerate(pictures):
+        held = []
+
+        image = load(picture, b"access", sequential)
+        if not image:
+            return fail(picture)
+        held.append(image)
+        out = ctypes.c_void_p()
+        ok = vips.vips_extract_area(image, ctypes.byref(out), left, top, width, height, None) == 0
+        cropped = out
+        held.append(cropped)
+        levelled = ctypes.c_void_p()
+        ok = ok and vips.vips_maplut(cropped, ctypes.byref(levelled), lut, None) == 0
+        held.append(levelled)
+        resized = ctypes.c_void_p()
+        ok = ok and vips.vips_resize(levelled, ctypes.byref(resized), ctypes.c_double(scale),
+                                     None) == 0
+        held.append(resized)
+        sharpened = ctypes.c_void_p()
+        ok = ok and vips.vips_sharpen(resized, ctypes.byref(sharpened), b"sigma",
+                                      ctypes.c_double(sharpen_sigma), None) == 0
+        held.append(sharpened)
+        feathered = ctypes.c_void_p()
+        ok = ok and vips.vips_gaussblur(mask, ctypes.byref(feathered),
+                                        ctypes.c_double(feather_sigma), None) == 0
+        held.append(feathered)
+        masked = ctypes.c_void_p()
+        ok = ok and vips.vips_ifthenelse(feathered, colour, sharpened, ctypes.byref(masked),
+                                         b"blend", 1, None) == 0
+        held.append(masked)
+        target = os.path.join(out_dir, "%02d.jpg" % index).encode()
+        ok = ok and vips.vips_image_write_to_file(masked, target, b"Q", quality, None) == 0
+        for image in reversed(held):
+            if image:
+                gobject.g_object_unref(image)
+        if not ok:
+            return fail(picture)
+
+    for image in (lut, mask, colour):
+        gobject.g_object_unref(image)
+    print("ok %d" % len(pictures))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
