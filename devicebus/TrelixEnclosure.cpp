@@ -432,9 +432,7 @@ bool CTrelixEnclosure::IsBusy()
 
 void CTrelixEnclosure::Post(uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    platform::HostWindow* window = m_hNotifyWnd;
-    if (platform::IsHostWindow(window))
-        window->Post(message, wParam, lParam);
+    platform::PostToHostWindow(m_hNotifyWnd, message, wParam, lParam);
 }
 
 void CTrelixEnclosure::NotifyDeviceState(unsigned char busId, unsigned char state)
@@ -459,8 +457,8 @@ void CTrelixEnclosure::NotifyDeviceData(unsigned char busId, const void* data, u
         return;
     }
     // The message owns the copy: freed with it whether the host handles it, ignores it or the
-    // window refuses it.
-    window->Post(std::move(message));
+    // window refuses it (or is gone by now).
+    platform::PostToHostWindow(window, std::move(message));
 }
 
 void CTrelixEnclosure::NotifyPortRecvOn()

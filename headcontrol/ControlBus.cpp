@@ -38,19 +38,6 @@ bool WaitForIdleBus(CTrelixEnclosure& enclosure, uint32_t timeoutMs, const std::
     return true;
 }
 
-// Asks every device that reports busy for its state again.
-void RefreshBusyDevices(CTrelixEnclosure& enclosure)
-{
-    for (unsigned long index = 0;; ++index) {
-        CTrelixDevice* device = enclosure.GetDevice(index, true);
-        if (!device)
-            break;
-        if (device->GetStatusBusy())
-            device->UpdateStatusBusy();
-        enclosure.ReleaseDeviceLock();
-    }
-}
-
 // Opens the bus on the configured port, or on the first port from COM99 down that a head
 // answers on.
 bool OpenBus(ControlContext& context)
@@ -157,7 +144,13 @@ bool startBus(ControlContext& context)
         return false;
     // The discovery goes on after Init: the modules answer their identity requests and get
     // their drivers. The reference moves need the drives' properties that come with them.
-    if (!WaitForIdleBus(enclosure, kStartupIdleWaitMs, nullptr))
+    // Modules that stay busy until asked (the metric modules after their first iris close) are
+    // asked now and then, as the shutdown does.
+    const bool idle = WaitForIdleBus(enclosure, kStartupIdleWaitMs, [&enclosure](unsigned poll) {
+        if (poll % kBusyRefreshPolls == 0)
+            RefreshBusyDevices(enclosure);
+    });
+    if (!idle)
         Write(context, Format("waiting for an idle bus failed (still busy after %u s), going on... ",
                               kStartupIdleWaitMs / 1000));
     for (unsigned long busId = 0; busId < kBusIdCount; ++busId)

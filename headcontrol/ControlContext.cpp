@@ -38,9 +38,7 @@ std::mutex& OutputMutex()
 
 void Notify(ControlContext& context)
 {
-    platform::HostWindow* window = context.hostWindow;
-    if (platform::IsHostWindow(window))
-        window->Post(platform::WM_CONTROL_STATUS, 0, 0);
+    platform::PostToHostWindow(context.hostWindow, platform::WM_CONTROL_STATUS, 0, 0);
 }
 
 bool LogFileExists()

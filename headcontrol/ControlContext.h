@@ -71,7 +71,9 @@ struct VANTORcontrol_context {
     std::unique_ptr<platform::Event> resumeEvent;
     std::unique_ptr<platform::Event> abortEvent;
     std::atomic<platform::HostWindow*> hostWindow{nullptr};
-    std::atomic<bool> workerRunning{false};  // a script worker runs
+    // The running marker: taken (compare-exchange) by the run that starts, so one script run at
+    // a time, on a worker or on a host's thread; released as the run's very last step.
+    std::atomic<bool> workerRunning{false};
     // Null: the library's own output (the log file while it exists at creation, and standard
     // output); else the host's function of VANTORcontrol_init_redirect.
     std::atomic<VANTORcontrol_output_function> outputFunction{nullptr};
@@ -83,6 +85,21 @@ struct VANTORcontrol_context {
     // that changes the level publishes a new value instead of writing the one they may be
     // reading; the old ones live until the bus master is gone.
     std::vector<std::unique_ptr<int>> busLogLevels;
+
+    // ---- script runs (ControlScript.cpp) ----
+    // Set by the deinitialisation before it signals the abort event: a running pass stops, an
+    // endless worker ends instead of starting its next pass, a pause ends, nothing resets the
+    // abort event any more, and no new run starts.
+    std::atomic<bool> stopping{false};
+    // The script worker thread, joined by the next run and by the deinitialisation.
+    std::mutex workerMutex;  // guards worker
+    platform::Thread worker;
+    // Break, resume and abort requests against the start and end of a run, so that a request
+    // that finds a run also reaches it, and none outlives it in the events.
+    std::mutex runControl;
+    // Every use of settings->script: the endless worker reads it while hosts add lines.
+    // Re-entrant: a host's output function may call a script export while a load reports.
+    std::recursive_mutex scriptMutex;
 
     // Initialisation, reload and deinitialisation of one context take turns.
     std::mutex lifecycle;

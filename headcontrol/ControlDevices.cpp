@@ -52,6 +52,18 @@ void LentDevice::Release()
     }
 }
 
+void RefreshBusyDevices(CTrelixEnclosure& enclosure)
+{
+    for (unsigned long index = 0;; ++index) {
+        CTrelixDevice* device = enclosure.GetDevice(index, true);
+        if (!device)
+            break;
+        if (device->GetStatusBusy())
+            device->UpdateStatusBusy();
+        enclosure.ReleaseDeviceLock();
+    }
+}
+
 bool IsDrive(uint64_t driverId)
 {
     return driverId == DRIVER_ID_DRIVE || driverId == DRIVER_ID_SCANDRIVE;

@@ -48,6 +48,10 @@ bool IsSlide(uint64_t driverId);
 bool IsControlModule(uint64_t driverId);
 bool IsReferenced(uint64_t driverId);
 
+// Asks every device that reports busy for its state again: a module whose busy state nobody
+// asks for would keep the bus busy.
+void RefreshBusyDevices(CTrelixEnclosure& enclosure);
+
 enum class Axis { Horizontal, Vertical, X, Y, Z };
 constexpr Axis kAxes[] = {Axis::Horizontal, Axis::Vertical, Axis::X, Axis::Y, Axis::Z};
 

@@ -5,6 +5,8 @@
 #include "headcontrol/ControlCommandLine.h"
 #include "headcontrol/ControlFolders.h"
 #include "headcontrol/ControlLabView.h"
+#include "headcontrol/ControlOperation.h"
+#include "headcontrol/ControlScript.h"
 #include "headcontrol/ControlText.h"
 
 #include "devicebus/TrelixEnclosure.h"
@@ -494,16 +496,26 @@ VANTORCONTROL_API int VANTORcontrol_reload_LabView(VANTORcontrol_context* handle
 VANTORCONTROL_API int VANTORcontrol_deinit(VANTORcontrol_context* handle)
 {
     ControlContext* context = Find(handle);
-    if (!context)
+    // A script's own thread (a host's output function called from it) cannot wait for its end.
+    if (!context || RunsScriptOf(*context))
         return -1;
+    {
+        // The script run ends first, before the lifecycle lock that a host's output function,
+        // called on the worker, may still take.
+        ContextUse use(handle);
+        if (use)
+            StopScriptRuns(*use);
+    }
     std::lock_guard<std::mutex> lock(context->lifecycle);
     if (!IsUsable(context)) {
         destroyControlContext(context);
         return -1;
     }
     const bool initialised = HasStatus(*context, STATUS_INITIALISED);
-    // Running operations end at the abort event; the shutdown waits until they have.
-    context->abortEvent->Set();
+    // Running operations end at the abort event (signalled again: nothing of this context resets
+    // it after the script run was stopped), and the shutdown waits until every use (a synchronous
+    // run included) has ended.
+    StopScriptRuns(*context);
     std::unique_lock<std::shared_mutex> use(context->inUse);
     if (initialised)
         shutdownDevices(*context);

@@ -2,12 +2,16 @@
 
 #include "devicebus/TrelixDevice.h"
 #include "devicebus/TrelixEnclosure.h"
+#include "headcontrol/ControlText.h"
+#include "platform/sync.h"
 
 namespace headcontrol {
 
 namespace {
 
 constexpr uint32_t kIdleWaitSliceMs = 100;
+// A device that stays busy is asked for its state every this many slices.
+constexpr unsigned kBusyRefreshPolls = 10;
 
 }  // namespace
 
@@ -54,17 +58,30 @@ bool AbortRequested(const ControlContext& context)
     return context.abortEvent && context.abortEvent->Wait(0);
 }
 
-bool IdleWait(ControlContext& context, LentDevice& device, long busId)
+DeviceWait WaitForDevice(ControlContext& context, LentDevice& device, long busId)
 {
-    while (device && device.get()->GetStatusBusy()) {
+    const uint64_t start = platform::TickCount();
+    for (unsigned poll = 1; device && device.get()->GetStatusBusy(); ++poll) {
+        if (poll % kBusyRefreshPolls == 0)
+            device.get()->UpdateStatusBusy();
         device.Release();
         if (context.abortEvent->Wait(kIdleWaitSliceMs))
-            return false;
+            return DeviceWait::Aborted;
+        if (platform::TickCount() - start >= kDeviceIdleWaitLimitMs) {
+            Progress(context, Format("Device still busy after %u s! (BUS-ID: %02ld)\n", kDeviceIdleWaitLimitMs / 1000,
+                                     busId));
+            return DeviceWait::TimedOut;
+        }
         if (!device.Reacquire(busId))
-            return false;
+            return DeviceWait::Vanished;
     }
     device.Release();
-    return true;
+    return DeviceWait::Idle;
+}
+
+bool IdleWait(ControlContext& context, LentDevice& device, long busId)
+{
+    return WaitForDevice(context, device, busId) == DeviceWait::Idle;
 }
 
 }  // namespace headcontrol

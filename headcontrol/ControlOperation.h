@@ -43,10 +43,23 @@ int RunFramed(VANTORcontrol_context* handle, Frame frame, const std::function<bo
 // The same for a context already held through a ContextUse.
 int RunFramed(ControlContext& context, Frame frame, const std::function<bool(ControlContext&)>& operation);
 
+// How a wait for one device ended.
+enum class DeviceWait {
+    Idle,      // the device reports idle
+    Aborted,   // the abort event ended the wait
+    TimedOut,  // still busy after kDeviceIdleWaitLimitMs
+    Vanished,  // the device left the bus
+};
+constexpr uint32_t kDeviceIdleWaitLimitMs = 60000;
+
 // The idle wait on the device at busId, held through `device`: while it reports busy, the
-// device-list lock is lent back, the abort event is waited on for up to 100 ms (signalled: the
-// wait fails) and the device is looked up again (gone: the wait fails). The lock is released
-// at the end on every path. True when the device became idle.
+// device-list lock is lent back, the abort event is waited on for up to 100 ms and the device
+// is looked up again. Once a second a device that stays busy is asked for its state: modules
+// whose busy flag only the answer to that request clears (an iris after a move) would otherwise
+// be waited on for ever. A device busy for longer than kDeviceIdleWaitLimitMs is given up on
+// with a line. The lock is released at the end on every path.
+DeviceWait WaitForDevice(ControlContext& context, LentDevice& device, long busId);
+// The same, true when the device became idle.
 bool IdleWait(ControlContext& context, LentDevice& device, long busId);
 
 // The abort event is signalled.

@@ -16,8 +16,11 @@ bool moveSlideX(ControlContext& context, double position);
 bool moveSlideY(ControlContext& context, double position);
 bool moveSlideZ(ControlContext& context, double position);
 bool referenceRun(ControlContext& context, long busId);
-// 0xFFFFFFFF: until the bus is idle.
+// 0xFFFFFFFF: until the bus is idle, at most kBusIdleWaitLimitMs (a drive that runs until it is
+// stopped keeps the bus busy for ever); the wait then fails. An abort ends either wait early and
+// counts as success, so that a release after it still runs.
 constexpr uint32_t kWaitUntilIdle = 0xFFFFFFFFu;
+constexpr uint32_t kBusIdleWaitLimitMs = 30u * 60u * 1000u;
 bool waitIdle(ControlContext& context, uint32_t ms);
 bool waitCamera(ControlContext& context, int64_t ms);
 bool preshoot(ControlContext& context);
@@ -26,6 +29,8 @@ bool releaseShutter(ControlContext& context);
 bool setApertureOp(ControlContext& context, double fNumber);
 bool setFocusOp(ControlContext& context, unsigned step);
 bool logScriptMessage(ControlContext& context, const char* text);
+// Refuses (false, nothing sent) a null or empty text and one with a byte below 0x20 or from 0x80
+// up, which would break the bus framing; true without sending when no module is at busId.
 bool sendRawCommand(ControlContext& context, long busId, const char* text);
 
 }  // namespace headcontrol

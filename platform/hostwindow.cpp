@@ -32,10 +32,23 @@ WindowOrder& WindowsInOrder()
     return *order;
 }
 
+// Held while a post is delivered and while a window retires. Recursive: a window's Post may
+// post again (to itself or another window). Never destroyed, like the sets above.
+std::recursive_mutex& DeliveryMutex()
+{
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
+}
+
 }  // namespace
 
-HostWindow::HostWindow()
+HostWindow::HostWindow() = default;
+
+void HostWindow::Enlist()
 {
+    std::lock_guard<std::recursive_mutex> delivery(DeliveryMutex());
+    if (LiveWindows().Contains(this))
+        return;
     LiveWindows().Add(this);
     WindowOrder& order = WindowsInOrder();
     std::lock_guard<std::mutex> lock(order.mutex);
@@ -44,6 +57,12 @@ HostWindow::HostWindow()
 
 HostWindow::~HostWindow()
 {
+    Retire();
+}
+
+void HostWindow::Retire()
+{
+    std::lock_guard<std::recursive_mutex> delivery(DeliveryMutex());
     LiveWindows().Remove(this);
     WindowOrder& order = WindowsInOrder();
     std::lock_guard<std::mutex> lock(order.mutex);
@@ -69,6 +88,35 @@ bool HostWindow::Post(uint32_t message, uint64_t wParam, int64_t lParam)
 bool IsHostWindow(const HostWindow* window)
 {
     return window && LiveWindows().Contains(window);
+}
+
+bool PostToHostWindow(HostWindow* window, HostMessage message)
+{
+    if (!window)
+        return false;
+    std::lock_guard<std::recursive_mutex> delivery(DeliveryMutex());
+    if (!LiveWindows().Contains(window))
+        return false;
+    return window->Post(std::move(message));
+}
+
+bool PostToHostWindow(HostWindow* window, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    HostMessage m;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    return PostToHostWindow(window, std::move(m));
+}
+
+QueuedHostWindow::QueuedHostWindow()
+{
+    Enlist();
+}
+
+QueuedHostWindow::~QueuedHostWindow()
+{
+    Retire();
 }
 
 bool QueuedHostWindow::Post(HostMessage message)

@@ -41,6 +41,14 @@ public:
     // Hands the message over and returns at once; false when the window cannot take it.
     virtual bool Post(HostMessage message) = 0;
     bool Post(uint32_t message, uint64_t wParam, int64_t lParam);
+
+protected:
+    // Begins and ends the window's life as a host window. The constructor of every class that
+    // implements Post calls Enlist last, when the object is whole; its destructor calls Retire
+    // first, before its own members go. After Retire, PostToHostWindow no longer reaches the
+    // window, and a post that was being delivered has ended. Both are idempotent.
+    void Enlist();
+    void Retire();
 };
 
 // The oldest live host window of the process (its main window, as a library that looks for the
@@ -52,11 +60,20 @@ HostWindow* FirstHostWindow();
 // refused). Never dereferences the pointer.
 bool IsHostWindow(const HostWindow* window);
 
+// Posts to the window when it is a live host window, in one step with that check, so a window
+// that another thread destroys meanwhile is either posted to before its destruction begins or
+// not at all. False when the window is not live or refused the message.
+bool PostToHostWindow(HostWindow* window, HostMessage message);
+bool PostToHostWindow(HostWindow* window, uint32_t message, uint64_t wParam, int64_t lParam);
+
 // A window backed by a bounded queue: for tests and for hosts without a user interface.
 class QueuedHostWindow : public HostWindow {
 public:
     // A full queue refuses further messages, as a desktop message queue does.
     static constexpr size_t kCapacity = 10000;
+
+    QueuedHostWindow();
+    ~QueuedHostWindow() override;
 
     bool Post(HostMessage message) override;
     using HostWindow::Post;

@@ -164,10 +164,12 @@ TEST_F(HeadControl, SearchesThePortsWhenTheSettingsNameNone)
 
 TEST_F(HeadControl, StartUpGoesOnWhenTheBusStaysBusy)
 {
-    // A module of an identity no driver takes: its device stays busy from its reset on, as nobody
-    // asks it for its state.
+    // A module of an identity no driver takes, which answers "busy" whenever it is asked.
     HeadOnPort head(kCom, "control module on 0, drive on 1, drive on 2, device on 3");
     ASSERT_TRUE(head.Ok()) << head.Error();
+    auto* stuck = head.Head().FindModuleAs<simhead::DeviceModule>(3);
+    ASSERT_NE(stuck, nullptr);
+    stuck->SetBusy(true);
     m_home.Put("settings.cfg", SettingsFor(kCom) + "maxDeviceId = 3\n");
     const uint64_t start = platform::TickCount();
     VANTORcontrol_context* context = Init({L"-n"});

@@ -28,6 +28,9 @@ public:
         int64_t word;
     };
 
+    RecordingWindow() { Enlist(); }
+    ~RecordingWindow() override { Retire(); }
+
     bool Post(platform::HostMessage message) override
     {
         VANTORcontrol_context* context = m_context;

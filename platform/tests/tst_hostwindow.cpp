@@ -174,3 +174,34 @@ TEST(HostWindow, ConcurrentPostersLoseNothing)
         t.join();
     EXPECT_EQ(taken, kThreads * kEach);
 }
+
+// A bus thread posts to whatever window it was handed while the host destroys windows: each post
+// reaches a live window or none, never one whose destruction has begun (run under tsan/asan).
+TEST(HostWindow, PostsRaceWindowDestructionSafely)
+{
+    constexpr int kWindows = 200;
+    std::atomic<HostWindow*> current{nullptr};
+    std::atomic<bool> done{false};
+    std::thread poster([&] {
+        while (!done) {
+            PostToHostWindow(current.load(), WM_DEVICE_DATA, 1, 2);
+            PostToHostWindow(current.load(), DataMessage(3, 64));
+        }
+    });
+    for (int i = 0; i < kWindows; ++i) {
+        auto window = std::make_unique<QueuedHostWindow>();
+        current = window.get();
+        std::this_thread::yield();
+        // The host forgets the window only after destroying it, as a careless host would.
+        window.reset();
+        current = nullptr;
+    }
+    done = true;
+    poster.join();
+    EXPECT_FALSE(PostToHostWindow(nullptr, WM_DEVICE_STATE, 0, 0));
+    QueuedHostWindow live;
+    EXPECT_TRUE(PostToHostWindow(&live, WM_DEVICE_STATE, 4, 5));
+    HostMessage m;
+    ASSERT_TRUE(live.Take(m, 1000));
+    EXPECT_EQ(m.wParam, 4u);
+}

@@ -1,6 +1,7 @@
 #include "tools/simhead/controlmodule.h"
 
 #include <cctype>
+#include <string>
 #include <cinttypes>
 #include <cstdio>
 
@@ -76,38 +77,34 @@ std::vector<std::string> ControlModule::OnCommand(const std::string& payload)
 
 bool ControlModule::ApplyPinCommand(const std::string& payload)
 {
-    if (payload.size() == 3 && payload[0] == 'P') {
-        const int64_t code = Digits(payload, 1, 2);
-        if (code < 0 || code / 10 >= kPinCount)
-            return false;
+    int pin = 0;
+    bool output = false;
+    int function = 0;
+    if (ParsePinDirection(payload, pin, output)) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_pins[static_cast<std::size_t>(code / 10)].output = code % 10 == 1;
+        m_pins[static_cast<std::size_t>(pin)].output = output;
         return true;
     }
-    if (payload.empty() || payload[0] != 'Q')
-        return false;
-    const int64_t code = Digits(payload, 1, 3);
-    if (code < 0 || code / 100 >= kPinCount)
-        return false;
-    const auto pin = static_cast<std::size_t>(code / 100);
-    const int function = static_cast<int>(code % 100);
-    if (payload.size() == 4) {
+    if (ParsePinFunction(payload, pin, function)) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const bool output = m_pins[pin].output;
-        m_pins[pin] = Pin{};
-        m_pins[pin].output = output;
-        m_pins[pin].function = function;
+        Pin& state = m_pins[static_cast<std::size_t>(pin)];
+        const bool keepOutput = state.output;
+        state = Pin{};
+        state.output = keepOutput;
+        state.function = function;
+        m_stepCounts[static_cast<std::size_t>(pin)] = 0;
         return true;
     }
     // "Qnnn,ff/sssssss"
-    if (payload.size() != 15 || payload[4] != ',' || payload[7] != '/')
+    if (payload.size() != 15 || payload[4] != ',' || payload[7] != '/'
+        || !ParsePinFunction(payload.substr(0, 4), pin, function))
         return false;
     const int64_t first = Digits(payload, 5, 2);
     const int64_t second = Digits(payload, 8, 7);
     if (first < 0 || second < 0)
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
-    Pin& state = m_pins[pin];
+    Pin& state = m_pins[static_cast<std::size_t>(pin)];
     if (function == kBindingCountFunction) {
         state.third = second;
     } else {
@@ -115,8 +112,41 @@ bool ControlModule::ApplyPinCommand(const std::string& payload)
         state.first = first;
         state.second = second;
         state.third = 0;
+        m_stepCounts[static_cast<std::size_t>(pin)] = 0;
     }
     return true;
+}
+
+ControlModule::PulseCount ControlModule::FeedStepPulses(int pin, int64_t pulses)
+{
+    PulseCount result;
+    if (pin < 0 || pin >= kPinCount)
+        return result;
+    int relay = -1;
+    bool on = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Pin& state = m_pins[static_cast<std::size_t>(pin)];
+        const bool drivesRelay = state.function == kRelay0Function || state.function == kRelay1Function;
+        const bool drivesPin = state.function >= kFollowPinFunction && state.function < kFollowPinFunction + kPinCount;
+        if ((!drivesRelay && !drivesPin) || state.second <= 0)
+            return result;
+        int64_t& count = m_stepCounts[static_cast<std::size_t>(pin)];
+        for (int64_t i = 0; i < pulses; ++i) {
+            count += state.first;
+            while (count >= state.second) {
+                count -= state.second;
+                ++result.intervals;
+            }
+            on = count < state.third;
+            result.pulsesOn += on ? 1 : 0;
+        }
+        if (drivesRelay)
+            relay = state.function - kRelay0Function;
+    }
+    if (relay >= 0 && pulses > 0)
+        m_relays.Apply(std::string("L") + static_cast<char>('0' + relay) + (on ? '1' : '0'));
+    return result;
 }
 
 void ControlModule::OnReset()
@@ -124,6 +154,7 @@ void ControlModule::OnReset()
     m_relays.AllOff();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pins.fill(Pin{});
+    m_stepCounts.fill(0);
 }
 
 bool ControlModule::RelayState(int relay) const

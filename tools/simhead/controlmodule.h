@@ -39,12 +39,22 @@ private:
 //               sssssss; function 95 gives the pin's binding its third value (sssssss) instead
 //   "R"         reset: relays off, pins without function
 // Every command is echoed (while echo is on); malformed ones are echoed and ignored.
+//
+// A bound pin counts the step pulses a drive puts out on it (FeedStepPulses): each pulse adds
+// the first value to the pin's count; when the count reaches the second value, the second value
+// is taken off it and the next interval begins (first / second is the interval's share of a
+// step). The output the binding drives (relay 0 or 1 for functions 90 and 91, pin m for 80 + m)
+// is on while the count is below the third value, so it is on for third / second of every
+// interval, from the interval's first pulse. A new binding starts its count at 0.
 class ControlModule : public DeviceModule {
 public:
     static constexpr const char* kIdentity = "61.740-0100";
     static constexpr int kPinCount = 4;
     // Firmware 3.12 reports 100 for a good supply, which the bus master reads as 1.0.
     static constexpr int64_t kDefaultSupplyReading = 100;
+    static constexpr int kFollowPinFunction = 80;  // 80 + m drives pin m
+    static constexpr int kRelay0Function = 90;
+    static constexpr int kRelay1Function = 91;
     static constexpr int kBindingCountFunction = 95;
 
     // What a pin was told, as the module keeps it.
@@ -61,6 +71,12 @@ public:
         }
     };
 
+    // What a run of step pulses on a pin did.
+    struct PulseCount {
+        int64_t intervals = 0;  // intervals that began after the first (the count wrapped)
+        int64_t pulsesOn = 0;   // pulses after which the driven output was on
+    };
+
     explicit ControlModule(int busId);
 
     std::vector<std::string> OnCommand(const std::string& payload) override;
@@ -73,6 +89,10 @@ public:
     Pin PinState(int pin) const;
     // How many "x" requests the module has answered.
     int SupplyRequests() const;
+    // `pulses` step pulses arrive on the pin. Nothing happens (zero counts) unless the pin is
+    // bound to a relay or a pin with a second value above 0; a relay it drives is left in the
+    // state of the last pulse.
+    PulseCount FeedStepPulses(int pin, int64_t pulses);
 
 protected:
     void OnReset() override;
@@ -86,6 +106,7 @@ private:
     int64_t m_supplyReading = kDefaultSupplyReading;
     int m_supplyRequests = 0;
     std::array<Pin, kPinCount> m_pins{};
+    std::array<int64_t, kPinCount> m_stepCounts{};  // of the bound pins, see FeedStepPulses
 };
 
 // The combined control and drive module: the drive module with the relay command "L<r><s>".

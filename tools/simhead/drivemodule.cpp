@@ -34,7 +34,45 @@ std::string ValueAnswer(char letter, int64_t value, bool signedField)
     return text;
 }
 
+// Exactly `count` decimal digits from `at`; -1 when they are not there.
+int64_t Digits(const std::string& text, std::size_t at, std::size_t count)
+{
+    if (at + count > text.size())
+        return -1;
+    int64_t value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
 }  // namespace
+
+bool ParsePinDirection(const std::string& payload, int& pin, bool& output)
+{
+    if (payload.size() != 3 || payload[0] != 'P')
+        return false;
+    const int64_t code = Digits(payload, 1, 2);
+    if (code < 0 || code / 10 >= DriveModule::kPinCount)
+        return false;
+    pin = static_cast<int>(code / 10);
+    output = code % 10 == 1;
+    return true;
+}
+
+bool ParsePinFunction(const std::string& payload, int& pin, int& function)
+{
+    if (payload.size() != 4 || payload[0] != 'Q')
+        return false;
+    const int64_t code = Digits(payload, 1, 3);
+    if (code < 0 || code / 100 >= DriveModule::kPinCount)
+        return false;
+    pin = static_cast<int>(code / 100);
+    function = static_cast<int>(code % 100);
+    return true;
+}
 
 DriveModule::DriveModule(int busId) : DeviceModule(busId, kIdentity) {}
 
@@ -80,6 +118,7 @@ void DriveModule::OnReset()
     std::lock_guard<std::mutex> lock(m_mutex);
     Advance();
     Halt();
+    m_pins.fill(PinSetting{});
 }
 
 void DriveModule::Halt() const
@@ -137,6 +176,22 @@ int64_t DriveModule::AccelerationTime() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_accelerationTime;
+}
+
+bool DriveModule::PinIsOutput(int pin) const
+{
+    if (pin < 0 || pin >= kPinCount)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pins[static_cast<std::size_t>(pin)].output;
+}
+
+int DriveModule::PinFunction(int pin) const
+{
+    if (pin < 0 || pin >= kPinCount)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pins[static_cast<std::size_t>(pin)].function;
 }
 
 void DriveModule::Advance() const
@@ -198,7 +253,14 @@ std::vector<std::string> DriveModule::OnCommand(const std::string& payload)
     }
 
     bool handled = true;
-    if (letter == 'S' && NumberAfter(payload, 1, number)) {
+    int pin = 0;
+    bool output = false;
+    int function = 0;
+    if (ParsePinDirection(payload, pin, output)) {
+        m_pins[static_cast<std::size_t>(pin)].output = output;
+    } else if (ParsePinFunction(payload, pin, function)) {
+        m_pins[static_cast<std::size_t>(pin)].function = function;
+    } else if (letter == 'S' && NumberAfter(payload, 1, number)) {
         m_goal = number;
     } else if (letter == 'F' && NumberAfter(payload, 1, number)) {
         Advance();

@@ -5,6 +5,7 @@
 
 #include "tools/simhead/devicemodule.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -12,6 +13,14 @@
 #include <vector>
 
 namespace simhead {
+
+// The pin commands every module kind with pins takes, plain forms only:
+//   "P<pp>"   pin pp / 10 becomes an output when pp % 10 is 1, else an input
+//   "Q<nnn>"  pin nnn / 100 takes function nnn % 100
+// Each parser answers false (and leaves its outputs alone) for any other payload and for pins
+// above 3.
+bool ParsePinDirection(const std::string& payload, int& pin, bool& output);
+bool ParsePinFunction(const std::string& payload, int& pin, int& function);
 
 // The module keeps its own step counter; the master's step position is its step offset minus
 // this counter, so a move up in angle counts the counter down. Commands it acts on:
@@ -22,10 +31,17 @@ namespace simhead {
 //   "N"          the counter becomes 0
 //   "Y"          reference run: moves to the reference switch, where the counter becomes 0
 //   "In", "Jn", "Annnnn"  sleep power, work power (tenths), acceleration time, recorded
+//   "P<pp>", "Q<nnn>"     pin direction and pin function (10: the pin puts out the step pulses),
+//                         recorded per pin
 // and answers "u", "f", "a" and "p" after their echo with the letter and a signed number.
 // Motion is linear at the step frequency, with no ramps; the module is busy while it moves.
+// Speeds and limits are the master's business: a move goes exactly where "S" says, and a
+// continuous run goes on until it is stopped.
 class DriveModule : public DeviceModule {
 public:
+    static constexpr int kPinCount = 4;
+    static constexpr int kStepPulseFunction = 10;
+
     static constexpr const char* kIdentity = "61.740-1000";
     static constexpr int64_t kDefaultStepsPerRound = 4000;
     static constexpr int64_t kDefaultMaxFrequency = 5000;
@@ -54,10 +70,13 @@ public:
     int SleepPower() const;        // last "I", -1 before the first
     int WorkPower() const;         // last "J", -1 before the first
     int64_t AccelerationTime() const;  // last "A", -1 before the first
+    // What pin 0 to 3 was told ("P", "Q"); false and 0 for others and before the first command.
+    bool PinIsOutput(int pin) const;
+    int PinFunction(int pin) const;
 
 protected:
     bool IsBusy() const override { return IsMoving(); }
-    // "R" stops the axis where it stands.
+    // "R" stops the axis where it stands and leaves every pin an input without function.
     void OnReset() override;
 
 private:
@@ -78,6 +97,11 @@ private:
     int m_sleepPower = -1;
     int m_workPower = -1;
     int64_t m_accelerationTime = -1;
+    struct PinSetting {
+        bool output = false;
+        int function = 0;
+    };
+    std::array<PinSetting, kPinCount> m_pins{};
 
     // Motion: counter at the start of the current leg, where it goes, and when the leg began.
     // Mutable so that reading the counter can bring it up to date.

@@ -1,6 +1,5 @@
 #include "tools/simhead/scandrivemodule.h"
 
-#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 
@@ -13,13 +12,11 @@ ScanDriveModule::ScanDriveModule(int busId) : DriveModule(busId)
 
 std::vector<std::string> ScanDriveModule::OnCommand(const std::string& payload)
 {
-    // "Q<pin><function>", three digits.
-    if (payload.size() == 4 && payload[0] == 'Q' && std::isdigit(static_cast<unsigned char>(payload[1]))
-        && std::isdigit(static_cast<unsigned char>(payload[2])) && std::isdigit(static_cast<unsigned char>(payload[3]))) {
-        const int pin = payload[1] - '0';
-        const int function = (payload[2] - '0') * 10 + (payload[3] - '0');
+    int pin = 0;
+    int function = 0;
+    if (ParsePinFunction(payload, pin, function)) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (function == kPositionFunction && pin < 4) {
+        if (function == kPositionFunction) {
             m_armedPin = pin;
             m_triggerCount = 0;
         } else if (pin == m_armedPin) {

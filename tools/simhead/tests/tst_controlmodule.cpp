@@ -122,5 +122,42 @@ TEST_F(ControlModuleTest, PinsKeepTheirBindings)
     EXPECT_FALSE(control->RelayState(1));
 }
 
+struct PulseCase {
+    const char* name;
+    std::vector<std::string> commands;  // to the control module
+    int pin;
+    int64_t pulses;
+    int64_t intervals;
+    int64_t pulsesOn;
+    bool relay1;  // relay 1 after the pulses
+};
+
+void PrintTo(const PulseCase& c, std::ostream* os) { *os << c.name; }
+
+class ControlModulePulses : public ControlModuleTest, public ::testing::WithParamInterface<PulseCase> {};
+
+TEST_P(ControlModulePulses, BoundPinsCountStepPulses)
+{
+    const PulseCase& c = GetParam();
+    for (const std::string& command : c.commands)
+        Exchange(kControlId, command, 1);
+    const ControlModule::PulseCount count = control->FeedStepPulses(c.pin, c.pulses);
+    EXPECT_EQ(count.intervals, c.intervals);
+    EXPECT_EQ(count.pulsesOn, c.pulsesOn);
+    EXPECT_EQ(control->RelayState(1), c.relay1);
+}
+
+const PulseCase kPulses[] = {
+    // 9 / 500: an interval every 55.6 pulses, on for half of it; 20000 pulses end on a boundary.
+    {"relay_half_of_each_interval", {"Q291,09/0000500", "Q295,00/0000250"}, 2, 20000, 360, 10000, true},
+    // Pin 0 drives pin 1 every fourth pulse for one pulse: counts 1 2 3 0 1 2 3 0 1 2.
+    {"pin_every_fourth_pulse", {"Q081,01/0000004", "Q095,00/0000001"}, 0, 10, 2, 2, false},
+    {"unbound_pin_counts_nothing", {"Q210"}, 2, 100, 0, 0, false},
+    {"binding_without_denominator", {"Q291,01/0000000", "Q295,00/0000001"}, 2, 100, 0, 0, false},
+    {"plain_function_ends_the_binding", {"Q291,01/0000002", "Q295,00/0000002", "Q200"}, 2, 10, 0, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(ControlModule, ControlModulePulses, ::testing::ValuesIn(kPulses), testing::RowName());
+
 }  // namespace
 }  // namespace simhead

@@ -194,5 +194,22 @@ TEST_F(DriveModuleTest, SettingsAreRecorded)
     EXPECT_EQ(drive->AccelerationTime(), 12);
 }
 
+TEST_F(DriveModuleTest, PinsAreRecordedUntilReset)
+{
+    for (const char* command : {"P21", "Q210", "P10", "Q153", "P41", "Q410", "Q2", "P1"})
+        EXPECT_EQ(Exchange(command, 1), std::vector<std::string>{command});
+    EXPECT_TRUE(drive->PinIsOutput(2));
+    EXPECT_EQ(drive->PinFunction(2), DriveModule::kStepPulseFunction);
+    EXPECT_FALSE(drive->PinIsOutput(1));
+    EXPECT_EQ(drive->PinFunction(1), 53);
+    EXPECT_EQ(drive->PinFunction(0), 0) << "malformed and out-of-range pin commands change nothing";
+    EXPECT_FALSE(drive->PinIsOutput(4));
+
+    Exchange("R", 1);
+    EXPECT_FALSE(drive->PinIsOutput(2));
+    EXPECT_EQ(drive->PinFunction(2), 0);
+    EXPECT_EQ(drive->PinFunction(1), 0);
+}
+
 }  // namespace
 }  // namespace simhead

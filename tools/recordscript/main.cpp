@@ -1,0 +1,262 @@
+// Records a short panorama row on a simulated head through the control library's C interface,
+// as a host program does, and prints its progress: the library's own lines, the status word as
+// it changes, and what the head's modules received.
+//
+// The simulated head (control module on 0 with the camera's relays, drives on 1 and 2) runs on a
+// pseudo-terminal that the library reaches as COM99. The head software's files go into a
+// temporary home folder, removed at the end; the user's own settings are not touched.
+#include "VANTORcontrol.h"
+
+#include "tools/simhead/controlmodule.h"
+#include "tools/simhead/simulatedhead.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kCom = 99;  // has no default device, so it is free for the simulated head
+constexpr const char* kHead = "control module on 0, drive on 1, drive on 2";
+constexpr int kExposures = 3;
+constexpr auto kRunLimit = std::chrono::seconds(60);
+constexpr auto kStatusPoll = std::chrono::milliseconds(20);
+
+const char* const kSettings =
+    "comPort = 99\n"
+    "maxDeviceId = 2\n"
+    "edition = \"\"\n"
+    "verticalUpperLimit = 90\n"
+    "verticalLowerLimit = -90\n";
+
+// Control module on 0 (pre-trigger relay 0, trigger relay 1), horizontal drive on 1, vertical
+// drive on 2.
+const char* const kAssembly =
+    "name = \"Simulated head\"\n"
+    "busIdHorizontal = 1\n"
+    "busIdVertical = 2\n"
+    "busIdControl = 0\n"
+    "busIdTrigger = 0\n"
+    "relayTrigger = 1\n"
+    "busIdPreTrigger = 0\n"
+    "relayPreTrigger = 0\n";
+
+// One row of three stops; the quoted texts are printed as the operations start.
+const wchar_t* const kScript =
+    L"vmove 10 \"Row at 10 degrees\"\n"
+    L"hmove 0 \"Stop 1 of 3\"\n"   L"wait idle\n" L"preshot\n" L"wait 200\n" L"shot\n" L"wait 300\n" L"release\n"
+    L"hmove 120 \"Stop 2 of 3\"\n" L"wait idle\n" L"preshot\n" L"wait 200\n" L"shot\n" L"wait 300\n" L"release\n"
+    L"hmove 240 \"Stop 3 of 3\"\n" L"wait idle\n" L"preshot\n" L"wait 200\n" L"shot\n" L"wait 300\n" L"release\n";
+
+void Usage(std::FILE* to)
+{
+    std::fprintf(to,
+                 "usage: recordscript\n"
+                 "Runs a short recording script (one row of three exposures) on a simulated head\n"
+                 "through the VANTORcontrol library and prints its progress.\n");
+}
+
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x110000) {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += '?';
+    }
+}
+
+// The library's output function: its text, indented, on standard output as UTF-8.
+int PrintLibraryText(const wchar_t* format, ...)
+{
+    std::vector<wchar_t> buffer(1024);
+    for (;;) {
+        va_list arguments;
+        va_start(arguments, format);
+        const int length = std::vswprintf(buffer.data(), buffer.size(), format, arguments);
+        va_end(arguments);
+        if (length >= 0) {
+            std::string text;
+            for (int i = 0; i < length; ++i)
+                AppendUtf8(text, static_cast<uint32_t>(buffer[static_cast<size_t>(i)]));
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+            return length;
+        }
+        if (buffer.size() >= (1u << 20))
+            return -1;
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
+std::string StatusText(uint64_t word)
+{
+    struct Bit {
+        uint64_t mask;
+        const char* name;
+    };
+    const Bit bits[] = {
+        {VANTORCONTROL_STATUS_ERROR, "error"},
+        {VANTORCONTROL_STATUS_BUSY, "busy"},
+        {VANTORCONTROL_STATUS_INITIALISED, "initialised"},
+        {VANTORCONTROL_STATUS_INTERRUPTED, "interrupted"},
+        {VANTORCONTROL_STATUS_SCRIPT_RUNNING, "script running"},
+        {VANTORCONTROL_STATUS_LOADED, "loaded"},
+        {VANTORCONTROL_STATUS_LOADING, "loading"},
+    };
+    std::string text;
+    for (const Bit& bit : bits) {
+        if (word & bit.mask)
+            text += (text.empty() ? "" : ", ") + std::string(bit.name);
+    }
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(word));
+    return std::string(hex) + " (" + (text.empty() ? "none" : text) + ")";
+}
+
+// A home folder of its own for the head software's files, removed at the end.
+class TemporaryHome {
+public:
+    TemporaryHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "recordscript-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return;
+        m_root = pattern;
+        const std::filesystem::path headFolder = m_root / "Documents" / "VANTORmodular";
+        std::error_code error;
+        std::filesystem::create_directories(headFolder, error);
+        if (error || !Write(headFolder / "settings.cfg", kSettings) || !Write(headFolder / "kelvarhead.asm", kAssembly)) {
+            m_root.clear();
+            return;
+        }
+        setenv("HOME", m_root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_root / ".config").c_str(), 1);
+    }
+    ~TemporaryHome()
+    {
+        std::error_code error;
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root, error);
+    }
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+    bool Ok() const { return !m_root.empty(); }
+
+private:
+    static bool Write(const std::filesystem::path& path, const char* text)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+        return static_cast<bool>(out.flush());
+    }
+
+    std::filesystem::path m_root;
+};
+
+// Relay commands the control module received since `from`: how often `command` came.
+int CountCommand(const simhead::Module& module, size_t from, const std::string& command)
+{
+    const std::vector<std::string> commands = module.Commands();
+    int count = 0;
+    for (size_t i = from; i < commands.size(); ++i)
+        count += commands[i] == command;
+    return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            Usage(stdout);
+            return 0;
+        }
+        Usage(stderr);
+        return 2;
+    }
+
+    simhead::SimulatedHead head;
+    head.SetWirePacing(true);  // answers arrive as fast as a real line carries them
+    std::string error;
+    if (!simhead::ConfigureHead(head, kHead, &error) || !head.Start(&error)) {
+        std::fprintf(stderr, "recordscript: simulated head: %s\n", error.c_str());
+        return 1;
+    }
+    TemporaryHome home;
+    if (!home.Ok()) {
+        std::fprintf(stderr, "recordscript: cannot make a temporary home folder\n");
+        return 1;
+    }
+    setenv(("VANTOR_COM" + std::to_string(kCom)).c_str(), head.PortPath().c_str(), 1);
+    std::printf("simulated head \"%s\" on %s as COM%d\n", kHead, head.PortPath().c_str(), kCom);
+    std::fflush(stdout);
+
+    wchar_t verbose[] = L"-v";
+    wchar_t* arguments[] = {verbose, nullptr};
+    VANTORcontrol_context* context = VANTORcontrol_init_redirect(1, arguments, PrintLibraryText);
+    if (!context) {
+        std::fprintf(stderr, "recordscript: the head did not start\n");
+        return 1;
+    }
+
+    const simhead::Module* control = head.FindModule(0);
+    const size_t before = control->CommandCount();
+    std::wstring script = kScript;
+    bool recorded = VANTORcontrol_scr_clear(context) == 0 && VANTORcontrol_scr_add(context, script.data()) == 0 &&
+                    VANTORcontrol_cmd_run(context) == 0;
+    if (!recorded)
+        std::printf("The recording did not start.\n");
+
+    // The status word as it changes, until the run has ended.
+    uint64_t shown = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (recorded) {
+        const auto word = static_cast<uint64_t>(VANTORcontrol_status(context));
+        if (word != shown) {
+            std::printf("[status %s]\n", StatusText(word).c_str());
+            std::fflush(stdout);
+            shown = word;
+        }
+        if (!(word & VANTORCONTROL_STATUS_SCRIPT_RUNNING))
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::printf("The recording takes too long; aborting it.\n");
+            VANTORcontrol_cmd_abort(context);
+            recorded = false;
+            break;
+        }
+        std::this_thread::sleep_for(kStatusPoll);
+    }
+
+    // What the camera saw: its trigger relay switched on once per exposure.
+    const int exposures = CountCommand(*control, before, "L11");
+    const int deinit = VANTORcontrol_deinit(context);
+    const bool done = recorded && exposures == kExposures && deinit == 0;
+    std::printf("Recording %s: %d of %d exposures; head shut down %s.\n", done ? "done" : "FAILED", exposures,
+                kExposures, deinit == 0 ? "cleanly" : "with a failure");
+    return done ? 0 : 1;
+}
