@@ -118,6 +118,17 @@ double AxisSpeed(const CVantorConfig& settings, Axis axis)
     return 1.0;
 }
 
+double MoveSpeed(const CVantorConfig& settings, Axis axis)
+{
+    return AxisSpeed(settings, axis) * settings.globalSpeed;
+}
+
+CTrelixDeviceDrive* AxisDrive(const LentDevice& device, Axis axis)
+{
+    const uint64_t driverId = device.DriverId();
+    return (IsRotation(axis) ? IsDrive(driverId) : IsSlide(driverId)) ? device.Drive() : nullptr;
+}
+
 void PrepareAxis(const CVantorConfig& settings, CTrelixDeviceDrive& drive, uint64_t driverId, int busId, Axis axis,
                  unsigned steps)
 {

@@ -55,10 +55,22 @@ void RefreshBusyDevices(CTrelixEnclosure& enclosure);
 enum class Axis { Horizontal, Vertical, X, Y, Z };
 constexpr Axis kAxes[] = {Axis::Horizontal, Axis::Vertical, Axis::X, Axis::Y, Axis::Z};
 
+// The horizontal and vertical axes turn (a drive, in degrees); the others are slides (in
+// millimetres).
+constexpr bool IsRotation(Axis axis)
+{
+    return axis == Axis::Horizontal || axis == Axis::Vertical;
+}
+
 // The configured bus id of an axis (-1 = none) and its speed factor (not multiplied by the
 // global factor).
 int AxisBusId(const CVantorConfig& settings, Axis axis);
 double AxisSpeed(const CVantorConfig& settings, Axis axis);
+// The speed an axis moves at: its speed factor times the global factor.
+double MoveSpeed(const CVantorConfig& settings, Axis axis);
+// The device held through `device` (looked up at the axis' bus id) when it is of the axis' kind,
+// a drive for a rotation and a slide otherwise; else null.
+CTrelixDeviceDrive* AxisDrive(const LentDevice& device, Axis axis);
 
 // Steps of the preparation of an axis before it moves.
 enum PrepareStep : unsigned {

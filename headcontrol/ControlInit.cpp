@@ -7,10 +7,10 @@
 #include "headcontrol/ControlLabView.h"
 #include "headcontrol/ControlOperation.h"
 #include "headcontrol/ControlScript.h"
+#include "headcontrol/ControlStreamFile.h"
 #include "headcontrol/ControlText.h"
 
 #include "devicebus/TrelixEnclosure.h"
-#include "platform/stream.h"
 #include "vantorsettings/VantorSettings.h"
 
 #include <cstdio>
@@ -48,27 +48,6 @@ void printBanner()
     WriteStandardOutput(Format("Control of modular panoramic heads (Trelix %d.%d.%d, VANTORsettings %d.%d.%d)\n",
                                trelix[0], trelix[1], trelix[2], settings[0], settings[1], settings[2]));
 }
-
-// A file opened through the shared streams, closed on every path.
-class InputFile {
-public:
-    explicit InputFile(const std::string& path) : m_stream(dyn_fopen(path.c_str(), "r")) {}
-    ~InputFile() { Close(); }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-
-    DynStream* get() const { return m_stream; }
-    explicit operator bool() const { return m_stream != nullptr; }
-    void Close()
-    {
-        if (m_stream)
-            dyn_fclose(m_stream);
-        m_stream = nullptr;
-    }
-
-private:
-    DynStream* m_stream;
-};
 
 bool HasFolder(const std::string& path)
 {
@@ -135,7 +114,7 @@ bool LoadSettings(ControlContext& context, const CommandLine& commandLine, const
         path = JoinPath(headFolder, "settings.cfg");
     }
     Progress(context, Format("Loading configuration from %s... ", path.c_str()));
-    InputFile file(path);
+    StreamFile file(path, "r");
     if (!file) {
         Progress(context, "failed\n");
         if (named) {
@@ -199,7 +178,7 @@ bool LoadAssembly(ControlContext& context, const std::string& headFolder)
         if (!HasFolder(path))
             continue;  // a folder that could not be determined
         Progress(context, Format("Opening assembly file %s... ", path.c_str()));
-        InputFile file(path);
+        StreamFile file(path, "r");
         if (!file) {
             Progress(context, "failed\n");
             continue;
@@ -225,37 +204,12 @@ bool LoadScript(ControlContext& context, const CommandLine& commandLine, const s
 {
     if (!commandLine.hasScriptFile)
         return true;
-    CVantorScript& script = context.settings->script;
     std::string name;
     if (!Utf8Path(commandLine.scriptFile, name)) {
         Notice(context, "The script file name is not a valid file name.\n");
         return false;
     }
-    const std::string candidates[] = {
-        name,
-        JoinPath(headFolder, name),
-        JoinPath(headFolder, name + ".txt"),
-    };
-    for (const std::string& path : candidates) {
-        Progress(context, Format("Opening script file %s... ", path.c_str()));
-        InputFile file(path);
-        if (!file) {
-            Progress(context, "failed\n");
-            continue;
-        }
-        Progress(context, "OK\n");
-        Progress(context, "Loading script data...");
-        if (!script.Load(file.get())) {
-            Progress(context, "failed\n");
-            Notice(context, Format("Script file %s does not load: %s\n", path.c_str(), script.LastError()));
-            return false;
-        }
-        file.Close();
-        Progress(context, "OK\n");
-        Notice(context, Format("%lu script commands successfuly loaded.\n", script.GetOpCnt()));
-        return true;
-    }
-    return true;
+    return LoadScriptByName(context, name, headFolder, false) != ScriptFileLoad::Refused;
 }
 
 // The host's arguments. A null entry ends them early, as argv ends with one: a count larger than

@@ -22,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace headcontrol {
@@ -98,7 +99,7 @@ bool MoveDrive(ControlContext& context, Axis axis, double degrees, int triggerPi
     Progress(context, Format(horizontal ? "Moving horizontal to %.02fdeg\n" : "Moving vertical to %.02fdeg\n", degrees));
 
     LentDevice device(*context.enclosure, busId);
-    CTrelixDeviceDrive* drive = IsDrive(device.DriverId()) ? device.Drive() : nullptr;
+    CTrelixDeviceDrive* drive = AxisDrive(device, axis);
     if (!drive) {
         Progress(context, Format(horizontal ? "Horizontal gear not present or ready! (BUS-ID: %02d)\n"
                                             : "Vertical gear not present or ready! (BUS-ID: %02d)\n",
@@ -106,7 +107,7 @@ bool MoveDrive(ControlContext& context, Axis axis, double degrees, int triggerPi
         return false;
     }
     PrepareAxis(settings, *drive, device.DriverId(), busId, axis, PREPARE_ALL);
-    const double speed = AxisSpeed(settings, axis) * settings.globalSpeed;
+    const double speed = MoveSpeed(settings, axis);
     // A move whose step pulses were asked for but cannot be put out would shoot nothing.
     if (IsPin(stepPin) && !drive->GPIO_OutputSteps(static_cast<unsigned char>(stepPin))) {
         Progress(context, Format("Step output not supported! (BUS-ID: %02d)\n", busId));
@@ -139,13 +140,13 @@ bool MoveSlide(ControlContext& context, Axis axis, double position)
         Progress(context, Format("Moving %c to %.02fmm\n", name, position));
 
     LentDevice device(*context.enclosure, busId);
-    CTrelixDeviceDrive* slide = IsSlide(device.DriverId()) ? device.Drive() : nullptr;
+    CTrelixDeviceDrive* slide = AxisDrive(device, axis);
     if (!slide) {
         Progress(context, Format("%c-Slide not present or ready! (BUS-ID: %02d)\n", name - 'a' + 'A', busId));
         return false;
     }
     PrepareAxis(settings, *slide, device.DriverId(), busId, axis, PREPARE_CONSTRAINTS | PREPARE_POWERS);
-    return slide->Goto(position, AxisSpeed(settings, axis) * settings.globalSpeed);
+    return slide->Goto(position, MoveSpeed(settings, axis));
 }
 
 // A camera relay a control module can switch: 0 to 9. A negative relay names a pin the module
@@ -501,6 +502,25 @@ bool PinsFit(int triggerPin, int stepPin)
     return triggerPin <= 3 && stepPin <= 3 && !(triggerPin > 0 && stepPin > 0 && triggerPin == stepPin);
 }
 
+// The move procedure of an axis: degrees for a rotation, millimetres for a slide (which has no
+// pins).
+bool MoveAxis(ControlContext& context, Axis axis, double target, int triggerPin, int stepPin)
+{
+    switch (axis) {
+    case Axis::Horizontal:
+        return moveHorizontal(context, target, triggerPin, stepPin);
+    case Axis::Vertical:
+        return moveVertical(context, target, triggerPin, stepPin);
+    case Axis::X:
+        return moveSlideX(context, target);
+    case Axis::Y:
+        return moveSlideY(context, target);
+    case Axis::Z:
+        return moveSlideZ(context, target);
+    }
+    return false;
+}
+
 int ReferenceOf(VANTORcontrol_context* handle, Axis axis)
 {
     return RunFramed(handle, Frame::Shared,
@@ -515,9 +535,7 @@ double PositionOf(VANTORcontrol_context* handle, Axis axis)
     if (!use || !HasStatus(*use, STATUS_INITIALISED))
         return 0;
     LentDevice device(*use->enclosure, AxisBusId(*use->settings, axis));
-    const bool rotation = axis == Axis::Horizontal || axis == Axis::Vertical;
-    const bool fits = rotation ? IsDrive(device.DriverId()) : IsSlide(device.DriverId());
-    CTrelixDeviceDrive* drive = fits ? device.Drive() : nullptr;
+    CTrelixDeviceDrive* drive = AxisDrive(device, axis);
     return drive ? drive->GetCurrentPosition() : 0;
 }
 
@@ -531,58 +549,61 @@ int WaitFor(ControlContext& context, uint32_t ms)
     return Framed(context, [ms](ControlContext& c) { return waitIdle(c, ms); });
 }
 
+// The direct move of an axis in the operation frame; pins 0 move at once without step pulses.
+int MoveFramed(VANTORcontrol_context* handle, Axis axis, double target, int triggerPin = 0, int stepPin = 0)
+{
+    if (!PinsFit(triggerPin, stepPin))
+        return -1;
+    return RunFramed(handle, Frame::Shared, [=](ControlContext& context) {
+        return MoveAxis(context, axis, target, triggerPin, stepPin);
+    });
+}
+
+// The same for a context already held, without pins.
+int MoveFramed(ControlContext& context, Axis axis, double target)
+{
+    return Framed(context, [=](ControlContext& c) { return MoveAxis(c, axis, target, 0, 0); });
+}
+
 }  // namespace
 
 extern "C" {
 
 VANTORCONTROL_API int VANTORcontrol_op_h_angle(VANTORcontrol_context* handle, double degrees)
 {
-    return RunFramed(handle, Frame::Shared,
-                     [degrees](ControlContext& context) { return moveHorizontal(context, degrees, 0, 0); });
+    return MoveFramed(handle, Axis::Horizontal, degrees);
 }
 
 VANTORCONTROL_API int VANTORcontrol_op_sync_h_angle(VANTORcontrol_context* handle, int trigger_pin, int step_pin,
                                                     double degrees)
 {
-    if (!PinsFit(trigger_pin, step_pin))
-        return -1;
-    return RunFramed(handle, Frame::Shared, [=](ControlContext& context) {
-        return moveHorizontal(context, degrees, trigger_pin, step_pin);
-    });
+    return MoveFramed(handle, Axis::Horizontal, degrees, trigger_pin, step_pin);
 }
 
 VANTORCONTROL_API int VANTORcontrol_op_v_angle(VANTORcontrol_context* handle, double degrees)
 {
-    return RunFramed(handle, Frame::Shared,
-                     [degrees](ControlContext& context) { return moveVertical(context, degrees, 0, 0); });
+    return MoveFramed(handle, Axis::Vertical, degrees);
 }
 
 VANTORCONTROL_API int VANTORcontrol_op_sync_v_angle(VANTORcontrol_context* handle, int trigger_pin, int step_pin,
                                                     double degrees)
 {
-    if (!PinsFit(trigger_pin, step_pin))
-        return -1;
-    return RunFramed(handle, Frame::Shared, [=](ControlContext& context) {
-        return moveVertical(context, degrees, trigger_pin, step_pin);
-    });
+    return MoveFramed(handle, Axis::Vertical, degrees, trigger_pin, step_pin);
 }
 
 VANTORCONTROL_API int VANTORcontrol_op_x_slide(VANTORcontrol_context* handle, double millimetres)
 {
-    return RunFramed(handle, Frame::Shared,
-                     [millimetres](ControlContext& context) { return moveSlideX(context, millimetres); });
+    return MoveFramed(handle, Axis::X, millimetres);
 }
 
 VANTORCONTROL_API int VANTORcontrol_op_y_slide(VANTORcontrol_context* handle, double millimetres)
 {
-    return RunFramed(handle, Frame::Shared,
-                     [millimetres](ControlContext& context) { return moveSlideY(context, millimetres); });
+    return MoveFramed(handle, Axis::Y, millimetres);
 }
 
 VANTORCONTROL_API int VANTORcontrol_op_z_slide(VANTORcontrol_context* handle, double millimetres)
 {
-    return RunFramed(handle, Frame::Shared,
-                     [millimetres](ControlContext& context) { return moveSlideZ(context, millimetres); });
+    return MoveFramed(handle, Axis::Z, millimetres);
 }
 
 VANTORCONTROL_API int VANTORcontrol_op_h_reference(VANTORcontrol_context* handle)
@@ -664,9 +685,8 @@ VANTORCONTROL_API int VANTORcontrol_goto(VANTORcontrol_context* handle, double h
     if (!use)
         return -1;
     ControlContext& context = *use;
-    if (WaitFor(context, kWaitUntilIdle) != 0 ||
-        Framed(context, [h](ControlContext& c) { return moveHorizontal(c, h, 0, 0); }) != 0 ||
-        Framed(context, [v](ControlContext& c) { return moveVertical(c, v, 0, 0); }) != 0)
+    if (WaitFor(context, kWaitUntilIdle) != 0 || MoveFramed(context, Axis::Horizontal, h) != 0 ||
+        MoveFramed(context, Axis::Vertical, v) != 0)
         return -1;
     return WaitFor(context, kWaitUntilIdle);
 }
@@ -703,15 +723,11 @@ VANTORCONTROL_API int VANTORcontrol_cmd_park(VANTORcontrol_context* handle)
         return busId >= 0 && busId < CVantorConfigValues::kBusIds && settings.parkEnabled[busId];
     };
     bool parked = true;
-    const int horizontal = AxisBusId(settings, Axis::Horizontal);
-    if (parks(horizontal)) {
-        const double angle = settings.parkPosition[horizontal];
-        parked = Framed(context, [angle](ControlContext& c) { return moveHorizontal(c, angle, 0, 0); }) == 0;
-    }
-    const int vertical = AxisBusId(settings, Axis::Vertical);
-    if (parks(vertical)) {
-        const double angle = settings.parkPosition[vertical];
-        parked = Framed(context, [angle](ControlContext& c) { return moveVertical(c, angle, 0, 0); }) == 0 && parked;
+    // Both drives park, the vertical one also when the horizontal one failed.
+    for (const Axis axis : {Axis::Horizontal, Axis::Vertical}) {
+        const int busId = AxisBusId(settings, axis);
+        if (parks(busId))
+            parked = MoveFramed(context, axis, settings.parkPosition[busId]) == 0 && parked;
     }
     return parked ? 0 : -1;
 }

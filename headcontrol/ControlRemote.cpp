@@ -78,30 +78,12 @@ const ServoCode kServoCodes[] = {
     {kZDown, Axis::Z, -1, "SERVO: z axis slide down"},
 };
 
-// The axis' device is of its kind: the drives are drives, the slides slides.
-bool KindFits(Axis axis, uint64_t driverId)
-{
-    return axis == Axis::Horizontal || axis == Axis::Vertical ? IsDrive(driverId) : IsSlide(driverId);
-}
-
-// The device held through `device` (looked up at the axis' bus id) when it is of the axis' kind;
-// else null.
-CTrelixDeviceDrive* AxisDevice(const LentDevice& device, Axis axis)
-{
-    return device && KindFits(axis, device.DriverId()) ? device.Drive() : nullptr;
-}
-
 // Whether the axis' device is there, of its kind and busy.
 bool AxisBusy(ControlContext& context, Axis axis)
 {
     LentDevice device(*context.enclosure, AxisBusId(*context.settings, axis));
-    CTrelixDeviceDrive* drive = AxisDevice(device, axis);
+    CTrelixDeviceDrive* drive = AxisDrive(device, axis);
     return drive && drive->GetStatusBusy();
-}
-
-double SpeedOf(const CVantorConfig& settings, Axis axis)
-{
-    return AxisSpeed(settings, axis) * settings.globalSpeed;
 }
 
 // The remote-control runs, toggled by their buttons: when the drive moves, a press stops it.
@@ -112,7 +94,7 @@ bool ToggleRun(ControlContext& context, Axis axis, int sign)
     const CVantorConfig& settings = *context.settings;
     const int busId = AxisBusId(settings, axis);
     LentDevice device(*context.enclosure, busId);
-    CTrelixDeviceDrive* drive = AxisDevice(device, axis);
+    CTrelixDeviceDrive* drive = AxisDrive(device, axis);
     if (!drive)
         return true;  // nothing to move
     const bool horizontal = axis == Axis::Horizontal;
@@ -139,12 +121,12 @@ bool ToggleRun(ControlContext& context, Axis axis, int sign)
         }
         PrepareAxis(settings, *drive, device.DriverId(), busId, axis, PREPARE_POWERS | PREPARE_CALIBRATION);
         Progress(context, sign < 0 ? "go left" : "go right");
-        started = drive->Go(sign * 360.0, SpeedOf(settings, axis));
+        started = drive->Go(sign * 360.0, MoveSpeed(settings, axis));
         direction = sign < 0 ? kLeft : kRight;
     } else {
         PrepareAxis(settings, *drive, device.DriverId(), busId, axis, PREPARE_ALL);
         Progress(context, sign > 0 ? "Remote Control: go up" : "Remote Control: go down");
-        started = drive->Goto(sign * 90.0, SpeedOf(settings, axis));
+        started = drive->Goto(sign * 90.0, MoveSpeed(settings, axis));
         direction = sign > 0 ? kUp : kDown;
     }
     if (!started) {
@@ -164,7 +146,7 @@ bool StopMovingAxes(ControlContext& context, const char* line, std::initializer_
     bool stopped = true;
     for (const Axis axis : axes) {
         LentDevice device(*context.enclosure, AxisBusId(*context.settings, axis));
-        CTrelixDeviceDrive* drive = AxisDevice(device, axis);
+        CTrelixDeviceDrive* drive = AxisDrive(device, axis);
         if (!drive || !drive->GetStatusBusy())
             continue;
         Progress(context, InfoOf(axis).label);
@@ -181,7 +163,7 @@ bool SetHorizontalZero(ControlContext& context)
     bool done = true;
     {
         LentDevice device(*context.enclosure, AxisBusId(*context.settings, Axis::Horizontal));
-        CTrelixDeviceDrive* drive = AxisDevice(device, Axis::Horizontal);
+        CTrelixDeviceDrive* drive = AxisDrive(device, Axis::Horizontal);
         if (drive && !drive->GetStatusBusy())
             done = drive->SetZeroPoint(false);
     }
@@ -198,7 +180,7 @@ bool StopAllJogs(ControlContext& context)
     bool stopped = true;
     for (const AxisInfo& info : kAxisInfo) {
         LentDevice device(*context.enclosure, AxisBusId(*context.settings, info.axis));
-        if (CTrelixDeviceDrive* drive = AxisDevice(device, info.axis)) {
+        if (CTrelixDeviceDrive* drive = AxisDrive(device, info.axis)) {
             context.motion &= ~info.bits;
             stopped = drive->Stop(true, false) && stopped;
         }
@@ -213,7 +195,7 @@ bool Jog(ControlContext& context, const ServoCode& code)
     const int busId = AxisBusId(settings, code.axis);
     const uint32_t axisBits = InfoOf(code.axis).bits;
     LentDevice device(*context.enclosure, busId);
-    CTrelixDeviceDrive* drive = AxisDevice(device, code.axis);
+    CTrelixDeviceDrive* drive = AxisDrive(device, code.axis);
     if (!drive)
         return true;  // absent, or of the wrong kind: nothing happens
 
@@ -338,7 +320,7 @@ VANTORCONTROL_API int VANTORcontrol_servo_state(VANTORcontrol_context* handle)
         const bool busy = AxisBusy(*use, info.axis);
         if (!busy)
             clear |= info.bits;
-        if (busy && (info.axis == Axis::Horizontal || info.axis == Axis::Vertical))
+        if (busy && IsRotation(info.axis))
             drivesBusy = true;
     }
     if (!drivesBusy)

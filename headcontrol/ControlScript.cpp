@@ -12,10 +12,10 @@
 #include "headcontrol/ControlFolders.h"
 #include "headcontrol/ControlOperation.h"
 #include "headcontrol/ControlOps.h"
+#include "headcontrol/ControlStreamFile.h"
 #include "headcontrol/ControlText.h"
 
 #include "devicebus/TrelixEnclosure.h"
-#include "platform/stream.h"
 #include "vantorsettings/VantorConfig.h"
 
 #include <cmath>
@@ -255,38 +255,16 @@ int Request(VANTORcontrol_context* handle, uint64_t required, uint64_t refused, 
     return 0;
 }
 
-// A file opened through the shared streams, closed on every path.
-class ScriptFile {
-public:
-    ScriptFile(const std::string& path, const char* mode) : m_stream(dyn_fopen(path.c_str(), mode)) {}
-    ~ScriptFile() { Close(); }
-    ScriptFile(const ScriptFile&) = delete;
-    ScriptFile& operator=(const ScriptFile&) = delete;
-
-    DynStream* get() const { return m_stream; }
-    explicit operator bool() const { return m_stream != nullptr; }
-    // False when the stream could not be flushed and closed.
-    bool Close()
-    {
-        const bool closed = !m_stream || dyn_fclose(m_stream) == 0;
-        m_stream = nullptr;
-        return closed;
-    }
-
-private:
-    DynStream* m_stream;
-};
-
-// Loads the script file at path into the (empty) script: false with the reason when it does
-// not load or holds an operation the executor cannot run; the script is empty then.
-bool LoadScriptFile(ControlContext& context, ScriptFile& file, std::string& reason)
+// Loads the opened script file into the script: false with the reason when it does not load or,
+// with runnableOnly, holds an operation the executor cannot run; the script is empty then.
+bool LoadScriptFile(ControlContext& context, StreamFile& file, bool runnableOnly, std::string& reason)
 {
     CVantorScript& script = context.settings->script;
     if (!script.Load(file.get())) {
         reason = script.LastError();
         return false;
     }
-    for (unsigned long index = 0; index < script.GetOpCnt(); ++index) {
+    for (unsigned long index = 0; runnableOnly && index < script.GetOpCnt(); ++index) {
         std::string why;
         if (!IsRunnableOperation(*script.GetOp(index), why)) {
             reason = Format("operation %lu %s", index + 1, why.c_str());
@@ -425,6 +403,37 @@ bool IsRunnableOperation(const CVantorScript::op& operation, std::string& reason
     }
 }
 
+ScriptFileLoad LoadScriptByName(ControlContext& context, const std::string& name, const std::string& headFolder,
+                                bool runnableOnly)
+{
+    const std::string candidates[] = {
+        name,
+        JoinPath(headFolder, name),
+        JoinPath(headFolder, name + ".txt"),
+    };
+    for (const std::string& path : candidates) {
+        Progress(context, Format("Opening script file %s... ", path.c_str()));
+        StreamFile file(path, "r");
+        if (!file) {
+            Progress(context, "failed\n");
+            continue;
+        }
+        Progress(context, "OK\n");
+        Progress(context, "Loading script data...");
+        std::string reason;
+        if (!LoadScriptFile(context, file, runnableOnly, reason)) {
+            Progress(context, "failed\n");
+            Notice(context, Format("Script file %s does not load: %s\n", path.c_str(), reason.c_str()));
+            return ScriptFileLoad::Refused;
+        }
+        file.Close();
+        Progress(context, "OK\n");
+        Notice(context, Format("%lu script commands successfuly loaded.\n", context.settings->script.GetOpCnt()));
+        return ScriptFileLoad::Loaded;
+    }
+    return ScriptFileLoad::NotFound;
+}
+
 void StopScriptRuns(ControlContext& context)
 {
     {
@@ -498,8 +507,7 @@ VANTORCONTROL_API int VANTORcontrol_scr_load(VANTORcontrol_context* handle, cons
     std::lock_guard<std::recursive_mutex> lock(context.scriptMutex);
     if (HasStatus(context, STATUS_SCRIPT_RUNNING))
         return -1;
-    CVantorScript& script = context.settings->script;
-    script.ClearOps();
+    context.settings->script.ClearOps();
     if (!file)
         return -1;
     std::string name;
@@ -508,32 +516,7 @@ VANTORCONTROL_API int VANTORcontrol_scr_load(VANTORcontrol_context* handle, cons
         return -1;
     }
     const std::string headFolder = HeadSoftwareFolder(DocumentsFolder(true));
-    const std::string candidates[] = {
-        name,
-        JoinPath(headFolder, name),
-        JoinPath(headFolder, name + ".txt"),
-    };
-    for (const std::string& path : candidates) {
-        Progress(context, Format("Opening script file %s... ", path.c_str()));
-        ScriptFile stream(path, "r");
-        if (!stream) {
-            Progress(context, "failed\n");
-            continue;
-        }
-        Progress(context, "OK\n");
-        Progress(context, "Loading script data...");
-        std::string reason;
-        if (!LoadScriptFile(context, stream, reason)) {
-            Progress(context, "failed\n");
-            Notice(context, Format("Script file %s does not load: %s\n", path.c_str(), reason.c_str()));
-            return -1;
-        }
-        stream.Close();
-        Progress(context, "OK\n");
-        Notice(context, Format("%lu script commands successfuly loaded.\n", script.GetOpCnt()));
-        return 0;
-    }
-    return -1;
+    return LoadScriptByName(context, name, headFolder, true) == ScriptFileLoad::Loaded ? 0 : -1;
 }
 
 VANTORCONTROL_API int VANTORcontrol_scr_save(VANTORcontrol_context* handle, const wchar_t* file)
@@ -552,7 +535,7 @@ VANTORCONTROL_API int VANTORcontrol_scr_save(VANTORcontrol_context* handle, cons
     const std::string part = path + ".saving";
     std::string failure;
     {
-        ScriptFile stream(part, "w");
+        StreamFile stream(part, "w");
         if (!stream) {
             failure = "it cannot be created";
         } else {

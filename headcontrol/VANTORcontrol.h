@@ -141,9 +141,12 @@ VANTORCONTROL_API VANTORcontrol_HWND VANTORcontrol_set_main_window(VANTORcontrol
 
 /* ---- recording scripts ----
  * A script is the list of operations of the settings library (vantorsettings/FORMATS.md). A run
- * of an empty script first computes it from the settings. One run at a time: a run while another
- * runs answers -1. Break, resume and abort may come from any thread; they act between
- * operations (a running wait is cut short by abort). All answer 0 or -1. */
+ * of an empty script first computes it from the settings (not the endless run). One run at a
+ * time, of any kind: a run while another runs answers -1. A script holding an operation the
+ * library cannot run (an unknown code, a raw command that is not printable ASCII) is refused
+ * whole, and nothing of it runs. Break, resume and abort may come from any thread; they act
+ * between operations (a running wait is cut short by abort). VANTORcontrol_deinit ends a running
+ * script first. All answer 0 or -1. */
 
 /* Runs the script once on a worker thread; 0 when the worker was started. */
 VANTORCONTROL_API int VANTORcontrol_cmd_run(VANTORcontrol_context* context);
@@ -216,7 +219,8 @@ VANTORCONTROL_API double VANTORcontrol_z_pos(VANTORcontrol_context* context);
 /* ---- synchronised operations ----
  * The control module fires the pre-trigger or trigger relay every interval (degrees for the
  * horizontal drive, millimetres for the slides) for the given fraction of it, counting the step
- * pulses the axis puts out on the pin (0 to 3). Intervals and fractions must be above 0. */
+ * pulses the axis puts out on the pin (0 to 3). An interval spans at least one step; the
+ * fraction is above 0 and at most 1. Anything else answers -1 before any bus traffic. */
 VANTORCONTROL_API int VANTORcontrol_op_sync_h_preshoot(VANTORcontrol_context* context, int pin, double interval,
                                                        double fraction);
 VANTORCONTROL_API int VANTORcontrol_op_sync_h_shoot(VANTORcontrol_context* context, int pin, double interval,
@@ -251,7 +255,8 @@ VANTORCONTROL_API int VANTORcontrol_rc_halt(VANTORcontrol_context* context);
 VANTORCONTROL_API int VANTORcontrol_rc_abort(VANTORcontrol_context* context);
 /* The horizontal drive's position becomes zero. */
 VANTORCONTROL_API int VANTORcontrol_rc_set_zero(VANTORcontrol_context* context);
-/* The remote-control motion word; 0 for a null context. */
+/* The remote-control motion word: 2 left, 4 right, 8 up, 16 down while that run goes on, 1 while
+ * any does; 0 for a null context. */
 VANTORCONTROL_API int VANTORcontrol_rc_state(VANTORcontrol_context* context);
 /* Servo codes: 1 stop all; 2 left, 4 right; 8 up, 16 down; 256/512 x slide up/down;
  * 4096/8192 y slide; 0x10000/0x20000 z slide. A repeated press doubles the speed, a press in

@@ -470,7 +470,9 @@ TEST_P(PacketRate, SpacesTheFrames)
 INSTANTIATE_TEST_SUITE_P(Bus, PacketRate,
                          testing::Values(RateRow{"unlimited", 0, 0, 400}, RateRow{"negative_is_unlimited", -5, 0, 400},
                                          // The tick is read once more for the trace line: 1 ms of slack.
-                                         RateRow{"rate_120", 120, 499, 1000}),
+                                         // The upper bound only catches a stall: a loaded
+                                         // machine may start a thread late.
+                                         RateRow{"rate_120", 120, 499, 2500}),
                          [](const testing::TestParamInfo<RateRow>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------

@@ -11,41 +11,13 @@
  * The switches are ASCII; each byte becomes one wide character.
  */
 #include "VANTORcontrol.h"
+#include "c_hostsupport.h"
 
 #include <poll.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 enum { WAIT_FOR_GO_MS = 60000 };
-
-static wchar_t** widen(int count, char** arguments)
-{
-    wchar_t** wide = calloc((size_t)count + 1, sizeof *wide);
-    int i;
-    if (!wide)
-        return NULL;
-    for (i = 0; i < count; ++i) {
-        size_t length = strlen(arguments[i]);
-        size_t k;
-        wide[i] = calloc(length + 1, sizeof **wide);
-        if (!wide[i])
-            return NULL;
-        for (k = 0; k < length; ++k)
-            wide[i][k] = (wchar_t)(unsigned char)arguments[i][k];
-    }
-    return wide;
-}
-
-static void release(int count, wchar_t** wide)
-{
-    int i;
-    if (!wide)
-        return;
-    for (i = 0; i < count; ++i)
-        free(wide[i]);
-    free(wide);
-}
 
 static int check_null_context(void)
 {
@@ -79,7 +51,7 @@ int main(int argc, char** argv)
     int expect_failure = argc > 1 && strcmp(argv[1], "--expect-failure") == 0;
     int first = expect_failure ? 2 : 1;
     int count = argc - first;
-    wchar_t** wide = widen(count, argv + first);
+    wchar_t** wide = widen_arguments(count, argv + first);
     VANTORcontrol_context* context;
     int64_t status;
     int deinit;
@@ -89,7 +61,7 @@ int main(int argc, char** argv)
     if (!wide)
         return 3;
     context = VANTORcontrol_init(count, wide);
-    release(count, wide);
+    release_arguments(count, wide);
 
     if (expect_failure) {
         int failures = check_null_context();

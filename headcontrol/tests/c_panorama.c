@@ -18,9 +18,9 @@
  * The switches are ASCII; each byte becomes one wide character.
  */
 #include "VANTORcontrol.h"
+#include "c_hostsupport.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -39,34 +39,6 @@ static wchar_t* const panorama =
     L"hmove 0\n"   L"wait idle\n" L"preshot\n" L"wait 100\n" L"shot\n" L"wait 200\n" L"release\n"
     L"hmove 120\n" L"wait idle\n" L"preshot\n" L"wait 100\n" L"shot\n" L"wait 200\n" L"release\n"
     L"hmove 240\n" L"wait idle\n" L"preshot\n" L"wait 100\n" L"shot\n" L"wait 200\n" L"release\n";
-
-static wchar_t** widen(int count, char** arguments)
-{
-    wchar_t** wide = calloc((size_t)count + 1, sizeof *wide);
-    int i;
-    if (!wide)
-        return NULL;
-    for (i = 0; i < count; ++i) {
-        size_t length = strlen(arguments[i]);
-        size_t k;
-        wide[i] = calloc(length + 1, sizeof **wide);
-        if (!wide[i])
-            return NULL;
-        for (k = 0; k < length; ++k)
-            wide[i][k] = (wchar_t)(unsigned char)arguments[i][k];
-    }
-    return wide;
-}
-
-static void release_arguments(int count, wchar_t** wide)
-{
-    int i;
-    if (!wide)
-        return;
-    for (i = 0; i < count; ++i)
-        free(wide[i]);
-    free(wide);
-}
 
 static void sleep_ms(long ms)
 {
@@ -98,7 +70,7 @@ static void answer(const char* text, int result)
 int main(int argc, char** argv)
 {
     int count = argc - 1;
-    wchar_t** wide = widen(count, argv + 1);
+    wchar_t** wide = widen_arguments(count, argv + 1);
     VANTORcontrol_context* context;
     char line[64];
     int deinit = -1;

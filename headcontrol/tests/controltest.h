@@ -1,15 +1,18 @@
 // What the control library's tests share: a home folder of their own with the head software's
-// files, a simulated head on a COM number, the text the library writes, and command lines.
+// files, a simulated head on a COM number, what its modules received, the text the library
+// writes, and command lines.
 #pragma once
 
 #include "VANTORcontrol.h"
 
 #include "platform/portmap.h"
 #include "platform/sync.h"
+#include "tools/simhead/drivemodule.h"
 #include "tools/simhead/simulatedhead.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -68,6 +72,18 @@ inline std::string Narrow(const std::wstring& text)
     for (wchar_t c : text)
         out += c < 0x80 ? static_cast<char>(c) : '?';
     return out;
+}
+
+// Every part stands in the output, each after the one before.
+inline void ExpectInOrder(const std::string& output, const std::vector<std::string>& parts)
+{
+    size_t at = 0;
+    for (const std::string& part : parts) {
+        const size_t found = output.find(part, at);
+        EXPECT_NE(found, std::string::npos) << "missing \"" << part << "\" in:\n" << output;
+        if (found != std::string::npos)
+            at = found + part.size();
+    }
 }
 
 // The threads of this process.
@@ -159,6 +175,56 @@ inline void ClearCaptured()
     CapturedCalls() = 0;
 }
 
+// ---- what the simulated modules received ----
+
+// The commands a module received from index `from` on.
+inline std::vector<std::string> CommandsSince(const simhead::Module& module, size_t from)
+{
+    const std::vector<std::string> all = module.Commands();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+}
+
+inline bool Has(const std::vector<std::string>& commands, const std::string& command)
+{
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+// The drive took a reference run ("Y") since its command `from`, its counter was zeroed after it
+// ("N"), and it stands still.
+inline bool Referenced(const simhead::DriveModule* drive, size_t from = 0)
+{
+    const std::vector<std::string> commands = CommandsSince(*drive, from);
+    const auto reference = std::find(commands.begin(), commands.end(), "Y");
+    return reference != commands.end() && std::find(reference, commands.end(), "N") != commands.end() &&
+           !drive->IsMoving();
+}
+
+// How many commands each module of the head has received so far, by bus id.
+inline std::map<int, size_t> CommandCounts(const simhead::SimulatedHead& head)
+{
+    std::map<int, size_t> counts;
+    for (int id = 0; id <= simhead::kMaxBusId; ++id) {
+        if (const simhead::Module* module = head.FindModule(id))
+            counts[id] = module->CommandCount();
+    }
+    return counts;
+}
+
+// Commands that changed something in any module since `counts`, as "id:command": everything but
+// the one-letter requests the bus master's polls keep sending.
+inline std::vector<std::string> ChangesSince(const simhead::SimulatedHead& head, const std::map<int, size_t>& counts)
+{
+    std::vector<std::string> changes;
+    for (const auto& [id, count] : counts) {
+        for (const std::string& command : CommandsSince(*head.FindModule(id), count)) {
+            const bool request = command.size() == 1 && command[0] >= 'a' && command[0] <= 'z';
+            if (!request)
+                changes.push_back(std::to_string(id) + ":" + command);
+        }
+    }
+    return changes;
+}
+
 // A command line as the C interface takes it.
 class Arguments {
 public:
@@ -183,6 +249,12 @@ private:
     std::vector<wchar_t*> m_pointers;
 };
 
+// A context initialised with the command line; its text goes to CaptureOutput.
+inline VANTORcontrol_context* InitCaptured(Arguments arguments)
+{
+    return VANTORcontrol_init_redirect(arguments.argc(), arguments.argv(), CaptureOutput);
+}
+
 // ---- a home of the test's own, with the head software's files ----
 
 // The assembly of the head the tests simulate: control module on 0 (camera relays 1 and 0),
@@ -197,6 +269,21 @@ inline const char* kAssembly =
     "busIdPreTrigger = 0\n"
     "relayPreTrigger = 0\n";
 inline const char* kSimulatedHead = "control module on 0, drive on 1, drive on 2";
+
+// The lines of a settings file or an assembly description: `key = value` for each key, with the
+// changes applied; an empty value leaves its key out.
+using Keys = std::map<std::string, std::string>;
+inline std::string KeyLines(Keys keys, const Keys& changes = {})
+{
+    for (const auto& [key, value] : changes)
+        keys[key] = value;
+    std::string text;
+    for (const auto& [key, value] : keys) {
+        if (!value.empty())
+            text += key + " = " + value + "\n";
+    }
+    return text;
+}
 
 // Settings for that head on a COM number; the vertical drive parks at -20 degrees.
 inline std::string SettingsFor(int comPort)
@@ -249,11 +336,35 @@ public:
     // Documents/VANTORmodular.
     std::string HeadFolder() const { return m_home + "/Documents/VANTORmodular"; }
     void Put(const std::string& name, const std::string& text) const { WriteFile(HeadFolder() + "/" + name, text); }
+    // The settings for the test head (kAssembly) on a COM number, and its assembly description.
+    void PutTestHead(unsigned com) const
+    {
+        Put("settings.cfg", SettingsFor(static_cast<int>(com)));
+        Put("kelvarhead.asm", kAssembly);
+    }
 
 private:
     std::string m_root;
     std::string m_home;
     std::string m_work;
+};
+
+// No serial port in reach for as long as it lives: every COM number maps to nothing but the
+// simulated heads (HeadOnPort) made after it.
+class PortsOutOfReach {
+public:
+    PortsOutOfReach()
+    {
+        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
+            platform::RegisterSerialPortPath(com, "");
+    }
+    ~PortsOutOfReach()
+    {
+        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
+            platform::UnregisterSerialPortPath(com);
+    }
+    PortsOutOfReach(const PortsOutOfReach&) = delete;
+    PortsOutOfReach& operator=(const PortsOutOfReach&) = delete;
 };
 
 // A simulated head reachable as a COM number.
@@ -281,6 +392,43 @@ private:
     unsigned m_com;
     bool m_ok = false;
     std::string m_error;
+};
+
+// ---- fixtures ----
+
+// A test with a home of its own that holds the test head's files (kAssembly, and settings for a
+// COM number), the captured text cleared, and no serial port in reach but the simulated heads
+// it makes.
+class HeadHomeTest : public testing::Test {
+protected:
+    explicit HeadHomeTest(unsigned com) : m_com(com) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.Ok());
+        m_home.PutTestHead(m_com);
+        ClearCaptured();
+    }
+
+    PortsOutOfReach m_ports;
+    HeadHome m_home;
+
+private:
+    unsigned m_com;
+};
+
+// The same with the simulated test head (kSimulatedHead) on that COM number.
+class SimulatedHeadTest : public HeadHomeTest {
+protected:
+    explicit SimulatedHeadTest(unsigned com) : HeadHomeTest(com), m_head(com) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_head.Ok()) << m_head.Error();
+        HeadHomeTest::SetUp();
+    }
+
+    HeadOnPort m_head;
 };
 
 }  // namespace controltest

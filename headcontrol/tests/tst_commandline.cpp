@@ -15,29 +15,9 @@ const char* kScript =
     "hmove 45\n"
     "wait 500\n";
 
-class CommandLine : public testing::Test {
+class CommandLine : public HeadHomeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.Ok());
-        ClearCaptured();
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::RegisterSerialPortPath(com, "");
-        m_home.Put("settings.cfg", SettingsFor(kCom));
-        m_home.Put("kelvarhead.asm", kAssembly);
-    }
-    void TearDown() override
-    {
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::UnregisterSerialPortPath(com);
-    }
-
-    VANTORcontrol_context* Init(Arguments arguments)
-    {
-        return VANTORcontrol_init_redirect(arguments.argc(), arguments.argv(), CaptureOutput);
-    }
-
-    HeadHome m_home;
+    CommandLine() : HeadHomeTest(kCom) {}
 };
 
 // ---- initialisations that fail before the bus is touched ----
@@ -48,17 +28,6 @@ struct FailingRow {
     std::function<void(const HeadHome&)> prepare;  // files besides the good ones, or null
     std::vector<std::string> expected;              // parts of the output, in order
 };
-
-void Expect(const std::string& output, const std::vector<std::string>& parts)
-{
-    size_t at = 0;
-    for (const std::string& part : parts) {
-        const size_t found = output.find(part, at);
-        EXPECT_NE(found, std::string::npos) << "missing \"" << part << "\" in:\n" << output;
-        if (found != std::string::npos)
-            at = found + part.size();
-    }
-}
 
 TEST_F(CommandLine, InitialisationsThatFail)
 {
@@ -95,16 +64,15 @@ TEST_F(CommandLine, InitialisationsThatFail)
     };
     for (const FailingRow& row : rows) {
         SCOPED_TRACE(row.name);
-        m_home.Put("settings.cfg", SettingsFor(kCom));
-        m_home.Put("kelvarhead.asm", kAssembly);
+        m_home.PutTestHead(kCom);
         if (row.prepare)
             row.prepare(m_home);
         ClearCaptured();
-        EXPECT_EQ(Init(Arguments(row.arguments)), nullptr);
+        EXPECT_EQ(InitCaptured(Arguments(row.arguments)), nullptr);
         if (row.expected.empty()) {
             EXPECT_EQ(Captured(), "") << "quiet";
         }
-        Expect(Captured(), row.expected);
+        ExpectInOrder(Captured(), row.expected);
     }
 }
 
@@ -112,7 +80,7 @@ TEST_F(CommandLine, QuietInitialisationWritesNothing)
 {
     // The log file turns the progress output on; "-q" turns it off again, with the usage.
     WriteFile(m_home.Work() + "/VANTORcontrol.log", "");
-    EXPECT_EQ(Init({L"-q", L"-h"}), nullptr);
+    EXPECT_EQ(InitCaptured({L"-q", L"-h"}), nullptr);
     EXPECT_EQ(Captured(), "");
 }
 
@@ -140,7 +108,7 @@ TEST_F(CommandLine, TheDocumentsFolderOfTheUserDirsAndNamesOutsideAscii)
               "XDG_DOCUMENTS_DIR=\"$HOME/D\xc3\xb6kumente\"\n");
     const std::string folder = m_home.Home() + "/D\xc3\xb6kumente/VANTORmodular";
     Arguments verbose{L"-v", L"-c", L"Einstellungen-\u00e4.cfg"};
-    EXPECT_EQ(VANTORcontrol_init_redirect(verbose.argc(), verbose.argv(), CaptureOutput), nullptr);
+    EXPECT_EQ(InitCaptured(verbose), nullptr);
     struct stat made {};
     EXPECT_EQ(::stat((m_home.Home() + "/D\xc3\xb6kumente").c_str(), &made), 0) << "the documents folder was made";
 
@@ -148,7 +116,7 @@ TEST_F(CommandLine, TheDocumentsFolderOfTheUserDirsAndNamesOutsideAscii)
     WriteFile(folder + "/Einstellungen-\xc3\xa4.cfg", SettingsFor(kCom));
     WriteFile(folder + "/kelvarhead.asm", kAssembly);
     ClearCaptured();
-    VANTORcontrol_context* context = VANTORcontrol_init_redirect(verbose.argc(), verbose.argv(), CaptureOutput);
+    VANTORcontrol_context* context = InitCaptured(verbose);
     ASSERT_NE(context, nullptr) << Captured();
     const std::wstring text = CapturedWide();
     const std::wstring expected = L"Loading configuration from " + std::wstring(m_home.Home().begin(), m_home.Home().end()) +
@@ -176,7 +144,7 @@ TEST_F(CommandLine, ReloadsOfARunningHead)
     m_home.Put("-q", "repetitions = many\n");
     m_home.Put("script.txt", kScript);
     m_home.Put("bad.cfg", "repetitions = many\n");
-    VANTORcontrol_context* context = Init({L"-n"});
+    VANTORcontrol_context* context = InitCaptured({L"-n"});
     ASSERT_NE(context, nullptr) << Captured();
 
     const uint64_t loaded = VANTORCONTROL_STATUS_INITIALISED | VANTORCONTROL_STATUS_LOADED;
@@ -219,7 +187,7 @@ TEST_F(CommandLine, ReloadsOfARunningHead)
         if (row.expected.empty()) {
             EXPECT_EQ(Captured(), "");
         }
-        Expect(Captured(), row.expected);
+        ExpectInOrder(Captured(), row.expected);
         EXPECT_EQ(static_cast<uint64_t>(VANTORcontrol_status(context)), row.status);
     }
     // Without STATUS_INITIALISED the deinitialisation does not shut the head down.
@@ -231,7 +199,7 @@ TEST_F(CommandLine, QuietReloadKeepsTheScriptCount)
     HeadOnPort head(kCom);
     ASSERT_TRUE(head.Ok()) << head.Error();
     m_home.Put("script.txt", kScript);
-    VANTORcontrol_context* context = Init({L"-n"});
+    VANTORcontrol_context* context = InitCaptured({L"-n"});
     ASSERT_NE(context, nullptr) << Captured();
     ClearCaptured();
     Arguments quiet{L"-q", L"-s", L"script.txt"};

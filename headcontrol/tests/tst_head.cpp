@@ -16,52 +16,9 @@ using namespace controltest;
 
 constexpr unsigned kCom = 42;
 
-// The commands a module received from index `from` on.
-std::vector<std::string> CommandsSince(const simhead::Module& module, size_t from)
-{
-    const std::vector<std::string> all = module.Commands();
-    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
-}
-
-bool Has(const std::vector<std::string>& commands, const std::string& command)
-{
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
-}
-
-class HeadControl : public testing::Test {
+class HeadControl : public HeadHomeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.Ok());
-        ClearCaptured();
-        // No test here may reach a real serial port.
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::RegisterSerialPortPath(com, "");
-        m_home.Put("settings.cfg", SettingsFor(kCom));
-        m_home.Put("kelvarhead.asm", kAssembly);
-    }
-    void TearDown() override
-    {
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::UnregisterSerialPortPath(com);
-    }
-
-    VANTORcontrol_context* Init(Arguments arguments)
-    {
-        return VANTORcontrol_init_redirect(arguments.argc(), arguments.argv(), CaptureOutput);
-    }
-
-    // The drive has taken its reference run, its counter was zeroed after it ("N"), and it
-    // stands still.
-    static bool Referenced(simhead::DriveModule* drive)
-    {
-        const std::vector<std::string> commands = drive->Commands();
-        const auto reference = std::find(commands.begin(), commands.end(), "Y");
-        return reference != commands.end() && std::find(reference, commands.end(), "N") != commands.end() &&
-               !drive->IsMoving();
-    }
-
-    HeadHome m_home;
+    HeadControl() : HeadHomeTest(kCom) {}
 };
 
 TEST_F(HeadControl, StartsTheBusWithReferenceMovesAndParksOnShutdown)
@@ -73,7 +30,7 @@ TEST_F(HeadControl, StartsTheBusWithReferenceMovesAndParksOnShutdown)
     auto* control = head.Head().FindModuleAs<simhead::ControlModule>(0);
     ASSERT_TRUE(horizontal && vertical && control);
 
-    VANTORcontrol_context* context = Init({L"-o", L"workPower[1]=60"});
+    VANTORcontrol_context* context = InitCaptured({L"-o", L"workPower[1]=60"});
     ASSERT_NE(context, nullptr) << Captured();
     EXPECT_EQ(VANTORcontrol_status(context), static_cast<int64_t>(VANTORCONTROL_STATUS_INITIALISED));
     EXPECT_NE(Captured().find("Initializing device on COM42... OK\n"), std::string::npos) << Captured();
@@ -118,7 +75,7 @@ TEST_F(HeadControl, ShutdownSwitchesDecideTheMoves)
         ASSERT_TRUE(head.Ok()) << head.Error();
         auto* horizontal = head.Head().FindModuleAs<simhead::DriveModule>(1);
         auto* vertical = head.Head().FindModuleAs<simhead::DriveModule>(2);
-        VANTORcontrol_context* context = Init({row.flag});
+        VANTORcontrol_context* context = InitCaptured({row.flag});
         ASSERT_NE(context, nullptr) << Captured();
         ASSERT_TRUE(Eventually([&] { return Referenced(horizontal) && Referenced(vertical); }));
         horizontal->SetCounter(-1000);
@@ -144,7 +101,7 @@ TEST_F(HeadControl, NoReferenceSwitchSkipsTheReferenceMoves)
     HeadOnPort head(kCom);
     ASSERT_TRUE(head.Ok()) << head.Error();
     auto* horizontal = head.Head().FindModuleAs<simhead::DriveModule>(1);
-    VANTORcontrol_context* context = Init({L"-nr", L"-n"});
+    VANTORcontrol_context* context = InitCaptured({L"-nr", L"-n"});
     ASSERT_NE(context, nullptr) << Captured();
     EXPECT_FALSE(Has(horizontal->Commands(), "Y"));
     EXPECT_EQ(VANTORcontrol_deinit(context), 0);
@@ -156,7 +113,7 @@ TEST_F(HeadControl, SearchesThePortsWhenTheSettingsNameNone)
     HeadOnPort head(kCom);
     ASSERT_TRUE(head.Ok()) << head.Error();
     m_home.Put("settings.cfg", SettingsFor(-1));
-    VANTORcontrol_context* context = Init({L"-n"});
+    VANTORcontrol_context* context = InitCaptured({L"-n"});
     ASSERT_NE(context, nullptr) << Captured();
     EXPECT_NE(Captured().find("Probing device on COM42... OK\n"), std::string::npos) << Captured();
     EXPECT_EQ(VANTORcontrol_deinit(context), 0);
@@ -172,7 +129,7 @@ TEST_F(HeadControl, StartUpGoesOnWhenTheBusStaysBusy)
     stuck->SetBusy(true);
     m_home.Put("settings.cfg", SettingsFor(kCom) + "maxDeviceId = 3\n");
     const uint64_t start = platform::TickCount();
-    VANTORcontrol_context* context = Init({L"-n"});
+    VANTORcontrol_context* context = InitCaptured({L"-n"});
     ASSERT_NE(context, nullptr) << Captured();
     EXPECT_GE(platform::TickCount() - start, 15000u);
     EXPECT_NE(Captured().find("waiting for an idle bus failed (still busy after 15 s), going on... OK\n"),
@@ -190,7 +147,7 @@ TEST_F(HeadControl, ShutdownGoesOnWhenTheParkingMovesDoNotEnd)
     auto* horizontal = head.Head().FindModuleAs<simhead::DriveModule>(1);
     auto* vertical = head.Head().FindModuleAs<simhead::DriveModule>(2);
     // A crawling horizontal drive: half a turn takes minutes.
-    VANTORcontrol_context* context = Init({L"-o", L"horizontalSpeed=0.001"});
+    VANTORcontrol_context* context = InitCaptured({L"-o", L"horizontalSpeed=0.001"});
     ASSERT_NE(context, nullptr) << Captured();
     ASSERT_TRUE(Eventually([&] { return Referenced(horizontal) && Referenced(vertical); }));
     horizontal->SetCounter(-2000);
@@ -231,7 +188,7 @@ TEST_F(HeadControl, FailedInitialisationLeavesNoThreadOrPortBehind)
         m_home.Put("kelvarhead.asm", row.assembly);
         const int threadsBefore = ThreadCount();
         const int portBefore = head ? OpenDescriptors(head->Head().PortPath()) : 0;
-        EXPECT_EQ(Init({}), nullptr);
+        EXPECT_EQ(InitCaptured({}), nullptr);
         EXPECT_NE(Captured().find(row.expected), std::string::npos) << Captured();
         EXPECT_TRUE(Eventually([&] { return ThreadCount() <= threadsBefore; }))
             << ThreadCount() << " threads, " << threadsBefore << " before";

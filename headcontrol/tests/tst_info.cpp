@@ -43,7 +43,6 @@ const char* const kHead =
 
 // The head's assembly, key by key: the iris on the metric module, the third drive configured
 // where no module is (9), the y slide on the control module (a module of the wrong kind).
-using Keys = std::map<std::string, std::string>;
 const Keys kAssemblyKeys = {
     {"name", "\"Test head\""},
     {"busIdControl", "0"},
@@ -65,15 +64,7 @@ const Keys kAssemblyKeys = {
 // f/2 to 1024 (open) and f/32 to 0 (closed), linear in stops: f/8 is 512.
 std::string Assembly(const Keys& changes = {})
 {
-    Keys keys = kAssemblyKeys;
-    for (const auto& [key, value] : changes)
-        keys[key] = value;
-    std::string text;
-    for (const auto& [key, value] : keys) {
-        if (!value.empty())
-            text += key + " = " + value + "\n";
-    }
-    return text + "fstops {\n    2   1024\n    32  0\n}\n";
+    return KeyLines(kAssemblyKeys, changes) + "fstops {\n    2   1024\n    32  0\n}\n";
 }
 
 std::string Number(double value)
@@ -92,9 +83,8 @@ class Info : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        s_ports = new PortsOutOfReach;
         s_home = new HeadHome;
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::RegisterSerialPortPath(com, "");
         s_home->Put("settings.cfg", SettingsFor(kCom) + "maxDeviceId = 8\n");
         s_home->Put("kelvarhead.asm", Assembly());
         s_head = new HeadOnPort(kCom, kHead);
@@ -110,8 +100,7 @@ protected:
         Module<simhead::DriveModule>(kSpareDriveId)->SetMaxFrequency(4000);
         Module<simhead::DriveModule>(kMuteDriveId)->SetStepsPerRound(0);
         ClearCaptured();
-        Arguments arguments(Switches());
-        s_context = VANTORcontrol_init_redirect(arguments.argc(), arguments.argv(), CaptureOutput);
+        s_context = InitCaptured(Arguments(Switches()));
         if (!s_context) {
             s_failure = "initialisation failed: " + Captured();
             return;
@@ -119,14 +108,8 @@ protected:
         // The reference runs of the start end with the counter zeroed ("N"); the tests set the
         // counters after that.
         for (int busId : {kHorizontalId, kVerticalId, kSlideId, kSpareDriveId}) {
-            auto* drive = Module<simhead::DriveModule>(busId);
-            const bool referenced = Eventually([drive] {
-                const std::vector<std::string> commands = drive->Commands();
-                const auto reference = std::find(commands.begin(), commands.end(), "Y");
-                return reference != commands.end() && std::find(reference, commands.end(), "N") != commands.end() &&
-                       !drive->IsMoving();
-            });
-            if (!referenced)
+            const auto* drive = Module<simhead::DriveModule>(busId);
+            if (!Eventually([drive] { return Referenced(drive); }))
                 s_failure = "the drive on " + std::to_string(busId) + " did not take its reference run";
         }
         // The metric and iris modules closed their irises at the start and are busy until asked;
@@ -143,8 +126,8 @@ protected:
         s_context = nullptr;
         delete s_head;
         s_head = nullptr;
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::UnregisterSerialPortPath(com);
+        delete s_ports;
+        s_ports = nullptr;
         delete s_home;
         s_home = nullptr;
     }
@@ -202,12 +185,14 @@ protected:
         });
     }
 
+    static PortsOutOfReach* s_ports;
     static HeadHome* s_home;
     static HeadOnPort* s_head;
     static VANTORcontrol_context* s_context;
     static std::string s_failure;
 };
 
+PortsOutOfReach* Info::s_ports = nullptr;
 HeadHome* Info::s_home = nullptr;
 HeadOnPort* Info::s_head = nullptr;
 VANTORcontrol_context* Info::s_context = nullptr;

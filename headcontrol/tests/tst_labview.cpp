@@ -68,18 +68,9 @@ private:
     VANTORcontrol_LStrArray* m_arrayPointer = nullptr;
 };
 
-class LabView : public testing::Test {
+class LabView : public SimulatedHeadTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.Ok());
-        ASSERT_TRUE(m_head.Ok()) << m_head.Error();
-        m_home.Put("settings.cfg", SettingsFor(kCom));
-        m_home.Put("kelvarhead.asm", kAssembly);
-    }
-
-    HeadHome m_home;
-    HeadOnPort m_head{kCom};
+    LabView() : SimulatedHeadTest(kCom) {}
 };
 
 TEST_F(LabView, TheHandlesFollowTheCountAtTheNext8ByteBoundary)

@@ -32,8 +32,6 @@ constexpr const char* kOpsHead =
 
 constexpr int64_t kFastSteps = 40000;
 
-using Keys = std::map<std::string, std::string>;
-
 const Keys& OpsAssembly()
 {
     static const Keys keys = {
@@ -43,16 +41,6 @@ const Keys& OpsAssembly()
         {"busIdAperture", "6"},
     };
     return keys;
-}
-
-std::string KeyLines(Keys keys, const Keys& changes)
-{
-    for (const auto& [key, value] : changes)
-        keys[key] = value;
-    std::string text;
-    for (const auto& [key, value] : keys)
-        text += key + " = " + value + "\n";
-    return text;
 }
 
 std::string OpsSettings()
@@ -113,6 +101,17 @@ public:
         return commands;
     }
 
+    // The relay switches ("L" commands) among them.
+    std::vector<std::string> Relays(int busId) const
+    {
+        std::vector<std::string> relays;
+        for (const std::string& command : Of(busId)) {
+            if (command[0] == 'L')
+                relays.push_back(command);
+        }
+        return relays;
+    }
+
     // "1: S-0001000 G0; 3: ..." for messages.
     std::string Describe() const
     {
@@ -143,11 +142,6 @@ private:
     std::map<int, size_t> m_from;
 };
 
-bool Has(const std::vector<std::string>& commands, const std::string& command)
-{
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
-}
-
 // Where a command stands in the list; the size when it is not there.
 size_t IndexOf(const std::vector<std::string>& commands, const std::string& command)
 {
@@ -165,8 +159,6 @@ protected:
     {
         ASSERT_TRUE(m_home.Ok());
         ClearCaptured();
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::RegisterSerialPortPath(com, "");
         m_home.Put("settings.cfg", OpsSettings());
         PutAssembly({});
     }
@@ -177,8 +169,6 @@ protected:
             VANTORcontrol_deinit(m_context);
         m_context = nullptr;
         m_head.reset();
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::UnregisterSerialPortPath(com);
     }
 
     void PutAssembly(const Keys& changes) { m_home.Put("kelvarhead.asm", KeyLines(OpsAssembly(), changes)); }
@@ -196,8 +186,7 @@ protected:
             prepare(Head());
         std::vector<std::wstring> arguments = {L"-v", L"-n", L"-nr"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        Arguments args(arguments);
-        m_context = VANTORcontrol_init_redirect(args.argc(), args.argv(), CaptureOutput);
+        m_context = InitCaptured(Arguments(arguments));
         ASSERT_NE(m_context, nullptr) << Captured();
         ASSERT_EQ(VANTORcontrol_op_wait(m_context, 0xFFFFFFFFu), 0);
         ClearCaptured();
@@ -237,6 +226,12 @@ protected:
         ASSERT_TRUE(Eventually([&] { return fences() > before; }));
     }
 
+    // The driver learns the focus range from the adapter after it found the lens ("la").
+    static bool LensKnown(const simhead::LensModule* lens)
+    {
+        return Eventually([lens] { return Has(lens->AdapterCommands(), "la"); });
+    }
+
     // The drive or slide module at busId comes to rest at a counter value.
     bool Arrives(int busId, int64_t counter)
     {
@@ -244,6 +239,7 @@ protected:
         return Eventually([&] { return !drive->IsMoving() && drive->Counter() == counter; });
     }
 
+    PortsOutOfReach m_ports;
     HeadHome m_home;
     std::unique_ptr<HeadOnPort> m_head;
     VANTORcontrol_context* m_context = nullptr;
@@ -614,13 +610,8 @@ TEST_F(Ops, CameraRelaysFollowTheAssembly)
             EXPECT_EQ(steps[i].second(m_context), expected[i]->result) << Captured();
             EXPECT_EQ(WaitIdle(), 0);
             for (int busId : {0, 7}) {
-                std::vector<std::string> relays;
-                for (const std::string& command : traffic.Of(busId)) {
-                    if (command[0] == 'L')
-                        relays.push_back(command);
-                }
                 const auto frames = expected[i]->frames.find(busId);
-                EXPECT_EQ(relays, frames == expected[i]->frames.end() ? std::vector<std::string>{} : frames->second)
+                EXPECT_EQ(traffic.Relays(busId), frames == expected[i]->frames.end() ? std::vector<std::string>{} : frames->second)
                     << "module " << busId;
             }
             if (expected[i]->line) {
@@ -644,11 +635,7 @@ TEST_F(Ops, FocusWarnsBeyondTheLensRangeAndStillSends)
         head.FindModuleAs<simhead::LensModule>(6)->AttachLens(lens);
     }));
     auto* lens = Module<simhead::LensModule>(6);
-    // The driver learns the focus range from the adapter after it found the lens.
-    ASSERT_TRUE(Eventually([&] {
-        const std::vector<std::string> commands = lens->AdapterCommands();
-        return std::find(commands.begin(), commands.end(), "la") != commands.end();
-    }));
+    ASSERT_TRUE(LensKnown(lens));
     ASSERT_EQ(WaitIdle(), 0);
     ClearCaptured();
     struct Row {
@@ -660,8 +647,7 @@ TEST_F(Ops, FocusWarnsBeyondTheLensRangeAndStillSends)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.step);
         EXPECT_EQ(VANTORcontrol_op_focus_pos(m_context, row.step), 0) << Captured();
-        const std::vector<std::string> commands = lens->AdapterCommands();
-        EXPECT_TRUE(std::find(commands.begin(), commands.end(), "fa" + std::to_string(row.step)) != commands.end());
+        EXPECT_TRUE(Has(lens->AdapterCommands(), "fa" + std::to_string(row.step)));
         EXPECT_EQ(lens->FocusPosition(), row.position);
         EXPECT_TRUE(Contains(Captured(), "Focus: " + std::to_string(row.step) + "\n")) << Captured();
         EXPECT_EQ(Contains(Captured(), "ATTENTION: Focus maybe out of Range 0-399\n"), row.warns) << Captured();
@@ -678,10 +664,7 @@ TEST_F(Ops, ApertureGoesToTheIrisDeviceOfTheAssembly)
         {L"-o", L"maxDeviceId=8"}));
     auto* lens = Module<simhead::LensModule>(6);
     auto* metric = Module<simhead::MetricModule>(8);
-    ASSERT_TRUE(Eventually([&] {
-        const std::vector<std::string> commands = lens->AdapterCommands();
-        return std::find(commands.begin(), commands.end(), "la") != commands.end();
-    }));
+    ASSERT_TRUE(LensKnown(lens));
     ASSERT_EQ(WaitIdle(), 0);
     struct Row {
         const char* name;
@@ -712,11 +695,7 @@ TEST_F(Ops, ApertureGoesToTheIrisDeviceOfTheAssembly)
         ClearCaptured();
         ASSERT_EQ(VANTORcontrol_cmd_run_sync(m_context), 0);
         const std::string text = Captured();
-        size_t at = 0;
-        for (const std::string& line : row.lines) {
-            at = text.find(line, at);
-            EXPECT_NE(at, std::string::npos) << line << " in " << text;
-        }
+        ExpectInOrder(text, row.lines);
         if (row.lines.empty()) {
             EXPECT_FALSE(Contains(text, "Aperture")) << text;
         }
@@ -839,21 +818,13 @@ TEST_F(Ops, AcquireFiresTheCameraAndAlwaysReleasesIt)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     auto* control = Module<simhead::ControlModule>(0);
-    const auto relayFrames = [](const Traffic& traffic) {
-        std::vector<std::string> relays;
-        for (const std::string& command : traffic.Of(0)) {
-            if (command[0] == 'L')
-                relays.push_back(command);
-        }
-        return relays;
-    };
 
     {
         const Traffic traffic(Head());
         const uint64_t start = platform::TickCount();
         EXPECT_EQ(VANTORcontrol_acquire(m_context), 0) << Captured();
         EXPECT_GE(platform::TickCount() - start, 500u) << "pre-shot time and exposure time";
-        EXPECT_EQ(relayFrames(traffic), (std::vector<std::string>{"L01", "L11", "L00", "L10"}));
+        EXPECT_EQ(traffic.Relays(0), (std::vector<std::string>{"L01", "L11", "L00", "L10"}));
         EXPECT_TRUE(Contains(Captured(), "Preshoot\nWaiting...200ms\nShoot\nWaiting...300ms\nRelease\n")) << Captured();
         ClearCaptured();
     }
@@ -864,7 +835,7 @@ TEST_F(Ops, AcquireFiresTheCameraAndAlwaysReleasesIt)
         const Traffic traffic(Head());
         EXPECT_EQ(VANTORcontrol_acquire(m_context), -1);
         EXPECT_EQ(WaitIdle(), 0);
-        EXPECT_EQ(relayFrames(traffic), (std::vector<std::string>{"L01", "L00"}));
+        EXPECT_EQ(traffic.Relays(0), (std::vector<std::string>{"L01", "L00"}));
         EXPECT_FALSE(control->RelayState(0));
     }
     {

@@ -39,32 +39,14 @@ const char* const kAssemblyText =
     "busIdTrigger = 0\n"
     "relayTrigger = 1\n";
 
-std::vector<std::string> CommandsSince(const simhead::Module& module, size_t from)
-{
-    const std::vector<std::string> all = module.Commands();
-    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
-}
-
-bool Has(const std::vector<std::string>& commands, const std::string& command)
-{
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
-}
-
 class RemoteHead : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.Ok());
         ClearCaptured();
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::RegisterSerialPortPath(com, "");
     }
-    void TearDown() override
-    {
-        Close();
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::UnregisterSerialPortPath(com);
-    }
+    void TearDown() override { Close(); }
 
     // Starts the simulated head (drives of 4000 steps a round at up to 5000 steps a second) and
     // initialises a verbose context on it with the settings lines given. Call under
@@ -76,8 +58,7 @@ protected:
         m_home.Put("kelvarhead.asm", assembly);
         m_head = std::make_unique<HeadOnPort>(kCom, modules);
         ASSERT_TRUE(m_head->Ok()) << m_head->Error();
-        Arguments arguments{L"-nr", L"-n", L"-v"};
-        m_context = VANTORcontrol_init_redirect(arguments.argc(), arguments.argv(), CaptureOutput);
+        m_context = InitCaptured({L"-nr", L"-n", L"-v"});
         ASSERT_NE(m_context, nullptr) << Captured();
         ClearCaptured();
     }
@@ -94,29 +75,10 @@ protected:
 
     simhead::DriveModule* Axis(int busId) { return m_head->Head().FindModuleAs<simhead::DriveModule>(busId); }
 
-    // How many commands every module has received so far.
-    std::map<int, size_t> CommandCounts()
+    std::map<int, size_t> CommandCounts() const { return controltest::CommandCounts(m_head->Head()); }
+    std::vector<std::string> ChangesSince(const std::map<int, size_t>& counts) const
     {
-        std::map<int, size_t> counts;
-        for (int id = 0; id <= kSlideXId; ++id) {
-            if (const simhead::Module* module = m_head->Head().FindModule(id))
-                counts[id] = module->CommandCount();
-        }
-        return counts;
-    }
-
-    // Commands that change something in any module since `counts` (the one-letter requests of
-    // the bus master's polls left out), as "id:command".
-    std::vector<std::string> ChangesSince(const std::map<int, size_t>& counts)
-    {
-        std::vector<std::string> changes;
-        for (const auto& [id, count] : counts) {
-            for (const std::string& command : CommandsSince(*m_head->Head().FindModule(id), count)) {
-                if (command.size() != 1 || command[0] < 'a' || command[0] > 'z')
-                    changes.push_back(std::to_string(id) + ":" + command);
-            }
-        }
-        return changes;
+        return controltest::ChangesSince(m_head->Head(), counts);
     }
 
     // Both state words are clear again: the runs they marked have ended as the library sees them.
@@ -127,6 +89,7 @@ protected:
         });
     }
 
+    PortsOutOfReach m_ports;
     HeadHome m_home;
     std::unique_ptr<HeadOnPort> m_head;
     VANTORcontrol_context* m_context = nullptr;

@@ -7,18 +7,13 @@
 // A C host (c_panorama.c) records a 3 x 2 panorama through the library's interface alone, and is
 // paused, resumed and aborted from here.
 #include "controltest.h"
+#include "hostprocess.h"
 
 #include "tools/simhead/controlmodule.h"
 #include "tools/simhead/drivemodule.h"
 #include "tools/simhead/frame.h"
 
 #include "platform/hostwindow.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,8 +22,6 @@
 #include <cwchar>
 #include <memory>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -163,16 +156,10 @@ private:
     std::thread m_thread;
 };
 
-class ScriptRun : public testing::Test {
+class ScriptRun : public SimulatedHeadTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.Ok());
-        ASSERT_TRUE(m_head.Ok()) << m_head.Error();
-        m_home.Put("settings.cfg", SettingsFor(kCom));
-        m_home.Put("kelvarhead.asm", kAssembly);
-        ClearCaptured();
-    }
+    ScriptRun() : SimulatedHeadTest(kCom) {}
+
     void TearDown() override
     {
         if (m_context)
@@ -184,8 +171,7 @@ protected:
     {
         std::vector<std::wstring> arguments = {L"-nr", L"-n", L"-v"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        Arguments command(arguments);
-        m_context = VANTORcontrol_init_redirect(command.argc(), command.argv(), CaptureOutput);
+        m_context = InitCaptured(Arguments(arguments));
         return m_context;
     }
     // Deinitialises the context of Init; its answer.
@@ -194,6 +180,17 @@ protected:
         VANTORcontrol_context* context = m_context;
         m_context = nullptr;
         return VANTORcontrol_deinit(context);
+    }
+
+    // Starts a run with one of the run exports, VANTORcontrol_cmd_run_sync on a host thread of its
+    // own (`host`); the export's answer, 0 for the host thread's run, which answers at its end.
+    int StartRun(int (*start)(VANTORcontrol_context*), std::unique_ptr<HostThreadRun>& host)
+    {
+        if (start == VANTORcontrol_cmd_run_sync) {
+            host = std::make_unique<HostThreadRun>(m_context);
+            return 0;
+        }
+        return start(m_context);
     }
 
     uint64_t Status() const { return static_cast<uint64_t>(VANTORcontrol_status(m_context)); }
@@ -229,8 +226,6 @@ protected:
     }
     static std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-    HeadHome m_home;
-    HeadOnPort m_head{kCom};
     VANTORcontrol_context* m_context = nullptr;
 };
 
@@ -256,10 +251,7 @@ TEST_F(ScriptRun, EveryRunExportRunsTheOperationsInOrder)
         ASSERT_TRUE(Use(row.script));
         const size_t mark = Mark();
         std::unique_ptr<HostThreadRun> host;
-        if (row.start == VANTORcontrol_cmd_run_sync)
-            host = std::make_unique<HostThreadRun>(m_context);
-        else
-            EXPECT_EQ(row.start(m_context), 0);
+        EXPECT_EQ(StartRun(row.start, host), 0);
 
         // Watch the exposure: the pre-shot must not come while the drive still moves, and the
         // shot must come 500 ms after it.
@@ -325,7 +317,8 @@ TEST_F(ScriptRun, APausedPassGoesOnWhereItStopped)
         if (row.hostBreaks) {
             EXPECT_GE(platform::TickCount() - start, 1400u) << "the wait ran to its end before the pause";
         }
-        EXPECT_NE(Captured().find("Recording interrupted...\n"), std::string::npos) << Captured();
+        // The line follows the status bit.
+        EXPECT_TRUE(OutputShows("Recording interrupted...\n")) << Captured();
         EXPECT_EQ(VANTORcontrol_cmd_break(m_context), -1) << "already paused";
         platform::SleepMs(300);
         EXPECT_EQ(Since(mark), Tokens{}) << "nothing runs during the pause";
@@ -485,10 +478,7 @@ TEST_F(ScriptRun, DeinitialisationEndsEveryKindOfRunFirst)
         ASSERT_TRUE(Use(row.script));
         const size_t mark = Mark();
         std::unique_ptr<HostThreadRun> host;
-        if (row.start == VANTORcontrol_cmd_run_sync)
-            host = std::make_unique<HostThreadRun>(m_context);
-        else
-            ASSERT_EQ(row.start(m_context), 0);
+        ASSERT_EQ(StartRun(row.start, host), 0);
         if (row.deinitWhen) {
             ASSERT_TRUE(OutputShows(row.deinitWhen)) << Captured();
         } else {
@@ -717,113 +707,6 @@ TEST_F(ScriptRun, ExportsRefuseHandlesAndStatesWithoutARun)
 
 // ---- the C host ----
 
-// The C host as a child process, talked to through pipes on its standard input and output.
-class HostProcess {
-public:
-    explicit HostProcess(const std::vector<std::string>& arguments)
-    {
-        int in[2];
-        int out[2];
-        if (pipe2(in, O_CLOEXEC) != 0)
-            return;
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-        std::vector<std::string> all = {C_PANORAMA_PATH};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : all)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, C_PANORAMA_PATH, &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        m_stdin = in[1];
-        m_stdout = out[0];
-    }
-    ~HostProcess()
-    {
-        if (m_pid > 0 && !m_exited) {
-            ::kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_stdin >= 0)
-            ::close(m_stdin);
-        if (m_stdout >= 0)
-            ::close(m_stdout);
-    }
-    HostProcess(const HostProcess&) = delete;
-    HostProcess& operator=(const HostProcess&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-    const std::string& Output() const { return m_output; }
-
-    // Sends one command line and reads until the answer has come after it.
-    bool Ask(const std::string& command, const std::string& answer)
-    {
-        const size_t from = m_output.size();
-        const std::string line = command + "\n";
-        if (::write(m_stdin, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-            return false;
-        return WaitForOutput(answer, from);
-    }
-    bool WaitForOutput(const std::string& text, size_t from = 0)
-    {
-        const uint64_t deadline = platform::TickCount() + kDeadlineMs;
-        while (m_output.find(text, from) == std::string::npos) {
-            const uint64_t now = platform::TickCount();
-            if (now >= deadline || !ReadSome(static_cast<int>(deadline - now)))
-                return m_output.find(text, from) != std::string::npos;
-        }
-        return true;
-    }
-    // The exit code, or -1 when the host did not end in time.
-    int Wait()
-    {
-        const uint64_t deadline = platform::TickCount() + 60000;
-        while (platform::TickCount() < deadline) {
-            ReadSome(10);
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_exited = true;
-                while (ReadSome(100)) {
-                }
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-        }
-        return -1;
-    }
-
-private:
-    bool ReadSome(int timeoutMs)
-    {
-        pollfd wait{m_stdout, POLLIN, 0};
-        if (::poll(&wait, 1, timeoutMs) <= 0)
-            return false;
-        char buffer[4096];
-        const ssize_t got = ::read(m_stdout, buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        m_output.append(buffer, static_cast<size_t>(got));
-        return true;
-    }
-
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    int m_stdout = -1;
-    bool m_exited = false;
-    std::string m_output;
-};
-
 // What the panorama of c_panorama.c sends: two rows (+20 and -20 degrees) of three stops (0, 120
 // and 240 degrees), an exposure at each.
 Tokens PanoramaFrames()
@@ -866,7 +749,7 @@ TEST_F(ScriptRun, ACHostRecordsAPanoramaAbortsPausesAndResumes)
     const size_t secondMove = 7;
     ASSERT_EQ(panorama[secondMove - 1], "H120");
 
-    HostProcess host({"-nr", "-n"});
+    HostProcess host(C_PANORAMA_PATH, {"-nr", "-n"});
     ASSERT_TRUE(host.Started());
     ASSERT_TRUE(host.WaitForOutput("ready\n")) << host.Output();
 

@@ -71,34 +71,20 @@ private:
     std::vector<Note> m_notes;
 };
 
-class Status : public testing::Test {
+class Status : public SimulatedHeadTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.Ok());
-        ASSERT_TRUE(m_head.Ok()) << m_head.Error();
-        m_home.Put("settings.cfg", SettingsFor(kCom));
-        m_home.Put("kelvarhead.asm", kAssembly);
-        ClearCaptured();
-    }
+    Status() : SimulatedHeadTest(kCom) {}
 
-    VANTORcontrol_context* Init(Arguments arguments)
-    {
-        return VANTORcontrol_init_redirect(arguments.argc(), arguments.argv(), CaptureOutput);
-    }
     int Reload(VANTORcontrol_context* context, Arguments arguments)
     {
         return VANTORcontrol_reload(context, arguments.argc(), arguments.argv());
     }
-
-    HeadHome m_home;
-    HeadOnPort m_head{kCom};
 };
 
 TEST_F(Status, TheInitialisationPostsEveryChangeOnceItFoundTheWindow)
 {
     RecordingWindow window;
-    VANTORcontrol_context* context = Init({L"-n"});
+    VANTORcontrol_context* context = InitCaptured({L"-n"});
     ASSERT_NE(context, nullptr) << Captured();
     // Busy and loading were set before the reload found the window; from there on: loaded set,
     // loading cleared, initialised set, loaded cleared, busy cleared.
@@ -111,7 +97,7 @@ TEST_F(Status, TheInitialisationPostsEveryChangeOnceItFoundTheWindow)
 TEST_F(Status, EachChangeOfTheWordIsPostedAsItHappens)
 {
     RecordingWindow window;
-    VANTORcontrol_context* context = Init({L"-n"});
+    VANTORcontrol_context* context = InitCaptured({L"-n"});
     ASSERT_NE(context, nullptr) << Captured();
     VANTORcontrol_set_main_window(context, nullptr);
     window.Clear();
@@ -145,7 +131,7 @@ TEST_F(Status, EachChangeOfTheWordIsPostedAsItHappens)
 TEST_F(Status, OnlyALiveWindowIsTaken)
 {
     RecordingWindow window;
-    VANTORcontrol_context* context = Init({L"-n"});
+    VANTORcontrol_context* context = InitCaptured({L"-n"});
     ASSERT_NE(context, nullptr) << Captured();
     VANTORcontrol_HWND const invalid = reinterpret_cast<VANTORcontrol_HWND>(static_cast<intptr_t>(-1));
     VANTORcontrol_set_main_window(context, &window);
@@ -181,7 +167,7 @@ TEST_F(Status, TheBusMessagesFollowTheNotifySwitch)
 {
     auto* horizontal = m_head.Head().FindModuleAs<simhead::DriveModule>(1);
     RecordingWindow window;
-    VANTORcontrol_context* context = Init({});
+    VANTORcontrol_context* context = InitCaptured({});
     ASSERT_NE(context, nullptr) << Captured();
     VANTORcontrol_set_main_window(context, &window);
     // A drive that was turned reports its new position (device state messages).
@@ -205,7 +191,7 @@ TEST_F(Status, TheBusMessagesFollowTheNotifySwitch)
 TEST_F(Status, TheWordIsReadWhileOtherThreadsChangeTheContext)
 {
     RecordingWindow window;
-    VANTORcontrol_context* context = Init({L"-n"});
+    VANTORcontrol_context* context = InitCaptured({L"-n"});
     ASSERT_NE(context, nullptr) << Captured();
     std::atomic<bool> stop{false};
     std::atomic<int> strange{0};

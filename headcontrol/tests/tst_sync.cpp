@@ -32,15 +32,12 @@ constexpr int kRelayTrigger = 1;
 const char* const kHeadModules =
     "control module on 0, drive on 1, drive on 2, slide on 3, slide on 4, slide on 5";
 
-// The assembly keys of the head; a test replaces some of them.
-std::map<std::string, std::string> AssemblyKeys()
-{
-    return {
-        {"busIdHorizontal", "1"}, {"busIdVertical", "2"},  {"busIdControl", "0"},    {"busIdSlideX", "3"},
-        {"busIdSlideY", "4"},     {"busIdSlideZ", "5"},    {"busIdTrigger", "0"},    {"relayTrigger", "1"},
-        {"busIdPreTrigger", "0"}, {"relayPreTrigger", "0"},
-    };
-}
+// The assembly keys of the head; a test changes some of them.
+const Keys kSyncAssembly = {
+    {"busIdHorizontal", "1"}, {"busIdVertical", "2"},  {"busIdControl", "0"},    {"busIdSlideX", "3"},
+    {"busIdSlideY", "4"},     {"busIdSlideZ", "5"},    {"busIdTrigger", "0"},    {"relayTrigger", "1"},
+    {"busIdPreTrigger", "0"}, {"relayPreTrigger", "0"},
+};
 
 using SyncExport = int (*)(VANTORcontrol_context*, int, double, double);
 
@@ -62,48 +59,23 @@ const ExportInfo kYPreshoot{VANTORcontrol_op_sync_y_preshoot, "y_preshoot", kSli
 const ExportInfo kZShoot{VANTORcontrol_op_sync_z_shoot, "z_shoot", kSlideZId, 1000, kRelayTrigger};
 const ExportInfo kZPreshoot{VANTORcontrol_op_sync_z_preshoot, "z_preshoot", kSlideZId, 1000, kRelayPreTrigger};
 
-// Commands that change something in a module: everything but the one-letter requests the bus
-// master's polls keep sending.
-std::vector<std::string> ChangingCommands(const simhead::Module& module, size_t from)
-{
-    const std::vector<std::string> all = module.Commands();
-    std::vector<std::string> changing;
-    for (size_t i = from; i < all.size(); ++i) {
-        const bool request = all[i].size() == 1 && all[i][0] >= 'a' && all[i][0] <= 'z';
-        if (!request)
-            changing.push_back(all[i]);
-    }
-    return changing;
-}
-
 class SyncHead : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.Ok());
         ClearCaptured();
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::RegisterSerialPortPath(com, "");
         m_home.Put("settings.cfg", SettingsFor(kCom) + "maxDeviceId = 5\n");
     }
-    void TearDown() override
-    {
-        Close();
-        for (unsigned com = platform::kFirstComNumber; com <= platform::kLastComNumber; ++com)
-            platform::UnregisterSerialPortPath(com);
-    }
+    void TearDown() override { Close(); }
 
     // Starts the simulated head (the horizontal drive with 20000 steps a round, the slides with
     // 20000, 12800 and 1000 steps a metre, unless `knobs` change them) and initialises a context
-    // on it. Call under ASSERT_NO_FATAL_FAILURE.
-    void Open(const std::map<std::string, std::string>& assembly = AssemblyKeys(),
-              const std::function<void(simhead::SimulatedHead&)>& knobs = {},
+    // on it, with these changes to the assembly keys. Call under ASSERT_NO_FATAL_FAILURE.
+    void Open(const Keys& assemblyChanges = {}, const std::function<void(simhead::SimulatedHead&)>& knobs = {},
               const char* modules = kHeadModules)
     {
-        std::string text = "name = \"Sync head\"\n";
-        for (const auto& [key, value] : assembly)
-            text += key + " = " + value + "\n";
-        m_home.Put("kelvarhead.asm", text);
+        m_home.Put("kelvarhead.asm", "name = \"Sync head\"\n" + KeyLines(kSyncAssembly, assemblyChanges));
         m_head = std::make_unique<HeadOnPort>(kCom, modules);
         ASSERT_TRUE(m_head->Ok()) << m_head->Error();
         simhead::SimulatedHead& head = m_head->Head();
@@ -115,8 +87,7 @@ protected:
             slide->SetStepsPerMeter(1000);
         if (knobs)
             knobs(head);
-        Arguments arguments{L"-nr", L"-n"};
-        m_context = VANTORcontrol_init_redirect(arguments.argc(), arguments.argv(), CaptureOutput);
+        m_context = InitCaptured({L"-nr", L"-n"});
         ASSERT_NE(m_context, nullptr) << Captured();
     }
 
@@ -133,28 +104,13 @@ protected:
     simhead::ControlModule* Control() { return Head().FindModuleAs<simhead::ControlModule>(kControlId); }
     simhead::DriveModule* Axis(int busId) { return Head().FindModuleAs<simhead::DriveModule>(busId); }
 
-    // How many commands every module has received so far.
-    std::map<int, size_t> CommandCounts()
-    {
-        std::map<int, size_t> counts;
-        for (int id = 0; id <= kSlideZId; ++id) {
-            if (const simhead::Module* module = Head().FindModule(id))
-                counts[id] = module->CommandCount();
-        }
-        return counts;
-    }
-
-    // The commands that changed something in any module since `counts`, as "id:command".
+    std::map<int, size_t> CommandCounts() { return controltest::CommandCounts(Head()); }
     std::vector<std::string> ChangesSince(const std::map<int, size_t>& counts)
     {
-        std::vector<std::string> changes;
-        for (const auto& [id, count] : counts) {
-            for (const std::string& command : ChangingCommands(*Head().FindModule(id), count))
-                changes.push_back(std::to_string(id) + ":" + command);
-        }
-        return changes;
+        return controltest::ChangesSince(Head(), counts);
     }
 
+    PortsOutOfReach m_ports;
     HeadHome m_home;
     std::unique_ptr<HeadOnPort> m_head;
     VANTORcontrol_context* m_context = nullptr;
@@ -229,9 +185,7 @@ TEST_F(SyncHead, BindsTheControlModuleWithTheStepRatioOfTheInterval)
 
 TEST_F(SyncHead, ANegativeRelayBindsAPinOfTheControlModule)
 {
-    std::map<std::string, std::string> assembly = AssemblyKeys();
-    assembly["relayTrigger"] = "-2";  // pin 1
-    ASSERT_NO_FATAL_FAILURE(Open(assembly));
+    ASSERT_NO_FATAL_FAILURE(Open({{"relayTrigger", "-2"}}));  // pin 1
     simhead::ControlModule* control = Control();
     ASSERT_EQ(VANTORcontrol_op_sync_h_shoot(m_context, 2, 1, 0.5), 0);
     ASSERT_TRUE(Eventually([&] { return control->PinState(2).third == 250; }));
@@ -295,7 +249,7 @@ TEST_F(SyncHead, RefusesInputsWithoutAUsableRatioBeforeAnyTraffic)
 
 struct RefusingHead {
     const char* name;
-    std::map<std::string, std::string> assemblyChanges;
+    Keys assemblyChanges;
     std::function<void(simhead::SimulatedHead&)> knobs;
     const ExportInfo* call;
     int pin;
@@ -333,10 +287,7 @@ TEST_F(SyncHead, RefusesWhatTheHeadCannotDoBeforeAnyTraffic)
     };
     for (const RefusingHead& row : rows) {
         SCOPED_TRACE(row.name);
-        std::map<std::string, std::string> assembly = AssemblyKeys();
-        for (const auto& [key, value] : row.assemblyChanges)
-            assembly[key] = value;
-        ASSERT_NO_FATAL_FAILURE(Open(assembly, row.knobs));
+        ASSERT_NO_FATAL_FAILURE(Open(row.assemblyChanges, row.knobs));
         const std::map<int, size_t> before = CommandCounts();
         EXPECT_EQ(row.call->call(m_context, row.pin, row.interval, 0.5), -1);
         EXPECT_EQ(ChangesSince(before), std::vector<std::string>{});
@@ -353,7 +304,7 @@ TEST_F(SyncHead, ScanDrivesReportTheirPositionOnPinTriggers)
     struct Row {
         const char* name;
         const char* modules;
-        std::map<std::string, std::string> assemblyChanges;
+        Keys assemblyChanges;
         int (*call)(VANTORcontrol_context*, unsigned);
         int axisId;
         unsigned pin;
@@ -371,10 +322,7 @@ TEST_F(SyncHead, ScanDrivesReportTheirPositionOnPinTriggers)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::map<std::string, std::string> assembly = AssemblyKeys();
-        for (const auto& [key, value] : row.assemblyChanges)
-            assembly[key] = value;
-        ASSERT_NO_FATAL_FAILURE(Open(assembly, {}, row.modules));
+        ASSERT_NO_FATAL_FAILURE(Open(row.assemblyChanges, {}, row.modules));
         const std::map<int, size_t> before = CommandCounts();
         EXPECT_EQ(row.call(m_context, row.pin), row.expected);
         if (row.expected == 0) {

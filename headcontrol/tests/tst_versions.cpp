@@ -74,13 +74,7 @@ TEST(Versions, OnlyTheVersionsThisLibraryWasMadeForAreAccepted)
         if (row.fits) {
             EXPECT_NE(output.find("No suitable assembly file found."), std::string::npos) << output;
         }
-        size_t at = 0;
-        for (const std::string& part : row.expected) {
-            at = output.find(part, at);
-            EXPECT_NE(at, std::string::npos) << part << " in:\n" << output;
-            if (at == std::string::npos)
-                break;
-        }
+        ExpectInOrder(output, row.expected);
 
         // "-V" prints the same lines, and "[OK]" for versions that fit.
         ClearCaptured();

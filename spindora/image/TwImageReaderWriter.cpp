@@ -56,6 +56,19 @@ bool TwImageReaderWriter::isCancelled(TwProgress* progress)
     return progress && progress->isCancelled();
 }
 
+qint64 TwImageReaderWriter::readFully(QIODevice* device, void* data, qint64 n)
+{
+    qint64 done = 0;
+    auto* out = static_cast<char*>(data);
+    while (done < n) {
+        const qint64 got = device->read(out + done, n - done);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
 bool TwImageReaderWriter::checkImageSize(qint64 width, qint64 height, int bytesPerChannel, bool tiledUnbounded)
 {
     QString reason;

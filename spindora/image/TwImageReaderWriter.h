@@ -59,6 +59,10 @@ public:
     // Whether the user cancelled the operation; false for a null progress.
     static bool isCancelled(TwProgress* progress);
 
+    // Reads up to n bytes, going on after short reads until the device has no more; the number
+    // of bytes read (less than n at the end of the data or on an error).
+    static qint64 readFully(QIODevice* device, void* data, qint64 n);
+
 protected:
     // For readers, before creating the image: false (with the error string set) when a picture
     // of that size and depth exceeds TwImage::maxPixelCount or 64-bit size arithmetic. With

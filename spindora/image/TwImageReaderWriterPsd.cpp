@@ -54,19 +54,6 @@ constexpr int kResourceIccProfile = 1039;
 constexpr int kResourceExif = 1058;
 
 // Reads exactly n bytes unless the device ends or fails; the number read.
-qint64 readFully(QIODevice* device, void* data, qint64 n)
-{
-    qint64 done = 0;
-    auto* out = static_cast<char*>(data);
-    while (done < n) {
-        const qint64 got = device->read(out + done, n - done);
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
 // Big-endian numbers from a device; a short read is remembered and gives zeros.
 class BigEndianInput {
 public:
@@ -79,7 +66,7 @@ public:
     qint64 remaining() const { return std::max<qint64>(0, m_device->size() - m_device->pos()); }
     bool read(void* data, qint64 n)
     {
-        if (m_failed || readFully(m_device, data, n) != n) {
+        if (m_failed || TwImageReaderWriter::readFully(m_device, data, n) != n) {
             m_failed = true;
             std::memset(data, 0, size_t(n));
         }

@@ -42,19 +42,6 @@ bool needsSwap(const TwImage* image)
     return bigEndianFile != (Q_BYTE_ORDER == Q_BIG_ENDIAN);
 }
 
-qint64 readFully(QIODevice* device, void* data, qint64 n)
-{
-    qint64 done = 0;
-    auto* out = static_cast<char*>(data);
-    while (done < n) {
-        const qint64 got = device->read(out + done, n - done);
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
 // Copies a row between the image and a buffer in image layout, in runs of 256 pixels.
 void copyRow(TwImage* image, int y, uchar* row, bool toImage)
 {

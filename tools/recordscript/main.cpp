@@ -7,6 +7,7 @@
 // temporary home folder, removed at the end; the user's own settings are not touched.
 #include "VANTORcontrol.h"
 
+#include "platform/utf8.h"
 #include "tools/simhead/controlmodule.h"
 #include "tools/simhead/simulatedhead.h"
 
@@ -65,27 +66,6 @@ void Usage(std::FILE* to)
                  "through the VANTORcontrol library and prints its progress.\n");
 }
 
-void AppendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x110000) {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += '?';
-    }
-}
-
 // The library's output function: its text, indented, on standard output as UTF-8.
 int PrintLibraryText(const wchar_t* format, ...)
 {
@@ -97,8 +77,7 @@ int PrintLibraryText(const wchar_t* format, ...)
         va_end(arguments);
         if (length >= 0) {
             std::string text;
-            for (int i = 0; i < length; ++i)
-                AppendUtf8(text, static_cast<uint32_t>(buffer[static_cast<size_t>(i)]));
+            platform::WideToUtf8(buffer.data(), static_cast<size_t>(length), text, false);
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);
             return length;

@@ -1,29 +1,10 @@
 #include "tools/simhead/controlmodule.h"
 
-#include <cctype>
 #include <string>
 #include <cinttypes>
 #include <cstdio>
 
 namespace simhead {
-
-namespace {
-
-// Exactly `count` decimal digits from `at`; -1 when they are not there.
-int64_t Digits(const std::string& text, std::size_t at, std::size_t count)
-{
-    if (at + count > text.size())
-        return -1;
-    int64_t value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
-            return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
-}  // namespace
 
 // ---- relays ----
 
@@ -31,7 +12,7 @@ bool RelayBank::Apply(const std::string& payload)
 {
     if (payload.size() != 3 || payload[0] != 'L')
         return false;
-    const int64_t relay = Digits(payload, 1, 1);
+    const int64_t relay = DecimalDigits(payload, 1, 1);
     if (relay < 0 || (payload[2] != '0' && payload[2] != '1'))
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -99,8 +80,8 @@ bool ControlModule::ApplyPinCommand(const std::string& payload)
     if (payload.size() != 15 || payload[4] != ',' || payload[7] != '/'
         || !ParsePinFunction(payload.substr(0, 4), pin, function))
         return false;
-    const int64_t first = Digits(payload, 5, 2);
-    const int64_t second = Digits(payload, 8, 7);
+    const int64_t first = DecimalDigits(payload, 5, 2);
+    const int64_t second = DecimalDigits(payload, 8, 7);
     if (first < 0 || second < 0)
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -34,8 +34,24 @@ std::string ValueAnswer(char letter, int64_t value, bool signedField)
     return text;
 }
 
-// Exactly `count` decimal digits from `at`; -1 when they are not there.
-int64_t Digits(const std::string& text, std::size_t at, std::size_t count)
+// A pin command: `letter`, then the pin's digit and `settingDigits` digits of its setting, and
+// nothing more; false (outputs untouched) for any other payload and for a pin the module lacks.
+bool ParsePinCommand(const std::string& payload, char letter, std::size_t settingDigits, int& pin, int& setting)
+{
+    if (payload.size() != 2 + settingDigits || payload[0] != letter)
+        return false;
+    const int64_t pinDigit = DecimalDigits(payload, 1, 1);
+    const int64_t value = DecimalDigits(payload, 2, settingDigits);
+    if (pinDigit < 0 || value < 0 || pinDigit >= DriveModule::kPinCount)
+        return false;
+    pin = static_cast<int>(pinDigit);
+    setting = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int64_t DecimalDigits(const std::string& text, std::size_t at, std::size_t count)
 {
     if (at + count > text.size())
         return -1;
@@ -48,30 +64,18 @@ int64_t Digits(const std::string& text, std::size_t at, std::size_t count)
     return value;
 }
 
-}  // namespace
-
 bool ParsePinDirection(const std::string& payload, int& pin, bool& output)
 {
-    if (payload.size() != 3 || payload[0] != 'P')
+    int direction = 0;
+    if (!ParsePinCommand(payload, 'P', 1, pin, direction))
         return false;
-    const int64_t code = Digits(payload, 1, 2);
-    if (code < 0 || code / 10 >= DriveModule::kPinCount)
-        return false;
-    pin = static_cast<int>(code / 10);
-    output = code % 10 == 1;
+    output = direction == 1;
     return true;
 }
 
 bool ParsePinFunction(const std::string& payload, int& pin, int& function)
 {
-    if (payload.size() != 4 || payload[0] != 'Q')
-        return false;
-    const int64_t code = Digits(payload, 1, 3);
-    if (code < 0 || code / 100 >= DriveModule::kPinCount)
-        return false;
-    pin = static_cast<int>(code / 100);
-    function = static_cast<int>(code % 100);
-    return true;
+    return ParsePinCommand(payload, 'Q', 2, pin, function);
 }
 
 DriveModule::DriveModule(int busId) : DeviceModule(busId, kIdentity) {}

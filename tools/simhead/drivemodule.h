@@ -21,6 +21,8 @@ namespace simhead {
 // above 3.
 bool ParsePinDirection(const std::string& payload, int& pin, bool& output);
 bool ParsePinFunction(const std::string& payload, int& pin, int& function);
+// Exactly `count` decimal digits of text from `at` as a number; -1 when they are not there.
+int64_t DecimalDigits(const std::string& text, std::size_t at, std::size_t count);
 
 // The module keeps its own step counter; the master's step position is its step offset minus
 // this counter, so a move up in angle counts the counter down. Commands it acts on:

@@ -4,29 +4,21 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriterJpeg.h"
 
+#include "TwFuzzSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
-#include <QStandardPaths>
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// Small enough that no input can make the reader allocate much.
-constexpr qint64 fuzzPixelLimit = qint64(1) << 20;
-
 TwImage& sharedImage()
 {
+    TwFuzz::setUpHarness();
     // One image for all runs: constructing one reads the application settings.
-    static TwImage* image = [] {
-        qInstallMessageHandler(quiet);
-        QStandardPaths::setTestModeEnabled(true);
-        TwImage::setMaxPixelCount(fuzzPixelLimit);
-        return new TwImage;
-    }();
+    static TwImage* image = new TwImage;
     return *image;
 }
 
@@ -43,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!reader.read(&buffer, nullptr))
         return 0;
     if (image.width() <= 0 || image.height() <= 0 || image.bytesPerChannel() != 1
-        || qint64(image.width()) * image.height() > fuzzPixelLimit)
+        || qint64(image.width()) * image.height() > TwFuzz::pixelLimit)
         std::abort();
 
     QBuffer out;

@@ -7,9 +7,10 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriterPng.h"
 
+#include "TwFuzzSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
-#include <QStandardPaths>
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,22 +19,6 @@
 #include <zlib.h>
 
 namespace {
-
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// Small enough that no input can make the reader allocate much.
-constexpr qint64 fuzzPixelLimit = qint64(1) << 20;
-
-void setUp()
-{
-    static const bool done = [] {
-        qInstallMessageHandler(quiet);
-        QStandardPaths::setTestModeEnabled(true);
-        TwImage::setMaxPixelCount(fuzzPixelLimit);
-        return true;
-    }();
-    (void)done;
-}
 
 // The bytes with the checksum of every complete chunk recomputed.
 QByteArray withGoodChecksums(const uint8_t* data, size_t size)
@@ -66,7 +51,7 @@ void readAndCheck(QByteArray bytes)
         return;
     const int depth = image->bytesPerChannel();
     if (image->width() <= 0 || image->height() <= 0 || (depth != 1 && depth != 2)
-        || qint64(image->width()) * image->height() > fuzzPixelLimit)
+        || qint64(image->width()) * image->height() > TwFuzz::pixelLimit)
         std::abort();
 
     QBuffer out;
@@ -90,7 +75,7 @@ void readAndCheck(QByteArray bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    setUp();
+    TwFuzz::setUpHarness();
     readAndCheck(QByteArray(reinterpret_cast<const char*>(data), int(size)));
     readAndCheck(withGoodChecksums(data, size));
     return 0;

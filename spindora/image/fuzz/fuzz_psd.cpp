@@ -6,32 +6,20 @@
 #include "spindora/image/TwImageReaderWriterPsd.h"
 #include "spindora/image/TwTiledImage.h"
 
+#include "TwFuzzSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
-#include <QStandardPaths>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// Small enough that no input can make the reader allocate much.
-constexpr qint64 fuzzPixelLimit = qint64(1) << 20;
-
-void setUp()
-{
-    static const bool done = [] {
-        qInstallMessageHandler(quiet);
-        QStandardPaths::setTestModeEnabled(true);
-        TwImage::setMaxPixelCount(fuzzPixelLimit);
-        return true;
-    }();
-    (void)done;
-}
 
 bool sameSamples(TwImage& a, TwImage& b)
 {
@@ -63,7 +51,7 @@ bool readInto(QByteArray& bytes, TwImage& image)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    setUp();
+    TwFuzz::setUpHarness();
     // Images for all runs: constructing one reads the application settings.
     static TwImage* image = new TwImage;
     static TwImage* copy = new TwImage;
@@ -73,19 +61,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int depth = image->bytesPerChannel();
     if (image->width() <= 0 || image->height() <= 0 || (depth != 1 && depth != 2 && depth != 4)
-        || qint64(image->width()) * image->height() > fuzzPixelLimit)
+        || qint64(image->width()) * image->height() > TwFuzz::pixelLimit)
         std::abort();
 
-    // The same document band by band on demand; the buffer outlives the reader's use of it.
+    // The same document band by band on demand. Only a file that load opened stays with a tiled
+    // image (a caller's memory buffer is read at once), so this goes through a file.
     {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
+        static QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("input.psd"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+            || !file.flush()) {
+            std::fprintf(stderr, "fuzz_psd: cannot write %s\n", qPrintable(path));
+            std::abort();
+        }
+        file.close();
         tiled->setOption("lazyload", true);
-        auto* reader = new TwImageReaderWriterPsb(tiled, 1);
-        if (!reader->read(&buffer, nullptr) || tiled->lazyReader() != reader)
+        if (!tiled->load(path, nullptr) || !tiled->lazyReader())
             std::abort();
         if (!sameSamples(*tiled, *image) || tiled->hasFailed())
             std::abort();
+        // Deletes the reader, which closes the file before the next input replaces it.
         tiled->setLazyReader(nullptr);
     }
 

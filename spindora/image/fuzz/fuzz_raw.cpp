@@ -6,33 +6,17 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriterRaw.h"
 
+#include "TwFuzzSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
-#include <QStandardPaths>
 
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-void setUp()
-{
-    static const bool done = [] {
-        qInstallMessageHandler(quiet);
-        QStandardPaths::setTestModeEnabled(true);
-        TwImage::setMaxPixelCount(qint64(1) << 20);
-        return true;
-    }();
-    (void)done;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    setUp();
+    TwFuzz::setUpHarness();
     if (size < 3)
         return 0;
     // Images for all runs: constructing one reads the application settings.

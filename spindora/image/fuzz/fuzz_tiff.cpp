@@ -7,9 +7,10 @@
 #include "spindora/image/TwImageReaderWriterTiff.h"
 #include "spindora/image/TwTiledImage.h"
 
+#include "TwFuzzSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
-#include <QStandardPaths>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,22 +18,6 @@
 #include <memory>
 
 namespace {
-
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// Small enough that no input can make the plain reader allocate much.
-constexpr qint64 fuzzPixelLimit = qint64(1) << 20;
-
-void setUp()
-{
-    static const bool done = [] {
-        qInstallMessageHandler(quiet);
-        QStandardPaths::setTestModeEnabled(true);
-        TwImage::setMaxPixelCount(fuzzPixelLimit);
-        return true;
-    }();
-    (void)done;
-}
 
 bool readInto(TwImage* image, const QByteArray& bytes)
 {
@@ -85,7 +70,7 @@ void readAndCheck(const QByteArray& bytes)
     const int height = image->height();
     const size_t rowBytes = size_t(width) * 4 * size_t(depth);
     if (width <= 0 || height <= 0 || (depth != 1 && depth != 2 && depth != 4)
-        || qint64(width) * height > fuzzPixelLimit)
+        || qint64(width) * height > TwFuzz::pixelLimit)
         std::abort();
 
     // A tiled picture goes through the tile locks; what it holds must be the same.
@@ -130,7 +115,7 @@ void readAndCheck(const QByteArray& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    setUp();
+    TwFuzz::setUpHarness();
     readAndCheck(QByteArray(reinterpret_cast<const char*>(data), int(size)));
     return 0;
 }

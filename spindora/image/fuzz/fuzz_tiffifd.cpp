@@ -3,6 +3,8 @@
 // What was read is written again and read back, and must say the same.
 #include "spindora/image/TwTiffIFD.h"
 
+#include "TwFuzzSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
 
@@ -11,8 +13,6 @@
 #include <memory>
 
 namespace {
-
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 struct Summary {
     int orientation = 0;
@@ -74,8 +74,7 @@ void walk(const TwTiffIFD& ifd, qint64 deviceSize, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool silenced = (qInstallMessageHandler(quiet), true);
-    (void)silenced;
+    TwFuzz::silenceLog();
 
     QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     QBuffer buffer(&bytes);

@@ -6,14 +6,11 @@
 #include "spindora/image/TwImageReaderWriterJpeg.h"
 #include "spindora/image/TwTiffIFD.h"
 
+#include "TwFuzzSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QList>
-#include <QStandardPaths>
-#include <QString>
-
-#include <cstdio>
 
 namespace {
 
@@ -46,41 +43,23 @@ QByteArray exifSegment()
     return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
 }
 
-bool writeSeed(const QString& folder, int index, const QByteArray& bytes)
-{
-    QFile file(folder + QStringLiteral("/seed%1.jpg").arg(index));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_jpeg_seeds <folder>\n");
-        return 2;
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QByteArray bigProfile = sRgbColorProfile();
-    bigProfile.append(QByteArray(70000, '\x5a'));
+    return TwFuzz::writeSeedCorpus(argc, argv, "make_jpeg_seeds", ".jpg", [] {
+        QByteArray bigProfile = sRgbColorProfile();
+        bigProfile.append(QByteArray(70000, '\x5a'));
 
-    QList<QByteArray> seeds;
-    seeds << jpeg(1, 1, 90, true, false) << jpeg(17, 9, 75, true, false) << jpeg(33, 20, 95, false, false)
-          << jpeg(40, 24, 80, true, true) << jpeg(16, 16, 100, false, true)
-          << jpeg(20, 12, 85, true, false, sRgbColorProfile()) << jpeg(8, 8, 60, true, false, bigProfile);
-    const QByteArray plain = jpeg(24, 16, 85, true, false);
-    seeds << plain.left(2) + exifSegment() + plain.mid(2);
-    seeds << plain.left(plain.size() / 2);
-    const QByteArray progressive = jpeg(32, 32, 85, true, true);
-    seeds << progressive.left(progressive.size() * 2 / 3);
-
-    int index = 0;
-    for (const QByteArray& seed : seeds) {
-        if (seed.isEmpty() || !writeSeed(folder, index++, seed)) {
-            std::fprintf(stderr, "make_jpeg_seeds: cannot write seed %d into %s\n", index, argv[1]);
-            return 1;
-        }
-    }
-    return 0;
+        QList<QByteArray> seeds;
+        seeds << jpeg(1, 1, 90, true, false) << jpeg(17, 9, 75, true, false) << jpeg(33, 20, 95, false, false)
+              << jpeg(40, 24, 80, true, true) << jpeg(16, 16, 100, false, true)
+              << jpeg(20, 12, 85, true, false, sRgbColorProfile()) << jpeg(8, 8, 60, true, false, bigProfile);
+        const QByteArray plain = jpeg(24, 16, 85, true, false);
+        seeds << plain.left(2) + exifSegment() + plain.mid(2);
+        seeds << plain.left(plain.size() / 2);
+        const QByteArray progressive = jpeg(32, 32, 85, true, true);
+        seeds << progressive.left(progressive.size() * 2 / 3);
+        return seeds;
+    });
 }

@@ -6,16 +6,14 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriterPng.h"
 
+#include "TwFuzzSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QList>
-#include <QStandardPaths>
-#include <QString>
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -91,43 +89,25 @@ QByteArray interlaced(int width, int height, int bitDepth)
     return out;
 }
 
-bool writeSeed(const QString& folder, int index, const QByteArray& bytes)
-{
-    QFile file(folder + QStringLiteral("/seed%1.png").arg(index));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_png_seeds <folder>\n");
-        return 2;
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-
-    QList<QByteArray> seeds;
-    seeds << ours(1, 1, 1) << ours(19, 7, 1) << ours(9, 13, 2) << ours(12, 10, 1, sRgbColorProfile())
-          << ours(6, 5, 2, sRgbColorProfile());
-    QByteArray indices;
-    for (int i = 0; i < 8 * 5; ++i)
-        indices += char(i % 3);
-    seeds << simplified(PNG_FORMAT_RGBA_COLORMAP, 8, 5, indices, QByteArray("\xff\0\0\x80\0\xff\0\xff\0\0\xff\0", 12), 3)
-          << simplified(PNG_FORMAT_RGB_COLORMAP, 8, 5, indices, QByteArray("\xff\0\0\0\xff\0\0\0\xff", 9), 3)
-          << simplified(PNG_FORMAT_RGB, 4, 3, QByteArray(36, '\x40'))
-          << simplified(PNG_FORMAT_GRAY, 4, 3, QByteArray(12, '\x40'));
-    seeds << interlaced(11, 9, 8) << interlaced(5, 3, 16);
-    const QByteArray cut = ours(30, 30, 1);
-    seeds << cut.left(cut.size() / 2);
-
-    int index = 0;
-    for (const QByteArray& seed : seeds) {
-        if (seed.isEmpty() || !writeSeed(folder, index++, seed)) {
-            std::fprintf(stderr, "make_png_seeds: cannot write seed %d into %s\n", index, argv[1]);
-            return 1;
-        }
-    }
-    return 0;
+    return TwFuzz::writeSeedCorpus(argc, argv, "make_png_seeds", ".png", [] {
+        QList<QByteArray> seeds;
+        seeds << ours(1, 1, 1) << ours(19, 7, 1) << ours(9, 13, 2) << ours(12, 10, 1, sRgbColorProfile())
+              << ours(6, 5, 2, sRgbColorProfile());
+        QByteArray indices;
+        for (int i = 0; i < 8 * 5; ++i)
+            indices += char(i % 3);
+        seeds << simplified(PNG_FORMAT_RGBA_COLORMAP, 8, 5, indices,
+                            QByteArray("\xff\0\0\x80\0\xff\0\xff\0\0\xff\0", 12), 3)
+              << simplified(PNG_FORMAT_RGB_COLORMAP, 8, 5, indices, QByteArray("\xff\0\0\0\xff\0\0\0\xff", 9), 3)
+              << simplified(PNG_FORMAT_RGB, 4, 3, QByteArray(36, '\x40'))
+              << simplified(PNG_FORMAT_GRAY, 4, 3, QByteArray(12, '\x40'));
+        seeds << interlaced(11, 9, 8) << interlaced(5, 3, 16);
+        const QByteArray cut = ours(30, 30, 1);
+        seeds << cut.left(cut.size() / 2);
+        return seeds;
+    });
 }

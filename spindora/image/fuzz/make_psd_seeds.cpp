@@ -6,15 +6,12 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriterPsd.h"
 
+#include "TwFuzzSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QList>
-#include <QStandardPaths>
-#include <QString>
 #include <QtEndian>
-
-#include <cstdio>
 
 namespace {
 
@@ -59,40 +56,21 @@ QByteArray withNegativeLayerCount(const QByteArray& psd)
     return psd.left(layers) + length + section + psd.mid(layers + 4);
 }
 
-bool writeSeed(const QString& folder, int index, const QByteArray& bytes)
-{
-    QFile file(folder + QStringLiteral("/seed%1.psd").arg(index));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_psd_seeds <folder>\n");
-        return 2;
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-
-    QList<QByteArray> seeds;
-    seeds << ours(1, 1, 1, 1, false, false) << ours(19, 7, 1, 1, true, true) << ours(9, 13, 2, 1, false, true)
-          << ours(12, 10, 2, 2, true, false, QByteArray(45, 'p')) << ours(6, 5, 4, 1, true, true)
-          << ours(7, 3, 4, 2, false, false) << ours(300, 2, 1, 2, true, false);
-    const QByteArray four = ours(8, 6, 2, 1, true, true);
-    seeds << withHeader(ours(10, 4, 1, 1, true, false), 1, 1) << withHeader(four, 2, 1)
-          << withNegativeLayerCount(four) << withNegativeLayerCount(ours(8, 6, 1, 1, false, true))
-          << withHeader(four, 4, 4);
-    const QByteArray cut = ours(30, 30, 1, 1, true, false);
-    seeds << cut.left(cut.size() / 2);
-
-    int index = 0;
-    for (const QByteArray& seed : seeds) {
-        if (seed.isEmpty() || !writeSeed(folder, index++, seed)) {
-            std::fprintf(stderr, "make_psd_seeds: cannot write seed %d into %s\n", index, argv[1]);
-            return 1;
-        }
-    }
-    return 0;
+    return TwFuzz::writeSeedCorpus(argc, argv, "make_psd_seeds", ".psd", [] {
+        QList<QByteArray> seeds;
+        seeds << ours(1, 1, 1, 1, false, false) << ours(19, 7, 1, 1, true, true) << ours(9, 13, 2, 1, false, true)
+              << ours(12, 10, 2, 2, true, false, QByteArray(45, 'p')) << ours(6, 5, 4, 1, true, true)
+              << ours(7, 3, 4, 2, false, false) << ours(300, 2, 1, 2, true, false);
+        const QByteArray four = ours(8, 6, 2, 1, true, true);
+        seeds << withHeader(ours(10, 4, 1, 1, true, false), 1, 1) << withHeader(four, 2, 1)
+              << withNegativeLayerCount(four) << withNegativeLayerCount(ours(8, 6, 1, 1, false, true))
+              << withHeader(four, 4, 4);
+        const QByteArray cut = ours(30, 30, 1, 1, true, false);
+        seeds << cut.left(cut.size() / 2);
+        return seeds;
+    });
 }

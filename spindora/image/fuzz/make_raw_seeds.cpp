@@ -4,14 +4,11 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriterRaw.h"
 
+#include "TwFuzzSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QList>
-#include <QStandardPaths>
-#include <QString>
-
-#include <cstdio>
 
 namespace {
 
@@ -36,36 +33,17 @@ QByteArray ours(int width, int height, int depth, bool alpha, bool swap)
     return options + buffer.data();
 }
 
-bool writeSeed(const QString& folder, int index, const QByteArray& bytes)
-{
-    QFile file(folder + QStringLiteral("/seed%1.bin").arg(index));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_raw_seeds <folder>\n");
-        return 2;
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-
-    QList<QByteArray> seeds;
-    seeds << ours(1, 1, 1, false, false) << ours(13, 7, 1, true, false) << ours(9, 5, 2, false, true)
-          << ours(8, 8, 2, true, false) << ours(5, 3, 4, false, false) << ours(6, 4, 4, true, true);
-    QByteArray misfit = ours(4, 5, 1, true, false);
-    misfit.chop(7);
-    seeds << misfit;
-
-    int index = 0;
-    for (const QByteArray& seed : seeds) {
-        if (seed.isEmpty() || !writeSeed(folder, index++, seed)) {
-            std::fprintf(stderr, "make_raw_seeds: cannot write seed %d into %s\n", index, argv[1]);
-            return 1;
-        }
-    }
-    return 0;
+    return TwFuzz::writeSeedCorpus(argc, argv, "make_raw_seeds", ".bin", [] {
+        QList<QByteArray> seeds;
+        seeds << ours(1, 1, 1, false, false) << ours(13, 7, 1, true, false) << ours(9, 5, 2, false, true)
+              << ours(8, 8, 2, true, false) << ours(5, 3, 4, false, false) << ours(6, 4, 4, true, true);
+        QByteArray misfit = ours(4, 5, 1, true, false);
+        misfit.chop(7);
+        seeds << misfit;
+        return seeds;
+    });
 }

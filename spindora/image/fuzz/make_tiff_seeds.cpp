@@ -8,18 +8,18 @@
 #include "spindora/image/TwImageReaderWriterTiff.h"
 #include "spindora/image/TwTiledImage.h"
 
+#include "TwFuzzSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <tiffio.h>
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -113,62 +113,43 @@ QByteArray libtiff(const Layout& layout, int width, int height)
     return ok && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeSeed(const QString& folder, int index, const QByteArray& bytes)
-{
-    QFile file(folder + QStringLiteral("/seed%1.tif").arg(index));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_tiff_seeds <folder>\n");
-        return 2;
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-
-    QList<QByteArray> seeds;
-    seeds << ours(1, 1, 1, "none") << ours(19, 7, 1, "lzw") << ours(9, 13, 2, "deflate")
-          << ours(12, 10, 1, "packbits") << ours(6, 5, 4, "none") << ours(7, 3, 4, "lzw")
-          << ours(8, 6, 2, "none", sRgbColorProfile());
-    {
-        // A cropped tiled picture: one tile of data in the second tile column.
-        TwTiledImage tiled;
-        tiled.create(300, 20, 1, 0, 0, 0, 0);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 256; x < 270; ++x)
-                tiled.setPixelF(x, y, 0.25f, 0.5f, 0.75f, 1.0f);
-        tiled.setOption("crop", true);
-        seeds << ours(tiled, "lzw");
-    }
-    const Layout libtiffLayouts[] = {
-        {PHOTOMETRIC_RGB, 4, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, EXTRASAMPLE_ASSOCALPHA, 16, "w"},
-        {PHOTOMETRIC_RGB, 3, 16, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 16, "w8"},
-        {PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w8"},
-        {PHOTOMETRIC_RGB, 4, 8, PLANARCONFIG_SEPARATE, SAMPLEFORMAT_UINT, EXTRASAMPLE_UNASSALPHA, 0, "w"},
-        {PHOTOMETRIC_MINISBLACK, 1, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w"},
-        {PHOTOMETRIC_MINISBLACK, 2, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, EXTRASAMPLE_ASSOCALPHA, 0, "w"},
-        {PHOTOMETRIC_MINISWHITE, 1, 16, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "wb"},
-        {PHOTOMETRIC_MINISBLACK, 1, 1, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w"},
-        {PHOTOMETRIC_PALETTE, 1, 4, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w"},
-        {PHOTOMETRIC_SEPARATED, 4, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w"},
-        {PHOTOMETRIC_RGB, 3, 12, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w"},
-        {PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_INT, -1, 0, "w"},
-    };
-    for (const Layout& layout : libtiffLayouts)
-        seeds << libtiff(layout, 21, 17);
-    const QByteArray cut = ours(30, 30, 1, "none");
-    seeds << cut.left(cut.size() / 2);
-
-    int index = 0;
-    for (const QByteArray& seed : seeds) {
-        if (seed.isEmpty() || !writeSeed(folder, index++, seed)) {
-            std::fprintf(stderr, "make_tiff_seeds: cannot write seed %d into %s\n", index, argv[1]);
-            return 1;
+    return TwFuzz::writeSeedCorpus(argc, argv, "make_tiff_seeds", ".tif", [] {
+        QList<QByteArray> seeds;
+        seeds << ours(1, 1, 1, "none") << ours(19, 7, 1, "lzw") << ours(9, 13, 2, "deflate")
+              << ours(12, 10, 1, "packbits") << ours(6, 5, 4, "none") << ours(7, 3, 4, "lzw")
+              << ours(8, 6, 2, "none", sRgbColorProfile());
+        {
+            // A cropped tiled picture: one tile of data in the second tile column.
+            TwTiledImage tiled;
+            tiled.create(300, 20, 1, 0, 0, 0, 0);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 256; x < 270; ++x)
+                    tiled.setPixelF(x, y, 0.25f, 0.5f, 0.75f, 1.0f);
+            tiled.setOption("crop", true);
+            seeds << ours(tiled, "lzw");
         }
-    }
-    return 0;
+        const Layout libtiffLayouts[] = {
+            {PHOTOMETRIC_RGB, 4, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, EXTRASAMPLE_ASSOCALPHA, 16, "w"},
+            {PHOTOMETRIC_RGB, 3, 16, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 16, "w8"},
+            {PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w8"},
+            {PHOTOMETRIC_RGB, 4, 8, PLANARCONFIG_SEPARATE, SAMPLEFORMAT_UINT, EXTRASAMPLE_UNASSALPHA, 0, "w"},
+            {PHOTOMETRIC_MINISBLACK, 1, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w"},
+            {PHOTOMETRIC_MINISBLACK, 2, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, EXTRASAMPLE_ASSOCALPHA, 0, "w"},
+            {PHOTOMETRIC_MINISWHITE, 1, 16, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "wb"},
+            {PHOTOMETRIC_MINISBLACK, 1, 1, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w"},
+            {PHOTOMETRIC_PALETTE, 1, 4, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w"},
+            {PHOTOMETRIC_SEPARATED, 4, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w"},
+            {PHOTOMETRIC_RGB, 3, 12, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, -1, 0, "w"},
+            {PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_CONTIG, SAMPLEFORMAT_INT, -1, 0, "w"},
+        };
+        for (const Layout& layout : libtiffLayouts)
+            seeds << libtiff(layout, 21, 17);
+        const QByteArray cut = ours(30, 30, 1, "none");
+        seeds << cut.left(cut.size() / 2);
+        return seeds;
+    });
 }

@@ -2,12 +2,10 @@
 // them, in both byte orders, with and without sub-directories, and a few damaged ones.
 #include "spindora/image/TwTiffIFD.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QList>
-#include <QString>
+#include "TwFuzzSupport.h"
 
-#include <cstdio>
+#include <QByteArray>
+#include <QList>
 
 namespace {
 
@@ -36,40 +34,23 @@ QByteArray block(bool little, bool withExif, bool withGps)
     return TwTiffIFD::writeBlock(&ifd0, withExif ? &exif : nullptr, withGps ? &gps : nullptr);
 }
 
-bool writeSeed(const QString& folder, int index, const QByteArray& bytes)
-{
-    QFile file(folder + QStringLiteral("/seed%1").arg(index));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_tiffifd_seeds <folder>\n");
-        return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QList<QByteArray> seeds;
-    for (bool little : {false, true}) {
-        seeds << block(little, true, true) << block(little, false, false) << block(little, true, false);
-        QByteArray cut = block(little, true, true);
-        seeds << cut.left(cut.size() / 2);
-    }
-    // The Exif pointer aimed back at IFD0.
-    QByteArray loop = block(false, true, false);
-    const int at = loop.indexOf(QByteArray("\x87\x69\x00\x04\x00\x00\x00\x01", 8));
-    if (at >= 0)
-        loop.replace(at + 8, 4, QByteArray("\x00\x00\x00\x08", 4));
-    seeds << loop;
-
-    int index = 0;
-    for (const QByteArray& seed : seeds) {
-        if (!writeSeed(folder, index++, seed)) {
-            std::fprintf(stderr, "make_tiffifd_seeds: cannot write into %s\n", argv[1]);
-            return 1;
+    return TwFuzz::writeSeedCorpus(argc, argv, "make_tiffifd_seeds", "", [] {
+        QList<QByteArray> seeds;
+        for (bool little : {false, true}) {
+            seeds << block(little, true, true) << block(little, false, false) << block(little, true, false);
+            QByteArray cut = block(little, true, true);
+            seeds << cut.left(cut.size() / 2);
         }
-    }
-    return 0;
+        // The Exif pointer aimed back at IFD0.
+        QByteArray loop = block(false, true, false);
+        const int at = loop.indexOf(QByteArray("\x87\x69\x00\x04\x00\x00\x00\x01", 8));
+        if (at >= 0)
+            loop.replace(at + 8, 4, QByteArray("\x00\x00\x00\x08", 4));
+        seeds << loop;
+        return seeds;
+    });
 }

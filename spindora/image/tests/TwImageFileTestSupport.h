@@ -1,13 +1,18 @@
-// Helpers shared by the tests of the image file formats: test pictures, comparison with a
-// tolerance (both pictures are kept on disk when they differ), running the independent command
-// line tools, a progress that cancels, and devices that fail.
+// Helpers shared by the tests of the image file formats: test pictures, stored samples,
+// comparison with a tolerance (both pictures are kept on disk when they differ), running the
+// independent command line tools, a progress that cancels, devices that fail, and the checks
+// every format makes alike: hostile input refused quickly, cancelled reads and writes, writes to
+// a full device, and a cancelled save that keeps the earlier file.
 #pragma once
 
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageReaderWriter.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QIODevice>
 #include <QProcess>
 #include <QStandardPaths>
@@ -39,17 +44,37 @@ inline void fillPattern(TwImage& image, int width, int height, int bytesPerChann
     }
 }
 
-// A channel of pixel (x, y) in 8-bit units (16-bit values / 257, float values x 255).
-inline double channel8(TwImage& image, int x, int y, int c)
+// Channel c of pixel (x, y) as stored (8-bit, 16-bit or float).
+inline double storedSample(TwImage& image, int x, int y, int c)
 {
     const uchar* p = image.pixelPointer(x, y, false);
     switch (image.bytesPerChannel()) {
     case 1:
         return p[c];
     case 2:
-        return reinterpret_cast<const quint16*>(p)[c] / 257.0;
+        return reinterpret_cast<const quint16*>(p)[c];
     default:
-        return reinterpret_cast<const float*>(p)[c] * 255.0;
+        return reinterpret_cast<const float*>(p)[c];
+    }
+}
+
+// The stored value of full intensity (and of opaque alpha) at 1, 2 or 4 bytes a channel.
+inline double maxSample(int bytesPerChannel)
+{
+    return bytesPerChannel == 1 ? 255 : bytesPerChannel == 2 ? 65535 : 1.0;
+}
+
+// A channel of pixel (x, y) in 8-bit units (16-bit values / 257, float values x 255).
+inline double channel8(TwImage& image, int x, int y, int c)
+{
+    const double value = storedSample(image, x, y, c);
+    switch (image.bytesPerChannel()) {
+    case 1:
+        return value;
+    case 2:
+        return value / 257.0;
+    default:
+        return value * 255.0;
     }
 }
 
@@ -182,18 +207,93 @@ QByteArray encodeWith(TwImage& image, QString* error, Args... args)
     return ok ? buffer.data() : QByteArray();
 }
 
-// Reads data into image with a Reader; error, if given, gets the reader's message.
-template <class Reader>
-bool decodeWith(const QByteArray& data, TwImage& image, QString* error, TwProgress* progress)
+// Reads data into image with a Reader made from the image and args; error, if given, gets the
+// reader's message.
+template <class Reader, class... Args>
+bool decodeWith(const QByteArray& data, TwImage& image, QString* error, TwProgress* progress, Args... args)
 {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    Reader reader(&image);
+    Reader reader(&image, args...);
     const bool ok = reader.read(&buffer, progress);
     if (error)
         *error = reader.errorString();
     return ok;
+}
+
+// Hostile or damaged data read into image with a Reader: refused within 5 s (no input may keep a
+// reader busy), with a message that contains reason (any message when reason is empty).
+template <class Reader>
+void verifyRefused(const QByteArray& data, TwImage& image, const QString& reason = QString())
+{
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!decodeWith<Reader>(data, image, &error, nullptr));
+    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY(!error.isEmpty());
+    if (!reason.isEmpty())
+        QVERIFY2(error.contains(reason), qPrintable(error));
+}
+
+// Reads data into image with a Reader made from the image and args, under a progress that cancels
+// after cancelAfter values: the read fails and says that it was cancelled.
+template <class Reader, class... Args>
+void verifyReadCancelled(const QByteArray& data, TwImage& image, int cancelAfter, Args... args)
+{
+    CancellingProgress progress(cancelAfter);
+    QString error;
+    QVERIFY(!decodeWith<Reader>(data, image, &error, &progress, args...));
+    QVERIFY2(error.contains(QStringLiteral("cancelled")), qPrintable(error));
+}
+
+// Writes into memory under a progress that cancels after cancelAfter values: the write fails and
+// says that it was cancelled.
+inline void verifyWriteCancelled(TwImageReaderWriter& writer, int cancelAfter)
+{
+    CancellingProgress progress(cancelAfter);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(!writer.write(&buffer, &progress));
+    QVERIFY2(writer.errorString().contains(QStringLiteral("cancelled")), qPrintable(writer.errorString()));
+}
+
+// Writes to a device that takes limit bytes and then fails: the write fails with a message that
+// contains expected (any message when expected is empty).
+inline void verifyWriteToFullDevice(TwImageReaderWriter& writer, qint64 limit, const QString& expected = QString())
+{
+    FailingDevice device(limit);
+    QVERIFY(!writer.write(&device, nullptr));
+    QVERIFY(!writer.errorString().isEmpty());
+    QVERIFY2(writer.errorString().contains(expected), qPrintable(writer.errorString()));
+}
+
+// Writes image with a Writer made from the image and args to a device that fails once it has
+// taken share (0 to 1) of the whole file; as verifyWriteToFullDevice.
+template <class Writer, class... Args>
+void verifyWriteFailsPartWay(TwImage& image, double share, const QString& expected, Args... args)
+{
+    const QByteArray whole = encodeWith<Writer>(image, nullptr, args...);
+    QVERIFY(!whole.isEmpty());
+    Writer writer(&image, args...);
+    verifyWriteToFullDevice(writer, qint64(whole.size() * share), expected);
+}
+
+// Saves image as name into a folder that holds an earlier file of that name, under a progress that
+// cancels after cancelAfter values (saveArgs follow the progress in TwImage::save): the save
+// fails, the earlier file keeps its bytes and nothing else is left in the folder.
+template <class... SaveArgs>
+void verifyCancelledSaveKeepsEarlierFile(TwImage& image, const QString& name, const QByteArray& earlier,
+                                         int cancelAfter, SaveArgs... saveArgs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(writeFile(path, earlier));
+    CancellingProgress progress(cancelAfter);
+    QVERIFY(!image.save(path, &progress, saveArgs...));
+    QCOMPARE(fileBytes(path), earlier);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
 }
 
 } // namespace TwImageTest

@@ -9,7 +9,6 @@
 #include "spindora/image/TwTiffIFD.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -559,12 +558,9 @@ void TestJpeg::refusedStreams()
 
     TwImage image;
     image.create(5, 4, 1, 1, 1, 1, 1);
-    QString error;
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(!decode(data, image, &error));
-    QVERIFY(timer.elapsed() < 5000);
-    QVERIFY(!error.isEmpty());
+    verifyRefused<TwImageReaderWriterJpeg>(data, image);
+    if (QTest::currentTestFailed())
+        return;
     if (keepsPreviousPicture) {
         QCOMPARE(image.width(), 5);
         QCOMPARE(image.height(), 4);
@@ -635,17 +631,9 @@ void TestJpeg::cancel()
 
 void TestJpeg::cancelledSaveKeepsOldFile()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("picture.jpg"));
-    const QByteArray old = testJpeg();
-    QVERIFY(writeFile(path, old));
-
     TwImage image;
     fillPattern(image, 64, 600, 1, false);
-    CancellingProgress progress(20);
-    QVERIFY(!image.save(path, &progress, 90, true));
-    QCOMPARE(fileBytes(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("picture.jpg")});
+    verifyCancelledSaveKeepsEarlierFile(image, QStringLiteral("picture.jpg"), testJpeg(), 20, 90, true);
 }
 
 void TestJpeg::writeFailure_data()
@@ -664,12 +652,7 @@ void TestJpeg::writeFailure()
     TwImage image;
     fillPattern(image, 300, 300, 1, false);
     image.setIccProfile(sRgbColorProfile());
-    const QByteArray whole = encode(image, 95, false);
-    QVERIFY(!whole.isEmpty());
-    FailingDevice device(qint64(whole.size() * share));
-    TwImageReaderWriterJpeg writer(&image, 95, false);
-    QVERIFY(!writer.write(&device, nullptr));
-    QVERIFY(!writer.errorString().isEmpty());
+    verifyWriteFailsPartWay<TwImageReaderWriterJpeg>(image, share, QString(), 95, false);
 }
 
 void TestJpeg::fileRoundTripThroughImage()

@@ -8,7 +8,6 @@
 #include "spindora/image/TwImageReaderWriterPng.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -393,14 +392,7 @@ void TestPng::refusedStreams()
     QFETCH(QByteArray, data);
     QFETCH(QString, reason);
     TwImage image;
-    QString error;
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(!decode(data, image, &error));
-    QVERIFY(timer.elapsed() < 5000);
-    QVERIFY(!error.isEmpty());
-    if (!reason.isEmpty())
-        QVERIFY2(error.contains(reason), qPrintable(error));
+    verifyRefused<TwImageReaderWriterPng>(data, image, reason);
 }
 
 void TestPng::pixelLimit()
@@ -461,12 +453,7 @@ void TestPng::writeFailure()
     QFETCH(double, share);
     TwImage image;
     fillPattern(image, 200, 200, 1, true);
-    const QByteArray whole = encode(image);
-    QVERIFY(!whole.isEmpty());
-    FailingDevice device(qint64(whole.size() * share));
-    TwImageReaderWriterPng writer(&image);
-    QVERIFY(!writer.write(&device, nullptr));
-    QVERIFY2(writer.errorString().contains(QStringLiteral("Write Error")), qPrintable(writer.errorString()));
+    verifyWriteFailsPartWay<TwImageReaderWriterPng>(image, share, QStringLiteral("Write Error"));
 }
 
 void TestPng::suffixThatLies_data()

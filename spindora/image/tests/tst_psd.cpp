@@ -187,14 +187,7 @@ QByteArray encode(TwImage& image, int version, QString* error = nullptr)
 bool decode(const QByteArray& data, TwImage& image, QString* error = nullptr,
             TwProgress* progress = nullptr)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    TwImageReaderWriterPsb reader(&image, 1);
-    const bool ok = reader.read(&buffer, progress);
-    if (error)
-        *error = reader.errorString();
-    return ok;
+    return decodeWith<TwImageReaderWriterPsb>(data, image, error, progress, 1);
 }
 
 bool sameSamples(TwImage& a, TwImage& b)
@@ -210,26 +203,10 @@ bool sameSamples(TwImage& a, TwImage& b)
     return true;
 }
 
-// Stored channel c of pixel (x, y) as a number (8-bit, 16-bit or float).
-double stored(TwImage& image, int x, int y, int c)
-{
-    const uchar* p = image.pixelPointer(x, y, false);
-    switch (image.bytesPerChannel()) {
-    case 1: return p[c];
-    case 2: return reinterpret_cast<const quint16*>(p)[c];
-    default: return reinterpret_cast<const float*>(p)[c];
-    }
-}
-
-double maxOf(int depth)
-{
-    return depth == 8 ? 255 : depth == 16 ? 65535 : 1.0;
-}
-
 // Sets every alpha to its maximum (fillPattern keeps values just below it).
 void makeOpaque(TwImage& image)
 {
-    const double max = maxOf(8 * image.bytesPerChannel());
+    const double max = maxSample(image.bytesPerChannel());
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             uchar* p = image.pixelPointer(x, y, true);
@@ -260,7 +237,7 @@ QByteArray netpbm(TwImage& image, bool alpha)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < (alpha ? 4 : 3); ++c) {
-                const double v = stored(image, x, y, c);
+                const double v = storedSample(image, x, y, c);
                 if (depth == 1)
                     out.append(char(int(v)));
                 else
@@ -417,7 +394,7 @@ void TestPsd::writtenLayout()
     TwImage decoded;
     QVERIFY(decode(psd, decoded));
     QCOMPARE(decoded.iccProfile(), profile);
-    QCOMPARE(stored(decoded, 4, 3, 3), maxOf(8 * depth));
+    QCOMPARE(storedSample(decoded, 4, 3, 3), maxSample(depth));
 }
 
 void TestPsd::sideLimits_data()
@@ -490,7 +467,7 @@ void TestPsd::resources()
     QVERIFY2(decode(build(d), image, &error), qPrintable(error));
     QCOMPARE(image.iccProfile(), QByteArray("profile"));
     QCOMPARE(image.artist(), QString("Ansel"));
-    QCOMPARE(stored(image, 2, 1, 2), 30.0 + 2 + 4);
+    QCOMPARE(storedSample(image, 2, 1, 2), 30.0 + 2 + 4);
 }
 
 void TestPsd::modesAndChannels_data()
@@ -535,8 +512,9 @@ void TestPsd::modesAndChannels()
         for (int x = 0; x < 3; ++x)
             for (int c = 0; c < 4; ++c) {
                 const int p = planeOfChannel[c];
-                const double expected = p < 0 ? maxOf(depth) : double(float(planeBases[p] + step * (x + 4 * y)));
-                QCOMPARE(stored(image, x, y, c), depth == 8 ? double(int(expected)) : expected);
+                const double expected =
+                    p < 0 ? maxSample(depth / 8) : double(float(planeBases[p] + step * (x + 4 * y)));
+                QCOMPARE(storedSample(image, x, y, c), depth == 8 ? double(int(expected)) : expected);
             }
 }
 
@@ -584,8 +562,8 @@ void TestPsd::mergedTransparency()
     QString error;
     QVERIFY2(decode(build(d), image, &error), qPrintable(error));
     for (int c = 0; c < 3; ++c)
-        QCOMPARE(stored(image, 0, 0, c), expected);
-    QCOMPARE(stored(image, 0, 0, 3), alpha);
+        QCOMPARE(storedSample(image, 0, 0, c), expected);
+    QCOMPARE(storedSample(image, 0, 0, 3), alpha);
 }
 
 void TestPsd::lazyBands()
@@ -684,7 +662,7 @@ void TestPsd::imageMagickReadsOurs()
                 const int i = (y * 70 + x) * 3 + c;
                 const double theirs = imDepth == 8 ? double(uchar(out[i]))
                                                    : double(qFromBigEndian<quint16>(out.constData() + 2 * i));
-                const double v = stored(image, x, y, c);
+                const double v = storedSample(image, x, y, c);
                 const double ours = depth == 4 ? std::round(v * 65535) : v;
                 worst = std::max(worst, std::fabs(theirs - ours));
             }
@@ -736,11 +714,11 @@ void TestPsd::weReadImageMagick()
     QCOMPARE(image.bytesPerChannel(), depth);
     for (int y = 0; y < 61; ++y)
         for (int x = 0; x < 90; ++x) {
-            const double a = stored(source, x, y, 3);
-            QCOMPARE(stored(image, x, y, 3), a);
+            const double a = storedSample(source, x, y, 3);
+            QCOMPARE(storedSample(image, x, y, 3), a);
             if (a > 0)
                 for (int c = 0; c < 3; ++c)
-                    QCOMPARE(stored(image, x, y, c), stored(source, x, y, c));
+                    QCOMPARE(storedSample(image, x, y, c), storedSample(source, x, y, c));
         }
 }
 
@@ -975,39 +953,22 @@ void TestPsd::cancelAndWriteFailure()
     if (packBits)
         image.setOption("compress", "packbits");
     if (operation == "read") {
-        const QByteArray psd = encode(image, 1);
-        CancellingProgress progress(limit);
         TwImage decoded;
-        QString error;
-        QVERIFY(!decode(psd, decoded, &error, &progress));
-        QVERIFY2(error.contains("cancelled"), qPrintable(error));
+        verifyReadCancelled<TwImageReaderWriterPsb>(encode(image, 1), decoded, limit, 1);
         return;
     }
     TwImageReaderWriterPsb writer(&image, 1);
-    if (operation == "write") {
-        CancellingProgress progress(limit);
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(!writer.write(&buffer, &progress));
-        QVERIFY2(writer.errorString().contains("cancelled"), qPrintable(writer.errorString()));
-    } else {
-        FailingDevice device(limit);
-        QVERIFY(!writer.write(&device, nullptr));
-        QVERIFY2(writer.errorString().contains("Cannot write"), qPrintable(writer.errorString()));
-    }
+    if (operation == "write")
+        verifyWriteCancelled(writer, limit);
+    else
+        verifyWriteToFullDevice(writer, limit, "Cannot write");
 }
 
 void TestPsd::cancelledSaveKeepsFile()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("keep.psd");
-    QVERIFY(writeFile(path, "earlier picture"));
     TwImage image;
     fillPattern(image, 50, 300, 2, false);
-    CancellingProgress progress(20);
-    QVERIFY(!image.save(path, &progress));
-    QCOMPARE(fileBytes(path), QByteArray("earlier picture"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.psd"});
+    verifyCancelledSaveKeepsEarlierFile(image, "keep.psd", QByteArray("earlier picture"), 20);
 }
 
 QTEST_GUILESS_MAIN(TestPsd)

@@ -22,14 +22,7 @@ namespace {
 bool decode(const QByteArray& data, TwImage& image, QString* error = nullptr,
             TwProgress* progress = nullptr)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    TwImageReaderWriterRaw reader(&image);
-    const bool ok = reader.read(&buffer, progress);
-    if (error)
-        *error = reader.errorString();
-    return ok;
+    return decodeWith<TwImageReaderWriterRaw>(data, image, error, progress);
 }
 
 QByteArray encode(TwImage& image, QString* error = nullptr)
@@ -42,22 +35,6 @@ void sized(TwImage& image, int width, int height)
 {
     image.setOption("width", width);
     image.setOption("height", height);
-}
-
-// Stored channel c of pixel (x, y) as a number (8-bit, 16-bit or float).
-double stored(TwImage& image, int x, int y, int c)
-{
-    const uchar* p = image.pixelPointer(x, y, false);
-    switch (image.bytesPerChannel()) {
-    case 1: return p[c];
-    case 2: return reinterpret_cast<const quint16*>(p)[c];
-    default: return reinterpret_cast<const float*>(p)[c];
-    }
-}
-
-double maxOf(int bytesPerChannel)
-{
-    return bytesPerChannel == 1 ? 255 : bytesPerChannel == 2 ? 65535 : 1.0;
 }
 
 // A buffer that announces more bytes than it holds, as a file cut short while it is read.
@@ -174,12 +151,12 @@ void TestRaw::roundTrip()
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 4; ++c) {
-                const double expected = (c == 3 && !alpha) ? maxOf(depth) : stored(original, x, y, c);
+                const double expected = (c == 3 && !alpha) ? maxSample(depth) : storedSample(original, x, y, c);
                 // A float alpha goes through 1 - a twice, which may round in the last place.
                 const double tolerance = (c == 3 && depth == 4) ? 1e-7 : 0;
-                if (std::fabs(stored(decoded, x, y, c) - expected) > tolerance)
+                if (std::fabs(storedSample(decoded, x, y, c) - expected) > tolerance)
                     QFAIL(qPrintable(QString("pixel (%1, %2) channel %3: %4, expected %5")
-                                         .arg(x).arg(y).arg(c).arg(stored(decoded, x, y, c)).arg(expected)));
+                                         .arg(x).arg(y).arg(c).arg(storedSample(decoded, x, y, c)).arg(expected)));
             }
 }
 
@@ -293,13 +270,13 @@ void TestRaw::shortDevice()
     QVERIFY(!reader.read(&device, nullptr));
     QVERIFY2(reader.errorString().contains("ends in row 1"), qPrintable(reader.errorString()));
     QCOMPARE(image.bytesPerChannel(), 2);
-    QCOMPARE(stored(image, 2, 0, 2), 1008.0);
-    QCOMPARE(stored(image, 2, 0, 3), 65535.0);
+    QCOMPARE(storedSample(image, 2, 0, 2), 1008.0);
+    QCOMPARE(storedSample(image, 2, 0, 3), 65535.0);
     // What was not read is transparent black, also the pixel that was read only in part.
     for (int y = 1; y < height; y += 37)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 4; ++c)
-                QCOMPARE(stored(image, x, y, c), 0.0);
+                QCOMPARE(storedSample(image, x, y, c), 0.0);
 }
 
 void TestRaw::cancelAndWriteFailure_data()
@@ -318,27 +295,16 @@ void TestRaw::cancelAndWriteFailure()
     TwImage image;
     fillPattern(image, 64, 600, 1, true);
     if (operation == "read") {
-        const QByteArray raw = encode(image);
-        CancellingProgress progress(limit);
         TwImage decoded;
         sized(decoded, 64, 600);
-        QString error;
-        QVERIFY(!decode(raw, decoded, &error, &progress));
-        QVERIFY2(error.contains("cancelled"), qPrintable(error));
+        verifyReadCancelled<TwImageReaderWriterRaw>(encode(image), decoded, limit);
         return;
     }
     TwImageReaderWriterRaw writer(&image);
-    if (operation == "write") {
-        CancellingProgress progress(limit);
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(!writer.write(&buffer, &progress));
-        QVERIFY2(writer.errorString().contains("cancelled"), qPrintable(writer.errorString()));
-    } else {
-        FailingDevice device(limit);
-        QVERIFY(!writer.write(&device, nullptr));
-        QVERIFY2(writer.errorString().contains("Cannot write"), qPrintable(writer.errorString()));
-    }
+    if (operation == "write")
+        verifyWriteCancelled(writer, limit);
+    else
+        verifyWriteToFullDevice(writer, limit, "Cannot write");
 }
 
 void TestRaw::saveAndLoadByName()

@@ -47,14 +47,17 @@ std::unique_ptr<TwImage> plainCopy(TwImage& image)
     return std::unique_ptr<TwImage>(image.copy(0, 0, image.width(), image.height(), 0, 0, 0, 0));
 }
 
-double storedSample(TwImage& image, int x, int y, int c)
+// Saves a pattern picture with alpha as the TIFF file path and opens that lazily into tiled;
+// reference gets the file read whole.
+void openLazily(const QString& path, int width, int height, int depth, TwImage& reference, TwTiledImage& tiled)
 {
-    const uchar* p = image.pixelPointer(x, y, false);
-    switch (image.bytesPerChannel()) {
-    case 1: return p[c];
-    case 2: return reinterpret_cast<const quint16*>(p)[c];
-    default: return reinterpret_cast<const float*>(p)[c];
-    }
+    TwImage original;
+    fillPattern(original, width, height, depth, true);
+    QVERIFY(original.save(path, nullptr));
+    QVERIFY(reference.load(path, nullptr));
+    tiled.setOption("lazyload", true);
+    QVERIFY(tiled.load(path, nullptr));
+    QVERIFY(tiled.lazyReader());
 }
 
 // Whether decoded holds original after a trip through premultiplied alpha: alpha exactly, the
@@ -845,18 +848,13 @@ void TestTiff::tiledImagesExceedThePixelLimit()
 
 void TestTiff::lazyReadFailureIsReported()
 {
-    TwImage original;
-    fillPattern(original, 200, 900, 1, true);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lazy.tif"));
-    QVERIFY(original.save(path, nullptr));
     TwImage reference;
-    QVERIFY(reference.load(path, nullptr));
-
     TwTiledImage tiled;
-    tiled.setOption("lazyload", true);
-    QVERIFY(tiled.load(path, nullptr));
-    QVERIFY(tiled.lazyReader());
+    openLazily(path, 200, 900, 1, reference, tiled);
+    if (QTest::currentTestFailed())
+        return;
     // The file loses its end (and its directory) while the picture is open.
     QVERIFY(QFile::resize(path, QFileInfo(path).size() / 3));
     QCOMPARE(tiled.pixel(5, 5), reference.pixel(5, 5));
@@ -869,17 +867,12 @@ void TestTiff::lazyBandsForSeveralThreads()
 {
     // Workers of one operation meet the same lazily loaded picture: each band is read once, by
     // whichever thread needs it first, and every thread sees the file's pixels.
-    TwImage original;
-    fillPattern(original, 600, 1100, 2, true);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("shared.tif"));
-    QVERIFY(original.save(path, nullptr));
     TwImage reference;
-    QVERIFY(reference.load(path, nullptr));
     TwTiledImage tiled;
-    tiled.setOption("lazyload", true);
-    QVERIFY(tiled.load(path, nullptr));
-    QVERIFY(tiled.lazyReader());
+    openLazily(dir.filePath(QStringLiteral("shared.tif")), 600, 1100, 2, reference, tiled);
+    if (QTest::currentTestFailed())
+        return;
 
     const int threads = 4;
     std::atomic<int> mismatches {0};
@@ -1051,14 +1044,7 @@ void TestTiff::hostileFiles()
     QFETCH(QByteArray, data);
     QFETCH(QString, reason);
     TwImage image;
-    QString error;
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(!decode(data, image, &error));
-    QVERIFY(timer.elapsed() < 5000);
-    QVERIFY(!error.isEmpty());
-    if (!reason.isEmpty())
-        QVERIFY2(error.contains(reason), qPrintable(error));
+    verifyRefused<TwImageReaderWriterTiff>(data, image, reason);
 }
 
 void TestTiff::directoryLoops()
@@ -1144,13 +1130,7 @@ void TestTiff::cancelledSaveKeepsTheEarlierFile()
 {
     TwImage image;
     fillPattern(image, 40, 600, 2, true);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("keep.tif"));
-    QVERIFY(writeFile(path, QByteArray("the earlier file")));
-    CancellingProgress progress(300);
-    QVERIFY(!image.save(path, &progress));
-    QCOMPARE(fileBytes(path), QByteArray("the earlier file"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("keep.tif")});
+    verifyCancelledSaveKeepsEarlierFile(image, QStringLiteral("keep.tif"), QByteArray("the earlier file"), 300);
 }
 
 void TestTiff::writeFailure_data()
@@ -1168,12 +1148,7 @@ void TestTiff::writeFailure()
     TwImage image;
     fillPattern(image, 200, 300, 1, true);
     image.setIccProfile(sRgbColorProfile());
-    const QByteArray whole = encode(image);
-    QVERIFY(!whole.isEmpty());
-    FailingDevice device(qint64(whole.size() * share));
-    TwImageReaderWriterTiff writer(&image);
-    QVERIFY(!writer.write(&device, nullptr));
-    QVERIFY(!writer.errorString().isEmpty());
+    verifyWriteFailsPartWay<TwImageReaderWriterTiff>(image, share, QString());
 }
 
 QTEST_GUILESS_MAIN(TestTiff)

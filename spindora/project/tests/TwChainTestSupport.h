@@ -1,17 +1,20 @@
-// Helpers shared by the tests of the processing chain and of the whole-project pictures: small
-// synthetic pictures of known content, a project over a temporary folder with the image
-// processing given as XML, pixel probes with a tolerance, and a progress object that records
-// what it was told and can cancel at a chosen step.
+// Helpers shared by the tests of the processing chain and of the whole-project pictures: the
+// set-up of a test case, small synthetic pictures of known content, a project over a temporary
+// folder with the image processing given as XML, pixel probes with a tolerance, and a progress
+// object that records what it was told and can cancel at a chosen step.
 #pragma once
 
 #include "spindora/core/TwProgress.h"
 #include "spindora/project/TwObjectProject.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSize>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +25,14 @@ namespace ChainTest {
 
 constexpr int pictureWidth = 64;
 constexpr int pictureHeight = 48;
+
+// For initTestCase: settings in test mode and under the test's own application name, so that a
+// test sees neither the user's settings nor those another test left behind.
+inline void initTestSettings(const QString& applicationName)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(applicationName);
+}
 
 // The synthetic pictures, 64 x 48 and opaque unless said otherwise:
 // "gradient": red 4x, green 5y, blue 100 (every pixel tells where it came from);
@@ -61,6 +72,15 @@ struct Probe {
     QRgb expected = 0;
     int tolerance = 0;
 };
+
+inline Probe probe(int x, int y, QRgb expected, int tolerance = 0)
+{
+    Probe p;
+    p.at = QPoint(x, y);
+    p.expected = expected;
+    p.tolerance = tolerance;
+    return p;
+}
 
 inline QString describe(QRgb c)
 {
@@ -131,6 +151,23 @@ public:
 
     // Writes the picture with the toolkit's own writer (PNG unless the name says otherwise).
     bool write(const QString& name, const QImage& image) const { return image.save(path(name)); }
+
+    // Writes the synthetic picture of each kind, of the given size, as "cell<i>.png".
+    bool writeCells(const QStringList& kinds, const QSize& size = QSize(pictureWidth, pictureHeight)) const
+    {
+        for (int i = 0; i < kinds.size(); ++i)
+            if (!write(QStringLiteral("cell%1.png").arg(i), picture(kinds.at(i), size.width(), size.height())))
+                return false;
+        return true;
+    }
+    // The same picture in cells 0 .. count - 1.
+    bool writeCells(int count, const QString& kind) const
+    {
+        QStringList kinds;
+        for (int i = 0; i < count; ++i)
+            kinds << kind;
+        return writeCells(kinds);
+    }
 
     // Loads a project of columns x rows cells whose image processing and control elements hold
     // the given XML; cell i gets the picture "cell<i>.png" (whether it exists or not).

@@ -65,15 +65,6 @@ void markCaches(TwObjectProject* project)
     }
 }
 
-Probe probe(int x, int y, QRgb expected, int tolerance = 0)
-{
-    Probe p;
-    p.at = QPoint(x, y);
-    p.expected = expected;
-    p.tolerance = tolerance;
-    return p;
-}
-
 // The gradient picture's pixel at (x, y).
 QRgb gradientAt(int x, int y)
 {
@@ -120,8 +111,7 @@ private slots:
 
 void TestProcessingChain::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setApplicationName(QStringLiteral("tst_processingchain"));
+    initTestSettings(QStringLiteral("tst_processingchain"));
 }
 
 void TestProcessingChain::outputPixels_data()
@@ -245,9 +235,8 @@ void TestProcessingChain::outputPixels()
     QFETCH(QVector<Probe>, probes);
 
     ProjectFolder folder;
-    QVERIFY(folder.write(QStringLiteral("cell0.png"), picture(kind)));
     // A second column, so that a polygon of another cell has somewhere to be.
-    QVERIFY(folder.write(QStringLiteral("cell1.png"), picture(kind)));
+    QVERIFY(folder.writeCells(2, kind));
     const std::unique_ptr<TwObjectProject> project = folder.project(2, 1, processing);
     QVERIFY(project);
 
@@ -386,9 +375,8 @@ void TestProcessingChain::outputCache()
     QFETCH(QString, rendered);
 
     ProjectFolder folder;
-    const QString colours[3] = {QStringLiteral("#c03020"), QStringLiteral("#20c030"), QStringLiteral("#3020c0")};
-    for (int i = 0; i < 3; ++i)
-        QVERIFY(folder.write(QStringLiteral("cell%1.png").arg(i), picture(colours[i])));
+    const QStringList colours = {QStringLiteral("#c03020"), QStringLiteral("#20c030"), QStringLiteral("#3020c0")};
+    QVERIFY(folder.writeCells(colours));
     const std::unique_ptr<TwObjectProject> project = folder.project(3, 1, QString());
     QVERIFY(project);
 
@@ -440,8 +428,7 @@ void TestProcessingChain::outputCache()
 void TestProcessingChain::cancelledRun()
 {
     ProjectFolder folder;
-    for (int i = 0; i < 4; ++i)
-        QVERIFY(folder.write(QStringLiteral("cell%1.png").arg(i), picture(QStringLiteral("gradient"))));
+    QVERIFY(folder.writeCells(4, QStringLiteral("gradient")));
     const std::unique_ptr<TwObjectProject> project = folder.project(4, 1, QString());
     QVERIFY(project);
 

@@ -31,8 +31,7 @@ private slots:
 
 void TestProjectPreview::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setApplicationName(QStringLiteral("tst_projectpreview"));
+    initTestSettings(QStringLiteral("tst_projectpreview"));
 }
 
 void TestProjectPreview::thumbnail_data()
@@ -42,13 +41,6 @@ void TestProjectPreview::thumbnail_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QVector<Probe>>("probes");
 
-    auto probe = [](int x, int y, QRgb expected, int tolerance) {
-        Probe p;
-        p.at = QPoint(x, y);
-        p.expected = expected;
-        p.tolerance = tolerance;
-        return p;
-    };
     // Thumbnail size 32 throughout.
     QTest::newRow("whole picture") << "stripes" << QString() << QSize(32, 24)
                                    << QVector<Probe>{probe(2, 12, qRgb(255, 0, 0), 3),
@@ -104,8 +96,7 @@ void TestProjectPreview::thumbnail()
 void TestProjectPreview::updateThumbnails()
 {
     ProjectFolder folder;
-    for (int i = 0; i < 3; ++i)
-        QVERIFY(folder.write(QStringLiteral("cell%1.png").arg(i), picture(QStringLiteral("gradient"))));
+    QVERIFY(folder.writeCells(3, QStringLiteral("gradient")));
     const std::unique_ptr<TwObjectProject> project = folder.project(4, 1, QString());
     QVERIFY(project);
     RecordingProgress progress;
@@ -129,8 +120,7 @@ void TestProjectPreview::updateThumbnails()
 void TestProjectPreview::updateThumbnailsCancelled()
 {
     ProjectFolder folder;
-    for (int i = 0; i < 5; ++i)
-        QVERIFY(folder.write(QStringLiteral("cell%1.png").arg(i), picture(QStringLiteral("gradient"))));
+    QVERIFY(folder.writeCells(5, QStringLiteral("gradient")));
     const std::unique_ptr<TwObjectProject> project = folder.project(5, 1, QString());
     QVERIFY(project);
     RecordingProgress progress;
@@ -171,8 +161,7 @@ void TestProjectPreview::outputSize()
 
     ProjectFolder folder;
     if (picture.isValid())
-        QVERIFY(folder.write(QStringLiteral("cell0.png"), ChainTest::picture(QStringLiteral("gradient"), picture.width(),
-                                                                             picture.height())));
+        QVERIFY(folder.writeCells({QStringLiteral("gradient")}, picture));
     const std::unique_ptr<TwObjectProject> project = folder.project(2, 1, processing);
     QVERIFY(project);
     QCOMPARE(project->outputSize(true), cropped);
@@ -235,12 +224,8 @@ void TestProjectPreview::previewImage()
     QFETCH(QRgb, colour);
 
     ProjectFolder folder;
-    if (picture.isValid()) {
-        QVERIFY(folder.write(QStringLiteral("cell0.png"),
-                             ChainTest::picture(QStringLiteral("#c03020"), picture.width(), picture.height())));
-        QVERIFY(folder.write(QStringLiteral("cell1.png"),
-                             ChainTest::picture(QStringLiteral("#2040c0"), picture.width(), picture.height())));
-    }
+    if (picture.isValid())
+        QVERIFY(folder.writeCells({QStringLiteral("#c03020"), QStringLiteral("#2040c0")}, picture));
     const std::unique_ptr<TwObjectProject> project = folder.project(2, 1, processing, control);
     QVERIFY(project);
     project->setThumbnailSize(thumbnailSize);
