@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <thread>
@@ -72,8 +73,15 @@ bool IsPoll(const std::string& command)
     return command == "p" || command == "x" || command == "b";
 }
 
-// A command no module acts on, sent behind an operation's commands (see Ops::Fence).
+// A command no module acts on, sent behind an operation's commands (see Ops::Fence): "Zfence<n>",
+// each one different, since the bus master does not queue a command that equals one still
+// waiting in the module's queue.
 constexpr const char* kFence = "Zfence";
+
+bool IsFence(const std::string& command)
+{
+    return command.compare(0, std::strlen(kFence), kFence) == 0;
+}
 
 // The commands each module received from a moment on, without the polls.
 class Traffic {
@@ -95,7 +103,7 @@ public:
         const std::vector<std::string> all = module->Commands();
         const auto from = m_from.count(busId) ? m_from.at(busId) : 0;
         for (size_t i = std::min(from, all.size()); i < all.size(); ++i) {
-            if (!IsPoll(all[i]) && all[i] != kFence)
+            if (!IsPoll(all[i]) && !IsFence(all[i]))
                 commands.push_back(all[i]);
         }
         return commands;
@@ -217,13 +225,9 @@ protected:
     {
         const simhead::Module* module = Head().FindModule(busId);
         ASSERT_NE(module, nullptr);
-        const auto fences = [module] {
-            const std::vector<std::string> commands = module->Commands();
-            return std::count(commands.begin(), commands.end(), kFence);
-        };
-        const auto before = fences();
-        ASSERT_EQ(VANTORcontrol_op_raw_cmd(m_context, busId, kFence), 0);
-        ASSERT_TRUE(Eventually([&] { return fences() > before; }));
+        const std::string fence = kFence + std::to_string(++m_fences);
+        ASSERT_EQ(VANTORcontrol_op_raw_cmd(m_context, busId, fence.c_str()), 0);
+        ASSERT_TRUE(Eventually([&] { return Has(module->Commands(), fence); })) << fence;
     }
 
     // The driver learns the focus range from the adapter after it found the lens ("la").
@@ -243,6 +247,7 @@ protected:
     HeadHome m_home;
     std::unique_ptr<HeadOnPort> m_head;
     VANTORcontrol_context* m_context = nullptr;
+    int m_fences = 0;
 };
 
 // An endless axis brings the angle into one turn and goes the shorter way; a twist limit leaves
