@@ -24,21 +24,6 @@ constexpr int64_t kHistoryWindowMs = 2000;       // older samples say nothing ab
 // Step counts beyond this are refused before they are converted to integers.
 const double kMaxSteps = std::ldexp(1.0, 62);
 
-// Into 0 to 360 as repeated subtraction and addition of 360 would bring it: positive whole turns
-// land on 360, not 0. fmod is exact, so the loop's result comes at once for any size.
-double Normalise360(double angle)
-{
-    if (angle > 360) {
-        const double rest = std::fmod(angle, 360.0);
-        return rest == 0 ? 360 : rest;
-    }
-    if (angle < 0) {
-        const double rest = std::fmod(angle, 360.0);
-        return rest == 0 ? 0 : rest + 360;
-    }
-    return angle;
-}
-
 bool SingleLetterOtherThanP(const TrelixPacket& packet)
 {
     return packet.m_Payload.m_pData && packet.m_Payload.m_nLength == 1 && packet.m_Payload.m_pData[0] != 'p';
@@ -53,6 +38,20 @@ CTrelixDeviceDrive::CTrelixDeviceDrive(const unsigned char* identity) : CTrelixD
 CTrelixDeviceDrive::~CTrelixDeviceDrive()
 {
     StopPositionPoll();
+}
+
+double CTrelixDeviceDrive::Normalise360(double angle)
+{
+    // fmod is exact, so the loop's result comes at once.
+    if (angle > 360) {
+        const double rest = std::fmod(angle, 360.0);
+        return rest == 0 ? 360 : rest;
+    }
+    if (angle < 0) {
+        const double rest = std::fmod(angle, 360.0);
+        return rest == 0 ? 0 : rest + 360;
+    }
+    return angle;
 }
 
 bool CTrelixDeviceDrive::CompatibleDevice(const unsigned char* identity)

@@ -36,6 +36,9 @@ public:
     // Whether a module reporting this identity is a drive: the identity must equal one of the
     // drive article numbers exactly.
     static bool CompatibleDevice(const unsigned char* identity);
+    // An angle brought into 0 to 360 as repeated subtraction and addition of 360 would bring it:
+    // 0 and 360 stay, positive whole turns land on 360 (720 becomes 360), at once for any size.
+    static double Normalise360(double angle);
 
     uint64_t GetDriverId() override;
     // Writes the drive's state (56 bytes) for a later Resume; the drive then leaves the bus

@@ -20,8 +20,6 @@ namespace headcontrol {
 namespace {
 
 constexpr unsigned long kBusIdCount = 32;
-// The shutdown asks every busy device for its state once a second (every tenth poll).
-constexpr unsigned kBusyRefreshPolls = 10;
 
 // Polls until the bus is idle: true when it became idle within timeoutMs. everyPoll runs after
 // each poll that found it busy, with the poll's number from 1.

@@ -51,6 +51,10 @@ bool IsReferenced(uint64_t driverId);
 // Asks every device that reports busy for its state again: a module whose busy state nobody
 // asks for would keep the bus busy.
 void RefreshBusyDevices(CTrelixEnclosure& enclosure);
+// The waits for the bus or one device look this often, and every kBusyRefreshPolls-th time ask
+// the busy devices for their state again.
+constexpr uint32_t kIdlePollMs = 100;
+constexpr unsigned kBusyRefreshPolls = 10;
 
 enum class Axis { Horizontal, Vertical, X, Y, Z };
 constexpr Axis kAxes[] = {Axis::Horizontal, Axis::Vertical, Axis::X, Axis::Y, Axis::Z};

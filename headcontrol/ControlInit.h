@@ -25,8 +25,6 @@ constexpr int kVersionBuild = 0;
 // up on still end: each drive has its goal and finishes the move on its own.
 constexpr uint32_t kStartupIdleWaitMs = 15000;
 constexpr uint32_t kShutdownIdleWaitMs = 30000;
-// The bus is asked this often while the waits last.
-constexpr uint32_t kIdlePollMs = 100;
 
 // Parses the arguments and loads settings, assembly description and script (the reload).
 // startup: the reload of the initialisation, which writes the start-up banner. 0 or -1.

@@ -7,14 +7,6 @@
 
 namespace headcontrol {
 
-namespace {
-
-constexpr uint32_t kIdleWaitSliceMs = 100;
-// A device that stays busy is asked for its state every this many slices.
-constexpr unsigned kBusyRefreshPolls = 10;
-
-}  // namespace
-
 ContextUse::ContextUse(VANTORcontrol_context* handle)
 {
     ControlContext* context = Find(handle);
@@ -65,7 +57,7 @@ DeviceWait WaitForDevice(ControlContext& context, LentDevice& device, long busId
         if (poll % kBusyRefreshPolls == 0)
             device.get()->UpdateStatusBusy();
         device.Release();
-        if (context.abortEvent->Wait(kIdleWaitSliceMs))
+        if (context.abortEvent->Wait(kIdlePollMs))
             return DeviceWait::Aborted;
         if (platform::TickCount() - start >= kDeviceIdleWaitLimitMs) {
             Progress(context, Format("Device still busy after %u s! (BUS-ID: %02ld)\n", kDeviceIdleWaitLimitMs / 1000,

@@ -29,33 +29,13 @@ namespace headcontrol {
 
 namespace {
 
-// The idle waits (of the bus, of one module) look this often, and every tenth time ask the busy
-// modules for their state again.
-constexpr uint32_t kIdlePollMs = 100;
-constexpr unsigned kBusyRefreshPolls = 10;
 // Firmware 2.00 (0x200) and later start a prepared move on a pin's trigger.
 constexpr unsigned short kLastFirmwareWithoutTriggerStart = 511;
-// How long the idle wait of one module (relays, iris, focus) waits for it.
 constexpr long kHighestBusId = 31;
 
 bool IsPin(int pin)
 {
     return pin >= 1 && pin <= 3;
-}
-
-// Into 0 to 360 as subtracting 360 while above 360 and adding 360 while below 0 would bring it
-// (0 and 360 stay; 720 becomes 360), at once for any size.
-double IntoOneTurn(double angle)
-{
-    if (angle > 360) {
-        const double rest = std::fmod(angle, 360.0);
-        return rest == 0 ? 360 : rest;
-    }
-    if (angle < 0) {
-        const double rest = std::fmod(angle, 360.0);
-        return rest == 0 ? 0 : rest + 360;
-    }
-    return angle;
 }
 
 // The device at a bus id without taking the device-list lock, only to compare it with another.
@@ -95,7 +75,7 @@ bool MoveDrive(ControlContext& context, Axis axis, double degrees, int triggerPi
         return false;
     }
     if (horizontal && settings.twistLimit == -1.0)
-        degrees = IntoOneTurn(degrees);
+        degrees = CTrelixDeviceDrive::Normalise360(degrees);
     Progress(context, Format(horizontal ? "Moving horizontal to %.02fdeg\n" : "Moving vertical to %.02fdeg\n", degrees));
 
     LentDevice device(*context.enclosure, busId);
