@@ -673,8 +673,10 @@ unsigned long CTrelixEnclosure::ProcessOutput()
                 } else if (!packet->StreamOut(&m_Port.TransmitQueue())) {
                     device->UnlockQ();
                 } else {
+                    // Spaced from the hand-over to the transmitter, not from the start of the
+                    // pass, which the device-list and queue locks may have delayed.
+                    lastSend = Now();
                     TracePacket("<==\t", packet);
-                    lastSend = now;
                     // It stays queued for its echo, or - a W command already echoed - for its
                     // data answer; otherwise PacketSent destroys it.
                     const bool staysQueued = packet->m_bEcho || (packet->m_bWaitData && packet->m_nSendCount > 0);

@@ -469,10 +469,11 @@ TEST_P(PacketRate, SpacesTheFrames)
 
 INSTANTIATE_TEST_SUITE_P(Bus, PacketRate,
                          testing::Values(RateRow{"unlimited", 0, 0, 400}, RateRow{"negative_is_unlimited", -5, 0, 400},
-                                         // The tick is read once more for the trace line: 1 ms of slack.
-                                         // The upper bound only catches a stall: a loaded
-                                         // machine may start a thread late.
-                                         RateRow{"rate_120", 120, 499, 2500}),
+                                         // 500 ms apart. The trace line reads the tick again,
+                                         // after the hand-over and under the log lock, which a
+                                         // loaded machine may delay by some milliseconds; the
+                                         // upper bound only catches a stall.
+                                         RateRow{"rate_120", 120, 480, 2500}),
                          [](const testing::TestParamInfo<RateRow>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------
