@@ -145,7 +145,8 @@ void Notice(ControlContext& context, const std::string& text);
 // The library's own output while the log file exists: appended to the log file (opened for each
 // text) and written to standard output, as UTF-8.
 void logToFileAndConsole(const std::string& text);
-// Straight to standard output (the start-up banner, and what the Parts send there directly).
+// Straight to standard output, whatever the log settings are: the start-up banner, the resume
+// notice, and texts written before a context exists while there is no log file.
 void WriteStandardOutput(const std::string& text);
 
 }  // namespace headcontrol
