@@ -1,8 +1,10 @@
-# cmake -DREADELF=<readelf> -DPROGRAM=<file> [-DFORBIDDEN=<lib;lib>] -P CheckHeadlessLinks.cmake
+# cmake -DREADELF=<readelf> -DPROGRAM=<file> [-DFORBIDDEN=<lib,lib>] -P CheckHeadlessLinks.cmake
 # Fails when PROGRAM needs one of the FORBIDDEN shared libraries (by default Qt Widgets and Qt
 # Network): a program built on the model core, the image engine or the project model alone must
 # run headless and offline.
-if(NOT DEFINED FORBIDDEN)
+if(DEFINED FORBIDDEN)
+  string(REPLACE "," ";" FORBIDDEN "${FORBIDDEN}")
+else()
   set(FORBIDDEN libQt5Widgets libQt5Network)
 endif()
 execute_process(COMMAND ${READELF} -d ${PROGRAM}
