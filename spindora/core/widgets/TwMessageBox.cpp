@@ -1,4 +1,4 @@
-#include "spindora/core/TwMessageBox.h"
+#include "spindora/core/widgets/TwMessageBox.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>

@@ -2,12 +2,12 @@
 #include "spindora/core/RtvConfigObjectControl.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectUserdata.h"
-#include "spindora/core/TwAnchorWidget.h"
-#include "spindora/core/TwColorButton.h"
-#include "spindora/core/TwDialog.h"
-#include "spindora/core/TwFileLineEdit.h"
 #include "spindora/core/TwSystem.h"
-#include "spindora/core/TwTagsWidget.h"
+#include "spindora/core/widgets/TwAnchorWidget.h"
+#include "spindora/core/widgets/TwColorButton.h"
+#include "spindora/core/widgets/TwDialog.h"
+#include "spindora/core/widgets/TwFileLineEdit.h"
+#include "spindora/core/widgets/TwTagsWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "spindora/core/TwAnchorWidget.h"
+#include "spindora/core/widgets/TwAnchorWidget.h"
 
 #include <QMouseEvent>
 #include <QPainter>

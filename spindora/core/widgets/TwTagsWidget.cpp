@@ -1,4 +1,4 @@
-#include "spindora/core/TwTagsWidget.h"
+#include "spindora/core/widgets/TwTagsWidget.h"
 
 #include <QApplication>
 #include <QComboBox>

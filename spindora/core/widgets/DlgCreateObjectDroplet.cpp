@@ -1,4 +1,4 @@
-#include "spindora/core/DlgCreateObjectDroplet.h"
+#include "spindora/core/widgets/DlgCreateObjectDroplet.h"
 
 #include "spindora/core/DesktopEntry.h"
 #include "spindora/core/TwSystem.h"

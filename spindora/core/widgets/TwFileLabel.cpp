@@ -1,4 +1,4 @@
-#include "spindora/core/TwFileLabel.h"
+#include "spindora/core/widgets/TwFileLabel.h"
 
 #include "spindora/core/TwSystem.h"
 

@@ -1,4 +1,4 @@
-#include "spindora/core/TwLayoutUtils.h"
+#include "spindora/core/widgets/TwLayoutUtils.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 #include "spindora/core/TwProgress.h"
-#include "spindora/core/TwProgressDialog.h"
+#include "spindora/core/widgets/TwProgressDialog.h"
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>

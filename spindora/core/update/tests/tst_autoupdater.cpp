@@ -7,7 +7,7 @@
 //
 // The test runs with HOME in a temporary folder, so the settings it writes are never the real
 // user's; the browser is replaced by a recorder of the addresses it would have been given.
-#include "spindora/core/TwAutoUpdater.h"
+#include "spindora/core/update/TwAutoUpdater.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "spindora/core/TwColorButton.h"
+#include "spindora/core/widgets/TwColorButton.h"
 
 #include <QColorDialog>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "spindora/core/TwAutoUpdater.h"
+#include "spindora/core/update/TwAutoUpdater.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "spindora/core/TwProgressDialog.h"
+#include "spindora/core/widgets/TwProgressDialog.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,8 +1,8 @@
-#include "spindora/core/TwAnchorWidget.h"
-#include "spindora/core/TwColorButton.h"
-#include "spindora/core/TwFileLabel.h"
-#include "spindora/core/TwFileLineEdit.h"
-#include "spindora/core/TwTagsWidget.h"
+#include "spindora/core/widgets/TwAnchorWidget.h"
+#include "spindora/core/widgets/TwColorButton.h"
+#include "spindora/core/widgets/TwFileLabel.h"
+#include "spindora/core/widgets/TwFileLineEdit.h"
+#include "spindora/core/widgets/TwTagsWidget.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -5,7 +5,7 @@
 // The test runs with HOME in a temporary folder, so the Desktop and the settings folder it writes
 // to are never the real user's.
 #include "spindora/core/DesktopEntry.h"
-#include "spindora/core/DlgCreateObjectDroplet.h"
+#include "spindora/core/widgets/DlgCreateObjectDroplet.h"
 
 #include <QApplication>
 #include <QCheckBox>

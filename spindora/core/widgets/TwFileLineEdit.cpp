@@ -1,4 +1,4 @@
-#include "spindora/core/TwFileLineEdit.h"
+#include "spindora/core/widgets/TwFileLineEdit.h"
 
 #include "spindora/core/TwSystem.h"
 
