@@ -9,6 +9,7 @@
 #include "devicebus/TrelixDeviceScanDrive.h"
 #include "devicebus/TrelixDeviceSlide.h"
 #include "devicebus/TrelixPacket.h"
+#include "devicebus/TrelixVersion.h"
 #include "platform/portmap.h"
 #include "platform/portprobe.h"
 #include "platform/stream.h"
@@ -47,11 +48,11 @@ uint64_t Now()
 void Trelix_version(int* major, int* minor, int* build)
 {
     if (major)
-        *major = 2;
+        *major = TRELIX_VERSION_MAJOR;
     if (minor)
-        *minor = 2;
+        *minor = TRELIX_VERSION_MINOR;
     if (build)
-        *build = 0;
+        *build = TRELIX_VERSION_PATCH;
 }
 
 // ---------------------------------------------------------------------------------------------

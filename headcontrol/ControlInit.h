@@ -2,6 +2,7 @@
 #pragma once
 
 #include "headcontrol/ControlContext.h"
+#include "headcontrol/ControlVersion.h"
 
 #include <cstdint>
 #include <string>
@@ -13,10 +14,10 @@ class HostWindow;
 
 namespace headcontrol {
 
-// The library's own version.
-constexpr int kVersionMajor = 1;
-constexpr int kVersionMinor = 10;
-constexpr int kVersionBuild = 0;
+// The library's own version (set in headcontrol/CMakeLists.txt).
+constexpr int kVersionMajor = VANTORCONTROL_VERSION_MAJOR;
+constexpr int kVersionMinor = VANTORCONTROL_VERSION_MINOR;
+constexpr int kVersionBuild = VANTORCONTROL_VERSION_PATCH;
 
 // How long the bus start waits for the bus to become idle after the discovery (the modules
 // answering their identity requests), and how long the shutdown waits for the parking moves.

@@ -2,6 +2,8 @@
 // the poster never waits for the host to handle it.
 #pragma once
 
+#include "platform/export.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +33,7 @@ struct HostMessage {
     std::vector<uint8_t> data;
 };
 
-class HostWindow {
+class PLATFORM_EXPORT HostWindow {
 public:
     HostWindow();
     virtual ~HostWindow();
@@ -54,20 +56,20 @@ protected:
 // The oldest live host window of the process (its main window, as a library that looks for the
 // window of the process it runs in finds it), or null when there is none. The window may be
 // destroyed by its owner at any time after the answer; check it with IsHostWindow before use.
-HostWindow* FirstHostWindow();
+PLATFORM_EXPORT HostWindow* FirstHostWindow();
 
 // True while the pointer names a live HostWindow (a host handing over a stale or bogus window is
 // refused). Never dereferences the pointer.
-bool IsHostWindow(const HostWindow* window);
+PLATFORM_EXPORT bool IsHostWindow(const HostWindow* window);
 
 // Posts to the window when it is a live host window, in one step with that check, so a window
 // that another thread destroys meanwhile is either posted to before its destruction begins or
 // not at all. False when the window is not live or refused the message.
-bool PostToHostWindow(HostWindow* window, HostMessage message);
-bool PostToHostWindow(HostWindow* window, uint32_t message, uint64_t wParam, int64_t lParam);
+PLATFORM_EXPORT bool PostToHostWindow(HostWindow* window, HostMessage message);
+PLATFORM_EXPORT bool PostToHostWindow(HostWindow* window, uint32_t message, uint64_t wParam, int64_t lParam);
 
 // A window backed by a bounded queue: for tests and for hosts without a user interface.
-class QueuedHostWindow : public HostWindow {
+class PLATFORM_EXPORT QueuedHostWindow : public HostWindow {
 public:
     // A full queue refuses further messages, as a desktop message queue does.
     static constexpr size_t kCapacity = 10000;

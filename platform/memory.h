@@ -1,6 +1,8 @@
 // List items, item lists, the byte FIFO and the growable byte buffer of the head software.
 #pragma once
 
+#include "platform/export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -10,7 +12,7 @@ class CMemoryBlock;
 class MemBlockDesc;
 
 // Base of every item kept in a CMemoryBlock (bus packets, constraints, devices).
-class CMemoryItem {
+class PLATFORM_EXPORT CMemoryItem {
 public:
     CMemoryItem();
     // A copy is a new, unlinked item.
@@ -52,7 +54,7 @@ private:
 };
 
 // An intrusive list of items, which it owns. Not thread-safe: owners guard it.
-class CMemoryBlock {
+class PLATFORM_EXPORT CMemoryBlock {
 public:
     CMemoryBlock() = default;
     ~CMemoryBlock();
@@ -90,7 +92,7 @@ private:
 
 // A byte FIFO. Each call is atomic with respect to the others: one thread pushes while another
 // reads and pops, with no lock of their own.
-class DynamicQueue {
+class PLATFORM_EXPORT DynamicQueue {
 public:
     DynamicQueue() = default;
     DynamicQueue(const DynamicQueue&) = delete;
@@ -114,7 +116,7 @@ private:
 // A growable byte buffer. Values are added and read in their binary form: little-endian, no
 // padding, no tag. The destructor does not free the content: owners call Delete() first, and a
 // descriptor attached to another block's bytes is simply dropped.
-class MemBlockDesc {
+class PLATFORM_EXPORT MemBlockDesc {
 public:
     unsigned char* m_pData = nullptr;
     size_t m_nLength = 0;

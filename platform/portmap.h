@@ -14,6 +14,8 @@
 // An empty path at any level maps the number to nothing.
 #pragma once
 
+#include "platform/export.h"
+
 #include <string>
 
 namespace platform {
@@ -22,10 +24,10 @@ constexpr unsigned kFirstComNumber = 1;
 constexpr unsigned kLastComNumber = 99;
 
 // The device path of a COM number, or "" when it maps to nothing (unknown numbers included).
-std::string SerialPortPath(unsigned comNumber);
+PLATFORM_EXPORT std::string SerialPortPath(unsigned comNumber);
 
 // Thread-safe; numbers outside 1..99 are ignored. An empty path maps the number to nothing.
-void RegisterSerialPortPath(unsigned comNumber, const std::string& path);
-void UnregisterSerialPortPath(unsigned comNumber);
+PLATFORM_EXPORT void RegisterSerialPortPath(unsigned comNumber, const std::string& path);
+PLATFORM_EXPORT void UnregisterSerialPortPath(unsigned comNumber);
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 // at once, so the port of another device is left as it was.
 #pragma once
 
+#include "platform/export.h"
+
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -12,7 +14,7 @@
 
 namespace platform {
 
-class ComPortProbe {
+class PLATFORM_EXPORT ComPortProbe {
 public:
     // Starts the probes; a probe whose thread cannot start counts as ended without a port.
     ComPortProbe();

@@ -2,6 +2,7 @@
 // no flow control, DTR and RTS off, reads that never block.
 #pragma once
 
+#include "platform/export.h"
 #include "platform/sync.h"
 
 #include <atomic>
@@ -11,7 +12,7 @@
 
 namespace platform {
 
-class SerialPort {
+class PLATFORM_EXPORT SerialPort {
 public:
     SerialPort();
     ~SerialPort();

@@ -11,6 +11,8 @@
 // Every function returns -1 (null for the openers) on a null stream or a failure; none crashes.
 #pragma once
 
+#include "platform/export.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -18,24 +20,24 @@
 struct DynStream;
 
 // Opens path with an fopen mode; null when that fails.
-DynStream* dyn_fopen(const char* path, const char* mode);
+PLATFORM_EXPORT DynStream* dyn_fopen(const char* path, const char* mode);
 // As dyn_fopen; path and mode are converted to UTF-8 (no dependency on the C locale). Null when
 // either holds an invalid code point.
-DynStream* dyn_wfopen(const wchar_t* path, const wchar_t* mode);
+PLATFORM_EXPORT DynStream* dyn_wfopen(const wchar_t* path, const wchar_t* mode);
 // Wraps an open FILE (stdout, a test's temporary file); dyn_fclose flushes it but leaves it open.
-DynStream* dyn_fattach(FILE* file);
+PLATFORM_EXPORT DynStream* dyn_fattach(FILE* file);
 // Closes (or, for an attached FILE, flushes) and frees the stream: 0, or -1 on failure.
-int dyn_fclose(DynStream* stream);
+PLATFORM_EXPORT int dyn_fclose(DynStream* stream);
 // 0, or -1 on failure.
-int dyn_fflush(DynStream* stream);
+PLATFORM_EXPORT int dyn_fflush(DynStream* stream);
 // printf-style. Besides the standard conversions it takes the length modifier "I64"
 // ("%I64d", "%I64x") of formats written for the other system, as "ll", and "I32" as no modifier;
 // "%%I64d" stays literal text. Returns the number of bytes written, or -1.
-int dyn_fprintf(DynStream* stream, const char* format, ...);
+PLATFORM_EXPORT int dyn_fprintf(DynStream* stream, const char* format, ...);
 // wprintf-style, with the same "I64" and "I32" modifiers. A "%s" argument is converted by the
 // C library under the current locale; "%ls" is not. Returns the number of wide characters
 // formatted (written as their UTF-8 bytes on a narrow stream), or -1.
-int dyn_fwprintf(DynStream* stream, const wchar_t* format, ...);
+PLATFORM_EXPORT int dyn_fwprintf(DynStream* stream, const wchar_t* format, ...);
 
 // Reads the next line of a stream opened for reading into line, without its "\n" and without a
 // "\r" right before it (files written on the other system end their lines with both). Answers 1
@@ -43,4 +45,4 @@ int dyn_fwprintf(DynStream* stream, const wchar_t* format, ...);
 // (line empty), -1 on a null stream or a read error, -2 when the line holds more than maxLength
 // bytes (line holds its first maxLength bytes; the rest of that line is skipped, so the next call
 // reads the line after it). The bytes are passed on as they are, UTF-8 or not.
-int dyn_freadline(DynStream* stream, std::string& line, size_t maxLength);
+PLATFORM_EXPORT int dyn_freadline(DynStream* stream, std::string& line, size_t maxLength);

@@ -1,6 +1,8 @@
 // Threads, events, critical sections and the millisecond tick of the head software.
 #pragma once
 
+#include "platform/export.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -13,15 +15,15 @@
 namespace platform {
 
 // Milliseconds of a monotonic clock: never goes backwards, unaffected by changes of the wall clock.
-uint64_t TickCount();
+PLATFORM_EXPORT uint64_t TickCount();
 // Pins the tick to a function of the caller's (tests that compare time-stamped output byte for
 // byte); nullptr restores the real clock.
-void SetTickSourceForTesting(uint64_t (*source)());
+PLATFORM_EXPORT void SetTickSourceForTesting(uint64_t (*source)());
 
-void SleepMs(uint32_t ms);
-void YieldThread();
+PLATFORM_EXPORT void SleepMs(uint32_t ms);
+PLATFORM_EXPORT void YieldThread();
 // A non-zero number that names the calling thread for as long as it runs.
-uint64_t CurrentThreadId();
+PLATFORM_EXPORT uint64_t CurrentThreadId();
 
 // Re-entrant for its owning thread, like the critical sections the bus code was written for.
 class CriticalSection {
@@ -49,7 +51,7 @@ private:
     CriticalSection& m_cs;
 };
 
-class Event {
+class PLATFORM_EXPORT Event {
 public:
     enum Mode { AutoReset, ManualReset };
     explicit Event(Mode mode, bool initiallySet = false);
@@ -95,7 +97,7 @@ private:
 };
 
 // One operating-system thread, joined at the latest by the destructor.
-class Thread {
+class PLATFORM_EXPORT Thread {
 public:
     Thread() = default;
     ~Thread();

@@ -1,11 +1,12 @@
 #include "vantorsettings/VantorSettings.h"
+#include "vantorsettings/VantorSettingsVersion.h"
 
 void VANTORsettings_version(int* major, int* minor, int* build)
 {
     if (major)
-        *major = 1;
+        *major = VANTORSETTINGS_VERSION_MAJOR;
     if (minor)
-        *minor = 5;
+        *minor = VANTORSETTINGS_VERSION_MINOR;
     if (build)
-        *build = 0;
+        *build = VANTORSETTINGS_VERSION_PATCH;
 }
