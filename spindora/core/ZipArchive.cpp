@@ -275,7 +275,16 @@ int ZipArchive::readData(const QByteArray& archive)
 
 int ZipArchive::readEntry(const QByteArray& archive, const DirectoryRecord& record, qint64* total)
 {
-    const QString rawName = (record.flags & flagUtf8Name) ? QString::fromUtf8(record.name) : QString::fromLatin1(record.name);
+    // With the length given: from a byte array alone, Qt stops at the first NUL, and the entry
+    // would pass under the name before it.
+    const char* nameBytes = record.name.constData();
+    const int nameLength = record.name.size();
+    QString rawName = (record.flags & flagUtf8Name) ? QString::fromUtf8(nameBytes, nameLength)
+                                                    : QString::fromLatin1(nameBytes, nameLength);
+    if (rawName.contains(QChar(0))) {
+        rawName.replace(QChar(0), QStringLiteral("\\0"));
+        return fail(UnsafeName, tr("The entry \"%1\" was left out: its name holds a NUL character.").arg(rawName));
+    }
     const QString name = safeEntryName(rawName);
     if (name.isEmpty())
         return fail(UnsafeName, tr("The entry \"%1\" was left out: its name leads outside the archive's folder.").arg(rawName));
@@ -520,8 +529,10 @@ int ZipArchive::extractTo(const QString& folder)
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
         return fail(WriteError, tr("Cannot create the folder %1.").arg(folder));
-    const auto inside = [&root](const QString& path) {
-        return path == root || path.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/'));
+    const QString rootPrefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    const auto inside = [&](const QString& path) { return path == root || path.startsWith(rootPrefix); };
+    const auto child = [](const QString& dir, const QString& name) {
+        return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
     };
 
     int result = Ok;
@@ -532,24 +543,82 @@ int ZipArchive::extractTo(const QString& folder)
     };
     for (const ZipEntry& entry : m_entries) {
         const QString name = safeEntryName(entry.name);
-        const QString path = name.isEmpty() ? QString() : QDir::cleanPath(root + QLatin1Char('/') + name);
-        if (path.isEmpty() || !inside(path)) {
+        if (name.isEmpty()) {
             problem(UnsafeName, tr("The entry \"%1\" was not written: its name leads outside %2.").arg(entry.name, folder));
             continue;
         }
-        const bool isFolder = entry.name.endsWith(QLatin1Char('/'));
-        const QString parent = isFolder ? path : QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(parent)) {
-            problem(WriteError, tr("Cannot create the folder %1.").arg(parent));
+        const bool isFolder = name.endsWith(QLatin1Char('/'));
+        QStringList folders = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        folders.removeAll(QStringLiteral("."));
+        QString fileName;
+        if (!isFolder) {
+            fileName = name.section(QLatin1Char('/'), -1);
+            if (fileName.isEmpty() || fileName == QLatin1String(".") || folders.isEmpty()) {
+                problem(UnsafeName, tr("The entry \"%1\" was not written: it names no file.").arg(entry.name));
+                continue;
+            }
+            folders.removeLast();
+        }
+
+        // Every part of the path that exists already is resolved before anything is created: a
+        // symbolic link is followed only to a folder inside the target, so nothing is ever
+        // created or written outside it. The parts after the first missing one are new.
+        QString current = root;
+        int existing = 0;
+        int refusal = Ok;
+        QString reason;
+        for (; existing < folders.size(); ++existing) {
+            const QString next = child(current, folders.at(existing));
+            const QFileInfo info(next);
+            if (info.isSymLink()) {
+                const QString target = info.canonicalFilePath();   // empty for a dangling link or a loop
+                if (target.isEmpty() || !inside(target) || !QFileInfo(target).isDir()) {
+                    refusal = UnsafeName;
+                    reason = tr("The entry \"%1\" was not written: the symbolic link %2 does not lead to a folder inside %3.")
+                                 .arg(entry.name, next, folder);
+                    break;
+                }
+                current = target;
+            } else if (info.exists()) {
+                if (!info.isDir()) {
+                    refusal = WriteError;
+                    reason = tr("The entry \"%1\" was not written: %2 is not a folder.").arg(entry.name, next);
+                    break;
+                }
+                current = next;
+            } else {
+                break;
+            }
+        }
+        if (refusal != Ok) {
+            problem(refusal, reason);
             continue;
         }
-        // A symbolic link already in the folder must not carry a write elsewhere.
-        if (!inside(QFileInfo(parent).canonicalFilePath()) || QFileInfo(path).isSymLink()) {
+        bool created = true;
+        for (int i = existing; i < folders.size() && created; ++i) {
+            const QString next = child(current, folders.at(i));
+            // mkdir neither follows nor replaces what appeared meanwhile; the check below sees it.
+            created = QDir().mkdir(next) || QFileInfo(next).isDir();
+            current = next;
+        }
+        if (!created) {
+            problem(WriteError, tr("Cannot create the folder %1.").arg(current));
+            continue;
+        }
+        // A link put in place while the folders were made is caught here.
+        if (!inside(QFileInfo(current).canonicalFilePath())) {
             problem(UnsafeName, tr("The entry \"%1\" was not written: its path leads outside %2.").arg(entry.name, folder));
             continue;
         }
         if (isFolder)
             continue;
+
+        const QString path = child(current, fileName);
+        // A link in place of the file would carry the write to wherever it points.
+        if (QFileInfo(path).isSymLink()) {
+            problem(UnsafeName, tr("The entry \"%1\" was not written: %2 is a symbolic link.").arg(entry.name, path));
+            continue;
+        }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(entry.data) != entry.data.size() || !file.commit())
             problem(WriteError, tr("Cannot write %1: %2").arg(path, file.errorString()));

@@ -5,8 +5,8 @@
 // Reading takes every entry from the central directory (so archives whose local headers carry
 // data descriptors, as streaming tools write them, read fully), checks each entry's CRC-32 and
 // inflated length, and bounds what one entry and the whole archive may take in memory. An entry
-// whose name would lead outside the archive's folder ("..", a leading "/", a drive letter) is
-// left out; backslashes in names are taken as folder separators.
+// whose name would lead outside the archive's folder ("..", a leading "/", a drive letter) or
+// holds a NUL character is left out; backslashes in names are taken as folder separators.
 //
 // Writing goes through QSaveFile, so a failed write leaves the old file in place, and refuses
 // what the format cannot hold (more than 65535 entries, 4 GB of offsets, a name above 65535
@@ -92,7 +92,10 @@ public:
 
     // Writes every entry below folder (created when missing), folders as folders and files
     // through QSaveFile. A name that would lead outside folder, also through a symbolic link
-    // already there, is refused and nothing is written for it. 0, UnsafeName or WriteError.
+    // already there, is refused before anything is created for it: a link is followed only to a
+    // folder inside folder, and a link where a file goes is never written through. Entries that
+    // were symbolic links in the archive become plain files holding the link's text.
+    // 0, UnsafeName or WriteError (the first problem; the other entries are still written).
     int extractTo(const QString& folder);
 
     // Whether deflate is tried for every entry when writing (on by default); an entry is stored

@@ -45,7 +45,8 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
     int scanLimit;
-    char message[JMSG_LENGTH_MAX];  // the fatal error, for the error string
+    void (*traceMessage)(j_common_ptr, int);  // the library's own handling of trace messages
+    char message[JMSG_LENGTH_MAX];            // the fatal error, for the error string
 };
 
 [[noreturn]] void errorExit(j_common_ptr cinfo)
@@ -54,6 +55,20 @@ struct ErrorManager {
     (*cinfo->err->format_message)(cinfo, errors->message);
     qWarning("JPEG: %s", errors->message);
     longjmp(errors->jump, 1);
+}
+
+// The library only warns (level -1) about damaged data: a scan that runs into a marker or into the
+// end of the data, bad Huffman codes, bytes where a marker belongs. It then makes up the missing
+// rows and carries on, so a half-downloaded picture patched up with an end-of-image marker would
+// pass as whole. Every such warning ends the call as an error does; trace messages (level 0 and
+// up) keep the library's handling.
+void emitMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0) {
+        reinterpret_cast<ErrorManager*>(cinfo->err)->traceMessage(cinfo, level);
+        return;
+    }
+    errorExit(cinfo);
 }
 
 void outputMessage(j_common_ptr cinfo)
@@ -82,7 +97,6 @@ struct Source {
     jpeg_source_mgr pub;
     QIODevice* device;
     bool endOfData;  // the device ran dry while the decoder still wanted bytes
-    int endRow;      // the output row the decoder was at then; rows from here on are made up
     JOCTET buffer[ioBufferSize];
 };
 
@@ -92,20 +106,20 @@ boolean fillInputBuffer(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<Source*>(cinfo->src);
     qint64 n = src->endOfData ? 0 : src->device->read(reinterpret_cast<char*>(src->buffer), ioBufferSize);
-    if (n <= 0) {
-        // Hand the decoder an end-of-image marker so that it stops cleanly, and remember that the
-        // stream was cut short: the read then fails instead of passing off black rows as data.
-        if (!src->endOfData) {
-            WARNMS(cinfo, JWRN_JPEG_EOF);
-            src->endRow = static_cast<int>(cinfo->output_scanline);
-        }
-        src->endOfData = true;
+    const bool ranDry = n <= 0;
+    if (ranDry) {
+        // An end-of-image marker, as the library's own sources insert it; the warning below ends
+        // the read, so the stream cut short fails instead of passing off made-up rows as data.
         src->buffer[0] = 0xFF;
         src->buffer[1] = JPEG_EOI;
         n = 2;
     }
     src->pub.next_input_byte = src->buffer;
     src->pub.bytes_in_buffer = static_cast<size_t>(n);
+    if (ranDry && !src->endOfData) {
+        src->endOfData = true;
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+    }
     return TRUE;
 }
 
@@ -167,6 +181,8 @@ void setUpErrors(jpeg_common_struct* cinfo, ErrorManager* errors)
     cinfo->err = jpeg_std_error(&errors->pub);
     errors->pub.error_exit = errorExit;
     errors->pub.output_message = outputMessage;
+    errors->traceMessage = errors->pub.emit_message;
+    errors->pub.emit_message = emitMessage;
     errors->scanLimit = maxScans;
     errors->message[0] = 0;
 }
@@ -414,7 +430,6 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     std::memset(&source.pub, 0, sizeof(source.pub));
     source.device = device;
     source.endOfData = false;
-    source.endRow = 0;
     source.pub.init_source = initSource;
     source.pub.fill_input_buffer = fillInputBuffer;
     source.pub.skip_input_data = skipInputData;
@@ -425,7 +440,9 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
 
     // Between the jump point and the end, no C++ object with a destructor may be alive while a
     // library call runs: the jump skips destructors. Row memory comes from the library's pools.
-    // The band locked at the moment of a library error is unlocked on the way out.
+    // The band locked at the moment of a library error or warning is unlocked on the way out, and
+    // the rows from the batch being decoded then on are cleared: the library may have filled
+    // some of them with made-up data.
     volatile int lockedRow = -1;
     volatile int rowsDone = -1;  // rows in the picture so far; -1 before it is created
     if (setjmp(errors.jump)) {
@@ -487,8 +504,7 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     JSAMPROW imageRows[rowsPerBatch];
     bool cancelled = false;
     int lastRow = -1;
-    // Once the data has ended every further row would be made up: stop there.
-    while (cinfo.output_scanline < cinfo.output_height && !source.endOfData) {
+    while (cinfo.output_scanline < cinfo.output_height) {
         const int y = static_cast<int>(cinfo.output_scanline);
         if (progress)
             progress->setValue(std::max(lastRow, 0));
@@ -528,12 +544,10 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
 
     readMarkers(target, cinfo.marker_list);
 
-    if (cancelled || source.endOfData) {
-        // Rows the decoder made up after the data ended are no picture either.
-        clearRowsFrom(target, cancelled ? rowsDone : std::min(int(rowsDone), source.endRow));
+    if (cancelled) {
+        clearRowsFrom(target, rowsDone);
         jpeg_destroy_decompress(&cinfo);
-        setErrorString(cancelled ? QStringLiteral("Reading was cancelled")
-                                 : QStringLiteral("The JPEG data ends before the picture is complete"));
+        setErrorString(QStringLiteral("Reading was cancelled"));
         qWarning("JPEG: %s", qPrintable(errorString()));
         return false;
     }

@@ -4,8 +4,11 @@
 // a QIODevice.
 //
 // Reading refuses what it cannot represent (greyscale and CMYK JPEGs), pictures larger than the
-// reader/writer pixel limit (checked before any pixel memory is allocated), and streams that end
-// before the last row: a truncated file answers false instead of a picture with black rows.
+// reader/writer pixel limit (checked before any pixel memory is allocated), and damaged data: a
+// stream that ends before the last row, or any other fault the library only warns about (a scan
+// cut short by a marker, as in a half-downloaded file patched up with an end-of-image marker, bad
+// Huffman codes, stray bytes) answers false with the library's message instead of a picture with
+// made-up rows. The rows decoded before the fault stay; the others are transparent black.
 // An Exif marker shorter than its six-byte "Exif\0\0" header is ignored; an ICC profile whose APP2
 // chunks are short, duplicated, missing or disagree on their count is dropped as a whole.
 //

@@ -152,6 +152,100 @@ private:
     qint64 m_left;
 };
 
+// One entry of an archive written byte by byte: any name bytes, a NUL included, and the external
+// attributes a Unix tool writes (a symbolic link is mode 0120777 with its target as data).
+struct RawEntry {
+    QByteArray name;
+    QByteArray data;
+    quint32 attributes = 0100644u << 16;
+    quint16 flags = 0;
+};
+
+constexpr quint32 symlinkAttributes = 0120777u << 16;
+
+RawEntry rawEntry(const QByteArray& name, const QByteArray& data, quint32 attributes = 0100644u << 16)
+{
+    return RawEntry{name, data, attributes, 0};
+}
+
+void append16(QByteArray& out, quint32 value)
+{
+    out.append(char(value & 0xFF)).append(char((value >> 8) & 0xFF));
+}
+
+void append32(QByteArray& out, quint32 value)
+{
+    out.append(littleEndian32(int(value)));
+}
+
+// A plain archive of stored entries, made without our writer, so that it can carry what the
+// writer refuses to write.
+QByteArray handMadeArchive(const QList<RawEntry>& entries)
+{
+    const quint32 date = ((2022 - 1980) << 9) | (1 << 5) | 1;
+    QByteArray locals;
+    QByteArray directory;
+    for (const RawEntry& e : entries) {
+        const quint32 crc = twCrc32(e.data);
+        const auto size = quint32(e.data.size());
+        append32(directory, 0x02014b50);
+        append16(directory, (3 << 8) | 20);   // made on a Unix host, so the attributes count
+        const int offset = locals.size();
+        append32(locals, 0x04034b50);
+        for (QByteArray* out : {&locals, &directory}) {
+            append16(*out, 10);
+            append16(*out, e.flags);
+            append16(*out, 0);   // stored
+            append16(*out, 0);   // time
+            append16(*out, date);
+            append32(*out, crc);
+            append32(*out, size);
+            append32(*out, size);
+            append16(*out, quint32(e.name.size()));
+            append16(*out, 0);   // extra field
+        }
+        locals += e.name + e.data;
+        append16(directory, 0);   // comment
+        append16(directory, 0);   // disk
+        append16(directory, 0);   // internal attributes
+        append32(directory, e.attributes);
+        append32(directory, quint32(offset));
+        directory += e.name;
+    }
+    QByteArray end;
+    append32(end, 0x06054b50);
+    append16(end, 0);
+    append16(end, 0);
+    append16(end, quint32(entries.size()));
+    append16(end, quint32(entries.size()));
+    append32(end, quint32(directory.size()));
+    append32(end, quint32(locals.size()));
+    append16(end, 0);
+    return locals + directory + end;
+}
+
+// Everything below folder, symbolic links not followed: "name/" for a folder, "name -> target"
+// for a link, "name = content" for a file; paths relative to folder, sorted.
+QStringList treeOf(const QString& folder)
+{
+    QStringList tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString name = QDir(folder).relativeFilePath(path);
+        if (info.isSymLink())
+            tree << name + QStringLiteral(" -> ") + info.symLinkTarget();
+        else if (info.isDir())
+            tree << name + QLatin1Char('/');
+        else
+            tree << name + QStringLiteral(" = ") + QString::fromLatin1(readBytes(path));
+    }
+    tree.sort();
+    return tree;
+}
+
 enum Damage {
     NoBytes,
     NotAnArchive,
@@ -174,6 +268,8 @@ enum Damage {
 
 } // namespace
 
+Q_DECLARE_METATYPE(RawEntry)
+
 class TestZipArchive : public QObject {
     Q_OBJECT
 private slots:
@@ -195,6 +291,10 @@ private slots:
     void entryNamesStayInside_data();
     void entryNamesStayInside();
     void extractionDoesNotFollowLinks();
+    void extractionCreatesNothingOutside_data();
+    void extractionCreatesNothingOutside();
+    void namesWithNulAreSkipped_data();
+    void namesWithNulAreSkipped();
 
     void damagedArchives_data();
     void damagedArchives();
@@ -589,6 +689,138 @@ void TestZipArchive::extractionDoesNotFollowLinks()
     QCOMPARE(readBytes(out + QStringLiteral("/fine.txt")), QByteArray("fine"));
     QCOMPARE(QDir(elsewhere).entryList(QDir::Files), QStringList{QStringLiteral("target.txt")});
     QCOMPARE(readBytes(elsewhere + QStringLiteral("/target.txt")), QByteArray("precious"));
+}
+
+void TestZipArchive::extractionCreatesNothingOutside_data()
+{
+    QTest::addColumn<QList<RawEntry>>("entries");   // after good.txt
+    QTest::addColumn<int>("readResult");
+    QTest::addColumn<int>("extractResult");
+    QTest::addColumn<QStringList>("added");   // to the tree of the box, besides out/good.txt
+
+    const auto one = [](const QByteArray& name) { return QList<RawEntry>{rawEntry(name, "evil")}; };
+    const int ok = ZipArchive::Ok;
+    const int unsafe = ZipArchive::UnsafeName;
+    const QStringList nothing;
+
+    // out/plink and out/uplink lead to the folder outside, out/flink to a file there, out/dangling
+    // to a missing file there, out/loop to itself; out/inlink to the folder out/inner.
+    QTest::newRow("new folders below a link to outside") << one("plink/newdir/deeper/y") << ok << unsafe << nothing;
+    QTest::newRow("a file below a link to outside") << one("plink/y") << ok << unsafe << nothing;
+    QTest::newRow("a folder entry below a link to outside") << one("plink/newdir/") << ok << unsafe << nothing;
+    QTest::newRow("the folder entry of a link to outside") << one("plink/") << ok << unsafe << nothing;
+    QTest::newRow("backslashes below a link to outside") << one("plink\\newdir\\y") << ok << unsafe << nothing;
+    QTest::newRow("below a relative link to outside") << one("uplink/newdir/y") << ok << unsafe << nothing;
+    QTest::newRow("onto a link to a file outside") << one("flink") << ok << unsafe << nothing;
+    QTest::newRow("onto a dangling link to outside") << one("dangling") << ok << unsafe << nothing;
+    QTest::newRow("below a dangling link to outside") << one("dangling/newdir/y") << ok << unsafe << nothing;
+    QTest::newRow("below a link to itself") << one("loop/y") << ok << unsafe << nothing;
+    QTest::newRow("below a link that stays inside")
+        << one("inlink/newdir/y") << ok << ok << QStringList{QStringLiteral("out/inner/newdir/"), QStringLiteral("out/inner/newdir/y = evil")};
+
+    // Names the reader leaves out already.
+    QTest::newRow("parent folder") << one("../escape.txt") << unsafe << ok << nothing;
+    QTest::newRow("parent folder after a link") << one("inlink/../../escape.txt") << unsafe << ok << nothing;
+    QTest::newRow("parent folder with backslashes") << one("..\\escape.txt") << unsafe << ok << nothing;
+    QTest::newRow("absolute path") << one("/tmp/escape.txt") << unsafe << ok << nothing;
+    QTest::newRow("absolute path with a backslash") << one("\\tmp\\escape.txt") << unsafe << ok << nothing;
+    QTest::newRow("drive letter") << one("C:\\escape.txt") << unsafe << ok << nothing;
+
+    // Entries that are symbolic links are written as plain files holding the link's text, so
+    // nothing can be written through them.
+    QTest::newRow("link entry to outside, then a file below it")
+        << QList<RawEntry>{rawEntry("sl", "../../outside", symlinkAttributes), rawEntry("sl/y", "evil")} << ok
+        << int(ZipArchive::WriteError) << QStringList{QStringLiteral("out/sl = ../../outside")};
+    QTest::newRow("link entry to an absolute path")
+        << QList<RawEntry>{rawEntry("abs", "/etc/passwd", symlinkAttributes)} << ok << ok
+        << QStringList{QStringLiteral("out/abs = /etc/passwd")};
+
+    QTest::newRow("current folder parts and backslashes")
+        << one(".\\sub\\.\\y") << ok << ok << QStringList{QStringLiteral("out/sub/"), QStringLiteral("out/sub/y = evil")};
+}
+
+void TestZipArchive::extractionCreatesNothingOutside()
+{
+    QFETCH(QList<RawEntry>, entries);
+    QFETCH(int, readResult);
+    QFETCH(int, extractResult);
+    QFETCH(QStringList, added);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString box = dir.path();
+    const QString out = box + QStringLiteral("/out");
+    const QString outside = box + QStringLiteral("/outside");
+    QVERIFY(QDir().mkpath(out + QStringLiteral("/inner")));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(writeBytes(outside + QStringLiteral("/precious.txt"), "precious"));
+    QVERIFY(QFile::link(outside, out + QStringLiteral("/plink")));
+    QVERIFY(QFile::link(QStringLiteral("../outside"), out + QStringLiteral("/uplink")));
+    QVERIFY(QFile::link(outside + QStringLiteral("/precious.txt"), out + QStringLiteral("/flink")));
+    QVERIFY(QFile::link(outside + QStringLiteral("/missing.txt"), out + QStringLiteral("/dangling")));
+    QVERIFY(QFile::link(out + QStringLiteral("/loop"), out + QStringLiteral("/loop")));
+    QVERIFY(QFile::link(out + QStringLiteral("/inner"), out + QStringLiteral("/inlink")));
+    const QStringList outsideBefore = treeOf(outside);
+    const QStringList before = treeOf(box);
+
+    ZipArchive archive;
+    QCOMPARE(archive.readData(handMadeArchive(QList<RawEntry>{rawEntry("good.txt", "good")} + entries)), readResult);
+    QCOMPARE(archive.fileData(QStringLiteral("good.txt")), QByteArray("good"));
+    QCOMPARE(archive.extractTo(out), extractResult);
+    if (extractResult != ZipArchive::Ok)
+        QVERIFY(!archive.errorString().isEmpty());
+
+    QCOMPARE(treeOf(outside), outsideBefore);
+    QStringList expected = before + added + QStringList{QStringLiteral("out/good.txt = good")};
+    expected.sort();
+    QCOMPARE(treeOf(box), expected);
+}
+
+void TestZipArchive::namesWithNulAreSkipped_data()
+{
+    QTest::addColumn<QList<RawEntry>>("entries");   // good.txt follows them
+    QTest::addColumn<QStringList>("listed");
+
+    const QStringList good{QStringLiteral("good.txt")};
+    QTest::newRow("NUL inside a name")
+        << QList<RawEntry>{rawEntry(QByteArray("evil.txt\0.png", 13), "evil")} << good;
+    QTest::newRow("NUL after a name that follows")
+        << QList<RawEntry>{rawEntry(QByteArray("good.txt\0", 9), "evil")} << good;
+    QTest::newRow("NUL in a folder part")
+        << QList<RawEntry>{rawEntry(QByteArray("sub\0/x.txt", 10), "evil")} << good;
+    QTest::newRow("NUL only") << QList<RawEntry>{rawEntry(QByteArray("\0", 1), "evil")} << good;
+    RawEntry utf8 = rawEntry(QByteArray("Gr\xc3\xbc\xc3\x9f" "e\0.txt", 12), "evil");
+    utf8.flags = 0x800;
+    QTest::newRow("NUL in a UTF-8 name") << QList<RawEntry>{utf8} << good;
+    QTest::newRow("NUL in one of two names")
+        << QList<RawEntry>{rawEntry("fine.txt", "fine"), rawEntry(QByteArray("a\0b", 3), "evil")}
+        << QStringList{QStringLiteral("fine.txt"), QStringLiteral("good.txt")};
+}
+
+void TestZipArchive::namesWithNulAreSkipped()
+{
+    QFETCH(QList<RawEntry>, entries);
+    QFETCH(QStringList, listed);
+
+    ZipArchive archive;
+    QCOMPARE(archive.readData(handMadeArchive(entries + QList<RawEntry>{rawEntry("good.txt", "good")})),
+             int(ZipArchive::UnsafeName));
+    QVERIFY(archive.errorString().contains(QStringLiteral("NUL")));
+    QStringList names;
+    for (int i = 0; i < archive.count(); ++i) {
+        names << archive.entry(i).name;
+        QVERIFY(archive.entry(i).data != "evil");
+    }
+    QCOMPARE(names, listed);
+    QCOMPARE(archive.fileData(QStringLiteral("good.txt")), QByteArray("good"));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(archive.extractTo(dir.path()), int(ZipArchive::Ok));
+    QStringList expected;
+    for (const QString& name : listed)
+        expected << name + QStringLiteral(" = ") + QString::fromLatin1(archive.fileData(name));
+    QCOMPARE(treeOf(dir.path()), expected);
 }
 
 void TestZipArchive::damagedArchives_data()

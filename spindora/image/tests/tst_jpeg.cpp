@@ -133,6 +133,39 @@ QByteArray paddedProfile(int size)
     return profile;
 }
 
+// The first warning djpeg prints about data (without its "djpeg: " prefix), empty when it
+// decodes the data without a word; exitCode gets djpeg's exit code (2 after a warning).
+QString djpegWarning(const QString& djpeg, const QByteArray& jpeg, int* exitCode)
+{
+    QByteArray messages;
+    *exitCode = runTool(djpeg, {QStringLiteral("-ppm")}, nullptr, &messages, jpeg);
+    QString text = QString::fromLocal8Bit(messages).trimmed().section(QLatin1Char('\n'), 0, 0);
+    if (text.startsWith(QStringLiteral("djpeg: ")))
+        text = text.mid(7);
+    return text;
+}
+
+// Decodes jpeg with djpeg and with our reader: djpeg must not warn, and both pictures must be the
+// same to the last bit (both go through the same library with the same settings).
+void verifyDecodesLikeDjpeg(const QByteArray& jpeg)
+{
+    const QString djpeg = tool(QStringLiteral("djpeg"));
+    if (djpeg.isEmpty())
+        QSKIP("djpeg (libjpeg-turbo-progs) is not installed");
+    QByteArray ppm;
+    QByteArray messages;
+    QCOMPARE(runTool(djpeg, {QStringLiteral("-ppm")}, &ppm, &messages, jpeg), 0);
+    QVERIFY2(messages.isEmpty(), messages.constData());
+    QImage reference;
+    QVERIFY(reference.loadFromData(ppm, "PPM"));
+
+    TwImage ours;
+    QString error;
+    QVERIFY2(decode(jpeg, ours, &error), qPrintable(error));
+    TwImage theirs(reference);
+    QVERIFY(imagesMatch(ours, theirs, 0.0));
+}
+
 } // namespace
 
 class TestJpeg : public QObject {
@@ -146,6 +179,8 @@ private slots:
     void roundTrip();
     void decodesLikeDjpeg_data();
     void decodesLikeDjpeg();
+    void readsFilesOfOtherEncoders_data();
+    void readsFilesOfOtherEncoders();
     void writeOptions_data();
     void writeOptions();
     void alphaOverBlack_data();
@@ -161,6 +196,8 @@ private slots:
     void refusedStreams_data();
     void refusedStreams();
     void truncatedStreamKeepsDecodedRows();
+    void corruptDataIsRefused_data();
+    void corruptDataIsRefused();
     void pixelLimit();
     void cancel_data();
     void cancel();
@@ -222,27 +259,55 @@ void TestJpeg::decodesLikeDjpeg()
 {
     QFETCH(bool, progressive);
     QFETCH(bool, subsampling);
-    const QString djpeg = tool(QStringLiteral("djpeg"));
-    if (djpeg.isEmpty())
-        QSKIP("djpeg (libjpeg-turbo-progs) is not installed");
-
     TwImage original;
     fillPattern(original, 333, 257, 1, false);
     original.setOption("progressive", progressive);
     const QByteArray jpeg = encode(original, 80, subsampling);
     QVERIFY(!jpeg.isEmpty());
+    verifyDecodesLikeDjpeg(jpeg);
+}
 
-    QByteArray ppm;
+void TestJpeg::readsFilesOfOtherEncoders_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");   // the PPM file's path follows
+
+    const QString cjpeg = QStringLiteral("cjpeg");
+    const QString convert = QStringLiteral("convert");
+    QTest::newRow("cjpeg baseline") << cjpeg << QStringList{QStringLiteral("-quality"), QStringLiteral("85")};
+    QTest::newRow("cjpeg progressive, optimised")
+        << cjpeg << QStringList{QStringLiteral("-progressive"), QStringLiteral("-optimize")};
+    // A restart marker every row: the decoder traces each one while it reads the scan.
+    QTest::newRow("cjpeg with restart markers") << cjpeg << QStringList{QStringLiteral("-restart"), QStringLiteral("1")};
+    QTest::newRow("cjpeg arithmetic coding") << cjpeg << QStringList{QStringLiteral("-arithmetic")};
+    QTest::newRow("cjpeg 4:4:4, smoothed") << cjpeg << QStringList{QStringLiteral("-sample"), QStringLiteral("1x1"), QStringLiteral("-smooth"), QStringLiteral("20")};
+    QTest::newRow("ImageMagick with a comment")
+        << convert << QStringList{QStringLiteral("-quality"), QStringLiteral("92"), QStringLiteral("-set"), QStringLiteral("comment"), QStringLiteral("a teapot")};
+    QTest::newRow("ImageMagick progressive 4:2:2")
+        << convert << QStringList{QStringLiteral("-interlace"), QStringLiteral("JPEG"), QStringLiteral("-sampling-factor"), QStringLiteral("2x1")};
+}
+
+void TestJpeg::readsFilesOfOtherEncoders()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    const QString path = tool(program);
+    if (path.isEmpty())
+        QSKIP(qPrintable(program + QStringLiteral(" is not installed")));
+
+    QTemporaryDir dir;
+    TwImage original;
+    fillPattern(original, 205, 131, 1, false);
+    const QString ppm = dir.filePath(QStringLiteral("in.ppm"));
+    QVERIFY(original.toQImage().convertToFormat(QImage::Format_RGB888).save(ppm, "PPM"));
+    QByteArray jpeg;
     QByteArray messages;
-    QCOMPARE(runTool(djpeg, {QStringLiteral("-ppm")}, &ppm, &messages, jpeg), 0);
-    QVERIFY2(messages.isEmpty(), messages.constData());  // no warnings about our stream
-    QImage reference;
-    QVERIFY(reference.loadFromData(ppm, "PPM"));
-
-    TwImage ours;
-    QVERIFY(decode(jpeg, ours));
-    TwImage theirs(reference);
-    QVERIFY(imagesMatch(ours, theirs, 0.0));
+    if (program == QLatin1String("convert"))
+        QCOMPARE(runTool(path, QStringList{ppm} + arguments + QStringList{QStringLiteral("jpg:-")}, &jpeg, &messages), 0);
+    else
+        QCOMPARE(runTool(path, arguments + QStringList{ppm}, &jpeg, &messages), 0);
+    QVERIFY(jpeg.startsWith("\xFF\xD8"));
+    verifyDecodesLikeDjpeg(jpeg);
 }
 
 void TestJpeg::writeOptions_data()
@@ -580,6 +645,64 @@ void TestJpeg::truncatedStreamKeepsDecodedRows()
     for (int x = 0; x < 64; ++x) {
         QCOMPARE(cut.pixel(x, 0), whole.pixel(x, 0));
         QCOMPARE(cut.pixel(x, 599), 0u);
+    }
+}
+
+void TestJpeg::corruptDataIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("firstRowsDecoded");   // the rows before the damage are in the picture
+    QTest::addColumn<bool>("lastRowLost");        // the last row lies after the damage
+
+    // A half-downloaded picture whose end was patched up with an end-of-image marker: the decoder
+    // runs into the marker in the middle of the scan and only warns.
+    const QByteArray eoi("\xFF\xD9", 2);
+    const QByteArray good = testJpeg(64, 600);
+    const QByteArray progressive = testJpeg(200, 160, true);
+    const int scan = good.indexOf(QByteArray("\xFF\xDA", 2));
+    QTest::newRow("cut in the middle of the scan, end marker appended") << good.left(good.size() / 2) + eoi << true << true;
+    QTest::newRow("cut a few bytes into the scan, end marker appended") << good.left(scan + 40) + eoi << false << true;
+    QTest::newRow("cut before the last bytes of the scan, end marker appended") << good.left(good.size() - 40) + eoi << true << true;
+    QTest::newRow("progressive, cut in a scan, end marker appended")
+        << progressive.left(progressive.size() * 2 / 3) + eoi << false << true;
+    QTest::newRow("cut in the middle of the scan, no end marker") << good.left(good.size() / 2) << true << true;
+    // Whether the decoder reaches the last row before it asks for the missing bytes is its own
+    // business.
+    QTest::newRow("end marker only, missing") << good.left(good.size() - 2) << true << false;
+}
+
+void TestJpeg::corruptDataIsRefused()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, firstRowsDecoded);
+    QFETCH(bool, lastRowLost);
+
+    TwImage image;
+    QString error;
+    QVERIFY(!decode(data, image, &error));
+    QVERIFY(!error.isEmpty());
+
+    // An independent decoder finds the same fault in the same bytes and says the same.
+    const QString djpeg = tool(QStringLiteral("djpeg"));
+    if (!djpeg.isEmpty()) {
+        int exitCode = 0;
+        const QString warning = djpegWarning(djpeg, data, &exitCode);
+        QCOMPARE(exitCode, 2);   // djpeg's exit code for "finished with warnings"
+        QVERIFY(!warning.isEmpty());
+        QVERIFY2(error.contains(warning), qPrintable(error + QStringLiteral(" / ") + warning));
+    } else {
+        qWarning("djpeg is not installed: the cross-check is skipped");
+    }
+
+    // The picture has its full size; the rows never decoded stay transparent black.
+    QVERIFY(image.width() > 0);
+    if (lastRowLost)
+        QCOMPARE(image.pixel(0, image.height() - 1), 0u);
+    if (firstRowsDecoded) {
+        TwImage whole;
+        QVERIFY(decode(testJpeg(64, 600), whole));
+        for (int x = 0; x < 64; ++x)
+            QCOMPARE(image.pixel(x, 0), whole.pixel(x, 0));
     }
 }
 
