@@ -61,10 +61,27 @@ struct ErrorManager {
 // end of the data, bad Huffman codes, bytes where a marker belongs. It then makes up the missing
 // rows and carries on, so a half-downloaded picture patched up with an end-of-image marker would
 // pass as whole. Every such warning ends the call as an error does; trace messages (level 0 and
-// up) keep the library's handling.
+// up) keep the library's handling. A few warnings say nothing about the picture data and are
+// written by cameras and editors in files that are whole: the library handles them as it does
+// by default.
+bool warningLosesNoData(const jpeg_error_mgr& errors)
+{
+    switch (errors.msg_code) {
+    case JWRN_JFIF_MAJOR:    // an unknown JFIF revision in the APP0 header
+    case JWRN_ADOBE_XFORM:   // an unknown colour transform code in the Adobe marker
+        return true;
+    case JWRN_EXTRANEOUS_DATA:
+        // Padding between the end of the last scan and the end-of-image marker: every row
+        // has been decoded by then. Stray bytes before any other marker may hide lost data.
+        return errors.msg_parm.i[1] == 0xD9;
+    default:
+        return false;
+    }
+}
+
 void emitMessage(j_common_ptr cinfo, int level)
 {
-    if (level >= 0) {
+    if (level >= 0 || warningLosesNoData(*cinfo->err)) {
         reinterpret_cast<ErrorManager*>(cinfo->err)->traceMessage(cinfo, level);
         return;
     }

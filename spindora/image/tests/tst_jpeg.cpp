@@ -198,6 +198,8 @@ private slots:
     void truncatedStreamKeepsDecodedRows();
     void corruptDataIsRefused_data();
     void corruptDataIsRefused();
+    void warningsAboutWholeData_data();
+    void warningsAboutWholeData();
     void pixelLimit();
     void cancel_data();
     void cancel();
@@ -704,6 +706,52 @@ void TestJpeg::corruptDataIsRefused()
         for (int x = 0; x < 64; ++x)
             QCOMPARE(image.pixel(x, 0), whole.pixel(x, 0));
     }
+}
+
+void TestJpeg::warningsAboutWholeData_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("loads");
+
+    const QByteArray good = testJpeg(64, 600);
+    QVERIFY(good.mid(6, 5) == QByteArray("JFIF\0", 5));
+    const QByteArray eoi("\xFF\xD9", 2);
+    const QByteArray body = good.left(good.size() - 2);
+
+    QByteArray futureJfif = good;
+    futureJfif[11] = 2;   // JFIF major revision 2, which the library does not know
+    QTest::newRow("unknown JFIF revision") << futureJfif << true;
+    QTest::newRow("padding before the end marker") << body + QByteArray(5, '\0') + eoi << true;
+    // Stray bytes inside the header may stand for a lost segment.
+    const int quantisation = good.indexOf(QByteArray("\xFF\xDB", 2));
+    QTest::newRow("stray bytes before a header marker")
+        << good.left(quantisation) + QByteArray(3, '\x11') + good.mid(quantisation) << false;
+}
+
+// Some warnings of the library concern files whose picture data is whole: such files load as
+// they are, while stray bytes elsewhere still fail the read.
+void TestJpeg::warningsAboutWholeData()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, loads);
+
+    const QString djpeg = tool(QStringLiteral("djpeg"));
+    if (!djpeg.isEmpty()) {
+        int exitCode = 0;
+        djpegWarning(djpeg, data, &exitCode);
+        QCOMPARE(exitCode, 2);   // djpeg warns about each of these files
+    }
+
+    TwImage image;
+    QString error;
+    QCOMPARE(decode(data, image, &error), loads);
+    if (!loads) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    TwImage whole;
+    QVERIFY(decode(testJpeg(64, 600), whole));
+    QVERIFY(imagesMatch(image, whole, 0.0));
 }
 
 void TestJpeg::pixelLimit()
