@@ -35,11 +35,6 @@ bool hasUnwritableCharacter(const QString& value)
     return false;
 }
 
-QString translated(const char* text)
-{
-    return QCoreApplication::translate("DesktopEntry", text);
-}
-
 } // namespace
 
 QString DesktopEntry::quoteArgument(const QString& argument)
@@ -150,24 +145,24 @@ int DesktopEntry::write(const QString& fileName, QString* errorMessage) const
         return -1;
     };
     if (arguments.isEmpty() || arguments.first().isEmpty())
-        return fail(translated("The launcher names no program."));
+        return fail(tr("The launcher names no program."));
     const QString badKey = unwritableValue();
     if (!badKey.isEmpty())
-        return fail(translated("The value of \"%1\" holds a control character that a desktop entry cannot carry.")
+        return fail(tr("The value of \"%1\" holds a control character that a desktop entry cannot carry.")
                         .arg(badKey));
 
     // QSaveFile would write through a symbolic link to wherever it points; the launcher replaces
     // the link instead.
     if (QFileInfo(fileName).isSymLink() && !QFile::remove(fileName))
-        return fail(translated("Cannot replace the link \"%1\".").arg(fileName));
+        return fail(tr("Cannot replace the link \"%1\".").arg(fileName));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(translated("Cannot create \"%1\": %2").arg(fileName, file.errorString()));
+        return fail(tr("Cannot create \"%1\": %2").arg(fileName, file.errorString()));
     const QByteArray bytes = toUtf8();
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return fail(translated("Cannot write \"%1\": %2").arg(fileName, reason));
+        return fail(tr("Cannot write \"%1\": %2").arg(fileName, reason));
     }
     const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
@@ -175,9 +170,9 @@ int DesktopEntry::write(const QString& fileName, QString* errorMessage) const
     if (!file.setPermissions(executable)) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return fail(translated("Cannot mark \"%1\" as executable: %2").arg(fileName, reason));
+        return fail(tr("Cannot mark \"%1\" as executable: %2").arg(fileName, reason));
     }
     if (!file.commit())
-        return fail(translated("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
+        return fail(tr("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
     return 0;
 }

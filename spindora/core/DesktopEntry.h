@@ -20,10 +20,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
 class DesktopEntry {
+    Q_DECLARE_TR_FUNCTIONS(DesktopEntry)
+
 public:
     // Name shown for the launcher ("Name").
     QString name;

@@ -43,11 +43,6 @@ constexpr quint16 methodDeflate = 8;
 constexpr quint32 zip64Marker = 0xFFFFFFFF;
 constexpr quint64 maxFieldValue = zip64Marker - 1;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ZipArchive", text);
-}
-
 // Callers check the bounds; the archive is far below 2 GB, so positions fit in int.
 quint16 get16(const QByteArray& bytes, qint64 pos)
 {

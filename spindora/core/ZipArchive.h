@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 
@@ -40,6 +41,8 @@ struct ZipEntry {
 QByteArray littleEndian32(int value);
 
 class ZipArchive {
+    Q_DECLARE_TR_FUNCTIONS(ZipArchive)
+
 public:
     // Results of reading, writing and adding. Reading answers the first problem it met; entries
     // read without a problem are kept in every case except a damaged or unsupported directory.

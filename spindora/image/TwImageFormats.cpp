@@ -75,14 +75,9 @@ std::array<TwImageReaderWriterFactory, kFormatCount>& factories()
     return table;
 }
 
-QString trImage(const char* text)
-{
-    return QCoreApplication::translate("TwImage", text);
-}
-
 QString unsupportedFormatMessage(TwImageFileFormat format, const QString& fileName)
 {
-    return trImage("Unsupported image format %1 ('%2')")
+    return TwImage::tr("Unsupported image format %1 ('%2')")
         .arg(imageFileFormatName(format), QFileInfo(fileName).fileName());
 }
 
@@ -226,7 +221,7 @@ QString imageFileDialogPatterns()
 
 QString imageFileDialogFilter()
 {
-    return trImage("Images (%1)").arg(imageFileDialogPatterns());
+    return TwImage::tr("Images (%1)").arg(imageFileDialogPatterns());
 }
 
 QString imageFormatName(const QString& s)
@@ -363,7 +358,7 @@ bool TwImage::save(const QString& fileName, TwProgress* progress, int quality, b
             if (!writer.write(image))
                 m_errorString = writer.errorString();
             else if (TwImageReaderWriter::isCancelled(progress))
-                m_errorString = trImage("Saving '%1' was cancelled").arg(info.fileName());
+                m_errorString = tr("Saving '%1' was cancelled").arg(info.fileName());
             else if (!file.commit())
                 m_errorString = file.errorString();
             else
@@ -397,7 +392,7 @@ bool TwImage::loadFromData(const QByteArray& data, TwProgress* progress)
     if (format != TwImageFileFormat::Unknown) {
         TwImageReaderWriter* reader = createImageReaderWriter(format, this, QString(), 90, true);
         if (!reader) {
-            m_errorString = trImage("Unsupported image format %1").arg(imageFileFormatName(format));
+            m_errorString = tr("Unsupported image format %1").arg(imageFileFormatName(format));
             qWarning().noquote() << m_errorString;
         } else {
             // A lazy reader would keep reading from this buffer after it is gone: a picture in
@@ -409,12 +404,12 @@ bool TwImage::loadFromData(const QByteArray& data, TwProgress* progress)
                 m_options.insert("lazyload", lazy);
             if (TwImageReaderWriter::isCancelled(progress)) {
                 result = false;
-                reader->setErrorString(trImage("Loading was cancelled"));
+                reader->setErrorString(tr("Loading was cancelled"));
             }
             if (!result) {
                 m_errorString = reader->errorString();
                 if (m_errorString.isEmpty())
-                    m_errorString = trImage("Cannot read %1 data").arg(imageFileFormatName(format));
+                    m_errorString = tr("Cannot read %1 data").arg(imageFileFormatName(format));
                 qWarning().noquote() << "TwImage::loadFromData:" << m_errorString;
             }
             delete reader;

@@ -14,15 +14,6 @@
 
 #include <climits>
 
-namespace {
-
-QString trReader(const char* text)
-{
-    return QCoreApplication::translate("TwImageReader", text);
-}
-
-} // namespace
-
 TwImageReaderWriter::TwImageReaderWriter(TwImage* image)
     : m_image(image)
 {
@@ -80,7 +71,7 @@ bool TwImageReaderWriter::checkImageSize(qint64 width, qint64 height, int bytesP
         if (TwImage::isSizeAllowed(0, 0, bytesPerChannel, &reason)) {
             if (width >= 0 && height >= 0 && width <= INT_MAX && height <= INT_MAX)
                 return true;
-            reason = trReader("Image size %1 x %2 is too large").arg(width).arg(height);
+            reason = tr("Image size %1 x %2 is too large").arg(width).arg(height);
         }
     } else if (TwImage::isSizeAllowed(width, height, bytesPerChannel, &reason)) {
         return true;
@@ -95,27 +86,27 @@ bool TwImageReaderWriter::load(const QString& fileName, TwProgress* progress)
     m_errorString.clear();
     const QString shortName = QFileInfo(fileName).fileName();
     if (progress)
-        progress->setText(trReader("Loading %1 '%2'").arg(formatName(), shortName));
+        progress->setText(tr("Loading %1 '%2'").arg(formatName(), shortName));
 
     closeFile();
     auto* file = new QFile(fileName);
     m_file = file;
     bool result = false;
     if (!file->open(QIODevice::ReadOnly)) {
-        setErrorString(trReader("Cannot open '%1': %2").arg(shortName, file->errorString()));
+        setErrorString(tr("Cannot open '%1': %2").arg(shortName, file->errorString()));
     } else {
         result = read(file, progress);
         // A format may stop early on a cancel or on a failing device and still answer true;
         // neither is a loaded picture.
         if (isCancelled(progress)) {
             result = false;
-            setErrorString(trReader("Loading '%1' was cancelled").arg(shortName));
+            setErrorString(tr("Loading '%1' was cancelled").arg(shortName));
         } else if (result && file->error() != QFileDevice::NoError) {
             result = false;
-            setErrorString(trReader("Cannot read '%1': %2").arg(shortName, file->errorString()));
+            setErrorString(tr("Cannot read '%1': %2").arg(shortName, file->errorString()));
         }
         if (!result && m_errorString.isEmpty())
-            setErrorString(trReader("Cannot read %1 file '%2'").arg(formatName(), shortName));
+            setErrorString(tr("Cannot read %1 file '%2'").arg(formatName(), shortName));
     }
     // A lazy reader keeps its file open for readRows; a failed one has nothing left to read.
     if (!result || !isLazyLoading())
@@ -137,30 +128,30 @@ bool TwImageReaderWriter::save(const QString& fileName, TwProgress* progress)
     m_file = file;
     bool result = false;
     if (!file->open(QIODevice::WriteOnly)) {
-        setErrorString(trReader("Cannot write '%1': %2").arg(fileName, file->errorString()));
+        setErrorString(tr("Cannot write '%1': %2").arg(fileName, file->errorString()));
     } else {
         if (progress)
-            progress->setText(trReader("Saving %1 '%2'").arg(formatName(), shortName));
+            progress->setText(tr("Saving %1 '%2'").arg(formatName(), shortName));
         result = write(file, progress);
         if (isCancelled(progress)) {
             // Also when the format stopped early and still answered true.
             result = false;
-            setErrorString(trReader("Saving '%1' was cancelled").arg(shortName));
+            setErrorString(tr("Saving '%1' was cancelled").arg(shortName));
         } else if (result && !file->commit()) {
             // commit flushes and renames, and refuses after any failed write since open (a full
             // disk, a lost device), which is also where the reason is known.
             result = false;
-            setErrorString(trReader("Cannot write '%1': %2").arg(fileName, file->errorString()));
+            setErrorString(tr("Cannot write '%1': %2").arg(fileName, file->errorString()));
         }
         if (!result && m_errorString.isEmpty()) {
             // The reason of a failed buffered write is only known to commit, which must not run
             // for a failed picture: say what is known.
             if (file->error() != QFileDevice::NoError)
-                setErrorString(trReader("Cannot write '%1': the device did not take all data, "
-                                        "the disk may be full")
+                setErrorString(tr("Cannot write '%1': the device did not take all data, "
+                                  "the disk may be full")
                                    .arg(fileName));
             else
-                setErrorString(trReader("Cannot write %1 file '%2'").arg(formatName(), fileName));
+                setErrorString(tr("Cannot write %1 file '%2'").arg(formatName(), fileName));
         }
     }
     closeFile();

@@ -15,6 +15,7 @@
 // isCancelled(progress) once per row.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 
@@ -24,6 +25,8 @@ class TwImage;
 class TwProgress;
 
 class TwImageReaderWriter {
+    Q_DECLARE_TR_FUNCTIONS(TwImageReader)
+
 public:
     explicit TwImageReaderWriter(TwImage* image);
     virtual ~TwImageReaderWriter();

@@ -16,11 +16,6 @@
 
 namespace {
 
-QString trPsd(const char* text)
-{
-    return QCoreApplication::translate("PSD", text);
-}
-
 // The colour modes of the header.
 enum ColorMode {
     ModeBitmap = 0,
@@ -286,18 +281,18 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
     m_device = device;
     TwImage* target = image();
     if (!device || !target)
-        return fail(trPsd("Nothing to read from"));
+        return fail(tr("Nothing to read from"));
     // The planes are read by offset, not in stream order.
     if (device->isSequential())
-        return fail(trPsd("Photoshop documents can only be read from a file or a memory buffer"));
-    const QString cutShort = trPsd("The Photoshop document is cut short");
+        return fail(tr("Photoshop documents can only be read from a file or a memory buffer"));
+    const QString cutShort = tr("The Photoshop document is cut short");
 
     BigEndianInput in(device);
     char signature[4];
     in.read(signature, 4);
     qDebug() << "File sig" << QByteArray(signature, 4);
     if (in.failed() || std::memcmp(signature, "8BPS", 4) != 0)
-        return fail(trPsd("Not a Photoshop document (the file does not begin with \"8BPS\")"));
+        return fail(tr("Not a Photoshop document (the file does not begin with \"8BPS\")"));
     const int fileVersion = in.u16();
     char reserved[6];
     in.read(reserved, 6);
@@ -311,28 +306,28 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
     qDebug().nospace() << "Size: " << width << "x" << height << "," << m_depth << " m:" << m_colorMode;
 
     if (fileVersion != 1 && fileVersion != 2)
-        return fail(trPsd("Unsupported Photoshop file version %1 (1 is PSD, 2 is PSB)").arg(fileVersion));
+        return fail(tr("Unsupported Photoshop file version %1 (1 is PSD, 2 is PSB)").arg(fileVersion));
     m_version = fileVersion;
     const quint32 maxSide = quint32(m_version == 2 ? maxPsbSide : maxPsdSide);
     if (width < 1 || height < 1 || width > maxSide || height > maxSide)
-        return fail(trPsd("Invalid document size %1 x %2 (a %3 file holds 1 to %4 pixels a side)")
+        return fail(tr("Invalid document size %1 x %2 (a %3 file holds 1 to %4 pixels a side)")
                         .arg(width)
                         .arg(height)
                         .arg(m_version == 2 ? QStringLiteral("PSB") : QStringLiteral("PSD"))
                         .arg(maxSide));
     if (m_channels < 1 || m_channels > kMaxChannels)
-        return fail(trPsd("Invalid channel count %1").arg(m_channels));
+        return fail(tr("Invalid channel count %1").arg(m_channels));
     if (m_depth != 8 && m_depth != 16 && m_depth != 32)
-        return fail(trPsd("Photoshop documents with %1 bits per channel are not supported").arg(m_depth));
+        return fail(tr("Photoshop documents with %1 bits per channel are not supported").arg(m_depth));
     if (m_colorMode == ModeRgb && m_channels >= 3) {
         m_colorPlanes = 3;
     } else if (m_colorMode == ModeGrayscale) {
         m_colorPlanes = 1;
     } else if (m_colorMode == ModeRgb) {
-        return fail(trPsd("An RGB document with %1 channels cannot be read").arg(m_channels));
+        return fail(tr("An RGB document with %1 channels cannot be read").arg(m_channels));
     } else {
-        return fail(trPsd("Photoshop documents in %1 mode are not supported; "
-                          "please convert the document to RGB")
+        return fail(tr("Photoshop documents in %1 mode are not supported; "
+                       "please convert the document to RGB")
                         .arg(colorModeName(m_colorMode)));
     }
     m_alphaPlane = m_channels > m_colorPlanes ? m_colorPlanes : -1;
@@ -351,7 +346,7 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
     if (in.failed() || resourceLength > in.remaining())
         return fail(cutShort);
     if (resourceLength > quint32(INT_MAX / 2))
-        return fail(trPsd("The image resources of %1 bytes are too large").arg(resourceLength));
+        return fail(tr("The image resources of %1 bytes are too large").arg(resourceLength));
     QByteArray resources(int(resourceLength), Qt::Uninitialized);
     if (!in.read(resources.data(), resourceLength))
         return fail(cutShort);
@@ -397,7 +392,7 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
     m_matted = m_alphaPlane >= 0 && m_layerCount < 0;
 
     auto noComposite = [&]() {
-        const QString text = trPsd("No composite image. Please save with 'Maximize Compatibility'!");
+        const QString text = tr("No composite image. Please save with 'Maximize Compatibility'!");
         if (progress)
             progress->error(text);
         return fail(text);
@@ -406,10 +401,10 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
         return noComposite();
     m_compression = in.u16();
     if (m_compression == 2 || m_compression == 3)
-        return fail(trPsd("ZIP-compressed Photoshop image data is not supported; "
-                          "please save the document without compression or with RLE"));
+        return fail(tr("ZIP-compressed Photoshop image data is not supported; "
+                       "please save the document without compression or with RLE"));
     if (m_compression != 0 && m_compression != 1)
-        return fail(trPsd("Unknown compression %1 of the Photoshop image data").arg(m_compression));
+        return fail(tr("Unknown compression %1 of the Photoshop image data").arg(m_compression));
 
     const int usedPlanes = m_alphaPlane >= 0 ? m_alphaPlane + 1 : m_colorPlanes;
     const qint64 rows = qint64(usedPlanes) * height;
@@ -438,7 +433,7 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
             for (qint64 i = 0; i < n; ++i, p += entryBytes) {
                 const quint32 count = entryBytes == 4 ? qFromBigEndian<quint32>(p) : qFromBigEndian<quint16>(p);
                 if (count < minimum || count > maximum)
-                    return fail(trPsd("Row %1 of channel %2 has an impossible compressed length of %3 bytes")
+                    return fail(tr("Row %1 of channel %2 has an impossible compressed length of %3 bytes")
                                     .arg((first + i) % height)
                                     .arg((first + i) / height)
                                     .arg(count));
@@ -455,13 +450,13 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
     if (m_dataStart >= device->size())
         return noComposite();
     if (dataEnd > device->size())
-        return fail(trPsd("The image data of the Photoshop document is cut short (%1 of %2 bytes)")
+        return fail(tr("The image data of the Photoshop document is cut short (%1 of %2 bytes)")
                         .arg(device->size() - m_dataStart)
                         .arg(dataEnd - m_dataStart));
 
     if (!checkImageSize(width, height, m_bytesPerChannel, true))
         return false;
-    const QString noMemory = trPsd("Not enough memory");
+    const QString noMemory = tr("Not enough memory");
     try {
         m_channelRow.assign(size_t(m_rowBytes), 0);
         if (m_compression == 1)
@@ -565,11 +560,11 @@ bool TwImageReaderWriterPsb::read(QIODevice* device, TwProgress* progress)
     }
     close();
     if (cancelled || isCancelled(progress))
-        return fail(trPsd("Reading was cancelled"));
+        return fail(tr("Reading was cancelled"));
     if (!ok)
         return false;
     if (target->isTiled() && static_cast<TwTiledImage*>(target)->hasFailed())
-        return fail(trPsd("Not enough memory or disk space for the picture"));
+        return fail(tr("Not enough memory or disk space for the picture"));
     return true;
 }
 
@@ -588,10 +583,10 @@ bool TwImageReaderWriterPsb::readChannelRow(int plane, int y)
         offset = m_dataStart + index * m_rowBytes;
     }
     if ((m_device->pos() != offset && !m_device->seek(offset)) || readFully(m_device, into, length) != length)
-        return fail(trPsd("The image data ends in row %1 of channel %2").arg(y).arg(plane));
+        return fail(tr("The image data ends in row %1 of channel %2").arg(y).arg(plane));
     if (m_compression == 1
         && !unpackBits(into, int(length), m_channelRow.data(), int(m_rowBytes)))
-        return fail(trPsd("The PackBits data of row %1 of channel %2 does not decode to %3 bytes")
+        return fail(tr("The PackBits data of row %1 of channel %2 does not decode to %3 bytes")
                         .arg(y)
                         .arg(plane)
                         .arg(m_rowBytes));
@@ -672,7 +667,7 @@ bool TwImageReaderWriterPsb::readRows(int y0)
 {
     TwImage* target = image();
     if (!m_device || !target || m_channelRow.empty() || y0 < 0 || y0 >= target->height())
-        return fail(trPsd("Rows from %1 cannot be read").arg(y0));
+        return fail(tr("Rows from %1 cannot be read").arg(y0));
     const int y1 = std::min(y0 + 256, target->height());
     // Plane by plane, so that the rows come in file order.
     static const int rgb[3][1] = {{0}, {1}, {2}};
@@ -778,21 +773,21 @@ bool TwImageReaderWriterPsb::writeDocument(QIODevice* device, TwProgress* progre
     TwImage* source = image();
     m_device = device;
     if (!device || !source || source->isEmpty() || source->width() <= 0 || source->height() <= 0)
-        return fail(trPsd("There is no picture to write"));
+        return fail(tr("There is no picture to write"));
     const int width = source->width();
     const int height = source->height();
     const int depth = source->bytesPerChannel();
     if (depth != 1 && depth != 2 && depth != 4)
-        return fail(trPsd("Pictures with %1 bytes per channel cannot be written").arg(depth));
+        return fail(tr("Pictures with %1 bytes per channel cannot be written").arg(depth));
     if (m_version == 1 && (width > maxPsdSide || height > maxPsdSide))
-        return fail(trPsd("A picture of %1 x %2 pixels is too large for a PSD file (at most %3 "
-                          "pixels a side); please save it as PSB")
+        return fail(tr("A picture of %1 x %2 pixels is too large for a PSD file (at most %3 "
+                       "pixels a side); please save it as PSB")
                         .arg(width)
                         .arg(height)
                         .arg(maxPsdSide));
     if (width > maxPsbSide || height > maxPsbSide)
-        return fail(trPsd("A picture of %1 x %2 pixels is too large for a PSB file (at most %3 "
-                          "pixels a side)")
+        return fail(tr("A picture of %1 x %2 pixels is too large for a PSB file (at most %3 "
+                       "pixels a side)")
                         .arg(width)
                         .arg(height)
                         .arg(maxPsbSide));
@@ -800,7 +795,7 @@ bool TwImageReaderWriterPsb::writeDocument(QIODevice* device, TwProgress* progre
     const QVariant alphaOption = source->option("alpha");
     const bool alpha = alphaOption.isValid() ? alphaOption.toBool() : hasTransparency(source, progress);
     if (isCancelled(progress))
-        return fail(trPsd("Writing was cancelled"));
+        return fail(tr("Writing was cancelled"));
     m_channels = alpha ? 4 : 3;
     m_depth = 8 * depth;
     m_colorMode = ModeRgb;
@@ -818,7 +813,7 @@ bool TwImageReaderWriterPsb::writeDocument(QIODevice* device, TwProgress* progre
     auto writeBytes = [&](const char* data, qint64 n) {
         if (device->write(data, n) == n)
             return true;
-        return fail(trPsd("Cannot write the Photoshop document: %1").arg(device->errorString()));
+        return fail(tr("Cannot write the Photoshop document: %1").arg(device->errorString()));
     };
 
     QByteArray head;
@@ -865,7 +860,7 @@ bool TwImageReaderWriterPsb::writeDocument(QIODevice* device, TwProgress* progre
             packed.reserve(int(worstPacked));
         }
     } catch (const std::bad_alloc&) {
-        return fail(trPsd("Not enough memory"));
+        return fail(tr("Not enough memory"));
     }
     if (rle) {
         // Room for the row lengths, filled in once they are known.
@@ -885,7 +880,7 @@ bool TwImageReaderWriterPsb::writeDocument(QIODevice* device, TwProgress* progre
             if (progress)
                 progress->setValue(int(std::min<qint64>(qint64(c) * height + y, INT_MAX)));
             if (isCancelled(progress))
-                return fail(trPsd("Writing was cancelled"));
+                return fail(tr("Writing was cancelled"));
             band.enter(y);
             channelOfRow(source, y, c, m_channelRow.data());
             if (y % 256 == 255)
@@ -907,7 +902,7 @@ bool TwImageReaderWriterPsb::writeDocument(QIODevice* device, TwProgress* progre
     if (rle) {
         const qint64 end = device->pos();
         if (!device->seek(tablePos))
-            return fail(trPsd("Cannot write the Photoshop document: %1").arg(device->errorString()));
+            return fail(tr("Cannot write the Photoshop document: %1").arg(device->errorString()));
         QByteArray table;
         for (size_t i = 0; i < counts.size(); ++i) {
             if (entryBytes == 4)
@@ -921,7 +916,7 @@ bool TwImageReaderWriterPsb::writeDocument(QIODevice* device, TwProgress* progre
             }
         }
         if (!device->seek(end))
-            return fail(trPsd("Cannot write the Photoshop document: %1").arg(device->errorString()));
+            return fail(tr("Cannot write the Photoshop document: %1").arg(device->errorString()));
     }
     return true;
 }

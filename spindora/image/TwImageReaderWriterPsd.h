@@ -31,6 +31,8 @@
 #include <vector>
 
 class TwImageReaderWriterPsb : public TwImageReaderWriter {
+    Q_DECLARE_TR_FUNCTIONS(PSD)
+
 public:
     // version 1 (PSD) or 2 (PSB), clamped to that range; it matters only for writing, a read
     // takes the file's own.

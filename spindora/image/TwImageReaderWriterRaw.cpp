@@ -15,11 +15,6 @@
 
 namespace {
 
-QString trRaw(const char* text)
-{
-    return QCoreApplication::translate("TwImageReader", text);
-}
-
 // Reverses the bytes of count samples of 2 or 4 bytes; 1-byte samples stay.
 void swapSamples(uchar* data, qint64 count, int bytesPerSample)
 {
@@ -113,19 +108,19 @@ bool TwImageReaderWriterRaw::readHeader(QIODevice* device, TwProgress*)
     m_device = device;
     TwImage* target = image();
     if (!device || !target)
-        return fail(trRaw("Nothing to read from"));
+        return fail(tr("Nothing to read from"));
     if (device->isSequential())
-        return fail(trRaw("Raw pixel files can only be read from a file or a memory buffer"));
+        return fail(tr("Raw pixel files can only be read from a file or a memory buffer"));
     bool widthOk = false;
     bool heightOk = false;
     const qint64 width = target->option("width", 0).toLongLong(&widthOk);
     const qint64 height = target->option("height", 0).toLongLong(&heightOk);
     if (!widthOk || !heightOk || width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX)
-        return fail(trRaw("A raw pixel file needs its size in the options \"width\" and \"height\""));
+        return fail(tr("A raw pixel file needs its size in the options \"width\" and \"height\""));
     const qint64 size = device->size();
     if (!layoutForSize(size, width * height, &m_channels, &m_bytesPerChannel))
-        return fail(trRaw("A file of %1 bytes fits no pixel layout of %2 x %3 pixels "
-                          "(3 or 4 samples of 1, 2 or 4 bytes a pixel)")
+        return fail(tr("A file of %1 bytes fits no pixel layout of %2 x %3 pixels "
+                       "(3 or 4 samples of 1, 2 or 4 bytes a pixel)")
                         .arg(size)
                         .arg(width)
                         .arg(height));
@@ -136,12 +131,12 @@ bool TwImageReaderWriterRaw::readHeader(QIODevice* device, TwProgress*)
     try {
         m_buffer.assign(size_t(4 * m_bytesPerChannel * width), 0);
     } catch (const std::bad_alloc&) {
-        return fail(trRaw("Not enough memory"));
+        return fail(tr("Not enough memory"));
     }
     if (target->create(int(width), int(height), m_bytesPerChannel, 0, 0, 0, 0)) {
         const QString reason = target->errorString();
         close();
-        return fail(reason.isEmpty() ? trRaw("Not enough memory") : reason);
+        return fail(reason.isEmpty() ? tr("Not enough memory") : reason);
     }
     return true;
 }
@@ -160,7 +155,7 @@ bool TwImageReaderWriterRaw::read(QIODevice* device, TwProgress* progress)
             progress->setValue(y);
         if (isCancelled(progress)) {
             close();
-            return fail(trRaw("Reading was cancelled"));
+            return fail(tr("Reading was cancelled"));
         }
         target->lockRow(y);
         ok = readRows(y);
@@ -171,7 +166,7 @@ bool TwImageReaderWriterRaw::read(QIODevice* device, TwProgress* progress)
     if (!ok)
         return false;
     if (target->isTiled() && static_cast<TwTiledImage*>(target)->hasFailed())
-        return fail(trRaw("Not enough memory or disk space for the picture"));
+        return fail(tr("Not enough memory or disk space for the picture"));
     return true;
 }
 
@@ -179,11 +174,11 @@ bool TwImageReaderWriterRaw::readRows(int y0)
 {
     TwImage* target = image();
     if (!m_device || !target || m_buffer.empty() || y0 < 0 || y0 >= target->height())
-        return fail(trRaw("Rows from %1 cannot be read").arg(y0));
+        return fail(tr("Rows from %1 cannot be read").arg(y0));
     const int width = target->width();
     const int y1 = std::min(y0 + 256, target->height());
     if (!m_device->seek(qint64(y0) * m_rowBytes))
-        return fail(trRaw("Cannot read row %1: %2").arg(y0).arg(m_device->errorString()));
+        return fail(tr("Cannot read row %1: %2").arg(y0).arg(m_device->errorString()));
     uchar* row = m_buffer.data();
     const qint64 pixelBytes = qint64(m_channels) * m_bytesPerChannel;
     for (int y = y0; y < y1; ++y) {
@@ -202,7 +197,7 @@ bool TwImageReaderWriterRaw::readRows(int y0)
             std::memset(row + complete * target->bytesPerPixel(), 0,
                         size_t((width - complete) * target->bytesPerPixel()));
             copyRow(target, y, row, true);
-            return fail(trRaw("The file ends in row %1 after %2 of %3 bytes")
+            return fail(tr("The file ends in row %1 after %2 of %3 bytes")
                             .arg(y)
                             .arg(qint64(y) * m_rowBytes + got)
                             .arg(m_rowBytes * target->height()));
@@ -221,7 +216,7 @@ bool TwImageReaderWriterRaw::write(QIODevice* device, TwProgress* progress)
 {
     TwImage* source = image();
     if (!device || !source || source->isEmpty() || source->width() <= 0 || source->height() <= 0)
-        return fail(trRaw("There is no picture to write"));
+        return fail(tr("There is no picture to write"));
     const int width = source->width();
     const int height = source->height();
     const int depth = source->bytesPerChannel();
@@ -234,7 +229,7 @@ bool TwImageReaderWriterRaw::write(QIODevice* device, TwProgress* progress)
     try {
         row.assign(size_t(4 * depth) * size_t(width), 0);
     } catch (const std::bad_alloc&) {
-        return fail(trRaw("Not enough memory"));
+        return fail(tr("Not enough memory"));
     }
     if (progress)
         progress->setMaximum(height);
@@ -251,7 +246,7 @@ bool TwImageReaderWriterRaw::write(QIODevice* device, TwProgress* progress)
             progress->setValue(y);
         if (isCancelled(progress)) {
             unlockBand();
-            return fail(trRaw("Writing was cancelled"));
+            return fail(tr("Writing was cancelled"));
         }
         if (lockedRow < 0) {
             source->lockRow(y);
@@ -268,7 +263,7 @@ bool TwImageReaderWriterRaw::write(QIODevice* device, TwProgress* progress)
             swapSamples(row.data(), qint64(m_channels) * width, depth);
         if (device->write(reinterpret_cast<const char*>(row.data()), fileRowBytes) != fileRowBytes) {
             unlockBand();
-            return fail(trRaw("Cannot write the raw pixel file: %1").arg(device->errorString()));
+            return fail(tr("Cannot write the raw pixel file: %1").arg(device->errorString()));
         }
     }
     return true;

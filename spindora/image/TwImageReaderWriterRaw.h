@@ -20,6 +20,8 @@
 #include <vector>
 
 class TwImageReaderWriterRaw : public TwImageReaderWriter {
+    Q_DECLARE_TR_FUNCTIONS(TwImageReader)
+
 public:
     explicit TwImageReaderWriterRaw(TwImage* image);
     ~TwImageReaderWriterRaw() override;

@@ -32,11 +32,6 @@ constexpr qint64 kMaxAllocation = qint64(1) << 30;
 constexpr qint64 kBigTiffThreshold = 0x7F000000;
 constexpr int kBand = 256;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("TwImageReaderWriterTiff", text);
-}
-
 QString formatLibraryMessage(const char* module, const char* format, va_list arguments)
 {
     char text[513];

@@ -39,6 +39,8 @@ class QRect;
 struct tiff;
 
 class TwImageReaderWriterTiff : public TwImageReaderWriter {
+    Q_DECLARE_TR_FUNCTIONS(TwImageReaderWriterTiff)
+
 public:
     explicit TwImageReaderWriterTiff(TwImage* image);
     ~TwImageReaderWriterTiff() override;

@@ -27,10 +27,10 @@ constexpr int checkIntervalMs = 10;
 // its watchdog at loop edges, so only a single native call could hold it longer.
 constexpr int joinGraceMs = 5000;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("TwObjectProject", text);
-}
+// The messages of a pattern keep the translation context of the project that evaluates it.
+struct ProjectTexts {
+    Q_DECLARE_TR_FUNCTIONS(TwObjectProject)
+};
 
 QScriptValue fill(QScriptContext* context, QScriptEngine* engine, bool right)
 {
@@ -113,14 +113,14 @@ void runEvaluation(const std::shared_ptr<Evaluation>& evaluation)
     TwFileNamePatternResult& result = evaluation->result;
     if (evaluation->stopped) {
         result.timedOut = true;
-        result.error = tr("The file-name pattern was stopped after %1 ms: %2")
+        result.error = ProjectTexts::tr("The file-name pattern was stopped after %1 ms: %2")
                            .arg(evaluation->timeoutMs)
                            .arg(evaluation->pattern);
         return;
     }
     result.text = value.toString();
     if (engine.hasUncaughtException())
-        result.error = tr("Error in the file-name pattern, line %1: %2")
+        result.error = ProjectTexts::tr("Error in the file-name pattern, line %1: %2")
                            .arg(engine.uncaughtExceptionLineNumber())
                            .arg(result.text);
 }
@@ -175,7 +175,7 @@ TwFileNamePatternResult evaluate(const QString& pattern, int column, int row, in
         worker = std::thread(runWorker, evaluation);
     } catch (const std::system_error& error) {
         TwFileNamePatternResult result;
-        result.error = tr("The file-name pattern cannot be evaluated: %1").arg(QString::fromLocal8Bit(error.what()));
+        result.error = ProjectTexts::tr("The file-name pattern cannot be evaluated: %1").arg(QString::fromLocal8Bit(error.what()));
         qWarning("%s", qPrintable(result.error));
         return result;
     }
@@ -192,7 +192,7 @@ TwFileNamePatternResult evaluate(const QString& pattern, int column, int row, in
         qWarning("File-name pattern did not stop in time: %s", qPrintable(pattern));
         TwFileNamePatternResult result;
         result.timedOut = true;
-        result.error = tr("The file-name pattern did not stop: %1").arg(pattern);
+        result.error = ProjectTexts::tr("The file-name pattern did not stop: %1").arg(pattern);
         return result;
     }
     // The worker has only its thread-exit clean-up left.
