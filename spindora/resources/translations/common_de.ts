@@ -1,0 +1,952 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>DesktopEntry</name>
+    <message>
+        <source>The launcher names no program.</source>
+        <translation>Der Starter nennt kein Programm.</translation>
+    </message>
+    <message>
+        <source>The value of &quot;%1&quot; holds a control character that a desktop entry cannot carry.</source>
+        <translation>Der Wert von „%1“ enthält ein Steuerzeichen, das ein Desktop-Eintrag nicht aufnehmen kann.</translation>
+    </message>
+    <message>
+        <source>Cannot replace the link &quot;%1&quot;.</source>
+        <translation>Die Verknüpfung „%1“ kann nicht ersetzt werden.</translation>
+    </message>
+    <message>
+        <source>Cannot create &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot mark &quot;%1&quot; as executable: %2</source>
+        <translation>„%1“ kann nicht als ausführbar markiert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>DlgCreateObjectDroplet</name>
+    <message>
+        <source>Image Processing</source>
+        <translation>Bildbearbeitung</translation>
+    </message>
+    <message>
+        <source>Viewing Parameters</source>
+        <translation>Betrachtungsparameter</translation>
+    </message>
+    <message>
+        <source>User Data</source>
+        <translation>Benutzerdaten</translation>
+    </message>
+    <message>
+        <source>Save values in project files</source>
+        <translation>Werte in Projektdateien speichern</translation>
+    </message>
+    <message>
+        <source>Don&apos;t generate output</source>
+        <translation>Keine Ausgabe erzeugen</translation>
+    </message>
+    <message>
+        <source>Force Rotavue to foreground</source>
+        <translation>Rotavue in den Vordergrund holen</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Erstellen</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Popup:</source>
+        <translation>Nachfragen:</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Optionen:</translation>
+    </message>
+    <message>
+        <source>Create Droplet</source>
+        <translation>Droplet erstellen</translation>
+    </message>
+    <message>
+        <source>Please enter a name for the droplet.</source>
+        <translation>Bitte geben Sie einen Namen für das Droplet ein.</translation>
+    </message>
+    <message>
+        <source>The name of a droplet must not begin with a dot.</source>
+        <translation>Der Name eines Droplets darf nicht mit einem Punkt beginnen.</translation>
+    </message>
+    <message>
+        <source>The name of a droplet must not contain &quot;/&quot;.</source>
+        <translation>Der Name eines Droplets darf kein „/“ enthalten.</translation>
+    </message>
+    <message>
+        <source>The name of a droplet must not contain control characters.</source>
+        <translation>Der Name eines Droplets darf keine Steuerzeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be created.</source>
+        <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>There is no project to save for the droplet.</source>
+        <translation>Es gibt kein Projekt, das für das Droplet gespeichert werden könnte.</translation>
+    </message>
+    <message>
+        <source>The project copy &quot;%1&quot; could not be written.</source>
+        <translation>Die Projektkopie „%1“ konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The droplet &quot;%1&quot; could not be created.
+%2</source>
+        <translation>Das Droplet „%1“ konnte nicht erstellt werden.
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>GuideUnit</name>
+    <message>
+        <source>Pixels</source>
+        <translation>Pixel</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation>Prozent</translation>
+    </message>
+</context>
+<context>
+    <name>HotspotItemType</name>
+    <message>
+        <source>Area</source>
+        <translation>Fläche</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Punkt</translation>
+    </message>
+    <message>
+        <source>Poly</source>
+        <translation>Polygon</translation>
+    </message>
+</context>
+<context>
+    <name>ObjectControlType</name>
+    <message>
+        <source>Grabber/Scroller</source>
+        <translation>Greifen/Scrollen</translation>
+    </message>
+    <message>
+        <source>Absolute</source>
+        <translation>Absolut</translation>
+    </message>
+    <message>
+        <source>Joystick</source>
+        <translation>Joystick</translation>
+    </message>
+</context>
+<context>
+    <name>ObjectInputType</name>
+    <message>
+        <source>Individual Images</source>
+        <translation>Einzelbilder</translation>
+    </message>
+    <message>
+        <source>Image Strip</source>
+        <translation>Bildstreifen</translation>
+    </message>
+    <message>
+        <source>QuickTime VR</source>
+        <translation>QuickTime VR</translation>
+    </message>
+    <message>
+        <source>Image Sequence</source>
+        <translation>Bildsequenz</translation>
+    </message>
+</context>
+<context>
+    <name>PSD</name>
+    <message>
+        <source>Nothing to read from</source>
+        <translation>Es gibt nichts zu lesen</translation>
+    </message>
+    <message>
+        <source>Photoshop documents can only be read from a file or a memory buffer</source>
+        <translation>Photoshop-Dokumente können nur aus einer Datei oder einem Speicherpuffer gelesen werden</translation>
+    </message>
+    <message>
+        <source>The Photoshop document is cut short</source>
+        <translation>Das Photoshop-Dokument ist unvollständig</translation>
+    </message>
+    <message>
+        <source>Not a Photoshop document (the file does not begin with &quot;8BPS&quot;)</source>
+        <translation>Kein Photoshop-Dokument (die Datei beginnt nicht mit „8BPS“)</translation>
+    </message>
+    <message>
+        <source>Unsupported Photoshop file version %1 (1 is PSD, 2 is PSB)</source>
+        <translation>Nicht unterstützte Photoshop-Dateiversion %1 (1 ist PSD, 2 ist PSB)</translation>
+    </message>
+    <message>
+        <source>Invalid document size %1 x %2 (a %3 file holds 1 to %4 pixels a side)</source>
+        <translation>Ungültige Dokumentgröße %1 x %2 (eine %3-Datei hat 1 bis %4 Pixel je Seite)</translation>
+    </message>
+    <message>
+        <source>Invalid channel count %1</source>
+        <translation>Ungültige Kanalanzahl %1</translation>
+    </message>
+    <message>
+        <source>Photoshop documents with %1 bits per channel are not supported</source>
+        <translation>Photoshop-Dokumente mit %1 Bit pro Kanal werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>An RGB document with %1 channels cannot be read</source>
+        <translation>Ein RGB-Dokument mit %1 Kanälen kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Photoshop documents in %1 mode are not supported; please convert the document to RGB</source>
+        <translation>Photoshop-Dokumente im Modus %1 werden nicht unterstützt; bitte wandeln Sie das Dokument in RGB um</translation>
+    </message>
+    <message>
+        <source>The image resources of %1 bytes are too large</source>
+        <translation>Die Bildressourcen von %1 Byte sind zu groß</translation>
+    </message>
+    <message>
+        <source>No composite image. Please save with &apos;Maximize Compatibility&apos;!</source>
+        <translation>Kein zusammengesetztes Bild. Bitte mit „Kompatibilität maximieren“ speichern!</translation>
+    </message>
+    <message>
+        <source>ZIP-compressed Photoshop image data is not supported; please save the document without compression or with RLE</source>
+        <translation>ZIP-komprimierte Photoshop-Bilddaten werden nicht unterstützt; bitte speichern Sie das Dokument ohne Komprimierung oder mit RLE</translation>
+    </message>
+    <message>
+        <source>Unknown compression %1 of the Photoshop image data</source>
+        <translation>Unbekannte Komprimierung %1 der Photoshop-Bilddaten</translation>
+    </message>
+    <message>
+        <source>Row %1 of channel %2 has an impossible compressed length of %3 bytes</source>
+        <translation>Zeile %1 von Kanal %2 hat eine unmögliche komprimierte Länge von %3 Byte</translation>
+    </message>
+    <message>
+        <source>The image data of the Photoshop document is cut short (%1 of %2 bytes)</source>
+        <translation>Die Bilddaten des Photoshop-Dokuments sind unvollständig (%1 von %2 Byte)</translation>
+    </message>
+    <message>
+        <source>Not enough memory</source>
+        <translation>Nicht genügend Speicher</translation>
+    </message>
+    <message>
+        <source>Reading was cancelled</source>
+        <translation>Das Lesen wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Not enough memory or disk space for the picture</source>
+        <translation>Nicht genügend Arbeits- oder Plattenspeicher für das Bild</translation>
+    </message>
+    <message>
+        <source>The image data ends in row %1 of channel %2</source>
+        <translation>Die Bilddaten enden in Zeile %1 von Kanal %2</translation>
+    </message>
+    <message>
+        <source>The PackBits data of row %1 of channel %2 does not decode to %3 bytes</source>
+        <translation>Die PackBits-Daten von Zeile %1 in Kanal %2 ergeben entpackt nicht %3 Byte</translation>
+    </message>
+    <message>
+        <source>Rows from %1 cannot be read</source>
+        <translation>Zeilen ab %1 können nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>There is no picture to write</source>
+        <translation>Es gibt kein Bild zum Schreiben</translation>
+    </message>
+    <message>
+        <source>Pictures with %1 bytes per channel cannot be written</source>
+        <translation>Bilder mit %1 Byte pro Kanal können nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>A picture of %1 x %2 pixels is too large for a PSD file (at most %3 pixels a side); please save it as PSB</source>
+        <translation>Ein Bild von %1 x %2 Pixeln ist zu groß für eine PSD-Datei (höchstens %3 Pixel je Seite); bitte speichern Sie es als PSB</translation>
+    </message>
+    <message>
+        <source>A picture of %1 x %2 pixels is too large for a PSB file (at most %3 pixels a side)</source>
+        <translation>Ein Bild von %1 x %2 Pixeln ist zu groß für eine PSB-Datei (höchstens %3 Pixel je Seite)</translation>
+    </message>
+    <message>
+        <source>Writing was cancelled</source>
+        <translation>Das Schreiben wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Cannot write the Photoshop document: %1</source>
+        <translation>Das Photoshop-Dokument kann nicht geschrieben werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PolygonViewMode</name>
+    <message>
+        <source>Always Hidden</source>
+        <translation>Immer verborgen</translation>
+    </message>
+    <message>
+        <source>Always Visible</source>
+        <translation>Immer sichtbar</translation>
+    </message>
+    <message>
+        <source>Show Current</source>
+        <translation>Aktuelles zeigen</translation>
+    </message>
+    <message>
+        <source>Show All</source>
+        <translation>Alle zeigen</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Deaktiviert</translation>
+    </message>
+</context>
+<context>
+    <name>QtvrAutoPlayType</name>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Drehen</translation>
+    </message>
+    <message>
+        <source>Ping-Pong</source>
+        <translation>Ping-Pong</translation>
+    </message>
+    <message>
+        <source>Rotate Once</source>
+        <translation>Einmal drehen</translation>
+    </message>
+</context>
+<context>
+    <name>ScalingType</name>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>With Window</source>
+        <translation>Mit dem Fenster</translation>
+    </message>
+    <message>
+        <source>No Border</source>
+        <translation>Ohne Rand</translation>
+    </message>
+    <message>
+        <source>Exact Fit</source>
+        <translation>Genau einpassen</translation>
+    </message>
+    <message>
+        <source>Show All</source>
+        <translation>Alles zeigen</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>Horizontal</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message>
+        <source>Vertical</source>
+        <translation>Vertikal</translation>
+    </message>
+</context>
+<context>
+    <name>System</name>
+    <message>
+        <source>Show in Explorer</source>
+        <translation>Im Explorer zeigen</translation>
+    </message>
+</context>
+<context>
+    <name>TwAutoUpdater</name>
+    <message>
+        <source>Connection Error</source>
+        <translation>Verbindungsfehler</translation>
+    </message>
+    <message>
+        <source>The update server did not answer within %1 seconds.</source>
+        <translation>Der Update-Server hat nicht innerhalb von %1 Sekunden geantwortet.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Die Update-Informationen konnten nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The answer of the update server is larger than %1 KB.</source>
+        <translation>Die Antwort des Update-Servers ist größer als %1 KB.</translation>
+    </message>
+    <message>
+        <source>The address of the update feed is not an http or https address: %1</source>
+        <translation>Die Adresse des Update-Feeds ist keine http- oder https-Adresse: %1</translation>
+    </message>
+    <message>
+        <source>The answer of the update server is not a valid update feed.</source>
+        <translation>Die Antwort des Update-Servers ist kein gültiger Update-Feed.</translation>
+    </message>
+    <message>
+        <source>No updates available.</source>
+        <translation>Keine Updates verfügbar.</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Software-Update</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;There is a new version of %1 available!&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Eine neue Version von %1 ist verfügbar!&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>%1 Version %2 is now available.</source>
+        <translation>%1 Version %2 ist jetzt verfügbar.</translation>
+    </message>
+    <message>
+        <source>Download Update</source>
+        <translation>Update herunterladen</translation>
+    </message>
+    <message>
+        <source>Skip This Version</source>
+        <translation>Diese Version überspringen</translation>
+    </message>
+    <message>
+        <source>Remind Me Later</source>
+        <translation>Später erinnern</translation>
+    </message>
+    <message>
+        <source>Release notes</source>
+        <translation>Versionshinweise</translation>
+    </message>
+</context>
+<context>
+    <name>TwDialog</name>
+    <message>
+        <source>low</source>
+        <translation>niedrig</translation>
+    </message>
+    <message>
+        <source>high</source>
+        <translation>hoch</translation>
+    </message>
+</context>
+<context>
+    <name>TwFileLineEdit</name>
+    <message>
+        <source>Open...</source>
+        <translation>Öffnen...</translation>
+    </message>
+</context>
+<context>
+    <name>TwImage</name>
+    <message>
+        <source>Invalid image size %1 x %2</source>
+        <translation>Ungültige Bildgröße %1 x %2</translation>
+    </message>
+    <message>
+        <source>Unsupported channel depth of %1 bytes</source>
+        <translation>Nicht unterstützte Kanaltiefe von %1 Byte</translation>
+    </message>
+    <message>
+        <source>Image size %1 x %2 is too large</source>
+        <translation>Die Bildgröße %1 x %2 ist zu groß</translation>
+    </message>
+    <message>
+        <source>Image size %1 x %2 exceeds the limit of %3 pixels</source>
+        <translation>Die Bildgröße %1 x %2 überschreitet die Grenze von %3 Pixeln</translation>
+    </message>
+    <message>
+        <source>Not enough memory for an image of %1 x %2 pixels</source>
+        <translation>Nicht genügend Speicher für ein Bild von %1 x %2 Pixeln</translation>
+    </message>
+    <message>
+        <source>Unsupported image format %1 (&apos;%2&apos;)</source>
+        <translation>Nicht unterstütztes Bildformat %1 („%2“)</translation>
+    </message>
+    <message>
+        <source>Images (%1)</source>
+        <translation>Bilder (%1)</translation>
+    </message>
+    <message>
+        <source>Saving &apos;%1&apos; was cancelled</source>
+        <translation>Das Speichern von „%1“ wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Unsupported image format %1</source>
+        <translation>Nicht unterstütztes Bildformat %1</translation>
+    </message>
+    <message>
+        <source>Loading was cancelled</source>
+        <translation>Das Laden wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Cannot read %1 data</source>
+        <translation>%1-Daten können nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Image rescaling...</source>
+        <translation>Bild wird skaliert...</translation>
+    </message>
+    <message>
+        <source>Image transformation...</source>
+        <translation>Bild wird transformiert...</translation>
+    </message>
+    <message>
+        <source>not enough memory or disk</source>
+        <translation>nicht genügend Arbeits- oder Plattenspeicher</translation>
+    </message>
+</context>
+<context>
+    <name>TwImageReader</name>
+    <message>
+        <source>Image size %1 x %2 is too large</source>
+        <translation>Die Bildgröße %1 x %2 ist zu groß</translation>
+    </message>
+    <message>
+        <source>Loading %1 &apos;%2&apos;</source>
+        <translation>%1 „%2“ wird geladen</translation>
+    </message>
+    <message>
+        <source>Cannot open &apos;%1&apos;: %2</source>
+        <translation>„%1“ kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Loading &apos;%1&apos; was cancelled</source>
+        <translation>Das Laden von „%1“ wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Cannot read &apos;%1&apos;: %2</source>
+        <translation>„%1“ kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1 file &apos;%2&apos;</source>
+        <translation>%1-Datei „%2“ kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Cannot write &apos;%1&apos;: %2</source>
+        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Saving %1 &apos;%2&apos;</source>
+        <translation>%1 „%2“ wird gespeichert</translation>
+    </message>
+    <message>
+        <source>Saving &apos;%1&apos; was cancelled</source>
+        <translation>Das Speichern von „%1“ wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Cannot write &apos;%1&apos;: the device did not take all data, the disk may be full</source>
+        <translation>„%1“ kann nicht geschrieben werden: das Gerät hat nicht alle Daten angenommen, vielleicht ist der Datenträger voll</translation>
+    </message>
+    <message>
+        <source>Cannot write %1 file &apos;%2&apos;</source>
+        <translation>%1-Datei „%2“ kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Nothing to read from</source>
+        <translation>Es gibt nichts zu lesen</translation>
+    </message>
+    <message>
+        <source>Raw pixel files can only be read from a file or a memory buffer</source>
+        <translation>Rohe Pixeldateien können nur aus einer Datei oder einem Speicherpuffer gelesen werden</translation>
+    </message>
+    <message>
+        <source>A raw pixel file needs its size in the options &quot;width&quot; and &quot;height&quot;</source>
+        <translation>Eine rohe Pixeldatei braucht ihre Größe in den Optionen „width“ und „height“</translation>
+    </message>
+    <message>
+        <source>A file of %1 bytes fits no pixel layout of %2 x %3 pixels (3 or 4 samples of 1, 2 or 4 bytes a pixel)</source>
+        <translation>Eine Datei von %1 Byte passt zu keinem Pixelaufbau von %2 x %3 Pixeln (3 oder 4 Werte zu 1, 2 oder 4 Byte je Pixel)</translation>
+    </message>
+    <message>
+        <source>Not enough memory</source>
+        <translation>Nicht genügend Speicher</translation>
+    </message>
+    <message>
+        <source>Reading was cancelled</source>
+        <translation>Das Lesen wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Not enough memory or disk space for the picture</source>
+        <translation>Nicht genügend Arbeits- oder Plattenspeicher für das Bild</translation>
+    </message>
+    <message>
+        <source>Rows from %1 cannot be read</source>
+        <translation>Zeilen ab %1 können nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Cannot read row %1: %2</source>
+        <translation>Zeile %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The file ends in row %1 after %2 of %3 bytes</source>
+        <translation>Die Datei endet in Zeile %1 nach %2 von %3 Byte</translation>
+    </message>
+    <message>
+        <source>There is no picture to write</source>
+        <translation>Es gibt kein Bild zum Schreiben</translation>
+    </message>
+    <message>
+        <source>Writing was cancelled</source>
+        <translation>Das Schreiben wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Cannot write the raw pixel file: %1</source>
+        <translation>Die rohe Pixeldatei kann nicht geschrieben werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TwImageReaderWriterTiff</name>
+    <message>
+        <source>no further details</source>
+        <translation>keine weiteren Angaben</translation>
+    </message>
+    <message>
+        <source>TIFF files need a device that can seek</source>
+        <translation>TIFF-Dateien brauchen ein Gerät mit wahlfreiem Zugriff</translation>
+    </message>
+    <message>
+        <source>Not enough memory to open a TIFF file</source>
+        <translation>Nicht genügend Speicher, um eine TIFF-Datei zu öffnen</translation>
+    </message>
+    <message>
+        <source>Not a readable TIFF file: %1</source>
+        <translation>Keine lesbare TIFF-Datei: %1</translation>
+    </message>
+    <message>
+        <source>TIFF files with %1-bit samples of sample format %2 are not supported</source>
+        <translation>TIFF-Dateien mit %1-Bit-Werten im Werteformat %2 werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Unsupported kind of TIFF file: %1</source>
+        <translation>Nicht unterstützte Art von TIFF-Datei: %1</translation>
+    </message>
+    <message>
+        <source>The TIFF file holds an empty picture of %1 x %2 pixels</source>
+        <translation>Die TIFF-Datei enthält ein leeres Bild von %1 x %2 Pixeln</translation>
+    </message>
+    <message>
+        <source>Not enough memory for a picture of %1 x %2 pixels</source>
+        <translation>Nicht genügend Speicher für ein Bild von %1 x %2 Pixeln</translation>
+    </message>
+    <message>
+        <source>Cannot allocate %1 bytes for reading the TIFF file</source>
+        <translation>%1 Byte zum Lesen der TIFF-Datei können nicht belegt werden</translation>
+    </message>
+    <message>
+        <source>The TIFF file describes no usable pixel data: %1</source>
+        <translation>Die TIFF-Datei beschreibt keine verwendbaren Pixeldaten: %1</translation>
+    </message>
+    <message>
+        <source>The TIFF file&apos;s list of %1 is damaged: %2</source>
+        <translation>Die Liste der %1 in der TIFF-Datei ist beschädigt: %2</translation>
+    </message>
+    <message>
+        <source>tiles</source>
+        <translation>Kacheln</translation>
+    </message>
+    <message>
+        <source>strips</source>
+        <translation>Streifen</translation>
+    </message>
+    <message>
+        <source>The data of %1 %2 lies beyond the end of the TIFF file (%3 bytes)</source>
+        <translation>Die Daten von %1 %2 liegen hinter dem Ende der TIFF-Datei (%3 Byte)</translation>
+    </message>
+    <message>
+        <source>tile</source>
+        <translation>Kachel</translation>
+    </message>
+    <message>
+        <source>strip</source>
+        <translation>Streifen</translation>
+    </message>
+    <message>
+        <source>The TIFF file claims %1 bytes of pixels but holds only %2 bytes of data</source>
+        <translation>Die TIFF-Datei gibt %1 Byte Pixel an, enthält aber nur %2 Byte Daten</translation>
+    </message>
+    <message>
+        <source>Cannot read the TIFF file</source>
+        <translation>Die TIFF-Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The TIFF file is closed</source>
+        <translation>Die TIFF-Datei ist geschlossen</translation>
+    </message>
+    <message>
+        <source>Row %1 lies outside the TIFF picture</source>
+        <translation>Zeile %1 liegt außerhalb des TIFF-Bildes</translation>
+    </message>
+    <message>
+        <source>Cannot read row %1 of the TIFF file: %2</source>
+        <translation>Zeile %1 der TIFF-Datei kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Reading was cancelled</source>
+        <translation>Das Lesen wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Cannot read the tile at (%1, %2) of the TIFF file: %3</source>
+        <translation>Die Kachel bei (%1, %2) der TIFF-Datei kann nicht gelesen werden: %3</translation>
+    </message>
+    <message>
+        <source>Cannot convert the TIFF file: %1</source>
+        <translation>Die TIFF-Datei kann nicht umgewandelt werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot allocate %1 bytes for converting the TIFF file</source>
+        <translation>%1 Byte zum Umwandeln der TIFF-Datei können nicht belegt werden</translation>
+    </message>
+    <message>
+        <source>A picture of %1 x %2 pixels cannot be written as TIFF</source>
+        <translation>Ein Bild von %1 x %2 Pixeln kann nicht als TIFF geschrieben werden</translation>
+    </message>
+    <message>
+        <source>The picture holds no data to write</source>
+        <translation>Das Bild enthält keine Daten zum Schreiben</translation>
+    </message>
+    <message>
+        <source>Cannot start the TIFF file: %1</source>
+        <translation>Die TIFF-Datei kann nicht begonnen werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot allocate %1 bytes for writing the TIFF file</source>
+        <translation>%1 Byte zum Schreiben der TIFF-Datei können nicht belegt werden</translation>
+    </message>
+    <message>
+        <source>Cannot describe the picture to the TIFF library: %1</source>
+        <translation>Das Bild kann der TIFF-Bibliothek nicht beschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>Writing was cancelled</source>
+        <translation>Das Schreiben wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Cannot write row %1 of the TIFF file: %2</source>
+        <translation>Zeile %1 der TIFF-Datei kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot finish the TIFF file: %1</source>
+        <translation>Die TIFF-Datei kann nicht abgeschlossen werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TwMessageBox</name>
+    <message>
+        <source>Do not warn again</source>
+        <translation>Nicht mehr warnen</translation>
+    </message>
+</context>
+<context>
+    <name>TwObjectProject</name>
+    <message>
+        <source>The file &quot;%1&quot; does not exist.</source>
+        <translation>Die Datei „%1“ existiert nicht.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a file.</source>
+        <translation>„%1“ ist keine Datei.</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is too large for an Orbicam project.</source>
+        <translation>Die Datei „%1“ ist zu groß für ein Orbicam-Projekt.</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; cannot be read.</source>
+        <translation>Die Datei „%1“ kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Orbicam file can&apos;t be opened!</source>
+        <translation>Die Orbicam-Datei kann nicht geöffnet werden!</translation>
+    </message>
+</context>
+<context>
+    <name>TwProgressDialog</name>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+</context>
+<context>
+    <name>TwTiledImage</name>
+    <message>
+        <source>Image size %1 x %2 is too large</source>
+        <translation>Die Bildgröße %1 x %2 ist zu groß</translation>
+    </message>
+</context>
+<context>
+    <name>ZipArchive</name>
+    <message>
+        <source>Cannot open the archive %1: %2</source>
+        <translation>Das Archiv %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>The archive %1 is larger than %2 bytes.</source>
+        <translation>Das Archiv %1 ist größer als %2 Byte.</translation>
+    </message>
+    <message>
+        <source>Cannot read the archive %1: %2</source>
+        <translation>Das Archiv %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The archive is larger than %1 bytes.</source>
+        <translation>Das Archiv ist größer als %1 Byte.</translation>
+    </message>
+    <message>
+        <source>The archive has no end record: it is not a ZIP archive, or it was cut short.</source>
+        <translation>Dem Archiv fehlt der Endeintrag: es ist kein ZIP-Archiv oder es ist unvollständig.</translation>
+    </message>
+    <message>
+        <source>ZIP64 archives are not supported.</source>
+        <translation>ZIP64-Archive werden nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Archives split over several disks are not supported.</source>
+        <translation>Über mehrere Datenträger verteilte Archive werden nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>The central directory is cut short.</source>
+        <translation>Das zentrale Verzeichnis ist unvollständig.</translation>
+    </message>
+    <message>
+        <source>The central directory is damaged at entry %1.</source>
+        <translation>Das zentrale Verzeichnis ist bei Eintrag %1 beschädigt.</translation>
+    </message>
+    <message>
+        <source>The central directory is cut short at entry %1.</source>
+        <translation>Das zentrale Verzeichnis bricht bei Eintrag %1 ab.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; was left out: its name holds a NUL character.</source>
+        <translation>Der Eintrag „%1“ wurde ausgelassen: sein Name enthält ein NUL-Zeichen.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; was left out: its name leads outside the archive&apos;s folder.</source>
+        <translation>Der Eintrag „%1“ wurde ausgelassen: sein Name führt aus dem Ordner des Archivs hinaus.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; is encrypted, which is not supported.</source>
+        <translation>Der Eintrag „%1“ ist verschlüsselt, was nicht unterstützt wird.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; uses compression method %2, which is not supported.</source>
+        <translation>Der Eintrag „%1“ verwendet die Komprimierungsmethode %2, die nicht unterstützt wird.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; is a ZIP64 entry, which is not supported.</source>
+        <translation>Der Eintrag „%1“ ist ein ZIP64-Eintrag, was nicht unterstützt wird.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; is larger than %2 bytes.</source>
+        <translation>Der Eintrag „%1“ ist größer als %2 Byte.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; was left out: the archive holds more than %2 bytes.</source>
+        <translation>Der Eintrag „%1“ wurde ausgelassen: das Archiv enthält mehr als %2 Byte.</translation>
+    </message>
+    <message>
+        <source>The local header of the entry &quot;%1&quot; is missing.</source>
+        <translation>Der lokale Kopf des Eintrags „%1“ fehlt.</translation>
+    </message>
+    <message>
+        <source>The data of the entry &quot;%1&quot; is cut short.</source>
+        <translation>Die Daten des Eintrags „%1“ sind unvollständig.</translation>
+    </message>
+    <message>
+        <source>The stored entry &quot;%1&quot; has two different sizes.</source>
+        <translation>Der gespeicherte Eintrag „%1“ hat zwei verschiedene Größen.</translation>
+    </message>
+    <message>
+        <source>Cannot start inflating the entry &quot;%1&quot;.</source>
+        <translation>Das Entpacken des Eintrags „%1“ kann nicht begonnen werden.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; inflates to more than its declared %2 bytes.</source>
+        <translation>Der Eintrag „%1“ entpackt zu mehr als den angegebenen %2 Byte.</translation>
+    </message>
+    <message>
+        <source>The compressed data of the entry &quot;%1&quot; is damaged.</source>
+        <translation>Die komprimierten Daten des Eintrags „%1“ sind beschädigt.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; inflates to %2 bytes instead of %3.</source>
+        <translation>Der Eintrag „%1“ entpackt zu %2 statt %3 Byte.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; has a wrong CRC-32.</source>
+        <translation>Der Eintrag „%1“ hat eine falsche CRC-32.</translation>
+    </message>
+    <message>
+        <source>A ZIP archive holds at most %1 entries, not %2.</source>
+        <translation>Ein ZIP-Archiv fasst höchstens %1 Einträge, nicht %2.</translation>
+    </message>
+    <message>
+        <source>Cannot create the archive %1: %2</source>
+        <translation>Das Archiv %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write the archive %1: %2</source>
+        <translation>Das Archiv %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The archive would be larger than 4 GB, which a ZIP archive without ZIP64 cannot hold.</source>
+        <translation>Das Archiv würde größer als 4 GB, was ein ZIP-Archiv ohne ZIP64 nicht fassen kann.</translation>
+    </message>
+    <message>
+        <source>The entry name &quot;%1&quot; is longer than %2 bytes.</source>
+        <translation>Der Eintragsname „%1“ ist länger als %2 Byte.</translation>
+    </message>
+    <message>
+        <source>Cannot write the archive: %1</source>
+        <translation>Das Archiv kann nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>The entry name &quot;%1&quot; leads outside the archive&apos;s folder.</source>
+        <translation>Der Eintragsname „%1“ führt aus dem Ordner des Archivs hinaus.</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder %1.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; was not written: its name leads outside %2.</source>
+        <translation>Der Eintrag „%1“ wurde nicht geschrieben: sein Name führt aus %2 hinaus.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; was not written: it names no file.</source>
+        <translation>Der Eintrag „%1“ wurde nicht geschrieben: er nennt keine Datei.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; was not written: the symbolic link %2 does not lead to a folder inside %3.</source>
+        <translation>Der Eintrag „%1“ wurde nicht geschrieben: die symbolische Verknüpfung %2 führt nicht zu einem Ordner in %3.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; was not written: %2 is not a folder.</source>
+        <translation>Der Eintrag „%1“ wurde nicht geschrieben: %2 ist kein Ordner.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; was not written: its path leads outside %2.</source>
+        <translation>Der Eintrag „%1“ wurde nicht geschrieben: sein Pfad führt aus %2 hinaus.</translation>
+    </message>
+    <message>
+        <source>The entry &quot;%1&quot; was not written: %2 is a symbolic link.</source>
+        <translation>Der Eintrag „%1“ wurde nicht geschrieben: %2 ist eine symbolische Verknüpfung.</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,104 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>TwObjectProject</name>
+    <message>
+        <source>The file-name pattern was stopped after %1 ms: %2</source>
+        <translation>Das Dateinamenmuster wurde nach %1 ms angehalten: %2</translation>
+    </message>
+    <message>
+        <source>Error in the file-name pattern, line %1: %2</source>
+        <translation>Fehler im Dateinamenmuster, Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>The file-name pattern cannot be evaluated: %1</source>
+        <translation>Das Dateinamenmuster kann nicht ausgewertet werden: %1</translation>
+    </message>
+    <message>
+        <source>The file-name pattern did not stop: %1</source>
+        <translation>Das Dateinamenmuster hat nicht angehalten: %1</translation>
+    </message>
+    <message>
+        <source>File can&apos;t be opened!</source>
+        <translation>Die Datei kann nicht geöffnet werden!</translation>
+    </message>
+    <message>
+        <source>Error: %1
+Line %2, Column %3</source>
+        <translation>Fehler: %1
+Zeile %2, Spalte %3</translation>
+    </message>
+    <message>
+        <source>The grid of %1 x %2 x %3 x %4 pictures is too large; 12 x 1 is used.</source>
+        <translation>Das Raster von %1 x %2 x %3 x %4 Bildern ist zu groß; 12 x 1 wird verwendet.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s) named with a drive letter of another system cannot be found here (first: %1).</source>
+        <translation>
+            <numerusform>%n Bild mit dem Laufwerksbuchstaben eines anderen Systems ist hier nicht zu finden (%1).</numerusform>
+            <numerusform>%n Bilder mit dem Laufwerksbuchstaben eines anderen Systems sind hier nicht zu finden (erstes: %1).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Error writing file &apos;%1&apos;: %2</source>
+        <translation>Fehler beim Schreiben der Datei „%1“: %2</translation>
+    </message>
+    <message>
+        <source>The crop of %1 x %2 pixels could not be made: not enough memory.</source>
+        <translation>Der Ausschnitt von %1 x %2 Pixeln konnte nicht erstellt werden: nicht genügend Speicher.</translation>
+    </message>
+    <message>
+        <source>Levels could not be applied to a picture of %1 x %2 pixels: not enough memory.</source>
+        <translation>Die Tonwerte konnten nicht auf ein Bild von %1 x %2 Pixeln angewandt werden: nicht genügend Speicher.</translation>
+    </message>
+    <message>
+        <source>A picture of %1 x %2 pixels could not be copied: not enough memory.</source>
+        <translation>Ein Bild von %1 x %2 Pixeln konnte nicht kopiert werden: nicht genügend Speicher.</translation>
+    </message>
+    <message>
+        <source>The picture of %1 x %2 pixels could not be sharpened: not enough memory.</source>
+        <translation>Das Bild von %1 x %2 Pixeln konnte nicht geschärft werden: nicht genügend Speicher.</translation>
+    </message>
+    <message>
+        <source>The mask of %1 x %2 pixels could not be made: not enough memory.</source>
+        <translation>Die Maske von %1 x %2 Pixeln konnte nicht erstellt werden: nicht genügend Speicher.</translation>
+    </message>
+    <message>
+        <source>The mask could not be applied to a picture of %1 x %2 pixels.</source>
+        <translation>Die Maske konnte nicht auf ein Bild von %1 x %2 Pixeln angewandt werden.</translation>
+    </message>
+    <message>
+        <source>There is no picture %1 in the project.</source>
+        <translation>Das Projekt enthält kein Bild %1.</translation>
+    </message>
+    <message>
+        <source>Output pictures of %1 x %2 pixels cannot be made. %3</source>
+        <translation>Ausgabebilder von %1 x %2 Pixeln können nicht erstellt werden. %3</translation>
+    </message>
+    <message>
+        <source>Output pictures of %1 x %2 pixels cannot be made: not enough memory.</source>
+        <translation>Ausgabebilder von %1 x %2 Pixeln können nicht erstellt werden: nicht genügend Speicher.</translation>
+    </message>
+    <message>
+        <source>The picture could not be resized to %1 x %2 pixels: not enough memory.</source>
+        <translation>Das Bild konnte nicht auf %1 x %2 Pixel skaliert werden: nicht genügend Speicher.</translation>
+    </message>
+    <message>
+        <source>The output picture %1 could not be encoded.</source>
+        <translation>Das Ausgabebild %1 konnte nicht kodiert werden.</translation>
+    </message>
+    <message>
+        <source>The preview picture could not be resized to %1 x %2 pixels.</source>
+        <translation>Das Vorschaubild konnte nicht auf %1 x %2 Pixel skaliert werden.</translation>
+    </message>
+    <message>
+        <source>The preview picture %1 could not be encoded.</source>
+        <translation>Das Vorschaubild %1 konnte nicht kodiert werden.</translation>
+    </message>
+    <message>
+        <source>Loading Thumbnails</source>
+        <translation>Miniaturen werden geladen</translation>
+    </message>
+</context>
+</TS>
