@@ -1,5 +1,6 @@
 #include "spindora/core/ObpImport.h"
 
+#include "spindora/core/CoreLogging.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectControl.h"
 #include "spindora/core/RtvConfigObjectHotspots.h"
@@ -91,7 +92,7 @@ void applyGridSize(const Entries& entries, RtvConfigObjectInput* input, ObpImpor
     const int states = qMax(1, intValue(entries, "object.state.count", 1));
     if (qint64(columns) * rows > ObpImport::maximumCells
         || qint64(columns) * rows * states > ObpImport::maximumCells) {
-        qDebug() << "Orbicam import: a grid of" << columns << "x" << rows << "x" << states
+        qCDebug(lcCore) << "Orbicam import: a grid of" << columns << "x" << rows << "x" << states
                    << "cells is too large; the grid is left as it is";
         return;
     }

@@ -1,5 +1,7 @@
 #include "spindora/core/TwFileUtils.h"
 
+#include "spindora/core/CoreLogging.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
@@ -63,7 +65,7 @@ bool writeManifest(const QString& folder, const Manifest& manifest)
         text += it.value() + "  " + it.key().toUtf8() + '\n';
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        qDebug().noquote() << "copyDirectory: cannot write" << quoted(file.fileName()) << file.errorString();
+        qCDebug(lcCore).noquote() << "copyDirectory: cannot write" << quoted(file.fileName()) << file.errorString();
         return false;
     }
     return true;
@@ -79,7 +81,7 @@ bool installCopy(const QString& sourcePath, const QString& destination)
 {
     QFile in(sourcePath);
     if (!in.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "copyDirectory: cannot read" << quoted(sourcePath) << in.errorString();
+        qCDebug(lcCore).noquote() << "copyDirectory: cannot read" << quoted(sourcePath) << in.errorString();
         return false;
     }
     // QSaveFile refuses to replace a file it may not write.
@@ -93,7 +95,7 @@ bool installCopy(const QString& sourcePath, const QString& destination)
     }
     ok = ok && out.commit();
     if (!ok) {
-        qDebug().noquote() << "copyDirectory: cannot write" << quoted(destination) << out.errorString();
+        qCDebug(lcCore).noquote() << "copyDirectory: cannot write" << quoted(destination) << out.errorString();
         return false;
     }
     makeOwnerWritable(destination);
@@ -105,7 +107,7 @@ bool installFile(const QString& sourcePath, const QString& folder, const QString
 {
     const QByteArray shipped = sha256Of(sourcePath);
     if (shipped.isEmpty()) {
-        qDebug().noquote() << "copyDirectory: cannot read" << quoted(sourcePath);
+        qCDebug(lcCore).noquote() << "copyDirectory: cannot read" << quoted(sourcePath);
         return false;
     }
     // A file may be replaced while it is missing, already the new copy, or untouched since it
@@ -125,11 +127,11 @@ bool installFile(const QString& sourcePath, const QString& folder, const QString
         manifest.remove(name);
         chosen = besideName(name);
         if (!replaceable(chosen)) {
-            qDebug().noquote() << "copyDirectory: keeping the user's" << quoted(name) << "and" << quoted(chosen);
+            qCDebug(lcCore).noquote() << "copyDirectory: keeping the user's" << quoted(name) << "and" << quoted(chosen);
             manifest.remove(chosen);
             return true;
         }
-        qDebug().noquote() << "copyDirectory: keeping the user's" << quoted(name) << "; the new copy is" << quoted(chosen);
+        qCDebug(lcCore).noquote() << "copyDirectory: keeping the user's" << quoted(name) << "; the new copy is" << quoted(chosen);
     }
     const QString destination = folder + QLatin1Char('/') + chosen;
     if (QFileInfo::exists(destination) && sha256Of(destination) == shipped) {
@@ -158,9 +160,9 @@ QString besideName(const QString& fileName)
 bool copyDirectory(const QDir& source, const QDir& target)
 {
     const QString targetPath = target.absolutePath();
-    qDebug().noquote() << "copyDirectory" << quoted(source.canonicalPath()) << "->" << quoted(targetPath);
+    qCDebug(lcCore).noquote() << "copyDirectory" << quoted(source.canonicalPath()) << "->" << quoted(targetPath);
     if (!target.exists() && !QDir().mkdir(targetPath)) {
-        qDebug().noquote() << "copyDirectory: cannot create" << quoted(targetPath);
+        qCDebug(lcCore).noquote() << "copyDirectory: cannot create" << quoted(targetPath);
         return false;
     }
     // A target inside the source would be copied into itself without end.
@@ -168,7 +170,7 @@ bool copyDirectory(const QDir& source, const QDir& target)
     const QString targetCanonical = QDir(targetPath).canonicalPath();
     if (sourceCanonical.isEmpty() || targetCanonical == sourceCanonical
         || targetCanonical.startsWith(sourceCanonical + QLatin1Char('/'))) {
-        qDebug().noquote() << "copyDirectory: cannot copy" << quoted(source.path()) << "into" << quoted(targetPath);
+        qCDebug(lcCore).noquote() << "copyDirectory: cannot copy" << quoted(source.path()) << "into" << quoted(targetPath);
         return false;
     }
 

@@ -1,5 +1,7 @@
 #include "spindora/core/TwProgress.h"
 
+#include "spindora/core/CoreLogging.h"
+
 #include <QDebug>
 
 TwProgress::TwProgress(QObject* parent)
@@ -27,7 +29,7 @@ QString TwProgress::text() const
 void TwProgress::setText(const QString& text)
 {
     m_text = text;
-    qDebug() << text;
+    qCDebug(lcCore) << text;
 }
 
 QString TwProgress::title() const
@@ -95,7 +97,7 @@ void TwProgress::finish()
 
 void TwProgress::error(const QString& message)
 {
-    qDebug() << message;
+    qCDebug(lcCore) << message;
 }
 
 TwProgress* TwProgress::subProgress()

@@ -1,5 +1,7 @@
 #include "spindora/core/TwSystem.h"
 
+#include "spindora/core/CoreLogging.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDebug>
@@ -65,7 +67,7 @@ QDir applicationDataDir()
 {
     const QString path = QDir::fromNativeSeparators(specialFolderPath(SpecialFolder::AppData));
     if (!path.isEmpty() && !QDir().mkpath(path))
-        qDebug() << "Cannot create the application data folder" << path;
+        qCDebug(lcCore) << "Cannot create the application data folder" << path;
     return QDir(path);
 }
 
@@ -113,7 +115,7 @@ void showInExplorer(QWidget* /*parent*/, const QString& path)
     // file's folder is opened instead.
     const QString folder = QDir::cleanPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        qDebug() << "Cannot show" << folder << "in the file manager";
+        qCDebug(lcCore) << "Cannot show" << folder << "in the file manager";
 }
 
 int cachedIdealThreadCount()

@@ -1,5 +1,6 @@
 #include "spindora/core/ZipArchive.h"
 
+#include "spindora/core/CoreLogging.h"
 #include "spindora/core/TwCrc32.h"
 
 #include <QCoreApplication>
@@ -159,7 +160,7 @@ void ZipArchive::setReadLimits(qint64 maxEntrySize, qint64 maxTotalSize)
 
 int ZipArchive::fail(int result, const QString& message)
 {
-    qDebug().noquote() << "ZIP:" << message;
+    qCDebug(lcCore).noquote() << "ZIP:" << message;
     if (m_errorString.isEmpty())
         m_errorString = message;
     return result;
@@ -330,7 +331,7 @@ int ZipArchive::readEntry(const QByteArray& archive, const DirectoryRecord& reco
         data.resize(int(expected));
     }
     if (twCrc32(data) != record.crc) {
-        qDebug() << "ZIP CRC Error!";
+        qCDebug(lcCore) << "ZIP CRC Error!";
         return fail(Damaged, tr("The entry \"%1\" has a wrong CRC-32.").arg(name));
     }
 

@@ -1,5 +1,6 @@
 #include "TwColorManagement.h"
 
+#include "ImageLogging.h"
 #include "TwImage.h"
 #include "TwPixelRows.h"
 #include "TwTiffIFD.h"
@@ -142,7 +143,7 @@ QString colorProfileDescription(const QByteArray& profile)
         return QString();
     cmsHPROFILE p = cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size()));
     if (!p) {
-        qDebug() << "error in color profile";
+        qCDebug(lcImage) << "error in color profile";
         return QString();
     }
     QString text;
@@ -304,16 +305,16 @@ QImage TwImage::toQImage(const QByteArray& displayProfile)
                                      displayProfile, TwColorTransform::Bgra8);
     if (!transform.isValid()) {
         // A picture that cannot be colour-managed is still shown, unconverted.
-        qDebug() << qPrintable(transform.errorString());
+        qCDebug(lcImage) << qPrintable(transform.errorString());
         return toQImage();
     }
     QImage result(m_width, m_height, QImage::Format_ARGB32);
     if (result.isNull()) {
-        qWarning() << "TwImage::toQImage: no memory for" << m_width << "x" << m_height;
+        qCWarning(lcImage) << "TwImage::toQImage: no memory for" << m_width << "x" << m_height;
         return result;
     }
     result.fill(0xFFFFFFFFu);
-    qDebug().noquote() << QStringLiteral(" src profile ") + colorProfileDescription();
+    qCDebug(lcImage).noquote() << QStringLiteral(" src profile ") + colorProfileDescription();
 
     const int bpp = bytesPerPixel();
     forEachRun(*this, [&](int x, int y, int n) {
@@ -343,7 +344,7 @@ bool TwImage::convertToProfile(const QByteArray& profile)
     if (!transform.isValid()) {
         // Neither the pixels nor the profile change: a picture whose profile no longer describes
         // its pixels would show wrong colours from then on.
-        qDebug() << qPrintable(transform.errorString());
+        qCDebug(lcImage) << qPrintable(transform.errorString());
         return false;
     }
     if (!isEmpty()) {
@@ -366,7 +367,7 @@ void TwImage::assignAdobeRgbProfile()
 {
     if (!exifDescribesAdobeRgb(m_ifd0, m_exifIfd))
         return;
-    qDebug() << "Assigning Adobe RGB profile";
+    qCDebug(lcImage) << "Assigning Adobe RGB profile";
     const QByteArray profile = adobeRgbColorProfile();
     if (!profile.isEmpty())
         m_iccProfile = profile;

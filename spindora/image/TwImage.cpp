@@ -1,5 +1,6 @@
 #include "spindora/image/TwImage.h"
 
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwPixelRows.h"
 #include "spindora/image/TwTiffIFD.h"
 
@@ -175,7 +176,7 @@ bool TwImage::create(int width, int height, int bytesPerChannel, float r, float 
     if (width > 0 && height > 0) {
         QString reason;
         if (!isSizeAllowed(width, height, bytesPerChannel, &reason)) {
-            qWarning().noquote() << "TwImage::create:" << reason;
+            qCWarning(lcImage).noquote() << "TwImage::create:" << reason;
             m_errorString = reason;
         } else {
             const qint64 bytes = checkedByteSize(width, height, bytesPerChannel);
@@ -184,7 +185,7 @@ bool TwImage::create(int width, int height, int bytesPerChannel, float r, float 
                 m_errorString = tr("Not enough memory for an image of %1 x %2 pixels")
                                     .arg(width)
                                     .arg(height);
-                qWarning().noquote() << "TwImage::create:" << m_errorString;
+                qCWarning(lcImage).noquote() << "TwImage::create:" << m_errorString;
             } else {
                 m_pixels->data = static_cast<uchar*>(data);
                 m_pixels->size = bytes;
@@ -320,7 +321,7 @@ QImage TwImage::toQImage()
         return QImage();
     QImage result(m_width, m_height, QImage::Format_ARGB32);
     if (result.isNull()) {
-        qWarning() << "TwImage::toQImage: no memory for" << m_width << "x" << m_height;
+        qCWarning(lcImage) << "TwImage::toQImage: no memory for" << m_width << "x" << m_height;
         return result;
     }
     const int bpp = bytesPerPixel();

@@ -1,5 +1,6 @@
 #include "spindora/image/TwImageFilters.h"
 
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageRegion.h"
 #include "spindora/image/TwResample.h"
@@ -23,12 +24,12 @@ bool fitsDestination(const TwImage* source, const TwImage* destination, const ch
                      bool sameDepth)
 {
     if (!destination || destination == source) {
-        qWarning() << filter << ": needs a destination other than the image itself";
+        qCWarning(lcImage) << filter << ": needs a destination other than the image itself";
         return false;
     }
     if (destination->width() != source->width() || destination->height() != source->height()
         || (sameDepth && destination->bytesPerChannel() != source->bytesPerChannel())) {
-        qWarning() << filter << ": destination of" << destination->width() << "x"
+        qCWarning(lcImage) << filter << ": destination of" << destination->width() << "x"
                    << destination->height() << "depth" << destination->bytesPerChannel()
                    << "does not fit an image of" << source->width() << "x" << source->height()
                    << "depth" << source->bytesPerChannel();
@@ -42,7 +43,7 @@ float boundedRadius(float radius, float limit, const char* filter)
     if (!(radius > 0.0f))
         return 0.0f;
     if (radius > limit) {
-        qWarning() << filter << ": radius" << radius << "reduced to" << limit;
+        qCWarning(lcImage) << filter << ": radius" << radius << "reduced to" << limit;
         return limit;
     }
     return radius;
@@ -285,7 +286,7 @@ std::vector<float> unsharpMaskKernel(float radius)
 bool TwImage::applyLevels(TwImage* destination, int black, float gamma, int white, float r, float g,
                           float b, float /*a: not used*/)
 {
-    qDebug() << "applyLevels" << m_width << "x" << m_height << "->"
+    qCDebug(lcImage) << "applyLevels" << m_width << "x" << m_height << "->"
              << (destination ? destination->width() : 0) << "x"
              << (destination ? destination->height() : 0);
     if (!fitsDestination(this, destination, "applyLevels", true))
@@ -435,7 +436,7 @@ bool TwImage::gaussianBlur(TwImage* destination, float radius)
     const bool ok = filterPixels(this, destination, half, [&](int x, int y) {
         return convolve(x - half, y - half, n, n, weights.data());
     });
-    qDebug().noquote() << QString::asprintf("Time to GaussianBlur: %d ms", int(timer.elapsed()));
+    qCDebug(lcImage).noquote() << QString::asprintf("Time to GaussianBlur: %d ms", int(timer.elapsed()));
     return ok;
 }
 
@@ -453,7 +454,7 @@ bool TwImage::unsharpMask(TwImage* destination, float amount, float radius, floa
         const TwRgbaF blurred = convolve(x - half, y - half, n, n, weights.data());
         return maskPixel(blurred, TwImage::pixelLinear(x, y), amount, threshold);
     });
-    qDebug().noquote() << QString::asprintf("Time to UnsharpMask: %d ms", int(timer.elapsed()));
+    qCDebug(lcImage).noquote() << QString::asprintf("Time to UnsharpMask: %d ms", int(timer.elapsed()));
     return ok;
 }
 
@@ -476,11 +477,11 @@ bool TwImage::unsharpMaskThreaded(TwImage* destination, float amount, float radi
         workers.append(worker);
     }
     assignInterleavedRows(workers, destination->height(), RowOrder::FirstWorkerLast);
-    qDebug() << "start UnsharpMask, threads " << n;
+    qCDebug(lcImage) << "start UnsharpMask, threads " << n;
     QElapsedTimer timer;
     timer.start();
     const int result = runImageThreads(workers, nullptr);
-    qDebug() << "UnsharpMask time " << timer.elapsed() << " ms";
+    qCDebug(lcImage) << "UnsharpMask time " << timer.elapsed() << " ms";
     return result == 0 && !hasTileFailure(this) && !hasTileFailure(destination);
 }
 

@@ -1,6 +1,7 @@
 #include "spindora/image/TwImageFormats.h"
 
 #include "spindora/core/TwProgress.h"
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriter.h"
 
@@ -268,14 +269,14 @@ bool TwImage::load(const QString& fileName, TwProgress* progress)
     if (format != TwImageFileFormat::Raw) {
         const TwImageFileFormat content = imageFormatForContent(fileSignature(absolutePath));
         if (content != TwImageFileFormat::Unknown && content != format) {
-            qDebug().noquote() << "TwImage::load:" << info.fileName() << "holds"
+            qCDebug(lcImage).noquote() << "TwImage::load:" << info.fileName() << "holds"
                                << imageFileFormatName(content) << "data";
             format = content;
         } else if (content == TwImageFileFormat::Unknown && format != TwImageFileFormat::Unknown
                    && !toolkitFormatOf(absolutePath).isEmpty()) {
             // Our suffix, but no signature of ours: a picture of another kind that the toolkit
             // recognises by its content (a BMP renamed to .jpg).
-            qDebug().noquote() << "TwImage::load:" << info.fileName() << "holds"
+            qCDebug(lcImage).noquote() << "TwImage::load:" << info.fileName() << "holds"
                                << toolkitFormatOf(absolutePath) << "data";
             format = TwImageFileFormat::Unknown;
         }
@@ -286,7 +287,7 @@ bool TwImage::load(const QString& fileName, TwProgress* progress)
         TwImageReaderWriter* reader = createImageReaderWriter(format, this, suffix, 90, true);
         if (!reader) {
             m_errorString = unsupportedFormatMessage(format, fileName);
-            qWarning().noquote() << m_errorString;
+            qCWarning(lcImage).noquote() << m_errorString;
         } else {
             result = reader->load(absolutePath, progress);
             if (!result)
@@ -307,14 +308,14 @@ bool TwImage::load(const QString& fileName, TwProgress* progress)
         if (result && image.width() >= 1 && image.height() >= 1)
             fromQImage(image);
         if (!result)
-            qWarning().noquote() << "TwImage::load:" << info.fileName() << m_errorString;
+            qCWarning(lcImage).noquote() << "TwImage::load:" << info.fileName() << m_errorString;
     }
 
     if (!m_linearTable)
         buildLinearTable();
     if (progress)
         progress->finish();
-    qDebug().noquote() << "Loading time " << timer.elapsed() << " ms";
+    qCDebug(lcImage).noquote() << "Loading time " << timer.elapsed() << " ms";
     return result;
 }
 
@@ -337,7 +338,7 @@ bool TwImage::save(const QString& fileName, TwProgress* progress, int quality, b
             createImageReaderWriter(format, this, suffix, quality, subsampling);
         if (!writer) {
             m_errorString = unsupportedFormatMessage(format, fileName);
-            qWarning().noquote() << m_errorString;
+            qCWarning(lcImage).noquote() << m_errorString;
         } else {
             result = writer->save(absolutePath, progress);
             if (!result)
@@ -367,12 +368,12 @@ bool TwImage::save(const QString& fileName, TwProgress* progress, int quality, b
                 file.cancelWriting();
         }
         if (!result)
-            qWarning().noquote() << "TwImage::save:" << absolutePath << m_errorString;
+            qCWarning(lcImage).noquote() << "TwImage::save:" << absolutePath << m_errorString;
     }
 
     if (progress)
         progress->finish();
-    qDebug().noquote() << "Save image time " << timer.elapsed() << " ms";
+    qCDebug(lcImage).noquote() << "Save image time " << timer.elapsed() << " ms";
     return result;
 }
 
@@ -393,7 +394,7 @@ bool TwImage::loadFromData(const QByteArray& data, TwProgress* progress)
         TwImageReaderWriter* reader = createImageReaderWriter(format, this, QString(), 90, true);
         if (!reader) {
             m_errorString = tr("Unsupported image format %1").arg(imageFileFormatName(format));
-            qWarning().noquote() << m_errorString;
+            qCWarning(lcImage).noquote() << m_errorString;
         } else {
             // A lazy reader would keep reading from this buffer after it is gone: a picture in
             // memory is always read whole.
@@ -410,7 +411,7 @@ bool TwImage::loadFromData(const QByteArray& data, TwProgress* progress)
                 m_errorString = reader->errorString();
                 if (m_errorString.isEmpty())
                     m_errorString = tr("Cannot read %1 data").arg(imageFileFormatName(format));
-                qWarning().noquote() << "TwImage::loadFromData:" << m_errorString;
+                qCWarning(lcImage).noquote() << "TwImage::loadFromData:" << m_errorString;
             }
             delete reader;
         }
@@ -420,12 +421,12 @@ bool TwImage::loadFromData(const QByteArray& data, TwProgress* progress)
         result = readWithToolkit(reader, image, m_errorString);
         fromQImage(image);  // an empty image when the read failed
         if (!result)
-            qWarning().noquote() << "TwImage::loadFromData:" << m_errorString;
+            qCWarning(lcImage).noquote() << "TwImage::loadFromData:" << m_errorString;
     }
 
     if (progress)
         progress->finish();
     buffer.close();
-    qDebug().noquote() << "Load from data time " << timer.elapsed() << " ms";
+    qCDebug(lcImage).noquote() << "Load from data time " << timer.elapsed() << " ms";
     return result;
 }

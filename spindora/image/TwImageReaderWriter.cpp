@@ -1,6 +1,7 @@
 #include "spindora/image/TwImageReaderWriter.h"
 
 #include "spindora/core/TwProgress.h"
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwTiffIFD.h"
 
@@ -77,7 +78,7 @@ bool TwImageReaderWriter::checkImageSize(qint64 width, qint64 height, int bytesP
         return true;
     }
     setErrorString(reason);
-    qWarning().noquote() << formatName() << "reader:" << reason;
+    qCWarning(lcImage).noquote() << formatName() << "reader:" << reason;
     return false;
 }
 
@@ -112,7 +113,7 @@ bool TwImageReaderWriter::load(const QString& fileName, TwProgress* progress)
     if (!result || !isLazyLoading())
         closeFile();
     if (!result)
-        qWarning().noquote() << m_errorString;
+        qCWarning(lcImage).noquote() << m_errorString;
     return result;
 }
 
@@ -156,7 +157,7 @@ bool TwImageReaderWriter::save(const QString& fileName, TwProgress* progress)
     }
     closeFile();
     if (!result)
-        qWarning().noquote() << m_errorString;
+        qCWarning(lcImage).noquote() << m_errorString;
     return result;
 }
 
@@ -227,9 +228,9 @@ void TwImage::setExifData(const QByteArray& exif)
     if (enabled("twimage/exif/readgps")) {
         setGpsIfd(ifd->gpsDirectory());
         if (m_gpsIfd) {
-            qDebug() << "Lat/Lon:" << m_gpsIfd->latitude() << "," << m_gpsIfd->longitude();
-            qDebug() << "Direction:" << m_gpsIfd->imageDirection();
-            qDebug() << "Timestamp:" << m_gpsIfd->gpsTimeStamp();
+            qCDebug(lcImage) << "Lat/Lon:" << m_gpsIfd->latitude() << "," << m_gpsIfd->longitude();
+            qCDebug(lcImage) << "Direction:" << m_gpsIfd->imageDirection();
+            qCDebug(lcImage) << "Timestamp:" << m_gpsIfd->gpsTimeStamp();
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "spindora/image/TwImageReaderWriterJpeg.h"
 
 #include "spindora/core/TwProgress.h"
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwPixelRows.h"
 
@@ -53,7 +54,7 @@ struct ErrorManager {
 {
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, errors->message);
-    qWarning("JPEG: %s", errors->message);
+    qCWarning(lcImage, "JPEG: %s", errors->message);
     longjmp(errors->jump, 1);
 }
 
@@ -92,7 +93,7 @@ void outputMessage(j_common_ptr cinfo)
 {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    qWarning("JPEG: %s", message);
+    qCWarning(lcImage, "JPEG: %s", message);
 }
 
 // The progress monitor of the decoder, used only to stop streams with absurdly many scans.
@@ -104,7 +105,7 @@ void limitScans(j_common_ptr cinfo)
     if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > errors->scanLimit) {
         std::snprintf(errors->message, sizeof(errors->message), "The JPEG stream has more than %d scans",
                       errors->scanLimit);
-        qWarning("JPEG: %s", errors->message);
+        qCWarning(lcImage, "JPEG: %s", errors->message);
         longjmp(errors->jump, 1);
     }
 }
@@ -219,13 +220,13 @@ QByteArray iccProfileFromMarkers(jpeg_saved_marker_ptr markers)
             continue;
         seen = true;
         if (m->data_length < static_cast<unsigned>(iccHeaderSize) || m->data_length != m->original_length) {
-            qWarning("JPEG: ICC profile chunk of %u bytes is too short; profile dropped", m->data_length);
+            qCWarning(lcImage, "JPEG: ICC profile chunk of %u bytes is too short; profile dropped", m->data_length);
             return QByteArray();
         }
         const int sequence = m->data[12];
         const int chunkCount = m->data[13];
         if (chunkCount == 0 || (count != 0 && chunkCount != count)) {
-            qWarning("JPEG: ICC profile chunks disagree on their count; profile dropped");
+            qCWarning(lcImage, "JPEG: ICC profile chunks disagree on their count; profile dropped");
             return QByteArray();
         }
         if (count == 0) {
@@ -233,7 +234,7 @@ QByteArray iccProfileFromMarkers(jpeg_saved_marker_ptr markers)
             chunks.resize(count);
         }
         if (sequence < 1 || sequence > count || !chunks[sequence - 1].isNull()) {
-            qWarning("JPEG: ICC profile chunk %d of %d is invalid or repeated; profile dropped", sequence, count);
+            qCWarning(lcImage, "JPEG: ICC profile chunk %d of %d is invalid or repeated; profile dropped", sequence, count);
             return QByteArray();
         }
         // Never null, even for an empty chunk, so that a repeat is recognised.
@@ -247,7 +248,7 @@ QByteArray iccProfileFromMarkers(jpeg_saved_marker_ptr markers)
     QByteArray profile;
     for (int i = 0; i < count; ++i) {
         if (chunks[i].isNull()) {
-            qWarning("JPEG: ICC profile chunk %d of %d is missing; profile dropped", i + 1, count);
+            qCWarning(lcImage, "JPEG: ICC profile chunk %d of %d is missing; profile dropped", i + 1, count);
             return QByteArray();
         }
         profile += chunks[i];
@@ -263,7 +264,7 @@ void readMarkers(TwImage* image, jpeg_saved_marker_ptr markers)
         if (m->marker != markerExif)
             continue;
         const QByteArray head(reinterpret_cast<const char*>(m->data), static_cast<int>(std::min(m->data_length, 4u)));
-        qDebug() << "JPEG APP1" << head;
+        qCDebug(lcImage) << "JPEG APP1" << head;
         if (m->data_length >= sizeof(exifHeader) && std::memcmp(m->data, exifHeader, sizeof(exifHeader)) == 0)
             image->setExifData(QByteArray(reinterpret_cast<const char*>(m->data) + sizeof(exifHeader),
                                           static_cast<int>(m->data_length - sizeof(exifHeader))));
@@ -385,7 +386,7 @@ void writeIccProfile(j_compress_ptr cinfo, const QByteArray& profile)
     const qint64 size = profile.size();
     const qint64 count = (size + TwImageReaderWriterJpeg::iccChunkSize - 1) / TwImageReaderWriterJpeg::iccChunkSize;
     if (count > maxIccChunks) {
-        qWarning("JPEG: ICC profile of %lld bytes does not fit into %d APP2 markers; not embedded",
+        qCWarning(lcImage, "JPEG: ICC profile of %lld bytes does not fit into %d APP2 markers; not embedded",
                  static_cast<long long>(size), maxIccChunks);
         return;
     }
@@ -485,7 +486,7 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
         jpeg_destroy_decompress(&cinfo);
         setErrorString(QStringLiteral("JPEG files with %1 colour components (greyscale, CMYK) are not supported")
                            .arg(components));
-        qWarning("JPEG: %s", qPrintable(errorString()));
+        qCWarning(lcImage, "JPEG: %s", qPrintable(errorString()));
         return false;
     }
 #if TW_JPEG_RGBA
@@ -505,7 +506,7 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     if (target->create(width, height, 1, 0, 0, 0, -1)) {
         jpeg_destroy_decompress(&cinfo);
         setErrorString(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
-        qWarning("JPEG: %s", qPrintable(errorString()));
+        qCWarning(lcImage, "JPEG: %s", qPrintable(errorString()));
         return false;
     }
     rowsDone = 0;
@@ -565,7 +566,7 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
         clearRowsFrom(target, rowsDone);
         jpeg_destroy_decompress(&cinfo);
         setErrorString(QStringLiteral("Reading was cancelled"));
-        qWarning("JPEG: %s", qPrintable(errorString()));
+        qCWarning(lcImage, "JPEG: %s", qPrintable(errorString()));
         return false;
     }
     jpeg_finish_decompress(&cinfo);
@@ -587,7 +588,7 @@ bool TwImageReaderWriterJpeg::write(QIODevice* device, TwProgress* progress)
     if (source->isEmpty() || width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION
         || height > JPEG_MAX_DIMENSION || (bpc != 1 && bpc != 2 && bpc != 4)) {
         setErrorString(QStringLiteral("A picture of %1 x %2 pixels cannot be written as JPEG").arg(width).arg(height));
-        qWarning("JPEG: %s", qPrintable(errorString()));
+        qCWarning(lcImage, "JPEG: %s", qPrintable(errorString()));
         return false;
     }
     if (progress)
@@ -695,7 +696,7 @@ bool TwImageReaderWriterJpeg::write(QIODevice* device, TwProgress* progress)
     if (cancelled) {
         jpeg_destroy_compress(&cinfo);
         setErrorString(QStringLiteral("Writing was cancelled"));
-        qWarning("JPEG: %s", qPrintable(errorString()));
+        qCWarning(lcImage, "JPEG: %s", qPrintable(errorString()));
         return false;
     }
     jpeg_finish_compress(&cinfo);

@@ -1,6 +1,7 @@
 #include "spindora/image/TwImageReaderWriterPng.h"
 
 #include "spindora/core/TwProgress.h"
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 
 #include <QIODevice>
@@ -22,7 +23,7 @@ struct ErrorText {
 
 void reportError(png_structp png, png_const_charp message)
 {
-    qWarning("PNG Error: %s", message);
+    qCWarning(lcImage, "PNG Error: %s", message);
     if (auto* error = static_cast<ErrorText*>(png_get_error_ptr(png))) {
         std::strncpy(error->text, message ? message : "", sizeof(error->text) - 1);
         error->text[sizeof(error->text) - 1] = 0;
@@ -32,7 +33,7 @@ void reportError(png_structp png, png_const_charp message)
 
 void reportWarning(png_structp, png_const_charp message)
 {
-    qWarning("PNG warning: %s", message);
+    qCWarning(lcImage, "PNG warning: %s", message);
 }
 
 void readFromDevice(png_structp png, png_bytep data, png_size_t length)
@@ -193,7 +194,7 @@ bool TwImageReaderWriterPng::read(QIODevice* device, TwProgress* progress)
         && colorType != PNG_COLOR_TYPE_RGB_ALPHA) {
         png_destroy_read_struct(&png, &info, nullptr);
         setErrorString(QStringLiteral("Greyscale PNG files are not supported"));
-        qWarning("PNG: %s", qPrintable(errorString()));
+        qCWarning(lcImage, "PNG: %s", qPrintable(errorString()));
         return false;
     }
     if (!checkImageSize(pngWidth, pngHeight, bitDepth == 16 ? 2 : 1)) {
@@ -223,7 +224,7 @@ bool TwImageReaderWriterPng::read(QIODevice* device, TwProgress* progress)
     if (rowBytes != png_size_t(width) * 4 * png_size_t(bytesPerChannel)) {
         png_destroy_read_struct(&png, &info, nullptr);
         setErrorString(QStringLiteral("Unexpected PNG row layout"));
-        qWarning("PNG: %s", qPrintable(errorString()));
+        qCWarning(lcImage, "PNG: %s", qPrintable(errorString()));
         return false;
     }
 
@@ -231,7 +232,7 @@ bool TwImageReaderWriterPng::read(QIODevice* device, TwProgress* progress)
     if (target->create(width, height, bytesPerChannel, 0, 0, 0, 0)) {
         png_destroy_read_struct(&png, &info, nullptr);
         setErrorString(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
-        qWarning("PNG: %s", qPrintable(errorString()));
+        qCWarning(lcImage, "PNG: %s", qPrintable(errorString()));
         return false;
     }
     target->setIccProfile(profile);  // after create, which clears it
@@ -295,7 +296,7 @@ bool TwImageReaderWriterPng::read(QIODevice* device, TwProgress* progress)
     png_destroy_read_struct(&png, &info, nullptr);
     if (cancelled) {
         setErrorString(QStringLiteral("Reading was cancelled"));
-        qWarning("PNG: %s", qPrintable(errorString()));
+        qCWarning(lcImage, "PNG: %s", qPrintable(errorString()));
     }
     return !cancelled;
 }
@@ -310,7 +311,7 @@ bool TwImageReaderWriterPng::write(QIODevice* device, TwProgress* progress)
     const int imageBytes = source->bytesPerChannel();
     if (source->isEmpty() || width <= 0 || height <= 0 || (imageBytes != 1 && imageBytes != 2 && imageBytes != 4)) {
         setErrorString(QStringLiteral("A picture of %1 x %2 pixels cannot be written as PNG").arg(width).arg(height));
-        qWarning("PNG: %s", qPrintable(errorString()));
+        qCWarning(lcImage, "PNG: %s", qPrintable(errorString()));
         return false;
     }
     const int bytesPerChannel = std::min(imageBytes, 2);  // float pictures get 16-bit samples
@@ -401,7 +402,7 @@ bool TwImageReaderWriterPng::write(QIODevice* device, TwProgress* progress)
     png_destroy_write_struct(&png, &info);
     if (cancelled) {
         setErrorString(QStringLiteral("Writing was cancelled"));
-        qWarning("PNG: %s", qPrintable(errorString()));
+        qCWarning(lcImage, "PNG: %s", qPrintable(errorString()));
     }
     return !cancelled;
 }

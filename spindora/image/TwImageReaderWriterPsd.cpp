@@ -1,6 +1,7 @@
 #include "spindora/image/TwImageReaderWriterPsd.h"
 
 #include "spindora/core/TwProgress.h"
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwTiledImage.h"
 
@@ -221,7 +222,7 @@ QStringList TwImageReaderWriterPsb::suffixes()
 bool TwImageReaderWriterPsb::fail(const QString& message)
 {
     setErrorString(message);
-    qWarning().noquote() << "PSD:" << message;
+    qCWarning(lcImage).noquote() << "PSD:" << message;
     return false;
 }
 
@@ -290,7 +291,7 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
     BigEndianInput in(device);
     char signature[4];
     in.read(signature, 4);
-    qDebug() << "File sig" << QByteArray(signature, 4);
+    qCDebug(lcImage) << "File sig" << QByteArray(signature, 4);
     if (in.failed() || std::memcmp(signature, "8BPS", 4) != 0)
         return fail(tr("Not a Photoshop document (the file does not begin with \"8BPS\")"));
     const int fileVersion = in.u16();
@@ -303,7 +304,7 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
     m_colorMode = in.u16();
     if (in.failed())
         return fail(cutShort);
-    qDebug().nospace() << "Size: " << width << "x" << height << "," << m_depth << " m:" << m_colorMode;
+    qCDebug(lcImage).nospace() << "Size: " << width << "x" << height << "," << m_depth << " m:" << m_colorMode;
 
     if (fileVersion != 1 && fileVersion != 2)
         return fail(tr("Unsupported Photoshop file version %1 (1 is PSD, 2 is PSB)").arg(fileVersion));
@@ -336,13 +337,13 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
 
     // Colour mode data: not needed for RGB and grey.
     const quint32 colorModeLength = in.u32();
-    qDebug() << "Color mode size: " << colorModeLength;
+    qCDebug(lcImage) << "Color mode size: " << colorModeLength;
     if (in.failed() || colorModeLength > in.remaining() || !in.seek(in.pos() + colorModeLength))
         return fail(cutShort);
 
     // Image resources: the whole block is in the file before it is held in memory.
     const quint32 resourceLength = in.u32();
-    qDebug() << "Img resource size: " << resourceLength;
+    qCDebug(lcImage) << "Img resource size: " << resourceLength;
     if (in.failed() || resourceLength > in.remaining())
         return fail(cutShort);
     if (resourceLength > quint32(INT_MAX / 2))
@@ -368,9 +369,9 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
             if (length > size - p)
                 break;
             const QByteArray data = resources.mid(int(p), int(length));
-            qDebug().noquote() << id << " - " << length;
+            qCDebug(lcImage).noquote() << id << " - " << length;
             if (id == kResourceCaption && length > 1)
-                qDebug().noquote() << "Caption: " << QString::fromLatin1(data.mid(1));
+                qCDebug(lcImage).noquote() << "Caption: " << QString::fromLatin1(data.mid(1));
             else if (id == kResourceIccProfile)
                 profile = data;
             else if (id == kResourceExif)
@@ -381,7 +382,7 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
 
     // Layer and mask information: only the sign of the layer count matters here.
     const quint64 layerLength = m_version == 2 ? in.u64() : in.u32();
-    qDebug() << "Layers size: " << layerLength << in.pos();
+    qCDebug(lcImage) << "Layers size: " << layerLength << in.pos();
     if (in.failed() || layerLength > quint64(in.remaining()))
         return fail(cutShort);
     const qint64 layerEnd = in.pos() + qint64(layerLength);
@@ -495,7 +496,7 @@ bool TwImageReaderWriterPsb::readLayerSection(qint64 end)
     const qint64 infoEnd = in.pos() + qint64(infoLength);
     if (infoLength >= 2)
         m_layerCount = qint16(in.u16());
-    qDebug() << "Layers: " << m_layerCount;
+    qCDebug(lcImage) << "Layers: " << m_layerCount;
     if (!in.seek(infoEnd) || !fits(4))
         return !in.failed();
     const quint32 maskLength = in.u32();
@@ -511,7 +512,7 @@ bool TwImageReaderWriterPsb::readLayerSection(qint64 end)
             break;
         in.read(key, 4);
         const quint64 length = (m_version == 2 && hasLongLength(key)) ? in.u64() : in.u32();
-        qDebug() << "Add Layer sig" << QByteArray(signature, 4) << "Layer sig" << QByteArray(key, 4);
+        qCDebug(lcImage) << "Add Layer sig" << QByteArray(signature, 4) << "Layer sig" << QByteArray(key, 4);
         if (in.failed() || !fits(qint64(std::min<quint64>(length, quint64(LLONG_MAX)))))
             break;
         const qint64 next = in.pos() + qint64(length);
@@ -519,7 +520,7 @@ bool TwImageReaderWriterPsb::readLayerSection(qint64 end)
                             || std::memcmp(key, "Layr", 4) == 0;
         if (layers && length >= 2 && m_layerCount == 0) {
             m_layerCount = qint16(in.u16());
-            qDebug() << "Layers: " << m_layerCount;
+            qCDebug(lcImage) << "Layers: " << m_layerCount;
         }
         if (!in.seek(next))
             break;
@@ -805,7 +806,7 @@ bool TwImageReaderWriterPsb::writeDocument(QIODevice* device, TwProgress* progre
     // A PSD row table holds 16-bit lengths; the table is written last, so the device must seek.
     const qint64 worstPacked = m_rowBytes + (m_rowBytes + 127) / 128 + 1;
     if (rle && ((m_version == 1 && worstPacked > 65535) || device->isSequential())) {
-        qDebug() << "PSD: rows of" << m_rowBytes << "bytes are written without compression";
+        qCDebug(lcImage) << "PSD: rows of" << m_rowBytes << "bytes are written without compression";
         rle = false;
     }
     m_compression = rle ? 1 : 0;

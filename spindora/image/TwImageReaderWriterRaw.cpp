@@ -1,6 +1,7 @@
 #include "spindora/image/TwImageReaderWriterRaw.h"
 
 #include "spindora/core/TwProgress.h"
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwTiledImage.h"
 
@@ -77,7 +78,7 @@ QStringList TwImageReaderWriterRaw::suffixes()
 bool TwImageReaderWriterRaw::fail(const QString& message)
 {
     setErrorString(message);
-    qWarning().noquote() << "RAW:" << message;
+    qCWarning(lcImage).noquote() << "RAW:" << message;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "spindora/image/TwImageReaderWriterTiff.h"
 
 #include "spindora/core/TwProgress.h"
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwPixelRows.h"
 #include "spindora/image/TwTiffIFD.h"
@@ -45,12 +46,12 @@ QString formatLibraryMessage(const char* module, const char* format, va_list arg
 // Process-wide handlers, for messages that come before a handle exists.
 void logWarning(const char* module, const char* format, va_list arguments)
 {
-    qDebug().noquote() << QStringLiteral("Warning: ") + formatLibraryMessage(module, format, arguments);
+    qCDebug(lcImage).noquote() << QStringLiteral("Warning: ") + formatLibraryMessage(module, format, arguments);
 }
 
 void logError(const char* module, const char* format, va_list arguments)
 {
-    qDebug().noquote() << QStringLiteral("Error: ") + formatLibraryMessage(module, format, arguments);
+    qCDebug(lcImage).noquote() << QStringLiteral("Error: ") + formatLibraryMessage(module, format, arguments);
 }
 
 void installLibraryHandlers()
@@ -170,14 +171,14 @@ int errorProc(TIFF*, void* user, const char* module, const char* format, va_list
     const QString message = formatLibraryMessage(module, format, arguments);
     if (!stream->aborted) {
         stream->lastError = message;
-        qDebug().noquote() << QStringLiteral("Error: ") + message;
+        qCDebug(lcImage).noquote() << QStringLiteral("Error: ") + message;
     }
     return 1;
 }
 
 int warningProc(TIFF*, void*, const char* module, const char* format, va_list arguments)
 {
-    qDebug().noquote() << QStringLiteral("Warning: ") + formatLibraryMessage(module, format, arguments);
+    qCDebug(lcImage).noquote() << QStringLiteral("Warning: ") + formatLibraryMessage(module, format, arguments);
     return 1;
 }
 
@@ -217,7 +218,7 @@ bool TwImageReaderWriterTiff::isLazyLoading() const
 bool TwImageReaderWriterTiff::fail(const QString& text)
 {
     setErrorString(text);
-    qWarning().noquote() << "TIFF:" << text;
+    qCWarning(lcImage).noquote() << "TIFF:" << text;
     return false;
 }
 
@@ -277,7 +278,7 @@ bool TwImageReaderWriterTiff::readHeader(QIODevice* device, TwProgress* progress
     quint32 height = 0;
     TIFFGetField(m_tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(m_tiff, TIFFTAG_IMAGELENGTH, &height);
-    qDebug().nospace() << "TIFF Image " << width << " x " << height;
+    qCDebug(lcImage).nospace() << "TIFF Image " << width << " x " << height;
     if (progress)
         progress->setMaximum(int(std::min<quint32>(height, INT_MAX)));
 
@@ -292,8 +293,8 @@ bool TwImageReaderWriterTiff::readHeader(QIODevice* device, TwProgress* progress
         TIFFGetField(m_tiff, TIFFTAG_TILEWIDTH, &m_tileWidth);
         TIFFGetField(m_tiff, TIFFTAG_TILELENGTH, &m_tileLength);
     }
-    qDebug().nospace() << "TIFF Tiles " << m_tileWidth << " x " << m_tileLength;
-    qDebug().nospace() << "Format: BitsPerSample " << m_bitsPerSample << ", Samples per Pixel "
+    qCDebug(lcImage).nospace() << "TIFF Tiles " << m_tileWidth << " x " << m_tileLength;
+    qCDebug(lcImage).nospace() << "Format: BitsPerSample " << m_bitsPerSample << ", Samples per Pixel "
                        << m_samplesPerPixel << ", Planar " << m_planarConfig << ", Photometric "
                        << m_photometric;
 
@@ -426,7 +427,7 @@ void TwImageReaderWriterTiff::readMetadata(QIODevice* device)
         if (TIFFIsBigTIFF(m_tiff) || !TIFFGetField(m_tiff, tag, &offset) || offset == 0)
             return nullptr;
         if (offset >= quint64(device->size()) || offset == quint64(TIFFCurrentDirOffset(m_tiff))) {
-            qDebug() << "TIFF: the" << name << "directory pointer" << offset << "is not usable";
+            qCDebug(lcImage) << "TIFF: the" << name << "directory pointer" << offset << "is not usable";
             return nullptr;
         }
         const qint64 position = device->pos();
@@ -764,7 +765,7 @@ bool TwImageReaderWriterTiff::write(QIODevice* device, TwProgress* progress)
     QRect rect(0, 0, source->width(), source->height());
     if (crop) {
         rect = source->dataRect();
-        qDebug() << "TIFF-Crop " << rect;
+        qCDebug(lcImage) << "TIFF-Crop " << rect;
         if (rect.isEmpty())
             return fail(tr("The picture holds no data to write"));
     }

@@ -5,6 +5,7 @@
 // moved byte for byte; images of different depths are refused rather than mixed.
 #include "spindora/image/TwImageRegion.h"
 
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwTiledImage.h"
 
 #include <QDebug>
@@ -19,7 +20,7 @@ bool sameDepth(const TwImage* source, const TwImage* destination, const char* op
 {
     if (source->bytesPerChannel() == destination->bytesPerChannel())
         return true;
-    qWarning() << operation << ": images of different depths (" << source->bytesPerChannel()
+    qCWarning(lcImage) << operation << ": images of different depths (" << source->bytesPerChannel()
                << "and" << destination->bytesPerChannel() << "bytes per channel)";
     return false;
 }
@@ -192,7 +193,7 @@ bool TwImage::copyFrom(TwImage* source, int x, int y, int width, int height, boo
     if (height == -1)
         height = source->height();
     if (!blockInside(source, x, y, width, height)) {
-        qWarning() << "TwImage::copyFrom: region" << x << y << width << height
+        qCWarning(lcImage) << "TwImage::copyFrom: region" << x << y << width << height
                    << "outside the source of" << source->width() << "x" << source->height();
         return false;
     }
@@ -225,7 +226,7 @@ bool TwImage::blit(TwImage* source, int srcX, int srcY, int width, int height, i
     const TwTileFailureWatch watch;
     const QByteArray profile = source->iccProfile();
     if (!blockInside(source, srcX, srcY, width, height) || !blockInside(this, dstX, dstY, width, height))
-        qWarning() << "TwImage::blit: region clipped to the images";
+        qCWarning(lcImage) << "TwImage::blit: region clipped to the images";
     std::unique_ptr<TwImage> own;
     if (clipBlock(source, srcX, srcY, width, height, this, dstX, dstY)) {
         if (source == this) {
@@ -247,7 +248,7 @@ bool TwImage::paste(int x, int y, TwImage* source, bool rotate180)
     const int width = source->width();
     const int height = source->height();
     if (!blockInside(this, x, y, width, height)) {
-        qWarning() << "TwImage::paste: a" << width << "x" << height << "image at" << x << y
+        qCWarning(lcImage) << "TwImage::paste: a" << width << "x" << height << "image at" << x << y
                    << "does not fit into" << m_width << "x" << m_height;
         return false;
     }

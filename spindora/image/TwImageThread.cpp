@@ -2,6 +2,7 @@
 
 #include "spindora/core/TwProgress.h"
 #include "spindora/core/TwSystem.h"
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwTileCache.h"
 
@@ -131,7 +132,7 @@ void TwImageThread::run()
     } catch (...) {
         // An exception must not end a pool thread (that would terminate the program); it fails
         // the run.
-        qWarning() << "TwImageThread: worker stopped by an exception";
+        qCWarning(lcImage) << "TwImageThread: worker stopped by an exception";
         fail();
     }
     s_running.fetch_sub(1, std::memory_order_acq_rel);
@@ -202,7 +203,7 @@ int runImageThreads(const QVector<TwImageThread*>& workers, TwProgress* progress
         QElapsedTimer waited;
         waited.start();
         while (!finished.waitFor(stragglerReportMilliseconds))
-            qWarning() << "runImageThreads: still waiting for workers after" << waited.elapsed()
+            qCWarning(lcImage) << "runImageThreads: still waiting for workers after" << waited.elapsed()
                        << "ms";
     }
     // A worker may have failed after the last poll.
@@ -221,7 +222,7 @@ int runImageThreads(const QVector<TwImageThread*>& workers, TwProgress* progress
         progress->setValue(sum);  // the last rows, finished after the last poll
 
     if (failed) {
-        qWarning().noquote() << "runImageThreads:" << notEnoughMemoryText();
+        qCWarning(lcImage).noquote() << "runImageThreads:" << notEnoughMemoryText();
         if (progress)
             progress->error(notEnoughMemoryText());
         return -1;

@@ -1,5 +1,6 @@
 #include "spindora/image/TwMaskDistanceMap.h"
 
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 
 #include <QDebug>
@@ -23,7 +24,7 @@ bool MaskDistanceMap::setMask(const QImage& mask)
 
     const qint64 pixels = qint64(mask.width()) * mask.height();
     if (pixels >= maxPixelCount) {
-        qWarning() << "MaskDistanceMap: mask of" << mask.width() << "x" << mask.height()
+        qCWarning(lcImage) << "MaskDistanceMap: mask of" << mask.width() << "x" << mask.height()
                    << "pixels is too large";
         return false;
     }
@@ -33,7 +34,7 @@ bool MaskDistanceMap::setMask(const QImage& mask)
         if (!m_columnDistance || !m_distance) {
             m_columnDistance.reset();
             m_distance.reset();
-            qWarning() << "MaskDistanceMap: not enough memory for a mask of" << mask.width() << "x"
+            qCWarning(lcImage) << "MaskDistanceMap: not enough memory for a mask of" << mask.width() << "x"
                        << mask.height() << "pixels";
             return false;
         }
@@ -125,7 +126,7 @@ void MaskDistanceMap::computeDistanceMap()
                 --q;
         }
     }
-    qDebug() << "dist map time: " << timer.elapsed() << " ms"
+    qCDebug(lcImage) << "dist map time: " << timer.elapsed() << " ms"
              << " Threads:" << 0;
 }
 
@@ -135,7 +136,7 @@ bool MaskDistanceMap::applyMask(TwImage* image, float feather, float r, float g,
     if (!image || !m_distance)
         return false;
     if (image->width() != m_width || image->height() != m_height) {
-        qWarning() << "MaskDistanceMap: mask of" << m_width << "x" << m_height
+        qCWarning(lcImage) << "MaskDistanceMap: mask of" << m_width << "x" << m_height
                    << "does not fit an image of" << image->width() << "x" << image->height();
         return false;
     }
@@ -179,6 +180,6 @@ bool MaskDistanceMap::applyMask(TwImage* image, float feather, float r, float g,
             image->releaseMemory();
         }
     }
-    qDebug() << "mask image time: " << timer.elapsed() << " ms";
+    qCDebug(lcImage) << "mask image time: " << timer.elapsed() << " ms";
     return true;
 }

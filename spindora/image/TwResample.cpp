@@ -1,6 +1,7 @@
 #include "spindora/image/TwResample.h"
 
 #include "spindora/core/TwProgress.h"
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageRegion.h"
 #include "spindora/image/TwTiledImage.h"
@@ -141,7 +142,7 @@ QString rescalingText()
 // Reports a failure of the operation through the progress object (or the log without one).
 void reportFailure(TwProgress* progress, const QString& text)
 {
-    qWarning().noquote() << text;
+    qCWarning(lcImage).noquote() << text;
     if (progress)
         progress->error(text);
 }
@@ -194,11 +195,11 @@ void clearUnfinishedRows(TwImage* destination, const QVector<int>& firstRows, in
 bool distinctImages(const TwImage* destination, const TwImage* source, const char* operation)
 {
     if (!source) {
-        qWarning() << operation << ": no source image";
+        qCWarning(lcImage) << operation << ": no source image";
         return false;
     }
     if (source == destination) {
-        qWarning() << operation << ": the source is the destination";
+        qCWarning(lcImage) << operation << ": the source is the destination";
         return false;
     }
     return true;
@@ -862,12 +863,12 @@ bool TwImage::scaled(TwImage* source, TwProgress* progress, int width, int heigh
         return false;
     m_iccProfile = source->iccProfile();
     const QVector<TwImageThread*> workers = makeWorkers<ScaleThread>(source, this);
-    qDebug() << "start scaled, threads " << workers.size();
+    qCDebug(lcImage) << "start scaled, threads " << workers.size();
     QElapsedTimer timer;
     timer.start();
     const bool done = runOperation(source, this, rescalingText(), progress, workers,
                                    RowOrder::FirstWorkerLast, deferredFill);
-    qDebug() << "Scaling time " << timer.elapsed() << " ms";
+    qCDebug(lcImage) << "Scaling time " << timer.elapsed() << " ms";
     return done;
 }
 
@@ -880,12 +881,12 @@ bool TwImage::fastScale(TwImage* source, TwProgress* progress, int width, int he
         return false;
     m_iccProfile = source->iccProfile();
     const QVector<TwImageThread*> workers = makeWorkers<FastScaleThread>(source, this);
-    qDebug() << "Start fast image scaling";
+    qCDebug(lcImage) << "Start fast image scaling";
     QElapsedTimer timer;
     timer.start();
     const bool done = runOperation(source, this, rescalingText(), progress, workers,
                                    RowOrder::FirstWorkerFirst, deferredFill);
-    qDebug() << "Scaling time " << timer.elapsed() << " ms";
+    qCDebug(lcImage) << "Scaling time " << timer.elapsed() << " ms";
     return done;
 }
 
@@ -900,12 +901,12 @@ bool TwImage::scaleImage(TwImage* source, TwProgress* progress, int width, int h
         return false;
     m_iccProfile = source->iccProfile();
     const QVector<TwImageThread*> workers = makeWorkers<ScaleImageThread>(source, this);
-    qDebug() << "start scaleImage";
+    qCDebug(lcImage) << "start scaleImage";
     QElapsedTimer timer;
     timer.start();
     const bool done = runOperation(source, this, rescalingText(), progress, workers,
                                    RowOrder::FirstWorkerFirst, deferredFill);
-    qDebug() << "Scaling time " << timer.elapsed() << " ms "
+    qCDebug(lcImage) << "Scaling time " << timer.elapsed() << " ms "
              << " Threads: " << workers.size();
     return done;
 }
@@ -923,7 +924,7 @@ bool TwImage::scaledNoThread(TwImage* source, TwProgress* progress, int width, i
         return false;
     }
     m_iccProfile = source->iccProfile();
-    qDebug() << "start scaled_nothread";
+    qCDebug(lcImage) << "start scaled_nothread";
     ResampleKernel filter = nullptr;
     float filterSupport = 0.0f;
     resampleFilter(resampleFilterSetting(), filter, filterSupport);
@@ -959,7 +960,7 @@ bool TwImage::scaledNoThread(TwImage* source, TwProgress* progress, int width, i
         reportFailure(progress, notEnoughMemoryText());
     if (deferredFill && (failed || rowsDone < m_height))
         clearUnfinishedRows(this, {0}, 1, {rowsDone});
-    qDebug() << "Scaling time " << timer.elapsed() << " ms "
+    qCDebug(lcImage) << "Scaling time " << timer.elapsed() << " ms "
              << " Threads: " << 1;
     if (progress) {
         progress->finish();
@@ -990,12 +991,12 @@ bool TwImage::transform(TwImage* source, float m11, float m12, float m13, float 
         t->dy = dy;
         t->m33 = m33;
     }
-    qDebug() << "start image transform";
+    qCDebug(lcImage) << "start image transform";
     QElapsedTimer timer;
     timer.start();
     const QString text = QCoreApplication::translate("TwImage", "Image transformation...");
     const bool done =
         runOperation(source, this, text, progress, workers, RowOrder::FirstWorkerFirst);
-    qDebug() << "Transformation time " << timer.elapsed() << " ms";
+    qCDebug(lcImage) << "Transformation time " << timer.elapsed() << " ms";
     return done;
 }

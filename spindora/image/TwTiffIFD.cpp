@@ -1,5 +1,7 @@
 #include "TwTiffIFD.h"
 
+#include "ImageLogging.h"
+
 #include <QDebug>
 #include <QtEndian>
 
@@ -142,7 +144,7 @@ int TwTiffEntry::intValue() const
 TwRational TwTiffEntry::rational() const
 {
     if (count != 1 || (type != Rational && type != SRational) || data.size() != 8) {
-        qDebug() << "Exif: Invalid format";
+        qCDebug(lcImage) << "Exif: Invalid format";
         return TwRational(0, 1);
     }
     const bool little = directory && directory->littleEndian();
@@ -152,7 +154,7 @@ TwRational TwTiffEntry::rational() const
 double TwTiffEntry::degrees() const
 {
     if (count != 3 || type != Rational || data.size() != 24) {
-        qDebug() << "Exif: Invalid format";
+        qCDebug(lcImage) << "Exif: Invalid format";
         return 0.0;
     }
     const bool little = directory && directory->littleEndian();
@@ -171,7 +173,7 @@ QList<TwRational> TwTiffEntry::rationals() const
 {
     QList<TwRational> list;
     if (type != Rational || quint32(data.size() / 8) != count || data.size() % 8 != 0) {
-        qDebug() << "Exif: Invalid format";
+        qCDebug(lcImage) << "Exif: Invalid format";
         return list;
     }
     const bool little = directory && directory->littleEndian();
@@ -273,7 +275,7 @@ bool TwTiffIFD::readDirectory()
     bool complete = true;
     for (int i = 0; i < n; ++i) {
         if (deviceSize - m_device->pos() < kEntrySize) {
-            qDebug() << "Exif: directory at" << start << "ends after" << i << "of" << n << "entries";
+            qCDebug(lcImage) << "Exif: directory at" << start << "ends after" << i << "of" << n << "entries";
             complete = false;
             break;
         }
@@ -283,7 +285,7 @@ bool TwTiffIFD::readDirectory()
         }
     }
     if (dropped > 0)
-        qDebug() << "Exif: dropped" << dropped << "entries of the directory at" << start
+        qCDebug(lcImage) << "Exif: dropped" << dropped << "entries of the directory at" << start
                  << "whose values lie outside the data";
     if (!complete)
         return false;
@@ -343,11 +345,11 @@ TwTiffIFD* TwTiffIFD::subDirectory(int pointerTag) const
         return nullptr;
     const qint64 offset = quint32(e->intValue());
     if (offset >= m_device->size()) {
-        qDebug() << "Exif: sub-directory of tag" << pointerTag << "lies outside the data";
+        qCDebug(lcImage) << "Exif: sub-directory of tag" << pointerTag << "lies outside the data";
         return nullptr;
     }
     if (offset == m_offset || m_path.contains(offset)) {
-        qDebug() << "Exif: sub-directory of tag" << pointerTag << "loops back";
+        qCDebug(lcImage) << "Exif: sub-directory of tag" << pointerTag << "loops back";
         return nullptr;
     }
     const qint64 back = m_device->pos();

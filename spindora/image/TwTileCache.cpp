@@ -1,6 +1,7 @@
 #include "spindora/image/TwTileCache.h"
 
 #include "spindora/core/TwSystem.h"
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwTiledImage.h"
 
 #include <QCoreApplication>
@@ -182,7 +183,7 @@ uchar* TwTileCache::allocate(int units)
             sleepMilliseconds(m_retryLongMs.load(std::memory_order_relaxed));
             const int reduced = std::max(1, memoryHint() / 2);
             m_memoryHint.store(reduced, std::memory_order_relaxed);
-            qDebug() << "reducing memory hint to " << reduced << " tiles";
+            qCDebug(lcImage) << "reducing memory hint to " << reduced << " tiles";
             releaseMemory();
             data = tryOnce();
         }
@@ -244,7 +245,7 @@ bool TwTileCache::openSwapFileLocked()
     if (m_swapFd >= 0)
         return true;
     const QString folder = swapFolderFrom(m_swapFolderOverride);
-    qDebug().noquote() << "Global temp file: " + folder;
+    qCDebug(lcImage).noquote() << "Global temp file: " + folder;
     int fd = -1;
 #ifdef O_TMPFILE
     // A file without a name: nothing to clean up, ever.
@@ -328,7 +329,7 @@ void TwTileCache::freeSlot(qint64 offset, int units)
         }
     }
     if (::ftruncate(m_swapFd, m_swapEnd) != 0)
-        qDebug() << "Swap file could not be shortened:" << systemError(errno);
+        qCDebug(lcImage) << "Swap file could not be shortened:" << systemError(errno);
 }
 
 bool TwTileCache::writeSlot(qint64 offset, const uchar* data, qint64 bytes)
@@ -413,7 +414,7 @@ void TwTileCache::recordFailure(const QString& text)
         std::unique_lock<std::mutex> locker(m_failureMutex);
         // A full disk fails every eviction that follows: the log gets the first one.
         if (text != m_lastFailure)
-            qWarning().noquote() << text;
+            qCWarning(lcImage).noquote() << text;
         m_lastFailure = text;
     }
     m_failureCount.fetch_add(1, std::memory_order_acq_rel);

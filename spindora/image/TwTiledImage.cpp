@@ -1,5 +1,6 @@
 #include "spindora/image/TwTiledImage.h"
 
+#include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImageReaderWriter.h"
 #include "spindora/image/TwTileCache.h"
 
@@ -71,7 +72,7 @@ bool TwTiledImage::create(int width, int height, int bytesPerChannel, float r, f
     bool refused = false;
     if (width < 0 || height < 0 || columns * rows > kMaxTileCount) {
         m_errorString = tr("Image size %1 x %2 is too large").arg(width).arg(height);
-        qWarning().noquote() << "TwTiledImage::create:" << m_errorString;
+        qCWarning(lcImage).noquote() << "TwTiledImage::create:" << m_errorString;
         refused = true;
     }
 
@@ -126,7 +127,7 @@ void TwTiledImage::freeAllTiles()
         delete tile;
     }
     if (count > 0)
-        qDebug() << "Loaded: " << double(loads) / count << " ref: " << locks;
+        qCDebug(lcImage) << "Loaded: " << double(loads) / count << " ref: " << locks;
     m_tiles.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectUserdata.h"
+#include "spindora/project/ProjectLogging.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -176,7 +177,7 @@ TwFileNamePatternResult evaluate(const QString& pattern, int column, int row, in
     } catch (const std::system_error& error) {
         TwFileNamePatternResult result;
         result.error = ProjectTexts::tr("The file-name pattern cannot be evaluated: %1").arg(QString::fromLocal8Bit(error.what()));
-        qWarning("%s", qPrintable(result.error));
+        qCWarning(lcProject, "%s", qPrintable(result.error));
         return result;
     }
     bool done = false;
@@ -189,7 +190,7 @@ TwFileNamePatternResult evaluate(const QString& pattern, int column, int row, in
         // Never seen with the engine's loop checks; a native call that ignores the watchdog must
         // not hang the caller. The worker owns its share of the state and ends on its own.
         worker.detach();
-        qWarning("File-name pattern did not stop in time: %s", qPrintable(pattern));
+        qCWarning(lcProject, "File-name pattern did not stop in time: %s", qPrintable(pattern));
         TwFileNamePatternResult result;
         result.timedOut = true;
         result.error = ProjectTexts::tr("The file-name pattern did not stop: %1").arg(pattern);
@@ -208,6 +209,6 @@ QString evaluateFilenamePattern(const QString& pattern, int column, int row, int
     const TwFileNamePatternResult result = TwFileNamePattern::evaluate(pattern, column, row, state, animation, columns,
                                                                        rows, states, animations, config);
     if (!result.error.isEmpty())
-        qWarning("%s", qPrintable(result.error));
+        qCWarning(lcProject, "%s", qPrintable(result.error));
     return result.text;
 }

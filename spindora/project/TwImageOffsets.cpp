@@ -3,16 +3,13 @@
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectTransform.h"
+#include "spindora/project/ProjectLogging.h"
 #include "spindora/project/TwObjectProject.h"
-
-#include <QLoggingCategory>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcDewobble, "spindora.dewobble")
 
 // A fit beyond this is the sign of nearly collinear points, not of a real wobble.
 const float maxSemiAxis = 100000.0f;
@@ -102,7 +99,7 @@ TwDewobbleEllipse TwDewobbleEllipse::fit(int x1, int y1, int x2, int y2)
         if (delta > float(M_PI))
             delta -= float(2.0 * M_PI);
         e.reversed = delta < 0.0f;
-        qCDebug(lcDewobble) << "dewobble phase" << degrees(phi) << "delta" << degrees(delta);
+        qCDebug(lcProject) << "dewobble phase" << degrees(phi) << "delta" << degrees(delta);
     }
 
     e.a = a;
@@ -120,7 +117,7 @@ QPoint TwDewobbleEllipse::offsetAt(float angle) const
     const float theta = float(double(t) * M_PI / 180.0 + double(phase));
     const int dx = roundHalfUp(double(a) * std::cos(double(theta)));
     const int dy = roundHalfUp(double(b) * std::sin(double(theta)));
-    qCDebug(lcDewobble) << "dewobble a" << a << "b" << b << "t" << t << "phase" << phase << "dx" << dx
+    qCDebug(lcProject) << "dewobble a" << a << "b" << b << "t" << t << "phase" << phase << "dx" << dx
                         << "dy" << dy;
     return QPoint(dx, dy);
 }

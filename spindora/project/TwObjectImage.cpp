@@ -5,6 +5,7 @@
 #include "spindora/core/RtvConfigObjectInput.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwTiledImage.h"
+#include "spindora/project/ProjectLogging.h"
 #include "spindora/project/TwObjectProject.h"
 
 #include <QDir>
@@ -226,7 +227,7 @@ TwImage* TwObjectImage::loadImage(TwProgress* progress)
         else
             picture = new TwImage;
         if (!picture->load(file, progress)) {
-            qWarning("Picture cannot be loaded: %s: %s", qPrintable(file), qPrintable(picture->errorString()));
+            qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(file), qPrintable(picture->errorString()));
             delete picture;
             return nullptr;
         }
@@ -239,7 +240,7 @@ TwImage* TwObjectImage::loadImage(TwProgress* progress)
         bool valid = true;
         const int turns = quarterTurns(crop->orientation(), &valid);
         if (!valid)
-            qWarning("Orientation %d is not a multiple of 90 degrees; the picture is not turned",
+            qCWarning(lcProject, "Orientation %d is not a multiple of 90 degrees; the picture is not turned",
                      crop->orientation());
         if (turns != 0) {
             TwImage* rotated = picture->rotated(turns);
@@ -344,7 +345,7 @@ TwImage* TwObjectImage::processedHotspotImage(TwProgress* progress)
         return picture.release();
     TwImage* cut = picture->copy(r.x(), r.y(), r.width(), r.height(), 0, 0, 0, 0);
     if (cut && cut->isEmpty() && r.width() > 0 && r.height() > 0) {
-        qWarning("The hotspot picture could not be cut to %d x %d pixels: not enough memory", r.width(), r.height());
+        qCWarning(lcProject, "The hotspot picture could not be cut to %d x %d pixels: not enough memory", r.width(), r.height());
         delete cut;
         return nullptr;
     }
@@ -397,14 +398,14 @@ QImage TwObjectImage::processedThumbnail(std::unique_ptr<TwImage> picture, int s
     picture.reset();
     TwImage scaledPicture;
     if (!cutPicture || cutPicture->isEmpty() || !scaledPicture.scaled(cutPicture.get(), progress, tw, th)) {
-        qWarning("The thumbnail of %s could not be made", qPrintable(m_fileName));
+        qCWarning(lcProject, "The thumbnail of %s could not be made", qPrintable(m_fileName));
         return QImage();
     }
     scaledPicture.copyColorProfile(cutPicture.get());
     cutPicture.reset();
     // An empty profile is sRGB already (convertToProfile then answers false for "nothing done").
     if (!scaledPicture.iccProfile().isEmpty() && !scaledPicture.convertToProfile(QByteArray()))
-        qWarning("The thumbnail of %s is shown without colour management", qPrintable(m_fileName));
+        qCWarning(lcProject, "The thumbnail of %s is shown without colour management", qPrintable(m_fileName));
     // The thumbnail is its own crop; the masks map from the picture through the cut's corner and
     // the thumbnail's scale.
     const float scale = float(tw) / float(w);

@@ -6,6 +6,7 @@
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/project/ProjectLogging.h"
 #include "spindora/project/TwFileNamePattern.h"
 
 #include <QFile>
@@ -176,7 +177,7 @@ bool TwObjectProject::setDimensions(int columns, int rows, int states, int anima
     states = std::max(1, states);
     animations = std::max(1, animations);
     if (cellCount(columns, rows, states, animations, maximumCells) < 0) {
-        qWarning("Grid of %d x %d x %d x %d cells refused: more than %lld cells", columns, rows, states, animations,
+        qCWarning(lcProject, "Grid of %d x %d x %d x %d cells refused: more than %lld cells", columns, rows, states, animations,
                  maximumCells);
         return false;
     }
@@ -385,7 +386,7 @@ void TwObjectProject::loadImagesFromConfig()
                                     .arg(states)
                                     .arg(animations);
         m_loadWarnings.append(message);
-        qWarning("%s", qPrintable(message));
+        qCWarning(lcProject, "%s", qPrintable(message));
         setDimensions(12, 1, 1, 1);
     }
 
@@ -420,7 +421,7 @@ void TwObjectProject::loadImagesFromConfig()
                         if (result.timedOut) {
                             stopped = true;
                             m_loadWarnings.append(result.error);
-                            qWarning("%s", qPrintable(result.error));
+                            qCWarning(lcProject, "%s", qPrintable(result.error));
                         }
                         cell->setFileName(absoluteFilePath(TwObjectImage::fromStoredName(result.text), true));
                     }
@@ -439,7 +440,7 @@ void TwObjectProject::loadImagesFromConfig()
                                    nullptr, int(m_driveLetterNames.size()))
                                     .arg(m_driveLetterNames.first());
         m_loadWarnings.append(message);
-        qWarning("%s", qPrintable(message));
+        qCWarning(lcProject, "%s", qPrintable(message));
     }
 }
 
@@ -448,7 +449,7 @@ void TwObjectProject::openMovie()
     m_movie.reset();
     const MovieInputFactory& factory = movieInputFactory();
     if (!factory || !m_configuration) {
-        qWarning("QuickTime VR input is not available in this build");
+        qCWarning(lcProject, "QuickTime VR input is not available in this build");
         setDimensions(1, 1, 1, 1);
         return;
     }
@@ -499,7 +500,7 @@ int TwObjectProject::writeXml(const QString& fileName)
     QSaveFile file(fileName);
     if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly)) {
         m_errorString = QStringLiteral("Error opening file '%1'!").arg(fileName);
-        qWarning("%s", qPrintable(m_errorString));
+        qCWarning(lcProject, "%s", qPrintable(m_errorString));
         return -1;
     }
     syncImagesToConfig();
@@ -515,7 +516,7 @@ int TwObjectProject::writeXml(const QString& fileName)
     // commit replaces the old file only when every byte reached the disk.
     if (!file.commit()) {
         m_errorString = tr("Error writing file '%1': %2").arg(fileName, file.errorString());
-        qWarning("%s", qPrintable(m_errorString));
+        qCWarning(lcProject, "%s", qPrintable(m_errorString));
         return -1;
     }
     return 0;

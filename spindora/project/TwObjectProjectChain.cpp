@@ -14,6 +14,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriter.h"
 #include "spindora/image/TwMaskDistanceMap.h"
+#include "spindora/project/ProjectLogging.h"
 #include "spindora/project/TwOutputEncoding.h"
 
 #include <QDebug>
@@ -74,7 +75,7 @@ bool isCancelled(TwProgress* progress, TwProgress* loaderProgress)
 void TwObjectProject::setChainError(const QString& message)
 {
     m_errorString = message;
-    qWarning("%s", qPrintable(message));
+    qCWarning(lcProject, "%s", qPrintable(message));
 }
 
 QRect TwObjectProject::stageRect(const TwImage* image, const QRect& rect, int column, int row, int state) const
@@ -108,7 +109,7 @@ TwImage* TwObjectProject::cropAndLevels(TwImage* image, bool takeImage, const QR
     const RtvConfigObjectImageProcessing* processing = processingNode(m_configuration);
     const RtvConfigObjectLevels* levels = processing ? processing->levels : nullptr;
     if (levels && levels->enable() && !result->isEmpty()) {
-        qDebug() << "Levels on" << result->width() << "x" << result->height();
+        qCDebug(lcProject) << "Levels on" << result->width() << "x" << result->height();
         // Every pixel of the destination is written by the filter: no fill needed.
         std::unique_ptr<TwImage> destination(
             new TwImage(result->width(), result->height(), result->bytesPerChannel(), 0, 0, 0, -1));
@@ -241,7 +242,7 @@ TwImage* TwObjectProject::processImage(TwImage* image, QRect rect, float scale, 
     if (!first)
         return nullptr;
     TwImage* second = sharpenAndMasks(first, true, r, scale, column, row, state, offset);
-    qDebug() << "Processing Time: " << timer.elapsed() << " ms";
+    qCDebug(lcProject) << "Processing Time: " << timer.elapsed() << " ms";
     return second;
 }
 
@@ -274,7 +275,7 @@ TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgre
     if (picture) {
         rect = imageCropRect(picture.get(), column, row, state);
         if (rect.width() <= 0 || rect.height() <= 0) {
-            qWarning("The crop rectangle of %d x %d pixels is empty; picture %d gets the placeholder", rect.width(),
+            qCWarning(lcProject, "The crop rectangle of %d x %d pixels is empty; picture %d gets the placeholder", rect.width(),
                      rect.height(), index);
             picture.reset();
         }
@@ -315,7 +316,7 @@ TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgre
     first.reset();
     const QPointF offset((rect.left() * s - rect.left()) / s, (rect.top() * s - rect.top()) / s);
     TwImage* processed = sharpenAndMasks(resized.release(), true, rect, float(s), column, row, state, offset);
-    qDebug() << "Processing Time: " << timer.elapsed() << " ms";
+    qCDebug(lcProject) << "Processing Time: " << timer.elapsed() << " ms";
     return processed;
 }
 

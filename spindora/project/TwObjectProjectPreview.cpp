@@ -7,6 +7,7 @@
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/project/ProjectLogging.h"
 
 #include <memory>
 
@@ -100,7 +101,7 @@ QImage TwObjectProject::previewImage(int width, int height)
     TwImage scaled;
     if (!scaled.scaled(picture.get(), nullptr, int(std::max<qint64>(1, targetWidth)),
                        int(std::max<qint64>(1, targetHeight)))) {
-        qWarning("The preview picture of %lld x %lld pixels could not be made", targetWidth, targetHeight);
+        qCWarning(lcProject, "The preview picture of %lld x %lld pixels could not be made", targetWidth, targetHeight);
         return TwProject::previewImage(width, height);
     }
     // A toolkit picture carries no profile: its pixels must be sRGB, as the thumbnail's are.

@@ -3,6 +3,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriterJpeg.h"
 #include "spindora/image/TwImageReaderWriterPng.h"
+#include "spindora/project/ProjectLogging.h"
 
 #include <QBuffer>
 
@@ -15,7 +16,7 @@ QByteArray encode(TwImageReaderWriter& writer, TwImage* image)
     QByteArray data;
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::WriteOnly) || !writer.write(&buffer, nullptr)) {
-        qWarning("%s picture of %d x %d pixels could not be encoded: %s", qPrintable(writer.formatName()),
+        qCWarning(lcProject, "%s picture of %d x %d pixels could not be encoded: %s", qPrintable(writer.formatName()),
                  image->width(), image->height(), qPrintable(writer.errorString()));
         return QByteArray();
     }

@@ -4,6 +4,7 @@
 #include "spindora/core/widgets/TwColorButton.h"
 #include "spindora/core/widgets/TwFileLineEdit.h"
 #include "spindora/core/widgets/TwTagsWidget.h"
+#include "spindora/core/widgets/WidgetsLogging.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -209,7 +210,7 @@ void TwDialog::updateDataToUI()
         QVariant value;
         const int index = meta->indexOfProperty(binding->property.constData());
         if (index < 0)
-            qDebug() << "TwDialog: no property" << binding->property;
+            qCDebug(lcWidgets) << "TwDialog: no property" << binding->property;
         else
             value = meta->property(index).read(config);
         setWidgetValue(widget, value);

@@ -1,5 +1,7 @@
 #include "spindora/core/widgets/TwProgressDialog.h"
 
+#include "spindora/core/widgets/WidgetsLogging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialogButtonBox>
@@ -48,7 +50,7 @@ void TwProgressDialogSub::setText(const QString& text)
     const QString shown = title().isEmpty() ? text : title() + QStringLiteral("</br>") + text;
     if (m_label)
         m_label->setText(shown);
-    qDebug() << "Progress:" << shown;
+    qCDebug(lcWidgets) << "Progress:" << shown;
 }
 
 bool TwProgressDialogSub::isCancelled() const

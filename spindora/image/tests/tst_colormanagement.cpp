@@ -147,6 +147,8 @@ void TestColorManagement::initTestCase()
     // Everything below depends on the profile generated at build time.
     QVERIFY2(!adobeRgbColorProfile().isEmpty(),
              "the resource \":/resources/AdobeRGB1998.icc\" is missing from the image library");
+    // Some tests check the messages written to the debug channel.
+    QLoggingCategory::setFilterRules(QStringLiteral("spindora.image.debug=true"));
 }
 
 void TestColorManagement::adobeRgbProfile()

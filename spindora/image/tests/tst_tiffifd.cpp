@@ -306,6 +306,7 @@ void TestTiffIFD::gps()
     QCOMPARE(gps->gpsTimeStamp(), 12.51);
     QVERIFY(!p.ifd0->exifDirectory());
 
+    QLoggingCategory::setFilterRules(QStringLiteral("spindora.image.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "Exif: Invalid format");
     QCOMPARE(gps->entry(18)->degrees(), 0.0);
     QTest::ignoreMessage(QtDebugMsg, "Exif: Invalid format");

@@ -5,7 +5,6 @@
 #include "spindora/project/TwObjectProject.h"
 
 #include <QDomDocument>
-#include <QLoggingCategory>
 #include <QtTest>
 
 #include <climits>
@@ -97,8 +96,6 @@ void TestImageOffsets::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("tst_imageoffsets"));
     QStandardPaths::setTestModeEnabled(true);
-    // The dewobble's diagnostics would drown the test log.
-    QLoggingCategory::setFilterRules(QStringLiteral("spindora.dewobble=false"));
 }
 
 void TestImageOffsets::angle_data()

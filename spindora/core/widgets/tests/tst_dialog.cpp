@@ -511,6 +511,7 @@ void TestDialog::unknownPropertyName()
     Values values;
     dialog.addBinding(line, &values, "noSuchProperty");
     dialog.addBinding(spin, &values, "Number");
+    QLoggingCategory::setFilterRules(QStringLiteral("spindora.widgets.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "TwDialog: no property \"noSuchProperty\"");
     QTest::ignoreMessage(QtDebugMsg, "TwDialog: no property \"Number\"");
     dialog.updateDataToUI();

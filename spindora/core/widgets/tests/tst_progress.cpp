@@ -113,6 +113,7 @@ void TestProgress::baseKeepsValuesSilently()
 
 void TestProgress::baseWritesTextAndErrorsToDebug()
 {
+    QLoggingCategory::setFilterRules(QStringLiteral("spindora.*.debug=true"));
     TwProgress progress;
     progress.setTitle(QStringLiteral("Export"));
     QTest::ignoreMessage(QtDebugMsg, "\"Saving\"");
@@ -189,6 +190,7 @@ void TestProgress::labelShowsTitleAndText()
     TwProgressDialogSub* line = dialog.currentProgress();
     QCOMPARE(line->label()->text(), QStringLiteral("-"));
     line->setTitle(title);
+    QLoggingCategory::setFilterRules(QStringLiteral("spindora.*.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QLatin1Char('"') + text + QLatin1Char('"')));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Progress: \"") + shown + QLatin1Char('"')));
     line->setText(text);
@@ -271,6 +273,7 @@ void TestProgress::lineWithoutDialogActsLikeTheBase()
     line.setValue(3);
     line.finish();
     QCOMPARE(line.value(), 3);
+    QLoggingCategory::setFilterRules(QStringLiteral("spindora.*.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "\"Disk full\"");
     line.error(QStringLiteral("Disk full"));
 }

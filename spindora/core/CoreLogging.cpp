@@ -1,0 +1,3 @@
+#include "spindora/core/CoreLogging.h"
+
+Q_LOGGING_CATEGORY(lcCore, "spindora.core", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "spindora/image/ImageLogging.h"
+
+Q_LOGGING_CATEGORY(lcImage, "spindora.image", QtInfoMsg)
