@@ -25,6 +25,8 @@ function(spindora_qtest name)
   add_executable(${name} ${ARG_SOURCES})
   studio_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
+  # Helpers every Spindora test may use (ToolTestSupport.h: outside tools).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/spindora/testsupport)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"

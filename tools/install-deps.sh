@@ -11,7 +11,7 @@ packages="
   libjpeg62-turbo-dev libpng-dev libtiff-dev liblcms2-dev zlib1g-dev
   libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl pngcheck imagemagick
   locales-all
-  desktop-file-utils zip unzip lame python3 libvips-tools
+  desktop-file-utils libglib2.0-bin zip unzip lame python3 libvips-tools
 "
 
 missing=""

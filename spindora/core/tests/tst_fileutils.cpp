@@ -1,3 +1,5 @@
+#include "ToolTestSupport.h"
+
 #include "spindora/core/TwFileUtils.h"
 
 #include <QCryptographicHash>
@@ -48,7 +50,7 @@ void verifyManifestWithSha256sum(const QString& folder)
     if (!QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(shippedManifestName)))
         return;   // nothing recorded
     if (QStandardPaths::findExecutable(QStringLiteral("sha256sum")).isEmpty()) {
-        qWarning("sha256sum is not installed: the manifest is not cross-checked");
+        WARN_WITHOUT_TOOL("sha256sum is not installed: the manifest is not cross-checked");
         return;
     }
     QProcess process;

@@ -169,7 +169,7 @@ void TestMp3FrameParser::framesOfLame()
     QFETCH(int, kbps);
     QFETCH(bool, stereo);
     if (QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty())
-        QSKIP("lame is not installed");
+        SKIP_WITHOUT_TOOL("lame is not installed");
 
     // One second of a 440 Hz tone, 16-bit little-endian samples.
     QByteArray pcm;

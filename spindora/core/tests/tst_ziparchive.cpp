@@ -64,7 +64,7 @@ QByteArray readBytes(const QString& path)
 #define REQUIRE_TOOL(name)                                                                                             \
     do {                                                                                                               \
         if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty())                                            \
-            QSKIP(name " is not installed");                                                                           \
+            SKIP_WITHOUT_TOOL(name " is not installed");                                                               \
     } while (false)
 
 // Python's zipfile reads the archive, checks every CRC (testzip) and describes each entry.
@@ -449,7 +449,7 @@ void TestZipArchive::roundTrip()
     // Python's zipfile finds the same entries, good CRCs, the method, a date of today and the
     // UTF-8 flag exactly on names outside ASCII.
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) {
-        qWarning("python3 is not installed: the cross-check with zipfile is skipped");
+        WARN_WITHOUT_TOOL("python3 is not installed: the cross-check with zipfile is skipped");
     } else {
         const QJsonObject described = describeWithPython(path);
         QVERIFY2(!described.isEmpty(), "python3 zipfile cannot read the archive");
@@ -477,7 +477,7 @@ void TestZipArchive::roundTrip()
 
     // unzip tests every entry and extracts the same files under the same (UTF-8) names.
     if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
-        qWarning("unzip is not installed: the cross-check with unzip is skipped");
+        WARN_WITHOUT_TOOL("unzip is not installed: the cross-check with unzip is skipped");
     } else if (!contents.isEmpty()) {   // unzip warns about an archive without entries
         QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-tq"), path}), 0);
         const QString out = dir.filePath(QStringLiteral("unzipped"));
@@ -557,7 +557,7 @@ void TestZipArchive::readsArchivesOfOtherTools()
     QFETCH(bool, descriptors);
     QFETCH(Contents, expected);
     if (QStandardPaths::findExecutable(program).isEmpty())
-        QSKIP(qPrintable(program + QStringLiteral(" is not installed")));
+        SKIP_WITHOUT_TOOL(qPrintable(program + QStringLiteral(" is not installed")));
     if (program == QLatin1String("python3") && arguments.at(1).contains(QLatin1String("mkdir"))) {
         QByteArray version;
         run(program, {QStringLiteral("-c"), QStringLiteral("import sys; print(sys.version_info >= (3, 11))")}, QString(), &version);
@@ -972,7 +972,9 @@ void TestZipArchive::entryCountLimit()
     ZipArchive again;
     QCOMPARE(again.readFile(path), int(ZipArchive::Ok));
     QCOMPARE(again.count(), ZipArchive::maxEntryCount);
-    if (!QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) {
+    if (!ToolTest::has(QStringLiteral("python3"))) {
+        WARN_WITHOUT_TOOL("python3 is not installed: the cross-check with zipfile is skipped");
+    } else {
         QByteArray output;
         const QString count = QStringLiteral("import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).infolist()))");
         QCOMPARE(run(QStringLiteral("python3"), {QStringLiteral("-c"), count, path}, QString(), &output), 0);

@@ -5,6 +5,8 @@
 // a full device, and a cancelled save that keeps the earlier file.
 #pragma once
 
+#include "ToolTestSupport.h"
+
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriter.h"
@@ -111,7 +113,7 @@ inline bool imagesMatch(TwImage& actual, TwImage& expected, double tolerance, bo
 // The path of a command line tool, empty when it is not installed.
 inline QString tool(const QString& name)
 {
-    return QStandardPaths::findExecutable(name);
+    return ToolTest::find(name);
 }
 
 // Runs a tool to its end (at most 60 s); its exit code, -1 when it did not run or end.

@@ -1,6 +1,8 @@
 // Colour management: the generated Adobe RGB (1998) profile (read back by Little CMS and by
 // exiftool), conversions from Adobe RGB to sRGB against a reference computed here from the two
 // colour spaces' definitions, damaged profiles, and the Exif marks of an Adobe RGB picture.
+#include "ToolTestSupport.h"
+
 #include "spindora/image/TwColorManagement.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwTiffIFD.h"
@@ -90,11 +92,6 @@ Vec3 referenceAdobeToSrgb8(int r, int g, int b)
     return out;
 }
 
-bool haveTool(const QString& name)
-{
-    return !QStandardPaths::findExecutable(name).isEmpty();
-}
-
 QByteArray grayProfile()
 {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
@@ -181,8 +178,8 @@ void TestColorManagement::adobeRgbProfile()
 
 void TestColorManagement::exiftoolReadsAdobeRgbProfile()
 {
-    if (!haveTool("exiftool"))
-        QSKIP("exiftool is not installed");
+    if (!ToolTest::has("exiftool"))
+        SKIP_WITHOUT_TOOL("exiftool is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("AdobeRGB1998.icc");

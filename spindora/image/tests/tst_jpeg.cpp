@@ -151,7 +151,7 @@ void verifyDecodesLikeDjpeg(const QByteArray& jpeg)
 {
     const QString djpeg = tool(QStringLiteral("djpeg"));
     if (djpeg.isEmpty())
-        QSKIP("djpeg (libjpeg-turbo-progs) is not installed");
+        SKIP_WITHOUT_TOOL("djpeg (libjpeg-turbo-progs) is not installed");
     QByteArray ppm;
     QByteArray messages;
     QCOMPARE(runTool(djpeg, {QStringLiteral("-ppm")}, &ppm, &messages, jpeg), 0);
@@ -295,7 +295,7 @@ void TestJpeg::readsFilesOfOtherEncoders()
     QFETCH(QStringList, arguments);
     const QString path = tool(program);
     if (path.isEmpty())
-        QSKIP(qPrintable(program + QStringLiteral(" is not installed")));
+        SKIP_WITHOUT_TOOL(qPrintable(program + QStringLiteral(" is not installed")));
 
     QTemporaryDir dir;
     TwImage original;
@@ -355,7 +355,7 @@ void TestJpeg::writeOptions()
     QFETCH(QString, expectedDensity);
     const QString identify = tool(QStringLiteral("identify"));
     if (identify.isEmpty())
-        QSKIP("identify (ImageMagick) is not installed");
+        SKIP_WITHOUT_TOOL("identify (ImageMagick) is not installed");
 
     TwImage image;
     fillPattern(image, 64, 64, 1, false);
@@ -465,7 +465,7 @@ void TestJpeg::iccProfileSurvives()
     // And an independent reader puts the same profile together.
     const QString exiftool = tool(QStringLiteral("exiftool"));
     if (exiftool.isEmpty())
-        QSKIP("exiftool is not installed");
+        SKIP_WITHOUT_TOOL("exiftool is not installed");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("icc.jpg"));
     QVERIFY(writeFile(path, jpeg));
@@ -562,7 +562,7 @@ void TestJpeg::exifTagsFromExiftool()
     QFETCH(bool, adobeRgb);
     const QString exiftool = tool(QStringLiteral("exiftool"));
     if (exiftool.isEmpty())
-        QSKIP("exiftool is not installed");
+        SKIP_WITHOUT_TOOL("exiftool is not installed");
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("exif.jpg"));
@@ -693,7 +693,7 @@ void TestJpeg::corruptDataIsRefused()
         QVERIFY(!warning.isEmpty());
         QVERIFY2(error.contains(warning), qPrintable(error + QStringLiteral(" / ") + warning));
     } else {
-        qWarning("djpeg is not installed: the cross-check is skipped");
+        WARN_WITHOUT_TOOL("djpeg is not installed: the cross-check is skipped");
     }
 
     // The picture has its full size; the rows never decoded stay transparent black.
@@ -740,6 +740,8 @@ void TestJpeg::warningsAboutWholeData()
         int exitCode = 0;
         djpegWarning(djpeg, data, &exitCode);
         QCOMPARE(exitCode, 2);   // djpeg warns about each of these files
+    } else {
+        WARN_WITHOUT_TOOL("djpeg is not installed: the cross-check is skipped");
     }
 
     TwImage image;

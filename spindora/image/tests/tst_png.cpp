@@ -195,7 +195,7 @@ void TestPng::independentCheck()
     QFETCH(QString, expectedLayout);
     const QString pngcheck = tool(QStringLiteral("pngcheck"));
     if (pngcheck.isEmpty())
-        QSKIP("pngcheck is not installed");
+        SKIP_WITHOUT_TOOL("pngcheck is not installed");
 
     TwImage image;
     fillPattern(image, 90, 70, depth, true);
@@ -261,7 +261,7 @@ void TestPng::iccProfileSurvives()
 
     const QString exiftool = tool(QStringLiteral("exiftool"));
     if (exiftool.isEmpty())
-        QSKIP("exiftool is not installed");
+        SKIP_WITHOUT_TOOL("exiftool is not installed");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("icc.png"));
     QVERIFY(writeFile(path, png));
@@ -343,7 +343,7 @@ void TestPng::interlacedFromImageMagick()
     const QString convert = tool(QStringLiteral("convert"));
     const QString pngcheck = tool(QStringLiteral("pngcheck"));
     if (convert.isEmpty() || pngcheck.isEmpty())
-        QSKIP("convert (ImageMagick) or pngcheck is not installed");
+        SKIP_WITHOUT_TOOL("convert (ImageMagick) or pngcheck is not installed");
 
     TwImage original;
     fillPattern(original, width, height, depth, withAlpha);

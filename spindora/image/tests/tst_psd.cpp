@@ -634,7 +634,7 @@ void TestPsd::imageMagickReadsOurs()
     const QString identify = tool("identify");
     const QString convert = tool("convert");
     if (identify.isEmpty() || convert.isEmpty())
-        QSKIP("ImageMagick is not installed");
+        SKIP_WITHOUT_TOOL("ImageMagick is not installed");
     QTemporaryDir dir;
     const QString path = dir.filePath(version == 2 ? "ours.psb" : "ours.psd");
     TwImage image;
@@ -687,7 +687,7 @@ void TestPsd::weReadImageMagick()
     QFETCH(bool, alpha);
     const QString convert = tool("convert");
     if (convert.isEmpty())
-        QSKIP("ImageMagick is not installed");
+        SKIP_WITHOUT_TOOL("ImageMagick is not installed");
     QTemporaryDir dir;
     TwImage source;
     fillPattern(source, 90, 61, depth, false);

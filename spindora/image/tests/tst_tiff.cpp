@@ -480,7 +480,7 @@ void TestTiff::writtenTags()
     const QString tiffdump = tool(QStringLiteral("tiffdump"));
     const QString tiffinfo = tool(QStringLiteral("tiffinfo"));
     if (tiffdump.isEmpty() || tiffinfo.isEmpty())
-        QSKIP("tiffdump or tiffinfo (libtiff-tools) is not installed");
+        SKIP_WITHOUT_TOOL("tiffdump or tiffinfo (libtiff-tools) is not installed");
 
     std::unique_ptr<TwImage> image;
     if (tiledData.isNull()) {
@@ -611,7 +611,7 @@ void TestTiff::filesOfOtherTools()
     const QString executable = tool(program);
     const QString tiffdump = tool(QStringLiteral("tiffdump"));
     if (executable.isEmpty() || tiffdump.isEmpty())
-        QSKIP(qPrintable(program + QStringLiteral(" or tiffdump is not installed")));
+        SKIP_WITHOUT_TOOL(qPrintable(program + QStringLiteral(" or tiffdump is not installed")));
 
     TwImage original;
     fillPattern(original, 300, 260, depth, withAlpha);
@@ -779,7 +779,7 @@ void TestTiff::lazyLoading()
     if (!tiffcpArguments.isEmpty()) {
         const QString tiffcp = tool(QStringLiteral("tiffcp"));
         if (tiffcp.isEmpty())
-            QSKIP("tiffcp is not installed");
+            SKIP_WITHOUT_TOOL("tiffcp is not installed");
         const QString copy = dir.filePath(QStringLiteral("copy.tif"));
         QCOMPARE(runTool(tiffcp, tiffcpArguments + QStringList {path, copy}), 0);
         path = copy;
@@ -915,7 +915,7 @@ void TestTiff::iccProfile()
 
     const QString exiftool = tool(QStringLiteral("exiftool"));
     if (exiftool.isEmpty())
-        QSKIP("exiftool is not installed");
+        SKIP_WITHOUT_TOOL("exiftool is not installed");
     QByteArray extracted;
     QCOMPARE(runTool(exiftool, {QStringLiteral("-b"), QStringLiteral("-ICC_Profile"), path}, &extracted), 0);
     QCOMPARE(extracted, profile);
@@ -935,7 +935,7 @@ void TestTiff::exifGpsAndTexts()
     QFETCH(QString, disabledSetting);
     const QString exiftool = tool(QStringLiteral("exiftool"));
     if (exiftool.isEmpty())
-        QSKIP("exiftool is not installed");
+        SKIP_WITHOUT_TOOL("exiftool is not installed");
     TwImage image;
     fillPattern(image, 30, 20, 1, true);
     QTemporaryDir dir;
@@ -1067,7 +1067,7 @@ void TestTiff::directoryLoops()
 
     const QString exiftool = tool(QStringLiteral("exiftool"));
     if (exiftool.isEmpty())
-        QSKIP("exiftool is not installed");
+        SKIP_WITHOUT_TOOL("exiftool is not installed");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("loop.tif"));
     QVERIFY(original.save(path, nullptr));

@@ -1,6 +1,8 @@
 // Reading and writing of TIFF/Exif directories: hand-made blocks in both byte orders, corrupt
 // blocks (loops, offsets past the end, huge counts), a round trip through our writer, and blocks
 // exchanged with exiftool in both directions.
+#include "ToolTestSupport.h"
+
 #include "spindora/image/TwTiffIFD.h"
 
 #include <QBuffer>
@@ -111,11 +113,6 @@ struct Parsed {
         headerOk = ifd0->readHeader();
     }
 };
-
-bool haveTool(const QString& name)
-{
-    return !QStandardPaths::findExecutable(name).isEmpty();
-}
 
 } // namespace
 
@@ -551,8 +548,8 @@ void TestTiffIFD::roundTrip()
 
 void TestTiffIFD::exiftoolReadsOurBlock()
 {
-    if (!haveTool("exiftool"))
-        QSKIP("exiftool is not installed");
+    if (!ToolTest::has("exiftool"))
+        SKIP_WITHOUT_TOOL("exiftool is not installed");
     for (bool little : {false, true}) {
         TwTiffIFD ifd0, exif, gps;
         ifd0.setLittleEndian(little);
@@ -607,10 +604,10 @@ void TestTiffIFD::readsExiftoolBlock()
 {
     QFETCH(QString, container);
     QFETCH(QString, byteOrder);
-    if (!haveTool("exiftool"))
-        QSKIP("exiftool is not installed");
-    if (container == "jpg" && !haveTool("cjpeg"))
-        QSKIP("cjpeg is not installed");
+    if (!ToolTest::has("exiftool"))
+        SKIP_WITHOUT_TOOL("exiftool is not installed");
+    if (container == "jpg" && !ToolTest::has("cjpeg"))
+        SKIP_WITHOUT_TOOL("cjpeg is not installed");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

@@ -4,6 +4,8 @@
 //
 // The test runs with HOME in a temporary folder, so the Desktop and the settings folder it writes
 // to are never the real user's.
+#include "ToolTestSupport.h"
+
 #include "spindora/core/DesktopEntry.h"
 #include "spindora/core/widgets/DlgCreateObjectDroplet.h"
 
@@ -180,11 +182,6 @@ QString validate(const QString& path)
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || report.contains(QLatin1String("error")))
         return report.isEmpty() ? QStringLiteral("exit code %1").arg(process.exitCode()) : report;
     return QString();
-}
-
-bool hasTool(const char* name)
-{
-    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
 }
 
 // Names a user might give a droplet; all are valid.
@@ -364,8 +361,8 @@ void TestDroplet::entryValidates_data()
 
 void TestDroplet::entryValidates()
 {
-    if (!hasTool("desktop-file-validate"))
-        QSKIP("desktop-file-validate (Debian desktop-file-utils) is not installed");
+    if (!ToolTest::has(QStringLiteral("desktop-file-validate")))
+        SKIP_WITHOUT_TOOL("desktop-file-validate (Debian desktop-file-utils) is not installed");
     QFETCH(QString, name);
     QTemporaryDir dir;
     DesktopEntry entry;
@@ -387,8 +384,8 @@ void TestDroplet::entryValidates()
 // what was meant.
 void TestDroplet::launcherStartsWithTheArguments()
 {
-    if (!hasTool("gio"))
-        QSKIP("gio (Debian libglib2.0-bin) is not installed");
+    if (!ToolTest::has(QStringLiteral("gio")))
+        SKIP_WITHOUT_TOOL("gio (Debian libglib2.0-bin) is not installed");
     QTemporaryDir dir;
     // No "%" in the program's own path: GLib looks for the program before it undoes "%%".
     const QString programFolder = dir.filePath(QStringLiteral("my \"progs\" $HOME 'x' \\ ;"));
@@ -620,7 +617,9 @@ void TestDroplet::awkwardNames()
     QCOMPARE(launcher.keys.value(QStringLiteral("Name")), name);
     QCOMPARE(launcher.arguments,
              (QStringList {QCoreApplication::applicationFilePath(), "--askud", "-t", copy, "-x", "<%F>"}));
-    if (hasTool("desktop-file-validate")) {
+    if (!ToolTest::has(QStringLiteral("desktop-file-validate"))) {
+        WARN_WITHOUT_TOOL("desktop-file-validate (Debian desktop-file-utils) is not installed: the launcher is not validated");
+    } else {
         const QString report = validate(launcherPath);
         QVERIFY2(report.isEmpty(), qPrintable(report));
     }

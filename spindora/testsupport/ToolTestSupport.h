@@ -1,6 +1,8 @@
 // Running command line tools from the tests.
 #pragma once
 
+#include "ToolAvailability.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
