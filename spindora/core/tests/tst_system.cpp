@@ -273,8 +273,10 @@ void TestSystem::sleepMilliseconds_data()
     QTest::addColumn<int>("atLeast");
     QTest::addColumn<int>("atMost");
 
-    QTest::newRow("zero returns at once") << 0 << 0 << 50;
-    QTest::newRow("negative returns at once") << -5 << 0 << 50;
+    // The upper bounds leave room for a loaded machine that does not schedule the test at once;
+    // a negative time taken as a huge unsigned one would still never return.
+    QTest::newRow("zero returns at once") << 0 << 0 << 1000;
+    QTest::newRow("negative returns at once") << -5 << 0 << 1000;
     QTest::newRow("30 ms") << 30 << 30 << 2000;
 }
 

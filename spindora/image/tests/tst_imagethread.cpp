@@ -3,7 +3,6 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImageThread.h"
 
-#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
@@ -204,18 +203,16 @@ void TestImageThread::cancelStopsEveryWorker()
     assignInterleavedRows(threads, 400, RowOrder::FirstWorkerLast);
     RecordingProgress progress;
     progress.cancelAt = 1;
-    QElapsedTimer timer;
-    timer.start();
     QCOMPARE(runImageThreads(threads, &progress), -1);
-    // Back as soon as every worker finished its current row: well before the full run.
-    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(TwImageThread::runningWorkers(), 0);
     QCOMPARE(liveWorkers.load(), 0);
     int done = 0;
     for (const QVector<int>& r : rows)
         done += r.size();
+    // Back as soon as every worker finished its current row: well before the full run. Counted
+    // in rows rather than milliseconds, so that a loaded machine slows both sides alike.
     QVERIFY(done > 0);
-    QVERIFY(done < 400);
+    QVERIFY2(done < 400 / 2, qPrintable(QString::number(done)));
     QVERIFY(progress.errors.isEmpty());
 }
 

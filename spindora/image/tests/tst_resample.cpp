@@ -538,14 +538,12 @@ void TestResample::cancelInTheMiddleOfScaled()
     TwImage destination;
     CancellingProgress progress;
     progress.cancelAbove = 0;
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(!destination.scaled(&source, &progress, 2500, 400));
     QCOMPARE(TwImageThread::runningWorkers(), 0);
     QVERIFY(progress.isCancelled());
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     // Every row is either finished or transparent black: the rows finished before the cancel
-    // are written, the others cleared.
+    // are written, the others cleared. Fewer than half written shows the cancel stopped the run
+    // early, however slow the machine.
     QCOMPARE(destination.width(), 2500);
     int written = 0;
     for (int y = 0; y < destination.height(); ++y) {

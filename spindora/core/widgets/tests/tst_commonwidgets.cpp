@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -60,11 +61,15 @@ private:
 };
 
 // The names of the entries of the popup menu a context-menu event opens, or a single "<none>"
-// when no menu opened.
+// when no menu opened. The widgets run their menus with exec(): the event returns only once the
+// menu is closed, so a poll that reads and closes the menu while it runs needs no wait after the
+// event, and a menu still open afterwards was not run that way.
 QStringList contextMenuEntries(QWidget* widget)
 {
     QStringList entries(QStringLiteral("<none>"));
-    QTimer::singleShot(50, [&entries] {
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&entries] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             entries.clear();
             for (QAction* action : menu->actions())
@@ -73,9 +78,13 @@ QStringList contextMenuEntries(QWidget* widget)
             menu->close();
         }
     });
+    poll.start();
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(widget, &event);
-    QTest::qWait(100);
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return {QStringLiteral("<menu left open>")};
+    }
     return entries;
 }
 
@@ -587,9 +596,12 @@ void TestCommonWidgets::tagLabelIconRemovesTheTag()
     // label's own mouse event.
     QTest::mouseClick(glass, Qt::LeftButton, Qt::NoModifier, QPoint(2, middle));
     QCOMPARE(tags.tags().size(), 2);
+    const QPointer<TwTagLabel> removed(glass);
     QTest::mouseClick(glass, Qt::LeftButton, Qt::NoModifier, QPoint(glass->iconLeft() + 3, middle));
     QCOMPARE(tags.tags(), QStringList(QStringLiteral("blue")));
-    QTest::qWait(10);
+    // The label goes once its own event is over, not under it.
+    QVERIFY(removed);
+    QTRY_VERIFY_WITH_TIMEOUT(!removed, 10000);
 }
 
 void TestCommonWidgets::tagTypedIntoTheComboBox()

@@ -30,10 +30,11 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             auto* box = qobject_cast<TwMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box == m_last)
+            // A box is marked on the box itself once answered: the next box may well be made at
+            // the address of the one before, so an address cannot tell two boxes apart.
+            if (!box || box->property(kAnsweredProperty).isValid())
                 return;
-            m_last = box;
-            ++shown;
+            box->setProperty(kAnsweredProperty, ++shown);
             texts << box->label()->text();
             m_answer(box);
         });
@@ -44,9 +45,9 @@ public:
     QStringList texts;
 
 private:
+    static constexpr const char* kAnsweredProperty = "tst_answered";
     std::function<void(TwMessageBox*)> m_answer;
     QTimer m_timer;
-    TwMessageBox* m_last = nullptr;
 };
 
 void confirmChecked(TwMessageBox* box)
