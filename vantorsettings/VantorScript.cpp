@@ -373,9 +373,18 @@ bool fitsForm(const Form& form, const CVantorScript::op& operation)
         const Operand& operand = form.operands[i];
         switch (operand.kind) {
         case Arg::BusId: usesBusId = true; break;
-        case Arg::Real:
+        case Arg::Real: usesValue[operand.field] = true; break;
         case Arg::Int:
-        case Arg::Wait: usesValue[operand.field] = true; break;
+        case Arg::Wait: {
+            // Written as its integer view, which reads back with the real view equal to it; a real
+            // view that holds more (a fraction or a number beyond 32 bits, as the general form can
+            // give) needs the general form.
+            const CVantorScript::Value& value = valueField(operation, operand.field);
+            if (value.real != static_cast<double>(value.integer))
+                return false;
+            usesValue[operand.field] = true;
+            break;
+        }
         case Arg::Name:
             if (!isName(operation.text))
                 return false;
