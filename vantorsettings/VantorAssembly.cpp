@@ -77,10 +77,14 @@ bool validFStopTable(const std::vector<std::pair<double, double>>& table)
     return true;
 }
 
-// Linear interpolation of y over x along a table sorted by rising x, end values beyond it.
+// Linear interpolation of y over x between two table points, x lying between x0 and x1. A file may
+// hold any finite numbers, so the points may lie further apart than a double reaches: the span is
+// taken in halves and y as a weighted mean, which keeps the answer finite and between y0 and y1.
 double interpolate(double x, double x0, double y0, double x1, double y1)
 {
-    return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+    const double span = x1 / 2 - x0 / 2;
+    const double t = span != 0 ? (x / 2 - x0 / 2) / span : 0;
+    return std::clamp(y0 * (1 - t) + y1 * t, std::min(y0, y1), std::max(y0, y1));
 }
 
 }  // namespace

@@ -12,9 +12,14 @@ using namespace vantortext;
 
 namespace {
 
+// Linear interpolation of r over v between two markers, v lying between v0 and v1. A file may hold
+// any finite numbers, so the markers may lie further apart than a double reaches: the span is taken
+// in halves and r as a weighted mean, which keeps the answer finite and between r0 and r1.
 double between(double v, double v0, double r0, double v1, double r1)
 {
-    return r0 + (v - v0) * (r1 - r0) / (v1 - v0);
+    const double span = v1 / 2 - v0 / 2;
+    const double t = span != 0 ? (v / 2 - v0 / 2) / span : 0;
+    return std::clamp(r0 * (1 - t) + r1 * t, std::min(r0, r1), std::max(r0, r1));
 }
 
 }  // namespace
