@@ -22,13 +22,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDialog>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QDialog;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTextBrowser;
