@@ -1,6 +1,7 @@
 // The assembly description and its file.
 #include "vantorsettings/VantorAssembly.h"
 
+#include "vantorsettings/Interpolation.h"
 #include "vantorsettings/TextFormat.h"
 
 #include "platform/stream.h"
@@ -75,16 +76,6 @@ bool validFStopTable(const std::vector<std::pair<double, double>>& table)
         direction = step;
     }
     return true;
-}
-
-// Linear interpolation of y over x between two table points, x lying between x0 and x1. A file may
-// hold any finite numbers, so the points may lie further apart than a double reaches: the span is
-// taken in halves and y as a weighted mean, which keeps the answer finite and between y0 and y1.
-double interpolate(double x, double x0, double y0, double x1, double y1)
-{
-    const double span = x1 / 2 - x0 / 2;
-    const double t = span != 0 ? (x / 2 - x0 / 2) / span : 0;
-    return std::clamp(y0 * (1 - t) + y1 * t, std::min(y0, y1), std::max(y0, y1));
 }
 
 }  // namespace
@@ -300,8 +291,8 @@ double CVantorAssembly::FStop2Value(double fNumber) const
     while (m_fStops[i].first < fNumber)
         ++i;
     // Apertures are spaced evenly in stops, so the iris moves linearly in log2 of the f-number.
-    return interpolate(std::log2(fNumber), std::log2(m_fStops[i - 1].first), m_fStops[i - 1].second,
-                       std::log2(m_fStops[i].first), m_fStops[i].second);
+    return vantortables::interpolate(std::log2(fNumber), std::log2(m_fStops[i - 1].first), m_fStops[i - 1].second,
+                                     std::log2(m_fStops[i].first), m_fStops[i].second);
 }
 
 double CVantorAssembly::Value2FStop(double value) const
@@ -321,8 +312,8 @@ double CVantorAssembly::Value2FStop(double value) const
     size_t i = 1;
     while (before(m_fStops[i].second, value))
         ++i;
-    const double stops = interpolate(value, m_fStops[i - 1].second, std::log2(m_fStops[i - 1].first),
-                                     m_fStops[i].second, std::log2(m_fStops[i].first));
+    const double stops = vantortables::interpolate(value, m_fStops[i - 1].second, std::log2(m_fStops[i - 1].first),
+                                                   m_fStops[i].second, std::log2(m_fStops[i].first));
     return std::exp2(stops);
 }
 

@@ -1,6 +1,7 @@
 // Zoom lenses: markers and the lens file.
 #include "vantorsettings/VantorLens.h"
 
+#include "vantorsettings/Interpolation.h"
 #include "vantorsettings/TextFormat.h"
 
 #include "platform/stream.h"
@@ -9,20 +10,6 @@
 #include <cmath>
 
 using namespace vantortext;
-
-namespace {
-
-// Linear interpolation of r over v between two markers, v lying between v0 and v1. A file may hold
-// any finite numbers, so the markers may lie further apart than a double reaches: the span is taken
-// in halves and r as a weighted mean, which keeps the answer finite and between r0 and r1.
-double between(double v, double v0, double r0, double v1, double r1)
-{
-    const double span = v1 / 2 - v0 / 2;
-    const double t = span != 0 ? (v / 2 - v0 / 2) / span : 0;
-    return std::clamp(r0 * (1 - t) + r1 * t, std::min(r0, r1), std::max(r0, r1));
-}
-
-}  // namespace
 
 unsigned long CVantorLens::ZoomDrive::GetMarkerCnt() const
 {
@@ -50,8 +37,8 @@ double CVantorLens::ZoomDrive::GetFocalLength(double driveAngle) const
     size_t i = 1;
     while (before(m_markers[i].driveAngle, driveAngle))
         ++i;
-    return between(driveAngle, m_markers[i - 1].driveAngle, m_markers[i - 1].focalLength, m_markers[i].driveAngle,
-                   m_markers[i].focalLength);
+    return vantortables::interpolate(driveAngle, m_markers[i - 1].driveAngle, m_markers[i - 1].focalLength,
+                                     m_markers[i].driveAngle, m_markers[i].focalLength);
 }
 
 double CVantorLens::ZoomDrive::GetDriveAngle(double focalLength) const
@@ -65,8 +52,8 @@ double CVantorLens::ZoomDrive::GetDriveAngle(double focalLength) const
     size_t i = 1;
     while (m_markers[i].focalLength < focalLength)
         ++i;
-    return between(focalLength, m_markers[i - 1].focalLength, m_markers[i - 1].driveAngle, m_markers[i].focalLength,
-                   m_markers[i].driveAngle);
+    return vantortables::interpolate(focalLength, m_markers[i - 1].focalLength, m_markers[i - 1].driveAngle,
+                                     m_markers[i].focalLength, m_markers[i].driveAngle);
 }
 
 double CVantorLens::ZoomDrive::GetFocalLengthMin() const
