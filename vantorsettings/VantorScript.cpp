@@ -359,9 +359,11 @@ bool parseLine(std::string_view line, CVantorScript::op& operation, bool& empty,
     return true;
 }
 
+// -0 counts as 0: both are written "0", so telling them apart here would make the record's line
+// change from one save to the next.
 bool isZero(const CVantorScript::Value& value)
 {
-    return value.real == 0.0 && !std::signbit(value.real) && value.integer == 0;
+    return value.real == 0.0 && value.integer == 0;
 }
 
 // True when the short form of the operation's code holds everything the record holds.

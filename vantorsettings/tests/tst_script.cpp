@@ -104,6 +104,9 @@ TEST(Script, Lines)
          "op 0x13000001 -1 0 12.5 360 0"},
         {"op 0x10000002 -1 1 2 3 4", withInt(withInt(withInt(withInt(makeOp(S::OpSyncShot), 1, 1), 2, 2), 3, 3), 4, 4),
          "syncshot 1 2 3 4"},
+        // A zero with a sign is a zero: no text tells the two apart.
+        {"op 4 -1 1500 -0 0 0", withReal(withInt(makeOp(S::OpWait), 1, 1500), 2, -0.0), "wait 1500"},
+        {"resume -0 0", makeOp(S::OpResumePoint), "resume"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -181,6 +184,7 @@ TEST(Script, RoundTrip)
     script.AddOp(withReal(makeOp(S::OpShot, 7), 2, 1.25));                 // unused fields set
     script.AddOp(withReal(makeOp(0x12345678, 4, "unknown"), 4, -7.5));
     script.AddOp(makeOp(static_cast<int32_t>(0xFFFFFFFEu)));
+    script.AddOp(withReal(withInt(makeOp(S::OpWait), 1, 1500), 3, -0.0));  // saved as a plain zero
 
     for (unsigned long i = 0; i < script.GetOpCnt(); ++i) {
         const Op& op = *script.GetOp(i);
