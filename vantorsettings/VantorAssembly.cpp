@@ -78,6 +78,12 @@ bool validFStopTable(const std::vector<std::pair<double, double>>& table)
     return true;
 }
 
+// The line Save writes for the head's name.
+std::string nameLine(const std::string& name)
+{
+    return "name = " + quote(name);
+}
+
 }  // namespace
 
 // Builds a description from an assembly file.
@@ -90,6 +96,11 @@ public:
         StructuredHandlers handlers;
         handlers.onAssignment = [&](const std::string& key, const std::string& value, bool quoted, std::string& message) {
             if (key == "name") {
+                const std::string why = tooLongToSave(nameLine(value).size());
+                if (!why.empty()) {
+                    message = "'name': " + why;
+                    return false;
+                }
                 result.name = value;
                 return true;
             }
@@ -207,8 +218,13 @@ bool CVantorAssembly::Save(DynStream* stream) const
         m_lastError = "no assembly file to write to";
         return false;
     }
+    const std::string why = tooLongToSave(nameLine(name).size());
+    if (!why.empty()) {
+        m_lastError = "'name': " + why;
+        return false;
+    }
     std::string text = "# VANTORmodular assembly description\n";
-    text += "name = " + quote(name) + "\n";
+    text += nameLine(name) + "\n";
     for (const IntKey& entry : kIntKeys)
         text += std::string(entry.name) + " = " + formatInt(this->*entry.member) + "\n";
     for (const RealKey& entry : kRealKeys) {

@@ -11,6 +11,16 @@
 
 using namespace vantortext;
 
+namespace {
+
+// The line Save writes for a description text.
+std::string textLine(const std::string& key, const std::string& value)
+{
+    return key + " = " + quote(value);
+}
+
+}  // namespace
+
 unsigned long CVantorLens::ZoomDrive::GetMarkerCnt() const
 {
     return static_cast<unsigned long>(m_markers.size());
@@ -105,16 +115,17 @@ bool CVantorLens::Load(DynStream* stream)
     bool markersSeen = false;
     StructuredHandlers handlers;
     handlers.onAssignment = [&](const std::string& key, const std::string& value, bool, std::string& message) {
-        if (key == "text1") {
-            result.text1 = value;
-            return true;
+        if (key != "text1" && key != "text2") {
+            message = "unknown key '" + key + "'";
+            return false;
         }
-        if (key == "text2") {
-            result.text2 = value;
-            return true;
+        const std::string why = tooLongToSave(textLine(key, value).size());
+        if (!why.empty()) {
+            message = "'" + key + "': " + why;
+            return false;
         }
-        message = "unknown key '" + key + "'";
-        return false;
+        (key == "text1" ? result.text1 : result.text2) = value;
+        return true;
     };
     handlers.onBlock = [&](const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
                            std::string& message) {
@@ -160,8 +171,15 @@ bool CVantorLens::Save(DynStream* stream) const
         return false;
     }
     std::string text = "# VANTORmodular zoom lens\n";
-    text += "text1 = " + quote(text1) + "\n";
-    text += "text2 = " + quote(text2) + "\n";
+    for (const auto& [key, value] : {std::pair<const char*, const std::string&>("text1", text1), {"text2", text2}}) {
+        const std::string line = textLine(key, value);
+        const std::string why = tooLongToSave(line.size());
+        if (!why.empty()) {
+            m_lastError = "'" + std::string(key) + "': " + why;
+            return false;
+        }
+        text += line + "\n";
+    }
     text += "\n# focal length in mm, zoom drive angle in degrees\nmarkers {\n";
     for (unsigned long i = 0; i < zoomDrive.GetMarkerCnt(); ++i) {
         const Marker* marker = zoomDrive.GetMarker(i);

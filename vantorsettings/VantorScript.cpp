@@ -282,8 +282,8 @@ bool hasOwnText(const Form& form)
     return false;
 }
 
-// Parses one line. empty is set for blank and comment lines (nothing to add).
-bool parseLine(std::string_view line, CVantorScript::op& operation, bool& empty, std::string& error)
+// Parses the fields of one line. empty is set for blank and comment lines (nothing to add).
+bool parseFields(std::string_view line, CVantorScript::op& operation, bool& empty, std::string& error)
 {
     empty = false;
     if (isBlankOrComment(line)) {
@@ -354,6 +354,23 @@ bool parseLine(std::string_view line, CVantorScript::op& operation, bool& empty,
     }
     if (!cursor.atEnd()) {
         error = "unexpected " + describe(cursor.rest()) + " (a text must be in double quotes)";
+        return false;
+    }
+    return true;
+}
+
+// Parses one line into an operation that Save can write again. empty is set for blank and
+// comment lines (nothing to add).
+bool parseLine(std::string_view line, CVantorScript::op& operation, bool& empty, std::string& error)
+{
+    if (!parseFields(line, operation, empty, error))
+        return false;
+    if (empty)
+        return true;
+    const std::string written = CVantorScript::OpToString(operation);
+    const std::string why = tooLongToSave(written.size());
+    if (!why.empty()) {
+        error = written.substr(0, written.find(' ')) + ": " + why;
         return false;
     }
     return true;
@@ -574,7 +591,13 @@ bool CVantorScript::Save(DynStream* stream) const
                 return false;
             }
         }
-        text += OpToString(operation);
+        const std::string line = OpToString(operation);
+        const std::string why = tooLongToSave(line.size());
+        if (!why.empty()) {
+            m_lastError = "operation " + formatInt(static_cast<int64_t>(i) + 1) + ": " + why;
+            return false;
+        }
+        text += line;
         text += '\n';
     }
     if (!write(stream, text) || dyn_fflush(stream) != 0) {
