@@ -25,7 +25,13 @@ struct Item {
 inline QString escaped(const QString& text, bool inAttribute, bool asciiOnly)
 {
     QString out;
-    for (const uint c : text.toUcs4()) {
+    for (int i = 0; i < text.size(); ++i) {
+        // Code points by hand: QString::fromUcs4 would take a leading U+FEFF for a byte order mark.
+        uint c = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
         if (c == '&')
             out += QLatin1String("&amp;");
         else if (c == '<')
@@ -38,8 +44,12 @@ inline QString escaped(const QString& text, bool inAttribute, bool asciiOnly)
             out += QStringLiteral("&#%1;").arg(c);
         else if (c > 0x7E && asciiOnly)
             out += QStringLiteral("&#%1;").arg(c);
-        else
-            out += QString::fromUcs4(&c, 1);
+        else if (QChar::requiresSurrogates(c)) {
+            out += QChar(QChar::highSurrogate(c));
+            out += QChar(QChar::lowSurrogate(c));
+        } else {
+            out += QChar(c);
+        }
     }
     return out;
 }
