@@ -482,7 +482,12 @@ bool CVantorConfig::PopParameter(const char* name)
     found->second.pop_back();
     if (found->second.empty())
         m_pushed.erase(found);
-    // The text came from valueText, so it always stores again.
+    // The text came from valueText, so it always stores again; a text goes back as it was, even
+    // one too long to be saved that a host put in directly.
+    if (key->kind == Kind::Text) {
+        this->*key->textMember = value;
+        return true;
+    }
     return storeText(*this, *key, index, value, false, m_lastError);
 }
 

@@ -90,6 +90,13 @@ TEST(Parameters, SetIntSetRealPushPop)
     EXPECT_FALSE(config.PopParameter("exposureTime"));
     EXPECT_FALSE(config.PopParameter("edition"));
     EXPECT_FALSE(config.PushParameter("unknown"));
+    // Even a text too long to be saved, put in by a host, comes back as it was.
+    const std::string longText(5000, 'x');
+    config.edition = longText;
+    EXPECT_TRUE(config.PushParameter("edition"));
+    EXPECT_TRUE(config.SetParameter("edition = short"));
+    EXPECT_TRUE(config.PopParameter("edition")) << config.LastError();
+    EXPECT_EQ(config.edition, longText);
     // Per bus id entries are separate keys.
     config.workPower[1] = 50;
     EXPECT_TRUE(config.PushParameter("workPower[1]"));
