@@ -195,6 +195,14 @@ std::string describe(std::string_view text)
     return quote(shown);
 }
 
+std::string tooLongToSave(size_t lineLength)
+{
+    if (lineLength <= kMaxLineLength)
+        return std::string();
+    return "the text is too long to be saved (its line would hold " + formatInt(static_cast<int64_t>(lineLength)) +
+           " characters with its escapes, at most " + formatInt(static_cast<int64_t>(kMaxLineLength)) + ")";
+}
+
 bool splitAssignment(std::string_view line, std::string& key, std::string& value, bool& quoted,
                      std::string& error)
 {

@@ -41,6 +41,11 @@ bool unquote(std::string_view text, std::string& value, size_t& consumed);
 // Why a text is not acceptable as a value of a kind, for messages: "\"abc\" is not a number".
 std::string describe(std::string_view text);
 
+// Why a line of that length cannot be saved, or empty when it can. Texts are saved quoted, where
+// escapes make them up to four times as long; a line longer than the reader takes is neither
+// written nor accepted on the way in, since it could not be read back.
+std::string tooLongToSave(size_t lineLength);
+
 // Splits "key = value   # comment" into key and value. A value in double quotes is unquoted (and
 // quoted is set); otherwise it runs up to a '#' and is trimmed. False (error set) when there is
 // no '=', no key, or a bad quoted text.

@@ -1,6 +1,7 @@
 // The assembly description and its file.
 #include "vantorsettings/VantorAssembly.h"
 
+#include "vantorsettings/Interpolation.h"
 #include "vantorsettings/TextFormat.h"
 
 #include "platform/stream.h"
@@ -77,10 +78,10 @@ bool validFStopTable(const std::vector<std::pair<double, double>>& table)
     return true;
 }
 
-// Linear interpolation of y over x along a table sorted by rising x, end values beyond it.
-double interpolate(double x, double x0, double y0, double x1, double y1)
+// The line Save writes for the head's name.
+std::string nameLine(const std::string& name)
 {
-    return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+    return "name = " + quote(name);
 }
 
 }  // namespace
@@ -95,6 +96,11 @@ public:
         StructuredHandlers handlers;
         handlers.onAssignment = [&](const std::string& key, const std::string& value, bool quoted, std::string& message) {
             if (key == "name") {
+                const std::string why = tooLongToSave(nameLine(value).size());
+                if (!why.empty()) {
+                    message = "'name': " + why;
+                    return false;
+                }
                 result.name = value;
                 return true;
             }
@@ -212,8 +218,13 @@ bool CVantorAssembly::Save(DynStream* stream) const
         m_lastError = "no assembly file to write to";
         return false;
     }
+    const std::string why = tooLongToSave(nameLine(name).size());
+    if (!why.empty()) {
+        m_lastError = "'name': " + why;
+        return false;
+    }
     std::string text = "# VANTORmodular assembly description\n";
-    text += "name = " + quote(name) + "\n";
+    text += nameLine(name) + "\n";
     for (const IntKey& entry : kIntKeys)
         text += std::string(entry.name) + " = " + formatInt(this->*entry.member) + "\n";
     for (const RealKey& entry : kRealKeys) {
@@ -296,8 +307,8 @@ double CVantorAssembly::FStop2Value(double fNumber) const
     while (m_fStops[i].first < fNumber)
         ++i;
     // Apertures are spaced evenly in stops, so the iris moves linearly in log2 of the f-number.
-    return interpolate(std::log2(fNumber), std::log2(m_fStops[i - 1].first), m_fStops[i - 1].second,
-                       std::log2(m_fStops[i].first), m_fStops[i].second);
+    return vantortables::interpolate(std::log2(fNumber), std::log2(m_fStops[i - 1].first), m_fStops[i - 1].second,
+                                     std::log2(m_fStops[i].first), m_fStops[i].second);
 }
 
 double CVantorAssembly::Value2FStop(double value) const
@@ -317,8 +328,8 @@ double CVantorAssembly::Value2FStop(double value) const
     size_t i = 1;
     while (before(m_fStops[i].second, value))
         ++i;
-    const double stops = interpolate(value, m_fStops[i - 1].second, std::log2(m_fStops[i - 1].first),
-                                     m_fStops[i].second, std::log2(m_fStops[i].first));
+    const double stops = vantortables::interpolate(value, m_fStops[i - 1].second, std::log2(m_fStops[i - 1].first),
+                                                   m_fStops[i].second, std::log2(m_fStops[i].first));
     return std::exp2(stops);
 }
 

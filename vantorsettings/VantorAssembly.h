@@ -44,7 +44,8 @@ public:
     // bad value, an unknown key, an unclosed table (a truncated file) or a read error the
     // description stays as it was, the answer is false and LastError says what and where.
     bool Load(DynStream* stream);
-    // Writes the description so that Load gives it back. False when a write fails.
+    // Writes the description so that Load gives it back. False when a write fails, or (nothing
+    // written) when the name is too long for a line with its escapes (LastError).
     bool Save(DynStream* stream) const;
 
     // With x or y null (or count 0): the number of calibration points of the drive at busId

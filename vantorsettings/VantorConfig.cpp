@@ -244,9 +244,15 @@ bool storeText(V& values, const Key& key, int index, const std::string& text, bo
 {
     const std::string name = keyName(key, index);
     switch (key.kind) {
-    case Kind::Text:
+    case Kind::Text: {
+        const std::string why = tooLongToSave((name + " = " + quote(text)).size());
+        if (!why.empty()) {
+            error = "'" + name + "': " + why;
+            return false;
+        }
         values.*key.textMember = text;
         return true;
+    }
     case Kind::Bool:
     case Kind::BoolArray: {
         bool b = false;
@@ -377,8 +383,15 @@ bool CVantorConfig::Save(DynStream* stream) const
                 return false;
             }
         }
-        if (!isArray(key.kind))
-            text += std::string(key.name) + " = " + valueText(*this, key, -1, true) + "\n";
+        if (isArray(key.kind))
+            continue;
+        const std::string line = std::string(key.name) + " = " + valueText(*this, key, -1, true);
+        const std::string why = tooLongToSave(line.size());
+        if (!why.empty()) {
+            m_lastError = "'" + std::string(key.name) + "': " + why;
+            return false;
+        }
+        text += line + "\n";
     }
     // Per bus id only what differs from the defaults; a missing line keeps the default.
     for (int id = 0; id < kBusIds; ++id) {
@@ -469,7 +482,12 @@ bool CVantorConfig::PopParameter(const char* name)
     found->second.pop_back();
     if (found->second.empty())
         m_pushed.erase(found);
-    // The text came from valueText, so it always stores again.
+    // The text came from valueText, so it always stores again; a text goes back as it was, even
+    // one too long to be saved that a host put in directly.
+    if (key->kind == Kind::Text) {
+        this->*key->textMember = value;
+        return true;
+    }
     return storeText(*this, *key, index, value, false, m_lastError);
 }
 

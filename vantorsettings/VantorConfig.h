@@ -101,11 +101,14 @@ public:
     // parse, an unknown key, a value of the wrong kind or a read error nothing changes, the answer
     // is false and LastError names the line. Assembly, lens and script are not touched.
     bool Load(DynStream* stream);
-    // Writes every key of CVantorConfigValues. False when a write fails.
+    // Writes every key of CVantorConfigValues. False when a write fails, or (nothing written) when
+    // a value cannot be read back: a number that is not finite, a text too long for a line with its
+    // escapes (LastError).
     bool Save(DynStream* stream) const;
 
     // One assignment "key = value" (blanks around both allowed), as a settings file line. False
-    // (nothing changed, LastError says why) for an unknown key or a value of the wrong kind.
+    // (nothing changed, LastError says why) for an unknown key, a value of the wrong kind or a text
+    // too long for a line of the settings file.
     bool SetParameter(const char* text);
     // Sets a numeric key (an int key takes a real truncated toward zero; a bool key takes
     // "not 0"). False for an unknown or a text key, or a value that does not fit.

@@ -1,6 +1,7 @@
 // Zoom lenses: markers and the lens file.
 #include "vantorsettings/VantorLens.h"
 
+#include "vantorsettings/Interpolation.h"
 #include "vantorsettings/TextFormat.h"
 
 #include "platform/stream.h"
@@ -12,9 +13,10 @@ using namespace vantortext;
 
 namespace {
 
-double between(double v, double v0, double r0, double v1, double r1)
+// The line Save writes for a description text.
+std::string textLine(const std::string& key, const std::string& value)
 {
-    return r0 + (v - v0) * (r1 - r0) / (v1 - v0);
+    return key + " = " + quote(value);
 }
 
 }  // namespace
@@ -45,8 +47,8 @@ double CVantorLens::ZoomDrive::GetFocalLength(double driveAngle) const
     size_t i = 1;
     while (before(m_markers[i].driveAngle, driveAngle))
         ++i;
-    return between(driveAngle, m_markers[i - 1].driveAngle, m_markers[i - 1].focalLength, m_markers[i].driveAngle,
-                   m_markers[i].focalLength);
+    return vantortables::interpolate(driveAngle, m_markers[i - 1].driveAngle, m_markers[i - 1].focalLength,
+                                     m_markers[i].driveAngle, m_markers[i].focalLength);
 }
 
 double CVantorLens::ZoomDrive::GetDriveAngle(double focalLength) const
@@ -60,8 +62,8 @@ double CVantorLens::ZoomDrive::GetDriveAngle(double focalLength) const
     size_t i = 1;
     while (m_markers[i].focalLength < focalLength)
         ++i;
-    return between(focalLength, m_markers[i - 1].focalLength, m_markers[i - 1].driveAngle, m_markers[i].focalLength,
-                   m_markers[i].driveAngle);
+    return vantortables::interpolate(focalLength, m_markers[i - 1].focalLength, m_markers[i - 1].driveAngle,
+                                     m_markers[i].focalLength, m_markers[i].driveAngle);
 }
 
 double CVantorLens::ZoomDrive::GetFocalLengthMin() const
@@ -113,16 +115,17 @@ bool CVantorLens::Load(DynStream* stream)
     bool markersSeen = false;
     StructuredHandlers handlers;
     handlers.onAssignment = [&](const std::string& key, const std::string& value, bool, std::string& message) {
-        if (key == "text1") {
-            result.text1 = value;
-            return true;
+        if (key != "text1" && key != "text2") {
+            message = "unknown key '" + key + "'";
+            return false;
         }
-        if (key == "text2") {
-            result.text2 = value;
-            return true;
+        const std::string why = tooLongToSave(textLine(key, value).size());
+        if (!why.empty()) {
+            message = "'" + key + "': " + why;
+            return false;
         }
-        message = "unknown key '" + key + "'";
-        return false;
+        (key == "text1" ? result.text1 : result.text2) = value;
+        return true;
     };
     handlers.onBlock = [&](const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
                            std::string& message) {
@@ -168,8 +171,15 @@ bool CVantorLens::Save(DynStream* stream) const
         return false;
     }
     std::string text = "# VANTORmodular zoom lens\n";
-    text += "text1 = " + quote(text1) + "\n";
-    text += "text2 = " + quote(text2) + "\n";
+    for (const auto& [key, value] : {std::pair<const char*, const std::string&>("text1", text1), {"text2", text2}}) {
+        const std::string line = textLine(key, value);
+        const std::string why = tooLongToSave(line.size());
+        if (!why.empty()) {
+            m_lastError = "'" + std::string(key) + "': " + why;
+            return false;
+        }
+        text += line + "\n";
+    }
     text += "\n# focal length in mm, zoom drive angle in degrees\nmarkers {\n";
     for (unsigned long i = 0; i < zoomDrive.GetMarkerCnt(); ++i) {
         const Marker* marker = zoomDrive.GetMarker(i);

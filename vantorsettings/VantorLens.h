@@ -51,6 +51,8 @@ public:
 
     // Reads a lens file, replacing the lens. All or nothing, as the other files (LastError).
     bool Load(DynStream* stream);
+    // False when a write fails, or (nothing written) when a text is too long for a line with its
+    // escapes (LastError).
     bool Save(DynStream* stream) const;
 
     bool operator==(const CVantorLens& other) const;

@@ -282,8 +282,8 @@ bool hasOwnText(const Form& form)
     return false;
 }
 
-// Parses one line. empty is set for blank and comment lines (nothing to add).
-bool parseLine(std::string_view line, CVantorScript::op& operation, bool& empty, std::string& error)
+// Parses the fields of one line. empty is set for blank and comment lines (nothing to add).
+bool parseFields(std::string_view line, CVantorScript::op& operation, bool& empty, std::string& error)
 {
     empty = false;
     if (isBlankOrComment(line)) {
@@ -359,9 +359,28 @@ bool parseLine(std::string_view line, CVantorScript::op& operation, bool& empty,
     return true;
 }
 
+// Parses one line into an operation that Save can write again. empty is set for blank and
+// comment lines (nothing to add).
+bool parseLine(std::string_view line, CVantorScript::op& operation, bool& empty, std::string& error)
+{
+    if (!parseFields(line, operation, empty, error))
+        return false;
+    if (empty)
+        return true;
+    const std::string written = CVantorScript::OpToString(operation);
+    const std::string why = tooLongToSave(written.size());
+    if (!why.empty()) {
+        error = written.substr(0, written.find(' ')) + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+// -0 counts as 0: both are written "0", so telling them apart here would make the record's line
+// change from one save to the next.
 bool isZero(const CVantorScript::Value& value)
 {
-    return value.real == 0.0 && !std::signbit(value.real) && value.integer == 0;
+    return value.real == 0.0 && value.integer == 0;
 }
 
 // True when the short form of the operation's code holds everything the record holds.
@@ -373,9 +392,18 @@ bool fitsForm(const Form& form, const CVantorScript::op& operation)
         const Operand& operand = form.operands[i];
         switch (operand.kind) {
         case Arg::BusId: usesBusId = true; break;
-        case Arg::Real:
+        case Arg::Real: usesValue[operand.field] = true; break;
         case Arg::Int:
-        case Arg::Wait: usesValue[operand.field] = true; break;
+        case Arg::Wait: {
+            // Written as its integer view, which reads back with the real view equal to it; a real
+            // view that holds more (a fraction or a number beyond 32 bits, as the general form can
+            // give) needs the general form.
+            const CVantorScript::Value& value = valueField(operation, operand.field);
+            if (value.real != static_cast<double>(value.integer))
+                return false;
+            usesValue[operand.field] = true;
+            break;
+        }
         case Arg::Name:
             if (!isName(operation.text))
                 return false;
@@ -563,7 +591,13 @@ bool CVantorScript::Save(DynStream* stream) const
                 return false;
             }
         }
-        text += OpToString(operation);
+        const std::string line = OpToString(operation);
+        const std::string why = tooLongToSave(line.size());
+        if (!why.empty()) {
+            m_lastError = "operation " + formatInt(static_cast<int64_t>(i) + 1) + ": " + why;
+            return false;
+        }
+        text += line;
         text += '\n';
     }
     if (!write(stream, text) || dyn_fflush(stream) != 0) {

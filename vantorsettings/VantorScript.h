@@ -89,13 +89,16 @@ public:
     // replace). All or nothing: on a line that does not parse, or a read error, nothing is added,
     // the answer is false and LastError names the line and what is wrong with it.
     bool Load(DynStream* stream);
-    // Writes every operation as one line. False when a write fails (LastError says which).
+    // Writes every operation as one line. False when a write fails, or (nothing written) when a
+    // record cannot be read back: a value that is not a number, a line too long with the escapes
+    // of its text (LastError says which).
     bool Save(DynStream* stream) const;
 
     void ClearOps();
     // Parses one line (FORMATS.md) and appends its operation. Blank lines and comment lines
-    // ("#" first) add nothing and answer true; a line that does not parse adds nothing and
-    // answers false (LastError says why). A line counts as added when GetOpCnt grew.
+    // ("#" first) add nothing and answer true; a line that does not parse, or whose text would
+    // make the line Save writes too long, adds nothing and answers false (LastError says why). A
+    // line counts as added when GetOpCnt grew.
     bool AddOpFromString(const char* line);
     // Appends a copy of the operation (its next is ignored) and answers the stored record.
     op* AddOp(const op& operation);

@@ -316,6 +316,15 @@ TEST(SettingsFiles, BadFilesChangeNothing)
         {"script line that does not parse", "txt", "hmove 10\nvmove up\n", "line 2: vmove: \"up\" is not a number"},
         {"script unknown operation", "txt", "hmove 10\nfly 3\n", "line 2: unknown operation \"fly\""},
         {"script binary", "txt", std::string("shot\n\0\0\0", 8), "zero byte"},
+        // Texts whose escapes would make the line Save writes longer than a line may be.
+        {"settings text too long to save", "cfg", "edition = k" + std::string(1500, '\x01') + "\n",
+         "line 1: 'edition': the text is too long"},
+        {"assembly name too long to save", "asm", "name = a" + std::string(2100, '\\') + "\n",
+         "line 1: 'name': the text is too long"},
+        {"lens text too long to save", "lns", "text1 = x" + std::string(2100, '\t') + "y\n",
+         "line 1: 'text1': the text is too long"},
+        {"script text too long to save", "txt", "shot\nmessage " + std::string(1400, '\x01') + "\n",
+         "line 2: message: the text is too long"},
     };
     TempFolder folder;
     for (const BadFile& row : rows)
@@ -381,6 +390,30 @@ TEST(SettingsFiles, SaveRefusesWhatCannotLoadAndLogStream)
     EXPECT_NE(std::string(script.LastError()).find("operation 1"), std::string::npos);
 
     config.parkPosition[4] = 0;
+    // A text too long for a line of its file is refused, as it could not be read back.
+    const std::string tooLong(5000, 'x');
+    config.edition = tooLong;
+    EXPECT_FALSE(saveTo(folder.file("long.cfg"), [&](DynStream* s) { return config.Save(s); }));
+    EXPECT_NE(std::string(config.LastError()).find("'edition': the text is too long"), std::string::npos)
+        << config.LastError();
+    EXPECT_FALSE(config.SetParameter(("lensName = " + std::string(1100, '"')).c_str()));
+    config.edition.clear();
+    config.assembly.name = tooLong;
+    EXPECT_FALSE(saveTo(folder.file("long.asm"), [&](DynStream* s) { return config.assembly.Save(s); }));
+    EXPECT_NE(std::string(config.assembly.LastError()).find("'name': the text is too long"), std::string::npos);
+    CVantorLens lens;
+    lens.text2 = tooLong;
+    EXPECT_FALSE(saveTo(folder.file("long.lns"), [&](DynStream* s) { return lens.Save(s); }));
+    EXPECT_NE(std::string(lens.LastError()).find("'text2': the text is too long"), std::string::npos);
+    CVantorScript::op message;
+    message.code = CVantorScript::OpMessage;
+    message.text = tooLong;
+    CVantorScript longScript;
+    longScript.AddOp(message);
+    EXPECT_FALSE(saveTo(folder.file("long.txt"), [&](DynStream* s) { return longScript.Save(s); }));
+    EXPECT_NE(std::string(longScript.LastError()).find("operation 1: the text is too long"), std::string::npos)
+        << longScript.LastError();
+
     EXPECT_TRUE(config.OpenLogStream());  // no log file: nothing to open
     EXPECT_EQ(config.logStream, nullptr);
     config.logFile = folder.file("no/such/folder/head.log");

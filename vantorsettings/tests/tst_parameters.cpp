@@ -90,6 +90,13 @@ TEST(Parameters, SetIntSetRealPushPop)
     EXPECT_FALSE(config.PopParameter("exposureTime"));
     EXPECT_FALSE(config.PopParameter("edition"));
     EXPECT_FALSE(config.PushParameter("unknown"));
+    // Even a text too long to be saved, put in by a host, comes back as it was.
+    const std::string longText(5000, 'x');
+    config.edition = longText;
+    EXPECT_TRUE(config.PushParameter("edition"));
+    EXPECT_TRUE(config.SetParameter("edition = short"));
+    EXPECT_TRUE(config.PopParameter("edition")) << config.LastError();
+    EXPECT_EQ(config.edition, longText);
     // Per bus id entries are separate keys.
     config.workPower[1] = 50;
     EXPECT_TRUE(config.PushParameter("workPower[1]"));
@@ -162,6 +169,24 @@ TEST(Parameters, FStops)
     EXPECT_EQ(assembly.FStopTable().size(), 3u);  // unchanged
 }
 
+// A table may hold any finite numbers; points further apart than a double reaches still give
+// finite answers between them.
+TEST(Parameters, FStopsFarApart)
+{
+    CVantorAssembly assembly;
+    ASSERT_TRUE(assembly.SetFStopTable({{1, -1e308}, {4, 1e308}}));
+    EXPECT_EQ(assembly.FStop2Value(2), 0);  // half way in stops
+    EXPECT_EQ(assembly.FStop2Value(4), 1e308);
+    EXPECT_EQ(assembly.Value2FStop(0), 2);
+    EXPECT_DOUBLE_EQ(assembly.Value2FStop(5e307), std::pow(2.0, 1.5));
+
+    ASSERT_TRUE(assembly.SetFStopTable({{1, 0}, {1e300, 1.5e308}, {1e308, 1.7e308}}));
+    EXPECT_DOUBLE_EQ(assembly.FStop2Value(1e150), 0.75e308);
+    const double iris = assembly.FStop2Value(1e304);
+    EXPECT_TRUE(iris > 1.5e308 && iris < 1.7e308) << iris;
+    EXPECT_NEAR(std::log10(assembly.Value2FStop(0.75e308)), 150, 1e-9);
+}
+
 TEST(Parameters, ZoomMarkers)
 {
     CVantorLens::ZoomDrive zoom;
@@ -191,6 +216,16 @@ TEST(Parameters, ZoomMarkers)
     EXPECT_EQ(zoom.GetDriveAngleMax(), 100);
     EXPECT_DOUBLE_EQ(zoom.GetFocalLength(50), 47);
 
+    // Markers further apart than a double reaches still give finite answers between them.
+    ASSERT_TRUE(zoom.SetMarkers({{1, -1e308}, {3, 1e308}}));
+    EXPECT_DOUBLE_EQ(zoom.GetDriveAngle(2), 0);
+    EXPECT_DOUBLE_EQ(zoom.GetDriveAngle(2.5), 0.5e308);
+    EXPECT_DOUBLE_EQ(zoom.GetFocalLength(0), 2);
+    ASSERT_TRUE(zoom.SetMarkers({{1e-300, 0}, {1e308, 1e308}}));
+    EXPECT_DOUBLE_EQ(zoom.GetDriveAngle(0.5e308), 0.5e308);
+    EXPECT_DOUBLE_EQ(zoom.GetFocalLength(0.25e308), 0.25e308);
+
+    ASSERT_TRUE(zoom.SetMarkers({{24, 100}, {70, 0}}));
     EXPECT_FALSE(zoom.SetMarkers({{24, 0}, {24, 10}}));
     EXPECT_FALSE(zoom.SetMarkers({{24, 0}, {50, 10}, {70, 5}}));
     EXPECT_EQ(zoom.GetMarkerCnt(), 2u);

@@ -96,6 +96,17 @@ TEST(Script, Lines)
          withReal(withReal(withReal(withReal(makeOp(0x7000, 2, "note"), 1, 1.5), 2, 2), 3, 3), 4, 4),
          "op 0x00007000 2 1.5 2 3 4 \"note\""},
         {"op 1 5 45 0 0 0", withReal(makeOp(S::OpHorizontalMove, 5), 1, 45), "op 1 5 45 0 0 0"},
+        // A whole-number operand whose value the short form cannot hold keeps the general form.
+        {"op 8 -1 2500.5 0 0 0", withReal(makeOp(S::OpWaitCamera), 1, 2500.5), "op 8 -1 2500.5 0 0 0"},
+        {"op 4 -1 -1.5 0 0 0", withReal(makeOp(S::OpWait), 1, -1.5), "op 4 -1 -1.5 0 0 0"},
+        {"op 0x4000 -1 3e9 0 0 0", withReal(makeOp(S::OpFocus), 1, 3e9), "op 0x00004000 -1 3e+09 0 0 0"},
+        {"op 0x13000001 -1 0 12.5 360 0", withReal(withReal(makeOp(S::OpQuickShot), 2, 12.5), 3, 360),
+         "op 0x13000001 -1 0 12.5 360 0"},
+        {"op 0x10000002 -1 1 2 3 4", withInt(withInt(withInt(withInt(makeOp(S::OpSyncShot), 1, 1), 2, 2), 3, 3), 4, 4),
+         "syncshot 1 2 3 4"},
+        // A zero with a sign is a zero: no text tells the two apart.
+        {"op 4 -1 1500 -0 0 0", withReal(withInt(makeOp(S::OpWait), 1, 1500), 2, -0.0), "wait 1500"},
+        {"resume -0 0", makeOp(S::OpResumePoint), "resume"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -173,6 +184,7 @@ TEST(Script, RoundTrip)
     script.AddOp(withReal(makeOp(S::OpShot, 7), 2, 1.25));                 // unused fields set
     script.AddOp(withReal(makeOp(0x12345678, 4, "unknown"), 4, -7.5));
     script.AddOp(makeOp(static_cast<int32_t>(0xFFFFFFFEu)));
+    script.AddOp(withReal(withInt(makeOp(S::OpWait), 1, 1500), 3, -0.0));  // saved as a plain zero
 
     for (unsigned long i = 0; i < script.GetOpCnt(); ++i) {
         const Op& op = *script.GetOp(i);
