@@ -3,7 +3,7 @@
 // from a feed, written here, must read back the same.
 #pragma once
 
-#include "spindora/core/TwAutoUpdater.h"
+#include "spindora/core/update/TwAutoUpdater.h"
 
 #include <QByteArray>
 #include <QList>

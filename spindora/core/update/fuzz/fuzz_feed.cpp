@@ -2,7 +2,7 @@
 // gives no release; what the parser reads from a feed, written again as a feed, reads back the same;
 // and the release offered is one of the feed's, newer than the current build, with an https
 // download address and a version to show.
-#include "spindora/core/TwAutoUpdater.h"
+#include "spindora/core/update/TwAutoUpdater.h"
 
 #include "FeedWriter.h"
 
