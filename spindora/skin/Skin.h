@@ -11,13 +11,17 @@
 // editor's preview worker while it generates code). prepareCodeIds writes into every element.
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QString>
 #include <QVector>
 
+class QDomDocument;
 class SkinElement;
 class SkinSound;
 class SkinTextParser;
+class ZipArchive;
 
 class Skin {
     Q_DECLARE_TR_FUNCTIONS(Skin)
@@ -29,6 +33,22 @@ public:
     Skin(const Skin&) = delete;
     Skin& operator=(const Skin&) = delete;
 
+    // What load and readXml answer besides 0: the file cannot be read, is no skin file or holds
+    // no valid skin description. errorString() says what went wrong.
+    static constexpr int ReadError = -2;
+    // What save answers besides 0: the file cannot be written; an earlier file stays as it was.
+    static constexpr int WriteError = 1;
+
+    // Writes the skin as a .twsk file: a ZIP archive of the pictures, files and sounds, and
+    // "skin.xml" last. The file is replaced only when written whole. 0 or WriteError.
+    virtual int save(const QString& fileName);
+    // Reads a .twsk file. 0, or ReadError when the file cannot be read as a ZIP archive (damaged,
+    // an entry named outside the archive's folder, beyond the reader's limits), holds no
+    // "skin.xml" or holds one that does not parse. Only a successful load replaces the skin's
+    // content and sets its file name; on failure both stay as they were. Shows no message: GUI
+    // callers show errorString() in a box titled messageTitle().
+    virtual int load(const QString& fileName);
+
     // Grid 1, canvas 640 x 480, a new empty root, no sounds. Margins, file name and version stay.
     void clear();
 
@@ -37,6 +57,36 @@ public:
     // a work stack, so the children of one parent are named from the last to the first and a
     // whole subtree before its earlier siblings. The root keeps an empty code name.
     void prepareCodeIds();
+
+    // The bytes of skin.xml for the skin (prepareCodeIds first); with an archive, the pictures,
+    // files and sounds are added to it under the names skin.xml gives them, without one they go
+    // into skin.xml as Base64 text (sounds are then left out).
+    QByteArray writeXml(ZipArchive* archive);
+    // Replaces the skin's content with what xml describes, taking the named entries from the
+    // archive (or the Base64 text without one). 0, or ReadError when xml does not parse; then
+    // nothing changed.
+    int readXml(const QByteArray& xml, ZipArchive* archive);
+
+    // The clipboard form of elements: one <elements> document holding them with their subtrees,
+    // actions and modifiers, pictures and files as Base64 text.
+    static QByteArray elementsToXml(const QVector<SkinElement*>& elements);
+    // Reads such a document (from the clipboard: any text) and appends the elements it describes
+    // to parent, a member of this skin. The new elements; none, with *error set, when it does not
+    // parse.
+    QVector<SkinElement*> elementsFromXml(const QByteArray& xml, SkinElement* parent, QString* error);
+
+    // Parses a skin document (or a clipboard form) as the skin reader does: a document type
+    // declaration (and with it any entity declaration) is refused, and so is nesting deeper than
+    // maxXmlDepth. False with a message for the user ("Error: ...\nLine ..., Column ...").
+    static bool parseDocument(const QByteArray& xml, QDomDocument* document, QString* message);
+    static constexpr int maxXmlDepth = 200;
+
+    // What went wrong in the last load, readXml or save that failed.
+    QString errorString() const { return m_errorString; }
+    // The title of the box that shows errorString(): "Skin".
+    static QString messageTitle();
+    // What the skin editor tells the user after loading a skin whose version() is above 1.
+    static QString newerVersionWarning();
 
     int width() const { return m_width; }
     void setWidth(int width) { m_width = width; }
@@ -77,6 +127,7 @@ public:
 
 private:
     void deleteSounds();
+    int fail(const QString& message);
 
     int m_width = 640;
     int m_height = 480;
@@ -90,4 +141,12 @@ private:
     SkinElement* m_rootElement = nullptr;
     SkinTextParser* m_textParser = nullptr;
     QVector<SkinSound*> m_sounds;
+    QString m_errorString;
 };
+
+// The folder of the skin files: the setting "general/skin/dir" as it is when not empty, else
+// "TarnwellSoftware/Skins" below the per-user data folder (created when missing).
+QDir skinDirectory();
+// The folder of the Flash 8 controllers: the setting "general/controller/dir" as it is when not
+// empty, else "TarnwellSoftware/Flash8Controller" below the per-user data folder (created).
+QDir flashControllerDirectory();

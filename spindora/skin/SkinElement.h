@@ -22,9 +22,11 @@
 #include <QStringList>
 #include <QVector>
 
+class GlbConfigSkinElement;
 class Skin;
 class SkinElementAction;
 class SkinElementModifier;
+class ZipArchive;
 
 class SkinElement {
 public:
@@ -56,6 +58,15 @@ public:
     // Whether the editor hits the element at (x, y): inside selectionRect and not locked.
     virtual bool containsPoint(int x, int y, bool exact) const;
     virtual bool intersects(const QRect& rect) const;
+    // Writes the element into node: its own keys, actions and modifiers, then its children into
+    // new <element> nodes, then the keys of its kind. Pictures and files go into the archive under
+    // the code name (Skin::prepareCodeIds must have run), or without an archive into the keys as
+    // Base64 text. counter counts the elements written; a negative counter marks the root, whose
+    // own keys are left out.
+    virtual void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const;
+    // Reads the element and its subtree from node, pictures and files from the archive (or from
+    // Base64 text without one), converting old files while the skin's version is 0.
+    virtual void load(GlbConfigSkinElement* node, ZipArchive* archive);
     virtual QRect boundingRect() const;
     virtual QPoint absolutePosition() const;
     // The editor's frame and hit area.
@@ -133,6 +144,10 @@ public:
     // Takes element out of this subtree (not deleted); false when it is not in it.
     bool removeDescendant(SkinElement* element);
     bool isAncestorOf(const SkinElement* element) const;
+    // Creates the element node describes (its "type"; a node without one is an Image, or a Button
+    // with an over picture, and nothing without a picture), loads it and appends it as the last
+    // child. Null when the node describes nothing.
+    SkinElement* createChildFromNode(GlbConfigSkinElement* node, ZipArchive* archive);
 
     // --- Actions and modifiers ---------------------------------------------------------------
     const QVector<SkinElementAction*>& actions() const { return m_actions; }

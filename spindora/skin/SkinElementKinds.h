@@ -19,6 +19,8 @@ public:
     int width() const override { return m_width; }
     int height() const override { return m_height; }
     int type() const override;
+    void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const override;
+    void load(GlbConfigSkinElement* node, ZipArchive* archive) override;
     // Store the value only when it is above 5 or force is set; answer the value asked for.
     int setWidth(int width, bool force = false);
     int setHeight(int height, bool force = false);
@@ -39,6 +41,8 @@ public:
     // With exact set, a fully transparent pixel of the picture is no hit.
     bool containsPoint(int x, int y, bool exact) const override;
     int type() const override;
+    void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const override;
+    void load(GlbConfigSkinElement* node, ZipArchive* archive) override;
 
     // The Flash output places the element's data in the movie's first frame.
     bool firstFrame() const { return m_firstFrame; }
@@ -68,6 +72,8 @@ public:
     explicit SkinElementButton(const SkinElementImage& image);
 
     int type() const override;
+    void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const override;
+    void load(GlbConfigSkinElement* node, ZipArchive* archive) override;
 
     QImage overImage() const { return m_overImage; }
     void setOverImage(const QImage& image) { m_overImage = image; }
@@ -88,6 +94,8 @@ public:
 
     QRect selectionRect() const override;
     int type() const override;
+    void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const override;
+    void load(GlbConfigSkinElement* node, ZipArchive* archive) override;
 
     int borderWidth() const { return m_borderWidth; }
     void setBorderWidth(int width) { m_borderWidth = width; }
@@ -116,6 +124,8 @@ public:
     SkinElementText(const SkinElementText& other) = default;
 
     int type() const override;
+    void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const override;
+    void load(GlbConfigSkinElement* node, ZipArchive* archive) override;
 
     QString text() const { return m_text; }
     void setText(const QString& text) { m_text = text; }
@@ -151,6 +161,8 @@ public:
     SkinElementContainer(const SkinElementContainer& other) = default;
 
     int type() const override;
+    void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const override;
+    void load(GlbConfigSkinElement* node, ZipArchive* archive) override;
 
     bool mask() const { return m_mask; }
     void setMask(bool mask) { m_mask = mask; }
@@ -168,6 +180,8 @@ public:
 
     QRect selectionRect() const override;
     int type() const override;
+    void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const override;
+    void load(GlbConfigSkinElement* node, ZipArchive* archive) override;
 
     bool distort() const { return m_distort; }
     void setDistort(bool distort) { m_distort = distort; }
@@ -186,6 +200,8 @@ public:
     SkinElementSvg(const SkinElementSvg& other) = default;
 
     int type() const override;
+    void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const override;
+    void load(GlbConfigSkinElement* node, ZipArchive* archive) override;
     // Renders the three states at the SVG's own size into the rendered pictures (loading does
     // not render).
     void renderImages();
@@ -219,6 +235,8 @@ public:
     SkinElementSwf(const SkinElementSwf& other) = default;
 
     int type() const override;
+    void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const override;
+    void load(GlbConfigSkinElement* node, ZipArchive* archive) override;
 
     bool firstFrame() const { return m_firstFrame; }
     void setFirstFrame(bool first) { m_firstFrame = first; }
@@ -241,6 +259,8 @@ public:
     SkinElementExternal(const SkinElementExternal& other) = default;
 
     int type() const override;
+    void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const override;
+    void load(GlbConfigSkinElement* node, ZipArchive* archive) override;
 
     bool unloadOnHide() const { return m_unloadOnHide; }
     void setUnloadOnHide(bool unload) { m_unloadOnHide = unload; }
@@ -263,6 +283,8 @@ public:
     // Only the clones count, placed at the marker's position; none with excludeClones.
     QRect boundingRectWithChildren(bool excludeClones) const override;
     int type() const override;
+    void save(GlbConfigSkinElement* node, ZipArchive* archive, int* counter) const override;
+    void load(GlbConfigSkinElement* node, ZipArchive* archive) override;
 
     QString normalCloneId() const { return m_normalCloneId; }
     void setNormalCloneId(const QString& id) { m_normalCloneId = id; }
