@@ -26,6 +26,12 @@ double doubleOr(const TwConfigNode* node, const char* key, double def)
     return ok && std::isfinite(value) ? value : def;
 }
 
+float floatOr(const TwConfigNode* node, const char* key, float def)
+{
+    const float value = float(doubleOr(node, key, def));
+    return std::isfinite(value) ? value : def;
+}
+
 bool boolOr(const TwConfigNode* node, const char* key, bool def)
 {
     const QString text = node->getString(key);

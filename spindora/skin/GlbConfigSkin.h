@@ -27,6 +27,8 @@ class GlbConfigSkinSound;
 namespace GlbConfigValue {
 int intOr(const TwConfigNode* node, const char* key, int def);
 double doubleOr(const TwConfigNode* node, const char* key, double def);
+// As doubleOr, also def for a number beyond the range of float.
+float floatOr(const TwConfigNode* node, const char* key, float def);
 bool boolOr(const TwConfigNode* node, const char* key, bool def);
 QColor colorOr(const TwConfigNode* node, const char* key, const QColor& def);
 } // namespace GlbConfigValue
@@ -154,13 +156,13 @@ public:
     void setAnchor(int value) { setInt("anchor", value); }
     bool visible() const { return GlbConfigValue::boolOr(this, "visible", true); }
     void setVisible(bool value) { setInt("visible", value ? 1 : 0); }
-    float alpha() const { return float(GlbConfigValue::doubleOr(this, "alpha", 1.0)); }
+    float alpha() const { return GlbConfigValue::floatOr(this, "alpha", 1.0f); }
     void setAlpha(float value) { setDouble("alpha", value); }
-    float angle() const { return float(GlbConfigValue::doubleOr(this, "angle", 0.0)); }
+    float angle() const { return GlbConfigValue::floatOr(this, "angle", 0.0f); }
     void setAngle(float value) { setDouble("angle", value); }
-    float scaleX() const { return float(GlbConfigValue::doubleOr(this, "scalex", 1.0)); }
+    float scaleX() const { return GlbConfigValue::floatOr(this, "scalex", 1.0f); }
     void setScaleX(float value) { setDouble("scalex", value); }
-    float scaleY() const { return float(GlbConfigValue::doubleOr(this, "scaley", 1.0)); }
+    float scaleY() const { return GlbConfigValue::floatOr(this, "scaley", 1.0f); }
     void setScaleY(float value) { setDouble("scaley", value); }
     int center() const { return GlbConfigValue::intOr(this, "center", 4); }
     void setCenter(int value) { setInt("center", value); }
@@ -184,7 +186,7 @@ public:
     void setBorderRadius(int value) { setInt("borderradius", value); }
     bool distort() const { return GlbConfigValue::boolOr(this, "distort", false); }
     void setDistort(bool value) { setInt("distort", value ? 1 : 0); }
-    float distortDistance() const { return float(GlbConfigValue::doubleOr(this, "distortdistance", 500.0)); }
+    float distortDistance() const { return GlbConfigValue::floatOr(this, "distortdistance", 500.0f); }
     void setDistortDistance(float value) { setDouble("distortdistance", value); }
     QColor borderColor() const { return GlbConfigValue::colorOr(this, "bordercolor", QColor(0, 0, 0)); }
     void setBorderColor(const QColor& value) { setColor("bordercolor", value); }
@@ -288,9 +290,9 @@ public:
     int source() const;
     void setSource(int source);
 
-    float offset() const { return float(GlbConfigValue::doubleOr(this, "offset", 0.0)); }
+    float offset() const { return GlbConfigValue::floatOr(this, "offset", 0.0f); }
     void setOffset(float value) { setDouble("offset", value); }
-    float factor() const { return float(GlbConfigValue::doubleOr(this, "factor", 1.0)); }
+    float factor() const { return GlbConfigValue::floatOr(this, "factor", 1.0f); }
     void setFactor(float value) { setDouble("factor", value); }
 };
 

@@ -48,6 +48,9 @@ public:
     // content and sets its file name; on failure both stay as they were. Shows no message: GUI
     // callers show errorString() in a box titled messageTitle().
     virtual int load(const QString& fileName);
+    // The part of load after the file was read into archive (the ZIP reader's own errors are
+    // load's): 0 or ReadError; sets the file name to fileName on success.
+    int loadArchive(ZipArchive& archive, const QString& fileName);
 
     // Grid 1, canvas 640 x 480, a new empty root, no sounds. Margins, file name and version stay.
     void clear();

@@ -14,8 +14,8 @@ namespace {
 float numberOr(const QString& text, float def)
 {
     bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value) ? float(value) : def;
+    const float value = float(QLocale::c().toDouble(text.trimmed(), &ok));
+    return ok && std::isfinite(value) ? value : def;
 }
 
 // Type and source of the modifier that an old modifier action (1000 + row) stands for.
@@ -103,7 +103,8 @@ SkinSound::~SkinSound() = default;
 void SkinSound::load(GlbConfigSkinSound* node, ZipArchive* archive)
 {
     m_id = node->id();
-    m_level = float(node->level());
+    const float level = float(node->level());
+    m_level = std::isfinite(level) ? level : 1.0f;
     m_loop = node->loop();
     m_frame = node->frame();
     if (archive)

@@ -136,7 +136,7 @@ void SkinElement::load(GlbConfigSkinElement* node, ZipArchive* archive)
     m_alpha = node->alpha();
     // Files that carry only the capitalised key keep their opacity.
     if (m_alpha == 1.0f) {
-        const float capitalised = float(GlbConfigValue::doubleOr(node, "Alpha", 1.0));
+        const float capitalised = GlbConfigValue::floatOr(node, "Alpha", 1.0f);
         if (capitalised != 1.0f)
             m_alpha = capitalised;
     }
@@ -555,6 +555,11 @@ int Skin::load(const QString& fileName)
     ZipArchive archive;
     if (archive.readFile(fileName) != ZipArchive::Ok)
         return fail(tr("The skin %1 cannot be read: %2").arg(fileName, archive.errorString()));
+    return loadArchive(archive, fileName);
+}
+
+int Skin::loadArchive(ZipArchive& archive, const QString& fileName)
+{
     if (archive.indexOf(skinEntryName) < 0)
         return fail(tr("The file %1 is no skin: it holds no %2.").arg(fileName, skinEntryName));
     if (readXml(archive.fileData(skinEntryName), &archive) != 0)

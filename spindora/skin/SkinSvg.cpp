@@ -47,6 +47,18 @@ QByteArray gunzipBounded(const QByteArray& data)
     return status == Z_STREAM_END ? out : QByteArray();
 }
 
+// Without the plugin every SVG renders as nothing; say so once, where it is visible.
+bool svgPluginPresent()
+{
+    static const bool present = [] {
+        const bool found = QImageReader::supportedImageFormats().contains("svg");
+        if (!found)
+            qCWarning(lcSkin) << "Qt's SVG image plugin (package libqt5svg5) is missing: SVG elements render empty";
+        return found;
+    }();
+    return present;
+}
+
 } // namespace
 
 QImage renderSvgToImage(const QByteArray& svg, int width, int height)
@@ -77,7 +89,7 @@ QImage renderSvgToImage(const QByteArray& svg, int width, int height)
     if (image.isNull())
         return QImage();
     image.fill(0);
-    if (data.isEmpty())
+    if (data.isEmpty() || !svgPluginPresent())
         return image;
     reader.setScaledSize(size);
     QImage rendered;

@@ -134,6 +134,8 @@ void TestSkinActions::oldModifierActions_data()
                                  << 5 << 1 << -2.5f << 0.25f;
     QTest::newRow("values that are no numbers")
         << "rotatepan" << "<actionvalue>left</actionvalue><actionvalue2>x</actionvalue2>" << 1 << 1 << 0.0f << 1.0f;
+    QTest::newRow("beyond float") << "rotatepan" << "<actionvalue>1e39</actionvalue><actionvalue2>-1e39</actionvalue2>"
+                                  << 1 << 1 << 0.0f << 1.0f;
     QTest::newRow("comma is no decimal point")
         << "rotatepan" << "<actionvalue>1,5</actionvalue><actionvalue2>2,5</actionvalue2>" << 1 << 1 << 0.0f << 1.0f;
 }
@@ -254,6 +256,11 @@ void TestSkinActions::soundReadsDefaults()
     QCOMPARE(sound.frame(), 3000);
     QCOMPARE(sound.level(), 1.0f);
     QCOMPARE(sound.data(), QByteArray("ID3 mp3 bytes"));
+
+    NodeTest::Tree<GlbConfigSkinSound> loud(QStringLiteral("<sound><level>1e300</level></sound>"));
+    SkinSound tooLoud(nullptr);
+    tooLoud.load(loud.node.get(), nullptr);
+    QCOMPARE(tooLoud.level(), 1.0f);
 
     NodeTest::Tree<GlbConfigSkinSound> missing(QStringLiteral("<sound><filename>gone.mp3</filename></sound>"));
     SkinSound silent(nullptr);

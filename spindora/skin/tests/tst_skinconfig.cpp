@@ -235,6 +235,8 @@ void TestSkinConfig::unparsableReadsDefault_data()
     QTest::newRow("quality text") << "<quality>best</quality>" << QByteArray("quality") << QVariant(90);
     QTest::newRow("alpha with a comma") << "<alpha>0,5</alpha>" << QByteArray("alpha") << QVariant(1.0f);
     QTest::newRow("alpha nan") << "<alpha>nan</alpha>" << QByteArray("alpha") << QVariant(1.0f);
+    QTest::newRow("alpha beyond float") << "<alpha>1e39</alpha>" << QByteArray("alpha") << QVariant(1.0f);
+    QTest::newRow("angle inf") << "<angle>-inf</angle>" << QByteArray("angle") << QVariant(0.0f);
     QTest::newRow("alpha padded") << "<alpha> 0.5 </alpha>" << QByteArray("alpha") << QVariant(0.5f);
     QTest::newRow("visible text") << "<visible>yes</visible>" << QByteArray("visible") << QVariant(true);
     QTest::newRow("visible 2") << "<visible>2</visible>" << QByteArray("visible") << QVariant(true);
