@@ -1,7 +1,7 @@
 #include "spindora/output/SwfAssetList.h"
 
 #include "spindora/core/ZipArchive.h"
-#include "spindora/output/OutputLog.h"
+#include "spindora/output/OutputLogging.h"
 #include "spindora/output/TwImageEncoding.h"
 
 #include <QFileInfo>

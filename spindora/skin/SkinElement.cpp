@@ -3,7 +3,7 @@
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinKeywords.h"
-#include "spindora/skin/SkinLog.h"
+#include "spindora/skin/SkinLogging.h"
 
 SkinElement::SkinElement(Skin* skin)
     : m_skin(skin)

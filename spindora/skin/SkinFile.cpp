@@ -10,7 +10,7 @@
 #include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElementKinds.h"
 #include "spindora/skin/SkinKeywords.h"
-#include "spindora/skin/SkinLog.h"
+#include "spindora/skin/SkinLogging.h"
 
 #include <QDomDocument>
 #include <QSettings>

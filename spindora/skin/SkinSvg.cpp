@@ -4,7 +4,7 @@
 #include "spindora/skin/SkinElementKinds.h"
 
 #include "spindora/image/TwImage.h"
-#include "spindora/skin/SkinLog.h"
+#include "spindora/skin/SkinLogging.h"
 
 #include <QBuffer>
 #include <QImageReader>

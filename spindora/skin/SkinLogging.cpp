@@ -1,3 +1,3 @@
-#include "spindora/skin/SkinLog.h"
+#include "spindora/skin/SkinLogging.h"
 
 Q_LOGGING_CATEGORY(lcSkin, "spindora.skin", QtInfoMsg)

@@ -1,3 +1,3 @@
-#include "spindora/output/OutputLog.h"
+#include "spindora/output/OutputLogging.h"
 
 Q_LOGGING_CATEGORY(lcOutput, "spindora.output", QtInfoMsg)
