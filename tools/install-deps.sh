@@ -7,7 +7,8 @@ packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  qtbase5-dev qtbase5-dev-tools qtscript5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
+  qtbase5-dev qtbase5-dev-tools qtscript5-dev libqt5svg5-dev
+  qttools5-dev qttools5-dev-tools qttranslations5-l10n
   libjpeg62-turbo-dev libpng-dev libtiff-dev liblcms2-dev zlib1g-dev
   libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl pngcheck imagemagick
   locales-all

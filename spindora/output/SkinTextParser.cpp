@@ -1,0 +1,8 @@
+#include "spindora/output/SkinTextParser.h"
+
+SkinTextParser::~SkinTextParser() = default;
+
+QString SkinTextParser::parse(const QString& text)
+{
+    return text;
+}
