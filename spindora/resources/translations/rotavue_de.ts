@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Skin</name>
+    <message>
+        <source>Skin</source>
+        <translation>Skin</translation>
+    </message>
+    <message>
+        <source>This skin file was created with a newer version of Globara.
+Some features may not work.</source>
+        <translation>Diese Skin-Datei wurde mit einer neueren Version von Globara erstellt.
+Einige Funktionen arbeiten möglicherweise nicht.</translation>
+    </message>
+    <message>
+        <source>Error: %1
+Line %2, Column %3</source>
+        <translation>Fehler: %1
+Zeile %2, Spalte %3</translation>
+    </message>
+    <message>
+        <source>a document type declaration is not allowed in a skin</source>
+        <translation>eine Dokumenttyp-Deklaration ist in einem Skin nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>the elements are nested deeper than %1 levels</source>
+        <translation>die Elemente sind tiefer als %1 Ebenen verschachtelt</translation>
+    </message>
+    <message>
+        <source>The skin could not be saved as %1: %2</source>
+        <translation>Der Skin konnte nicht als %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>The skin %1 cannot be read: %2</source>
+        <translation>Der Skin %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The file %1 is no skin: it holds no %2.</source>
+        <translation>Die Datei %1 ist kein Skin: sie enthält kein %2.</translation>
+    </message>
+    <message>
+        <source>The skin description in %1 cannot be read.</source>
+        <translation>Die Skin-Beschreibung in %1 kann nicht gelesen werden.</translation>
+    </message>
+</context>
+<context>
     <name>TwObjectProject</name>
     <message>
         <source>The file-name pattern was stopped after %1 ms: %2</source>
