@@ -98,7 +98,8 @@ TwImage::TwImage(const QImage& image)
 TwImage::TwImage(int width, int height, int bytesPerChannel, float r, float g, float b, float a)
 {
     init();
-    create(width, height, bytesPerChannel, r, g, b, a);
+    // A failed create leaves an empty image that says why (isEmpty, errorString).
+    (void)create(width, height, bytesPerChannel, r, g, b, a);
 }
 
 void TwImage::init()
@@ -172,25 +173,25 @@ bool TwImage::create(int width, int height, int bytesPerChannel, float r, float 
     releasePixels();
     m_bytesPerChannel = bytesPerChannel;
 
-    if (width > 0 && height > 0) {
-        QString reason;
-        if (!isSizeAllowed(width, height, bytesPerChannel, &reason)) {
-            qWarning().noquote() << "TwImage::create:" << reason;
-            m_errorString = reason;
+    bool sized = true;
+    QString reason;
+    if (!isSizeAllowed(width, height, bytesPerChannel, &reason)) {
+        qWarning().noquote() << "TwImage::create:" << reason;
+        m_errorString = reason;
+        sized = false;
+    } else if (width > 0 && height > 0) {
+        const qint64 bytes = checkedByteSize(width, height, bytesPerChannel);
+        void* data = std::malloc(size_t(bytes));
+        if (!data) {
+            m_errorString =
+                tr("Not enough memory for an image of %1 x %2 pixels").arg(width).arg(height);
+            qWarning().noquote() << "TwImage::create:" << m_errorString;
+            sized = false;
         } else {
-            const qint64 bytes = checkedByteSize(width, height, bytesPerChannel);
-            void* data = std::malloc(size_t(bytes));
-            if (!data) {
-                m_errorString = tr("Not enough memory for an image of %1 x %2 pixels")
-                                    .arg(width)
-                                    .arg(height);
-                qWarning().noquote() << "TwImage::create:" << m_errorString;
-            } else {
-                m_pixels->data = static_cast<uchar*>(data);
-                m_pixels->size = bytes;
-                m_width = width;
-                m_height = height;
-            }
+            m_pixels->data = static_cast<uchar*>(data);
+            m_pixels->size = bytes;
+            m_width = width;
+            m_height = height;
         }
     }
     if (m_bytesPerChannel != 1 && m_bytesPerChannel != 2 && m_bytesPerChannel != 4)
@@ -199,7 +200,7 @@ bool TwImage::create(int width, int height, int bytesPerChannel, float r, float 
     if (m_pixels->data && a >= 0.0f)
         fill(r, g, b, a);
     buildLinearTable();
-    return m_pixels->data == nullptr;
+    return sized;
 }
 
 void TwImage::buildLinearTable()
@@ -348,7 +349,7 @@ void TwImage::fromQImage(const QImage& image)
     const QImage source = image.format() == QImage::Format_ARGB32
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32);
-    if (create(source.width(), source.height(), 1, 0, 0, 0, 0))
+    if (!create(source.width(), source.height(), 1, 0, 0, 0, 0) || isEmpty())
         return;
     for (int y = 0; y < m_height; ++y) {
         if (y % 256 == 0)

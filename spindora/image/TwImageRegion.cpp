@@ -87,7 +87,7 @@ bool blockInside(const TwImage* image, int x, int y, int width, int height)
 // Turns an image that could not get its pixels into an empty one that says why.
 TwImage* failedResult(TwImage* image)
 {
-    image->create(0, 0, image->bytesPerChannel(), 0, 0, 0, 0);
+    (void)image->create(0, 0, image->bytesPerChannel(), 0, 0, 0, 0);  // an empty size never fails
     image->setErrorString(TwTileCache::failureMessage());
     return image;
 }
@@ -207,7 +207,7 @@ bool TwImage::copyFrom(TwImage* source, int x, int y, int width, int height, boo
     }
     const TwTileFailureWatch watch;
     const QByteArray profile = source->iccProfile();
-    if (create(width, height, source->bytesPerChannel(), 0, 0, 0, 0) && width > 0 && height > 0)
+    if (!create(width, height, source->bytesPerChannel(), 0, 0, 0, 0))
         return false;
     copyBlock(source, x, y, width, height, this, 0, 0, rotate180);
     m_iccProfile = profile;
@@ -275,8 +275,8 @@ TwImage* TwImage::rotated(int quarterTurns)
     result->copyColorProfile(this);
     if (result->isEmpty())
         return result;
-    copyRotated(this, result, quarterTurns);
-    return watch.failed() ? failedResult(result) : result;
+    const bool copied = copyRotated(this, result, quarterTurns);
+    return !copied || watch.failed() ? failedResult(result) : result;
 }
 
 TwImage* TwTiledImage::rotated(int quarterTurns)
@@ -284,9 +284,10 @@ TwImage* TwTiledImage::rotated(int quarterTurns)
     const TwTileFailureWatch watch;
     const bool odd = quarterTurns % 2 != 0;
     auto* result = new TwTiledImage;
-    result->create(odd ? m_height : m_width, odd ? m_width : m_height, m_bytesPerChannel, 0, 0,
-                   0, 0);
+    if (!result->create(odd ? m_height : m_width, odd ? m_width : m_height, m_bytesPerChannel, 0,
+                        0, 0, 0))
+        return result;  // empty, with the reason in errorString
     result->copyColorProfile(this);
-    copyRotated(this, result, quarterTurns);
-    return watch.failed() ? failedResult(result) : result;
+    const bool copied = copyRotated(this, result, quarterTurns);
+    return !copied || watch.failed() ? failedResult(result) : result;
 }

@@ -143,8 +143,8 @@ void assignInterleavedRows(const QVector<TwImageThread*>& workers, int height, R
 // and deletes them before it returns. 0 when every worker finished, -1 when the run was
 // cancelled or a worker failed (then the progress object, if any, got an error). With rowsDone,
 // the final row count of every worker, in the order of workers.
-int runImageThreads(const QVector<TwImageThread*>& workers, TwProgress* progress,
-                    QVector<int>* rowsDone = nullptr);
+[[nodiscard]] int runImageThreads(const QVector<TwImageThread*>& workers, TwProgress* progress,
+                                  QVector<int>* rowsDone = nullptr);
 
 // The number of workers of every threaded operation: the ideal thread count, at least 1.
 int imageThreadCount();

@@ -47,6 +47,25 @@ public:
     virtual QByteArray hotspotSample(int index) const = 0;
 };
 
+// What prepareOutputImages renders (see the processing chain). The output writers fill one of
+// these from their settings: output size, quality and format, and for the Flash output the
+// preview settings; the HTML5 writer asks for no preview.
+struct TwOutputImageOptions {
+    enum class Format { Png, Jpeg };
+    // The toning of the preview pictures, as the player's "preview" setting numbers it.
+    enum class Preview { None = 0, Grey = 1, Colour = 2, Sepia = 3 };
+
+    Format format = Format::Jpeg;
+    // JPEG quality of the main pictures; part of what the cache is kept for in either format.
+    int quality = 90;
+    // Size of the main pictures.
+    QSize size;
+    Preview preview = Preview::None;
+    int previewQuality = 0;
+    // A side below 1 makes no preview and leaves the cells' preview caches as they are.
+    QSize previewSize {-1, -1};
+};
+
 // Parameters of the encoded output pictures the cells cache (see the processing chain).
 struct TwOutputCacheParameters {
     int quality = 0;
@@ -167,14 +186,12 @@ public:
     // full-size picture is freed as soon as its crop is made; at most two full-size pictures live
     // at a time.
     TwImage* outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder = nullptr);
-    // Renders and caches the encoded output pictures of every cell (JPEG or PNG at width x height,
-    // and for previewMode 1 grey, 2 colour, 3 sepia a JPEG preview of previewWidth x
-    // previewHeight). Cells whose caches are filled for the same parameters are not rendered
-    // again. False when cancelled or when a cell could not be rendered (reported through
-    // progress->error and errorString()); the parameters are then not stored, so that the next
-    // run renders every cell.
-    bool prepareOutputImages(int quality, int previewQuality, bool jpeg, int width, int height, int previewWidth,
-                             int previewHeight, int previewMode, TwProgress* progress);
+    // Renders and caches the encoded output pictures of every cell (JPEG or PNG of the options'
+    // size, and unless the preview is None a toned JPEG preview of the preview size). Cells whose
+    // caches are filled for the same options are not rendered again. False when cancelled or when
+    // a cell could not be rendered (reported through progress->error and errorString()); the
+    // options are then not stored, so that the next run renders every cell.
+    [[nodiscard]] bool prepareOutputImages(const TwOutputImageOptions& options, TwProgress* progress);
 
     // --- Thumbnails, output size and preview (TwObjectProjectPreview.cpp) ---------------------
     // Rebuilds every cell's thumbnail in index order; then the project's timestamp becomes the

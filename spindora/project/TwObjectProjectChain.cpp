@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int previewGrey = 1;
-constexpr int previewSepia = 3;
-
 bool isInverted(const QRect& rect)
 {
     return rect.left() > rect.right() || rect.top() > rect.bottom();
@@ -319,10 +316,17 @@ TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgre
     return processed;
 }
 
-bool TwObjectProject::prepareOutputImages(int quality, int previewQuality, bool jpeg, int width, int height,
-                                          int previewWidth, int previewHeight, int previewMode,
-                                          TwProgress* progress)
+bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, TwProgress* progress)
 {
+    const bool jpeg = options.format == TwOutputImageOptions::Format::Jpeg;
+    const int quality = options.quality;
+    const int width = options.size.width();
+    const int height = options.size.height();
+    const int previewMode = int(options.preview);
+    const int previewQuality = options.previewQuality;
+    const int previewWidth = options.previewSize.width();
+    const int previewHeight = options.previewSize.height();
+
     const TwOutputCacheParameters& stored = m_outputCache;
     const bool mainChanged = quality != stored.quality || width != stored.width || height != stored.height;
     const bool previewChanged = previewMode != 0 &&
@@ -385,9 +389,9 @@ bool TwObjectProject::prepareOutputImages(int quality, int previewQuality, bool 
             processed.reset();
             // A toolkit picture carries no profile: its pixels must be sRGB.
             QImage preview = small.toQImage(QByteArray());
-            if (previewMode == previewGrey)
+            if (options.preview == TwOutputImageOptions::Preview::Grey)
                 makeGrayscale(preview);
-            else if (previewMode == previewSepia)
+            else if (options.preview == TwOutputImageOptions::Preview::Sepia)
                 makeSepia(preview);
             const QByteArray previewData = imageToJpegData(preview, previewQuality);
             if (previewData.isEmpty()) {

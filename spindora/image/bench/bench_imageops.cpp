@@ -162,11 +162,11 @@ int memoryChild(const QString& mode, const QString& swapFolder)
         std::vector<std::unique_ptr<TwTiledImage>> pictures;
         for (int i = 0; i < 36 && ok; ++i) {
             auto source = std::make_unique<TwTiledImage>();
-            source->create(benchWidth, benchHeight, 1, 0, 0, 0, 0);
+            ok = source->create(benchWidth, benchHeight, 1, 0, 0, 0, 0);
             writeInBands(source.get(), unsigned(i + 1));
             auto scaled = std::make_unique<TwTiledImage>();
-            scaled->create(1, 1, 1, 0, 0, 0, 0);
-            ok = scaled->scaled(source.get(), nullptr, benchWidth / 4, benchHeight / 4);
+            ok = ok && scaled->create(1, 1, 1, 0, 0, 0, 0);
+            ok = ok && scaled->scaled(source.get(), nullptr, benchWidth / 4, benchHeight / 4);
             pictures.push_back(std::move(source));
             pictures.push_back(std::move(scaled));
         }
@@ -174,11 +174,11 @@ int memoryChild(const QString& mode, const QString& swapFolder)
     } else {
         cache.setMemoryHint(1024);  // 256 MB
         TwTiledImage source;
-        source.create(20000, 20000, 1, 0, 0, 0, 0);
+        ok = source.create(20000, 20000, 1, 0, 0, 0, 0);
         writeInBands(&source, 1);
         TwTiledImage scaled;
-        scaled.create(1, 1, 1, 0, 0, 0, 0);
-        ok = scaled.scaled(&source, nullptr, 5000, 5000);
+        ok = ok && scaled.create(1, 1, 1, 0, 0, 0, 0);
+        ok = ok && scaled.scaled(&source, nullptr, 5000, 5000);
         swapMb = cache.swapFileSize() / 1048576.0;
     }
     std::printf("ok %d\nseconds %.1f\nstart_kb %ld\npeak_kb %ld\nswap_mb %.0f\n", ok ? 1 : 0,
@@ -249,8 +249,8 @@ int main(int argc, char** argv)
             p[0] = p[1] = p[2] = uchar(i);
         }
         TwImage levelled(256, 1, 1, 0, 0, 0, 0);
-        table.applyLevels(&levelled, levelsBlack, levelsGamma, levelsWhite, 1, 1, 1, 0);
-        if (!writePpm(picture, folder.filePath("in.ppm"))
+        if (!table.applyLevels(&levelled, levelsBlack, levelsGamma, levelsWhite, 1, 1, 1, 0)
+            || !writePpm(picture, folder.filePath("in.ppm"))
             || !writePpm(levelled, folder.filePath("lut.ppm"))
             || !runVips({"copy", folder.filePath("in.ppm"), in})
             || !runVips({"copy", folder.filePath("lut.ppm"), lut}))
@@ -269,25 +269,29 @@ int main(int argc, char** argv)
         {"downscale to 25 %",
          [&] {
              TwImage result;
-             result.scaled(&picture, nullptr, benchWidth / 4, benchHeight / 4);
+             if (!result.scaled(&picture, nullptr, benchWidth / 4, benchHeight / 4))
+                 std::abort();
          },
          {"resize", in, out, "0.25"}},
         {"upscale 2 x",
          [&] {
              TwImage result;
-             result.scaled(&picture, nullptr, benchWidth * 2, benchHeight * 2);
+             if (!result.scaled(&picture, nullptr, benchWidth * 2, benchHeight * 2))
+                 std::abort();
          },
          {"resize", in, out, "2"}},
         {"unsharp mask",
          [&] {
              TwImage result(benchWidth, benchHeight, 1, 0, 0, 0, -1);  // written whole: no fill
-             picture.unsharpMaskThreaded(&result, sharpenAmount, sharpenRadius, 0.0f);
+             if (!picture.unsharpMaskThreaded(&result, sharpenAmount, sharpenRadius, 0.0f))
+                 std::abort();
          },
          {"sharpen", in, out, "--sigma", vipsSharpenSigma}},
         {"levels",
          [&] {
              TwImage result(benchWidth, benchHeight, 1, 0, 0, 0, -1);
-             picture.applyLevels(&result, levelsBlack, levelsGamma, levelsWhite, 1, 1, 1, 0);
+             if (!picture.applyLevels(&result, levelsBlack, levelsGamma, levelsWhite, 1, 1, 1, 0))
+                 std::abort();
          },
          {"maplut", in, out, lut}},
     };

@@ -59,7 +59,8 @@ std::unique_ptr<TwImage> makeImage(bool tiled, int width, int height, int depth)
         image = std::make_unique<TwTiledImage>();
     else
         image = std::make_unique<TwImage>();
-    image->create(width, height, depth, 0, 0, 0, 0);
+    if (!image->create(width, height, depth, 0, 0, 0, 0))
+        QTest::qFail("the test picture could not be created", __FILE__, __LINE__);
     return image;
 }
 

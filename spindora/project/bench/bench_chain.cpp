@@ -286,26 +286,14 @@ QString projectXml(int count)
         .arg(QString::fromLatin1(maskPolygon));
 }
 
-// Whether the project type has the processing chain's prepareOutputImages: the bench builds
-// before and after the chain exists.
-template <typename Project, typename = void>
-struct HasPrepareOutputImages : std::false_type {};
-template <typename Project>
-struct HasPrepareOutputImages<
-    Project, std::void_t<decltype(std::declval<Project&>().prepareOutputImages(
-                 0, 0, true, 0, 0, 0, 0, 0, static_cast<TwProgress*>(nullptr)))>> : std::true_type {};
-
-template <typename Project>
-bool prepareOutputs(Project& project)
+bool prepareOutputs(TwObjectProject& project)
 {
-    if constexpr (HasPrepareOutputImages<Project>::value) {
-        // JPEG outputs of the work's size, no preview.
-        return project.prepareOutputImages(outputQuality, 0, true, outputWidth, outputHeight, -1, -1, 0,
-                                           nullptr);
-    } else {
-        (void)project;
-        return false;
-    }
+    // JPEG outputs of the work's size, no preview.
+    TwOutputImageOptions options;
+    options.format = TwOutputImageOptions::Format::Jpeg;
+    options.quality = outputQuality;
+    options.size = QSize(outputWidth, outputHeight);
+    return project.prepareOutputImages(options, nullptr);
 }
 
 int oursChain(const QString& cache, const QString& outDir, int count)
@@ -792,7 +780,7 @@ int main(int argc, char** argv)
     const int threadCount = imageThreadCount();
     qputenv("VIPS_CONCURRENCY", QByteArray::number(threadCount));
 
-    const bool haveChain = HasPrepareOutputImages<TwObjectProject>::value;
+    const bool haveChain = true;
     const bool haveVips = withVips && !QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty();
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     const QString script = QStringLiteral(BENCH_CHAIN_VIPS_SCRIPT);

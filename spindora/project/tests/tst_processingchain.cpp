@@ -34,8 +34,14 @@ struct Run {
 
     bool on(TwObjectProject* project, TwProgress* progress = nullptr) const
     {
-        return project->prepareOutputImages(quality, previewQuality, jpeg, width, height, previewWidth, previewHeight,
-                                            previewMode, progress);
+        TwOutputImageOptions options;
+        options.format = jpeg ? TwOutputImageOptions::Format::Jpeg : TwOutputImageOptions::Format::Png;
+        options.quality = quality;
+        options.size = QSize(width, height);
+        options.preview = TwOutputImageOptions::Preview(previewMode);
+        options.previewQuality = previewQuality;
+        options.previewSize = QSize(previewWidth, previewHeight);
+        return project->prepareOutputImages(options, progress);
     }
 };
 
