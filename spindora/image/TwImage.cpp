@@ -1,5 +1,6 @@
 #include "spindora/image/TwImage.h"
 
+#include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/image/TwPixelRows.h"
 #include "spindora/image/TwTiffIFD.h"
 
@@ -113,7 +114,7 @@ TwImage::~TwImage()
     deleteDirectories();
     m_iccProfile.clear();
     if (m_pixels && !m_pixels->refCount.deref()) {
-        std::free(m_pixels->data);
+        TwPixelBufferPool::instance().release(m_pixels->data, m_pixels->size);
         delete m_pixels;
     }
     m_pixels = nullptr;
@@ -152,7 +153,7 @@ void TwImage::setGpsIfd(TwTiffIFD* ifd)
 void TwImage::releasePixels()
 {
     if (m_pixels && !m_pixels->refCount.deref()) {
-        std::free(m_pixels->data);
+        TwPixelBufferPool::instance().release(m_pixels->data, m_pixels->size);
         delete m_pixels;
     }
     // Every image keeps a buffer record, so that an image released on its own stays a valid
@@ -181,14 +182,14 @@ bool TwImage::create(int width, int height, int bytesPerChannel, float r, float 
         sized = false;
     } else if (width > 0 && height > 0) {
         const qint64 bytes = checkedByteSize(width, height, bytesPerChannel);
-        void* data = std::malloc(size_t(bytes));
+        uchar* data = TwPixelBufferPool::instance().acquire(bytes);
         if (!data) {
             m_errorString =
                 tr("Not enough memory for an image of %1 x %2 pixels").arg(width).arg(height);
             qWarning().noquote() << "TwImage::create:" << m_errorString;
             sized = false;
         } else {
-            m_pixels->data = static_cast<uchar*>(data);
+            m_pixels->data = data;
             m_pixels->size = bytes;
             m_width = width;
             m_height = height;
