@@ -47,6 +47,7 @@ class QIODevice;
 class TwProgress;
 class TwTiffIFD;
 class TwTileRect;
+struct TwLevelsSettings;
 
 // Four channel values as floats.
 struct TwRgbaF {
@@ -60,7 +61,7 @@ struct TwRgbaF {
 // so that releasing shared buffers on different threads cannot lose a count.
 struct TwPixelBuffer {
     QAtomicInt refCount {1};
-    uchar* data = nullptr;  // from the C heap; null for an empty image
+    uchar* data = nullptr;  // from TwPixelBufferPool; null for an empty image
     qint64 size = 0;        // bytes at data
 };
 
@@ -153,9 +154,15 @@ public:
     // Regions must lie inside both images (only copy clips). False (or an empty image) when tile
     // memory or the swap file failed meanwhile (TwTileCache).
     // The region of this image as a new plain image owned by the caller; parts outside this image
-    // get (r, g, b, a) (left unfilled when a < 0).
+    // get (r, g, b, a) (left unfilled when a < 0). Every pixel is written once, on all cores for
+    // a large region.
     [[nodiscard]] TwImage* copy(int x, int y, int width, int height, float r, float g, float b,
                                 float a);
+    // The same pixels as copy followed by applyLevels on the copy, in one pass: the part inside
+    // this image and the background (unless its alpha is below 0) both go through the levels.
+    [[nodiscard]] TwImage* copyWithLevels(int x, int y, int width, int height,
+                                          const TwRgbaF& background,
+                                          const TwLevelsSettings& levels);
     // This image becomes a copy of the region of source (-1: the source's width or height),
     // optionally turned by 180 degrees; takes the source's profile.
     [[nodiscard]] virtual bool copyFrom(TwImage* source, int x, int y, int width = -1,
