@@ -23,8 +23,10 @@
 #include <functional>
 #include <memory>
 
+class QElapsedTimer;
 class RtvConfigObject;
 class TwImage;
+class TwMaskMapCache;
 struct TwRgbaF;
 class TwProgress;
 struct TwMaskPoly;
@@ -64,6 +66,13 @@ struct TwOutputImageOptions {
     int previewQuality = 0;
     // A side below 1 makes no preview and leaves the cells' preview caches as they are.
     QSize previewSize {-1, -1};
+
+    // How the cells go through the chain; both give the same pictures. Pipelined: pixel buffers
+    // are reused from cell to cell, cells with the same mask share its distance map, and the next
+    // picture is decoded on a loader thread while the current one is processed. OneAtATime: each
+    // cell is loaded and processed on its own, in fresh memory.
+    enum class Execution { Pipelined, OneAtATime };
+    Execution execution = Execution::Pipelined;
 };
 
 // Parameters of the encoded output pictures the cells cache (see the processing chain).
@@ -287,7 +296,15 @@ private:
     // it is no longer needed (so that a caller's full-size picture does not outlive the crop).
     TwImage* cropAndLevels(TwImage* image, bool takeImage, const QRect& rect);
     TwImage* sharpenAndMasks(TwImage* image, bool takeImage, const QRect& rect, float scale, int column, int row,
-                             int state, const QPointF& offset);
+                             int state, const QPointF& offset, TwMaskMapCache* maskMaps);
+    // outputImage for a picture already loaded (null when there is none), which it takes over;
+    // the distance maps of the masks come from maskMaps when given; timer runs since the cell's
+    // work began.
+    TwImage* renderOutputImage(int index, std::unique_ptr<TwImage> picture, int width, int height,
+                               TwProgress* progress, bool* placeholder, TwMaskMapCache* maskMaps,
+                               const QElapsedTimer& timer);
+    // False, with the reason noted, for an output size that cannot be made.
+    bool checkOutputSize(int width, int height);
     // rect, or the cell's crop rectangle when rect is inverted.
     QRect stageRect(const TwImage* image, const QRect& rect, int column, int row, int state) const;
     // Notes a failed step of the chain in errorString() and the debug channel.
