@@ -69,7 +69,7 @@ struct TwOutputImageOptions {
 
     // How the cells go through the chain; both give the same pictures. Pipelined: pixel buffers
     // are reused from cell to cell, cells with the same mask share its distance map, and the next
-    // picture is decoded on a loader thread while the current one is processed. OneAtATime: each
+    // pictures are decoded on loader threads while the current one is processed. OneAtATime: each
     // cell is loaded and processed on its own, in fresh memory.
     enum class Execution { Pipelined, OneAtATime };
     Execution execution = Execution::Pipelined;

@@ -4,11 +4,11 @@
 //
 // Memory: a cell's full-size picture lives only until its crop is made (cropped and levelled in
 // one pass), and every cell is released once its encodings are cached. A pipelined run of
-// prepareOutputImages decodes the next picture meanwhile, so it needs about three full-size
-// pictures at a time, however many cells the grid has; their buffers are reused from cell to cell
-// (TwPixelBufferPool), within the tile budget.
+// prepareOutputImages decodes the next one or two pictures meanwhile, so it needs three or four
+// full-size pictures at a time, however many cells the grid has; their buffers are reused from
+// cell to cell (TwPixelBufferPool), within the tile budget.
 //
-// Threads: everything here runs on the project's thread, except the decoding of the next picture
+// Threads: everything here runs on the project's thread, except the decoding of the next pictures
 // (TwPictureLoad), which touches no cell, project or progress object.
 #include "spindora/project/TwObjectProject.h"
 
@@ -17,6 +17,7 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriter.h"
+#include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwLevels.h"
 #include "spindora/image/TwMaskDistanceMap.h"
 #include "spindora/image/TwPixelBufferPool.h"
@@ -26,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <deque>
 #include <future>
 #include <memory>
 #include <optional>
@@ -451,14 +453,23 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
     };
 
     // Pipelined: pixel buffers go from cell to cell, the distance map of a mask shared by cells is
-    // computed once, and the next picture decodes while the current one is processed. Declared
-    // in this order so that a picture still being decoded is let go before the buffers are.
+    // computed once, and the next pictures decode while the current one is processed. Decoding
+    // is serial and takes longer than the processing on all cores, so with four threads or more
+    // two pictures decode at once, where the tile budget holds the four full-size pictures that
+    // then live at a time (six, to leave room). Declared in this order so that pictures still
+    // being decoded are let go before the buffers are.
     const bool pipelined = options.execution == TwOutputImageOptions::Execution::Pipelined;
+    const qint64 budget = TwPixelBufferPool::instance().budgetBytes();
+    const auto decodeAhead = [budget](const TwImage* picture) -> size_t {
+        const qint64 bytes =
+            picture ? qint64(picture->width()) * picture->height() * picture->bytesPerPixel() : 0;
+        return imageThreadCount() >= 4 && bytes * 6 <= budget ? 2 : 1;
+    };
     std::optional<TwPixelBufferReuse> reuse;
     if (pipelined)
         reuse.emplace();
     TwMaskMapCache maskMaps;
-    std::unique_ptr<TwPictureLoad> ahead;
+    std::deque<std::unique_ptr<TwPictureLoad>> ahead;  // in cell order
 
     bool cancelled = false;
     bool failed = false;
@@ -480,21 +491,25 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
             timer.start();
             TwPictureSource source;
             std::unique_ptr<TwImage> picture;
-            if (ahead && ahead->index() == i) {
-                source = ahead->source();
-                picture = ahead->take();
+            if (!ahead.empty() && ahead.front()->index() == i) {
+                source = ahead.front()->source();
+                picture = ahead.front()->take();
+                ahead.pop_front();
             } else {
+                ahead.clear();
                 source = cell->pictureSource();
                 if (!source.isEmpty())
                     picture.reset(TwObjectImage::loadPicture(source, loaderProgress));
             }
-            ahead.reset();
             if (picture)
                 cell->noteLoaded(source);
             if (picture || !isCancelled(loaderProgress, nullptr)) {
-                const int next = nextToRender(i + 1);
-                if (next >= 0)
-                    ahead = std::make_unique<TwPictureLoad>(next, m_images.at(next)->pictureSource());
+                int next = nextToRender(ahead.empty() ? i + 1 : ahead.back()->index() + 1);
+                const size_t depth = decodeAhead(picture.get());
+                while (next >= 0 && ahead.size() < depth) {
+                    ahead.push_back(std::make_unique<TwPictureLoad>(next, m_images.at(next)->pictureSource()));
+                    next = nextToRender(next + 1);
+                }
                 processed.reset(renderOutputImage(i, std::move(picture), width, height, loaderProgress, nullptr,
                                                   &maskMaps, timer));
             }
