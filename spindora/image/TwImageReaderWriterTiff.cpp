@@ -2,6 +2,7 @@
 
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageSettings.h"
 #include "spindora/image/TwPixelRows.h"
 #include "spindora/image/TwTiffIFD.h"
 #include "spindora/image/TwTiledImage.h"
@@ -11,7 +12,6 @@
 #include <QFileDevice>
 #include <QIODevice>
 #include <QRect>
-#include <QSettings>
 
 #include <algorithm>
 #include <climits>
@@ -450,7 +450,6 @@ void TwImageReaderWriterTiff::readMetadata(QIODevice* device)
     target->setExifIfd(subDirectory(TIFFTAG_EXIFIFD, "Exif"));
     target->setGpsIfd(subDirectory(TIFFTAG_GPSIFD, "GPS"));
 
-    QSettings settings;
     struct Text {
         const char* key;
         ttag_t tag;
@@ -465,7 +464,7 @@ void TwImageReaderWriterTiff::readMetadata(QIODevice* device)
     };
     for (const Text& text : texts) {
         const char* value = nullptr;
-        if (settings.value(QLatin1String(text.key), true).toBool()
+        if (imageSetting(QLatin1String(text.key), true).toBool()
             && TIFFGetField(m_tiff, text.tag, &value) && value)
             (target->*text.set)(QString::fromLatin1(value));
     }
@@ -687,7 +686,7 @@ bool TwImageReaderWriterTiff::describePicture(const QRect& rect, bool crop)
     const QString compress = source->option("compress", QStringLiteral("none")).toString().toLower();
     quint16 compression = COMPRESSION_NONE;
     if (compress == QLatin1String("lzw")
-        || QSettings().value(QStringLiteral("general/compresstiff"), false).toBool())
+        || imageSetting(QStringLiteral("general/compresstiff"), false).toBool())
         compression = COMPRESSION_LZW;
     else if (compress == QLatin1String("deflate"))
         compression = COMPRESSION_ADOBE_DEFLATE;

@@ -3,12 +3,12 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageRegion.h"
+#include "spindora/image/TwImageSettings.h"
 #include "spindora/image/TwProcessorCount.h"
 #include "spindora/image/TwTileCache.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QSettings>
 
 #include <chrono>
 
@@ -113,7 +113,7 @@ int imageThreadCount()
     if (count > 0)
         return count;
     // Concurrent first calls may each work it out; they store the same number.
-    count = QSettings().value(QStringLiteral("image/threads"), 0).toInt();
+    count = imageSetting(QStringLiteral("image/threads"), 0).toInt();
     if (count <= 0)
         count = usableProcessorCount();
     count = std::max(1, count);

@@ -4,13 +4,13 @@
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectInput.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageSettings.h"
 #include "spindora/image/TwTiledImage.h"
 #include "spindora/project/TwObjectProject.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -213,7 +213,7 @@ TwPictureSource TwObjectImage::pictureSource() const
             source.movieSample = movie->imageSample(index);
     } else {
         source.file = existingPictureFile();
-        source.tiled = QSettings().value(QStringLiteral("general/usetiledimage"), false).toBool();
+        source.tiled = imageSetting(QStringLiteral("general/usetiledimage"), false).toBool();
     }
     const RtvConfigObject* config = m_project->configuration();
     const RtvConfigObjectCrop* crop = config && config->imageprocessing ? config->imageprocessing->crop : nullptr;
