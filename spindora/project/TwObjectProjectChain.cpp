@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
@@ -134,7 +135,7 @@ public:
     // The computed map of mask, or null when it cannot be made (no memory).
     const MaskDistanceMap* mapFor(const QImage& mask)
     {
-        if (m_map && mask == m_mask)
+        if (m_map && sameMask(mask, m_mask))
             return m_map.get();
         m_map.reset();
         m_mask = QImage();
@@ -148,6 +149,30 @@ public:
     }
 
 private:
+    // Whether two mask pictures mask the same pixels. One-bit pictures are compared a byte at a
+    // time (QImage's own comparison reads them pixel by pixel); others as QImage compares them.
+    static bool sameMask(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size() || a.format() != b.format())
+            return false;
+        const bool msb = a.format() == QImage::Format_Mono;
+        if (!msb && a.format() != QImage::Format_MonoLSB)
+            return a == b;
+        const int wholeBytes = a.width() / 8;
+        const int restBits = a.width() % 8;
+        // The bits of the last byte that belong to the picture.
+        const uchar restMask = uchar(msb ? (0xFF00 >> restBits) : ((1 << restBits) - 1));
+        for (int y = 0; y < a.height(); ++y) {
+            const uchar* p = a.constScanLine(y);
+            const uchar* q = b.constScanLine(y);
+            if (std::memcmp(p, q, size_t(wholeBytes)) != 0)
+                return false;
+            if (restBits > 0 && ((p[wholeBytes] ^ q[wholeBytes]) & restMask) != 0)
+                return false;
+        }
+        return true;
+    }
+
     QImage m_mask;
     std::unique_ptr<MaskDistanceMap> m_map;
 };
