@@ -286,7 +286,8 @@ bool TwImage::copyFrom(TwImage* source, int x, int y, int width, int height, boo
     }
     const TwTileFailureWatch watch;
     const QByteArray profile = source->iccProfile();
-    if (!create(width, height, source->bytesPerChannel(), 0, 0, 0, 0))
+    // Unfilled: the copy writes every pixel.
+    if (!create(width, height, source->bytesPerChannel(), 0, 0, 0, -1))
         return false;
     copyBlock(source, x, y, width, height, this, 0, 0, rotate180);
     m_iccProfile = profile;
@@ -349,8 +350,10 @@ TwImage* TwImage::rotated(int quarterTurns)
 {
     const TwTileFailureWatch watch;
     const bool odd = quarterTurns % 2 != 0;
+    // Quarter turns 0 to 3 write every pixel; any other value leaves the result transparent.
+    const bool writesAll = quarterTurns >= 0 && quarterTurns <= 3;
     TwImage* result = new TwImage(odd ? m_height : m_width, odd ? m_width : m_height,
-                                  m_bytesPerChannel, 0, 0, 0, 0);
+                                  m_bytesPerChannel, 0, 0, 0, writesAll ? -1.0f : 0.0f);
     result->copyColorProfile(this);
     if (result->isEmpty())
         return result;
