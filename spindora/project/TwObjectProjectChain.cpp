@@ -29,6 +29,7 @@
 
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <future>
 #include <memory>
 #include <optional>
@@ -114,8 +115,15 @@ public:
     // The decoded picture, or null when there is none (no source, a file that does not load).
     std::unique_ptr<TwImage> take()
     {
-        if (m_picture.valid())
-            return m_picture.get();
+        if (m_picture.valid()) {
+            try {
+                return m_picture.get();
+            } catch (const std::exception& error) {
+                // Only memory running out throws on the way: the picture did not load.
+                qWarning("Picture cannot be loaded: %s: %s", qPrintable(m_source.file), error.what());
+                return nullptr;
+            }
+        }
         if (m_source.isEmpty())
             return nullptr;
         return std::unique_ptr<TwImage>(TwObjectImage::loadPicture(m_source, nullptr));
