@@ -1,6 +1,7 @@
 #include "spindora/image/TwImage.h"
 
 #include "spindora/image/ImageLogging.h"
+#include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/image/TwPixelRows.h"
 #include "spindora/image/TwTiffIFD.h"
 
@@ -99,7 +100,8 @@ TwImage::TwImage(const QImage& image)
 TwImage::TwImage(int width, int height, int bytesPerChannel, float r, float g, float b, float a)
 {
     init();
-    create(width, height, bytesPerChannel, r, g, b, a);
+    // A failed create leaves an empty image that says why (isEmpty, errorString).
+    (void)create(width, height, bytesPerChannel, r, g, b, a);
 }
 
 void TwImage::init()
@@ -113,7 +115,7 @@ TwImage::~TwImage()
     deleteDirectories();
     m_iccProfile.clear();
     if (m_pixels && !m_pixels->refCount.deref()) {
-        std::free(m_pixels->data);
+        TwPixelBufferPool::instance().release(m_pixels->data, m_pixels->size);
         delete m_pixels;
     }
     m_pixels = nullptr;
@@ -152,7 +154,7 @@ void TwImage::setGpsIfd(TwTiffIFD* ifd)
 void TwImage::releasePixels()
 {
     if (m_pixels && !m_pixels->refCount.deref()) {
-        std::free(m_pixels->data);
+        TwPixelBufferPool::instance().release(m_pixels->data, m_pixels->size);
         delete m_pixels;
     }
     // Every image keeps a buffer record, so that an image released on its own stays a valid
@@ -173,25 +175,25 @@ bool TwImage::create(int width, int height, int bytesPerChannel, float r, float 
     releasePixels();
     m_bytesPerChannel = bytesPerChannel;
 
-    if (width > 0 && height > 0) {
-        QString reason;
-        if (!isSizeAllowed(width, height, bytesPerChannel, &reason)) {
-            qCWarning(lcImage).noquote() << "TwImage::create:" << reason;
-            m_errorString = reason;
+    bool sized = true;
+    QString reason;
+    if (!isSizeAllowed(width, height, bytesPerChannel, &reason)) {
+        qCWarning(lcImage).noquote() << "TwImage::create:" << reason;
+        m_errorString = reason;
+        sized = false;
+    } else if (width > 0 && height > 0) {
+        const qint64 bytes = checkedByteSize(width, height, bytesPerChannel);
+        uchar* data = TwPixelBufferPool::instance().acquire(bytes);
+        if (!data) {
+            m_errorString =
+                tr("Not enough memory for an image of %1 x %2 pixels").arg(width).arg(height);
+            qCWarning(lcImage).noquote() << "TwImage::create:" << m_errorString;
+            sized = false;
         } else {
-            const qint64 bytes = checkedByteSize(width, height, bytesPerChannel);
-            void* data = std::malloc(size_t(bytes));
-            if (!data) {
-                m_errorString = tr("Not enough memory for an image of %1 x %2 pixels")
-                                    .arg(width)
-                                    .arg(height);
-                qCWarning(lcImage).noquote() << "TwImage::create:" << m_errorString;
-            } else {
-                m_pixels->data = static_cast<uchar*>(data);
-                m_pixels->size = bytes;
-                m_width = width;
-                m_height = height;
-            }
+            m_pixels->data = data;
+            m_pixels->size = bytes;
+            m_width = width;
+            m_height = height;
         }
     }
     if (m_bytesPerChannel != 1 && m_bytesPerChannel != 2 && m_bytesPerChannel != 4)
@@ -200,7 +202,7 @@ bool TwImage::create(int width, int height, int bytesPerChannel, float r, float 
     if (m_pixels->data && a >= 0.0f)
         fill(r, g, b, a);
     buildLinearTable();
-    return m_pixels->data == nullptr;
+    return sized;
 }
 
 void TwImage::buildLinearTable()
@@ -349,7 +351,7 @@ void TwImage::fromQImage(const QImage& image)
     const QImage source = image.format() == QImage::Format_ARGB32
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32);
-    if (create(source.width(), source.height(), 1, 0, 0, 0, 0))
+    if (!create(source.width(), source.height(), 1, 0, 0, 0, 0) || isEmpty())
         return;
     for (int y = 0; y < m_height; ++y) {
         if (y % 256 == 0)

@@ -47,6 +47,7 @@ class QIODevice;
 class TwProgress;
 class TwTiffIFD;
 class TwTileRect;
+struct TwLevelsSettings;
 
 // Four channel values as floats.
 struct TwRgbaF {
@@ -60,7 +61,7 @@ struct TwRgbaF {
 // so that releasing shared buffers on different threads cannot lose a count.
 struct TwPixelBuffer {
     QAtomicInt refCount {1};
-    uchar* data = nullptr;  // from the C heap; null for an empty image
+    uchar* data = nullptr;  // from TwPixelBufferPool; null for an empty image
     qint64 size = 0;        // bytes at data
 };
 
@@ -93,17 +94,19 @@ public:
     // --- Virtual operations (tiled images override the pixel-access group) -------------------
     // New pixel memory of that size and depth, filled with (r, g, b, a) unless a < 0 (then the
     // contents are undefined). Clears the profile, the directories, path and format (not the
-    // texts nor the options). Returns true when the image ends WITHOUT pixel memory (empty size,
-    // refused size or failed allocation; then it is 0 x 0), false when it has pixels.
-    virtual bool create(int width, int height, int bytesPerChannel, float r, float g, float b,
-                        float a);
+    // texts nor the options). True when the image has the size asked for: pixels of that size,
+    // or no pixels for a width or height of 0. False, leaving the image 0 x 0 with errorString()
+    // saying why, for a negative size, a depth other than 1, 2 or 4, a size above maxPixelCount
+    // and a failed allocation.
+    [[nodiscard]] virtual bool create(int width, int height, int bytesPerChannel, float r, float g,
+                                      float b, float a);
     // Address of pixel (x, y); valid for the aligned run of 256 pixels holding x.
     virtual uchar* pixelPointer(int x, int y, bool forWrite);
     // Loading and saving by first bytes and file suffix (TwImageFormats.cpp). False on any
     // failure, on cancel and for a format that is not supported; errorString() says why.
-    virtual bool load(const QString& fileName, TwProgress* progress);
-    virtual bool save(const QString& fileName, TwProgress* progress, int quality = 90,
-                      bool subsampling = true);
+    [[nodiscard]] virtual bool load(const QString& fileName, TwProgress* progress);
+    [[nodiscard]] virtual bool save(const QString& fileName, TwProgress* progress, int quality = 90,
+                                    bool subsampling = true);
     virtual void fromQImage(const QImage& image);
     // Format_ARGB32, not premultiplied. 16-bit channels give their high byte; float colour
     // channels are gamma-encoded (floatToByteGamma), float alpha stays linear (floatToByteLinear).
@@ -135,11 +138,11 @@ public:
                                   int newY0, int newY1);
     virtual void releaseMemory();
     // Loading from memory, the format chosen by the first bytes (TwImageFormats.cpp).
-    virtual bool loadFromData(const QByteArray& data, TwProgress* progress);
+    [[nodiscard]] virtual bool loadFromData(const QByteArray& data, TwProgress* progress);
     // The rectangle that holds pixel data, inclusive corners: the whole image here.
     virtual QRect dataRect();
     // Converts the pixels in place into profile (empty = sRGB); TwColorManagement.cpp.
-    virtual bool convertToProfile(const QByteArray& profile);
+    [[nodiscard]] virtual bool convertToProfile(const QByteArray& profile);
     // Tag 274 of the Exif directory; 0 without one.
     virtual int exifOrientation();
     // True for the tiled subclass, whose pixels are not one contiguous block: code that walks
@@ -151,22 +154,29 @@ public:
     // Regions must lie inside both images (only copy clips). False (or an empty image) when tile
     // memory or the swap file failed meanwhile (TwTileCache).
     // The region of this image as a new plain image owned by the caller; parts outside this image
-    // get (r, g, b, a) (left unfilled when a < 0).
-    TwImage* copy(int x, int y, int width, int height, float r, float g, float b, float a);
+    // get (r, g, b, a) (left unfilled when a < 0). Every pixel is written once, on all cores for
+    // a large region.
+    [[nodiscard]] TwImage* copy(int x, int y, int width, int height, float r, float g, float b,
+                                float a);
+    // The same pixels as copy followed by applyLevels on the copy, in one pass: the part inside
+    // this image and the background (unless its alpha is below 0) both go through the levels.
+    [[nodiscard]] TwImage* copyWithLevels(int x, int y, int width, int height,
+                                          const TwRgbaF& background,
+                                          const TwLevelsSettings& levels);
     // This image becomes a copy of the region of source (-1: the source's width or height),
     // optionally turned by 180 degrees; takes the source's profile.
-    virtual bool copyFrom(TwImage* source, int x, int y, int width = -1, int height = -1,
-                          bool rotate180 = false);
+    [[nodiscard]] virtual bool copyFrom(TwImage* source, int x, int y, int width = -1,
+                                        int height = -1, bool rotate180 = false);
     // Writes the region of source at (dstX, dstY); takes the source's profile.
-    virtual bool blit(TwImage* source, int srcX, int srcY, int width, int height, int dstX,
-                      int dstY);
+    [[nodiscard]] virtual bool blit(TwImage* source, int srcX, int srcY, int width, int height,
+                                    int dstX, int dstY);
     // Writes the whole source at (x, y), optionally turned by 180 degrees.
-    virtual bool paste(int x, int y, TwImage* source, bool rotate180);
+    [[nodiscard]] virtual bool paste(int x, int y, TwImage* source, bool rotate180);
     // New images owned by the caller, of the same kind (plain or tiled) and depth, with this
     // image's profile: turned by 180 degrees, or by quarter turns clockwise (any value other
     // than 0..3 gives a transparent black image of the turned size).
-    virtual TwImage* rotated180();
-    virtual TwImage* rotated(int quarterTurns);
+    [[nodiscard]] virtual TwImage* rotated180();
+    [[nodiscard]] virtual TwImage* rotated(int quarterTurns);
 
     // Weighted sampling and resampling (TwResample.cpp). Colour is averaged in linear light and
     // weighted by alpha; alpha is averaged linearly.
@@ -189,32 +199,36 @@ public:
     // A cancelled destination holds finished rows and transparent black ones. scaled filters
     // with the kernel on all cores; scaledNoThread and scaleImage scale in two passes (one core,
     // all cores); fastScale takes the nearest pixel.
-    virtual bool scaled(TwImage* source, TwProgress* progress, int width = 0, int height = 0);
-    virtual bool scaledNoThread(TwImage* source, TwProgress* progress, int width = 0,
-                                int height = 0);
-    virtual bool scaleImage(TwImage* source, TwProgress* progress, int width = 0, int height = 0);
-    virtual bool fastScale(TwImage* source, TwProgress* progress, int width = 0, int height = 0);
+    [[nodiscard]] virtual bool scaled(TwImage* source, TwProgress* progress, int width = 0,
+                                      int height = 0);
+    [[nodiscard]] virtual bool scaledNoThread(TwImage* source, TwProgress* progress, int width = 0,
+                                              int height = 0);
+    [[nodiscard]] virtual bool scaleImage(TwImage* source, TwProgress* progress, int width = 0,
+                                          int height = 0);
+    [[nodiscard]] virtual bool fastScale(TwImage* source, TwProgress* progress, int width = 0,
+                                         int height = 0);
     // Every pixel (x, y) of this image samples source at (m11 x + m21 y + dx, m12 x + m22 y + dy):
     // the matrix maps this image onto the source. m13, m23 and m33 are carried, not used.
-    virtual bool transform(TwImage* source, float m11, float m12, float m13, float m21, float m22,
-                           float m23, float dx, float dy, float m33, TwProgress* progress,
-                           bool filtered);
+    [[nodiscard]] virtual bool transform(TwImage* source, float m11, float m12, float m13,
+                                         float m21, float m22, float m23, float dx, float dy,
+                                         float m33, TwProgress* progress, bool filtered);
 
     // Tonal and sharpening filters (TwImageFilters.cpp). Each reads this image and writes
     // destination, another image of the same size that the caller has created; false (nothing
     // written) when the destination does not fit, or when memory or disk ran out.
     // Levels on the stored values: black point (0..255 scale), gamma, white point and a neutral
     // colour (r, g, b) that becomes grey; a is not used. Float images are not changed.
-    virtual bool applyLevels(TwImage* destination, int black, float gamma, int white, float r,
-                             float g, float b, float a);
-    virtual bool sharpen(TwImage* destination, float amount);
-    virtual bool gaussianBlur(TwImage* destination, float radius);
+    [[nodiscard]] virtual bool applyLevels(TwImage* destination, int black, float gamma, int white,
+                                           float r, float g, float b, float a);
+    [[nodiscard]] virtual bool sharpen(TwImage* destination, float amount);
+    [[nodiscard]] virtual bool gaussianBlur(TwImage* destination, float radius);
     // The separable unsharp mask on all cores.
-    virtual bool unsharpMaskThreaded(TwImage* destination, float amount, float radius,
-                                     float threshold);
-    virtual bool unsharpMask(TwImage* destination, float amount, float radius, float threshold);
+    [[nodiscard]] virtual bool unsharpMaskThreaded(TwImage* destination, float amount, float radius,
+                                                   float threshold);
+    [[nodiscard]] virtual bool unsharpMask(TwImage* destination, float amount, float radius,
+                                           float threshold);
     // counts[0..255] red, [256..511] green, [512..767] blue, [768..1023] alpha.
-    virtual bool histogram(int counts[1024]);
+    [[nodiscard]] virtual bool histogram(int counts[1024]);
 
     // --- Non-virtual operations --------------------------------------------------------------
     // Linear-light write without tile locking: colour c^(1/2.2) x 255 or x 65535 rounded, alpha

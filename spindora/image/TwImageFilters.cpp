@@ -3,6 +3,7 @@
 #include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageRegion.h"
+#include "spindora/image/TwLevels.h"
 #include "spindora/image/TwResample.h"
 #include "spindora/image/TwWeightedRows.h"
 
@@ -16,7 +17,6 @@
 namespace {
 
 const float kEncodeExponent = 1.0f / 2.2f;
-const float kDecodeExponent = 2.2f;
 
 // Whether a filter may write destination while reading source: another image of the same size
 // (and, when sameDepth, the same depth). Says why not on the debug channel.
@@ -292,87 +292,16 @@ bool TwImage::applyLevels(TwImage* destination, int black, float gamma, int whit
     if (!fitsDestination(this, destination, "applyLevels", true))
         return false;
 
-    // Values that would divide by zero (white 0, black at or above white, gamma 0) are moved
-    // to the nearest that does not.
-    black = std::clamp(black, 0, 254);
-    white = std::max(white, black + 1);
-    if (std::isnan(gamma))
-        gamma = 1.0f;
-    gamma = std::clamp(gamma, 0.01f, 100.0f);
-    const float exponent = 1.0f / gamma;
-
-    // The neutral colour turns grey: each channel is multiplied by the mean of the colour
-    // divided by that channel's component (a zero component makes the channel 0).
-    float multiplier[3] = {1.0f, 1.0f, 1.0f};
-    const float neutral[3] = {r, g, b};
-    const float neutralSum = r + g + b;
-    if (neutralSum > 0.0f) {
-        const float k = 3.0f / neutralSum;
-        for (int c = 0; c < 3; ++c)
-            multiplier[c] = neutral[c] != 0.0f ? std::max(0.0f, 1.0f / (neutral[c] * k)) : 0.0f;
-    }
-
-    if (m_bytesPerChannel == 1 || m_bytesPerChannel == 2) {
-        // Tables on the stored values; the black point is on the 0..255 scale in both depths.
-        const int entries = m_bytesPerChannel == 1 ? 256 : 65536;
-        const float range = float(entries);
-        const float blackF = float(black) / 256.0f;
-        const float scale = 256.0f / float(256 - black) * 256.0f / float(white);
-        std::vector<quint16> tables(static_cast<size_t>(3) * size_t(entries));
-        for (int c = 0; c < 3; ++c) {
-            quint16* table = tables.data() + size_t(c) * size_t(entries);
-            for (int i = 0; i < entries; ++i) {
-                const float base = (float(i) / range - blackF) * scale;
-                if (!(base > 0.0f)) {
-                    table[i] = 0;
-                    continue;
-                }
-                const float t = std::floor(range * multiplier[c] * std::pow(base, exponent) + 0.5f);
-                table[i] = quint16(std::clamp(t, 0.0f, range - 1.0f));
-            }
-        }
-        const quint16* tr = tables.data();
-        const quint16* tg = tr + entries;
-        const quint16* tb = tg + entries;
-        const bool eightBit = m_bytesPerChannel == 1;
-        return mapPixelRuns(this, destination, [&](const uchar* in, uchar* out, int n, int, int) {
-            if (eightBit) {
-                for (int i = 0; i < n; ++i, in += 4, out += 4) {
-                    out[0] = uchar(tr[in[0]]);
-                    out[1] = uchar(tg[in[1]]);
-                    out[2] = uchar(tb[in[2]]);
-                    out[3] = in[3];
-                }
-            } else {
-                const quint16* s = reinterpret_cast<const quint16*>(in);
-                quint16* d = reinterpret_cast<quint16*>(out);
-                for (int i = 0; i < n; ++i, s += 4, d += 4) {
-                    d[0] = tr[s[0]];
-                    d[1] = tg[s[1]];
-                    d[2] = tb[s[2]];
-                    d[3] = s[3];
-                }
-            }
-        });
-    }
-
-    // Float pictures hold linear light: the same curve is applied to their display encoding,
-    // on the 0..1 scale of which black and white are 255ths (levels 0, 1, 255 change nothing).
-    const float blackE = float(black) / 255.0f;
-    const float scaleE = 255.0f / float(255 - black) * 255.0f / float(white);
-    return mapPixelRuns(this, destination, [&](const uchar* in, uchar* out, int n, int, int) {
-        const float* s = reinterpret_cast<const float*>(in);
-        float* d = reinterpret_cast<float*>(out);
-        for (int i = 0; i < n; ++i, s += 4, d += 4) {
-            for (int c = 0; c < 3; ++c) {
-                const float encoded = s[c] > 0.0f ? std::pow(s[c], kEncodeExponent) : 0.0f;
-                const float base = (encoded - blackE) * scaleE;
-                d[c] = base > 0.0f
-                           ? std::pow(multiplier[c] * std::pow(base, exponent), kDecodeExponent)
-                           : 0.0f;
-            }
-            d[3] = s[3];
-        }
+    TwLevelsSettings settings;
+    settings.black = black;
+    settings.gamma = gamma;
+    settings.white = white;
+    settings.red = r;
+    settings.green = g;
+    settings.blue = b;
+    const TwLevelsCurve curve(settings, m_bytesPerChannel);
+    return mapPixelRuns(this, destination, [&curve](const uchar* in, uchar* out, int n, int, int) {
+        curve.mapRun(in, out, n);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageSettings.h"
 #include "spindora/image/TwTiffIFD.h"
 
 #include <QBuffer>
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSettings>
 
 #include <climits>
 
@@ -203,10 +203,7 @@ void TwImage::setExifData(const QByteArray& exif)
     }
     setIfd0(ifd);
 
-    QSettings settings;
-    auto enabled = [&settings](const char* key) {
-        return settings.value(QLatin1String(key), true).toBool();
-    };
+    auto enabled = [](const char* key) { return imageSetting(QLatin1String(key), true).toBool(); };
     auto take = [](const QString& text, QString& member) {
         if (!text.isEmpty())
             member = text;

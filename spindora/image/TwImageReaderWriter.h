@@ -38,17 +38,17 @@ public:
     virtual QString formatName() const;
     // Opens fileName for reading and calls read. The file stays open (owned here) while
     // isLazyLoading answers true, for readRows.
-    virtual bool load(const QString& fileName, TwProgress* progress);
+    [[nodiscard]] virtual bool load(const QString& fileName, TwProgress* progress);
     // Reads the device into the image. False here.
-    virtual bool read(QIODevice* device, TwProgress* progress);
+    [[nodiscard]] virtual bool read(QIODevice* device, TwProgress* progress);
     // Writes the image to fileName through QSaveFile (see above).
-    virtual bool save(const QString& fileName, TwProgress* progress);
+    [[nodiscard]] virtual bool save(const QString& fileName, TwProgress* progress);
     // Writes the image to the device. False here.
-    virtual bool write(QIODevice* device, TwProgress* progress);
+    [[nodiscard]] virtual bool write(QIODevice* device, TwProgress* progress);
     // Lazy readers: fill the band of 256 rows starting at y. False here.
-    virtual bool readRows(int y);
+    [[nodiscard]] virtual bool readRows(int y);
     // Lazy readers: read the header and create the image. False here.
-    virtual bool readHeader(QIODevice* device, TwProgress* progress);
+    [[nodiscard]] virtual bool readHeader(QIODevice* device, TwProgress* progress);
     // Frees a reader's buffers and handles; nothing here.
     virtual void close();
     // True for a reader that stays attached to a tiled image after load; false here.
@@ -72,7 +72,7 @@ protected:
     // tiledUnbounded, a tiled target (which never holds the whole picture in memory) is bound only
     // by its int coordinates; readers pass it when they have checked that the file holds the data
     // its size claims, so that no decoder allocates for a size the file cannot back.
-    bool checkImageSize(qint64 width, qint64 height, int bytesPerChannel, bool tiledUnbounded = false);
+    [[nodiscard]] bool checkImageSize(qint64 width, qint64 height, int bytesPerChannel, bool tiledUnbounded = false);
     // The file that load opened; null when none is open.
     QFileDevice* openedFile() const { return m_file; }
 

@@ -503,7 +503,7 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     // them by what a picture of this size may legitimately need (6 bytes a pixel at 4:4:4).
     cinfo.mem->max_memory_to_use = static_cast<long>(qint64(width) * height * 8 + (qint64(64) << 20));
 
-    if (target->create(width, height, 1, 0, 0, 0, -1)) {
+    if (!target->create(width, height, 1, 0, 0, 0, -1) || target->isEmpty()) {
         jpeg_destroy_decompress(&cinfo);
         setErrorString(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
         qCWarning(lcImage, "JPEG: %s", qPrintable(errorString()));

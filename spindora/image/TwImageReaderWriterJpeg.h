@@ -25,8 +25,8 @@ public:
     TwImageReaderWriterJpeg(TwImage* image, int quality = 90, bool subsampling = true);
 
     QString formatName() const override;
-    bool read(QIODevice* device, TwProgress* progress) override;
-    bool write(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool read(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool write(QIODevice* device, TwProgress* progress) override;
 
     int quality() const { return m_quality; }
     bool subsampling() const { return m_subsampling; }

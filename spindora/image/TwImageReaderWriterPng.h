@@ -19,8 +19,8 @@ public:
     explicit TwImageReaderWriterPng(TwImage* image);
 
     QString formatName() const override;
-    bool read(QIODevice* device, TwProgress* progress) override;
-    bool write(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool read(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool write(QIODevice* device, TwProgress* progress) override;
 
     // "png".
     static QStringList suffixes();

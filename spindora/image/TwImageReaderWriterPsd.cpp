@@ -468,7 +468,7 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
         close();
         return fail(noMemory);
     }
-    if (target->create(int(width), int(height), m_bytesPerChannel, 0, 0, 0, 0)) {
+    if (!target->create(int(width), int(height), m_bytesPerChannel, 0, 0, 0, 0) || target->isEmpty()) {
         close();
         const QString reason = target->errorString();
         if (progress)

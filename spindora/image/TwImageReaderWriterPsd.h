@@ -40,13 +40,13 @@ public:
     ~TwImageReaderWriterPsb() override;
 
     QString formatName() const override;
-    bool read(QIODevice* device, TwProgress* progress) override;
-    bool write(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool read(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool write(QIODevice* device, TwProgress* progress) override;
     // Checks the header and every size, reads the resources and prepares the row buffers; the
     // image is created (transparent black) only when everything fits.
-    bool readHeader(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool readHeader(QIODevice* device, TwProgress* progress) override;
     // Fills rows y .. y + 255 (or to the last row) from the device given to readHeader.
-    bool readRows(int y) override;
+    [[nodiscard]] bool readRows(int y) override;
     void close() override;
     bool isLazyLoading() const override { return m_lazyCapable; }
 

@@ -134,7 +134,7 @@ bool TwImageReaderWriterRaw::readHeader(QIODevice* device, TwProgress*)
     } catch (const std::bad_alloc&) {
         return fail(tr("Not enough memory"));
     }
-    if (target->create(int(width), int(height), m_bytesPerChannel, 0, 0, 0, 0)) {
+    if (!target->create(int(width), int(height), m_bytesPerChannel, 0, 0, 0, 0) || target->isEmpty()) {
         const QString reason = target->errorString();
         close();
         return fail(reason.isEmpty() ? tr("Not enough memory") : reason);

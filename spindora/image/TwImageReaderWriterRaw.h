@@ -27,13 +27,13 @@ public:
     ~TwImageReaderWriterRaw() override;
 
     QString formatName() const override;
-    bool read(QIODevice* device, TwProgress* progress) override;
-    bool write(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool read(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool write(QIODevice* device, TwProgress* progress) override;
     // Takes the size from the options and the layout from the device size, and creates the image
     // (transparent black).
-    bool readHeader(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool readHeader(QIODevice* device, TwProgress* progress) override;
     // Fills rows y .. y + 255 (or to the last row).
-    bool readRows(int y) override;
+    [[nodiscard]] bool readRows(int y) override;
     void close() override;
     bool isLazyLoading() const override { return false; }
 

@@ -3,6 +3,7 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageSettings.h"
 #include "spindora/image/TwPixelRows.h"
 #include "spindora/image/TwTiffIFD.h"
 #include "spindora/image/TwTiledImage.h"
@@ -12,7 +13,6 @@
 #include <QFileDevice>
 #include <QIODevice>
 #include <QRect>
-#include <QSettings>
 
 #include <algorithm>
 #include <climits>
@@ -328,7 +328,7 @@ bool TwImageReaderWriterTiff::readHeader(QIODevice* device, TwProgress* progress
     if (!checkImageSize(width, height, bytesPerChannel, true) || !checkStoredData())
         return false;
 
-    if (target->create(int(width), int(height), bytesPerChannel, 0, 0, 0, 0)) {
+    if (!target->create(int(width), int(height), bytesPerChannel, 0, 0, 0, 0) || target->isEmpty()) {
         const QString reason = target->errorString();
         return fail(reason.isEmpty() ? tr("Not enough memory for a picture of %1 x %2 pixels")
                                            .arg(width)
@@ -446,7 +446,6 @@ void TwImageReaderWriterTiff::readMetadata(QIODevice* device)
     target->setExifIfd(subDirectory(TIFFTAG_EXIFIFD, "Exif"));
     target->setGpsIfd(subDirectory(TIFFTAG_GPSIFD, "GPS"));
 
-    QSettings settings;
     struct Text {
         const char* key;
         ttag_t tag;
@@ -461,7 +460,7 @@ void TwImageReaderWriterTiff::readMetadata(QIODevice* device)
     };
     for (const Text& text : texts) {
         const char* value = nullptr;
-        if (settings.value(QLatin1String(text.key), true).toBool()
+        if (imageSetting(QLatin1String(text.key), true).toBool()
             && TIFFGetField(m_tiff, text.tag, &value) && value)
             (target->*text.set)(QString::fromLatin1(value));
     }
@@ -683,7 +682,7 @@ bool TwImageReaderWriterTiff::describePicture(const QRect& rect, bool crop)
     const QString compress = source->option("compress", QStringLiteral("none")).toString().toLower();
     quint16 compression = COMPRESSION_NONE;
     if (compress == QLatin1String("lzw")
-        || QSettings().value(QStringLiteral("general/compresstiff"), false).toBool())
+        || imageSetting(QStringLiteral("general/compresstiff"), false).toBool())
         compression = COMPRESSION_LZW;
     else if (compress == QLatin1String("deflate"))
         compression = COMPRESSION_ADOBE_DEFLATE;

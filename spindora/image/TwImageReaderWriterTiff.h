@@ -49,18 +49,18 @@ public:
     QString formatName() const override;
     // Opens the device and creates the image (transparent black) with its profile, directories
     // and texts; false with a message for a file that cannot or must not be read.
-    bool readHeader(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool readHeader(QIODevice* device, TwProgress* progress) override;
     // readHeader, then the pixels, or (see above) attaches this reader to the tiled image, which
     // then owns it: only a reader made with new and given to load (as TwImage::load does) must
     // be allowed to do that, and its owner must not delete it while isLazyLoading answers true.
-    bool read(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool read(QIODevice* device, TwProgress* progress) override;
     // The band of up to 256 rows that begins at row y; false when a row cannot be read.
-    bool readRows(int y) override;
+    [[nodiscard]] bool readRows(int y) override;
     // Frees the buffer and closes the libtiff handle.
     void close() override;
     // True only while this reader is attached to a tiled image.
     bool isLazyLoading() const override;
-    bool write(QIODevice* device, TwProgress* progress) override;
+    [[nodiscard]] bool write(QIODevice* device, TwProgress* progress) override;
 
     // "tif", "tiff", "btf".
     static QStringList suffixes();

@@ -6,12 +6,15 @@
 #include "spindora/image/TwImageRegion.h"
 
 #include "spindora/image/ImageLogging.h"
+#include "spindora/image/TwLevels.h"
+#include "spindora/image/TwResample.h"
 #include "spindora/image/TwTiledImage.h"
 
 #include <QDebug>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -88,7 +91,7 @@ bool blockInside(const TwImage* image, int x, int y, int width, int height)
 // Turns an image that could not get its pixels into an empty one that says why.
 TwImage* failedResult(TwImage* image)
 {
-    image->create(0, 0, image->bytesPerChannel(), 0, 0, 0, 0);
+    (void)image->create(0, 0, image->bytesPerChannel(), 0, 0, 0, 0);  // an empty size never fails
     image->setErrorString(TwTileCache::failureMessage());
     return image;
 }
@@ -167,21 +170,97 @@ bool copyRotated(TwImage* source, TwImage* destination, int quarterTurns)
     return true;
 }
 
-TwImage* TwImage::copy(int x, int y, int width, int height, float r, float g, float b, float a)
+namespace {
+
+// The region copy behind copy and copyWithLevels. result is a plain image of the region's size,
+// created unfilled; the part of the region at (x, y) that lies inside source is copied into it,
+// through curve when there is one, and every other pixel becomes background (a whole pixel at
+// the result's depth; none: left as it is). Each pixel is written once, so a fresh buffer is
+// touched once. False on a tile failure of the source.
+bool copyRegion(TwImage* source, TwImage* result, int x, int y, const uchar* background,
+                const TwLevelsCurve* curve)
 {
-    const TwTileFailureWatch watch;
-    TwImage* result = new TwImage(width, height, m_bytesPerChannel, r, g, b, a);
-    // The part of the region inside this image, and where it lands in the result.
+    const int width = result->width();
+    const int height = result->height();
+    const int bpp = result->bytesPerPixel();
     int sx = x;
     int sy = y;
     int runLength = width;
     int rowCount = height;
     int dx = 0;
     int dy = 0;
-    if (!result->isEmpty() && clipBlock(this, sx, sy, runLength, rowCount, result, dx, dy))
-        copyBlock(this, sx, sy, runLength, rowCount, result, dx, dy, false);
+    if (!clipBlock(source, sx, sy, runLength, rowCount, result, dx, dy))
+        runLength = rowCount = 0;
+
+    // One row of background, to copy the margins from.
+    std::vector<uchar> backgroundRow;
+    if (background) {
+        backgroundRow.resize(size_t(width) * size_t(bpp));
+        for (int i = 0; i < width; ++i)
+            std::memcpy(backgroundRow.data() + size_t(i) * size_t(bpp), background, size_t(bpp));
+    }
+    const size_t rightStart = size_t(dx + runLength) * size_t(bpp);
+    const TwTileFailureWatch watch;
+    const int status = runRows(height, qint64(width) * height, source,
+                               [&](int j, TwRowBandLocker& sourceRows) {
+        uchar* out = result->scanLine(j);
+        if (j < dy || j >= dy + rowCount) {
+            if (background)
+                std::memcpy(out, backgroundRow.data(), backgroundRow.size());
+            return true;
+        }
+        if (background) {
+            std::memcpy(out, backgroundRow.data(), size_t(dx) * size_t(bpp));
+            std::memcpy(out + rightStart, backgroundRow.data(), backgroundRow.size() - rightStart);
+        }
+        const int sourceRow = sy + j - dy;
+        sourceRows.enter(sourceRow);
+        for (int m = 0; m < runLength;) {
+            const int n = std::min(256 - ((sx + m) & 255), runLength - m);
+            const uchar* in = source->pixelPointer(sx + m, sourceRow, false);
+            uchar* o = out + size_t(dx + m) * size_t(bpp);
+            if (curve)
+                curve->mapRun(in, o, n);
+            else
+                std::memcpy(o, in, size_t(n) * size_t(bpp));
+            m += n;
+        }
+        return !hasTileFailure(source);
+    });
+    return status == 0 && !watch.failed();
+}
+
+}  // namespace
+
+TwImage* TwImage::copy(int x, int y, int width, int height, float r, float g, float b, float a)
+{
+    // Unfilled: copyRegion writes every pixel that is to have a value.
+    TwImage* result = new TwImage(width, height, m_bytesPerChannel, 0, 0, 0, -1);
+    bool copied = true;
+    if (!result->isEmpty()) {
+        uchar background[16];
+        encodeFillPixel(m_bytesPerChannel, r, g, b, a, background);
+        copied = copyRegion(this, result, x, y, a >= 0.0f ? background : nullptr, nullptr);
+    }
     result->copyColorProfile(this);
-    return watch.failed() ? failedResult(result) : result;
+    return copied ? result : failedResult(result);
+}
+
+TwImage* TwImage::copyWithLevels(int x, int y, int width, int height, const TwRgbaF& background,
+                                 const TwLevelsSettings& levels)
+{
+    TwImage* result = new TwImage(width, height, m_bytesPerChannel, 0, 0, 0, -1);
+    bool copied = true;
+    if (!result->isEmpty()) {
+        const TwLevelsCurve curve(levels, m_bytesPerChannel);
+        uchar pixel[16];
+        encodeFillPixel(m_bytesPerChannel, background.r, background.g, background.b, background.a,
+                        pixel);
+        curve.mapRun(pixel, pixel, 1);
+        copied = copyRegion(this, result, x, y, background.a >= 0.0f ? pixel : nullptr, &curve);
+    }
+    result->copyColorProfile(this);
+    return copied ? result : failedResult(result);
 }
 
 bool TwImage::copyFrom(TwImage* source, int x, int y, int width, int height, bool rotate180)
@@ -208,7 +287,8 @@ bool TwImage::copyFrom(TwImage* source, int x, int y, int width, int height, boo
     }
     const TwTileFailureWatch watch;
     const QByteArray profile = source->iccProfile();
-    if (create(width, height, source->bytesPerChannel(), 0, 0, 0, 0) && width > 0 && height > 0)
+    // Unfilled: the copy writes every pixel.
+    if (!create(width, height, source->bytesPerChannel(), 0, 0, 0, -1))
         return false;
     copyBlock(source, x, y, width, height, this, 0, 0, rotate180);
     m_iccProfile = profile;
@@ -271,13 +351,15 @@ TwImage* TwImage::rotated(int quarterTurns)
 {
     const TwTileFailureWatch watch;
     const bool odd = quarterTurns % 2 != 0;
+    // Quarter turns 0 to 3 write every pixel; any other value leaves the result transparent.
+    const bool writesAll = quarterTurns >= 0 && quarterTurns <= 3;
     TwImage* result = new TwImage(odd ? m_height : m_width, odd ? m_width : m_height,
-                                  m_bytesPerChannel, 0, 0, 0, 0);
+                                  m_bytesPerChannel, 0, 0, 0, writesAll ? -1.0f : 0.0f);
     result->copyColorProfile(this);
     if (result->isEmpty())
         return result;
-    copyRotated(this, result, quarterTurns);
-    return watch.failed() ? failedResult(result) : result;
+    const bool copied = copyRotated(this, result, quarterTurns);
+    return !copied || watch.failed() ? failedResult(result) : result;
 }
 
 TwImage* TwTiledImage::rotated(int quarterTurns)
@@ -285,9 +367,10 @@ TwImage* TwTiledImage::rotated(int quarterTurns)
     const TwTileFailureWatch watch;
     const bool odd = quarterTurns % 2 != 0;
     auto* result = new TwTiledImage;
-    result->create(odd ? m_height : m_width, odd ? m_width : m_height, m_bytesPerChannel, 0, 0,
-                   0, 0);
+    if (!result->create(odd ? m_height : m_width, odd ? m_width : m_height, m_bytesPerChannel, 0,
+                        0, 0, 0))
+        return result;  // empty, with the reason in errorString
     result->copyColorProfile(this);
-    copyRotated(this, result, quarterTurns);
-    return watch.failed() ? failedResult(result) : result;
+    const bool copied = copyRotated(this, result, quarterTurns);
+    return !copied || watch.failed() ? failedResult(result) : result;
 }

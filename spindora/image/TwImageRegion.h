@@ -73,7 +73,7 @@ private:
 // histogram) or source itself (in place: in and out are the same address). destination must be
 // at least as large as source. Answers false when a tile failure happened during the walk.
 template <typename Run>
-bool forEachPixelRun(TwImage* source, TwImage* destination, Run run)
+[[nodiscard]] bool forEachPixelRun(TwImage* source, TwImage* destination, Run run)
 {
     const TwTileFailureWatch watch;
     const int width = source->width();
@@ -100,4 +100,4 @@ bool forEachPixelRun(TwImage* source, TwImage* destination, Run run)
 // the turned size (height x width for odd turns) and the same depth; blocks of 256 x 256 pixels
 // with the tiles of both images locked. Values other than 0..3 copy nothing. False (nothing
 // copied) when the destination does not fit.
-bool copyRotated(TwImage* source, TwImage* destination, int quarterTurns);
+[[nodiscard]] bool copyRotated(TwImage* source, TwImage* destination, int quarterTurns);

@@ -1,9 +1,11 @@
 #include "spindora/image/TwImageThread.h"
 
 #include "spindora/core/TwProgress.h"
-#include "spindora/core/TwSystem.h"
 #include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageRegion.h"
+#include "spindora/image/TwImageSettings.h"
+#include "spindora/image/TwProcessorCount.h"
 #include "spindora/image/TwTileCache.h"
 
 #include <QDebug>
@@ -35,9 +37,12 @@ TwImageThreadPool& TwImageThreadPool::instance()
     return pool;
 }
 
-TwImageThreadPool::TwImageThreadPool()
-    : m_threadCount(cachedIdealThreadCount())
+TwImageThreadPool::TwImageThreadPool() = default;
+
+int TwImageThreadPool::threadCount() const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_threads.size());
 }
 
 TwImageThreadPool::~TwImageThreadPool()
@@ -53,13 +58,12 @@ TwImageThreadPool::~TwImageThreadPool()
 
 void TwImageThreadPool::start(TwImageThread* worker)
 {
+    const size_t wanted = size_t(imageThreadCount());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_threads.empty()) {
-            m_threads.reserve(size_t(m_threadCount));
-            for (int i = 0; i < m_threadCount; ++i)
-                m_threads.emplace_back([this] { serve(); });
-        }
+        // A smaller count later leaves the extra threads idle: operations start fewer workers.
+        while (m_threads.size() < wanted)
+            m_threads.emplace_back([this] { serve(); });
         m_queue.push_back(worker);
     }
     m_wake.notify_one();
@@ -98,9 +102,29 @@ bool TwWorkerLatch::waitFor(int ms)
                            [this] { return m_remaining <= 0; });
 }
 
+namespace {
+
+std::atomic<int> configuredThreadCount {0};
+
+}  // namespace
+
 int imageThreadCount()
 {
-    return cachedIdealThreadCount();
+    int count = configuredThreadCount.load(std::memory_order_relaxed);
+    if (count > 0)
+        return count;
+    // Concurrent first calls may each work it out; they store the same number.
+    count = imageSetting(QStringLiteral("image/threads"), 0).toInt();
+    if (count <= 0)
+        count = usableProcessorCount();
+    count = std::max(1, count);
+    configuredThreadCount.store(count, std::memory_order_relaxed);
+    return count;
+}
+
+void setImageThreadCount(int count)
+{
+    configuredThreadCount.store(std::max(0, count), std::memory_order_relaxed);
 }
 
 QString notEnoughMemoryText()
@@ -228,4 +252,59 @@ int runImageThreads(const QVector<TwImageThread*>& workers, TwProgress* progress
         return -1;
     }
     return cancelled ? -1 : 0;
+}
+
+namespace {
+
+// Below this many pixels a run of rows stays on the calling thread: handing it to the pool
+// would cost more than it saves.
+constexpr qint64 rowsOnPoolFromPixels = qint64(1) << 18;
+
+class RowFunctionThread : public TwImageThread {
+public:
+    explicit RowFunctionThread(const TwRowFunction& rowFunction)
+        : m_rowFunction(rowFunction)
+    {
+    }
+
+protected:
+    void processRows() override
+    {
+        TwRowBandLocker sourceRows(source);
+        for (int y = firstRow; continueAt(y); y += rowStep) {
+            if (!m_rowFunction(y, sourceRows)) {
+                fail();
+                break;
+            }
+            rowDone();
+        }
+    }
+
+private:
+    const TwRowFunction& m_rowFunction;
+};
+
+}  // namespace
+
+int runRows(int height, qint64 pixels, TwImage* source, const TwRowFunction& rowFunction)
+{
+    if (height <= 0)
+        return 0;
+    const int n = std::min(imageThreadCount(), height);
+    if (pixels < rowsOnPoolFromPixels || n <= 1) {
+        TwRowBandLocker sourceRows(source);
+        for (int y = 0; y < height; ++y) {
+            if (!rowFunction(y, sourceRows))
+                return -1;
+        }
+        return 0;
+    }
+    QVector<TwImageThread*> workers;
+    for (int k = 0; k < n; ++k) {
+        auto* worker = new RowFunctionThread(rowFunction);
+        worker->source = source;
+        workers.append(worker);
+    }
+    assignInterleavedRows(workers, height, RowOrder::FirstWorkerFirst);
+    return runImageThreads(workers, nullptr);
 }

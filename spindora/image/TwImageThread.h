@@ -24,6 +24,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,15 +33,17 @@ class TwImage;
 class TwImageThread;
 class TwProgress;
 
-// The single thread pool of the image engine: one thread per ideal thread count, started on
-// first use and joined at exit; only the image engine puts work on it. Work is taken in the
-// order it was started. Every hand-over (a worker to a thread, a worker's end to its operation)
-// goes through std::mutex, so that the thread sanitiser sees each of them.
+// The single thread pool of the image engine: as many threads as imageThreadCount, started on
+// first use (and more when the count grows) and joined at exit; only the image engine puts work
+// on it. Work is taken in the order it was started. Every hand-over (a worker to a thread, a
+// worker's end to its operation) goes through std::mutex, so that the thread sanitiser sees each
+// of them.
 class TwImageThreadPool {
 public:
     static TwImageThreadPool& instance();
 
-    int threadCount() const { return m_threadCount; }
+    // The threads started so far (0 before the first operation).
+    int threadCount() const;
     // Queues the worker; a thread of the pool calls its run().
     void start(TwImageThread* worker);
 
@@ -52,8 +55,7 @@ private:
     ~TwImageThreadPool();
     void serve();
 
-    const int m_threadCount;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<TwImageThread*> m_queue;
     std::vector<std::thread> m_threads;
@@ -143,11 +145,29 @@ void assignInterleavedRows(const QVector<TwImageThread*>& workers, int height, R
 // and deletes them before it returns. 0 when every worker finished, -1 when the run was
 // cancelled or a worker failed (then the progress object, if any, got an error). With rowsDone,
 // the final row count of every worker, in the order of workers.
-int runImageThreads(const QVector<TwImageThread*>& workers, TwProgress* progress,
-                    QVector<int>* rowsDone = nullptr);
+[[nodiscard]] int runImageThreads(const QVector<TwImageThread*>& workers, TwProgress* progress,
+                                  QVector<int>* rowsDone = nullptr);
 
-// The number of workers of every threaded operation: the ideal thread count, at least 1.
+class TwRowBandLocker;
+
+// A worker that hands each of its rows to a function shared by all workers of the run, with a
+// band locker over the run's source that belongs to this worker (the function enters the source
+// rows it reads). The function answers false on a failure, which fails the run.
+using TwRowFunction = std::function<bool(int y, TwRowBandLocker& sourceRows)>;
+
+// Runs rowFunction for the rows 0 .. height - 1: on the pool's workers, rows interleaved, when
+// pixels (the work's size) makes that worth it, else on the calling thread in order. 0 when every
+// row was done, -1 when a row function failed.
+[[nodiscard]] int runRows(int height, qint64 pixels, TwImage* source,
+                          const TwRowFunction& rowFunction);
+// The number of workers of every threaded operation, and of the pool's threads: the setting
+// "image/threads" when it is above 0, else the processors this process may use (its affinity
+// mask and its cgroup's CPU quota, TwProcessorCount.h), not the machine's processor count.
+// Taken on first use and kept.
 int imageThreadCount();
+// Sets the count for the operations started from now on; 0 or less goes back to the setting or
+// the processors (taken anew).
+void setImageThreadCount(int count);
 
 // The text with which operations report memory or disk that ran out (the tile cache's).
 QString notEnoughMemoryText();

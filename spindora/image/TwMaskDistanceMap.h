@@ -34,14 +34,14 @@ public:
     // Takes the mask and allocates both distance arrays for its size (the old ones are freed).
     // False, with an empty map, when the arrays are too large (maxPixelCount or more pixels) or
     // cannot be allocated.
-    bool setMask(const QImage& mask);
+    [[nodiscard]] bool setMask(const QImage& mask);
     // Fills the column distances and the distances from the mask.
     void computeDistanceMap();
     // Paints image: distance 0 takes the mask colour (r, g, b, a in 0..1) exactly, distances up
     // to feather are blended toward it with weight 1 - distance / feather, farther pixels stay.
     // False, leaving the image untouched, when the image's size differs from the mask's or no map
     // was set.
-    bool applyMask(TwImage* image, float feather, float r, float g, float b, float a) const;
+    [[nodiscard]] bool applyMask(TwImage* image, float feather, float r, float g, float b, float a) const;
 
     int mapWidth() const { return m_width; }
     int mapHeight() const { return m_height; }

@@ -166,9 +166,8 @@ bool prepareDestination(TwImage* destination, int width, int height, TwProgress*
         return false;
     }
     const bool tiled = destination->isTiled();
-    const bool withoutMemory = destination->create(width, height, destination->bytesPerChannel(), 0,
-                                                   0, 0, tiled ? 0.0f : -1.0f);
-    if (withoutMemory && height > 0) {
+    if (!destination->create(width, height, destination->bytesPerChannel(), 0, 0, 0,
+                             tiled ? 0.0f : -1.0f)) {
         reportFailure(progress, destination->errorString().isEmpty() ? notEnoughMemoryText()
                                                                      : destination->errorString());
         return false;

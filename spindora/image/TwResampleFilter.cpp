@@ -1,6 +1,6 @@
 #include "TwResampleFilter.h"
 
-#include <QSettings>
+#include "spindora/image/TwImageSettings.h"
 
 #include <cmath>
 
@@ -64,7 +64,7 @@ void resampleFilter(int number, ResampleKernel& kernel, float& support)
 
 int resampleFilterSetting()
 {
-    return QSettings().value(QStringLiteral("image/filter"), int(DefaultResampleFilter)).toInt();
+    return imageSetting(QStringLiteral("image/filter"), int(DefaultResampleFilter)).toInt();
 }
 
 QStringList resampleFilterNames()

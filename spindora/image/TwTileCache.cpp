@@ -2,13 +2,13 @@
 
 #include "spindora/core/TwSystem.h"
 #include "spindora/image/ImageLogging.h"
+#include "spindora/image/TwImageSettings.h"
 #include "spindora/image/TwTiledImage.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -222,7 +222,7 @@ QString TwTileCache::swapFolder()
 QString TwTileCache::swapFolderFrom(QString folder)
 {
     if (folder.isEmpty() && QCoreApplication::instance())
-        folder = QSettings().value(QStringLiteral("tempfiles")).toString();
+        folder = imageSetting(QStringLiteral("tempfiles")).toString();
     if (folder.isEmpty())
         folder = QFile::decodeName(qgetenv("TMPDIR"));
     if (folder.isEmpty())

@@ -99,14 +99,15 @@ bool TwTiledImage::create(int width, int height, int bytesPerChannel, float r, f
     }
     buildLinearTable();
     m_fillColor = TwRgbaF {r, g, b, a};
-    return refused;
+    return !refused;
 }
 
 void TwTiledImage::fill(float r, float g, float b, float a)
 {
     // Drops every tile; the profile describes the colours and stays, as with a plain image.
     const QByteArray profile = m_iccProfile;
-    create(m_width, m_height, m_bytesPerChannel, r, g, b, a);
+    // The current size was accepted before, so it is accepted again.
+    (void)create(m_width, m_height, m_bytesPerChannel, r, g, b, a);
     m_iccProfile = profile;
 }
 

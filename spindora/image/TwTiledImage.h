@@ -60,10 +60,10 @@ public:
 
     // Builds a new tile table; no memory is allocated and nothing is filled: (r, g, b, a) becomes
     // the tile fill colour. Keeps path, format and the directories; clears the profile and any
-    // recorded failure. Returns false, or true (with errorString set) for a refused size, which
-    // leaves the image 0 x 0.
-    bool create(int width, int height, int bytesPerChannel, float r, float g, float b,
-                float a) override;
+    // recorded failure. True, or false (with errorString set) for a refused size, which leaves
+    // the image 0 x 0.
+    [[nodiscard]] bool create(int width, int height, int bytesPerChannel, float r, float g,
+                              float b, float a) override;
     // create at the current size and depth with this colour; all contents are dropped.
     void fill(float r, float g, float b, float a) override;
     // The caller holds the tile locked; forWrite marks it dirty.
@@ -92,7 +92,7 @@ public:
     QRect dataRect() override;
     // A new TwTiledImage holding this picture turned by quarter turns clockwise (see
     // TwImageRegion.h); filled one tile at a time.
-    TwImage* rotated(int quarterTurns) override;
+    [[nodiscard]] TwImage* rotated(int quarterTurns) override;
     bool isTiled() const override { return true; }
 
     // Takes ownership of reader (null detaches and deletes the old one); every tile becomes

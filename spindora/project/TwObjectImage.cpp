@@ -4,6 +4,7 @@
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectInput.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageSettings.h"
 #include "spindora/image/TwTiledImage.h"
 #include "spindora/project/ProjectLogging.h"
 #include "spindora/project/TwObjectProject.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -202,52 +202,73 @@ int TwObjectImage::quarterTurns(int orientation, bool* valid)
     return ((orientation / 90) % 4 + 4) % 4;
 }
 
-TwImage* TwObjectImage::loadImage(TwProgress* progress)
+TwPictureSource TwObjectImage::pictureSource() const
 {
+    TwPictureSource source;
     if (!m_project)
-        return nullptr;
-    TwImage* picture = nullptr;
+        return source;
     if (m_project->inputType() == inputTypeQtvr) {
         const TwObjectMovieInput* movie = m_project->movie();
         const int index = m_project->indexOfImage(this);
-        const QByteArray sample = movie && index >= 0 ? movie->imageSample(index) : QByteArray();
-        if (sample.isEmpty())
-            return nullptr;
-        picture = new TwImage;
-        if (!picture->loadFromData(sample, progress)) {
-            delete picture;
-            return nullptr;
-        }
+        if (movie && index >= 0)
+            source.movieSample = movie->imageSample(index);
     } else {
-        const QString file = existingPictureFile();
-        if (file.isEmpty())
-            return nullptr;
-        if (QSettings().value(QStringLiteral("general/usetiledimage"), false).toBool())
-            picture = new TwTiledImage;
-        else
-            picture = new TwImage;
-        if (!picture->load(file, progress)) {
-            qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(file), qPrintable(picture->errorString()));
-            delete picture;
-            return nullptr;
-        }
-        m_timestamp = QFileInfo(file).lastModified();
+        source.file = existingPictureFile();
+        source.tiled = imageSetting(QStringLiteral("general/usetiledimage"), false).toBool();
     }
-
     const RtvConfigObject* config = m_project->configuration();
     const RtvConfigObjectCrop* crop = config && config->imageprocessing ? config->imageprocessing->crop : nullptr;
     if (crop && crop->enable() && crop->orientation() != 0) {
         bool valid = true;
-        const int turns = quarterTurns(crop->orientation(), &valid);
+        source.quarterTurns = quarterTurns(crop->orientation(), &valid);
         if (!valid)
             qCWarning(lcProject, "Orientation %d is not a multiple of 90 degrees; the picture is not turned",
                      crop->orientation());
-        if (turns != 0) {
-            TwImage* rotated = picture->rotated(turns);
-            delete picture;
-            picture = rotated;
+    }
+    return source;
+}
+
+TwImage* TwObjectImage::loadPicture(const TwPictureSource& source, TwProgress* progress)
+{
+    std::unique_ptr<TwImage> picture;
+    if (!source.movieSample.isEmpty()) {
+        picture = std::make_unique<TwImage>();
+        if (!picture->loadFromData(source.movieSample, progress))
+            return nullptr;
+    } else {
+        if (source.file.isEmpty())
+            return nullptr;
+        if (source.tiled)
+            picture = std::make_unique<TwTiledImage>();
+        else
+            picture = std::make_unique<TwImage>();
+        if (!picture->load(source.file, progress)) {
+            qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(source.file),
+                     qPrintable(picture->errorString()));
+            return nullptr;
         }
     }
+    if (source.quarterTurns != 0)
+        picture.reset(picture->rotated(source.quarterTurns));
+    return picture.release();
+}
+
+void TwObjectImage::noteLoaded(const TwPictureSource& source)
+{
+    if (!source.file.isEmpty())
+        m_timestamp = QFileInfo(source.file).lastModified();
+}
+
+TwImage* TwObjectImage::loadImage(TwProgress* progress)
+{
+    if (!m_project)
+        return nullptr;
+    const TwPictureSource source = pictureSource();
+    if (source.isEmpty())
+        return nullptr;
+    TwImage* picture = loadPicture(source, progress);
+    if (picture)
+        noteLoaded(source);
     return picture;
 }
 

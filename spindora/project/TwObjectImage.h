@@ -20,6 +20,17 @@ class TwImage;
 class TwObjectProject;
 class TwProgress;
 
+// Where a cell's picture comes from and what loading does to it, taken from the cell and its
+// project on their thread, so that the decoding itself may run on another (the processing chain
+// decodes the next picture while it works on the current one).
+struct TwPictureSource {
+    QString file;             // the picture file; empty for a movie input or no picture
+    QByteArray movieSample;   // the encoded sample of a movie input
+    bool tiled = false;       // load as a tiled image ("general/usetiledimage")
+    int quarterTurns = 0;     // turned clockwise after loading (the crop orientation)
+    bool isEmpty() const { return file.isEmpty() && movieSample.isEmpty(); }
+};
+
 class TwObjectImage : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +67,12 @@ public:
     // is missing, cannot be read or names a drive-letter path of the other system. The caller
     // owns the result.
     TwImage* loadImage(TwProgress* progress);
+    // loadImage in three steps: the source (on the cell's thread), the decoding (any thread; it
+    // touches no cell or project), and noteLoaded after a picture was decoded from the source
+    // (on the cell's thread), which records the file's time stamp.
+    TwPictureSource pictureSource() const;
+    static TwImage* loadPicture(const TwPictureSource& source, TwProgress* progress);
+    void noteLoaded(const TwPictureSource& source);
     // The hotspot mask picture, or null. The caller owns the result.
     TwImage* loadHotspotImage(TwProgress* progress);
     // A picture of the size and depth of the grid's first picture (512 x 512, 8 bit when that

@@ -23,8 +23,10 @@
 #include <functional>
 #include <memory>
 
+class QElapsedTimer;
 class RtvConfigObject;
 class TwImage;
+class TwMaskMapCache;
 struct TwRgbaF;
 class TwProgress;
 struct TwMaskPoly;
@@ -45,6 +47,32 @@ public:
     virtual QByteArray imageSample(int index) const = 0;
     // The encoded picture of the hotspot track's sample; empty when there is none.
     virtual QByteArray hotspotSample(int index) const = 0;
+};
+
+// What prepareOutputImages renders (see the processing chain). The output writers fill one of
+// these from their settings: output size, quality and format, and for the Flash output the
+// preview settings; the HTML5 writer asks for no preview.
+struct TwOutputImageOptions {
+    enum class Format { Png, Jpeg };
+    // The toning of the preview pictures, as the player's "preview" setting numbers it.
+    enum class Preview { None = 0, Grey = 1, Colour = 2, Sepia = 3 };
+
+    Format format = Format::Jpeg;
+    // JPEG quality of the main pictures; part of what the cache is kept for in either format.
+    int quality = 90;
+    // Size of the main pictures.
+    QSize size;
+    Preview preview = Preview::None;
+    int previewQuality = 0;
+    // A side below 1 makes no preview and leaves the cells' preview caches as they are.
+    QSize previewSize {-1, -1};
+
+    // How the cells go through the chain; both give the same pictures. Pipelined: pixel buffers
+    // are reused from cell to cell, cells with the same mask share its distance map, and the next
+    // pictures are decoded on loader threads while the current one is processed. OneAtATime: each
+    // cell is loaded and processed on its own, in fresh memory.
+    enum class Execution { Pipelined, OneAtATime };
+    Execution execution = Execution::Pipelined;
 };
 
 // Parameters of the encoded output pictures the cells cache (see the processing chain).
@@ -167,14 +195,12 @@ public:
     // full-size picture is freed as soon as its crop is made; at most two full-size pictures live
     // at a time.
     TwImage* outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder = nullptr);
-    // Renders and caches the encoded output pictures of every cell (JPEG or PNG at width x height,
-    // and for previewMode 1 grey, 2 colour, 3 sepia a JPEG preview of previewWidth x
-    // previewHeight). Cells whose caches are filled for the same parameters are not rendered
-    // again. False when cancelled or when a cell could not be rendered (reported through
-    // progress->error and errorString()); the parameters are then not stored, so that the next
-    // run renders every cell.
-    bool prepareOutputImages(int quality, int previewQuality, bool jpeg, int width, int height, int previewWidth,
-                             int previewHeight, int previewMode, TwProgress* progress);
+    // Renders and caches the encoded output pictures of every cell (JPEG or PNG of the options'
+    // size, and unless the preview is None a toned JPEG preview of the preview size). Cells whose
+    // caches are filled for the same options are not rendered again. False when cancelled or when
+    // a cell could not be rendered (reported through progress->error and errorString()); the
+    // options are then not stored, so that the next run renders every cell.
+    [[nodiscard]] bool prepareOutputImages(const TwOutputImageOptions& options, TwProgress* progress);
 
     // --- Thumbnails, output size and preview (TwObjectProjectPreview.cpp) ---------------------
     // Rebuilds every cell's thumbnail in index order; then the project's timestamp becomes the
@@ -270,7 +296,15 @@ private:
     // it is no longer needed (so that a caller's full-size picture does not outlive the crop).
     TwImage* cropAndLevels(TwImage* image, bool takeImage, const QRect& rect);
     TwImage* sharpenAndMasks(TwImage* image, bool takeImage, const QRect& rect, float scale, int column, int row,
-                             int state, const QPointF& offset);
+                             int state, const QPointF& offset, TwMaskMapCache* maskMaps);
+    // outputImage for a picture already loaded (null when there is none), which it takes over;
+    // the distance maps of the masks come from maskMaps when given; timer runs since the cell's
+    // work began.
+    TwImage* renderOutputImage(int index, std::unique_ptr<TwImage> picture, int width, int height,
+                               TwProgress* progress, bool* placeholder, TwMaskMapCache* maskMaps,
+                               const QElapsedTimer& timer);
+    // False, with the reason noted, for an output size that cannot be made.
+    bool checkOutputSize(int width, int height);
     // rect, or the cell's crop rectangle when rect is inverted.
     QRect stageRect(const TwImage* image, const QRect& rect, int column, int row, int state) const;
     // Notes a failed step of the chain in errorString() and the debug channel.

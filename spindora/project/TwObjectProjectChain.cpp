@@ -2,10 +2,14 @@
 // resampling to the output size, unsharp mask and feathered masks, and the cache of encoded output
 // pictures that prepareOutputImages fills for the writers.
 //
-// Memory: a cell's full-size picture lives only until its crop is made (or, when the crop is the
-// whole picture, until its levelled copy is made), and every cell is released once its encodings
-// are cached, so a run over many large pictures needs about two full-size pictures at a time,
-// however many cells the grid has.
+// Memory: a cell's full-size picture lives only until its crop is made (cropped and levelled in
+// one pass), and every cell is released once its encodings are cached. A pipelined run of
+// prepareOutputImages decodes the next one or two pictures meanwhile, so it needs three or four
+// full-size pictures at a time, however many cells the grid has; their buffers are reused from
+// cell to cell (TwPixelBufferPool), within the tile budget.
+//
+// Threads: everything here runs on the project's thread, except the decoding of the next pictures
+// (TwPictureLoad), which touches no cell, project or progress object.
 #include "spindora/project/TwObjectProject.h"
 
 #include "spindora/core/RtvConfigObject.h"
@@ -13,19 +17,26 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriter.h"
+#include "spindora/image/TwImageThread.h"
+#include "spindora/image/TwLevels.h"
 #include "spindora/image/TwMaskDistanceMap.h"
+#include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/project/ProjectLogging.h"
 #include "spindora/project/TwOutputEncoding.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QThread>
 
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <future>
 #include <memory>
+#include <optional>
+#include <system_error>
 
 namespace {
-
-constexpr int previewGrey = 1;
-constexpr int previewSepia = 3;
 
 bool isInverted(const QRect& rect)
 {
@@ -72,6 +83,109 @@ bool isCancelled(TwProgress* progress, TwProgress* loaderProgress)
 
 } // namespace
 
+// A picture decoded on a thread of its own while the chain works on another. The decoding
+// touches no cell, no project and no progress object; the picture is handed to the thread that
+// asked for it.
+class TwPictureLoad {
+public:
+    TwPictureLoad(int index, const TwPictureSource& source)
+        : m_index(index)
+        , m_source(source)
+    {
+        if (source.isEmpty())
+            return;
+        QThread* home = QThread::currentThread();
+        try {
+            m_picture = std::async(std::launch::async, [source, home] {
+                std::unique_ptr<TwImage> picture(TwObjectImage::loadPicture(source, nullptr));
+                if (picture)
+                    picture->moveToThread(home);
+                return picture;
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: take() loads on the calling thread instead.
+        }
+    }
+    // Waits for the end of the decoding (the future's destructor does too).
+    ~TwPictureLoad() = default;
+    TwPictureLoad(const TwPictureLoad&) = delete;
+    TwPictureLoad& operator=(const TwPictureLoad&) = delete;
+
+    int index() const { return m_index; }
+    const TwPictureSource& source() const { return m_source; }
+    // The decoded picture, or null when there is none (no source, a file that does not load).
+    std::unique_ptr<TwImage> take()
+    {
+        if (m_picture.valid()) {
+            try {
+                return m_picture.get();
+            } catch (const std::exception& error) {
+                // Only memory running out throws on the way: the picture did not load.
+                qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(m_source.file), error.what());
+                return nullptr;
+            }
+        }
+        if (m_source.isEmpty())
+            return nullptr;
+        return std::unique_ptr<TwImage>(TwObjectImage::loadPicture(m_source, nullptr));
+    }
+
+private:
+    int m_index;
+    TwPictureSource m_source;
+    std::future<std::unique_ptr<TwImage>> m_picture;
+};
+
+// The distance map of the last mask picture of a run: the cells of a grid mostly share their
+// masks (a polygon reused over a column, the border masks), and a map depends on nothing but its
+// mask picture, so equal pictures share one map.
+class TwMaskMapCache {
+public:
+    // The computed map of mask, or null when it cannot be made (no memory).
+    const MaskDistanceMap* mapFor(const QImage& mask)
+    {
+        if (m_map && sameMask(mask, m_mask))
+            return m_map.get();
+        m_map.reset();
+        m_mask = QImage();
+        auto map = std::make_unique<MaskDistanceMap>();
+        if (!map->setMask(mask))
+            return nullptr;
+        map->computeDistanceMap();
+        m_mask = mask;
+        m_map = std::move(map);
+        return m_map.get();
+    }
+
+private:
+    // Whether two mask pictures mask the same pixels. One-bit pictures are compared a byte at a
+    // time (QImage's own comparison reads them pixel by pixel); others as QImage compares them.
+    static bool sameMask(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size() || a.format() != b.format())
+            return false;
+        const bool msb = a.format() == QImage::Format_Mono;
+        if (!msb && a.format() != QImage::Format_MonoLSB)
+            return a == b;
+        const int wholeBytes = a.width() / 8;
+        const int restBits = a.width() % 8;
+        // The bits of the last byte that belong to the picture.
+        const uchar restMask = uchar(msb ? (0xFF00 >> restBits) : ((1 << restBits) - 1));
+        for (int y = 0; y < a.height(); ++y) {
+            const uchar* p = a.constScanLine(y);
+            const uchar* q = b.constScanLine(y);
+            if (std::memcmp(p, q, size_t(wholeBytes)) != 0)
+                return false;
+            if (restBits > 0 && ((p[wholeBytes] ^ q[wholeBytes]) & restMask) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    QImage m_mask;
+    std::unique_ptr<MaskDistanceMap> m_map;
+};
+
 void TwObjectProject::setChainError(const QString& message)
 {
     m_errorString = message;
@@ -88,15 +202,32 @@ TwImage* TwObjectProject::cropAndLevels(TwImage* image, bool takeImage, const QR
     std::unique_ptr<TwImage> owned(takeImage ? image : nullptr);
     const QByteArray profile = image->iccProfile();
     const TwRgbaF background = cropBackground();
+    const RtvConfigObjectImageProcessing* processing = processingNode(m_configuration);
+    const RtvConfigObjectLevels* levelsNode = processing ? processing->levels : nullptr;
+    const bool withLevels = levelsNode && levelsNode->enable();
+    TwLevelsSettings levels;
+    if (withLevels) {
+        levels.black = levelsNode->blackPoint();
+        levels.gamma = float(levelsNode->gamma());
+        levels.white = levelsNode->whitePoint();
+        levels.red = float(levelsNode->neutralColorRed());
+        levels.green = float(levelsNode->neutralColorGreen());
+        levels.blue = float(levelsNode->neutralColorBlue());
+    }
 
     std::unique_ptr<TwImage> result;
     const bool wholePicture = rect == QRect(0, 0, image->width(), image->height());
-    if (takeImage && wholePicture && !image->isTiled()) {
+    if (takeImage && wholePicture && !image->isTiled() && !withLevels) {
         // The crop would be an exact copy of a picture nobody else holds: use the picture itself.
         result = std::move(owned);
     } else {
-        result.reset(image->copy(rect.left(), rect.top(), rect.width(), rect.height(), background.r, background.g,
-                                 background.b, background.a));
+        // Crop and levels in one pass over the pixels.
+        if (withLevels)
+            qCDebug(lcProject) << "Levels on" << rect.width() << "x" << rect.height();
+        result.reset(withLevels ? image->copyWithLevels(rect.left(), rect.top(), rect.width(), rect.height(),
+                                                        background, levels)
+                                : image->copy(rect.left(), rect.top(), rect.width(), rect.height(), background.r,
+                                              background.g, background.b, background.a));
         owned.reset();
         if (!result || (result->isEmpty() && rect.width() > 0 && rect.height() > 0)) {
             setChainError(tr("The crop of %1 x %2 pixels could not be made: not enough memory.")
@@ -105,31 +236,12 @@ TwImage* TwObjectProject::cropAndLevels(TwImage* image, bool takeImage, const QR
             return nullptr;
         }
     }
-
-    const RtvConfigObjectImageProcessing* processing = processingNode(m_configuration);
-    const RtvConfigObjectLevels* levels = processing ? processing->levels : nullptr;
-    if (levels && levels->enable() && !result->isEmpty()) {
-        qCDebug(lcProject) << "Levels on" << result->width() << "x" << result->height();
-        // Every pixel of the destination is written by the filter: no fill needed.
-        std::unique_ptr<TwImage> destination(
-            new TwImage(result->width(), result->height(), result->bytesPerChannel(), 0, 0, 0, -1));
-        if (destination->isEmpty() ||
-            !result->applyLevels(destination.get(), levels->blackPoint(), float(levels->gamma()), levels->whitePoint(),
-                                 float(levels->neutralColorRed()), float(levels->neutralColorGreen()),
-                                 float(levels->neutralColorBlue()), 0.0f)) {
-            setChainError(tr("Levels could not be applied to a picture of %1 x %2 pixels: not enough memory.")
-                              .arg(result->width())
-                              .arg(result->height()));
-            return nullptr;
-        }
-        result->shareData(destination.get());
-    }
     result->setIccProfile(profile);
     return result.release();
 }
 
 TwImage* TwObjectProject::sharpenAndMasks(TwImage* image, bool takeImage, const QRect& rect, float scale, int column,
-                                          int row, int state, const QPointF& offset)
+                                          int row, int state, const QPointF& offset, TwMaskMapCache* maskMaps)
 {
     std::unique_ptr<TwImage> owned(takeImage ? image : nullptr);
     const QByteArray profile = image->iccProfile();
@@ -192,16 +304,16 @@ TwImage* TwObjectProject::sharpenAndMasks(TwImage* image, bool takeImage, const 
                 result = std::move(copy);
             }
             const QColor color = masks->color();
-            MaskDistanceMap map;
-            if (!map.setMask(mask)) {
+            TwMaskMapCache ownMaps;
+            const MaskDistanceMap* map = (maskMaps ? maskMaps : &ownMaps)->mapFor(mask);
+            if (!map) {
                 setChainError(tr("The mask of %1 x %2 pixels could not be made: not enough memory.")
                                   .arg(width)
                                   .arg(height));
                 return nullptr;
             }
-            map.computeDistanceMap();
-            if (!map.applyMask(result.get(), float(masks->feather()) * scale, float(color.redF()),
-                               float(color.greenF()), float(color.blueF()), float(color.alphaF()))) {
+            if (!map->applyMask(result.get(), float(masks->feather()) * scale, float(color.redF()),
+                                float(color.greenF()), float(color.blueF()), float(color.alphaF()))) {
                 setChainError(tr("The mask could not be applied to a picture of %1 x %2 pixels.")
                                   .arg(width)
                                   .arg(height));
@@ -226,7 +338,7 @@ TwImage* TwObjectProject::applySharpenAndMasks(TwImage* image, QRect rect, float
     if (!image)
         return nullptr;
     return sharpenAndMasks(image, false, stageRect(image, rect, column, row, state), scale, column, row, state,
-                           offset);
+                           offset, nullptr);
 }
 
 TwImage* TwObjectProject::processImage(TwImage* image, QRect rect, float scale, int column, int row, int state,
@@ -241,9 +353,19 @@ TwImage* TwObjectProject::processImage(TwImage* image, QRect rect, float scale, 
     TwImage* first = cropAndLevels(image, false, r);
     if (!first)
         return nullptr;
-    TwImage* second = sharpenAndMasks(first, true, r, scale, column, row, state, offset);
+    TwImage* second = sharpenAndMasks(first, true, r, scale, column, row, state, offset, nullptr);
     qCDebug(lcProject) << "Processing Time: " << timer.elapsed() << " ms";
     return second;
+}
+
+bool TwObjectProject::checkOutputSize(int width, int height)
+{
+    QString reason;
+    if (width < 1 || height < 1 || !TwImage::isSizeAllowed(width, height, 1, &reason)) {
+        setChainError(tr("Output pictures of %1 x %2 pixels cannot be made. %3").arg(width).arg(height).arg(reason));
+        return false;
+    }
+    return true;
 }
 
 TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder)
@@ -255,22 +377,30 @@ TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgre
         setChainError(tr("There is no picture %1 in the project.").arg(index));
         return nullptr;
     }
-    QString reason;
-    if (width < 1 || height < 1 || !TwImage::isSizeAllowed(width, height, 1, &reason)) {
-        setChainError(tr("Output pictures of %1 x %2 pixels cannot be made. %3").arg(width).arg(height).arg(reason));
+    if (!checkOutputSize(width, height))
         return nullptr;
-    }
     QElapsedTimer timer;
     timer.start();
+    std::unique_ptr<TwImage> picture(cell->loadImage(progress));
+    if (!picture && TwImageReaderWriter::isCancelled(progress))
+        return nullptr;
+    return renderOutputImage(index, std::move(picture), width, height, progress, placeholder, nullptr, timer);
+}
+
+TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> picture, int width, int height,
+                                            TwProgress* progress, bool* placeholder, TwMaskMapCache* maskMaps,
+                                            const QElapsedTimer& timer)
+{
+    if (placeholder)
+        *placeholder = false;
+    if (!checkOutputSize(width, height))
+        return nullptr;
     const int column = index % m_columns;
     const int row = (index / m_columns) % m_rows;
     const int state = (index / (m_columns * m_rows)) % m_states;
 
-    std::unique_ptr<TwImage> picture(cell->loadImage(progress));
     if (picture && picture->isEmpty())
         picture.reset();
-    if (!picture && TwImageReaderWriter::isCancelled(progress))
-        return nullptr;
     QRect rect;
     if (picture) {
         rect = imageCropRect(picture.get(), column, row, state);
@@ -315,15 +445,23 @@ TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgre
     const double s = double(width) / double(rect.width());
     first.reset();
     const QPointF offset((rect.left() * s - rect.left()) / s, (rect.top() * s - rect.top()) / s);
-    TwImage* processed = sharpenAndMasks(resized.release(), true, rect, float(s), column, row, state, offset);
+    TwImage* processed =
+        sharpenAndMasks(resized.release(), true, rect, float(s), column, row, state, offset, maskMaps);
     qCDebug(lcProject) << "Processing Time: " << timer.elapsed() << " ms";
     return processed;
 }
 
-bool TwObjectProject::prepareOutputImages(int quality, int previewQuality, bool jpeg, int width, int height,
-                                          int previewWidth, int previewHeight, int previewMode,
-                                          TwProgress* progress)
+bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, TwProgress* progress)
 {
+    const bool jpeg = options.format == TwOutputImageOptions::Format::Jpeg;
+    const int quality = options.quality;
+    const int width = options.size.width();
+    const int height = options.size.height();
+    const int previewMode = int(options.preview);
+    const int previewQuality = options.previewQuality;
+    const int previewWidth = options.previewSize.width();
+    const int previewHeight = options.previewSize.height();
+
     const TwOutputCacheParameters& stored = m_outputCache;
     const bool mainChanged = quality != stored.quality || width != stored.width || height != stored.height;
     const bool previewChanged = previewMode != 0 &&
@@ -332,9 +470,43 @@ bool TwObjectProject::prepareOutputImages(int quality, int previewQuality, bool 
     const bool previewWanted = previewMode != 0 && previewWidth >= 1 && previewHeight >= 1;
     TwProgress* loaderProgress = progress ? progress->subProgress() : nullptr;
 
+    const int cells = m_images.size();
+    // A cell's caches change only when the cell itself is rendered, so this may be asked ahead.
+    const auto needsRendering = [&](int i) {
+        const TwObjectImagePtr& cell = m_images.at(i);
+        const bool mainMissing = jpeg ? cell->cachedJpeg().isEmpty() : cell->cachedPng().isEmpty();
+        const bool previewMissing = previewWanted && cell->cachedPreview().isEmpty();
+        return mainChanged || previewChanged || mainMissing || previewMissing;
+    };
+    const auto nextToRender = [&](int from) {
+        for (int j = from; j < cells; ++j) {
+            if (needsRendering(j))
+                return j;
+        }
+        return -1;
+    };
+
+    // Pipelined: pixel buffers go from cell to cell, the distance map of a mask shared by cells is
+    // computed once, and the next pictures decode while the current one is processed. Decoding
+    // is serial and takes longer than the processing on all cores, so with four threads or more
+    // two pictures decode at once, where the tile budget holds the four full-size pictures that
+    // then live at a time (six, to leave room). Declared in this order so that pictures still
+    // being decoded are let go before the buffers are.
+    const bool pipelined = options.execution == TwOutputImageOptions::Execution::Pipelined;
+    const qint64 budget = TwPixelBufferPool::instance().budgetBytes();
+    const auto decodeAhead = [budget](const TwImage* picture) -> size_t {
+        const qint64 bytes =
+            picture ? qint64(picture->width()) * picture->height() * picture->bytesPerPixel() : 0;
+        return imageThreadCount() >= 4 && bytes * 6 <= budget ? 2 : 1;
+    };
+    std::optional<TwPixelBufferReuse> reuse;
+    if (pipelined)
+        reuse.emplace();
+    TwMaskMapCache maskMaps;
+    std::deque<std::unique_ptr<TwPictureLoad>> ahead;  // in cell order
+
     bool cancelled = false;
     bool failed = false;
-    const int cells = m_images.size();
     for (int i = 0; i < cells; ++i) {
         if (progress) {
             progress->setValue(i + 1);
@@ -343,13 +515,41 @@ bool TwObjectProject::prepareOutputImages(int quality, int previewQuality, bool 
                 break;
             }
         }
-        const TwObjectImagePtr cell = m_images.at(i);
-        const bool mainMissing = jpeg ? cell->cachedJpeg().isEmpty() : cell->cachedPng().isEmpty();
-        const bool previewMissing = previewWanted && cell->cachedPreview().isEmpty();
-        if (!mainChanged && !previewChanged && !mainMissing && !previewMissing)
+        if (!needsRendering(i))
             continue;
+        const TwObjectImagePtr cell = m_images.at(i);
 
-        std::unique_ptr<TwImage> processed(outputImage(i, width, height, loaderProgress));
+        std::unique_ptr<TwImage> processed;
+        if (pipelined) {
+            QElapsedTimer timer;
+            timer.start();
+            TwPictureSource source;
+            std::unique_ptr<TwImage> picture;
+            if (!ahead.empty() && ahead.front()->index() == i) {
+                source = ahead.front()->source();
+                picture = ahead.front()->take();
+                ahead.pop_front();
+            } else {
+                ahead.clear();
+                source = cell->pictureSource();
+                if (!source.isEmpty())
+                    picture.reset(TwObjectImage::loadPicture(source, loaderProgress));
+            }
+            if (picture)
+                cell->noteLoaded(source);
+            if (picture || !isCancelled(loaderProgress, nullptr)) {
+                int next = nextToRender(ahead.empty() ? i + 1 : ahead.back()->index() + 1);
+                const size_t depth = decodeAhead(picture.get());
+                while (next >= 0 && ahead.size() < depth) {
+                    ahead.push_back(std::make_unique<TwPictureLoad>(next, m_images.at(next)->pictureSource()));
+                    next = nextToRender(next + 1);
+                }
+                processed.reset(renderOutputImage(i, std::move(picture), width, height, loaderProgress, nullptr,
+                                                  &maskMaps, timer));
+            }
+        } else {
+            processed.reset(outputImage(i, width, height, loaderProgress));
+        }
         if (!processed) {
             // The cell stays without output pictures rather than keeping those of an older picture.
             cell->clearCachedEncodings();
@@ -386,9 +586,9 @@ bool TwObjectProject::prepareOutputImages(int quality, int previewQuality, bool 
             processed.reset();
             // A toolkit picture carries no profile: its pixels must be sRGB.
             QImage preview = small.toQImage(QByteArray());
-            if (previewMode == previewGrey)
+            if (options.preview == TwOutputImageOptions::Preview::Grey)
                 makeGrayscale(preview);
-            else if (previewMode == previewSepia)
+            else if (options.preview == TwOutputImageOptions::Preview::Sepia)
                 makeSepia(preview);
             const QByteArray previewData = imageToJpegData(preview, previewQuality);
             if (previewData.isEmpty()) {

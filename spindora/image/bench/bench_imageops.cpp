@@ -1,13 +1,21 @@
-// Speed and memory of the threaded image operations.
+// Speed and memory of the threaded image operations, against libvips in the same process.
 //
-// Speed: one 24-megapixel picture (6000 x 4000, gradients, a pattern and noise) is scaled down to
-// 25 %, scaled up 2 x, unsharp-masked and levelled by TwImage, and the same picture (stored in
-// libvips' own .v format on a RAM disk, so that loading is a memory map) by the vips command:
-// "resize 0.25", "resize 2", "sharpen" and "maplut" with the levels table of our run. The two
-// sides alternate; each prints its best of several runs. vips runs as a process: its time holds
-// the start of the process and the writing of the result, which the line "vips copy" (the same
-// picture only loaded and saved) shows on its own. Our side starts from the picture in memory and
-// allocates its result in every run. Ratio = vips time / our time (above 1: we are faster).
+// Speed: one 24-megapixel picture (6000 x 4000 RGBA, gradients, a pattern and noise) in memory is
+// scaled down to 25 %, scaled up 2 x, unsharp-masked and levelled by TwImage, and the same memory
+// (wrapped as a 4-band libvips image, no copy) by libvips called in this process through its
+// library, with as many threads as our pool has (vips_concurrency_set). Both sides start from the
+// picture in memory and end with the whole result in memory: libvips's pipelines are evaluated
+// into a memory image, ours write their destination. Unsharp masking is compared twice: against
+// the same RGB unsharp mask built from libvips operations (the stored values to linear light
+// through a table, the separable kernel of unsharpMaskThreaded, unblurred + amount x (unblurred -
+// blurred), the power 1/2.2 back), and against libvips's own sharpen (a different filter on the
+// L channel of LAB, cheaper). Levels map through the table of our run on both sides.
+//
+// Two tables: with a fresh result buffer in every run (what a program pays that makes a new
+// picture per operation; the first touch of fresh memory is measured and printed beside) and with
+// the result written into memory in use (ours through the buffer pool, libvips into a memory image
+// made once). The sides alternate; each prints its best of several runs. Ratio = libvips time /
+// our time (1 or more: we are as fast or faster).
 //
 // Memory: in a child process each, the peak resident memory (VmHWM) of
 // - 36 such pictures as tiled images, each written in bands and scaled to 25 %, all kept, under a
@@ -15,9 +23,16 @@
 // - one 20000 x 20000 tiled picture written in bands and scaled to 25 % under 256 MB.
 // Both must stay near their budget. The swap file goes to a temporary folder on disk.
 //
-// Usage: bench_imageops [runs]          (3 runs by default)
+// Usage: bench_imageops [--runs R] [--threads N] [--no-memory]
 //        bench_imageops --memory-36 | --memory-20000 <swap folder>   (the child processes)
+//   --threads  sets the pool's size (default: the processors this process may use); libvips gets
+//              the same number. Under taskset -c 0,1 both sides have 2 threads.
+#include "TwBenchSupport.h"
+
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageFilters.h"
+#include "spindora/image/TwLevels.h"
+#include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwTileCache.h"
 #include "spindora/image/TwTiledImage.h"
@@ -55,7 +70,7 @@ constexpr int levelsWhite = 245;
 // about the same width for vips (our kernel's sigma is (radius + 1) / 3).
 constexpr float sharpenAmount = 0.6f;
 constexpr float sharpenRadius = 1.2f;
-const char* const vipsSharpenSigma = "0.75";
+constexpr double vipsSharpenSigma = 0.75;
 
 // The colour of pixel (x, y) of the test picture.
 inline void testColour(int x, int y, int width, int height, std::minstd_rand& random, uchar* rgb)
@@ -94,39 +109,6 @@ void writeInBands(TwImage* image, unsigned seed)
     }
 }
 
-bool writePpm(TwImage& image, const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QByteArray("P6\n") + QByteArray::number(image.width()) + ' '
-               + QByteArray::number(image.height()) + "\n255\n");
-    QByteArray row(image.width() * 3, Qt::Uninitialized);
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* p = image.pixelPointer(0, y, false);
-        for (int x = 0; x < image.width(); ++x) {
-            row[3 * x] = char(p[4 * x]);
-            row[3 * x + 1] = char(p[4 * x + 1]);
-            row[3 * x + 2] = char(p[4 * x + 2]);
-        }
-        file.write(row);
-    }
-    return file.error() == QFile::NoError;
-}
-
-bool runVips(const QStringList& arguments)
-{
-    QProcess vips;
-    vips.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    vips.start("vips", arguments);
-    if (!vips.waitForFinished(600000) || vips.exitStatus() != QProcess::NormalExit
-        || vips.exitCode() != 0) {
-        std::fprintf(stderr, "vips %s failed\n", qPrintable(arguments.join(' ')));
-        return false;
-    }
-    return true;
-}
-
 double milliseconds(const std::function<void()>& work)
 {
     QElapsedTimer timer;
@@ -162,11 +144,11 @@ int memoryChild(const QString& mode, const QString& swapFolder)
         std::vector<std::unique_ptr<TwTiledImage>> pictures;
         for (int i = 0; i < 36 && ok; ++i) {
             auto source = std::make_unique<TwTiledImage>();
-            source->create(benchWidth, benchHeight, 1, 0, 0, 0, 0);
+            ok = source->create(benchWidth, benchHeight, 1, 0, 0, 0, 0);
             writeInBands(source.get(), unsigned(i + 1));
             auto scaled = std::make_unique<TwTiledImage>();
-            scaled->create(1, 1, 1, 0, 0, 0, 0);
-            ok = scaled->scaled(source.get(), nullptr, benchWidth / 4, benchHeight / 4);
+            ok = ok && scaled->create(1, 1, 1, 0, 0, 0, 0);
+            ok = ok && scaled->scaled(source.get(), nullptr, benchWidth / 4, benchHeight / 4);
             pictures.push_back(std::move(source));
             pictures.push_back(std::move(scaled));
         }
@@ -174,11 +156,11 @@ int memoryChild(const QString& mode, const QString& swapFolder)
     } else {
         cache.setMemoryHint(1024);  // 256 MB
         TwTiledImage source;
-        source.create(20000, 20000, 1, 0, 0, 0, 0);
+        ok = source.create(20000, 20000, 1, 0, 0, 0, 0);
         writeInBands(&source, 1);
         TwTiledImage scaled;
-        scaled.create(1, 1, 1, 0, 0, 0, 0);
-        ok = scaled.scaled(&source, nullptr, 5000, 5000);
+        ok = ok && scaled.create(1, 1, 1, 0, 0, 0, 0);
+        ok = ok && scaled.scaled(&source, nullptr, 5000, 5000);
         swapMb = cache.swapFileSize() / 1048576.0;
     }
     std::printf("ok %d\nseconds %.1f\nstart_kb %ld\npeak_kb %ld\nswap_mb %.0f\n", ok ? 1 : 0,
@@ -210,6 +192,36 @@ void memoryRow(const QString& mode, const QString& label, int budgetMb)
         qPrintable(values.value("seconds")), values.value("ok") == "1" ? "" : "  FAILED");
 }
 
+// The two sides of one row of the table, each answering false on a failure.
+struct Row {
+    const char* name;
+    std::function<bool()> ours;
+    std::function<bool()> theirs;
+};
+
+// The best times of the rows' sides over runs, alternating.
+void runRows(const std::vector<Row>& rows, int runs)
+{
+    std::printf("%-30s %10s %10s %8s\n", "operation", "ours ms", "vips ms", "ratio");
+    for (const Row& row : rows) {
+        double ours = 1e300;
+        double theirs = 1e300;
+        bool ok = true;
+        for (int i = 0; i < runs && ok; ++i) {
+            ours = std::min(ours, milliseconds([&] { ok = row.ours() && ok; }));
+            if (row.theirs)
+                theirs = std::min(theirs, milliseconds([&] { ok = row.theirs() && ok; }));
+        }
+        if (!ok)
+            std::printf("%-30s FAILED\n", row.name);
+        else if (row.theirs)
+            std::printf("%-30s %10.0f %10.0f %8.2f\n", row.name, ours, theirs, theirs / ours);
+        else
+            std::printf("%-30s %10.0f\n", row.name, ours);
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 // The operations log their steps and times on the debug channel; the table is enough here.
@@ -229,93 +241,193 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments();
     if (arguments.size() >= 3 && arguments[1].startsWith("--memory-"))
         return memoryChild(arguments[1], arguments[2]);
-    const int runs = arguments.size() >= 2 ? std::max(1, arguments[1].toInt()) : 3;
+    int runs = 3;
+    bool memory = true;
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--runs" && i + 1 < arguments.size()) {
+            runs = std::max(1, arguments[++i].toInt());
+        } else if (arguments[i] == "--threads" && i + 1 < arguments.size()) {
+            setImageThreadCount(std::max(1, arguments[++i].toInt()));
+        } else if (arguments[i] == "--no-memory") {
+            memory = false;
+        } else {
+            std::fprintf(stderr, "usage: bench_imageops [--runs R] [--threads N] [--no-memory]\n");
+            return 2;
+        }
+    }
 
-    std::printf("threads: %d\n", imageThreadCount());
+    const int threads = imageThreadCount();
+    TwBench::Vips vips;
+    if (vips.ok())
+        vips.concurrencySet(threads);
+    TwBench::printMachine(threads, vips.ok() ? "libvips" : nullptr,
+                          vips.ok() ? vips.concurrencyGet() : 0);
+    if (vips.ok())
+        std::printf("libvips %s, in this process\n", vips.versionString());
+    else
+        std::printf("libvips (libvips.so.42) not found: only our times\n");
+
     TwImage picture(benchWidth, benchHeight, 1, 0, 0, 0, 1);
     writeInBands(&picture, 42);
+    const size_t pictureBytes = size_t(picture.pixelBuffer()->size);
 
-    const bool haveVips = !QStandardPaths::findExecutable("vips").isEmpty();
-    const QString ramDisk = QDir("/dev/shm").exists() ? QString("/dev/shm") : QDir::tempPath();
-    QTemporaryDir folder(ramDisk + "/bench_imageops-XXXXXX");
-    const QString in = folder.filePath("in.v");
-    const QString out = folder.filePath("out.v");
-    const QString lut = folder.filePath("lut.v");
-    if (haveVips) {
-        // The picture and the levels table of our run, in vips' format.
-        TwImage table(256, 1, 1, 0, 0, 0, 1);
-        for (int i = 0; i < 256; ++i) {
-            uchar* p = table.pixelPointer(i, 0, true);
-            p[0] = p[1] = p[2] = uchar(i);
+    // The levels table of our run, for both sides; the linear-light table and the kernel of the
+    // unsharp mask for libvips.
+    TwLevelsSettings levels;
+    levels.black = levelsBlack;
+    levels.gamma = levelsGamma;
+    levels.white = levelsWhite;
+    const TwLevelsCurve curve(levels, 1);
+    uchar levelsTable[256 * 4];
+    for (int i = 0; i < 256; ++i) {
+        uchar* p = levelsTable + 4 * i;
+        p[0] = p[1] = p[2] = p[3] = uchar(i);
+        curve.mapRun(p, p, 1);
+        p[3] = uchar(i);  // alpha maps to itself
+    }
+    std::vector<float> linearTable(256);
+    for (int i = 0; i < 256; ++i)
+        linearTable[size_t(i)] = picture.linearTable()[i];
+    const std::vector<float> kernel = unsharpMaskKernel(sharpenRadius);
+    const std::vector<double> kernelValues(kernel.begin(), kernel.end());
+
+    TwBench::Vips::Image in = nullptr;
+    TwBench::Vips::Image levelsLut = nullptr;
+    TwBench::Vips::Image linearLut = nullptr;
+    TwBench::Vips::Image mask = nullptr;
+    if (vips.ok()) {
+        in = vips.wrapRgba(picture.pixelBuffer()->data, benchWidth, benchHeight);
+        levelsLut = vips.newFromMemory(levelsTable, sizeof levelsTable, 256, 1, 4,
+                                       TwBench::Vips::Uchar);
+        linearLut = vips.newFromMemory(linearTable.data(), linearTable.size() * sizeof(float), 256,
+                                       1, 1, TwBench::Vips::Float);
+        mask = vips.newMatrixFromArray(int(kernelValues.size()), 1, kernelValues.data(),
+                                       int(kernelValues.size()));
+    }
+
+    // A libvips pipeline from the picture, evaluated into memory: a fresh buffer (written and
+    // freed) or the given memory image.
+    enum class VipsOperation { Downscale, Upscale, UnsharpBuilt, Sharpen, Levels };
+    const auto vipsRun = [&](VipsOperation operation, TwBench::Vips::Image target) {
+        TwBench::VipsImages held(vips);
+        TwBench::Vips::Image* out = held.slot();
+        bool ok = false;
+        switch (operation) {
+        case VipsOperation::Downscale: ok = vips.resize(in, out, 0.25, nullptr) == 0; break;
+        case VipsOperation::Upscale: ok = vips.resize(in, out, 2.0, nullptr) == 0; break;
+        case VipsOperation::Sharpen:
+            ok = vips.sharpen(in, out, "sigma", vipsSharpenSigma, nullptr) == 0;
+            break;
+        case VipsOperation::Levels: ok = vips.maplut(in, out, levelsLut, nullptr) == 0; break;
+        case VipsOperation::UnsharpBuilt: {
+            TwBench::Vips::Image* linear = held.slot();
+            TwBench::Vips::Image* blurred = held.slot();
+            TwBench::Vips::Image* a = held.slot();
+            TwBench::Vips::Image* b = held.slot();
+            TwBench::Vips::Image* sum = held.slot();
+            TwBench::Vips::Image* encoded = held.slot();
+            TwBench::Vips::Image* scaled = held.slot();
+            const double amount = sharpenAmount;
+            ok = vips.maplut(in, linear, linearLut, nullptr) == 0
+                 && vips.convsep(*linear, blurred, mask, "precision",
+                                 int(TwBench::Vips::FloatPrecision), nullptr)
+                        == 0
+                 && vips.linear1(*linear, a, 1.0 + amount, 0.0, nullptr) == 0
+                 && vips.linear1(*blurred, b, -amount, 0.0, nullptr) == 0
+                 && vips.add(*a, *b, sum, nullptr) == 0
+                 && vips.powConst1(*sum, encoded, 1.0 / 2.2, nullptr) == 0
+                 && vips.linear1(*encoded, scaled, 255.0, 0.5, nullptr) == 0
+                 && vips.cast(*scaled, out, int(TwBench::Vips::Uchar), nullptr) == 0;
+            break;
         }
-        TwImage levelled(256, 1, 1, 0, 0, 0, 0);
-        table.applyLevels(&levelled, levelsBlack, levelsGamma, levelsWhite, 1, 1, 1, 0);
-        if (!writePpm(picture, folder.filePath("in.ppm"))
-            || !writePpm(levelled, folder.filePath("lut.ppm"))
-            || !runVips({"copy", folder.filePath("in.ppm"), in})
-            || !runVips({"copy", folder.filePath("lut.ppm"), lut}))
-            return 1;
-        QFile::remove(folder.filePath("in.ppm"));
-    } else {
-        std::printf("vips not found: only our times\n");
-    }
-
-    struct Row {
-        const char* name;
-        std::function<void()> ours;
-        QStringList vips;
-    };
-    const std::vector<Row> rows = {
-        {"downscale to 25 %",
-         [&] {
-             TwImage result;
-             result.scaled(&picture, nullptr, benchWidth / 4, benchHeight / 4);
-         },
-         {"resize", in, out, "0.25"}},
-        {"upscale 2 x",
-         [&] {
-             TwImage result;
-             result.scaled(&picture, nullptr, benchWidth * 2, benchHeight * 2);
-         },
-         {"resize", in, out, "2"}},
-        {"unsharp mask",
-         [&] {
-             TwImage result(benchWidth, benchHeight, 1, 0, 0, 0, -1);  // written whole: no fill
-             picture.unsharpMaskThreaded(&result, sharpenAmount, sharpenRadius, 0.0f);
-         },
-         {"sharpen", in, out, "--sigma", vipsSharpenSigma}},
-        {"levels",
-         [&] {
-             TwImage result(benchWidth, benchHeight, 1, 0, 0, 0, -1);
-             picture.applyLevels(&result, levelsBlack, levelsGamma, levelsWhite, 1, 1, 1, 0);
-         },
-         {"maplut", in, out, lut}},
-    };
-
-    std::printf("%-20s %10s %10s %8s\n", "operation", "ours ms", "vips ms", "ratio");
-    if (haveVips) {
-        double copy = 1e300;
-        for (int i = 0; i < runs; ++i)
-            copy = std::min(copy, milliseconds([&] { runVips({"copy", in, out}); }));
-        std::printf("%-20s %10s %10.0f %8s\n", "(vips copy)", "", copy, "");
-    }
-    for (const Row& row : rows) {
-        double ours = 1e300;
-        double theirs = 1e300;
-        for (int i = 0; i < runs; ++i) {
-            ours = std::min(ours, milliseconds(row.ours));
-            if (haveVips)
-                theirs = std::min(theirs, milliseconds([&] { runVips(row.vips); }));
         }
-        if (haveVips)
-            std::printf("%-20s %10.0f %10.0f %8.2f\n", row.name, ours, theirs, theirs / ours);
-        else
-            std::printf("%-20s %10.0f\n", row.name, ours);
-        std::fflush(stdout);
+        if (!ok) {
+            std::fprintf(stderr, "libvips: %s\n", vips.errorBuffer());
+            return false;
+        }
+        if (target)
+            return vips.write(*out, target) == 0;
+        size_t size = 0;
+        void* written = vips.writeToMemory(*out, &size);
+        if (!written)
+            return false;
+        vips.gfree(written);
+        return true;
+    };
+
+    // Our side: the result made in a new image every run (through the pool when a reuse scope
+    // is open).
+    const auto downscale = [&] {
+        TwImage result;
+        return result.scaled(&picture, nullptr, benchWidth / 4, benchHeight / 4);
+    };
+    const auto upscale = [&] {
+        TwImage result;
+        return result.scaled(&picture, nullptr, benchWidth * 2, benchHeight * 2);
+    };
+    const auto unsharp = [&] {
+        TwImage result(benchWidth, benchHeight, 1, 0, 0, 0, -1);  // written whole: no fill
+        return picture.unsharpMaskThreaded(&result, sharpenAmount, sharpenRadius, 0.0f);
+    };
+    const auto levelled = [&] {
+        TwImage result(benchWidth, benchHeight, 1, 0, 0, 0, -1);
+        return picture.applyLevels(&result, levelsBlack, levelsGamma, levelsWhite, 1, 1, 1, 0);
+    };
+
+    const auto table = [&](bool reused) {
+        // Memory images of the results' sizes for libvips, made once.
+        std::vector<uchar> small(size_t(benchWidth / 4) * (benchHeight / 4) * 4);
+        std::vector<uchar> large(size_t(benchWidth * 2) * (benchHeight * 2) * 4);
+        std::vector<uchar> same(pictureBytes);
+        TwBench::Vips::Image smallTarget = nullptr;
+        TwBench::Vips::Image largeTarget = nullptr;
+        TwBench::Vips::Image sameTarget = nullptr;
+        if (reused && vips.ok()) {
+            smallTarget = vips.newFromMemory(small.data(), small.size(), benchWidth / 4,
+                                             benchHeight / 4, 4, TwBench::Vips::Uchar);
+            largeTarget = vips.newFromMemory(large.data(), large.size(), benchWidth * 2,
+                                             benchHeight * 2, 4, TwBench::Vips::Uchar);
+            sameTarget = vips.newFromMemory(same.data(), same.size(), benchWidth, benchHeight, 4,
+                                            TwBench::Vips::Uchar);
+        }
+        const auto theirs = [&](VipsOperation operation, TwBench::Vips::Image target) {
+            return vips.ok() ? std::function<bool()>([&vipsRun, operation, target] {
+                return vipsRun(operation, target);
+            })
+                             : std::function<bool()>();
+        };
+        const std::vector<Row> rows = {
+            {"downscale to 25 %", downscale, theirs(VipsOperation::Downscale, smallTarget)},
+            {"upscale 2 x", upscale, theirs(VipsOperation::Upscale, largeTarget)},
+            {"unsharp mask (RGB, built)", unsharp, theirs(VipsOperation::UnsharpBuilt, sameTarget)},
+            {"unsharp mask (vips sharpen)", unsharp, theirs(VipsOperation::Sharpen, sameTarget)},
+            {"levels", levelled, theirs(VipsOperation::Levels, sameTarget)},
+        };
+        runRows(rows, runs);
+        for (TwBench::Vips::Image target : {smallTarget, largeTarget, sameTarget}) {
+            if (target)
+                vips.unref(target);
+        }
+    };
+
+    std::printf("\nresult in a fresh buffer every run:\n");
+    table(false);
+    {
+        // The images of our side take their buffers from the pool from the second run on.
+        const TwPixelBufferReuse reuse;
+        std::printf("\nresult written into memory in use:\n");
+        table(true);
     }
 
-    std::printf("\n");
-    memoryRow("--memory-36", "36 pictures of 24 MP, tiled, scaled to 25 %", 512);
-    memoryRow("--memory-20000", "20000 x 20000 in bands, scaled to 25 %", 256);
+    for (TwBench::Vips::Image image : {in, levelsLut, linearLut, mask}) {
+        if (image)
+            vips.unref(image);
+    }
+
+    if (memory) {
+        std::printf("\n");
+        memoryRow("--memory-36", "36 pictures of 24 MP, tiled, scaled to 25 %", 512);
+        memoryRow("--memory-20000", "20000 x 20000 in bands, scaled to 25 %", 256);
+    }
     return 0;
 }

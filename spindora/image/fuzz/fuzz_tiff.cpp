@@ -87,7 +87,7 @@ void readAndCheck(const QByteArray& bytes)
         tiled->unlockRow(y);
         tiled->releaseMemory();
     }
-    tiled->create(0, 0, 1, 0, 0, 0, 0);
+    (void)tiled->create(0, 0, 1, 0, 0, 0, 0);  // an empty size never fails
 
     QBuffer out;
     out.open(QIODevice::WriteOnly);

@@ -18,7 +18,8 @@ QByteArray jpeg(int width, int height, int quality, bool subsampling, bool progr
                 const QByteArray& profile = QByteArray())
 {
     TwImage image;
-    image.create(width, height, 1, 0, 0, 0, 1);
+    if (!image.create(width, height, 1, 0, 0, 0, 1))
+        return QByteArray();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixelF(x, y, float(x) / width, float(y) / height, float((x ^ y) & 15) / 16, 0.99f);

@@ -19,7 +19,8 @@ QByteArray ours(int width, int height, int depth, int version, bool packBits, bo
                 const QByteArray& profile = QByteArray())
 {
     TwImage image;
-    image.create(width, height, depth, 0, 0, 0, 1);
+    if (!image.create(width, height, depth, 0, 0, 0, 1))
+        return QByteArray();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixelF(x, y, float(x) / width, float(y) / height, (x / 4) % 2 ? 0.5f : 0.25f,

@@ -15,7 +15,8 @@ namespace {
 QByteArray ours(int width, int height, int depth, bool alpha, bool swap)
 {
     TwImage image;
-    image.create(width, height, depth, 0, 0, 0, 1);
+    if (!image.create(width, height, depth, 0, 0, 0, 1))
+        return QByteArray();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixelF(x, y, float(x) / width, float(y) / height, 0.5f, float((x + y) % 4) / 4);

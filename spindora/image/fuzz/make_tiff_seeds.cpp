@@ -35,7 +35,8 @@ QByteArray ours(TwImage& image, const char* compress)
 
 void fill(TwImage& image, int width, int height, int depth)
 {
-    image.create(width, height, depth, 0, 0, 0, 1);
+    if (!image.create(width, height, depth, 0, 0, 0, 1))
+        return;  // the seed then holds an empty picture, which the writer refuses
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixelF(x, y, float(x) / width, float(y) / height, 0.5f, float((x + y) % 5) / 4.5f);
@@ -125,7 +126,8 @@ int main(int argc, char** argv)
         {
             // A cropped tiled picture: one tile of data in the second tile column.
             TwTiledImage tiled;
-            tiled.create(300, 20, 1, 0, 0, 0, 0);
+            if (!tiled.create(300, 20, 1, 0, 0, 0, 0))
+                qFatal("make_tiff_seeds: no tiled picture of 300 x 20");
             for (int y = 0; y < 20; ++y)
                 for (int x = 256; x < 270; ++x)
                     tiled.setPixelF(x, y, 0.25f, 0.5f, 0.75f, 1.0f);

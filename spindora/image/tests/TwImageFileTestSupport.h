@@ -33,7 +33,8 @@ namespace TwImageTest {
 // swapped channels or shifted runs show; alpha varies when withAlpha is set, else opaque.
 inline void fillPattern(TwImage& image, int width, int height, int bytesPerChannel, bool withAlpha)
 {
-    image.create(width, height, bytesPerChannel, 0, 0, 0, 1);
+    if (!image.create(width, height, bytesPerChannel, 0, 0, 0, 1))
+        QTest::qFail("the test picture could not be created", __FILE__, __LINE__);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const float r = (x + 0.5f) / width;

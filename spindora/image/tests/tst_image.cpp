@@ -255,7 +255,7 @@ void TestImage::pixelValues()
         actual = storedChannels(image, 1, 1);  // the last pixel: every pixel is set
         QCOMPARE(storedChannels(image, 0, 0), actual);
     } else if (operation == "create") {
-        QVERIFY(!image.create(3, 3, bytesPerChannel, input[0], input[1], input[2], input[3]));
+        QVERIFY(image.create(3, 3, bytesPerChannel, input[0], input[1], input[2], input[3]));
         actual = storedChannels(image, 2, 2);
     } else if (operation == "pixel") {
         actual = argbChannels(image.pixel(x, y));
@@ -287,20 +287,23 @@ void TestImage::createSizes_data()
     QTest::addColumn<int>("bytesPerChannel");
     QTest::addColumn<qint64>("pixelLimit");  // 0: the default limit
     QTest::addColumn<bool>("hasPixels");
+    QTest::addColumn<bool>("succeeds");  // what create answers: the size asked for was made
 
-    QTest::newRow("1 x 1 float") << 1 << 1 << 4 << qint64(0) << true;
-    QTest::newRow("300 x 200 16-bit") << 300 << 200 << 2 << qint64(0) << true;
-    QTest::newRow("0 x 10 is empty") << 0 << 10 << 1 << qint64(0) << false;
-    QTest::newRow("10 x 0 is empty") << 10 << 0 << 1 << qint64(0) << false;
-    QTest::newRow("negative width is empty") << -5 << 10 << 1 << qint64(0) << false;
-    QTest::newRow("depth of 3 bytes is refused") << 4 << 4 << 3 << qint64(0) << false;
+    QTest::newRow("1 x 1 float") << 1 << 1 << 4 << qint64(0) << true << true;
+    QTest::newRow("300 x 200 16-bit") << 300 << 200 << 2 << qint64(0) << true << true;
+    QTest::newRow("0 x 10 is empty") << 0 << 10 << 1 << qint64(0) << false << true;
+    QTest::newRow("10 x 0 is empty") << 10 << 0 << 1 << qint64(0) << false << true;
+    QTest::newRow("negative width is refused") << -5 << 10 << 1 << qint64(0) << false << false;
+    QTest::newRow("depth of 3 bytes is refused") << 4 << 4 << 3 << qint64(0) << false << false;
     QTest::newRow("100000 x 100000 is refused before allocation") << 100000 << 100000 << 1
-                                                                   << qint64(0) << false;
+                                                                   << qint64(0) << false << false;
     QTest::newRow("65536 x 65536 float (2^36 bytes) is refused") << 65536 << 65536 << 4
-                                                                 << qint64(0) << false;
-    QTest::newRow("INT_MAX x INT_MAX is refused") << INT_MAX << INT_MAX << 4 << qint64(0) << false;
-    QTest::newRow("exactly at a configured limit") << 10 << 10 << 1 << qint64(100) << true;
-    QTest::newRow("one row above a configured limit") << 10 << 11 << 1 << qint64(100) << false;
+                                                                 << qint64(0) << false << false;
+    QTest::newRow("INT_MAX x INT_MAX is refused") << INT_MAX << INT_MAX << 4 << qint64(0) << false
+                                                  << false;
+    QTest::newRow("exactly at a configured limit") << 10 << 10 << 1 << qint64(100) << true << true;
+    QTest::newRow("one row above a configured limit") << 10 << 11 << 1 << qint64(100) << false
+                                                      << false;
 }
 
 void TestImage::createSizes()
@@ -310,13 +313,15 @@ void TestImage::createSizes()
     QFETCH(int, bytesPerChannel);
     QFETCH(qint64, pixelLimit);
     QFETCH(bool, hasPixels);
+    QFETCH(bool, succeeds);
 
     PixelLimitGuard guard;
     TwImage::setMaxPixelCount(pixelLimit);
     TwImage image(4, 4, 1, 1, 1, 1, 1);
     image.setIccProfile("profile");
-    const bool failed = image.create(width, height, bytesPerChannel, 0, 0, 0, -1);
-    QCOMPARE(failed, !hasPixels);
+    QCOMPARE(image.create(width, height, bytesPerChannel, 0, 0, 0, -1), succeeds);
+    if (!succeeds)
+        QVERIFY(!image.errorString().isEmpty());
     QCOMPARE(image.isEmpty(), !hasPixels);
     QVERIFY(image.iccProfile().isEmpty());
     if (hasPixels) {
@@ -361,7 +366,7 @@ void TestImage::createResetsMetadataButNotTexts()
     image.setArtist("artist");
     image.setOption("quality", 80);
 
-    QVERIFY(!image.create(3, 3, 2, 0, 0, 0, 0));
+    QVERIFY(image.create(3, 3, 2, 0, 0, 0, 0));
     QVERIFY(!image.ifd0());
     QVERIFY(!image.exifIfd());
     QVERIFY(!image.gpsIfd());
@@ -414,7 +419,7 @@ void TestImage::sharing()
     // A new create detaches: the old buffer is left alone.
     TwImage fourth;
     fourth.shareData(&second);
-    fourth.create(2, 2, 1, 1, 1, 1, 1);
+    QVERIFY(fourth.create(2, 2, 1, 1, 1, 1, 1));
     QCOMPARE(second.pixelBuffer()->refCount.loadRelaxed(), 1);
     QCOMPARE(second.pixel(0, 0), 0xFF0000FFu);
     QCOMPARE(fourth.pixel(0, 0), 0xFFFFFFFFu);
@@ -429,7 +434,7 @@ void TestImage::releaseKeepsAnEmptyValidImage()
     QCOMPARE(image.pixelBuffer()->refCount.loadRelaxed(), 1);
     QVERIFY(image.toQImage().isNull());
     image.fill(1, 1, 1, 1);  // nothing to fill, nothing to crash
-    QVERIFY(!image.create(1, 1, 1, 0, 0, 0, 1));
+    QVERIFY(image.create(1, 1, 1, 0, 0, 0, 1));
 }
 
 void TestImage::qimageRoundTrip_data()

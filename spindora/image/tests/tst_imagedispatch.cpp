@@ -109,7 +109,7 @@ public:
         std::memcpy(&height, header.constData() + 12, 4);
         if (!checkImageSize(width, height, 1))
             return false;
-        if (image()->create(int(width), int(height), 1, 0, 0, 0, 0))
+        if (!image()->create(int(width), int(height), 1, 0, 0, 0, 0))
             return false;
         for (int y = 0; y < int(height); ++y) {
             if (progress) {

@@ -7,6 +7,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageFilters.h"
 #include "spindora/image/TwImageRegion.h"
+#include "spindora/image/TwLevels.h"
 #include "spindora/image/TwResample.h"
 #include "spindora/image/TwTileCache.h"
 #include "spindora/image/TwTiledImage.h"
@@ -59,7 +60,8 @@ std::unique_ptr<TwImage> makeImage(bool tiled, int width, int height, int depth)
         image = std::make_unique<TwTiledImage>();
     else
         image = std::make_unique<TwImage>();
-    image->create(width, height, depth, 0, 0, 0, 0);
+    if (!image->create(width, height, depth, 0, 0, 0, 0))
+        QTest::qFail("the test picture could not be created", __FILE__, __LINE__);
     return image;
 }
 
@@ -128,6 +130,8 @@ private slots:
     void unsharpThreadedMatchesDefinition();
     void plainAgainstTiled_data();
     void plainAgainstTiled();
+    void copyWithLevelsIsCopyThenLevels_data();
+    void copyWithLevelsIsCopyThenLevels();
 
 private:
     QTemporaryDir m_dir;
@@ -515,6 +519,66 @@ void TestImageFilters::plainAgainstTiled()
         COMPARE_IMAGES(*result, expected, 0.0);
     }
     cache.setMemoryHint(hint);
+}
+
+void TestImageFilters::copyWithLevelsIsCopyThenLevels_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("tiledSource");
+    QTest::addColumn<QRect>("region");
+    QTest::addColumn<QVector<double>>("background");
+
+    const QVector<double> colour = {0.2, 0.6, 1.0, 1.0};
+    const QVector<double> transparent = {0, 0, 0, 0};
+    for (int depth : {1, 2, 4}) {
+        for (bool tiled : {false, true}) {
+            const QString kind =
+                QString("%1-bit%2").arg(depth * 8).arg(tiled ? ", tiled source" : "");
+            QTest::newRow(qPrintable("inside, " + kind))
+                << depth << tiled << QRect(40, 30, 600, 420) << colour;
+            QTest::newRow(qPrintable("over every edge, " + kind))
+                << depth << tiled << QRect(-35, -20, 790, 560) << colour;
+            QTest::newRow(qPrintable("left and above, transparent, " + kind))
+                << depth << tiled << QRect(-300, -7, 600, 500) << transparent;
+            QTest::newRow(qPrintable("wholly outside, " + kind))
+                << depth << tiled << QRect(800, 10, 300, 200) << colour;
+        }
+    }
+}
+
+void TestImageFilters::copyWithLevelsIsCopyThenLevels()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, tiledSource);
+    QFETCH(QRect, region);
+    QFETCH(QVector<double>, background);
+    // Large enough for the copy to run on the pool's workers.
+    std::unique_ptr<TwImage> plain = makeNoise(700, 500, depth, 9);
+    std::unique_ptr<TwImage> source = makeImage(tiledSource, 700, 500, depth);
+    copyPixels(plain.get(), source.get());
+    const TwRgbaF fill {float(background[0]), float(background[1]), float(background[2]),
+                        float(background[3])};
+    TwLevelsSettings levels;
+    levels.black = 12;
+    levels.gamma = 1.3f;
+    levels.white = 240;
+    levels.red = 0.9f;
+    levels.green = 1.0f;
+    levels.blue = 1.1f;
+
+    std::unique_ptr<TwImage> copied(source->copy(region.x(), region.y(), region.width(),
+                                                 region.height(), fill.r, fill.g, fill.b, fill.a));
+    QVERIFY(copied && !copied->isEmpty());
+    TwImage expected(region.width(), region.height(), depth, 0, 0, 0, -1);
+    QVERIFY(copied->applyLevels(&expected, levels.black, levels.gamma, levels.white, levels.red,
+                                levels.green, levels.blue, 0));
+    std::unique_ptr<TwImage> result(source->copyWithLevels(region.x(), region.y(), region.width(),
+                                                           region.height(), fill, levels));
+    QVERIFY(result && !result->isTiled());
+    QCOMPARE(result->width(), region.width());
+    QCOMPARE(result->height(), region.height());
+    COMPARE_IMAGES(*result, expected, 0.0);
+    QVERIFY(!hasTileFailure(source.get()));
 }
 
 QTEST_GUILESS_MAIN(TestImageFilters)

@@ -8,6 +8,16 @@
 #include <cstring>
 #include <memory>
 
+// Qt is not built with the thread sanitiser: the hand-overs inside QtTest's own watchdog thread
+// (its QWaitCondition, its deletion after the thread ended) are invisible to it and reported now
+// and then. Nothing of ours is suppressed.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt5Test.so\nrace:QWaitCondition::~QWaitCondition\n";
+}
+#endif
+
 namespace {
 
 using ImagePtr = std::unique_ptr<TwImage>;
@@ -35,7 +45,8 @@ void storeValue(uchar* p, int c, int bytesPerChannel, double v)
 ImagePtr makeImage(bool tiled, int width, int height, int bytesPerChannel, int seed)
 {
     ImagePtr image(tiled ? new TwTiledImage : new TwImage);
-    image->create(width, height, bytesPerChannel, 0, 0, 0, 0);
+    if (!image->create(width, height, bytesPerChannel, 0, 0, 0, 0))
+        QTest::qFail("the test picture could not be created", __FILE__, __LINE__);
     TwRowBandLocker rows(image.get());
     for (int y = 0; y < height; ++y) {
         rows.enter(y);
@@ -266,7 +277,7 @@ void TestImageRegion::blitRunsSplitAtBothTileEdges()
     ImagePtr source = makeImage(true, 800, 300, 2, 4);
     ImagePtr plainSource = makeImage(false, 800, 300, 2, 4);
     TwTiledImage destination;
-    destination.create(600, 600, 2, 0, 0, 0, 1);
+    QVERIFY(destination.create(600, 600, 2, 0, 0, 0, 1));
     QVERIFY(destination.blit(source.get(), 500, 250, 40, 20, 250, 240));
     TwImage expected(600, 600, 2, 0, 0, 0, 1);
     for (int j = 0; j < 20; ++j) {
@@ -408,7 +419,7 @@ void TestImageRegion::tileFailureFailsTheOperation()
 {
     ImagePtr source = makeImage(false, 600, 300, 1, 11);
     TwTiledImage destination;
-    destination.create(600, 300, 1, 0, 0, 0, 0);
+    QVERIFY(destination.create(600, 300, 1, 0, 0, 0, 0));
     TwTileCache::instance().setFailAllocationsForTesting(true);
     QVERIFY(!destination.blit(source.get(), 0, 0, 600, 300, 0, 0));
     QVERIFY(!destination.paste(0, 0, source.get(), true));
@@ -417,7 +428,7 @@ void TestImageRegion::tileFailureFailsTheOperation()
     ImagePtr turned(source->rotated(1));  // plain: no tiles involved
     QCOMPARE(turned->width(), 300);
     TwTiledImage tiled;
-    tiled.create(300, 300, 1, 1, 1, 1, 1);
+    QVERIFY(tiled.create(300, 300, 1, 1, 1, 1, 1));
     ImagePtr tiledTurned(tiled.rotated(3));
     QVERIFY(tiledTurned->isEmpty());
     QCOMPARE(tiledTurned->errorString(), TwTileCache::failureMessage());

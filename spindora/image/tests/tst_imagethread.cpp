@@ -1,13 +1,23 @@
 // The worker frame of the threaded image operations: interleaved rows, the watch loop's
-// progress sums, cancel and failure, and that no worker outlives its run.
+// progress sums, cancel and failure, that no worker outlives its run, and the size of the pool:
+// the processors the process may use (its affinity mask, its cgroup's quota) or the setting.
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImageThread.h"
+#include "spindora/image/TwProcessorCount.h"
 
+#include <QElapsedTimer>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(QVector<QVector<int>>)
 
@@ -129,12 +139,116 @@ private slots:
     void failureFailsTheRun();
     void poolIsSharedAndSized();
     void operationInsideAWorker();
+    void poolFollowsAffinityMask();
+    void settingSetsThePool();
+    void cgroupQuota_data();
+    void cgroupQuota();
 };
+
+namespace {
+
+const char* const probeArgument = "--thread-count-probe";
+const char* const applicationName = "tst_imagethread";
+
+void useTestSettings()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(applicationName);
+}
+
+// The child's side of the pool tests: runs one threaded operation and prints the worker count
+// and the threads the pool started for it.
+int threadCountProbe(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    useTestSettings();
+    QVector<QVector<int>> rows;
+    QVector<TwImageThread*> workers = makeWorkers(imageThreadCount(), rows);
+    assignInterleavedRows(workers, 64, RowOrder::FirstWorkerFirst);
+    const int status = runImageThreads(workers, nullptr);
+    std::printf("%d %d %d\n", status, imageThreadCount(),
+                TwImageThreadPool::instance().threadCount());
+    return 0;
+}
+
+// Runs this test program as the probe in a child process whose affinity mask holds only the
+// given processors (all of this process's when empty); its answer, or an empty text on failure.
+QByteArray runProbe(const QVector<int>& processors)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return QByteArray();
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const pid_t pid = fork();
+    if (pid < 0)
+        return QByteArray();
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        if (!processors.isEmpty()) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (int cpu : processors)
+                CPU_SET(cpu, &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0)
+                _exit(3);
+        }
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        char* const arguments[] = {const_cast<char*>(program.constData()),
+                                   const_cast<char*>(probeArgument), nullptr};
+        execv(program.constData(), arguments);
+        _exit(4);
+    }
+    close(pipeEnds[1]);
+    QByteArray answer;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        answer.append(buffer, int(n));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QByteArray();
+    return answer.trimmed();
+}
+
+// The processors this process may run on, in order.
+QVector<int> allowedProcessors()
+{
+    QVector<int> processors;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set))
+                processors.append(cpu);
+        }
+    }
+    return processors;
+}
+
+// The cgroup quota of this process, or a large number when there is none.
+int quotaOrUnbounded()
+{
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const int quota = cgroupCpuQuota(read(QStringLiteral("/proc/self/cgroup")),
+                                     read(QStringLiteral("/proc/self/mountinfo")), read);
+    return quota > 0 ? quota : 1 << 20;
+}
+
+}  // namespace
 
 void TestImageThread::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setApplicationName("tst_imagethread");
+    useTestSettings();
+    QSettings().remove(QStringLiteral("image/threads"));
 }
 
 void TestImageThread::interleavedRows_data()
@@ -247,7 +361,7 @@ void TestImageThread::poolIsSharedAndSized()
 {
     QCOMPARE(&TwImageThreadPool::instance(), &TwImageThreadPool::instance());
     QVERIFY(imageThreadCount() >= 1);
-    QCOMPARE(imageThreadCount(), std::max(1, QThread::idealThreadCount()));
+    QCOMPARE(imageThreadCount(), usableProcessorCount());
     QCOMPARE(TwImageThreadPool::instance().threadCount(), imageThreadCount());
 }
 
@@ -285,5 +399,110 @@ void TestImageThread::operationInsideAWorker()
     QCOMPARE(TwImageThread::runningWorkers(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestImageThread)
+void TestImageThread::poolFollowsAffinityMask()
+{
+    // A child confined to two processors (one on a one-processor machine) starts two workers and
+    // two pool threads, however many processors the machine has.
+    const QVector<int> allowed = allowedProcessors();
+    QVERIFY(!allowed.isEmpty());
+    const QVector<int> confined = allowed.mid(0, 2);
+    const int expected = std::min(int(confined.size()), quotaOrUnbounded());
+    QCOMPARE(runProbe(confined),
+             QByteArray("0 ") + QByteArray::number(expected) + ' ' + QByteArray::number(expected));
+    const QVector<int> single = {allowed.last()};
+    QCOMPARE(runProbe(single), QByteArray("0 1 1"));
+    // Unconfined it follows this process.
+    const int all = std::min(int(allowed.size()), quotaOrUnbounded());
+    QCOMPARE(runProbe({}),
+             QByteArray("0 ") + QByteArray::number(all) + ' ' + QByteArray::number(all));
+}
+
+void TestImageThread::settingSetsThePool()
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("image/threads"), 3);
+        settings.sync();
+    }
+    // The setting wins over the affinity mask, in either direction.
+    const QByteArray confined = runProbe(allowedProcessors().mid(0, 1));
+    QSettings().remove(QStringLiteral("image/threads"));
+    QCOMPARE(confined, QByteArray("0 3 3"));
+
+    // In this process: a count set for the run, and back to the processors.
+    setImageThreadCount(2);
+    QCOMPARE(imageThreadCount(), 2);
+    QVector<QVector<int>> rows;
+    QCOMPARE(runImageThreads(makeWorkers(imageThreadCount(), rows), nullptr), 0);
+    setImageThreadCount(0);
+    QCOMPARE(imageThreadCount(), usableProcessorCount());
+}
+
+void TestImageThread::cgroupQuota_data()
+{
+    QTest::addColumn<QByteArray>("cgroup");
+    QTest::addColumn<QByteArray>("mountInfo");
+    QTest::addColumn<QStringList>("files");  // "path=contents"
+    QTest::addColumn<int>("quota");
+
+    const QByteArray v2Mount = "30 23 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw\n";
+    const QByteArray v1Mount =
+        "33 32 0:30 / /sys/fs/cgroup/cpu,cpuacct rw,relatime - cgroup cgroup rw,cpu,cpuacct\n"
+        "35 32 0:32 / /sys/fs/cgroup/cpuset rw,relatime - cgroup cgroup rw,cpuset\n";
+    QTest::newRow("v2, 1.5 processors round up to 2")
+        << QByteArray("0::/user.slice/app\n") << v2Mount
+        << QStringList {"/sys/fs/cgroup/user.slice/app/cpu.max=150000 100000\n"} << 2;
+    QTest::newRow("v2, no quota")
+        << QByteArray("0::/user.slice/app\n") << v2Mount
+        << QStringList {"/sys/fs/cgroup/user.slice/app/cpu.max=max 100000\n"} << 0;
+    QTest::newRow("v2, the parent's quota is smaller")
+        << QByteArray("0::/a/b\n") << v2Mount
+        << QStringList {"/sys/fs/cgroup/a/b/cpu.max=400000 100000",
+                        "/sys/fs/cgroup/a/cpu.max=200000 100000"}
+        << 2;
+    QTest::newRow("v1, quota of 3 processors")
+        << QByteArray("4:memory:/x\n2:cpu,cpuacct:/docker/abc\n") << v1Mount
+        << QStringList {"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_quota_us=300000",
+                        "/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_period_us=100000"}
+        << 3;
+    QTest::newRow("v1, -1 is no quota")
+        << QByteArray("2:cpu,cpuacct:/\n") << v1Mount
+        << QStringList {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us=-1",
+                        "/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us=100000"}
+        << 0;
+    QTest::newRow("v1 in a container: the mount's root is the container's cgroup")
+        << QByteArray("2:cpu,cpuacct:/docker/abc\n")
+        << QByteArray(
+               "33 32 0:30 /docker/abc /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu,cpuacct\n")
+        << QStringList {"/sys/fs/cgroup/cpu/cpu.cfs_quota_us=50000",
+                        "/sys/fs/cgroup/cpu/cpu.cfs_period_us=100000"}
+        << 1;
+    QTest::newRow("no cgroup file system")
+        << QByteArray("0::/\n") << QByteArray() << QStringList() << 0;
+}
+
+void TestImageThread::cgroupQuota()
+{
+    QFETCH(QByteArray, cgroup);
+    QFETCH(QByteArray, mountInfo);
+    QFETCH(QStringList, files);
+    QFETCH(int, quota);
+    QMap<QString, QByteArray> contents;
+    for (const QString& file : files)
+        contents.insert(file.section(QLatin1Char('='), 0, 0),
+                        file.section(QLatin1Char('='), 1).toUtf8());
+    QCOMPARE(cgroupCpuQuota(cgroup, mountInfo,
+                            [&](const QString& path) { return contents.value(path); }),
+             quota);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], probeArgument) == 0)
+        return threadCountProbe(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestImageThread test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_imagethread.moc"

@@ -399,7 +399,7 @@ void TestJpeg::alphaOverBlack()
     QFETCH(int, depth);
     QFETCH(int, expectedRed);
     TwImage image;
-    image.create(16, 16, depth, 0, 0, 0, 0);
+    QVERIFY(image.create(16, 16, depth, 0, 0, 0, 0));
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
             uchar* p = image.pixelPointer(x, y, true);
@@ -624,7 +624,7 @@ void TestJpeg::refusedStreams()
     QFETCH(bool, keepsPreviousPicture);
 
     TwImage image;
-    image.create(5, 4, 1, 1, 1, 1, 1);
+    QVERIFY(image.create(5, 4, 1, 1, 1, 1, 1));
     verifyRefused<TwImageReaderWriterJpeg>(data, image);
     if (QTest::currentTestFailed())
         return;

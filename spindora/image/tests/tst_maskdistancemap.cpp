@@ -308,7 +308,7 @@ void TestMaskDistanceMap::tiledImage()
         for (int x = 0; x < width; ++x)
             plain.setPixelF(x, y, (x % 256) / 256.0f, (y % 200) / 256.0f, 0.5f, 0.9f);
     TwTiledImage tiled;
-    tiled.create(width, height, 1, 0, 0, 0, 0);
+    QVERIFY(tiled.create(width, height, 1, 0, 0, 0, 0));
     QVERIFY(forEachPixelRun(&plain, &tiled, [](const uchar* in, uchar* out, int n, int, int) {
         std::memcpy(out, in, size_t(n) * 4);
     }));

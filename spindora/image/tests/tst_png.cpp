@@ -167,7 +167,7 @@ void TestPng::floatSamples()
     QFETCH(QVector<float>, pixel);
     QFETCH(QVector<int>, samples);
     TwImage image;
-    image.create(3, 2, 4, 0, 0, 0, 0);
+    QVERIFY(image.create(3, 2, 4, 0, 0, 0, 0));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             std::memcpy(image.pixelPointer(x, y, true), pixel.constData(), 16);

@@ -53,7 +53,8 @@ std::unique_ptr<TwImage> makePicture(int width, int height, int depth, bool with
 std::unique_ptr<TwTiledImage> tiledCopy(TwImage* plain)
 {
     auto tiled = std::make_unique<TwTiledImage>();
-    tiled->create(plain->width(), plain->height(), plain->bytesPerChannel(), 0, 0, 0, 0);
+    if (!tiled->create(plain->width(), plain->height(), plain->bytesPerChannel(), 0, 0, 0, 0))
+        QTest::qFail("the test picture could not be created", __FILE__, __LINE__);
     copyPixels(plain, tiled.get());
     return tiled;
 }
@@ -601,7 +602,8 @@ void TestResample::plainAgainstTiled()
         case 2: return destination->fastScale(from, nullptr, dw, dh);
         case 5: return destination->scaledNoThread(from, nullptr, dw, dh);
         default:
-            destination->create(dw, dh, from->bytesPerChannel(), 0, 0, 0, 0);
+            if (!destination->create(dw, dh, from->bytesPerChannel(), 0, 0, 0, 0))
+                return false;
             // A rotation by 30 degrees about the centre with a slight reduction.
             return destination->transform(from, 1.5f * 0.866f, 1.5f * 0.5f, 0, -1.5f * 0.5f,
                                           1.5f * 0.866f, 0, 100, -150, 1, nullptr, operation == 3);
@@ -615,7 +617,7 @@ void TestResample::plainAgainstTiled()
         destination = std::make_unique<TwTiledImage>();
     else
         destination = std::make_unique<TwImage>();
-    destination->create(1, 1, depth, 0, 0, 0, 0);
+    QVERIFY(destination->create(1, 1, depth, 0, 0, 0, 0));
     QVERIFY(run(destination.get(), source));
     QVERIFY(!hasTileFailure(source));
     QVERIFY(!hasTileFailure(destination.get()));
@@ -632,7 +634,7 @@ void TestResample::tiledUnderSmallBudget()
     std::unique_ptr<TwImage> plainSource = makePicture(1250, 1000, 1, true, 5);
     cache.setMemoryHint(4);
     auto source = std::make_unique<TwTiledImage>();
-    source->create(1250, 1000, 1, 0, 0, 0, 0);
+    QVERIFY(source->create(1250, 1000, 1, 0, 0, 0, 0));
     copyPixels(plainSource.get(), source.get());
     const qint64 swapBefore = cache.swapFileSize();
 
@@ -682,7 +684,7 @@ void TestResample::tileFailureFailsTheOperation()
     cache.setRetryDelaysForTesting(0, 0);
     std::unique_ptr<TwImage> plainSource = makePicture(1250, 1000, 1, false, 8);
     auto source = std::make_unique<TwTiledImage>();
-    source->create(1250, 1000, 1, 0, 0, 0, 0);
+    QVERIFY(source->create(1250, 1000, 1, 0, 0, 0, 0));
     copyPixels(plainSource.get(), source.get());
     QVERIFY(!source->hasFailed());
     if (diskFull)
@@ -692,7 +694,7 @@ void TestResample::tileFailureFailsTheOperation()
 
     RecordingProgress progress;
     TwTiledImage destination;
-    destination.create(1250, 1000, 1, 0, 0, 0, 0);
+    QVERIFY(destination.create(1250, 1000, 1, 0, 0, 0, 0));
     bool done = true;
     switch (operation) {
     case 0: done = destination.scaled(source.get(), &progress, 1200, 1100); break;

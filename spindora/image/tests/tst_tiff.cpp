@@ -270,7 +270,8 @@ QStringList optionsLog(const QVariantMap& options)
 std::unique_ptr<TwTiledImage> tiledWithData(int width, int height, int depth, const QRect& data)
 {
     auto image = std::make_unique<TwTiledImage>();
-    image->create(width, height, depth, 0, 0, 0, 0);
+    if (!image->create(width, height, depth, 0, 0, 0, 0))
+        QTest::qFail("the test picture could not be created", __FILE__, __LINE__);
     for (int y = data.top(); y <= data.bottom(); ++y)
         for (int x = data.left(); x <= data.right(); ++x)
             image->setPixelF(x, y, float(x % 200) / 256.0f, float(y % 200) / 256.0f,

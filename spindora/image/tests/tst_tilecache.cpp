@@ -171,7 +171,7 @@ void TestTileCache::releaseMemoryHonoursTheBudget()
     TwTileCache& cache = TwTileCache::instance();
     cache.setMemoryHint(12);
     TwTiledImage image;
-    image.create(256 * 11, 256, 1, 0, 0, 0, 0);
+    QVERIFY(image.create(256 * 11, 256, 1, 0, 0, 0, 0));
 
     // 10 tiles are exactly five sixths of 12: nothing to do.
     image.lockRegion(0, 0, 256 * 10 - 1, 0);
@@ -198,7 +198,7 @@ void TestTileCache::leastRecentlyUsedTilesGoFirst()
 {
     TwTileCache& cache = TwTileCache::instance();
     TwTiledImage image;
-    image.create(256 * 8, 256 * 6, 1, 0, 0, 0, 0);
+    QVERIFY(image.create(256 * 8, 256 * 6, 1, 0, 0, 0, 0));
     touchTiles(image, 10);  // 48 tiles, the stamps spread over 480 uses
     QCOMPARE(tilesInMemory(image), 48);
 
@@ -232,7 +232,7 @@ void TestTileCache::swapFileLeavesNothingInTheFolder()
 
     {
         TwTiledImage image;
-        image.create(600, 300, 1, 0, 0, 0, 0);
+        QVERIFY(image.create(600, 300, 1, 0, 0, 0, 0));
         writePattern(image);
         QVERIFY(!cache.hasSwapFile() || cache.swapBytesInUse() == 0);
         evictEverything();
@@ -321,7 +321,7 @@ void TestTileCache::swapFileGrowthIsBounded()
     // Pictures come and go: the file never holds more than the living ones.
     for (int round = 0; round < 4; ++round) {
         TwTiledImage image;
-        image.create(256 * 5, 256 * 2, 1 + (round % 2), 0, 0, 0, 0);
+        QVERIFY(image.create(256 * 5, 256 * 2, 1 + (round % 2), 0, 0, 0, 0));
         writePattern(image);
         evictEverything();
         QCOMPARE(cache.swapBytesInUse(), qint64(10) * image.tileBytes());
@@ -332,11 +332,11 @@ void TestTileCache::swapFileGrowthIsBounded()
 
     // A slot freed in the middle goes to the next tile of its size.
     auto first = std::make_unique<TwTiledImage>();
-    first->create(256 * 4, 256 * 2, 1, 0, 0, 0, 0);
+    QVERIFY(first->create(256 * 4, 256 * 2, 1, 0, 0, 0, 0));
     writePattern(*first);
     evictEverything();
     TwTiledImage second;
-    second.create(256 * 4, 256 * 2, 1, 0, 0, 0, 0);
+    QVERIFY(second.create(256 * 4, 256 * 2, 1, 0, 0, 0, 0));
     writePattern(second);
     evictEverything();
     QCOMPARE(cache.swapFileSize(), 16 * kUnit);
@@ -349,7 +349,7 @@ void TestTileCache::swapFileGrowthIsBounded()
     QVERIFY2(qint64(info.st_blocks) * 512 <= 9 * kUnit,
              qPrintable(QString::number(qint64(info.st_blocks) * 512)));
     TwTiledImage third;
-    third.create(256 * 4, 256 * 2, 1, 0, 0, 0, 0);
+    QVERIFY(third.create(256 * 4, 256 * 2, 1, 0, 0, 0, 0));
     writePattern(third);
     evictEverything();
     QCOMPARE(cache.swapFileSize(), 16 * kUnit);
@@ -364,7 +364,7 @@ void TestTileCache::fullDiskKeepsTheTilesAndIsReported()
     // Room for two tiles only.
     cache.setSwapCapacityForTesting(2 * kUnit);
     TwTiledImage image;
-    image.create(256 * 3, 256 * 2, 1, 0, 0, 0, 0);
+    QVERIFY(image.create(256 * 3, 256 * 2, 1, 0, 0, 0, 0));
     writePattern(image);
     const quint64 failures = cache.failureCount();
     const TwTileFailureWatch watch;
@@ -392,7 +392,7 @@ void TestTileCache::failedAllocationIsReportedNotDereferenced()
 {
     TwTileCache& cache = TwTileCache::instance();
     TwTiledImage image;
-    image.create(600, 300, 1, 1, 1, 1, 1);
+    QVERIFY(image.create(600, 300, 1, 1, 1, 1, 1));
     cache.setFailAllocationsForTesting(true);
     const TwTileFailureWatch watch;
     image.lockTile(10, 10);
@@ -415,7 +415,7 @@ void TestTileCache::unreadableSwapFileIsReported()
 {
     TwTileCache& cache = TwTileCache::instance();
     TwTiledImage image;
-    image.create(300, 300, 1, 0, 0, 0, 0);
+    QVERIFY(image.create(300, 300, 1, 0, 0, 0, 0));
     writePattern(image);
     evictEverything();
     QCOMPARE(image.tileState(0, 0), TileSwapped);

@@ -219,7 +219,7 @@ void TestTiledImage::tileGeometry()
     QFETCH(int, tileBytes);
 
     TwTiledImage image;
-    QVERIFY(!image.create(width, height, bytesPerChannel, 0, 0, 0, 0));
+    QVERIFY(image.create(width, height, bytesPerChannel, 0, 0, 0, 0));
     QCOMPARE(image.tileColumns(), columns);
     QCOMPARE(image.tileRows(), rows);
     QCOMPARE(image.tileCount(), columns * rows);
@@ -257,8 +257,8 @@ void TestTiledImage::fillColourOfUnwrittenPixels()
     QFETCH(QVector<double>, expected);
 
     TwTiledImage image;
-    image.create(600, 300, bytesPerChannel, float(fill[0]), float(fill[1]), float(fill[2]),
-                 float(fill[3]));
+    QVERIFY(image.create(600, 300, bytesPerChannel, float(fill[0]), float(fill[1]),
+                         float(fill[2]), float(fill[3])));
     QCOMPARE(storedChannels(image, 599, 299), expected);
     QCOMPARE(storedChannels(image, 0, 0), expected);
     // Reading alone leaves the tile empty: it holds nothing but the fill colour.
@@ -283,7 +283,7 @@ void TestTiledImage::evictionAndReloadGiveBackWrittenValues()
     QFETCH(int, bytesPerChannel);
     TwTileCache& cache = TwTileCache::instance();
     TwTiledImage image;
-    image.create(700, 300, bytesPerChannel, 0.2f, 0.4f, 0.6f, 1.0f);
+    QVERIFY(image.create(700, 300, bytesPerChannel, 0.2f, 0.4f, 0.6f, 1.0f));
     writePattern(image, 0, 299);
     QCOMPARE(image.tileState(1, 0), TileDirty);
 
@@ -320,7 +320,7 @@ void TestTiledImage::evictionAndReloadGiveBackWrittenValues()
 void TestTiledImage::dataRectFollowsWrittenTiles()
 {
     TwTiledImage image;
-    image.create(600, 600, 1, 0, 0, 0, 0);
+    QVERIFY(image.create(600, 600, 1, 0, 0, 0, 0));
     QCOMPARE(image.dataRect(), QRect(0, 0, -1, -1));
     image.pixelF(500, 500);
     QCOMPARE(image.dataRect(), QRect(0, 0, -1, -1));
@@ -351,7 +351,7 @@ void TestTiledImage::lockCountsOfRegions()
     QFETCH(QVector<int>, lockedTiles);
 
     TwTiledImage image;
-    image.create(700, 700, 1, 0, 0, 0, 0);
+    QVERIFY(image.create(700, 700, 1, 0, 0, 0, 0));
     image.lockRegion(region[0], region[1], region[2], region[3]);
     for (int column = 0; column < 3; ++column) {
         for (int row = 0; row < 3; ++row)
@@ -390,7 +390,7 @@ void TestTiledImage::pictureLargerThanBudgetWrittenInBands()
     const int budget = 14 * bytesPerChannel;
     cache.setMemoryHint(budget);
     TwTiledImage image;
-    image.create(2250, 1400, bytesPerChannel, 0, 0, 0, 1);
+    QVERIFY(image.create(2250, 1400, bytesPerChannel, 0, 0, 0, 1));
     qint64 peak = 0;
     for (int y = 0; y < image.height(); y += 256) {
         writePattern(image, y, std::min(image.height(), y + 256) - 1);
@@ -429,19 +429,19 @@ void TestTiledImage::scalingUnderASmallBudget()
     TwImage plain(1500, 1100, bytesPerChannel, 0, 0, 0, 0);
     writePattern(plain, 0, plain.height() - 1, 3);
     TwImage plainScaled;
-    plainScaled.create(1, 1, bytesPerChannel, 0, 0, 0, 0);
+    QVERIFY(plainScaled.create(1, 1, bytesPerChannel, 0, 0, 0, 0));
     QVERIFY(plainScaled.scaled(&plain, nullptr, size.width(), size.height()));
 
     TwTileCache& cache = TwTileCache::instance();
     const quint64 failures = cache.failureCount();
     cache.setMemoryHint(10 * bytesPerChannel);
     TwTiledImage tiled;
-    tiled.create(1500, 1100, bytesPerChannel, 0, 0, 0, 0);
+    QVERIFY(tiled.create(1500, 1100, bytesPerChannel, 0, 0, 0, 0));
     for (int y = 0; y < tiled.height(); y += 256)
         writePattern(tiled, y, std::min(tiled.height(), y + 256) - 1, 3);
     QVERIFY(cache.swapBytesInUse() > 0);
     TwTiledImage tiledScaled;
-    tiledScaled.create(1, 1, bytesPerChannel, 0, 0, 0, 0);
+    QVERIFY(tiledScaled.create(1, 1, bytesPerChannel, 0, 0, 0, 0));
     QVERIFY(tiledScaled.scaled(&tiled, nullptr, size.width(), size.height()));
     QCOMPARE(cache.failureCount(), failures);
     QVERIFY(!tiled.hasFailed());
@@ -472,7 +472,7 @@ void TestTiledImage::scalingUnderASmallBudget()
 void TestTiledImage::lazyReaderFillsWholeTileRows()
 {
     TwTiledImage image;
-    image.create(700, 600, 1, 0, 0, 0, 0);
+    QVERIFY(image.create(700, 600, 1, 0, 0, 0, 0));
     auto* reader = new PatternReader(&image);
     image.setLazyReader(reader);
     QCOMPARE(image.tileState(0, 0), TileFromSource);
@@ -504,7 +504,7 @@ void TestTiledImage::lazyReaderFillsWholeTileRows()
 
     // Several threads asking for tiles of one band at once get one read and the same pixels.
     TwTiledImage shared;
-    shared.create(1024, 512, 1, 0, 0, 0, 0);
+    QVERIFY(shared.create(1024, 512, 1, 0, 0, 0, 0));
     auto* sharedReader = new PatternReader(&shared);
     shared.setLazyReader(sharedReader);
     std::vector<std::thread> threads;
@@ -526,7 +526,7 @@ void TestTiledImage::lazyReaderFillsWholeTileRows()
 void TestTiledImage::failingLazyReaderIsReported()
 {
     TwTiledImage image;
-    image.create(300, 300, 1, 0, 0, 0, 0);
+    QVERIFY(image.create(300, 300, 1, 0, 0, 0, 0));
     image.setLazyReader(new PatternReader(&image, true));
     const quint64 failures = TwTileCache::instance().failureCount();
     // Zeros, not whatever the memory held, and the failure is on record.
@@ -539,7 +539,7 @@ void TestTiledImage::failingLazyReaderIsReported()
 void TestTiledImage::unlockedAccessIsReported()
 {
     TwTiledImage image;
-    image.create(300, 300, 1, 1, 1, 1, 1);
+    QVERIFY(image.create(300, 300, 1, 1, 1, 1, 1));
     const quint64 failures = TwTileCache::instance().failureCount();
     // A tile that was never locked has no memory: no crash, but the access is a failure.
     const uchar* p = image.pixelPointer(270, 5, false);
@@ -551,7 +551,7 @@ void TestTiledImage::unlockedAccessIsReported()
     // The dropped write reached no tile.
     QCOMPARE(storedChannels(image, 270, 5), (QVector<double> {255, 255, 255, 255}));
     // create starts over without the failure.
-    image.create(300, 300, 1, 0, 0, 0, 0);
+    QVERIFY(image.create(300, 300, 1, 0, 0, 0, 0));
     QVERIFY(!image.hasFailed());
 }
 
@@ -562,7 +562,7 @@ void TestTiledImage::concurrentWritersWhileTilesAreEvicted()
     TwTileCache& cache = TwTileCache::instance();
     cache.setMemoryHint(8);
     TwTiledImage image;
-    image.create(1100, 1100, 1, 0, 0, 0, 0);
+    QVERIFY(image.create(1100, 1100, 1, 0, 0, 0, 0));
     const int workers = 4;
     std::atomic<int> wrong {0};
     std::vector<std::thread> threads;
@@ -636,7 +636,7 @@ void TestTiledImage::filesRoundTrip()
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("picture.") + suffix);
     TwTiledImage tiled;
-    tiled.create(700, 300, bytesPerChannel, 0, 0, 0, 0);
+    QVERIFY(tiled.create(700, 300, bytesPerChannel, 0, 0, 0, 0));
     writePattern(tiled, 0, tiled.height() - 1, 9);
     QVERIFY2(tiled.save(path, nullptr), qPrintable(tiled.errorString()));
 
@@ -655,12 +655,12 @@ void TestTiledImage::filesRoundTrip()
 void TestTiledImage::absurdSizeIsRefused()
 {
     TwTiledImage image;
-    QVERIFY(image.create(2000000000, 2000000000, 1, 0, 0, 0, 0));
+    QVERIFY(!image.create(2000000000, 2000000000, 1, 0, 0, 0, 0));
     QVERIFY(image.isEmpty());
     QCOMPARE(image.tileCount(), 0);
     QVERIFY(!image.errorString().isEmpty());
     // Far larger than a plain image may be, but fine for a tiled one.
-    QVERIFY(!image.create(40000, 40000, 1, 0, 0, 0, 0));
+    QVERIFY(image.create(40000, 40000, 1, 0, 0, 0, 0));
     QCOMPARE(image.tileCount(), 157 * 157);
 }
 

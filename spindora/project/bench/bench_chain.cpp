@@ -6,49 +6,64 @@
 //
 // The work, the same on every side, for every picture: load the JPEG; crop 5600 x 3800 at
 // (200, 100); levels (black 10, gamma 1.2, white 245, white balance 1.04 / 1 / 0.94); resize to
-// 25 % (1400 x 950); unsharp mask (amount 60 %, radius 1.2); one mask polygon, feathered by 40
-// source pixels (10 output pixels), painted white; write a JPEG of quality 90.
+// 25 % (1400 x 950); unsharp mask (amount 60 %, radius 1.2); one mask polygon, the same for every
+// picture, feathered by 40 source pixels (10 output pixels), painted white; write a JPEG of
+// quality 90.
 //
 // The sides, each run as a child process whose wall time and peak resident memory (ru_maxrss of
 // wait4) are measured:
 // - "ours": this program again in child mode. It builds an object project in memory (a grid of
 //   36 columns, one cell per picture, the settings above in its configuration) and calls
-//   TwObjectProject::prepareOutputImages, then writes every cell's cached JPEG to a file. When
-//   the project has no prepareOutputImages (older trees) it falls back to "ours, engine steps".
-// - "ours, engine steps": the same steps called one by one on the image engine (TwImage load,
-//   copy, applyLevels, scaled, unsharpMaskThreaded, MaskDistanceMap::applyMask, the JPEG
-//   writer), timed step by step: the profile of where the time goes.
+//   TwObjectProject::prepareOutputImages, pipelined (buffers reused from cell to cell, the next
+//   picture decoded on a loader thread, one distance map for the shared mask), then writes every
+//   cell's cached JPEG to a file. Every picture must have loaded: a cell that got the placeholder
+//   of a missing picture fails the run.
+// - "ours, one at a time": the same with TwOutputImageOptions::Execution::OneAtATime, each cell
+//   loaded and processed on its own in fresh memory: what the pipelining saves.
+// - "ours, engine steps": the same steps called one by one on the image engine, on one thread
+//   besides the workers (TwImage load, copyWithLevels, scaled, unsharpMaskThreaded,
+//   MaskDistanceMap::applyMask, the JPEG writer), buffers reused as in the chain, timed step by
+//   step: the profile of where the time goes.
 // - "vips, one process": vips_chain.py beside this file, one libvips pipeline per picture in one
-//   process (python3 and ctypes; no Python binding needed).
+//   process (python3 and ctypes; no Python binding needed), the feathered mask made once.
 // - "vips, command line": the vips command, one process per operation (extract_area, maplut,
 //   resize, sharpen, gaussblur, ifthenelse --blend, jpegsave) with .v files on a RAM disk in
 //   between; its peak memory is the largest of its processes. Its time holds 7 process starts and
 //   the intermediate files per picture, which the one-process line does not.
-// The levels table of vips is our applyLevels applied to a ramp, the mask of vips our mask
+// The levels table of vips is our levels curve applied to a ramp, the mask of vips our mask
 // picture of the output size, blurred with sigma = feather / 3. libvips gets as many threads
 // (VIPS_CONCURRENCY) as our thread pool has.
 //
-// Then "ours" again for 12 pictures: its peak memory should equal that for 36 (flat in the number
-// of pictures; the cells keep only their encoded JPEGs).
+// Then "ours" again for a third of the pictures: its peak memory should equal that for all of
+// them (flat in the number of pictures; the cells keep only their encoded JPEGs).
 //
-// The table gives each side's time as a multiple of the one-process vips time (below 1: ours is
-// faster).
+// The table gives each side's time as a multiple of the one-process vips time and the ratio
+// vips / ours (1 or more: ours is as fast or faster). The header gives the processors and threads
+// of each side and the measured cost of first touching fresh memory on this machine.
 //
-// Usage: bench_chain [--cache DIR] [--pictures N] [--runs R] [--cpus N] [--no-vips] [--keep]
-//   --cache    folder of the input pictures (default /tmp/bench_chain_pictures)
+// Usage: bench_chain [--cache DIR] [--pictures N] [--runs R] [--cpus N] [--threads N] [--no-vips]
+//                    [--no-plain] [--keep]
+//   --cache    folder of the input pictures (default /tmp/bench_chain_pictures); a relative
+//              folder is taken from the current folder
 //   --pictures number of pictures of the main comparison (default 36); the flatness run uses a
 //              third of it
 //   --runs     repeats of each side, alternating; the best time and the highest memory count
-//   --cpus     pins the run to the first N processors (a smaller machine). Both sides keep the
-//              same number of threads: our pool's size comes from the machine's processor
-//              count, not from the pinning, and VIPS_CONCURRENCY is set to it
+//   --cpus     pins the run to the first N processors it may use (a smaller machine); our pool
+//              follows the pinning (its affinity mask)
+//   --threads  sets our pool's size (default: the processors the run may use); VIPS_CONCURRENCY
+//              is set to the same number
 //   --no-vips  our side only
+//   --no-plain leaves out "ours, one at a time"
 //   --keep     keeps the output pictures of every side (their folder is printed)
-// Child modes: bench_chain --ours-chain|--ours-steps <cache> <outdir> <count>
+// Child modes: bench_chain --ours-chain|--ours-plain|--ours-steps <cache> <outdir> <count> <threads>
+#include "spindora/image/bench/TwBenchSupport.h"
+
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriterJpeg.h"
 #include "spindora/image/TwImageThread.h"
+#include "spindora/image/TwLevels.h"
 #include "spindora/image/TwMaskDistanceMap.h"
+#include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/project/TwMaskPoly.h"
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
@@ -72,7 +87,6 @@
 #include <memory>
 #include <random>
 #include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -286,30 +300,35 @@ QString projectXml(int count)
         .arg(QString::fromLatin1(maskPolygon));
 }
 
-// Whether the project type has the processing chain's prepareOutputImages: the bench builds
-// before and after the chain exists.
-template <typename Project, typename = void>
-struct HasPrepareOutputImages : std::false_type {};
-template <typename Project>
-struct HasPrepareOutputImages<
-    Project, std::void_t<decltype(std::declval<Project&>().prepareOutputImages(
-                 0, 0, true, 0, 0, 0, 0, 0, static_cast<TwProgress*>(nullptr)))>> : std::true_type {};
-
-template <typename Project>
-bool prepareOutputs(Project& project)
+bool prepareOutputs(TwObjectProject& project, TwOutputImageOptions::Execution execution)
 {
-    if constexpr (HasPrepareOutputImages<Project>::value) {
-        // JPEG outputs of the work's size, no preview.
-        return project.prepareOutputImages(outputQuality, 0, true, outputWidth, outputHeight, -1, -1, 0,
-                                           nullptr);
-    } else {
-        (void)project;
-        return false;
-    }
+    // JPEG outputs of the work's size, no preview.
+    TwOutputImageOptions options;
+    options.format = TwOutputImageOptions::Format::Jpeg;
+    options.quality = outputQuality;
+    options.size = QSize(outputWidth, outputHeight);
+    options.execution = execution;
+    return project.prepareOutputImages(options, nullptr);
 }
 
-int oursChain(const QString& cache, const QString& outDir, int count)
+// False, saying which, when a picture of the run is missing: the chain would give its cell the
+// placeholder of a missing picture and the run would measure nothing.
+bool allPicturesPresent(const QString& cache, int count)
 {
+    for (int i = 0; i < count; ++i) {
+        const QString path = picturePath(cache, i);
+        if (!QFileInfo(path).isFile()) {
+            std::fprintf(stderr, "picture %d is missing: %s\n", i, qPrintable(path));
+            return false;
+        }
+    }
+    return true;
+}
+
+int oursChain(const QString& cache, const QString& outDir, int count, TwOutputImageOptions::Execution execution)
+{
+    if (!allPicturesPresent(cache, count))
+        return 1;
     QElapsedTimer timer;
     timer.start();
     TwObjectProject project;
@@ -322,11 +341,22 @@ int oursChain(const QString& cache, const QString& outDir, int count)
     const double setup = millisecondsSince(timer);
 
     timer.restart();
-    if (!prepareOutputs(project)) {
-        std::fprintf(stderr, "prepareOutputImages failed\n");
+    if (!prepareOutputs(project, execution)) {
+        std::fprintf(stderr, "prepareOutputImages failed: %s\n", qPrintable(project.errorString()));
         return 1;
     }
     const double chain = millisecondsSince(timer);
+    // A cell whose picture was loaded has the picture's time stamp; one without got the
+    // placeholder.
+    int missing = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!project.imageAt(i)->timestamp().isValid()) {
+            std::fprintf(stderr, "picture %d did not load: %s\n", i, qPrintable(picturePath(cache, i)));
+            ++missing;
+        }
+    }
+    if (missing > 0)
+        return 1;
 
     timer.restart();
     qint64 cachedBytes = 0;
@@ -346,6 +376,7 @@ int oursChain(const QString& cache, const QString& outDir, int count)
         std::printf("step (cells_as_timed_by_the_chain) %d %.1f\n", g_chainCells, g_chainCellMilliseconds);
     std::printf("step write_files %d %.1f\n", count, millisecondsSince(timer));
     std::printf("cached_kb %lld\n", cachedBytes / 1024);
+    std::printf("threads %d\n", imageThreadCount());
     std::printf("ok 1\n");
     return 0;
 }
@@ -353,18 +384,31 @@ int oursChain(const QString& cache, const QString& outDir, int count)
 // The chain's steps called one by one on the engine, each timed.
 int oursSteps(const QString& cache, const QString& outDir, int count)
 {
+    if (!allPicturesPresent(cache, count))
+        return 1;
     struct Step {
         const char* name;
         double ms = 0.0;
     };
-    Step steps[] = {{"load"},         {"crop_copy"},    {"levels"},    {"resize"},
-                    {"unsharp_mask"}, {"mask_render"},  {"mask_distance"}, {"mask_apply"},
-                    {"jpeg_encode"},  {"write_file"}};
+    Step steps[] = {{"load"},         {"crop_and_levels"}, {"resize"},     {"unsharp_mask"},
+                    {"mask_render"},  {"mask_distance"},   {"mask_apply"}, {"jpeg_encode"},
+                    {"write_file"}};
     const double scale = double(outputWidth) / cropWidth;
     const auto fail = [](const char* what, int i) {
         std::fprintf(stderr, "%s failed on picture %d\n", what, i);
         return 1;
     };
+    TwLevelsSettings levels;
+    levels.black = levelsBlack;
+    levels.gamma = levelsGamma;
+    levels.white = levelsWhite;
+    levels.red = neutralRed;
+    levels.green = neutralGreen;
+    levels.blue = neutralBlue;
+    // As in the chain: buffers reused from picture to picture, one distance map for the mask that
+    // every picture shares (made with the first picture's).
+    const TwPixelBufferReuse reuse;
+    MaskDistanceMap map;
     QElapsedTimer timer;
     for (int i = 0; i < count; ++i) {
         int s = 0;
@@ -374,20 +418,11 @@ int oursSteps(const QString& cache, const QString& outDir, int count)
         if (!picture->load(picturePath(cache, i), nullptr))
             return fail("load", i);
         lap();
-        std::unique_ptr<TwImage> first(picture->copy(cropLeft, cropTop, cropWidth, cropHeight, 1, 1, 1, 1));
+        std::unique_ptr<TwImage> first(
+            picture->copyWithLevels(cropLeft, cropTop, cropWidth, cropHeight, TwRgbaF {1, 1, 1, 1}, levels));
         picture.reset();
         if (!first || first->isEmpty())
-            return fail("copy", i);
-        lap();
-        {
-            // As the chain does it: a destination left unfilled (the filter writes every pixel),
-            // then shareData.
-            TwImage levelled(cropWidth, cropHeight, first->bytesPerChannel(), 0, 0, 0, -1);
-            if (!first->applyLevels(&levelled, levelsBlack, levelsGamma, levelsWhite, neutralRed, neutralGreen,
-                                    neutralBlue, 0))
-                return fail("levels", i);
-            first->shareData(&levelled);
-        }
+            return fail("crop and levels", i);
         lap();
         TwImage resized;
         if (!resized.scaled(first.get(), nullptr, outputWidth, outputHeight))
@@ -400,10 +435,11 @@ int oursSteps(const QString& cache, const QString& outDir, int count)
         lap();
         const QImage mask = outputMask();
         lap();
-        MaskDistanceMap map;
-        if (!map.setMask(mask))
-            return fail("mask", i);
-        map.computeDistanceMap();
+        if (i == 0) {
+            if (!map.setMask(mask))
+                return fail("mask", i);
+            map.computeDistanceMap();
+        }
         lap();
         if (!map.applyMask(&processed, float(maskFeather * scale), 1, 1, 1, 1))
             return fail("applyMask", i);
@@ -694,27 +730,10 @@ void printSteps(const char* title, const SideResult& side)
     }
 }
 
-// The first three numbers of /proc/loadavg: other work on the machine makes the times noisy.
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("unknown");
-    const QList<QByteArray> parts = file.readAll().split(' ');
-    return parts.size() >= 3 ? parts[0] + ' ' + parts[1] + ' ' + parts[2] : QByteArray("unknown");
-}
-
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type != QtDebugMsg && type != QtInfoMsg)
         std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-// The processors this process may run on.
-int usableProcessors()
-{
-    cpu_set_t allowed;
-    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
 }
 
 // Pins this process (and so its children) to the first n processors it may use.
@@ -745,15 +764,20 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("bench_chain"));
     const QStringList arguments = app.arguments();
 
-    if (arguments.size() == 5 && (arguments[1] == QLatin1String("--ours-chain")
+    if (arguments.size() == 6 && (arguments[1] == QLatin1String("--ours-chain")
+                                  || arguments[1] == QLatin1String("--ours-plain")
                                   || arguments[1] == QLatin1String("--ours-steps"))) {
         qInstallMessageHandler(childMessages);
         const int count = arguments[4].toInt();
         if (count < 1)
             return 2;
+        if (arguments[5].toInt() > 0)
+            setImageThreadCount(arguments[5].toInt());
         if (arguments[1] == QLatin1String("--ours-steps"))
             return oursSteps(arguments[2], arguments[3], count);
-        return oursChain(arguments[2], arguments[3], count);
+        return oursChain(arguments[2], arguments[3], count,
+                         arguments[1] == QLatin1String("--ours-plain") ? TwOutputImageOptions::Execution::OneAtATime
+                                                                       : TwOutputImageOptions::Execution::Pipelined);
     }
     qInstallMessageHandler(quietMessages);
 
@@ -761,7 +785,9 @@ int main(int argc, char** argv)
     int pictureCount = defaultPictureCount;
     int runs = 1;
     int cpus = 0;
+    int threads = 0;
     bool withVips = true;
+    bool withPlain = true;
     bool keep = false;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
@@ -774,32 +800,39 @@ int main(int argc, char** argv)
             runs = std::max(1, arguments[++i].toInt());
         } else if (a == QLatin1String("--cpus") && hasValue) {
             cpus = std::max(1, arguments[++i].toInt());
+        } else if (a == QLatin1String("--threads") && hasValue) {
+            threads = std::max(1, arguments[++i].toInt());
         } else if (a == QLatin1String("--no-vips")) {
             withVips = false;
+        } else if (a == QLatin1String("--no-plain")) {
+            withPlain = false;
         } else if (a == QLatin1String("--keep")) {
             keep = true;
         } else {
             std::fprintf(stderr, "usage: bench_chain [--cache DIR] [--pictures N] [--runs R] [--cpus N]"
-                                 " [--no-vips] [--keep]\n");
+                                 " [--threads N] [--no-vips] [--no-plain] [--keep]\n");
             return 2;
         }
     }
+    // Children run elsewhere: the folder must not depend on where they start.
+    cache = QFileInfo(cache).absoluteFilePath();
     if (cpus > 0 && !pinToProcessors(cpus)) {
         std::fprintf(stderr, "cannot pin the run to %d processors\n", cpus);
         return 2;
     }
-    // Children inherit the pinning; the thread count of vips follows ours.
+    // Children inherit the pinning, which our pool follows; the thread count of vips follows ours.
+    if (threads > 0)
+        setImageThreadCount(threads);
     const int threadCount = imageThreadCount();
     qputenv("VIPS_CONCURRENCY", QByteArray::number(threadCount));
 
-    const bool haveChain = HasPrepareOutputImages<TwObjectProject>::value;
+    const bool haveChain = true;
     const bool haveVips = withVips && !QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty();
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     const QString script = QStringLiteral(BENCH_CHAIN_VIPS_SCRIPT);
     const bool haveVipsLibrary = haveVips && !python.isEmpty() && QFileInfo::exists(script);
 
-    std::printf("processors: %d, threads: %d (VIPS_CONCURRENCY %d); load average at start: %s\n",
-                usableProcessors(), threadCount, threadCount, loadAverage().constData());
+    TwBench::printMachine(threadCount, haveVips ? "libvips (VIPS_CONCURRENCY)" : nullptr, threadCount);
     std::printf("pictures: %d of %d x %d, JPEG q%d, in %s\n", pictureCount, pictureWidth, pictureHeight,
                 pictureQuality, qPrintable(cache));
     std::printf("work: crop %dx%d+%d+%d, levels, resize to %dx%d, unsharp mask, feathered mask, JPEG q%d\n",
@@ -836,7 +869,8 @@ int main(int argc, char** argv)
     const QString oursMode = haveChain ? QStringLiteral("--ours-chain") : QStringLiteral("--ours-steps");
     const QString childOutput = scratch.filePath(QStringLiteral("child.txt"));
     const auto runOurs = [&](const QString& mode, const char* folder, int count) {
-        return runChild({self, mode, cache, outFolder(folder), QString::number(count)}, childOutput, 3600);
+        return runChild({self, mode, cache, outFolder(folder), QString::number(count), QString::number(threads)},
+                        childOutput, 3600);
     };
 
     VipsInputs vipsInputs;
@@ -845,9 +879,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    SideResult ours, steps, vipsLibrary, vipsCommandLine;
+    SideResult ours, plain, steps, vipsLibrary, vipsCommandLine;
     for (int run = 0; run < runs; ++run) {
         ours.add(runOurs(oursMode, "ours", pictureCount));
+        if (withPlain)
+            plain.add(runOurs(QStringLiteral("--ours-plain"), "plain", pictureCount));
         if (haveChain)
             steps.add(runOurs(QStringLiteral("--ours-steps"), "steps", pictureCount));
         if (haveVipsLibrary) {
@@ -884,6 +920,8 @@ int main(int argc, char** argv)
                 reference > 0.0 ? (vipsLibrary.ok ? "/ vips 1 proc" : "/ vips cmd") : "");
     const std::string oursName = std::string(haveChain ? "ours (prepareOutputImages)" : "ours (engine steps)");
     printSide(oursName.c_str(), ours, pictureCount, reference);
+    if (withPlain)
+        printSide("ours, one at a time", plain, pictureCount, reference);
     if (haveChain)
         printSide("ours (engine steps)", steps, pictureCount, reference);
     if (haveVipsLibrary)
@@ -891,9 +929,12 @@ int main(int argc, char** argv)
     if (haveVips)
         printSide("vips, command line", vipsCommandLine, pictureCount, reference);
     if (haveVips && vipsLibrary.ok && ours.ok)
-        std::printf("ratio ours / vips (one process): %.2f\n", ours.milliseconds / vipsLibrary.milliseconds);
+        std::printf("ratio vips (one process) / ours: %.2f (1 or more: ours is as fast or faster)\n",
+                    vipsLibrary.milliseconds / ours.milliseconds);
     if (haveVips && vipsCommandLine.ok && ours.ok)
-        std::printf("ratio ours / vips (command line): %.2f\n", ours.milliseconds / vipsCommandLine.milliseconds);
+        std::printf("ratio vips (command line) / ours: %.2f\n", vipsCommandLine.milliseconds / ours.milliseconds);
+    if (withPlain && plain.ok && ours.ok)
+        std::printf("ratio one at a time / pipelined: %.2f\n", plain.milliseconds / ours.milliseconds);
     if (flat.ok && ours.ok) {
         std::printf("peak RSS of ours: %d pictures %.0f MB, %d pictures %.0f MB (ratio %.2f)\n", fewer,
                     flat.peakKb / 1024.0, pictureCount, ours.peakKb / 1024.0, double(ours.peakKb) / flat.peakKb);
@@ -916,9 +957,13 @@ int main(int argc, char** argv)
         else
             std::printf("first output picture, ours against vips: sizes differ or a picture does not load\n");
     }
-    std::printf("load average at the end: %s\n", loadAverage().constData());
+    std::printf("load average at the end: %s\n", TwBench::loadAverage().constData());
     printSteps(haveChain ? "ours, engine steps" : "ours", haveChain ? steps : ours);
     if (haveChain)
         printSteps("ours, prepareOutputImages", ours);
-    return ours.ok && (!haveVips || vipsCommandLine.ok) ? 0 : 1;
+    const bool allOk = ours.ok && flat.ok && (!withPlain || plain.ok) && steps.ok
+                       && (!haveVipsLibrary || vipsLibrary.ok) && (!haveVips || vipsCommandLine.ok);
+    if (!allOk)
+        std::fprintf(stderr, "bench_chain: a side FAILED; its figures mean nothing\n");
+    return allOk ? 0 : 1;
 }

@@ -4,8 +4,9 @@
 Calls libvips (libvips.so.42, installed with libvips-tools) through ctypes, so that no Python
 binding is needed. For every picture: load (sequential access), crop, levels through a lookup
 table, resize, sharpen, the feathered mask (the hard mask blurred, then blended toward the mask
-colour) and JPEG writing. The operation cache is off, so that the mask is blurred again for
-every picture, as our chain computes its distance map for every cell. Threads: VIPS_CONCURRENCY.
+colour) and JPEG writing. Every picture shares the mask: it is blurred once, into memory, as our
+chain computes one distance map for the cells that share a mask. The operation cache is off.
+Threads: VIPS_CONCURRENCY.
 
 Usage: vips_chain.py LUT MASK COLOUR OUTDIR LEFT TOP WIDTH HEIGHT SCALE SHARPEN_SIGMA
                      FEATHER_SIGMA QUALITY PICTURE...
@@ -51,6 +52,15 @@ def main(argv):
     colour = load(colour_path)
     if not lut or not mask or not colour:
         return fail("loading the table, mask or colour picture")
+    blurred = ctypes.c_void_p()
+    if vips.vips_gaussblur(mask, ctypes.byref(blurred), ctypes.c_double(feather_sigma), None) != 0:
+        return fail("blurring the mask")
+    vips.vips_image_copy_memory.restype = ctypes.c_void_p
+    copied = vips.vips_image_copy_memory(blurred)
+    gobject.g_object_unref(blurred)
+    if not copied:
+        return fail("blurring the mask")
+    feathered = ctypes.c_void_p(copied)
 
     sequential = 1  # VIPS_ACCESS_SEQUENTIAL
     for index, picture in enumerate(pictures):
@@ -75,10 +85,6 @@ def main(argv):
         ok = ok and vips.vips_sharpen(resized, ctypes.byref(sharpened), b"sigma",
                                       ctypes.c_double(sharpen_sigma), None) == 0
         held.append(sharpened)
-        feathered = ctypes.c_void_p()
-        ok = ok and vips.vips_gaussblur(mask, ctypes.byref(feathered),
-                                        ctypes.c_double(feather_sigma), None) == 0
-        held.append(feathered)
         masked = ctypes.c_void_p()
         ok = ok and vips.vips_ifthenelse(feathered, colour, sharpened, ctypes.byref(masked),
                                          b"blend", 1, None) == 0
@@ -91,7 +97,7 @@ def main(argv):
         if not ok:
             return fail(picture)
 
-    for image in (lut, mask, colour):
+    for image in (lut, mask, colour, feathered):
         gobject.g_object_unref(image)
     print("ok %d" % len(pictures))
     return 0

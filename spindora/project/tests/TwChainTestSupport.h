@@ -21,6 +21,16 @@
 
 #include <memory>
 
+// Qt is not built with the thread sanitiser: the hand-overs inside QtTest's own watchdog thread
+// (its QWaitCondition, its deletion after the thread ended) are invisible to it and reported now
+// and then. Nothing of ours is suppressed.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt5Test.so\nrace:QWaitCondition::~QWaitCondition\n";
+}
+#endif
+
 namespace ChainTest {
 
 constexpr int pictureWidth = 64;

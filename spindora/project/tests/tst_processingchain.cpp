@@ -7,6 +7,8 @@
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwPixelBufferPool.h"
+#include "spindora/image/TwTileCache.h"
 #include "spindora/project/TwOutputEncoding.h"
 #include "spindora/project/TwWhiteBalance.h"
 
@@ -31,11 +33,19 @@ struct Run {
     int previewWidth = -1;
     int previewHeight = -1;
     int previewMode = 0;
+    TwOutputImageOptions::Execution execution = TwOutputImageOptions::Execution::Pipelined;
 
     bool on(TwObjectProject* project, TwProgress* progress = nullptr) const
     {
-        return project->prepareOutputImages(quality, previewQuality, jpeg, width, height, previewWidth, previewHeight,
-                                            previewMode, progress);
+        TwOutputImageOptions options;
+        options.format = jpeg ? TwOutputImageOptions::Format::Jpeg : TwOutputImageOptions::Format::Png;
+        options.quality = quality;
+        options.size = QSize(width, height);
+        options.preview = TwOutputImageOptions::Preview(previewMode);
+        options.previewQuality = previewQuality;
+        options.previewSize = QSize(previewWidth, previewHeight);
+        options.execution = execution;
+        return project->prepareOutputImages(options, progress);
     }
 };
 
@@ -75,6 +85,45 @@ const QString leftBandMask = QStringLiteral("<masks><enable>1</enable><feather>8
                                             "<maskpoly><id>a</id><column>0</column><row>0</row><state>0</state>"
                                             "<polygon>(0,0)(15,0)(15,47)(0,47)</polygon></maskpoly></masks>");
 
+// Counts the distance maps computed (their timing line on the debug channel) while it lives.
+class DistanceMapCounter {
+public:
+    DistanceMapCounter()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(handler);
+    }
+    ~DistanceMapCounter() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.startsWith(QLatin1String("dist map time")))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// The processing of the pipelining tests: a crop that leaves the picture on two sides, levels
+// with white balance, sharpening, a mask polygon reused over every column of row 0 and a border
+// mask, feathered.
+const QString everyStep = QStringLiteral(
+    "<crop><enable>1</enable><xpos>-20</xpos><ypos>30</ypos><width>620</width><height>470</height>"
+    "<bgcolor>#336699</bgcolor></crop>"
+    "<levels><enable>1</enable><blackpoint>8</blackpoint><gamma>1.2</gamma><whitepoint>245</whitepoint>"
+    "<neutralcolorred>1.05</neutralcolorred><neutralcolorblue>0.92</neutralcolorblue></levels>"
+    "<sharpen><enable>1</enable><amount>60</amount><radius>1.2</radius><threshold>0</threshold></sharpen>"
+    "<masks><enable>1</enable><feather>24</feather><color>#ffffff</color><maskbottom>1</maskbottom>"
+    "<maskpoly><id>table</id><column>0</column><row>0</row><state>0</state><reusecolumn>1</reusecolumn>"
+    "<polygon>(0,380)(200,330)(450,330)(640,380)(640,480)(0,480)</polygon></maskpoly></masks>");
+
+// Pictures of 640 x 480: decoded and cropped pictures are large enough for the buffer pool.
+const QSize largePicture(640, 480);
+
 } // namespace
 
 Q_DECLARE_METATYPE(Run)
@@ -107,6 +156,8 @@ private slots:
     void imageCropRect();
     void whiteBalance_data();
     void whiteBalance();
+    void pipelinedMatchesOneAtATime();
+    void reusedBuffersStayWithinASmallBudget();
 };
 
 void TestProcessingChain::initTestCase()
@@ -728,6 +779,117 @@ void TestProcessingChain::whiteBalance()
     noRed.temperatureTint(keptT, tint);
     QCOMPARE(keptT, 0.25f);
     QVERIFY(std::isfinite(tint));
+}
+
+void TestProcessingChain::pipelinedMatchesOneAtATime()
+{
+    // Different pictures in every cell of two rows, one cell without a picture: the pipelined run
+    // (buffers reused, the next picture decoded ahead, one distance map for the cells of the
+    // shared mask) gives exactly the pictures of cells processed one at a time.
+    ProjectFolder folder;
+    const QStringList kinds = {"gradient", "stripes", "ramp", "edge", "gradient", "stripes", "black", "ramp"};
+    QVERIFY(folder.writeCells(kinds, largePicture));
+    QVERIFY(QFile::remove(folder.path(QStringLiteral("cell5.png"))));
+    const std::unique_ptr<TwObjectProject> pipelined = folder.project(4, 2, everyStep);
+    const std::unique_ptr<TwObjectProject> oneAtATime = folder.project(4, 2, everyStep);
+    QVERIFY(pipelined && oneAtATime);
+
+    for (bool jpeg : {false, true}) {
+        Run run;
+        run.jpeg = jpeg;
+        run.width = 310;
+        run.height = 235;
+        run.previewMode = 3;
+        run.previewWidth = 80;
+        run.previewHeight = 60;
+        int pipelinedMaps = 0;
+        {
+            const DistanceMapCounter maps;
+            QVERIFY2(run.on(pipelined.get()), qPrintable(pipelined->errorString()));
+            pipelinedMaps = maps.count();
+        }
+        run.execution = TwOutputImageOptions::Execution::OneAtATime;
+        int separateMaps = 0;
+        {
+            const DistanceMapCounter maps;
+            QVERIFY2(run.on(oneAtATime.get()), qPrintable(oneAtATime->errorString()));
+            separateMaps = maps.count();
+        }
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QByteArray a = mainCache(pipelined->imageAt(i), jpeg);
+            const QByteArray b = mainCache(oneAtATime->imageAt(i), jpeg);
+            QVERIFY(!a.isEmpty());
+            const QImage pa = decode(a);
+            const QImage pb = decode(b);
+            if (pa != pb) {
+                folder.keep(QStringLiteral("pipelined%1.png").arg(i), pa);
+                folder.keep(QStringLiteral("oneatatime%1.png").arg(i), pb);
+            }
+            QVERIFY2(pa == pb, qPrintable(QStringLiteral("cell %1").arg(i)));
+            QCOMPARE(pipelined->imageAt(i)->cachedPreview(), oneAtATime->imageAt(i)->cachedPreview());
+        }
+        // Row 0 shares its mask over four cells; row 1 has only the border mask. The missing
+        // picture gets no mask.
+        QCOMPARE(separateMaps, 7);
+        QCOMPARE(pipelinedMaps, 2);
+    }
+    QVERIFY(!TwPixelBufferPool::instance().isReusing());
+    QCOMPARE(TwPixelBufferPool::instance().statistics().idleBytes, qint64(0));
+}
+
+void TestProcessingChain::reusedBuffersStayWithinASmallBudget()
+{
+    // A tile budget of 5 MB. A cell needs its decoded picture (1.2 to 1.6 MB), its crop (1.2 MB)
+    // and the next picture, decoding meanwhile; the pictures come in four sizes, so buffers of
+    // sizes no longer asked for pile up unless the budget sends them back. The buffers the run
+    // holds, in use and kept for reuse, stay within the budget, whether the run has 8 pictures or
+    // 20, while most are reused; with a large budget the same run holds more.
+    TwTileCache& cache = TwTileCache::instance();
+    const int hint = cache.memoryHint();
+    TwPixelBufferPool& pool = TwPixelBufferPool::instance();
+    ProjectFolder folder;
+    const QList<QSize> sizes = {QSize(640, 480), QSize(680, 500), QSize(700, 530), QSize(720, 560)};
+    const QStringList kinds = {"gradient", "stripes", "ramp", "edge"};
+    for (int k = 0; k < 4; ++k) {
+        const QImage image = picture(kinds[k], sizes[k].width(), sizes[k].height());
+        QVERIFY(folder.write(QStringLiteral("size%1.png").arg(k), image));
+    }
+
+    const auto runWith = [&](int units, int count, TwPixelBufferPool::Statistics* statistics) {
+        const std::unique_ptr<TwObjectProject> project = folder.project(count, 1, everyStep);
+        if (!project)
+            return false;
+        for (int i = 0; i < count; ++i)
+            project->imageAt(i)->setFileName(QStringLiteral("size%1.png").arg(i % 4));
+        Run run;
+        run.width = 320;
+        run.height = 240;
+        cache.setMemoryHint(units);
+        pool.resetStatistics();
+        const bool done = run.on(project.get());
+        *statistics = pool.statistics();
+        cache.setMemoryHint(hint);
+        return done;
+    };
+
+    const int units = 20;
+    const qint64 budget = qint64(units) << 18;
+    for (int count : {8, 20}) {
+        TwPixelBufferPool::Statistics statistics;
+        QVERIFY(runWith(units, count, &statistics));
+        QVERIFY2(statistics.peakBytes <= budget,
+                 qPrintable(QStringLiteral("peak %1 bytes, budget %2").arg(statistics.peakBytes).arg(budget)));
+        // The crops at least, all of one size, are reused from the second picture on.
+        QVERIFY2(statistics.reused >= count - 1,
+                 qPrintable(QStringLiteral("%1 reused, %2 new").arg(statistics.reused).arg(statistics.allocated)));
+        QCOMPARE(statistics.idleBytes, qint64(0));
+        QCOMPARE(statistics.inUseBytes, qint64(0));
+    }
+
+    TwPixelBufferPool::Statistics unbounded;
+    QVERIFY(runWith(4000, 20, &unbounded));
+    QVERIFY2(unbounded.peakBytes > budget, qPrintable(QString::number(unbounded.peakBytes)));
+    QVERIFY(unbounded.reused > 20);
 }
 
 QTEST_MAIN(TestProcessingChain)

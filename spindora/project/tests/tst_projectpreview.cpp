@@ -254,7 +254,13 @@ void TestProjectPreview::previewColoursAgree()
     const QRgb small = project->previewImage(32, 32).pixel(16, 12);
     project->setThumbnailSize(16);
     const QRgb large = project->previewImage(32, 32).pixel(16, 12);
-    QVERIFY(project->prepareOutputImages(80, 95, true, 40, 30, 32, 24, 2, nullptr));
+    TwOutputImageOptions options;
+    options.quality = 80;
+    options.size = QSize(40, 30);
+    options.preview = TwOutputImageOptions::Preview::Colour;
+    options.previewQuality = 95;
+    options.previewSize = QSize(32, 24);
+    QVERIFY(project->prepareOutputImages(options, nullptr));
     const QRgb cached = QImage::fromData(project->imageAt(0)->cachedPreview()).pixel(16, 12);
     QVERIFY2(near(small, large, 3), qPrintable(describe(small) + describe(large)));
     QVERIFY2(near(small, cached, 4), qPrintable(describe(small) + describe(cached)));

@@ -1,0 +1,224 @@
+// What every benchmark of the image engine prints and uses, so that its figures can be read
+// across machines: the processors and threads each side used, the load of the machine, and the
+// measured cost of first touching fresh memory against rewriting memory in use (on some virtual
+// machines the first touch of a page costs 10 us, on others 0.1 us, and a program that makes a
+// fresh picture per operation pays it for every picture); and libvips opened at run time
+// (libvips.so.42 of the Debian package libvips42, no headers needed), to compare in the same
+// process, on the same picture in memory, with the same number of threads.
+#pragma once
+
+#include "spindora/image/TwImageThread.h"
+#include "spindora/image/TwProcessorCount.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <type_traits>
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+
+namespace TwBench {
+
+// The first three numbers of /proc/loadavg: other work on the machine makes the times noisy.
+inline QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("unknown");
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    return parts.size() >= 3 ? parts[0] + ' ' + parts[1] + ' ' + parts[2] : QByteArray("unknown");
+}
+
+struct MemoryTouchCost {
+    double firstTouchMicrosecondsPerPage = 0.0;  // writing fresh pages, the kernel's page faults
+    double rewriteMicrosecondsPerPage = 0.0;     // writing the same pages again
+    double firstTouchMsPer96Mb() const { return firstTouchMicrosecondsPerPage * 24576 / 1000.0; }
+    double rewriteMsPer96Mb() const { return rewriteMicrosecondsPerPage * 24576 / 1000.0; }
+};
+
+// Writes one byte into every page of 96 MB of fresh memory, then into the same pages again;
+// the better of three tries each.
+inline MemoryTouchCost measureMemoryTouchCost()
+{
+    constexpr size_t bytes = size_t(96) << 20;
+    constexpr size_t page = 4096;
+    MemoryTouchCost cost;
+    cost.firstTouchMicrosecondsPerPage = 1e300;
+    cost.rewriteMicrosecondsPerPage = 1e300;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        void* memory =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return MemoryTouchCost();
+        volatile char* p = static_cast<volatile char*>(memory);
+        for (int pass = 0; pass < 2; ++pass) {
+            QElapsedTimer timer;
+            timer.start();
+            for (size_t i = 0; i < bytes; i += page)
+                p[i] = char(i + pass);
+            const double us = double(timer.nsecsElapsed()) / 1e3 / double(bytes / page);
+            double& best =
+                pass == 0 ? cost.firstTouchMicrosecondsPerPage : cost.rewriteMicrosecondsPerPage;
+            best = std::min(best, us);
+        }
+        munmap(memory, bytes);
+    }
+    return cost;
+}
+
+// The lines every benchmark starts with: the machine, the threads of each side (ours and
+// theirs, or only ours when theirs is null), and the cost of fresh memory.
+inline void printMachine(int ourThreads, const char* theirs, int theirThreads)
+{
+    const MemoryTouchCost touch = measureMemoryTouchCost();
+    std::printf("machine: %d processors usable by this process (affinity and cgroup quota); load "
+                "average %s\n",
+                usableProcessorCount(), loadAverage().constData());
+    std::printf("threads: ours %d", ourThreads);
+    if (theirs)
+        std::printf(", %s %d", theirs, theirThreads);
+    std::printf("\n");
+    std::printf("memory: first touch of fresh memory %.2f us a page (%.0f ms per 96 MB), "
+                "rewriting memory in use %.3f us a page (%.1f ms per 96 MB)\n",
+                touch.firstTouchMicrosecondsPerPage, touch.firstTouchMsPer96Mb(),
+                touch.rewriteMicrosecondsPerPage, touch.rewriteMsPer96Mb());
+    std::fflush(stdout);
+}
+
+// libvips, opened at run time. Images are VipsImage pointers, kept opaque.
+class Vips {
+public:
+    using Image = void*;
+    enum Format { Uchar = 0, Float = 6 };
+    enum Kernel { Nearest = 0, Linear = 1, Cubic = 2, Mitchell = 3, Lanczos2 = 4, Lanczos3 = 5 };
+    enum Precision { Integer = 0, FloatPrecision = 1 };
+    enum Interpretation { Srgb = 22 };
+
+    // A 4-band 8-bit image over the RGBA pixels at data (not copied), marked as sRGB so that
+    // colour operations know what it holds; null on failure.
+    Image wrapRgba(const void* data, int width, int height)
+    {
+        Image memory = newFromMemory(data, size_t(width) * size_t(height) * 4, width, height, 4,
+                                     Uchar);
+        if (!memory)
+            return nullptr;
+        Image marked = nullptr;
+        const int result = copy(memory, &marked, "interpretation", int(Srgb), nullptr);
+        unref(memory);
+        return result == 0 ? marked : nullptr;
+    }
+
+    Vips()
+    {
+        m_vips = dlopen("libvips.so.42", RTLD_NOW | RTLD_GLOBAL);
+        m_gobject = dlopen("libgobject-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
+        m_glib = dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
+        if (!m_vips || !m_gobject || !m_glib)
+            return;
+        bool all = true;
+        const auto get = [&](void* library, const char* name, auto& function) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                dlsym(library, name));
+            all = all && function;
+        };
+        get(m_vips, "vips_init", init);
+        get(m_vips, "vips_version_string", versionString);
+        get(m_vips, "vips_concurrency_set", concurrencySet);
+        get(m_vips, "vips_concurrency_get", concurrencyGet);
+        get(m_vips, "vips_cache_set_max", cacheSetMax);
+        get(m_vips, "vips_error_buffer", errorBuffer);
+        get(m_vips, "vips_image_new_from_memory", newFromMemory);
+        get(m_vips, "vips_image_new_matrix_from_array", newMatrixFromArray);
+        get(m_vips, "vips_image_write_to_memory", writeToMemory);
+        get(m_vips, "vips_image_write", write);
+        get(m_vips, "vips_resize", resize);
+        get(m_vips, "vips_sharpen", sharpen);
+        get(m_vips, "vips_maplut", maplut);
+        get(m_vips, "vips_convsep", convsep);
+        get(m_vips, "vips_linear1", linear1);
+        get(m_vips, "vips_add", add);
+        get(m_vips, "vips_pow_const1", powConst1);
+        get(m_vips, "vips_cast", cast);
+        get(m_vips, "vips_copy", copy);
+        get(m_gobject, "g_object_unref", unref);
+        get(m_glib, "g_free", gfree);
+        m_ok = all && init("bench") == 0;
+        if (m_ok)
+            cacheSetMax(0);  // every run computes anew
+    }
+    Vips(const Vips&) = delete;
+    Vips& operator=(const Vips&) = delete;
+
+    bool ok() const { return m_ok; }
+
+    int (*init)(const char*) = nullptr;
+    const char* (*versionString)() = nullptr;
+    void (*concurrencySet)(int) = nullptr;
+    int (*concurrencyGet)() = nullptr;
+    void (*cacheSetMax)(int) = nullptr;
+    const char* (*errorBuffer)() = nullptr;
+    Image (*newFromMemory)(const void*, size_t, int, int, int, int) = nullptr;
+    Image (*newMatrixFromArray)(int, int, const double*, int) = nullptr;
+    void* (*writeToMemory)(Image, size_t*) = nullptr;
+    int (*write)(Image, Image) = nullptr;
+    int (*resize)(Image, Image*, double, ...) = nullptr;
+    int (*sharpen)(Image, Image*, ...) = nullptr;
+    int (*maplut)(Image, Image*, Image, ...) = nullptr;
+    int (*convsep)(Image, Image*, Image, ...) = nullptr;
+    int (*linear1)(Image, Image*, double, double, ...) = nullptr;
+    int (*add)(Image, Image, Image*, ...) = nullptr;
+    int (*powConst1)(Image, Image*, double, ...) = nullptr;
+    int (*cast)(Image, Image*, int, ...) = nullptr;
+    int (*copy)(Image, Image*, ...) = nullptr;
+    void (*unref)(void*) = nullptr;
+    void (*gfree)(void*) = nullptr;
+
+private:
+    void* m_vips = nullptr;
+    void* m_gobject = nullptr;
+    void* m_glib = nullptr;
+    bool m_ok = false;
+};
+
+// Unreferences the images of one pipeline when it ends.
+class VipsImages {
+public:
+    explicit VipsImages(Vips& vips)
+        : m_vips(vips)
+    {
+    }
+    ~VipsImages()
+    {
+        for (auto it = m_images.rbegin(); it != m_images.rend(); ++it) {
+            if (*it)
+                m_vips.unref(*it);
+        }
+    }
+    VipsImages(const VipsImages&) = delete;
+    VipsImages& operator=(const VipsImages&) = delete;
+    // A slot for the output of an operation; null until the operation fills it. Stays valid
+    // while further slots are made.
+    Vips::Image* slot()
+    {
+        m_images.push_back(nullptr);
+        return &m_images.back();
+    }
+    Vips::Image keep(Vips::Image image)
+    {
+        m_images.push_back(image);
+        return image;
+    }
+
+private:
+    Vips& m_vips;
+    std::deque<Vips::Image> m_images;
+};
+
+}  // namespace TwBench
