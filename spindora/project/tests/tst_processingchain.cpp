@@ -88,12 +88,18 @@ const QString leftBandMask = QStringLiteral("<masks><enable>1</enable><feather>8
 // Counts the distance maps computed (their timing line on the debug channel) while it lives.
 class DistanceMapCounter {
 public:
+    // The distance map's time is a debug line of the image engine, off unless turned on.
     DistanceMapCounter()
     {
         s_count = 0;
+        QLoggingCategory::setFilterRules(QStringLiteral("spindora.image.debug=true"));
         s_previous = qInstallMessageHandler(handler);
     }
-    ~DistanceMapCounter() { qInstallMessageHandler(s_previous); }
+    ~DistanceMapCounter()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
     int count() const { return s_count; }
 
 private:

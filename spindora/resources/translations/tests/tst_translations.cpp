@@ -127,7 +127,8 @@ void TestTranslations::messagesAreTranslated_data()
     }) << "Bilder (";
     QTest::newRow("image reader") << Message([](const QTemporaryDir& dir) {
         TwImage image;
-        image.load(dir.filePath(QStringLiteral("missing.png")), nullptr);
+        if (image.load(dir.filePath(QStringLiteral("missing.png")), nullptr))
+            return QString();
         return image.errorString();
     }) << "kann nicht geöffnet werden";
     QTest::newRow("PSD reader") << Message([](const QTemporaryDir& dir) {
