@@ -1079,9 +1079,12 @@ bool CTrelixEnclosure::Hibernate(MemBlockDesc* block)
         const size_t identitySize = std::strlen(reinterpret_cast<const char*>(identity)) + 1;
         if (identitySize > UINT16_MAX || count == UINT8_MAX)
             continue;
+        // Read before the device writes its state: a driver that has written it leaves the bus
+        // and forgets its bus id.
+        const unsigned char busId = device->GetStatusDeviceID();
         MemBlockDesc state;
         if (device->Hibernate(&state) && state.m_nLength <= UINT32_MAX) {
-            written = records.Add(static_cast<uint8_t>(device->GetStatusDeviceID()))
+            written = records.Add(static_cast<uint8_t>(busId))
                 && records.Add(static_cast<uint16_t>(identitySize))
                 && records.Add(reinterpret_cast<const char*>(identity))
                 && records.Add(static_cast<uint32_t>(state.m_nLength))
