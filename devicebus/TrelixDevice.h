@@ -102,7 +102,8 @@ public:
     virtual TrelixPacket* GetNextSendPacket();
     // Output thread, under the queue lock, after the packet went into the transmit queue.
     virtual bool PacketSent(TrelixPacket* packet);
-    // Probes the module: true when it answers within ms while not busy.
+    // Probes the module: true when it answers within ms while not busy. The bus master's Init
+    // cancels its probe when it gives up (false at once).
     virtual bool IsPresent(unsigned long ms);
     virtual uint64_t GetDriverId();
     virtual bool Reset();
