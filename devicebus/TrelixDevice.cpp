@@ -673,8 +673,9 @@ bool CTrelixDevice::IsPresent(unsigned long ms)
     platform::Event answered(platform::Event::AutoReset);
     {
         std::lock_guard<std::mutex> lock(m_presentMutex);
-        if (m_pAnswerEvent.load())
-            return false;  // another probe of this device is running
+        // Another probe of this device is running, or the bus master has given the probing up.
+        if (m_pAnswerEvent.load() || m_bProbeCancelled)
+            return false;
         m_pAnswerEvent = &answered;
     }
     m_nBusyReference = Now();
@@ -685,6 +686,8 @@ bool CTrelixDevice::IsPresent(unsigned long ms)
         const uint32_t wait = static_cast<uint32_t>(std::min<unsigned long>(ms, UINT32_MAX));
         // Each answer of a busy module waits again; ten rounds bound a module that keeps talking.
         for (int round = 0; round < 10 && answered.Wait(wait); ++round) {
+            if (ProbeCancelled())
+                break;
             if (!m_bBusy) {
                 present = true;
                 break;
@@ -694,6 +697,26 @@ bool CTrelixDevice::IsPresent(unsigned long ms)
     std::lock_guard<std::mutex> lock(m_presentMutex);
     m_pAnswerEvent = nullptr;
     return present;
+}
+
+bool CTrelixDevice::ProbeCancelled()
+{
+    std::lock_guard<std::mutex> lock(m_presentMutex);
+    return m_bProbeCancelled;
+}
+
+void CTrelixDevice::CancelPresenceProbe()
+{
+    std::lock_guard<std::mutex> lock(m_presentMutex);
+    m_bProbeCancelled = true;
+    if (platform::Event* event = m_pAnswerEvent.load())
+        event->Set();
+}
+
+void CTrelixDevice::AllowPresenceProbe()
+{
+    std::lock_guard<std::mutex> lock(m_presentMutex);
+    m_bProbeCancelled = false;
 }
 
 // ---------------------------------------------------------------------------------------------

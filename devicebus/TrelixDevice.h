@@ -102,7 +102,8 @@ public:
     virtual TrelixPacket* GetNextSendPacket();
     // Output thread, under the queue lock, after the packet went into the transmit queue.
     virtual bool PacketSent(TrelixPacket* packet);
-    // Probes the module: true when it answers within ms while not busy.
+    // Probes the module: true when it answers within ms while not busy. The bus master's Init
+    // cancels its probe when it gives up (false at once).
     virtual bool IsPresent(unsigned long ms);
     virtual uint64_t GetDriverId();
     virtual bool Reset();
@@ -234,8 +235,16 @@ private:
     static unsigned char* CopyText(const char* text);
     bool SendQueued(const char* text, bool busyMaking, bool immediate, bool waitData, bool echo);
 
+    // The bus master gives up its probe of this device: a running IsPresent wakes and answers
+    // false, and so does every later one until AllowPresenceProbe. Sticky, so that a cancel that
+    // comes just before the probe starts waiting is not lost.
+    void CancelPresenceProbe();
+    void AllowPresenceProbe();
+    bool ProbeCancelled();
+
     std::atomic<platform::Event*> m_pAnswerEvent{nullptr};  // only while IsPresent waits
     std::mutex m_presentMutex;                              // one IsPresent at a time
+    bool m_bProbeCancelled = false;                         // guarded by m_presentMutex
     // Texts replaced by a later answer; hosts may still read them.
     std::vector<std::unique_ptr<unsigned char[]>> m_oldTexts;
     std::mutex m_textMutex;

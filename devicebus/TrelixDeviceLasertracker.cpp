@@ -161,7 +161,11 @@ bool CTrelixDeviceLasertracker::Process_JENOPTIK_LDM4x_Answer(const unsigned cha
     } else {
         return true;
     }
-    m_nDistanceTick = platform::TickCount();
+    // Every result gets a tick of its own, later than the last one's, so that a host can tell a
+    // new result from the one before by its tick even when both came within one millisecond.
+    const uint64_t now = platform::TickCount();
+    const uint64_t last = m_nDistanceTick;
+    m_nDistanceTick = now > last ? now : last + 1;
     ++m_nResults;
     AnswerProcessed("CDM");
     ClearBusy();

@@ -43,7 +43,8 @@ public:
 
     // The last distance (the rangefinder's reading times the distance scale), -1.0 for none or
     // an error, and the tick of the last result. Written by the bus master's input thread, read
-    // by hosts directly.
+    // by hosts directly. Each result's tick is later than the one before it (a result within the
+    // same millisecond as the last is stamped a millisecond on), so a new tick means a new result.
     std::atomic<double> m_dDistance{-1.0};
     std::atomic<uint64_t> m_nDistanceTick{0};
 

@@ -205,6 +205,7 @@ bool CTrelixEnclosure::DeInit()
         return false;
     // A running Init sees the request and gives up its probing instead of making us wait.
     ++m_nCloseRequests;
+    StopProbing(false);
     std::lock_guard<std::mutex> lifecycle(m_Lifecycle);
     --m_nCloseRequests;
     return DeInitLocked();
@@ -217,6 +218,7 @@ bool CTrelixEnclosure::DeInitLocked()
     // Both bus threads leave their waits at once; their lock waits end within 100 ms.
     m_evOutput.Set();
     m_evAnswer.Set();
+    m_Port.CRReceivedEvent().Set();
     m_Port.DeInit();
     JoinThreads();
     // When an earlier DeInit already left the devices to a holder that has not let go since,
@@ -921,9 +923,42 @@ bool CTrelixEnclosure::Init(unsigned char port)
 
 bool CTrelixEnclosure::InitAbandoned()
 {
-    if (m_nCloseRequests > 0)
+    if (m_nCloseRequests > 0 || !m_Port.IsReady())
         return true;
     return m_bAutoInitCancel && platform::CurrentThreadId() == m_nAutoInitThreadId;
+}
+
+bool CTrelixEnclosure::ProbeDevice(CTrelixDevice* device, unsigned long timeoutMs)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_ProbeLock);
+        device->AllowPresenceProbe();
+        m_pProbing = device;
+        m_nProbingThread = platform::CurrentThreadId();
+    }
+    // A reason to give up that came before this point is seen here; one that comes later
+    // cancels the probe while it waits (StopProbing).
+    bool present = !InitAbandoned() && device->IsPresent(timeoutMs);
+    if (!present && !InitAbandoned())
+        present = device->IsPresent(timeoutMs);
+    std::lock_guard<std::mutex> lock(m_ProbeLock);
+    m_pProbing = nullptr;
+    m_nProbingThread = 0;
+    device->AllowPresenceProbe();
+    return present;
+}
+
+void CTrelixEnclosure::StopProbing(bool searchOnly)
+{
+    std::lock_guard<std::mutex> lock(m_ProbeLock);
+    // The device cannot go meanwhile: only DeInit destroys devices, and it waits for Init.
+    if (m_pProbing && (!searchOnly || m_nProbingThread == m_nAutoInitThreadId))
+        m_pProbing->CancelPresenceProbe();
+}
+
+void CTrelixEnclosure::NotifyPortLost()
+{
+    StopProbing(false);
 }
 
 bool CTrelixEnclosure::ProbeBus()
@@ -951,10 +986,12 @@ bool CTrelixEnclosure::ProbeBus()
         }
         UnlockDeviceList();
         // The device cannot be destroyed meanwhile: only DeInit destroys, and it waits for us.
-        if (device->IsPresent(timeoutMs) || (!InitAbandoned() && device->IsPresent(timeoutMs))) {
+        if (ProbeDevice(device, timeoutMs)) {
             answered = true;
             continue;
         }
+        if (InitAbandoned())
+            return false;
         if (!LockDeviceList(kHostLockWaitMs))
             return false;
         RetireDevice(device);
@@ -992,6 +1029,7 @@ bool CTrelixEnclosure::AutoInit(long port)
         return false;
     std::lock_guard<std::mutex> lock(m_AutoInitLock);
     m_bAutoInitCancel = true;
+    StopProbing(true);
     m_AutoInitThread.Join();
     m_bAutoInitCancel = false;
     return m_AutoInitThread.Start([this, port] { SearchPorts(port); });
@@ -1001,6 +1039,7 @@ void CTrelixEnclosure::CancelAutoInit()
 {
     std::lock_guard<std::mutex> lock(m_AutoInitLock);
     m_bAutoInitCancel = true;
+    StopProbing(true);
     m_AutoInitThread.Join();
     m_bAutoInitCancel = false;
 }
@@ -1080,9 +1119,12 @@ bool CTrelixEnclosure::Hibernate(MemBlockDesc* block)
         const size_t identitySize = std::strlen(reinterpret_cast<const char*>(identity)) + 1;
         if (identitySize > UINT16_MAX || count == UINT8_MAX)
             continue;
+        // Read before the device writes its state: a driver that has written it leaves the bus
+        // and forgets its bus id.
+        const unsigned char busId = device->GetStatusDeviceID();
         MemBlockDesc state;
         if (device->Hibernate(&state) && state.m_nLength <= UINT32_MAX) {
-            written = records.Add(static_cast<uint8_t>(device->GetStatusDeviceID()))
+            written = records.Add(static_cast<uint8_t>(busId))
                 && records.Add(static_cast<uint16_t>(identitySize))
                 && records.Add(reinterpret_cast<const char*>(identity))
                 && records.Add(static_cast<uint32_t>(state.m_nLength))

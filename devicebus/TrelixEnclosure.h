@@ -123,8 +123,9 @@ public:
     // each is replaced by the driver of its kind as the identity arrives (WM_DEVICE_STATE, 76).
     // Blocking, on the caller's thread. False when the port cannot be opened or no bus id
     // answered: the bus is closed again and the port's line settings are put back as they were
-    // found. A DeInit on another thread, or the cancel of the search that called it, ends the
-    // probing early (false). Refused (false) on a bus thread.
+    // found. A DeInit on another thread, the cancel of the search that called it, or the loss of
+    // the port (an adapter pulled) wakes the probe that waits and ends the probing at once
+    // (false), whatever the probe time-out. Refused (false) on a bus thread.
     bool Init(unsigned char port);
     // Starts the search for the head on its own thread and returns true at once. Port -1
     // searches COM1 to COM99: every port is probed in parallel (opened and closed again at once,
@@ -133,7 +134,7 @@ public:
     // not, is posted as WM_DEVICE_STATE with BUS_ID_ALL and state 0; IsReady and GetCOM_nr
     // then tell the outcome. Every probe has ended and closed its port before that message (only
     // a probe that the system keeps blocked in its open for over ten seconds is left behind). A
-    // search still running is cancelled first (it ends within one probe time-out).
+    // search still running is cancelled first (its waiting probe wakes at once).
     bool AutoInit(long port);
     uint64_t AutoInitThreadId() const { return m_nAutoInitThreadId; }
 
@@ -193,7 +194,7 @@ protected:
     CTrelixDevice* CreateCompatibleDevice(const unsigned char* identity);
     // Whether CreateCompatibleDevice would make a driver for the identity.
     static bool IsDriverIdentity(const unsigned char* identity);
-    // Cancels a running search and waits until it has ended (within one probe time-out).
+    // Cancels a running search and waits until it has ended (its waiting probe wakes at once).
     void CancelAutoInit();
     // Takes a device out of the list without destroying it (see the comment at the top); the
     // caller holds the device-list lock. False when the device is not listed.
@@ -235,8 +236,16 @@ private:
     bool OpenLocked(unsigned char port);
     // The probing of Init, with m_Lifecycle held and the bus open.
     bool ProbeBus();
-    // Init gives up: a DeInit waits on another thread, or the search that runs it is cancelled.
+    // Init gives up: a DeInit waits on another thread, the search that runs it is cancelled, or
+    // the port has vanished.
     bool InitAbandoned();
+    // Probes one device for Init (IsPresent, twice at most); a reason to give up wakes it.
+    bool ProbeDevice(CTrelixDevice* device, unsigned long timeoutMs);
+    // A reason to give up has been set: the probe that waits for it is cancelled. With
+    // searchOnly, only a probe that the search's own Init runs.
+    void StopProbing(bool searchOnly);
+    // The port's receiver found the device gone.
+    void NotifyPortLost() override;
     // The search: the AutoInit thread's body.
     void SearchPorts(long port);
     // Checks a whole hibernation block and lists its records; false when anything is wrong.
@@ -278,6 +287,12 @@ private:
     std::mutex m_Lifecycle;  // Open, Init, Resume and DeInit from different host threads take turns
     // DeInit calls waiting for m_Lifecycle: a running Init gives up its probing for them.
     std::atomic<int> m_nCloseRequests{0};
+    // The device Init probes right now and the thread that runs it; whoever sets a reason to give
+    // up takes this lock after setting it, Init takes it before it looks at the reasons, so no
+    // reason goes unseen.
+    std::mutex m_ProbeLock;
+    CTrelixDevice* m_pProbing = nullptr;  // guarded by m_ProbeLock
+    uint64_t m_nProbingThread = 0;        // guarded by m_ProbeLock
 
     // The port search: one AutoInit thread at a time.
     std::mutex m_AutoInitLock;  // guards starting and cancelling the search

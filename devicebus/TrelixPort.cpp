@@ -188,6 +188,8 @@ bool CTrelixPort::Receiver()
         m_bReady = false;
         m_serial.Wake();
         m_evTransmitWake.Set();
+        if (m_pListener)
+            m_pListener->NotifyPortLost();
     }
     if (m_pListener)
         m_pListener->NotifyPortRecvOff();

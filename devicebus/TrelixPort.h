@@ -19,6 +19,9 @@ public:
     virtual ~CTrelixPortListener() = default;
     virtual void NotifyPortRecvOn() = 0;
     virtual void NotifyPortRecvOff() = 0;   // also when the device has vanished
+    // The device has vanished (adapter pulled, hang-up); on the receiver thread, before its
+    // NotifyPortRecvOff. The port is no longer ready when this comes.
+    virtual void NotifyPortLost() {}
     virtual void NotifyPortTransOn() = 0;
     virtual void NotifyPortTransOff() = 0;
 };

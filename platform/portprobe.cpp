@@ -60,9 +60,12 @@ struct ComPortProbe::Run {
 
 ComPortProbe::ComPortProbe() : m_run(std::make_shared<Run>()), m_threads(m_run->probes.size())
 {
-    for (size_t i = 0; i < m_run->probes.size(); ++i) {
+    // Every probe counts from the start: a probe that ends before the last one is started must
+    // not bring the count to 0 and signal the end of all of them.
+    for (size_t i = 0; i < m_run->probes.size(); ++i)
         m_run->probes[i].comNumber = kFirstComNumber + static_cast<unsigned>(i);
-        ++m_run->running;
+    m_run->running = static_cast<int>(m_run->probes.size());
+    for (size_t i = 0; i < m_run->probes.size(); ++i) {
         try {
             m_threads[i] = std::thread([run = m_run, i] { run->Probe(i); });
         } catch (const std::system_error&) {

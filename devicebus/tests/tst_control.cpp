@@ -229,7 +229,10 @@ TEST_F(ControlOnBus, SupplyReadingWithoutANumberChangesNothing)
     // A reading without digits is acknowledged (the queue moves on) and ignored.
     m_head.SendRaw(std::string(1, char(0xA0 | kControlId)) + "x" + "\r");
     m_head.SendRaw(std::string(1, char(0xA0 | kControlId)) + "x  -" + "\r");
-    platform::SleepMs(300);
+    // The answer to a later request comes after them on the line: once it is in, they are too.
+    m_control->SetVersion(3, 13);
+    ASSERT_TRUE(control->SendCommand("v", false, false, true));
+    ASSERT_TRUE(WaitFor([&] { return control->GetStatusVersion() == 781; }));
     EXPECT_DOUBLE_EQ(control->GetVoltage(), 0.8);
 }
 
@@ -245,7 +248,8 @@ TEST_F(ControlOnBus, SupplyPollStaysQuietWhileTheBusIsBusy)
 
     ASSERT_TRUE(drive->Goto(180, 0.01));  // 40 s: busy for the rest of the test
     ASSERT_TRUE(WaitFor([&] { return m_driveModule->IsMoving(); }));
-    platform::SleepMs(200);  // a request already on its way is answered
+    // A request already on its way is answered.
+    ASSERT_TRUE(WaitFor([&] { return control->SendQueueCount() + control->PendingQueueCount() == 0; }));
     const int asked = m_control->SupplyRequests();
     EXPECT_TRUE(control->UpdateVoltage());
     platform::SleepMs(2500);  // two poll periods and more
@@ -335,8 +339,10 @@ TEST_P(ControlPinRefusals, SendNothing)
     ASSERT_TRUE(WaitFor([&] { return !control->GetStatusBusy(); }));
     const size_t before = m_control->CommandCount();
     EXPECT_EQ(c.operation(control), c.result);
-    platform::SleepMs(300);
-    EXPECT_TRUE(ControlCommandsSince(before).empty());
+    // A request queued behind the operation: whatever the operation sent arrives before it.
+    ASSERT_TRUE(control->SendCommand("v", false, false, true));
+    ASSERT_TRUE(WaitForControlCommand(before, "v"));
+    EXPECT_EQ(ControlCommandsSince(before), std::vector<std::string>{"v"});
     EXPECT_EQ(control->GetGPIOFunction(1), relayBound ? GPIO_function(GPIO_FUNCTION_RELAY_1) : 0u);
     EXPECT_EQ(control->GetGPIOFunction(0), pinBound ? GPIO_function(GPIO_FUNCTION_FOLLOW_PIN_0 + 2) : 0u);
 }
@@ -372,13 +378,19 @@ TEST_F(ControlOnBus, CombinedModuleIsADriveWithRelays)
         return combined->GetStepsPerRound() != 0 && combined->GetMaxStepFreq() != 0
             && combined->GetStepPosition() != CTrelixDeviceDrive::kPositionUnknown && !combined->GetStatusBusy();
     }));
+    // The relay switches do not make the drive busy: they may still be on their way when it is
+    // idle.
     const std::vector<std::string> relays = {"L00", "L10", "L20", "L30", "L40", "L50", "L60", "L70", "L80", "L91"};
-    std::vector<std::string> switched;
-    for (const std::string& command : m_combined->Commands()) {
-        if (command[0] == 'L')
-            switched.push_back(command);
-    }
-    EXPECT_EQ(switched, relays);
+    const auto switched = [&] {
+        std::vector<std::string> commands;
+        for (const std::string& command : m_combined->Commands()) {
+            if (command[0] == 'L')
+                commands.push_back(command);
+        }
+        return commands;
+    };
+    EXPECT_TRUE(WaitFor([&] { return switched().size() >= relays.size(); }));
+    EXPECT_EQ(switched(), relays);
     EXPECT_TRUE(combined->GetRelayState(9));
     EXPECT_TRUE(m_combined->RelayState(9));
 

@@ -674,8 +674,11 @@ TEST_F(DeviceOverPty, BusyMakingCommandEndsWithTheModulesStatus)
     ASSERT_TRUE(Eventually([&] { return device->SendQueueCount() == 0; }));  // echoed
     EXPECT_TRUE(device->GetStatusBusy());
     ASSERT_TRUE(device->UpdateStatusBusy());
-    ASSERT_TRUE(module->WaitForCommands(2, kDeadlineMs));
-    platform::SleepMs(100);  // let a wrong "b1" -> not busy show
+    // The answer to a request sent after it comes after the "b1": once it is in, a wrong
+    // "b1" -> not busy would show.
+    ASSERT_TRUE(device->SendCommand("v", false, true, true));
+    ASSERT_TRUE(Eventually([&] { return module->CommandCount() >= 3 && device->SendQueueCount() == 0; }));
+    EXPECT_EQ(module->Commands(), (std::vector<std::string>{"G0", "b", "v"}));
     EXPECT_TRUE(device->GetStatusBusy());
 
     module->SetBusy(false);

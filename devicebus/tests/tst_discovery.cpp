@@ -355,6 +355,123 @@ TEST_F(Discovery, CommandsQueuedOnTheGenericDeviceGoOutBeforeTheDriversOwn)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Giving up the probing
+
+// Well under one probe time-out at the slow rates (50.5 s at 10 packets a minute, 5.5 s at 100)
+// and under two rounds of probes at any rate (32 s at rate 0), yet loose enough for a loaded
+// machine: giving up is a wake-up, not a wait.
+constexpr uint64_t kPromptMs = 3000;
+
+// Init of a bus on its own thread, as a host's start-up thread runs it. A test that fails while
+// Init still runs closes the bus, so that the thread ends.
+class InitOnThread {
+public:
+    InitOnThread(CTrelixEnclosure& enclosure, unsigned char com)
+        : m_enclosure(enclosure), m_thread([this, com] {
+              m_result = m_enclosure.Init(com);
+              m_end = platform::TickCount();
+              m_done = true;
+          })
+    {
+    }
+    ~InitOnThread()
+    {
+        if (!m_done)
+            m_enclosure.DeInit();
+        m_thread.join();
+    }
+
+    bool WaitForEnd(uint32_t timeoutMs) { return Eventually([this] { return m_done.load(); }, timeoutMs); }
+    bool Result() const { return m_result; }
+    uint64_t EndTick() const { return m_end; }
+
+private:
+    CTrelixEnclosure& m_enclosure;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_result{false};
+    std::atomic<uint64_t> m_end{0};
+    std::thread m_thread;
+};
+
+class DiscoveryAtRate : public Discovery, public testing::WithParamInterface<long> {};
+
+TEST_P(DiscoveryAtRate, DeInitDuringInitEndsTheProbingPromptly)
+{
+    // A line with nothing on it: every bus id waits out its probe time-outs.
+    HeadOnPort& port = StartHead(80, "");
+    ASSERT_TRUE(m_enclosure->SetPacketRate(GetParam()));
+    InitOnThread init(*m_enclosure, 80);
+    // The first probe is out; Init waits for its answer.
+    ASSERT_TRUE(port.head.WaitForReceived(3, static_cast<int>(kDeadlineMs)));
+
+    const uint64_t start = platform::TickCount();
+    EXPECT_TRUE(m_enclosure->DeInit());
+    const uint64_t closed = platform::TickCount();
+    ASSERT_TRUE(init.WaitForEnd(kDeadlineMs));
+    EXPECT_LT(closed - start, kPromptMs) << "DeInit waited for the probe";
+    EXPECT_LT(init.EndTick() - start, kPromptMs) << "Init went on probing";
+    EXPECT_FALSE(init.Result());
+    EXPECT_FALSE(m_enclosure->IsReady());
+    EXPECT_EQ(m_enclosure->InputThreadId(), 0u);
+    EXPECT_EQ(m_enclosure->OutputThreadId(), 0u);
+    EXPECT_EQ(m_enclosure->DeviceCount(), 0u);
+}
+
+TEST_P(DiscoveryAtRate, PortThatVanishesDuringInitEndsItPromptly)
+{
+    HeadOnPort& port = StartHead(80, "");
+    ASSERT_TRUE(m_enclosure->SetPacketRate(GetParam()));
+    InitOnThread init(*m_enclosure, 80);
+    ASSERT_TRUE(port.head.WaitForReceived(3, static_cast<int>(kDeadlineMs)));
+
+    const uint64_t start = platform::TickCount();
+    port.head.Hangup();  // the adapter is pulled
+    ASSERT_TRUE(init.WaitForEnd(kDeadlineMs));
+    EXPECT_LT(init.EndTick() - start, kPromptMs) << "Init went on probing a port that is gone";
+    EXPECT_FALSE(init.Result());
+    EXPECT_FALSE(m_enclosure->IsReady());
+    EXPECT_EQ(m_enclosure->InputThreadId(), 0u);
+    EXPECT_EQ(m_enclosure->OutputThreadId(), 0u);
+    EXPECT_EQ(m_enclosure->DeviceCount(), 0u);
+
+    // The adapter comes back, with a head on it this time: the bus opens as ever.
+    port.head.AddModule(std::make_unique<simhead::DriveModule>(0));
+    ASSERT_TRUE(m_enclosure->SetPacketRate(0));
+    std::string error;
+    ASSERT_TRUE(port.head.Start(&error)) << error;
+    platform::RegisterSerialPortPath(80, port.head.PortPath());
+    ASSERT_TRUE(m_enclosure->SetMaxDeviceID(0));
+    ASSERT_TRUE(m_enclosure->Init(80)) << m_enclosure->Port().LastError();
+    EXPECT_TRUE(Eventually([&] { return DriverIdAt(0) == DRIVER_ID_DRIVE; }));
+}
+
+TEST_F(Discovery, CancelOfASearchLeavesTheProbingOfAHostsInitAlone)
+{
+    // A module that answers its probe late, probed by an Init the host runs itself.
+    HeadOnPort& port = StartHead(80, "drive on 0");
+    port.head.FindModule(0)->SetAnswerDelay(300);
+    ASSERT_TRUE(m_enclosure->SetMaxDeviceID(0));
+    InitOnThread init(*m_enclosure, 80);
+    ASSERT_TRUE(port.head.WaitForReceived(3, static_cast<int>(kDeadlineMs)));
+
+    // Meanwhile a search starts (it waits for the host's Init) and is cancelled by the next one:
+    // the cancel is the search's business, the host's probe goes on and finds the module.
+    platform::RegisterSerialPortPath(94, "");
+    ASSERT_TRUE(m_enclosure->AutoInit(94));
+    ASSERT_TRUE(m_enclosure->AutoInit(94));
+    ASSERT_TRUE(init.WaitForEnd(kDeadlineMs));
+    EXPECT_TRUE(init.Result()) << "the host's Init lost its module to the search's cancel";
+    ASSERT_TRUE(WaitForSearchEnd());
+    ASSERT_TRUE(WaitForSearchEnd());
+}
+
+// No spacing, the slowest rate a host sets and a common one.
+INSTANTIATE_TEST_SUITE_P(Discovery, DiscoveryAtRate, testing::Values(0L, 10L, 100L),
+                         [](const testing::TestParamInfo<long>& row) {
+                             return "rate_" + std::to_string(row.param);
+                         });
+
+// ---------------------------------------------------------------------------------------------
 // AutoInit
 
 // A head that talks to somebody else: text lines and stray bytes, never a frame for the bus ids
@@ -459,6 +576,61 @@ TEST_F(Discovery, CancelledSearchEndsPromptlyAndLeavesNoPortBehind)
     EXPECT_TRUE(SameSettings(before, after));
     EXPECT_EQ(OpenDescriptors(first.head.PortPath()), open);
     EXPECT_TRUE(second.head.ReceivedBytes().empty()) << "the search went on after its cancel";
+}
+
+TEST_F(Discovery, SearchGivesUpAPortThatVanishesAndGoesOn)
+{
+    // The search tries the highest port first: a line with nothing on it, probed at a slow rate
+    // (each probe waits 5.5 s), which vanishes while it is probed; the head is on a lower one.
+    HeadOnPort& vanishing = StartHead(97, "");
+    HeadOnPort& real = StartHead(89, "drive on 0");
+    HideOtherPorts({97, 89});
+    ASSERT_TRUE(m_enclosure->SetPacketRate(100));
+    ASSERT_TRUE(m_enclosure->SetMaxDeviceID(0));
+
+    ASSERT_TRUE(m_enclosure->AutoInit(-1));
+    ASSERT_TRUE(vanishing.head.WaitForReceived(3, static_cast<int>(kDeadlineMs)));
+    const uint64_t start = platform::TickCount();
+    vanishing.head.Hangup();
+    // The next port is tried at once, not after the vanished one's probes ran out.
+    ASSERT_TRUE(real.head.WaitForReceived(3, static_cast<int>(kDeadlineMs)));
+    EXPECT_LT(platform::TickCount() - start, kPromptMs) << "the search went on probing a port that is gone";
+    ASSERT_TRUE(WaitForSearchEnd());
+    EXPECT_TRUE(m_enclosure->IsReady());
+    EXPECT_EQ(m_enclosure->GetCOM_nr(), 89);
+}
+
+TEST_F(Discovery, SearchOnAPortThatVanishesEndsPromptly)
+{
+    HeadOnPort& port = StartHead(96, "");
+    ASSERT_TRUE(m_enclosure->SetPacketRate(100));
+
+    ASSERT_TRUE(m_enclosure->AutoInit(96));
+    ASSERT_TRUE(port.head.WaitForReceived(3, static_cast<int>(kDeadlineMs)));
+    const uint64_t start = platform::TickCount();
+    port.head.Hangup();
+    ASSERT_TRUE(WaitForSearchEnd(kDeadlineMs));
+    EXPECT_LT(platform::TickCount() - start, kPromptMs) << "the search went on probing a port that is gone";
+    EXPECT_FALSE(m_enclosure->IsReady());
+    EXPECT_EQ(m_enclosure->GetCOM_nr(), 255);
+    EXPECT_TRUE(Eventually([&] { return m_enclosure->AutoInitThreadId() == 0; }));
+}
+
+TEST_F(Discovery, CancelledSearchAtASlowRateEndsPromptly)
+{
+    HeadOnPort& port = StartHead(95, "");
+    ASSERT_TRUE(m_enclosure->SetPacketRate(10));
+    ASSERT_TRUE(m_enclosure->AutoInit(95));
+    ASSERT_TRUE(port.head.WaitForReceived(3, static_cast<int>(kDeadlineMs)));
+
+    // A new search cancels the running one first; here it searches a port that is not there.
+    platform::RegisterSerialPortPath(94, "");
+    const uint64_t start = platform::TickCount();
+    ASSERT_TRUE(m_enclosure->AutoInit(94));
+    EXPECT_LT(platform::TickCount() - start, kPromptMs) << "the cancel waited for the probe";
+    ASSERT_TRUE(WaitForSearchEnd());  // the cancelled one's
+    ASSERT_TRUE(WaitForSearchEnd());  // the new one's
+    EXPECT_FALSE(m_enclosure->IsReady());
 }
 
 }  // namespace

@@ -120,6 +120,15 @@ protected:
         });
     }
 
+    // Nothing but the poll reached the module since `first`: a version request queued now is
+    // the first command to arrive, since it goes out behind anything queued before it.
+    void ExpectNothingSentSince(CTrelixDeviceDrive* drive, size_t first)
+    {
+        ASSERT_TRUE(drive->SendCommand("v", false, false, true));
+        ASSERT_TRUE(WaitForCommand(first, "v"));
+        EXPECT_EQ(CommandsSince(first), std::vector<std::string>{"v"});
+    }
+
     simhead::DriveModule* m_module = nullptr;
 };
 
@@ -229,8 +238,7 @@ TEST_P(DriveEndless, GotoTakesTheWayTheLimitsAllow)
     if (!c.target) {
         EXPECT_FALSE(drive->Goto(10, 1.0));
         EXPECT_EQ(drive->SendQueueCount() + drive->PendingQueueCount(), 0u);
-        platform::SleepMs(300);
-        EXPECT_TRUE(CommandsSince(before).empty());
+        ExpectNothingSentSince(drive, before);
         return;
     }
     ASSERT_TRUE(drive->Goto(10, 1.0));
@@ -422,8 +430,7 @@ TEST_F(DriveOnBus, RefusesWhatCannotBeSentAndQueuesNothing)
         EXPECT_FALSE(drive->GetStatusBusy());
     }
     EXPECT_FALSE(drive->GetConstraint(CONSTRAINT_UPPER_LIMIT, nullptr, 8));
-    platform::SleepMs(300);
-    EXPECT_TRUE(CommandsSince(before).empty());
+    ExpectNothingSentSince(drive, before);
     EXPECT_DOUBLE_EQ(drive->GetTargetAngle(), 0);
     // The drive still works.
     ASSERT_TRUE(drive->Goto(10, 1.0));

@@ -273,8 +273,12 @@ TEST_F(Bus, VanishedPortStopsNothingButTheLine)
     CTrelixDevice* device = Add(1);
     head.Hangup();
     ASSERT_TRUE(device->SendCommand("b", false, false, false));
-    platform::SleepMs(200);
+    // The port's receiver notices and ends; the bus threads go on.
+    ASSERT_TRUE(Eventually([&] { return bus.Port().ReceiverThreadId() == 0; }));
+    EXPECT_FALSE(bus.Port().IsReady());
+    EXPECT_TRUE(bus.IsReady());
     EXPECT_NE(bus.InputThreadId(), 0u);
+    EXPECT_NE(bus.OutputThreadId(), 0u);
     const uint64_t start = platform::TickCount();
     EXPECT_TRUE(bus.DeInit());
     EXPECT_LT(platform::TickCount() - start, 1000u);
@@ -310,14 +314,17 @@ TEST_P(Drop, UnansweredCommandIsSentFiveTimesThenItsModuleIsRetired)
     const std::string frame = std::string("\xC1") + row.command + "\r";
     EXPECT_EQ(Count(head.ReceivedBytes(), frame), 5u);
 
-    // About 1000 + 10 x bus id ms apart (as the head saw them: each time may be late a little).
+    // 1000 + 10 x bus id ms apart. The head sees each frame only once its thread gets to read
+    // it, which a loaded machine delays by any amount: its times bound the spacing loosely. The
+    // master's own trace, where there is one, holds the ticks of the hand-overs, which are at
+    // least the due time apart.
     const std::vector<uint64_t> times = TraceTimes(std::string("<- CMD 1 [") + row.command + "]");
     ASSERT_EQ(times.size(), 5u);
     for (size_t i = 1; i < times.size(); ++i) {
-        EXPECT_GE(times[i] - times[i - 1], 900u) << i;
-        EXPECT_LE(times[i] - times[i - 1], 1600u) << i;
+        EXPECT_GE(times[i] - times[i - 1], 500u) << i;
+        EXPECT_LE(times[i] - times[i - 1], 2500u) << i;
     }
-    EXPECT_GE(times.back() - times.front(), 4 * 1010u - 50u);
+    EXPECT_GE(times.back() - times.front(), 4 * 1010u - 500u);
 
     // The held pointer: alive, but retired.
     EXPECT_FALSE(device->IsValid());
@@ -337,7 +344,16 @@ TEST_P(Drop, UnansweredCommandIsSentFiveTimesThenItsModuleIsRetired)
     EXPECT_EQ(timeout[2], "=== Dropping ID01 ===");
     EXPECT_NE(timeout[3].find("CMD"), std::string::npos);
     if (std::abs(row.level) == 3) {
-        EXPECT_EQ(Count(text, "<==\t"), 5u);
+        std::vector<uint64_t> sent;
+        for (const std::string& line : lines) {
+            if (line.compare(0, 4, "<==\t") == 0)
+                sent.push_back(std::strtoull(line.c_str() + 4, nullptr, 10));
+        }
+        ASSERT_EQ(sent.size(), 5u) << text;
+        for (size_t i = 1; i < sent.size(); ++i) {
+            EXPECT_GE(sent[i] - sent[i - 1], 1010u) << i;
+            EXPECT_LE(sent[i] - sent[i - 1], 2000u) << i;
+        }
         EXPECT_EQ(Count(text, "--- STOP --- Timeout: "), 5u);
         EXPECT_EQ(Count(text, "--- TIMEOUT ---"), 5u);
     } else {
@@ -636,15 +652,21 @@ TEST_P(LogLevel, TracesOnlyAtThree)
     CTrelixDevice* device = Add(1);
     ASSERT_TRUE(device->SendCommand("b", false, false, false));
     ASSERT_TRUE(Eventually([&] { return device->SendQueueCount() == 0; }));
-    platform::SleepMs(50);  // the input thread's trace of the echo
-    const std::string text = ReadLog();
     if (row.traced) {
+        // The echo has been matched; its trace line and the device trace after it are written
+        // by the input thread around that, and read here once they are there.
+        std::string text;
+        EXPECT_TRUE(Eventually([&] {
+            text = ReadLog();
+            return Count(text, "==>\t") >= 2;  // the loopback and the echo
+        })) << text;
         EXPECT_EQ(Count(text, "<==\t"), 1u) << text;
-        EXPECT_GE(Count(text, "==>\t"), 2u) << text;  // the loopback and the echo
         EXPECT_NE(text.find("*****\tID01[0]\t["), std::string::npos) << text;
         EXPECT_NE(text.find("*S*01*\t"), std::string::npos) << text;
     } else {
-        EXPECT_TRUE(text.empty()) << text;
+        // Nothing to wait for: the echo has been matched, and a trace would have begun with the
+        // frame going out, long before.
+        EXPECT_TRUE(ReadLog().empty()) << ReadLog();
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -404,6 +406,175 @@ TEST_F(Hibernation, EveryAxisKindGoesOnFromWhereItStood)
         ASSERT_TRUE(axis->Goto(2 * row.target, 1.0));
         EXPECT_TRUE(Eventually([&] { return StandsAt(axis, moduleAfter, 2 * kSteps); }));
         EXPECT_DOUBLE_EQ(axis->GetCurrentPosition(), 2 * position);
+        m_enclosure.DeInit();
+    }
+}
+
+// Every record carries the bus id its module answers under, whatever kind the module is and
+// wherever it sits on the bus: a head sleeps and wakes with every module at its own id.
+TEST_F(Hibernation, WholeHeadsSleepAndWakeWithEveryModuleAtItsOwnBusId)
+{
+    struct Member {
+        unsigned char busId;
+        const char* kind;
+        uint64_t driverId;
+        const char* identity;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Member> members;
+    };
+    const Row rows[] = {
+        {"two drives and a slide",
+         {{1, "drive", DRIVER_ID_DRIVE, "61.740-1000"},
+          {2, "drive", DRIVER_ID_DRIVE, "61.740-1000"},
+          {3, "slide", DRIVER_ID_SLIDE, "08.950-0100"}}},
+        {"scan drive, combined module and control module",
+         {{1, "control module", DRIVER_ID_CONTROL, "61.740-0100"},
+          {2, "scan drive", DRIVER_ID_SCANDRIVE, "61.740-1000/9"},
+          {4, "control and drive module", DRIVER_ID_CTRLDRV, "08.630-2000"}}},
+        {"every kind away from id 0",
+         {{1, "lens", DRIVER_ID_BEILENS, "61.740-7000"},
+          {2, "slide", DRIVER_ID_SLIDE, "08.950-0100"},
+          {3, "metric", DRIVER_ID_METRIC, "61.740-3000"},
+          {4, "control and drive module", DRIVER_ID_CTRLDRV, "08.630-2000"},
+          {5, "metric iris", DRIVER_ID_METRICIRIS, "61.740-3000/1"},
+          {6, "drive", DRIVER_ID_DRIVE, "61.740-1000"},
+          {7, "scan drive", DRIVER_ID_SCANDRIVE, "61.740-1000/9"},
+          {8, "control module", DRIVER_ID_CONTROL, "61.740-0100"}}},
+    };
+    const auto isAxis = [](uint64_t driverId) {
+        return driverId == DRIVER_ID_DRIVE || driverId == DRIVER_ID_SCANDRIVE || driverId == DRIVER_ID_CTRLDRV
+            || driverId == DRIVER_ID_SLIDE;
+    };
+    // Each axis goes to a step position of its own, so that a record given to the wrong bus id
+    // would show as a wrong position.
+    const auto stepsOf = [](unsigned char busId) { return int64_t(200) * busId; };
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string description;
+        unsigned char maxId = 0;
+        for (const Member& member : row.members) {
+            description += (description.empty() ? "" : ", ") + std::string(member.kind) + " on "
+                + std::to_string(member.busId);
+            maxId = std::max(maxId, member.busId);
+        }
+
+        simhead::SimulatedHead before;
+        StartHead(before, kComBefore, description);
+        ASSERT_TRUE(m_enclosure.SetMaxDeviceID(maxId));
+        ASSERT_TRUE(m_enclosure.Init(kComBefore)) << m_enclosure.Port().LastError();
+        for (const Member& member : row.members) {
+            SCOPED_TRACE(member.kind);
+            ASSERT_TRUE(Eventually([&] {
+                CTrelixDevice* device = m_enclosure.GetDeviceByBusID(member.busId, false);
+                if (!device || device->GetDriverId() != member.driverId)
+                    return false;
+                auto* axis = dynamic_cast<CTrelixDeviceDrive*>(device);
+                return !axis
+                    || (axis->GetMaxStepFreq() != 0 && axis->GetStepPosition() != CTrelixDeviceDrive::kPositionUnknown
+                        && !axis->GetStatusBusy());
+            })) << "bus id " << int(member.busId) << " never got its driver";
+        }
+        for (const Member& member : row.members) {
+            if (!isAxis(member.driverId))
+                continue;
+            SCOPED_TRACE(member.kind);
+            auto* axis = dynamic_cast<CTrelixDeviceDrive*>(m_enclosure.GetDeviceByBusID(member.busId, false));
+            ASSERT_NE(axis, nullptr);
+            auto* module = before.FindModuleAs<simhead::DriveModule>(member.busId);
+            ASSERT_NE(module, nullptr);
+            // Degrees for a rotating axis, millimetres for the slide.
+            const double steps = double(stepsOf(member.busId));
+            const double target = member.driverId == DRIVER_ID_SLIDE
+                ? 1000.0 * steps / double(static_cast<CTrelixDeviceSlide*>(axis)->GetStepsPerMeter())
+                : 360.0 * steps / double(axis->GetStepsPerRound());
+            ASSERT_TRUE(axis->Goto(target, 1.0));
+        }
+        // All axes move at once.
+        for (const Member& member : row.members) {
+            if (!isAxis(member.driverId))
+                continue;
+            SCOPED_TRACE(member.kind);
+            auto* axis = dynamic_cast<CTrelixDeviceDrive*>(m_enclosure.GetDeviceByBusID(member.busId, false));
+            auto* module = before.FindModuleAs<simhead::DriveModule>(member.busId);
+            ASSERT_TRUE(Eventually([&] { return StandsAt(axis, module, stepsOf(member.busId)); }));
+        }
+
+        m_block.Delete();
+        ASSERT_TRUE(m_enclosure.Hibernate(&m_block));
+        before.Hangup();
+
+        // The records, read by hand: each bus id once, with the identity of the module there
+        // and, for an axis, its own step position.
+        const std::string bytes = Bytes(m_block);
+        ASSERT_GE(bytes.size(), 41u);
+        ASSERT_EQ(static_cast<uint8_t>(bytes[40]), row.members.size());
+        std::map<int, std::string> identities;
+        std::map<int, int64_t> positions;
+        size_t offset = 41;
+        for (size_t i = 0; i < row.members.size(); ++i) {
+            ASSERT_LE(offset + 3, bytes.size());
+            const int busId = static_cast<uint8_t>(bytes[offset]);
+            const size_t identitySize = ValueAt<uint16_t>(bytes, offset + 1);
+            ASSERT_GT(identitySize, 0u);
+            offset += 3;
+            ASSERT_LE(offset + identitySize + 4, bytes.size());
+            EXPECT_EQ(identities.count(busId), 0u) << "bus id " << busId << " written twice";
+            identities[busId] = bytes.substr(offset, identitySize - 1);
+            offset += identitySize;
+            const size_t stateSize = ValueAt<uint32_t>(bytes, offset);
+            offset += 4;
+            ASSERT_LE(offset + stateSize, bytes.size());
+            if (stateSize >= 8)
+                positions[busId] = ValueAt<int64_t>(bytes, offset);
+            offset += stateSize;
+        }
+        EXPECT_EQ(offset, bytes.size());
+        for (const Member& member : row.members) {
+            EXPECT_EQ(identities[member.busId], member.identity) << "bus id " << int(member.busId);
+            if (isAxis(member.driverId)) {
+                EXPECT_EQ(positions[member.busId], stepsOf(member.busId)) << "bus id " << int(member.busId);
+            }
+        }
+
+        // A new run wakes the head on another line: every module is back at its bus id, and
+        // every axis goes on from where it stood.
+        simhead::SimulatedHead after;
+        StartHead(after, kComAfter, description);
+        ASSERT_TRUE(m_enclosure.Resume(kComAfter, &m_block)) << "the head's own block was refused";
+        EXPECT_EQ(m_enclosure.DeviceCount(), row.members.size());
+        for (const Member& member : row.members) {
+            SCOPED_TRACE(member.kind);
+            CTrelixDevice* device = m_enclosure.GetDeviceByBusID(member.busId, false);
+            ASSERT_NE(device, nullptr) << "bus id " << int(member.busId);
+            EXPECT_EQ(device->GetDriverId(), member.driverId);
+            // Each driver resumes its own module: a drive zeroes its counter, the others reset.
+            simhead::Module* module = after.FindModule(member.busId);
+            ASSERT_TRUE(module->WaitForCommands(1, static_cast<int>(kDeadlineMs)));
+            EXPECT_EQ(module->Commands().front(), isAxis(member.driverId) ? "N" : "R");
+            if (!isAxis(member.driverId))
+                continue;
+            auto* axis = dynamic_cast<CTrelixDeviceDrive*>(device);
+            ASSERT_NE(axis, nullptr);
+            auto* driveModule = after.FindModuleAs<simhead::DriveModule>(member.busId);
+            ASSERT_TRUE(Eventually([&] {
+                return StandsAt(axis, driveModule, stepsOf(member.busId)) && axis->GetMaxStepFreq() != 0
+                    && driveModule->CommandCount() > 2;
+            }));
+            ASSERT_TRUE(axis->Goto(2 * axis->GetCurrentPosition(), 1.0));
+        }
+        for (const Member& member : row.members) {
+            if (!isAxis(member.driverId))
+                continue;
+            SCOPED_TRACE(member.kind);
+            auto* axis = dynamic_cast<CTrelixDeviceDrive*>(m_enclosure.GetDeviceByBusID(member.busId, false));
+            auto* driveModule = after.FindModuleAs<simhead::DriveModule>(member.busId);
+            const int64_t steps = stepsOf(member.busId);
+            EXPECT_TRUE(Eventually([&] { return StandsAt(axis, driveModule, 2 * steps); }));
+            EXPECT_EQ(driveModule->Goal(), -steps) << "the move was not counted from the stored position";
+        }
         m_enclosure.DeInit();
     }
 }

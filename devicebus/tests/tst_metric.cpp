@@ -223,6 +223,33 @@ TEST_F(MetricOnBus, MeasureWaitsForItsOwnReadingNotAnEarlierOne)
     EXPECT_EQ(m_metric->Measurements(), 2);
 }
 
+uint64_t StandingTick()
+{
+    return 5000000;
+}
+
+// A host tells a new reading from the last one by its tick: two readings within one millisecond
+// must not share it. The clock stands still here, as it seems to when the readings come fast.
+TEST_F(MetricOnBus, EveryReadingHasATickOfItsOwn)
+{
+    auto* metric = Add<CTrelixDeviceMetric>(kMetricId, kMetricIdentity);
+    ASSERT_NE(metric, nullptr);
+    ASSERT_TRUE(WaitForIdle(metric));
+    platform::SetTickSourceForTesting(&StandingTick);
+    std::vector<uint64_t> ticks;
+    for (int reading = 0; reading < 3; ++reading) {
+        EXPECT_TRUE(metric->Measure(true));
+        ticks.push_back(metric->m_nDistanceTick);
+    }
+    platform::SetTickSourceForTesting(nullptr);
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_GE(ticks[0], StandingTick());
+    EXPECT_LT(ticks[0], ticks[1]);
+    EXPECT_LT(ticks[1], ticks[2]);
+    EXPECT_LE(ticks[2], StandingTick() + 3) << "a tick stays close to the clock";
+    EXPECT_EQ(m_metric->Measurements(), 3);
+}
+
 TEST_F(MetricOnBus, MeasureWithoutWaitingReturnsAtOnce)
 {
     auto* metric = Add<CTrelixDeviceMetric>(kMetricId, kMetricIdentity);

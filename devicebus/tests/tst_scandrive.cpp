@@ -188,9 +188,9 @@ TEST_F(AxesOnBus, TriggerPositionsOfAMoveReachTheHostWhenItEnds)
     }
     EXPECT_TRUE(scan->GetTriggerPositions().empty());
 
-    // The list is empty now: a further end of a move hands nothing over.
+    // The list is empty now: a further end of a move hands nothing over (the hand-over is
+    // posted within ClearBusy).
     scan->ClearBusy();
-    platform::SleepMs(200);
     EXPECT_TRUE(DataMessages().empty());
 }
 
@@ -198,19 +198,18 @@ TEST_F(AxesOnBus, TriggerReportsNeedTheStepsPerRoundAndBothNumbers)
 {
     OpenScanDrive* scan = AddScanDrive(false);
     ASSERT_NE(scan, nullptr);
-    // Before the "u" answer the report cannot become an angle: ignored.
+    // Before the "u" answer the report cannot become an angle: ignored. The answer comes after
+    // it on the line, so the report has been taken when the steps per round are known.
     SendAnswer(kScanId, "q1,1/+0000900");
-    platform::SleepMs(200);
-    EXPECT_TRUE(scan->GetTriggerPositions().empty());
-
     ASSERT_TRUE(scan->UpdateProperties());
     ASSERT_TRUE(WaitFor([&] { return scan->GetStepsPerRound() == kStepsPerRound; }));
+    EXPECT_TRUE(scan->GetTriggerPositions().empty());
     for (const char* broken : {"q", "q1", "q1,", "q1,2", "q1/900", "q1,x/900", "q1,2/", "q1,2/x",
                                "q1,99999999999/900", "q1,2/99999999999999999999"})
         SendAnswer(kScanId, broken);
+    // The good report comes last: the broken ones before it have been taken when it is in.
     SendAnswer(kScanId, "q1,7/-0000450");
     ASSERT_TRUE(WaitFor([&] { return !scan->GetTriggerPositions().empty(); }));
-    platform::SleepMs(200);
     const std::vector<CTrelixDeviceScanDrive::TriggerPosition> positions = scan->GetTriggerPositions();
     ASSERT_EQ(positions.size(), 1u);
     EXPECT_EQ(positions[0].index, 7);
@@ -244,8 +243,10 @@ TEST_F(AxesOnBus, PositionReportsNeedFirmware2)
     ASSERT_NE(scan, nullptr);
     const size_t before = m_scan->CommandCount();
     EXPECT_FALSE(scan->GPIO_Position(1));
-    platform::SleepMs(200);
-    EXPECT_TRUE(CommandsSince(m_scan, before).empty());
+    // A request queued now goes out behind anything the refusal might have queued.
+    ASSERT_TRUE(scan->SendCommand("v", false, false, true));
+    ASSERT_TRUE(WaitForCommand(m_scan, before, "v"));
+    EXPECT_EQ(CommandsSince(m_scan, before), std::vector<std::string>{"v"});
 }
 
 // ---- slide ----

@@ -1,8 +1,10 @@
 // Which path stands behind a COM number: default ranges, environment, settings file, registration.
 #include "platform/portmap.h"
+#include "platform/portprobe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -12,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <pty.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -271,4 +276,35 @@ TEST_F(PortMapTest, RegistrationIsThreadSafe)
     }
     for (std::thread& t : threads)
         t.join();
+}
+
+// The port search: its wait ends only when every probe has ended, however quickly the first ones
+// end while the rest are still being started. Every number maps to nothing but the last, a
+// pseudo-terminal, whose probe is started last. The search and its probes share one processor,
+// as on a loaded machine, where a probe runs to its end before the next one is started.
+TEST_F(PortMapTest, ProbeWaitsForEveryPort)
+{
+    int master = -1, port = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &port, name, nullptr, nullptr), 0);
+    for (unsigned n = kFirstComNumber; n < kLastComNumber; ++n)
+        RegisterSerialPortPath(n, "");
+    RegisterSerialPortPath(kLastComNumber, name);
+    cpu_set_t all;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(sched_getcpu(), 0), &one);
+    const bool pinned = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ComPortProbe probe;
+        probe.Wait(10000);
+        EXPECT_FALSE(probe.Running());
+        EXPECT_EQ(probe.Opened(), std::vector<unsigned>{kLastComNumber});
+    }
+    if (pinned)
+        pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+    close(port);
+    close(master);
 }

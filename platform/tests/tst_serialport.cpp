@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +31,37 @@ using Clock = std::chrono::steady_clock;
 long ElapsedMs(Clock::time_point since)
 {
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+pid_t CurrentTid()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+// Until the thread (once it has told its id) sleeps in the kernel, as a thread blocked in its
+// poll does; seen twice, a while apart. False after five seconds.
+bool WaitUntilAsleep(const std::atomic<pid_t>& tid)
+{
+    const auto asleep = [&] {
+        if (tid == 0)
+            return false;
+        std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return false;
+        const size_t close = line.rfind(')');  // the state follows the command name
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        if (asleep()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (asleep())
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 class SerialPortTest : public ::testing::Test {
@@ -201,7 +234,7 @@ TEST_F(SerialPortTest, WaitReadableTimesOut)
         EXPECT_EQ(port.WaitReadable(timeoutMs), SerialPort::WaitResult::Timeout);
         const long elapsed = ElapsedMs(start);
         EXPECT_GE(elapsed, long(timeoutMs) - 1);
-        EXPECT_LT(elapsed, long(timeoutMs) + 500);
+        EXPECT_LT(elapsed, long(timeoutMs) + 1000);  // bounded, with room for a loaded machine
     }
     WriteToPort("x");
     EXPECT_EQ(port.WaitReadable(1000), SerialPort::WaitResult::Readable);
@@ -248,12 +281,14 @@ TEST_F(SerialPortTest, WakeReleasesAWaitOnAnotherThreadAndStaysUntilReopened)
     ASSERT_TRUE(port.Open(m_slavePath)) << port.LastError();
     std::atomic<int> result{-1};
     std::atomic<long> waitedMs{0};
+    std::atomic<pid_t> tid{0};
     std::thread waiter([&] {
+        tid = CurrentTid();
         const auto start = Clock::now();
         result = int(port.WaitReadable(10000));
         waitedMs = ElapsedMs(start);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(WaitUntilAsleep(tid)) << "the waiter never began its wait";
     const auto woken = Clock::now();
     port.Wake();
     waiter.join();
@@ -290,8 +325,12 @@ TEST_F(SerialPortTest, VanishingWhileWaitingEndsTheWait)
     SerialPort port;
     ASSERT_TRUE(port.Open(m_slavePath)) << port.LastError();
     std::atomic<int> result{-1};
-    std::thread waiter([&] { result = int(port.WaitReadable(10000)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<pid_t> tid{0};
+    std::thread waiter([&] {
+        tid = CurrentTid();
+        result = int(port.WaitReadable(10000));
+    });
+    EXPECT_TRUE(WaitUntilAsleep(tid)) << "the waiter never began its wait";
     const auto start = Clock::now();
     CloseMaster();
     waiter.join();
@@ -325,8 +364,13 @@ TEST_F(SerialPortTest, WakeEndsAWriteToAFullLine)
     ASSERT_TRUE(port.Open(m_slavePath)) << port.LastError();
     const std::vector<uint8_t> big(1 << 20, 0xAA);
     std::atomic<long> written{-2};
-    std::thread writer([&] { written = port.Write(big.data(), big.size(), 10000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<pid_t> tid{0};
+    std::thread writer([&] {
+        tid = CurrentTid();
+        written = port.Write(big.data(), big.size(), 10000);
+    });
+    // Asleep once the line is full and the write waits for room.
+    EXPECT_TRUE(WaitUntilAsleep(tid)) << "the writer never began to wait";
     const auto start = Clock::now();
     port.Wake();
     writer.join();

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <chrono>
 #include <set>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -32,12 +38,25 @@ bool WaitFor(Condition condition, uint32_t timeoutMs = 5000)
     return true;
 }
 
+// Whether the thread is asleep in the kernel (state S), as a thread blocked in a wait is.
+bool Sleeping(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    // The state follows the command name, which is in parentheses and may hold blanks.
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
 // Starts n threads that each wait once on the event and count their release.
 struct Waiters {
-    Waiters(Event& event, int n, uint32_t timeoutMs)
+    Waiters(Event& event, int n, uint32_t timeoutMs) : tids(static_cast<size_t>(n))
     {
         for (int i = 0; i < n; ++i) {
-            threads.emplace_back([this, &event, timeoutMs] {
+            threads.emplace_back([this, &event, timeoutMs, i] {
+                tids[static_cast<size_t>(i)] = static_cast<pid_t>(syscall(SYS_gettid));
                 ++started;
                 if (event.Wait(timeoutMs))
                     ++released;
@@ -54,6 +73,28 @@ struct Waiters {
                 t.join();
         }
     }
+    // Every waiter has started and sleeps in its wait; seen twice, a while apart, so that a
+    // thread that only waited a moment for the event's lock on its way in does not count.
+    bool AllInsideWait()
+    {
+        const auto asleep = [this] {
+            if (started != static_cast<int>(threads.size()))
+                return false;
+            for (const std::atomic<pid_t>& tid : tids) {
+                if (!Sleeping(tid))
+                    return false;
+            }
+            return true;
+        };
+        return WaitFor([&] {
+            if (!asleep())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return asleep();
+        });
+    }
+
+    std::vector<std::atomic<pid_t>> tids;
     std::vector<std::thread> threads;
     std::atomic<int> started{0};
     std::atomic<int> released{0};
@@ -72,8 +113,10 @@ uint64_t FixedTick()
 
 TEST(Tick, IsMonotonicAndCountsMilliseconds)
 {
-    const uint64_t first = TickCount();
+    // The tick is read inside the span the clock measures, so that a pause of this thread
+    // between the two readings cannot make the tick's span the longer one.
     const auto start = Clock::now();
+    const uint64_t first = TickCount();
     SleepMs(50);
     const uint64_t second = TickCount();
     const long elapsed = ElapsedMs(start);
@@ -184,7 +227,7 @@ TEST(Event, WaitTimeoutIsBounded)
         EXPECT_FALSE(event.Wait(timeoutMs));
         const long elapsed = ElapsedMs(start);
         EXPECT_GE(elapsed, long(timeoutMs) - 1);
-        EXPECT_LT(elapsed, long(timeoutMs) + 500);
+        EXPECT_LT(elapsed, long(timeoutMs) + 1000);  // bounded, with room for a loaded machine
     }
 }
 
@@ -192,8 +235,7 @@ TEST(Event, AutoResetSetReleasesExactlyOneOfTwoWaiters)
 {
     Event event(Event::AutoReset);
     Waiters waiters(event, 2, 1500);
-    ASSERT_TRUE(WaitFor([&] { return waiters.started == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both inside Wait
+    ASSERT_TRUE(waiters.AllInsideWait());
     event.Set();
     waiters.JoinAll();
     EXPECT_EQ(waiters.released, 1);
@@ -205,8 +247,7 @@ TEST(Event, ManualResetSetReleasesAllWaiters)
 {
     Event event(Event::ManualReset);
     Waiters waiters(event, 2, 5000);
-    ASSERT_TRUE(WaitFor([&] { return waiters.started == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waiters.AllInsideWait());
     const auto start = Clock::now();
     event.Set();
     waiters.JoinAll();
@@ -238,8 +279,7 @@ TEST(Event, PulseWakesAWaitingThread)
 {
     Event event(Event::AutoReset);
     Waiters waiters(event, 1, 5000);
-    ASSERT_TRUE(WaitFor([&] { return waiters.started == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waiters.AllInsideWait());
     const auto start = Clock::now();
     event.Pulse();
     waiters.JoinAll();
@@ -252,8 +292,7 @@ TEST(Event, AutoResetPulseReleasesOnlyOneWaiter)
 {
     Event event(Event::AutoReset);
     Waiters waiters(event, 2, 1500);
-    ASSERT_TRUE(WaitFor([&] { return waiters.started == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waiters.AllInsideWait());
     event.Pulse();
     waiters.JoinAll();
     EXPECT_EQ(waiters.released, 1);
@@ -264,8 +303,7 @@ TEST(Event, ManualResetPulseReleasesAllWaiters)
 {
     Event event(Event::ManualReset);
     Waiters waiters(event, 3, 5000);
-    ASSERT_TRUE(WaitFor([&] { return waiters.started == 3; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waiters.AllInsideWait());
     event.Pulse();
     waiters.JoinAll();
     EXPECT_EQ(waiters.released, 3);
@@ -277,8 +315,7 @@ TEST(Event, PulseDoesNotReleaseALaterWaiter)
     // Pulse with one waiter present, then a second thread starts waiting: only the first goes.
     Event event(Event::AutoReset);
     Waiters first(event, 1, 5000);
-    ASSERT_TRUE(WaitFor([&] { return first.started == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(first.AllInsideWait());
     event.Pulse();
     first.JoinAll();
     EXPECT_EQ(first.released, 1);
