@@ -211,8 +211,9 @@ public:
 
     // Imports a project file of the older panorama program (.obp) into the project as it stands
     // (TwObjectProjectObp.cpp); the project file becomes the same name with ".rtvr". 0 after an
-    // import (also a partial one), -1 when the file cannot be opened: then the reason goes to
-    // *errorMessage when given, else to the user in a message box.
+    // import (also a partial one), -1 when the file cannot be opened: then the project keeps its
+    // file name and the reason goes to errorString() and *errorMessage. Shows nothing; the window
+    // shows ObpImport::openErrorText with the reason.
     int importObp(const QString& fileName, QString* errorMessage = nullptr);
     // writeXml of this project as a callable for the droplet dialog's setProjectWriter; answers
     // -1 once the project is gone.
