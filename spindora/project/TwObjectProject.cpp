@@ -403,29 +403,17 @@ void TwObjectProject::loadImagesFromConfig()
     }
 
     if (type == inputTypeSequence) {
-        const QString pattern = input->sequencePattern();
-        bool stopped = false;
-        for (int a = 0; a < m_animations; ++a) {
-            for (int s = 0; s < m_states; ++s) {
-                for (int r = 0; r < m_rows; ++r) {
-                    for (int c = 0; c < m_columns; ++c) {
-                        const TwObjectImagePtr cell = image(c, r, s, a);
-                        if (stopped) {
-                            // One endless pattern must not cost a second per cell.
-                            cell->setFileName(QString());
-                            continue;
-                        }
-                        const TwFileNamePatternResult result = TwFileNamePattern::evaluate(
-                            pattern, c, r, s, a, m_columns, m_rows, m_states, m_animations, nullptr);
-                        if (result.timedOut) {
-                            stopped = true;
-                            m_loadWarnings.append(result.error);
-                            qWarning("%s", qPrintable(result.error));
-                        }
-                        cell->setFileName(absoluteFilePath(TwObjectImage::fromStoredName(result.text), true));
-                    }
-                }
-            }
+        // One engine for the whole grid: a fresh engine per cell made a large grid take minutes.
+        const TwFileNamePatternGrid names = TwFileNamePattern::evaluateGrid(
+            input->sequencePattern(), m_columns, m_rows, m_states, m_animations, nullptr);
+        if (names.timedOut) {
+            m_loadWarnings.append(names.error);
+            qWarning("%s", qPrintable(names.error));
+        }
+        for (int i = 0; i < m_images.size(); ++i) {
+            const QString name = names.names.value(i);
+            m_images.at(i)->setFileName(name.isEmpty() ? QString()
+                                                       : absoluteFilePath(TwObjectImage::fromStoredName(name), true));
         }
     }
 
