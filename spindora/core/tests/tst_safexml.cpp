@@ -114,6 +114,12 @@ void TestSafeXml::refusedConstructs_data()
     QTest::newRow("external subset") << QByteArray("<!DOCTYPE r SYSTEM \"http://example.com/r.dtd\"><r/>");
     QTest::newRow("parameter entity")
         << QByteArray("<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><r>&e;</r>");
+    QByteArray laughs = "<!DOCTYPE r [<!ENTITY % l0 \"lol\">";
+    for (int i = 1; i < 12; ++i) {
+        const QString references = QStringLiteral("%l%1;").arg(i - 1).repeated(10);
+        laughs += QStringLiteral("<!ENTITY % l%1 \"%2\">").arg(i).arg(references).toLatin1();
+    }
+    QTest::newRow("parameter entities that would expand in the subset") << laughs + "%l11;]><r/>";
     QTest::newRow("entity not declared") << QByteArray("<r>&nbsp;</r>");
     QTest::newRow("reference to NUL") << QByteArray("<r>a&#0;b</r>");
     QTest::newRow("reference to U+FFFE in an attribute") << QByteArray("<r a='&#xFFFE;'/>");
