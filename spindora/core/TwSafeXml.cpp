@@ -344,9 +344,10 @@ int TwSafeXml::cleanDocument(QDomNode node)
     return changed;
 }
 
-bool TwSafeXml::checkWellFormed(const QString& text, Error* error)
+namespace {
+
+bool readsToTheEnd(QXmlStreamReader& reader, TwSafeXml::Error* error)
 {
-    QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
     while (!reader.atEnd())
         reader.readNext();
@@ -355,4 +356,18 @@ bool TwSafeXml::checkWellFormed(const QString& text, Error* error)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool TwSafeXml::checkWellFormed(const QString& text, Error* error)
+{
+    QXmlStreamReader reader(text);
+    return readsToTheEnd(reader, error);
+}
+
+bool TwSafeXml::checkWellFormed(const QByteArray& bytes, Error* error)
+{
+    QXmlStreamReader reader(bytes);
+    return readsToTheEnd(reader, error);
 }

@@ -99,5 +99,7 @@ int cleanDocument(QDomNode node);
 
 // Whether text is a well-formed document for the strict reader (no limits apply).
 bool checkWellFormed(const QString& text, Error* error);
+// The same for an encoded document, decoded as its declaration says (UTF-8 without one).
+bool checkWellFormed(const QByteArray& bytes, Error* error);
 
 } // namespace TwSafeXml

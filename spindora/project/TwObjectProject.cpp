@@ -12,10 +12,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextStream>
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -632,6 +632,11 @@ void TwObjectProject::syncImagesToConfig()
 
 int TwObjectProject::writeXml(const QString& fileName)
 {
+    return writeDocument(fileName, nullptr);
+}
+
+int TwObjectProject::writeDocument(const QString& fileName, QString* writtenText)
+{
     QSaveFile file(fileName);
     if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly)) {
         m_errorString = QStringLiteral("Error opening file '%1'!").arg(fileName);
@@ -639,6 +644,7 @@ int TwObjectProject::writeXml(const QString& fileName)
         return -1;
     }
     QString text;
+    QByteArray bytes;
     try {
         syncImagesToConfig();
         declareUtf8(m_document);
@@ -646,8 +652,9 @@ int TwObjectProject::writeXml(const QString& fileName)
         // file unreadable; and a file that no XML reader accepts is never written.
         TwSafeXml::cleanDocument(m_document);
         text = documentText();
+        bytes = text.toUtf8();
         TwSafeXml::Error error;
-        if (!TwSafeXml::checkWellFormed(text, &error)) {
+        if (!TwSafeXml::checkWellFormed(bytes, &error)) {
             m_errorString = tr("The project cannot be saved, its document is not well-formed XML: %1")
                                 .arg(readErrorText(error));
             qWarning("%s", qPrintable(m_errorString));
@@ -658,20 +665,17 @@ int TwObjectProject::writeXml(const QString& fileName)
         qWarning("%s", qPrintable(m_errorString));
         return -1;
     }
-    {
-        QTextStream stream(&file);
-        stream.setCodec("UTF-8");
-        stream << text;
-        stream.flush();
-        if (stream.status() != QTextStream::Ok)
-            file.cancelWriting();
-    }
+    if (file.write(bytes) != bytes.size())
+        file.cancelWriting();
+    bytes.clear();
     // commit replaces the old file only when every byte reached the disk.
     if (!file.commit()) {
         m_errorString = tr("Error writing file '%1': %2").arg(fileName, file.errorString());
         qWarning("%s", qPrintable(m_errorString));
         return -1;
     }
+    if (writtenText)
+        *writtenText = std::move(text);
     return 0;
 }
 
@@ -700,7 +704,8 @@ int TwObjectProject::save(const QString& fileName, TwProgress* /*progress*/)
         setProjectFile(fileName);
         rebaseNames([this](const QString& name) { return relativeFilePath(name); });
     }
-    const int result = writeXml(projectFile());
+    QString text;
+    const int result = writeDocument(projectFile(), &text);
     if (result != 0) {
         // The project stays as it was before the attempt, and modified.
         setProjectFile(previousFile);
@@ -711,7 +716,8 @@ int TwObjectProject::save(const QString& fileName, TwProgress* /*progress*/)
         }
         return result;
     }
-    m_savedText = documentText();
+    // The text just written, not a second one made from the document.
+    m_savedText = std::move(text);
     return 0;
 }
 

@@ -72,9 +72,10 @@ public:
     // program nor take the machine's memory (see TwSafeXml). The node limit counts the file's
     // nodes and those that loading adds: the configuration tree's (a node per list item, fixed
     // parts per output) and the grid's (spindora/project/bench/bench_projectload measures them).
-    // A load within the limits peaks below 1 GB. Far above any real project: a project of
-    // 72 x 18 x 4 pictures with an offset for each and 40 hotspots placed on every second one
-    // is 25 MB with 1.5 million nodes at depth 6, and loads in 2 s with a peak of 460 MB.
+    // A load within the limits peaks below 900 MB, a load and a save below 1.1 GB. Far above any
+    // real project: a project of 72 x 18 x 4 pictures with an offset for each and 40 hotspots
+    // placed on every second one is 25 MB with 1.5 million nodes at depth 6; it loads in 2 s
+    // with a peak of 460 MB.
     static constexpr qint64 maximumFileSize = qint64(64) * 1024 * 1024;
     static constexpr qint64 maximumNodes = qint64(3) * 1000 * 1000;
     static constexpr int maximumDepth = 256;
@@ -289,6 +290,8 @@ private:
     bool installParsedDocument(const QDomDocument& parsed, const TwSafeXml::ReadInfo& info);
     // An empty project: no document, no configuration, no project file, a 1 x 1 grid.
     void clearDocument();
+    // writeXml; on success *writtenText (when given) is the text written.
+    int writeDocument(const QString& fileName, QString* writtenText);
     // "Error: %1" with the reader's line and column when it names them.
     static QString readErrorText(const TwSafeXml::Error& error);
     void rebuildConfiguration();

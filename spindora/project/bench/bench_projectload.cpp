@@ -9,6 +9,9 @@
 // user data and three outputs. That is far beyond a usual turntable series; a project file
 // should never need more.
 //
+// Each file is loaded and then saved again (when it loaded) in a child process; the table gives
+// the load's result and time, the save's result and time, the grid's cells and the error.
+//
 // The files at the limits, each just inside them (the size limit holds for the file and for the
 // text it would be written back as, with its indentation):
 // - "tiny elements": empty elements below "object", up to the node limit;
@@ -219,6 +222,7 @@ QString writeBothLimits(const QString& path)
     return writeFile(path, elements + bigTexts(8, count * writtenLength("<a/>", 3)));
 }
 
+// Loads the file and, when that worked, saves the project beside it: the peak covers both.
 int loadChild(const QString& path)
 {
     QElapsedTimer timer;
@@ -226,7 +230,16 @@ int loadChild(const QString& path)
     TwObjectProject project;
     const int result = project.load(path, nullptr);
     const qint64 loaded = timer.elapsed();
-    std::printf("%d %lld %d %s\n", result, qint64(loaded), project.imageCount(),
+    int saveResult = 1;
+    qint64 saved = 0;
+    if (result == 0) {
+        timer.restart();
+        const QString copy = path + QStringLiteral(".saved");
+        saveResult = project.save(copy, nullptr);
+        saved = timer.elapsed();
+        QFile::remove(copy);
+    }
+    std::printf("%d %lld %d %lld %d %s\n", result, qint64(loaded), saveResult, qint64(saved), project.imageCount(),
                 qPrintable(project.errorString().replace(QLatin1Char('\n'), QLatin1Char(' '))));
     return 0;
 }
@@ -307,7 +320,7 @@ int main(int argc, char** argv)
         {"outputs", writeOutputs},
     };
     std::printf("%-14s %12s %10s %8s %12s  %s\n", "file", "bytes", "nodes", "seconds", "peak MiB",
-                "result ms cells error");
+                "load ms, save ms, cells, error");
     const int onlyArg = args.indexOf(QStringLiteral("--only"));
     const QString only = onlyArg > 0 && onlyArg + 1 < args.size() ? args.at(onlyArg + 1) : QString();
     for (const auto& entry : files) {
