@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QStringList>
 
 #include <cmath>
@@ -345,12 +344,12 @@ int ObpImport::importFile(const QString& fileName, RtvConfigObject* root, ObpImp
     return 0;
 }
 
-void ObpImport::showOpenError(QWidget* parent, const QString& reason)
+QString ObpImport::openErrorTitle()
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("VANTOR Spindora"),
-                    QCoreApplication::translate("TwObjectProject", "Orbicam file can't be opened!"), QMessageBox::Ok,
-                    parent);
-    if (!reason.isEmpty())
-        box.setInformativeText(reason);
-    box.exec();
+    return QStringLiteral("VANTOR Spindora");
+}
+
+QString ObpImport::openErrorText()
+{
+    return QCoreApplication::translate("TwObjectProject", "Orbicam file can't be opened!");
 }

@@ -18,15 +18,16 @@
 //   script language, so that the name cannot inject script code.
 //
 // The project class's importObp(fileName) is: setFileName(projectFileName(fileName)), then
-// importFile with its configuration and its image grid (an ObpImportGrid over the project), and
-// showOpenError when that answers -1.
+// importFile with its configuration and its image grid (an ObpImportGrid over the project). It
+// shows nothing: when the file cannot be opened, the window that asked for the import shows the
+// critical box of openErrorTitle and openErrorText with the reason as its detail. The import
+// needs no widgets.
 #pragma once
 
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 
-class QWidget;
 class RtvConfigObject;
 
 // The image grid of the project the import writes into. The configuration holds the grid's
@@ -92,9 +93,10 @@ void applyEntries(const QMap<QString, QString>& entries, RtvConfigObject* root, 
 // *errorMessage. Shows nothing.
 int importFile(const QString& fileName, RtvConfigObject* root, ObpImportGrid* grid, QString* errorMessage = nullptr);
 
-// The critical message box of a file that cannot be opened: title "VANTOR Spindora", text
-// "Orbicam file can't be opened!" (in the project's translation context), one OK button; reason
-// is shown as the box's detail when not empty.
-void showOpenError(QWidget* parent, const QString& reason = QString());
+// The title and the text of the critical message box (one OK button) that the window shows when
+// the file cannot be opened: "VANTOR Spindora" (never translated) and "Orbicam file can't be
+// opened!" (in the project's translation context). importFile's reason goes in the box's detail.
+QString openErrorTitle();
+QString openErrorText();
 
 } // namespace ObpImport

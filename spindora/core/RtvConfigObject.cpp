@@ -29,7 +29,99 @@ QDomNode objectBelow(QDomNode container)
     return element;
 }
 
+// The first "object" element below container, or null.
+QDomNode findObjectBelow(const QDomNode& container)
+{
+    for (QDomNode n = container.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement() && n.toElement().tagName() == objectTag())
+            return n;
+    }
+    return QDomNode();
+}
+
 } // namespace
+
+QDomNode RtvConfigObject::findObjectNode(const QDomNode& node)
+{
+    if (node.isNull())
+        return QDomNode();
+    if (node.isDocument())
+        return findObjectBelow(node.toDocument().documentElement());
+    if (node.isElement() && node.toElement().tagName() == objectTag())
+        return node;
+    const QDomNode parent = node.parentNode();
+    if (node.isElement() && parent.isDocument())
+        return findObjectBelow(node);
+    if (!parent.isNull() && parent.parentNode().isDocument())
+        return findObjectBelow(parent);
+    if (node.isElement())
+        return node;
+    return QDomNode();
+}
+
+namespace {
+
+// The first child element named tag, as TwConfigNode::childNode finds it; null when there is none.
+QDomElement firstChild(const QDomNode& parent, const char* tag)
+{
+    const QString name = QLatin1String(tag);
+    for (QDomNode n = parent.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement() && n.toElement().tagName() == name)
+            return n.toElement();
+    }
+    return QDomElement();
+}
+
+qint64 countChildren(const QDomNode& parent, std::initializer_list<const char*> tags)
+{
+    qint64 count = 0;
+    for (QDomNode n = parent.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (!n.isElement())
+            continue;
+        const QString name = n.toElement().tagName();
+        for (const char* tag : tags) {
+            if (name == QLatin1String(tag))
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+qint64 RtvConfigObject::buildCost(const QDomNode& node)
+{
+    // The root's fixed children and theirs, nodes and elements: a constant.
+    qint64 cost = 32;
+    const QDomNode object = findObjectNode(node);
+    if (object.isNull())
+        return cost;
+    const QDomElement input = firstChild(object, "input");
+    cost += countChildren(firstChild(input, "images"), {"image"});
+    const QDomElement processing = firstChild(object, "imageprocessing");
+    cost += countChildren(processing, {"guide"});
+    cost += countChildren(firstChild(processing, "masks"), {"maskpoly"});
+    cost += countChildren(firstChild(processing, "transform"), {"individualtransform", "dewobbletransform"});
+    for (QDomNode n = firstChild(object, "output").firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (!n.isElement())
+            continue;
+        const QString name = n.toElement().tagName();
+        // The item and, for each fixed part, its element and its node: html, hotspottext and
+        // hotspotstyle; a Flash output also loading (with text, bar and image) and cursor.
+        if (name == QLatin1String("flash"))
+            cost += 1 + 2 * 8;
+        else if (name == QLatin1String("qtvr") || name == QLatin1String("htmlcss"))
+            cost += 1 + 2 * 3;
+        else
+            continue;
+        cost += countChildren(n, {"leveltile"});
+    }
+    for (QDomNode n = firstChild(object, "hotspots").firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement() && n.toElement().tagName() == QLatin1String("hotspot"))
+            cost += 1 + countChildren(n, {"pointitem", "polyitem"});
+    }
+    return cost;
+}
 
 QDomNode RtvConfigObject::objectNode(const QDomNode& node)
 {

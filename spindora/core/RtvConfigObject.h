@@ -38,6 +38,13 @@ public:
 
     // The element a root built over node wraps (see the constructor), creating what is missing.
     static QDomNode objectNode(const QDomNode& node);
+    // The same without creating anything: null where objectNode would create the element.
+    static QDomNode findObjectNode(const QDomNode& node);
+    // At least how many configuration nodes, and elements they add, a tree built over node
+    // would make: one node per list item, and for each output item its fixed parts (a Flash
+    // output makes eight elements and nine nodes even from an empty "flash" element). Lets a
+    // loader bound what a document of someone else's can make the tree cost, before it is built.
+    static qint64 buildCost(const QDomNode& node);
 
     QString filename() const { return getString("filename"); }
     void setFilename(const QString& value) { setString("filename", value); }

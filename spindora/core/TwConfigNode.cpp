@@ -1,5 +1,7 @@
 #include "spindora/core/TwConfigNode.h"
 
+#include "spindora/core/TwSafeXml.h"
+
 #include <QDomElement>
 #include <QDomText>
 #include <QLocale>
@@ -30,34 +32,11 @@ QDomElement firstChildElement(const QDomNode& parent, const QString& name)
     return QDomElement();
 }
 
-// The value without the characters that XML 1.0 cannot hold (control characters other than tab,
-// line feed and carriage return, U+FFFE, U+FFFF and unpaired surrogates). The toolkit would write
-// them as they are, and the saved project would no longer load.
+// The value without the characters that XML 1.0 cannot hold: the toolkit would write them as
+// they are, and the saved project would no longer load.
 QString xmlSafe(const QString& value)
 {
-    QString safe;
-    bool dropped = false;
-    for (int i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        int width = 1;
-        bool keep;
-        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
-            width = 2; // a character beyond the basic plane
-            keep = true;
-        } else {
-            const ushort u = c.unicode();
-            keep = !c.isSurrogate() && (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xFFFD));
-        }
-        if (!keep && !dropped) {
-            safe = value.left(i);
-            dropped = true;
-        } else if (keep && dropped) {
-            safe += value.mid(i, width);
-        }
-        i += width - 1;
-    }
-    // The usual case returns the value itself, without a copy.
-    return dropped ? safe : value;
+    return TwSafeXml::withoutInvalidCharacters(value);
 }
 
 } // namespace

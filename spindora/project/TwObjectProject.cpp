@@ -13,18 +13,16 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextStream>
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 namespace {
 
 constexpr int inputTypeImages = 0;
 constexpr int inputTypeQtvr = 2;
 constexpr int inputTypeSequence = 3;
-
-// Project files are a few hundred kilobytes at most; anything far beyond is not a project.
-constexpr qint64 maximumProjectFileSize = qint64(256) * 1024 * 1024;
 
 TwObjectProject::MovieInputFactory& movieInputFactory()
 {
@@ -77,6 +75,57 @@ void declareUtf8(QDomDocument& document)
 } // namespace
 
 TwObjectMovieInput::~TwObjectMovieInput() = default;
+
+// A setting is found by scanning its node's children, and a hand-made file may put millions of
+// elements beside the settings: then every cell's lookup of the base path, the input type or the
+// user data cost as much as the whole document, and a load of a large grid took hours. Loops over
+// the grid that change none of these read them once, through a freeze.
+struct TwObjectProject::ConfigurationSnapshot {
+    QString storedBasePath;
+    QString absoluteBasePath;
+    int inputType = inputTypeImages;
+    bool hasUserdata = false;
+    QString title, description, author, dateTime, copyright, source, information, comment;
+};
+
+class TwObjectProject::ConfigurationFreeze {
+public:
+    explicit ConfigurationFreeze(TwObjectProject* project)
+        : m_project(project)
+        , m_owner(!project->m_snapshot)
+    {
+        if (!m_owner)
+            return;
+        auto snapshot = std::make_unique<ConfigurationSnapshot>();
+        snapshot->storedBasePath = project->basePath(false);
+        snapshot->absoluteBasePath = project->basePath(true);
+        snapshot->inputType = project->inputType();
+        if (project->m_configuration && project->m_configuration->userdata) {
+            const RtvConfigObjectUserdata* u = project->m_configuration->userdata;
+            snapshot->hasUserdata = true;
+            snapshot->title = u->title();
+            snapshot->description = u->description();
+            snapshot->author = u->author();
+            snapshot->dateTime = u->dateTime();
+            snapshot->copyright = u->copyright();
+            snapshot->source = u->source();
+            snapshot->information = u->information();
+            snapshot->comment = u->comment();
+        }
+        project->m_snapshot = std::move(snapshot);
+    }
+    ~ConfigurationFreeze()
+    {
+        if (m_owner)
+            m_project->m_snapshot.reset();
+    }
+    ConfigurationFreeze(const ConfigurationFreeze&) = delete;
+    ConfigurationFreeze& operator=(const ConfigurationFreeze&) = delete;
+
+private:
+    TwObjectProject* m_project;
+    bool m_owner;
+};
 
 void TwObjectProject::setMovieInputFactory(MovieInputFactory factory)
 {
@@ -227,6 +276,8 @@ bool TwObjectProject::setDimensions(int columns, int rows, int states, int anima
 
 int TwObjectProject::inputType() const
 {
+    if (m_snapshot)
+        return m_snapshot->inputType;
     if (!m_configuration || !m_configuration->input)
         return inputTypeImages;
     return m_configuration->input->inputType();
@@ -278,17 +329,22 @@ QRect TwObjectProject::imageCropRect(const TwImage* image, int column, int row, 
 
 // --- Document -------------------------------------------------------------------------------
 
+QDomNode TwObjectProject::configurationRoot(const QDomDocument& document)
+{
+    // An empty document element has no first child; the root then finds or makes its "object"
+    // element below the document element instead of reading defaults and dropping every write.
+    QDomNode over = document.documentElement().firstChild();
+    if (over.isNull())
+        over = document.documentElement();
+    if (over.isNull())
+        over = document;
+    return over;
+}
+
 void TwObjectProject::rebuildConfiguration()
 {
     delete m_configuration;
-    // An empty document element has no first child; the root then finds or makes its "object"
-    // element below the document element instead of reading defaults and dropping every write.
-    QDomNode over = m_document.documentElement().firstChild();
-    if (over.isNull())
-        over = m_document.documentElement();
-    if (over.isNull())
-        over = m_document;
-    m_configuration = new RtvConfigObject(over);
+    m_configuration = new RtvConfigObject(configurationRoot(m_document));
 }
 
 void TwObjectProject::installDocument(const QDomDocument& parsed)
@@ -306,41 +362,69 @@ void TwObjectProject::installDocument(const QDomDocument& parsed)
     m_savedText = documentText();
 }
 
+TwSafeXml::Limits TwObjectProject::fileLimits()
+{
+    TwSafeXml::Limits limits;
+    limits.maximumSize = maximumFileSize;
+    limits.maximumNodes = maximumNodes;
+    limits.maximumDepth = maximumDepth;
+    return limits;
+}
+
+QString TwObjectProject::readErrorText(const TwSafeXml::Error& error)
+{
+    if (error.line <= 0)
+        return tr("Error: %1").arg(error.message);
+    return tr("Error: %1\nLine %2, Column %3").arg(error.message).arg(error.line).arg(error.column);
+}
+
 int TwObjectProject::load(const QString& fileName, TwProgress* progress)
 {
+    const auto fail = [&](int result, const QString& message) {
+        m_errorString = message;
+        if (progress)
+            progress->error(m_errorString);
+        return result;
+    };
     // Nothing changes until the new file has parsed: a failed load must not leave the project
     // pointing at a file that a later save would overwrite.
+    // Only a regular file: opening a pipe would block, and a device could be read forever.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_errorString = tr("File can't be opened!");
-        if (progress)
-            progress->error(m_errorString);
-        return -1;
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return fail(-1, tr("File can't be opened!"));
+    // Read as long as the file said it was: a file that grows meanwhile, or a device or a pipe
+    // that has no size, is not read beyond it.
+    const qint64 size = file.size();
+    QByteArray bytes;
+    bool longer = size > maximumFileSize;
+    try {
+        if (!longer) {
+            bytes = file.read(size);
+            longer = !file.read(1).isEmpty();
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(LoadXmlError, tr("There is not enough memory to load the project."));
     }
-    if (file.size() > maximumProjectFileSize) {
-        m_errorString = tr("File can't be opened!");
-        if (progress)
-            progress->error(m_errorString);
-        return -1;
-    }
-    const QByteArray bytes = file.readAll();
+    if (longer)
+        return fail(-1, tr("File can't be opened!") + QLatin1Char('\n')
+                            + tr("The file is larger than %1 MB, or still growing; it is not a project.")
+                                  .arg(maximumFileSize >> 20));
     file.close();
 
     QDomDocument parsed;
-    QString message;
-    int line = 0;
-    int column = 0;
+    TwSafeXml::Error error;
+    TwSafeXml::ReadInfo info;
     // Parsed from the bytes, so that the file's own encoding declaration is honoured.
-    if (!parsed.setContent(bytes, &message, &line, &column)) {
-        m_errorString = tr("Error: %1\nLine %2, Column %3").arg(message).arg(line).arg(column);
-        if (progress)
-            progress->error(m_errorString);
-        return LoadXmlError;
-    }
+    if (!TwSafeXml::read(bytes, fileLimits(), &parsed, &error, &info))
+        return fail(LoadXmlError, readErrorText(error));
+    bytes.clear();
+    if (!checkBuildCost(parsed, info))
+        return fail(LoadXmlError, m_errorString);
 
     m_errorString.clear();
     setProjectFile(fileName);
-    installDocument(parsed);
+    if (!installParsedDocument(parsed, info))
+        return fail(LoadXmlError, m_errorString);
     if (fileName.startsWith(QLatin1String(":/")))
         setProjectFile(QString());
     return 0;
@@ -349,16 +433,78 @@ int TwObjectProject::load(const QString& fileName, TwProgress* progress)
 int TwObjectProject::setXml(const QString& text)
 {
     QDomDocument parsed;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!parsed.setContent(text, &message, &line, &column)) {
-        m_errorString = tr("Error: %1\nLine %2, Column %3").arg(message).arg(line).arg(column);
+    TwSafeXml::Error error;
+    TwSafeXml::ReadInfo info;
+    if (!TwSafeXml::read(text, fileLimits(), &parsed, &error, &info)) {
+        m_errorString = readErrorText(error);
         return LoadXmlError;
     }
+    if (!checkBuildCost(parsed, info))
+        return LoadXmlError;
     m_errorString.clear();
-    installDocument(parsed);
+    if (!installParsedDocument(parsed, info))
+        return LoadXmlError;
     return 0;
+}
+
+bool TwObjectProject::checkBuildCost(const QDomDocument& parsed, const TwSafeXml::ReadInfo& info)
+{
+    // The configuration tree adds a node per list item and the fixed parts of every output: a
+    // file of empty "flash" elements would grow seventeen times over.
+    const QDomNode root = configurationRoot(parsed);
+    qint64 total = info.nodes + RtvConfigObject::buildCost(root);
+    // The grid adds a cell per picture and, for image input, an image node (five elements and
+    // texts, and a node of the tree) per cell: some 1.2 KB a cell, about six nodes' worth.
+    const TwConfigNode input(RtvConfigObject::findObjectNode(root).firstChildElement(QStringLiteral("input")));
+    qint64 cells = cellCount(input.getInt("columns", 12), input.getInt("rows", 1), input.getInt("states", 1),
+                             input.getInt("animations", 1), maximumCells);
+    if (cells < 0)
+        cells = 12;   // loadImagesFromConfig falls back to 12 x 1
+    const bool images = input.getString("type", QStringLiteral("images")) == QLatin1String("images");
+    total += cells * (images ? 6 : 2);
+    if (total <= maximumNodes)
+        return true;
+    m_errorString = tr("Error: %1").arg(tr("The project would hold more than %1 elements, texts and settings "
+                                           "once loaded.")
+                                            .arg(maximumNodes));
+    return false;
+}
+
+bool TwObjectProject::installParsedDocument(const QDomDocument& parsed, const TwSafeXml::ReadInfo& info)
+{
+    try {
+        installDocument(parsed);
+    } catch (const std::bad_alloc&) {
+        // Half a project is worse than none: the project becomes empty, without a file to save to.
+        m_errorString = tr("There is not enough memory to load the project.");
+        clearDocument();
+        return false;
+    }
+    if (info.droppedCharacters > 0) {
+        const QString message =
+            tr("%n character(s) that a project file cannot hold were removed.", nullptr, info.droppedCharacters);
+        m_loadWarnings.append(message);
+        qCWarning(lcProject, "%s", qPrintable(message));
+    }
+    return true;
+}
+
+void TwObjectProject::clearDocument()
+{
+    delete m_configuration;
+    m_configuration = nullptr;
+    m_movie.reset();
+    m_document = QDomDocument();
+    m_savedText.clear();
+    setProjectFile(QString());
+    for (const TwObjectImagePtr& cell : qAsConst(m_images))
+        releaseCell(cell);
+    m_images.clear();
+    m_images.append(newCell());
+    m_columns = m_rows = m_states = m_animations = 1;
+    m_loadWarnings.clear();
+    m_driveLetterNames.clear();
+    emit columnsRowsChanged();
 }
 
 void TwObjectProject::loadImagesFromConfig()
@@ -404,29 +550,18 @@ void TwObjectProject::loadImagesFromConfig()
     }
 
     if (type == inputTypeSequence) {
-        const QString pattern = input->sequencePattern();
-        bool stopped = false;
-        for (int a = 0; a < m_animations; ++a) {
-            for (int s = 0; s < m_states; ++s) {
-                for (int r = 0; r < m_rows; ++r) {
-                    for (int c = 0; c < m_columns; ++c) {
-                        const TwObjectImagePtr cell = image(c, r, s, a);
-                        if (stopped) {
-                            // One endless pattern must not cost a second per cell.
-                            cell->setFileName(QString());
-                            continue;
-                        }
-                        const TwFileNamePatternResult result = TwFileNamePattern::evaluate(
-                            pattern, c, r, s, a, m_columns, m_rows, m_states, m_animations, nullptr);
-                        if (result.timedOut) {
-                            stopped = true;
-                            m_loadWarnings.append(result.error);
-                            qCWarning(lcProject, "%s", qPrintable(result.error));
-                        }
-                        cell->setFileName(absoluteFilePath(TwObjectImage::fromStoredName(result.text), true));
-                    }
-                }
-            }
+        const ConfigurationFreeze freeze(this);
+        // One engine for the whole grid: a fresh engine per cell made a large grid take minutes.
+        const TwFileNamePatternGrid names = TwFileNamePattern::evaluateGrid(
+            input->sequencePattern(), m_columns, m_rows, m_states, m_animations, nullptr);
+        if (names.timedOut) {
+            m_loadWarnings.append(names.error);
+            qCWarning(lcProject, "%s", qPrintable(names.error));
+        }
+        for (int i = 0; i < m_images.size(); ++i) {
+            const QString name = names.names.value(i);
+            m_images.at(i)->setFileName(name.isEmpty() ? QString()
+                                                       : absoluteFilePath(TwObjectImage::fromStoredName(name), true));
         }
     }
 
@@ -475,6 +610,7 @@ void TwObjectProject::syncImagesToConfig()
     if (!input->images)
         return;
     input->images->removeAllImages();
+    const ConfigurationFreeze freeze(this);
     if (inputType() != inputTypeImages)
         return;
     const bool relative = !projectFile().isEmpty();
@@ -497,28 +633,50 @@ void TwObjectProject::syncImagesToConfig()
 
 int TwObjectProject::writeXml(const QString& fileName)
 {
+    return writeDocument(fileName, nullptr);
+}
+
+int TwObjectProject::writeDocument(const QString& fileName, QString* writtenText)
+{
     QSaveFile file(fileName);
     if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly)) {
         m_errorString = QStringLiteral("Error opening file '%1'!").arg(fileName);
         qCWarning(lcProject, "%s", qPrintable(m_errorString));
         return -1;
     }
-    syncImagesToConfig();
-    declareUtf8(m_document);
-    {
-        QTextStream stream(&file);
-        stream.setCodec("UTF-8");
-        stream << documentText();
-        stream.flush();
-        if (stream.status() != QTextStream::Ok)
-            file.cancelWriting();
+    QString text;
+    QByteArray bytes;
+    try {
+        syncImagesToConfig();
+        declareUtf8(m_document);
+        // Whatever reached the document past the configuration nodes' setters must not make the
+        // file unreadable; and a file that no XML reader accepts is never written.
+        TwSafeXml::cleanDocument(m_document);
+        text = documentText();
+        bytes = text.toUtf8();
+        TwSafeXml::Error error;
+        if (!TwSafeXml::checkWellFormed(bytes, &error)) {
+            m_errorString = tr("The project cannot be saved, its document is not well-formed XML: %1")
+                                .arg(readErrorText(error));
+            qCWarning(lcProject, "%s", qPrintable(m_errorString));
+            return -1;   // the save file is discarded, the old file stays
+        }
+    } catch (const std::bad_alloc&) {
+        m_errorString = tr("There is not enough memory to save the project.");
+        qCWarning(lcProject, "%s", qPrintable(m_errorString));
+        return -1;
     }
+    if (file.write(bytes) != bytes.size())
+        file.cancelWriting();
+    bytes.clear();
     // commit replaces the old file only when every byte reached the disk.
     if (!file.commit()) {
         m_errorString = tr("Error writing file '%1': %2").arg(fileName, file.errorString());
         qCWarning(lcProject, "%s", qPrintable(m_errorString));
         return -1;
     }
+    if (writtenText)
+        *writtenText = std::move(text);
     return 0;
 }
 
@@ -536,6 +694,7 @@ int TwObjectProject::save(const QString& fileName, TwProgress* /*progress*/)
         auto rebaseNames = [this, rebase](const std::function<QString(const QString&)>& map) {
             if (!rebase)
                 return;
+            const ConfigurationFreeze freeze(this);
             for (const TwObjectImagePtr& cell : qAsConst(m_images)) {
                 const QString name = cell->fileName();
                 if (!name.isEmpty() && !TwObjectImage::isDriveLetterPath(name))
@@ -546,7 +705,8 @@ int TwObjectProject::save(const QString& fileName, TwProgress* /*progress*/)
         setProjectFile(fileName);
         rebaseNames([this](const QString& name) { return relativeFilePath(name); });
     }
-    const int result = writeXml(projectFile());
+    QString text;
+    const int result = writeDocument(projectFile(), &text);
     if (result != 0) {
         // The project stays as it was before the attempt, and modified.
         setProjectFile(previousFile);
@@ -557,7 +717,8 @@ int TwObjectProject::save(const QString& fileName, TwProgress* /*progress*/)
         }
         return result;
     }
-    m_savedText = documentText();
+    // The text just written, not a second one made from the document.
+    m_savedText = std::move(text);
     return 0;
 }
 
@@ -570,6 +731,8 @@ void TwObjectProject::setBasePath(const QString& path)
 
 QString TwObjectProject::basePath(bool absolute) const
 {
+    if (m_snapshot)
+        return absolute ? m_snapshot->absoluteBasePath : m_snapshot->storedBasePath;
     QString stored = m_configuration ? m_configuration->basePath() : storedBasePath();
     // Folders written on the other system use "\".
     stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -619,6 +782,20 @@ QString TwObjectProject::projectName(bool withPath) const
 QString TwObjectProject::expandPlaceholders(const QString& text) const
 {
     QString result = TwProject::expandPlaceholders(text);
+    if (m_snapshot) {
+        if (!m_snapshot->hasUserdata)
+            return result;
+        const ConfigurationSnapshot& u = *m_snapshot;
+        result.replace(QLatin1String("$ut"), u.title);
+        result.replace(QLatin1String("$ud"), u.description);
+        result.replace(QLatin1String("$ua"), u.author);
+        result.replace(QLatin1String("$ue"), u.dateTime);
+        result.replace(QLatin1String("$uc"), u.copyright);
+        result.replace(QLatin1String("$us"), u.source);
+        result.replace(QLatin1String("$ui"), u.information);
+        result.replace(QLatin1String("$uo"), u.comment);
+        return result;
+    }
     if (!m_configuration || !m_configuration->userdata)
         return result;
     const RtvConfigObjectUserdata* userdata = m_configuration->userdata;

@@ -11,6 +11,7 @@
 // The project and its cells live on the user-interface thread only.
 #pragma once
 
+#include "spindora/core/TwSafeXml.h"
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwProject.h"
 
@@ -94,6 +95,19 @@ public:
     // Grids larger than this are refused as damaged input (72 columns x 36 rows x 10 states is
     // 25920 cells); a dimension above it is clamped when read from a file.
     static constexpr qint64 maximumCells = 1 << 18;
+
+    // Limits of a project file, so that a file passed on by someone else can neither crash the
+    // program nor take the machine's memory (see TwSafeXml). The node limit counts the file's
+    // nodes and those that loading adds: the configuration tree's (a node per list item, fixed
+    // parts per output) and the grid's (spindora/project/bench/bench_projectload measures them).
+    // A load within the limits peaks below 900 MB, a load and a save below 1.1 GB. Far above any
+    // real project: a project of 72 x 18 x 4 pictures with an offset for each and 40 hotspots
+    // placed on every second one is 25 MB with 1.5 million nodes at depth 6; it loads in 2 s
+    // with a peak of 460 MB.
+    static constexpr qint64 maximumFileSize = qint64(64) * 1024 * 1024;
+    static constexpr qint64 maximumNodes = qint64(3) * 1000 * 1000;
+    static constexpr int maximumDepth = 256;
+    static TwSafeXml::Limits fileLimits();
 
     TwObjectProject();
     ~TwObjectProject() override;
@@ -211,19 +225,26 @@ public:
     QSize outputSize(bool cropped) const;
 
     // --- Document -----------------------------------------------------------------------------
-    // 0; -1 "File can't be opened!"; -2 not well-formed XML. A failed load changes nothing: the
-    // project file, the document, the configuration and the grid stay as they were.
+    // 0; -1 "File can't be opened!" (also for a file above maximumFileSize or not a regular
+    // file); -2 "Error: ..." for text that is not well-formed XML or that the limits refuse (a
+    // document type or entity declaration, deeper nesting than maximumDepth, more than
+    // maximumNodes), and when memory ran out. A failed load changes nothing: the project file,
+    // the document, the configuration and the grid stay as they were; only when memory ran out
+    // while the new project was being built is the project left empty, without a project file.
+    // Characters XML cannot hold are dropped from the text, with a load warning.
     int load(const QString& fileName, TwProgress* progress) override;
     // Writes to fileName (empty: the current project file) through a temporary file that
     // replaces the old one only when complete; -1 on failure, the project staying modified.
     int save(const QString& fileName, TwProgress* progress) override;
     // Writes the document (after syncImagesToConfig) to fileName without changing the project's
     // own file name or modified state; 0 or -1. The replaced file is left intact on failure.
+    // Characters XML cannot hold are dropped from the document first (TwSafeXml::cleanDocument),
+    // and text that would still not be well-formed XML is never written.
     int writeXml(const QString& fileName);
     // The message of the last failed load, setXml, save, writeXml or processing step (translated).
     QString errorString() const { return m_errorString; }
-    // Replaces the whole document by text; 0, or -2 for text that is not well-formed XML, in
-    // which case nothing changes. The project file stays as it is.
+    // Replaces the whole document by text; 0, or -2 for text that is not well-formed XML or that
+    // the limits of load refuse, in which case nothing changes. The project file stays as it is.
     int setXml(const QString& text);
     QString toXml() const { return documentText(); }
     void syncImagesToConfig();
@@ -237,8 +258,9 @@ public:
 
     // Imports a project file of the older panorama program (.obp) into the project as it stands
     // (TwObjectProjectObp.cpp); the project file becomes the same name with ".rtvr". 0 after an
-    // import (also a partial one), -1 when the file cannot be opened: then the reason goes to
-    // *errorMessage when given, else to the user in a message box.
+    // import (also a partial one), -1 when the file cannot be opened: then the project keeps its
+    // file name and the reason goes to errorString() and *errorMessage. Shows nothing; the window
+    // shows ObpImport::openErrorText with the reason.
     int importObp(const QString& fileName, QString* errorMessage = nullptr);
     // writeXml of this project as a callable for the droplet dialog's setProjectWriter; answers
     // -1 once the project is gone.
@@ -284,6 +306,20 @@ private:
     // Makes a parsed document the project's, with a new configuration and grid built from empty
     // cells, and counts it as saved. Shared by load and setXml.
     void installDocument(const QDomDocument& parsed);
+    // Whether the document's nodes and those its configuration tree would add stay within
+    // maximumNodes; when not, errorString() says so.
+    bool checkBuildCost(const QDomDocument& parsed, const TwSafeXml::ReadInfo& info);
+    // The node the configuration tree of a document is built over.
+    static QDomNode configurationRoot(const QDomDocument& document);
+    // installDocument, then a warning for dropped characters. When memory ran out on the way the
+    // project is left empty (clearDocument) and the answer is false, with errorString() set.
+    bool installParsedDocument(const QDomDocument& parsed, const TwSafeXml::ReadInfo& info);
+    // An empty project: no document, no configuration, no project file, a 1 x 1 grid.
+    void clearDocument();
+    // writeXml; on success *writtenText (when given) is the text written.
+    int writeDocument(const QString& fileName, QString* writtenText);
+    // "Error: %1" with the reader's line and column when it names them.
+    static QString readErrorText(const TwSafeXml::Error& error);
     void rebuildConfiguration();
     // Puts a new empty cell of this project at index.
     void clearCell(int index);
@@ -309,6 +345,12 @@ private:
     QRect stageRect(const TwImage* image, const QRect& rect, int column, int row, int state) const;
     // Notes a failed step of the chain in errorString() and the debug channel.
     void setChainError(const QString& message);
+
+    // What a grid-wide loop's per-cell work reads from the configuration, read once for the loop
+    // (see ConfigurationFreeze in TwObjectProject.cpp); null outside such loops.
+    struct ConfigurationSnapshot;
+    class ConfigurationFreeze;
+    std::unique_ptr<ConfigurationSnapshot> m_snapshot;
 
     QVector<TwObjectImagePtr> m_images;
     int m_rows = 1;

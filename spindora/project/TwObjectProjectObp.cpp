@@ -49,8 +49,6 @@ int TwObjectProject::importObp(const QString& fileName, QString* errorMessage)
         m_errorString = reason;
         if (errorMessage)
             *errorMessage = reason;
-        else
-            ObpImport::showOpenError(nullptr, reason);
     }
     return result;
 }

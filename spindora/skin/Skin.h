@@ -79,10 +79,13 @@ public:
     QVector<SkinElement*> elementsFromXml(const QByteArray& xml, SkinElement* parent, QString* error);
 
     // Parses a skin document (or a clipboard form) as the skin reader does: a document type
-    // declaration (and with it any entity declaration) is refused, and so is nesting deeper than
-    // maxXmlDepth. False with a message for the user ("Error: ...\nLine ..., Column ...").
+    // declaration (and with it any entity declaration) and references to entities are refused,
+    // and so are nesting deeper than maxXmlDepth, more than maxXmlNodes nodes and more than
+    // maxXmlSize bytes. False with a message for the user ("Error: ...\nLine ..., Column ...").
     static bool parseDocument(const QByteArray& xml, QDomDocument* document, QString* message);
     static constexpr int maxXmlDepth = 200;
+    static constexpr qint64 maxXmlNodes = 1000000;
+    static constexpr qint64 maxXmlSize = 32 * 1024 * 1024;
 
     // What went wrong in the last load, readXml or save that failed.
     QString errorString() const { return m_errorString; }

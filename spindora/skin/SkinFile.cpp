@@ -2,6 +2,7 @@
 // and SWF file ("<code name>.png", "<code name>__o.png", "<code name>__a.png", "<code name>.svg",
 // ..., "<code name>.swf") and every sound ("snd_<index>.mp3"). Without an archive (the clipboard
 // form) the pictures and files travel as Base64 text inside the XML.
+#include "spindora/core/TwSafeXml.h"
 #include "spindora/core/TwSystem.h"
 #include "spindora/core/ZipArchive.h"
 #include "spindora/output/TwImageEncoding.h"
@@ -14,7 +15,6 @@
 
 #include <QDomDocument>
 #include <QSettings>
-#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -450,36 +450,18 @@ int Skin::fail(const QString& message)
 
 bool Skin::parseDocument(const QByteArray& xml, QDomDocument* document, QString* message)
 {
-    const auto refuse = [message](const QString& why, qint64 line, qint64 column) {
-        if (message)
-            *message = tr("Error: %1\nLine %2, Column %3").arg(why).arg(line).arg(column);
-        return false;
-    };
-    // Skin files come from other people: before the document is built, one pass refuses what
-    // could make building it costly (entity declarations, which live in a DTD, and deep nesting).
-    QXmlStreamReader scan(xml);
-    scan.setNamespaceProcessing(false);
-    int depth = 0;
-    while (!scan.atEnd()) {
-        const QXmlStreamReader::TokenType token = scan.readNext();
-        if (token == QXmlStreamReader::DTD)
-            return refuse(tr("a document type declaration is not allowed in a skin"), scan.lineNumber(),
-                          scan.columnNumber());
-        if (token == QXmlStreamReader::StartElement && ++depth > maxXmlDepth)
-            return refuse(tr("the elements are nested deeper than %1 levels").arg(maxXmlDepth), scan.lineNumber(),
-                          scan.columnNumber());
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
-    if (scan.hasError())
-        return refuse(scan.errorString(), scan.lineNumber(), scan.columnNumber());
-
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!document->setContent(xml, false, &error, &line, &column))
-        return refuse(error, line, column);
-    return true;
+    // Skin files come from other people: the safe reader refuses document types (and so entity
+    // declarations), references to entities, deep nesting and documents too large to build.
+    TwSafeXml::Limits limits;
+    limits.maximumSize = maxXmlSize;
+    limits.maximumNodes = maxXmlNodes;
+    limits.maximumDepth = maxXmlDepth;
+    TwSafeXml::Error error;
+    if (TwSafeXml::read(xml, limits, document, &error))
+        return true;
+    if (message)
+        *message = tr("Error: %1\nLine %2, Column %3").arg(error.message).arg(error.line).arg(error.column);
+    return false;
 }
 
 QByteArray Skin::writeXml(ZipArchive* archive)

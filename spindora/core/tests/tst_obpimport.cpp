@@ -9,10 +9,8 @@
 #include "spindora/core/RtvConfigObjectInput.h"
 #include "spindora/core/RtvConfigObjectUserdata.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDomDocument>
-#include <QMessageBox>
-#include <QTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -123,7 +121,7 @@ private slots:
     void importFile();
     void unreadableFiles_data();
     void unreadableFiles();
-    void openErrorBox();
+    void openErrorTexts();
 
 private:
     QTemporaryDir m_dir;
@@ -528,26 +526,13 @@ void TestObpImport::unreadableFiles()
     QCOMPARE(project.document.toByteArray(), before);
 }
 
-void TestObpImport::openErrorBox()
+void TestObpImport::openErrorTexts()
 {
-    QString title;
-    QString text;
-    QString detail;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&]() {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            text = box->text();
-            detail = box->informativeText();
-            box->accept();
-        }
-    });
-    closer.start(20);
-    ObpImport::showOpenError(nullptr, QStringLiteral("The file \"x.obp\" does not exist."));
-    QCOMPARE(title, QStringLiteral("VANTOR Spindora"));
-    QCOMPARE(text, QStringLiteral("Orbicam file can't be opened!"));
-    QCOMPARE(detail, QStringLiteral("The file \"x.obp\" does not exist."));
+    // What the window's critical box shows; the import itself shows nothing.
+    QCOMPARE(ObpImport::openErrorTitle(), QStringLiteral("VANTOR Spindora"));
+    QCOMPARE(ObpImport::openErrorText(), QStringLiteral("Orbicam file can't be opened!"));
 }
 
-QTEST_MAIN(TestObpImport)
+// Without widgets: the import must not need them.
+QTEST_GUILESS_MAIN(TestObpImport)
 #include "tst_obpimport.moc"

@@ -22,6 +22,11 @@ private slots:
     void errors();
     void evaluationsShareNothing();
     void manyEvaluationsStayFast();
+    void gridMatchesSingleEvaluations_data();
+    void gridMatchesSingleEvaluations();
+    void gridStops_data();
+    void gridStops();
+    void largeGridTakesSeconds();
 };
 
 void TestFileNamePattern::initTestCase()
@@ -167,6 +172,99 @@ void TestFileNamePattern::manyEvaluationsStayFast()
     }
     qInfo("216 evaluations: %lld ms", clock.elapsed());
     QVERIFY(clock.elapsed() < 20000);
+}
+
+void TestFileNamePattern::gridMatchesSingleEvaluations_data()
+{
+    QTest::addColumn<QString>("pattern");
+
+    QTest::newRow("default pattern") << "'vase_' + + (row) + '_' + (column) + '.jpg'";
+    QTest::newRow("padding and dimensions") << "lfill(column, 3, '0') + rfill(state, 2) + anims + anim + columns";
+    QTest::newRow("user data") << "title + '_' + column";
+    QTest::newRow("script error") << "column == 3 ? missing : 'ok' + row";
+    // Each cell must see a fresh global object, whatever the cell before did to it.
+    QTest::newRow("assignment to a new global") << "var v = typeof leak; leak = column; v + leak";
+    QTest::newRow("declared variable") << "var n; n = (n || 0) + 1; n";
+    QTest::newRow("function declaration") << "typeof f + (function() { return 1; })(); function f() {}";
+    QTest::newRow("replaced helper") << "var t = typeof rfill; rfill = null; t";
+    QTest::newRow("deleted standard object") << "var m = typeof Math; delete Math; m";
+    QTest::newRow("overwritten coordinate") << "var c = column; columns = 1; column = 99; c + '/' + rows";
+}
+
+void TestFileNamePattern::gridMatchesSingleEvaluations()
+{
+    QFETCH(QString, pattern);
+
+    QDomDocument document;
+    QVERIFY(document.setContent(QStringLiteral("<rotavueconfig><object><userdata><title>Vase</title></userdata>"
+                                               "</object></rotavueconfig>")));
+    RtvConfigObject root(document);
+    const TwFileNamePatternGrid grid = TwFileNamePattern::evaluateGrid(pattern, 5, 3, 2, 2, &root);
+    QVERIFY(!grid.timedOut);
+    QCOMPARE(grid.names.size(), 60);
+    QString firstError;
+    for (int index = 0; index < 60; ++index) {
+        const int column = index % 5;
+        const int row = index / 5 % 3;
+        const int state = index / 15 % 2;
+        const int animation = index / 30;
+        const TwFileNamePatternResult single =
+            TwFileNamePattern::evaluate(pattern, column, row, state, animation, 5, 3, 2, 2, &root);
+        QCOMPARE(grid.names.at(index), single.text);
+        if (firstError.isEmpty())
+            firstError = single.error;
+    }
+    QCOMPARE(grid.error, firstError);
+}
+
+void TestFileNamePattern::gridStops_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("totalTimeoutMs");
+    QTest::addColumn<bool>("firstNamed");
+
+    QTest::newRow("endless") << "while (true) {}" << 300 << 60000 << false;
+    // 20 ms a cell: the first cells get names before the grid's time runs out.
+    QTest::newRow("slow") << "var e = Date.now() + 20; while (Date.now() < e) {} 'n' + column" << 10000 << 300
+                          << true;
+}
+
+void TestFileNamePattern::gridStops()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, totalTimeoutMs);
+    QFETCH(bool, firstNamed);
+
+    QElapsedTimer clock;
+    clock.start();
+    const TwFileNamePatternGrid grid =
+        TwFileNamePattern::evaluateGrid(pattern, 100, 100, 1, 1, nullptr, timeoutMs, totalTimeoutMs);
+    qInfo("stopped after %lld ms", clock.elapsed());
+    QVERIFY(grid.timedOut);
+    QVERIFY(!grid.error.isEmpty());
+    QCOMPARE(grid.names.size(), 10000);
+    QCOMPARE(grid.names.first().isEmpty(), !firstNamed);
+    if (firstNamed)
+        QCOMPARE(grid.names.first(), QStringLiteral("n0"));
+    QVERIFY(grid.names.last().isEmpty());
+}
+
+void TestFileNamePattern::largeGridTakesSeconds()
+{
+    // A quarter of a million cells, the largest grid a project holds, used to take a fresh engine
+    // each: some 90 seconds for a file of 150 bytes.
+    QElapsedTimer clock;
+    clock.start();
+    const TwFileNamePatternGrid grid = TwFileNamePattern::evaluateGrid(
+        QStringLiteral("'img_' + (row) + '_' + (column) + '.jpg'"), 512, 512, 1, 1, nullptr, 1000, 600000);
+    qInfo("262144 names: %lld ms", clock.elapsed());
+    QVERIFY(!grid.timedOut);
+    QCOMPARE(grid.names.size(), 262144);
+    QCOMPARE(grid.names.at(513), QStringLiteral("img_1_1.jpg"));
+    QCOMPARE(grid.names.last(), QStringLiteral("img_511_511.jpg"));
+    QVERIFY(clock.elapsed() < 45000);
 }
 
 QTEST_GUILESS_MAIN(TestFileNamePattern)

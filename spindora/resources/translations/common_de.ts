@@ -780,6 +780,41 @@
     </message>
 </context>
 <context>
+    <name>TwSafeXml</name>
+    <message>
+        <source>There is not enough memory to read the document.</source>
+        <translation>Es ist nicht genügend Speicher vorhanden, um das Dokument zu lesen.</translation>
+    </message>
+    <message>
+        <source>The document declares a document type or entities, which is not allowed.</source>
+        <translation>Das Dokument deklariert einen Dokumenttyp oder Entitäten, was nicht erlaubt ist.</translation>
+    </message>
+    <message>
+        <source>The document refers to an entity, which is not allowed.</source>
+        <translation>Das Dokument verweist auf eine Entität, was nicht erlaubt ist.</translation>
+    </message>
+    <message>
+        <source>Elements are nested more than %1 levels deep.</source>
+        <translation>Elemente sind mehr als %1 Ebenen tief verschachtelt.</translation>
+    </message>
+    <message>
+        <source>The document has more than %1 elements, attributes and texts.</source>
+        <translation>Das Dokument hat mehr als %1 Elemente, Attribute und Texte.</translation>
+    </message>
+    <message>
+        <source>Written back with its indentation the document would be longer than %1 characters; it is nested too deeply for its size.</source>
+        <translation>Mit Einrückung zurückgeschrieben wäre das Dokument länger als %1 Zeichen; es ist für seine Größe zu tief verschachtelt.</translation>
+    </message>
+    <message>
+        <source>The document is larger than %1 bytes.</source>
+        <translation>Das Dokument ist größer als %1 Byte.</translation>
+    </message>
+    <message>
+        <source>The document is longer than %1 characters.</source>
+        <translation>Das Dokument ist länger als %1 Zeichen.</translation>
+    </message>
+</context>
+<context>
     <name>TwTiledImage</name>
     <message>
         <source>Image size %1 x %2 is too large</source>

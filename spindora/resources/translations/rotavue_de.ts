@@ -20,14 +20,6 @@ Line %2, Column %3</source>
 Zeile %2, Spalte %3</translation>
     </message>
     <message>
-        <source>a document type declaration is not allowed in a skin</source>
-        <translation>eine Dokumenttyp-Deklaration ist in einem Skin nicht erlaubt</translation>
-    </message>
-    <message>
-        <source>the elements are nested deeper than %1 levels</source>
-        <translation>die Elemente sind tiefer als %1 Ebenen verschachtelt</translation>
-    </message>
-    <message>
         <source>The skin could not be saved as %1: %2</source>
         <translation>Der Skin konnte nicht als %1 gespeichert werden: %2</translation>
     </message>
@@ -92,10 +84,6 @@ Zeile %2, Spalte %3</translation>
         <translation>Der Ausschnitt von %1 x %2 Pixeln konnte nicht erstellt werden: nicht genügend Speicher.</translation>
     </message>
     <message>
-        <source>Levels could not be applied to a picture of %1 x %2 pixels: not enough memory.</source>
-        <translation>Die Tonwerte konnten nicht auf ein Bild von %1 x %2 Pixeln angewandt werden: nicht genügend Speicher.</translation>
-    </message>
-    <message>
         <source>A picture of %1 x %2 pixels could not be copied: not enough memory.</source>
         <translation>Ein Bild von %1 x %2 Pixeln konnte nicht kopiert werden: nicht genügend Speicher.</translation>
     </message>
@@ -142,6 +130,41 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>Loading Thumbnails</source>
         <translation>Miniaturen werden geladen</translation>
+    </message>
+    <message>
+        <source>The file-name pattern was stopped after %1 ms for %2 of %3 pictures: %4</source>
+        <translation>Das Dateinamenmuster wurde nach %1 ms für %2 von %3 Bildern angehalten: %4</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fehler: %1</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to load the project.</source>
+        <translation>Es ist nicht genügend Speicher vorhanden, um das Projekt zu laden.</translation>
+    </message>
+    <message>
+        <source>The file is larger than %1 MB, or still growing; it is not a project.</source>
+        <translation>Die Datei ist größer als %1 MB oder wächst noch; sie ist kein Projekt.</translation>
+    </message>
+    <message>
+        <source>The project would hold more than %1 elements, texts and settings once loaded.</source>
+        <translation>Das Projekt hätte nach dem Laden mehr als %1 Elemente, Texte und Einstellungen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n character(s) that a project file cannot hold were removed.</source>
+        <translation>
+            <numerusform>%n Zeichen, das eine Projektdatei nicht aufnehmen kann, wurde entfernt.</numerusform>
+            <numerusform>%n Zeichen, die eine Projektdatei nicht aufnehmen kann, wurden entfernt.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The project cannot be saved, its document is not well-formed XML: %1</source>
+        <translation>Das Projekt kann nicht gespeichert werden, sein Dokument ist kein wohlgeformtes XML: %1</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to save the project.</source>
+        <translation>Es ist nicht genügend Speicher vorhanden, um das Projekt zu speichern.</translation>
     </message>
 </context>
 </TS>
