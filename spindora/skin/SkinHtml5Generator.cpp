@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 
 #include <queue>
 
@@ -74,6 +75,17 @@ QString fill(const QString& pattern, const QStringList& args)
 QString num(int value)
 {
     return QString::number(value);
+}
+
+// Whether data are an XML document whose root element is "svg".
+bool isSvgDocument(const QByteArray& data)
+{
+    QXmlStreamReader reader(data);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return reader.name() == QLatin1String("svg");
+    }
+    return false;
 }
 
 } // namespace
@@ -464,18 +476,22 @@ void SkinHtml5Generator::addImageFile(const QString& path, const QByteArray& dat
 void SkinHtml5Generator::addSvgImage(const QString& path, const QByteArray& svg, int width, int height, bool preload)
 {
     QByteArray data = svg;
-    bool bad = false;
     if (data.size() >= 2 && uchar(data.at(0)) == 0x1f && uchar(data.at(1)) == 0x8b) {
         data = gunzipData(data);
-        if (data.isEmpty()) {
+        if (data.isEmpty())
             report(tr("The compressed SVG data of \"%1\" do not inflate; the picture is drawn empty.").arg(path));
-            bad = true;
-        }
+    } else if (!isSvgDocument(data)) {
+        report(tr("The SVG data of \"%1\" are no SVG document; the picture is drawn empty.").arg(path));
+        data.clear();
     }
-    QImage picture = renderSvgToImage(data.isNull() ? QByteArray("") : data, width, height);
+    if (data.isEmpty()) {
+        // Drawn empty: a valid, empty SVG document and a transparent picture of the element's size.
+        width = qBound(1, width, 4096);
+        height = qBound(1, height, 4096);
+        data = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\"/>").arg(width).arg(height).toUtf8();
+    }
+    QImage picture = renderSvgToImage(data, width, height);
     if (picture.isNull()) {
-        if (!bad)
-            report(tr("The SVG data of \"%1\" do not render; the picture is drawn empty.").arg(path));
         picture = QImage(qBound(1, width, 4096), qBound(1, height, 4096), QImage::Format_ARGB32);
         picture.fill(Qt::transparent);
     }

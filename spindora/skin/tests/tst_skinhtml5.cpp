@@ -12,6 +12,7 @@
 #include "spindora/testsupport/ToolAvailability.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 using namespace SkinTest;
 
@@ -191,6 +193,7 @@ private slots:
     void writeImagesDecode();
     void writeImagesFailure();
     void copyForGeneration();
+    void generateWhileEditing();
     void hostileIdsEscaped();
     void browserKitchenSink();
     void browserHostileIds();
@@ -1047,15 +1050,24 @@ void TestSkinHtml5::badInput()
     QTemporaryDir dir;
     QStringList problems;
     generateInto(skin, dir.path(), &problems);
-    QVERIFY(problems.size() >= 4);
+    QCOMPARE(problems.size(), 6);
     QProcess node;
     node.start(ToolTest::find("node"), {"--check", dir.path() + "/skin.js"});
     QVERIFY(node.waitForFinished(60000));
     QVERIFY2(node.exitCode() == 0, node.readAllStandardError().constData());
-    // Every picture written decodes.
+    // Every picture written decodes; bad SVG data become an empty SVG document.
     QDir images(dir.path() + "/images");
     for (const QString& name : images.entryList({"*.png"}, QDir::Files))
         QVERIFY2(!QImage(images.filePath(name)).isNull(), qPrintable(name));
+    const QStringList svgs = images.entryList({"*.svg"}, QDir::Files);
+    QCOMPARE(svgs.size(), 2);
+    for (const QString& name : svgs) {
+        QFile file(images.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDomDocument document;
+        QVERIFY2(document.setContent(&file), qPrintable(name));
+        QCOMPARE(document.documentElement().tagName(), QStringLiteral("svg"));
+    }
 }
 
 void TestSkinHtml5::writeImagesDecode()
@@ -1149,6 +1161,30 @@ void TestSkinHtml5::copyForGeneration()
     SkinHtml5Generator direct("images");
     skin.prepareCodeIds();
     QCOMPARE(withoutDate(copied), withoutDate(direct.generate(&skin)));
+}
+
+void TestSkinHtml5::generateWhileEditing()
+{
+    // The live preview's way: copy on the editing thread, generate from the copy on a worker
+    // while the original is edited (run under the tsan preset to see the absence of races).
+    Skin skin;
+    buildKitchenSink(skin);
+    std::unique_ptr<Skin> copy = SkinHtml5Generator::copySkinForGeneration(&skin);
+    QStringList lines;
+    std::thread worker([&] {
+        SkinHtml5Generator generator("images");
+        lines = generator.generate(copy.get());
+    });
+    for (int i = 0; i < 200; ++i) {
+        for (SkinElement* child : skin.rootElement()->children()) {
+            child->setId(child->id() + QLatin1Char('x'));
+            child->setX(child->x() + 1);
+        }
+        skin.prepareCodeIds();
+    }
+    worker.join();
+    QVERIFY(lines.size() > 100);
+    QVERIFY(lines.join('\n').contains("this._panel=document.createElement('div');"));
 }
 
 void TestSkinHtml5::hostileIdsEscaped()
