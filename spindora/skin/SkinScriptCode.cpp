@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QtEndian>
 
+#include <cmath>
+
 namespace {
 
 struct Placeholder {
@@ -118,6 +120,9 @@ double scriptDoubleValue(const QString& text)
 
 QString scriptNumber(double value)
 {
+    // "nan" and "inf" would be undefined names in the script and throw where they are used.
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
     return QString::number(value, 'g', 6);
 }
 

@@ -29,7 +29,8 @@ int scriptIntValue(const QString& text);
 double scriptDoubleValue(const QString& text);
 // "rgba(r,g,b,alpha)" with the alpha as a fraction.
 QString cssRgba(const QColor& color);
-// A number as skin.js writes it: six significant digits, no trailing zeros.
+// A number as skin.js writes it: six significant digits, no trailing zeros; 0 for a value
+// that is not finite.
 QString scriptNumber(double value);
 
 // The body of a single-quoted JavaScript literal that also stands in an HTML page: backslash,

@@ -134,6 +134,32 @@ void buildHostileSkin(Skin& skin, const QString& text)
     addElement<SkinElementHotspot>(skin, root, QStringLiteral("last"));
 }
 
+// Empty and repeated ids, targets that match nothing or do not compile, a missing picture,
+// SVG data that do not inflate or are no SVG, numbers that are not finite.
+void buildBadSkin(Skin& skin)
+{
+    SkinElement* root = skin.rootElement();
+    addElement<SkinElementResizable>(skin, root, QString());
+    addElement<SkinElementResizable>(skin, root, QString());
+    addElement<SkinElementResizable>(skin, root, "same");
+    auto* same = addElement<SkinElementResizable>(skin, root, "same");
+    addAction(same, 32, 3, {}, {}, "nothing");
+    addAction(same, 32, 3, {}, {}, "#[unclosed");
+    addAction(same, 32, 3, {}, {}, "%a(b");
+    addElement<SkinElementResizable>(skin, root, "a(b"); // an exact id that is no pattern
+    auto* image = addElement<SkinElementImage>(skin, root, "img");
+    Q_UNUSED(image) // no picture
+    auto* svg = addElement<SkinElementSvg>(skin, root, "svg");
+    svg->setSvgNormal(QByteArrayLiteral("\x1f\x8b\x08\x00garbage-garbage-garbage"));
+    svg->setSvgOver("not an svg at all");
+    svg->setWidth(10);
+    svg->setHeight(10);
+    auto* odd = addElement<SkinElementResizable>(skin, root, "odd");
+    odd->setAngle(qQNaN());
+    odd->setScaleX(qInf());
+    addModifier(odd, 1, 1, qQNaN(), qInf());
+}
+
 const char* const hostileTexts[] = {
     "x');window.skinTestInjected=true;//",
     "x\\');window.skinTestInjected=true;//",
@@ -197,6 +223,7 @@ private slots:
     void hostileIdsEscaped();
     void browserKitchenSink();
     void browserHostileIds();
+    void browserBadInput();
 };
 
 void TestSkinHtml5::initTestCase()
@@ -254,6 +281,10 @@ void TestSkinHtml5::numbers()
 void TestSkinHtml5::colours()
 {
     QCOMPARE(cssRgba(QColor(1, 2, 3, 255)), QStringLiteral("rgba(1,2,3,1)"));
+    QCOMPARE(scriptNumber(0.7f), QStringLiteral("0.7"));
+    QCOMPARE(scriptNumber(1e-5), QStringLiteral("1e-05"));
+    QCOMPARE(scriptNumber(qQNaN()), QStringLiteral("0"));
+    QCOMPARE(scriptNumber(qInf()), QStringLiteral("0"));
     QCOMPARE(cssRgba(QColor(1, 2, 3, 128)), QStringLiteral("rgba(1,2,3,0.501961)"));
     QCOMPARE(cssRgba(QColor(1, 2, 3, 0)), QStringLiteral("rgba(1,2,3,0)"));
     QCOMPARE(stripEmptyConcatenation(QStringLiteral("\"\"+x+\"\"")), QStringLiteral("x"));
@@ -1032,25 +1063,11 @@ void TestSkinHtml5::badInput()
     if (!ToolTest::has("node"))
         SKIP_WITHOUT_TOOL("node (Debian package nodejs) is not installed");
     Skin skin;
-    SkinElement* root = skin.rootElement();
-    addElement<SkinElementResizable>(skin, root, QString());
-    addElement<SkinElementResizable>(skin, root, QString());
-    addElement<SkinElementResizable>(skin, root, "same");
-    auto* same = addElement<SkinElementResizable>(skin, root, "same");
-    addAction(same, 32, 3, {}, {}, "nothing");
-    addAction(same, 32, 3, {}, {}, "#[unclosed");
-    addAction(same, 32, 3, {}, {}, "%a(b");
-    auto* image = addElement<SkinElementImage>(skin, root, "img");
-    Q_UNUSED(image) // no picture
-    auto* svg = addElement<SkinElementSvg>(skin, root, "svg");
-    svg->setSvgNormal(QByteArray("\x1f\x8b\x08\x00garbage-garbage-garbage", 29));
-    svg->setSvgOver("not an svg at all");
-    svg->setWidth(10);
-    svg->setHeight(10);
+    buildBadSkin(skin);
     QTemporaryDir dir;
     QStringList problems;
     generateInto(skin, dir.path(), &problems);
-    QCOMPARE(problems.size(), 6);
+    QCOMPARE(problems.size(), 5);
     QProcess node;
     node.start(ToolTest::find("node"), {"--check", dir.path() + "/skin.js"});
     QVERIFY(node.waitForFinished(60000));
@@ -1258,6 +1275,25 @@ void TestSkinHtml5::browserHostileIds()
         QVERIFY2(!result.value("injected").toBool(), hostile);
         QVERIFY2(result.value("errors").toArray().isEmpty(), json.constData());
     }
+}
+
+void TestSkinHtml5::browserBadInput()
+{
+    const QString browser = chromium();
+    if (browser.isEmpty())
+        SKIP_WITHOUT_TOOL("chromium is not installed");
+    Skin skin;
+    buildBadSkin(skin);
+    QTemporaryDir dir;
+    generateInto(skin, dir.path());
+    QString failure;
+    const QJsonObject result = runInBrowser(browser, dir.path(), &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Compact);
+    QVERIFY2(result.value("built").toBool(), json.constData());
+    QVERIFY2(result.value("errors").toArray().isEmpty(), json.constData());
+    QVERIFY2(result.value("exceptions").toArray().isEmpty(), json.constData());
+    QVERIFY2(result.value("brokenImages").toArray().isEmpty(), json.constData());
 }
 
 QTEST_GUILESS_MAIN(TestSkinHtml5)
