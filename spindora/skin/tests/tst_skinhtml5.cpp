@@ -2,6 +2,7 @@
 // and state events, modifiers, events and actions line by line; the whole script of the kitchen
 // sink through node --check and in headless Chromium against the stand-in player; hostile ids;
 // bad gzip and bad pictures; the image files through independent decoders.
+#include "SkinBrowserTest.h"
 #include "SkinTestSupport.h"
 
 #include "spindora/output/TwImageEncoding.h"
@@ -27,13 +28,9 @@
 #include <thread>
 
 using namespace SkinTest;
+using namespace SkinBrowserTest;
 
 namespace {
-
-QString browserFolder()
-{
-    return QStringLiteral(SKIN_BROWSER_TEST_DIR);
-}
 
 // Lines without the date line (the fourth), which is not deterministic.
 QStringList withoutDate(QStringList lines)
@@ -54,59 +51,10 @@ QStringList generateInto(Skin& skin, const QString& folder, QStringList* problem
     QFile script(folder + QStringLiteral("/skin.js"));
     if (script.open(QIODevice::WriteOnly | QIODevice::Truncate))
         script.write(lines.join(QLatin1Char('\n')).toUtf8());
-    for (const char* name : {"skintest.html", "standin-player.js"}) {
-        QFile::remove(folder + QLatin1Char('/') + QLatin1String(name));
-        QFile::copy(browserFolder() + QLatin1Char('/') + QLatin1String(name), folder + QLatin1Char('/') + QLatin1String(name));
-    }
+    SkinBrowserTest::copyTestPage(folder);
     if (problems)
         *problems = generator.problems();
     return lines;
-}
-
-QString chromium()
-{
-    for (const char* name : {"chromium", "chromium-browser", "google-chrome"})
-        if (ToolTest::has(QLatin1String(name)))
-            return ToolTest::find(QLatin1String(name));
-    return QString();
-}
-
-// Loads the test page of folder in headless Chromium and answers the page's JSON outcome.
-QJsonObject runInBrowser(const QString& browser, const QString& folder, QString* failure)
-{
-    QTemporaryDir profile;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                            QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
-                            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-                            QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile.path(),
-                            QStringLiteral("--allow-file-access-from-files"), QStringLiteral("--virtual-time-budget=3000"),
-                            QStringLiteral("--dump-dom"),
-                            QUrl::fromLocalFile(folder + QStringLiteral("/skintest.html")).toString()});
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        *failure = QStringLiteral("Chromium did not finish");
-        return {};
-    }
-    const QString dom = QString::fromUtf8(process.readAllStandardOutput());
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("<pre id=\"result\">(.*?)</pre>"), QRegularExpression::DotMatchesEverythingOption).match(dom);
-    if (!match.hasMatch()) {
-        QStringList errors = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'));
-        errors = errors.filter(QRegularExpression(QStringLiteral("^(?!.*dbus)")));
-        *failure = QStringLiteral("no result in the page: ") + dom.left(2000) + errors.join(QLatin1Char('\n')).left(3000);
-        return {};
-    }
-    QString json = match.captured(1);
-    json.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
-    json.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&amp;"), QLatin1String("&"));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (!document.isObject())
-        *failure = QStringLiteral("result is no JSON: ") + json;
-    return document.object();
 }
 
 // A skin with every id, address, node id, proxy and template id set to text.
