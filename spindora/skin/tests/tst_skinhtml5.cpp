@@ -420,6 +420,28 @@ void TestSkinHtml5::svgImages()
     QCOMPARE(qAlpha(empty.pixel(3, 3)), 0);
     QCOMPARE(bad.problems().size(), 1);
 
+    // Svg state swaps: ".svg" files, or with svgToPng ".png" files only.
+    for (const bool toPng : {false, true}) {
+        Skin skin;
+        auto* svg = addElement<SkinElementSvg>(skin, skin.rootElement(), "s");
+        svg->setSvgNormal(halfRedSvg());
+        svg->setSvgOver(gzip(blueCircleSvg()));
+        svg->setWidth(16);
+        svg->setHeight(16);
+        skin.prepareCodeIds();
+        SkinHtml5Generator g("img");
+        g.svgToPng = toPng;
+        SkinHtml5Generator::EventCodeSet events;
+        g.appendElementStateEvents(svg, events);
+        const QString extension = toPng ? ".png" : ".svg";
+        QCOMPARE(events.mouseOver, QStringList({"me._s__img.src=basePath + 'img/s__o" + extension + "';"}));
+        QCOMPARE(events.mouseOut, QStringList({"me._s__img.src=basePath + 'img/s" + extension + "';"}));
+        QCOMPARE(g.imageFiles.keys(), toPng ? QStringList({"img/s__o.png"}) : QStringList({"img/s__o.png", "img/s__o.svg"}));
+        QCOMPARE(g.preloadList, QStringList({"img/s__o" + extension}));
+        if (!toPng)
+            QCOMPARE(g.imageFiles.value("img/s__o.svg"), blueCircleSvg());
+    }
+
     QCOMPARE(generator.imageFolder, QStringLiteral("img"));
     QCOMPARE(SkinHtml5Generator(QStringLiteral("a\\b//")).imageFolder.size(), QStringLiteral("a\\b/").size());
 }
@@ -589,6 +611,17 @@ void TestSkinHtml5::textBuilder()
                                    "}", "this._t.twUpdateText();", "this._t.appendChild(this._t__text);",
                                }));
     QCOMPARE(generator.timerCode, QStringList({"this._t.twUpdateText();"}));
+
+    // Sized to the text with the pivot on the right: the left edge moves by the whole difference.
+    text->setAutoSize(true);
+    text->setWordWrap(false);
+    text->setCenter(5);
+    generator.code.clear();
+    generator.buildText(text);
+    QVERIFY(generator.code.contains("\tthis.style.left=(-1 + (100-this.offsetWidth)) + 'px';"));
+    QVERIFY(generator.code.contains("this.twUpdatePosition();"));
+    QVERIFY(generator.code.contains("hs+='width: auto;';") && generator.code.contains("hs+='height: auto;';"));
+    text->setAutoSize(false);
 
     text->setText("a\nb");
     generator.code.clear();
