@@ -55,7 +55,9 @@ inline QJsonObject runInBrowser(const QString& browser, const QString& folder, Q
                             QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
                             QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
                             QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile.path(),
-                            QStringLiteral("--allow-file-access-from-files"), QStringLiteral("--virtual-time-budget=3000"),
+                            QStringLiteral("--allow-file-access-from-files"),
+                            // No name resolves: addresses in a skin never reach the network.
+                            QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND"), QStringLiteral("--virtual-time-budget=3000"),
                             QStringLiteral("--dump-dom"),
                             QUrl::fromLocalFile(folder + QStringLiteral("/skintest.html")).toString()});
     if (!process.waitForFinished(120000)) {
