@@ -41,10 +41,11 @@ QStringList withoutDate(QStringList lines)
 }
 
 // Generates the skin into folder: skin.js, the images, the test page and the stand-in player.
-QStringList generateInto(Skin& skin, const QString& folder, QStringList* problems = nullptr)
+QStringList generateInto(Skin& skin, const QString& folder, QStringList* problems = nullptr, bool svgToPng = false)
 {
     skin.prepareCodeIds();
     SkinHtml5Generator generator(QStringLiteral("images"));
+    generator.svgToPng = svgToPng;
     const QStringList lines = generator.generate(&skin);
     QStringList written;
     generator.writeImages(folder, &written);
@@ -1012,14 +1013,16 @@ void TestSkinHtml5::kitchenSinkNodeCheck()
 {
     if (!ToolTest::has("node"))
         SKIP_WITHOUT_TOOL("node (Debian package nodejs) is not installed");
-    Skin skin;
-    buildKitchenSink(skin);
-    QTemporaryDir dir;
-    generateInto(skin, dir.path());
-    QProcess node;
-    node.start(ToolTest::find("node"), {"--check", dir.path() + "/skin.js"});
-    QVERIFY(node.waitForFinished(60000));
-    QVERIFY2(node.exitCode() == 0, node.readAllStandardError().constData());
+    for (const bool svgToPng : {false, true}) {
+        Skin skin;
+        buildKitchenSink(skin);
+        QTemporaryDir dir;
+        generateInto(skin, dir.path(), nullptr, svgToPng);
+        QProcess node;
+        node.start(ToolTest::find("node"), {"--check", dir.path() + "/skin.js"});
+        QVERIFY(node.waitForFinished(60000));
+        QVERIFY2(node.exitCode() == 0, node.readAllStandardError().constData());
+    }
 }
 
 void TestSkinHtml5::deterministicAndUntouched()
@@ -1220,22 +1223,24 @@ void TestSkinHtml5::browserKitchenSink()
     const QString browser = chromium();
     if (browser.isEmpty())
         SKIP_WITHOUT_TOOL("chromium is not installed");
-    Skin skin;
-    buildKitchenSink(skin);
-    QTemporaryDir dir;
-    generateInto(skin, dir.path());
-    QString failure;
-    const QJsonObject result = runInBrowser(browser, dir.path(), &failure);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Compact);
-    QVERIFY2(result.value("built").toBool(), json.constData());
-    QVERIFY2(result.value("errors").toArray().isEmpty(), json.constData());
-    QVERIFY2(result.value("exceptions").toArray().isEmpty(), json.constData());
-    QVERIFY2(result.value("brokenImages").toArray().isEmpty(), json.constData());
-    QVERIFY2(result.value("elements").toInt() >= 10, json.constData());
-    QVERIFY2(result.value("hotspots").toInt() >= 1, json.constData());
-    QVERIFY2(result.value("handlersRun").toInt() > 10, json.constData());
-    QVERIFY2(result.value("calls").toInt() > 0, json.constData());
+    for (const bool svgToPng : {false, true}) {
+        Skin skin;
+        buildKitchenSink(skin);
+        QTemporaryDir dir;
+        generateInto(skin, dir.path(), nullptr, svgToPng);
+        QString failure;
+        const QJsonObject result = runInBrowser(browser, dir.path(), &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Compact);
+        QVERIFY2(result.value("built").toBool(), json.constData());
+        QVERIFY2(result.value("errors").toArray().isEmpty(), json.constData());
+        QVERIFY2(result.value("exceptions").toArray().isEmpty(), json.constData());
+        QVERIFY2(result.value("brokenImages").toArray().isEmpty(), json.constData());
+        QVERIFY2(result.value("elements").toInt() >= 10, json.constData());
+        QVERIFY2(result.value("hotspots").toInt() >= 1, json.constData());
+        QVERIFY2(result.value("handlersRun").toInt() > 10, json.constData());
+        QVERIFY2(result.value("calls").toInt() > 0, json.constData());
+    }
 }
 
 void TestSkinHtml5::browserHostileIds()
