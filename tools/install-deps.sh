@@ -3,6 +3,8 @@
 # Runs apt-get as root, or through sudo.
 set -eu
 
+# nodejs and chromium: the skin script tests check skin.js with node --check and run it in
+# headless Chromium against the stand-in player.
 packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
@@ -13,6 +15,7 @@ packages="
   libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl pngcheck imagemagick
   locales-all
   desktop-file-utils libglib2.0-bin zip unzip lame python3 libvips-tools
+  nodejs chromium
 "
 
 missing=""

@@ -307,3 +307,5 @@ private:
 // inflated first (up to a bound; data that does not inflate renders nothing); a size above the
 // image engine's pixel limit gives a null picture.
 QImage renderSvgToImage(const QByteArray& svg, int width, int height);
+// gzip data inflated; empty when they do not inflate whole within the SVG bound (32 MB).
+QByteArray gunzipBounded(const QByteArray& data);

@@ -16,7 +16,20 @@ namespace {
 // No SVG of a skin comes near this; a gzip bomb stops here.
 constexpr int maxInflatedSvg = 32 << 20;
 
-// The gzip data inflated; empty when they do not inflate whole within the bound.
+// Without the plugin every SVG renders as nothing; say so once, where it is visible.
+bool svgPluginPresent()
+{
+    static const bool present = [] {
+        const bool found = QImageReader::supportedImageFormats().contains("svg");
+        if (!found)
+            qCWarning(lcSkin) << "Qt's SVG image plugin (package libqt5svg5) is missing: SVG elements render empty";
+        return found;
+    }();
+    return present;
+}
+
+} // namespace
+
 QByteArray gunzipBounded(const QByteArray& data)
 {
     z_stream stream {};
@@ -46,20 +59,6 @@ QByteArray gunzipBounded(const QByteArray& data)
     inflateEnd(&stream);
     return status == Z_STREAM_END ? out : QByteArray();
 }
-
-// Without the plugin every SVG renders as nothing; say so once, where it is visible.
-bool svgPluginPresent()
-{
-    static const bool present = [] {
-        const bool found = QImageReader::supportedImageFormats().contains("svg");
-        if (!found)
-            qCWarning(lcSkin) << "Qt's SVG image plugin (package libqt5svg5) is missing: SVG elements render empty";
-        return found;
-    }();
-    return present;
-}
-
-} // namespace
 
 QImage renderSvgToImage(const QByteArray& svg, int width, int height)
 {

@@ -8,6 +8,7 @@
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinElementKinds.h"
 #include "spindora/skin/SkinFlashXmlWriter.h"
+#include "spindora/skin/SkinHtml5Generator.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -68,6 +69,14 @@ void checkLoaded(Skin& skin)
     check(secondArchive.count() == archive.count());
     for (int i = 0; i < archive.count(); ++i)
         check(secondArchive.entry(i).name == archive.entry(i).name);
+
+    // The HTML5 skin script of any skin: one text line per entry.
+    const std::unique_ptr<Skin> copy = SkinHtml5Generator::copySkinForGeneration(&skin);
+    SkinHtml5Generator html5(QStringLiteral("images"));
+    const QStringList script = html5.generate(copy.get());
+    check(script.size() > 100);
+    for (const QString& line : script)
+        check(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')));
 }
 
 void checkFailure(int result, const Skin& skin)
