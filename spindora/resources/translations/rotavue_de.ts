@@ -37,6 +37,33 @@ Zeile %2, Spalte %3</translation>
     </message>
 </context>
 <context>
+    <name>SkinHtml5Generator</name>
+    <message>
+        <source>The target &quot;%1&quot; of an action of the element &quot;%2&quot; is no valid regular expression; the action is left out.</source>
+        <translation>Das Ziel „%1“ einer Aktion des Elements „%2“ ist kein gültiger regulärer Ausdruck; die Aktion wird ausgelassen.</translation>
+    </message>
+    <message>
+        <source>The target &quot;%1&quot; of an action of the element &quot;%2&quot; matches no element; the action is left out.</source>
+        <translation>Das Ziel „%1“ einer Aktion des Elements „%2“ trifft kein Element; die Aktion wird ausgelassen.</translation>
+    </message>
+    <message>
+        <source>The picture of the element &quot;%1&quot; is missing or does not decode; it is drawn empty.</source>
+        <translation>Das Bild des Elements „%1“ fehlt oder lässt sich nicht dekodieren; es wird leer gezeichnet.</translation>
+    </message>
+    <message>
+        <source>The compressed SVG data of &quot;%1&quot; do not inflate; the picture is drawn empty.</source>
+        <translation>Die komprimierten SVG-Daten von „%1“ lassen sich nicht entpacken; das Bild wird leer gezeichnet.</translation>
+    </message>
+    <message>
+        <source>The SVG data of &quot;%1&quot; are no SVG document; the picture is drawn empty.</source>
+        <translation>Die SVG-Daten von „%1“ sind kein SVG-Dokument; das Bild wird leer gezeichnet.</translation>
+    </message>
+    <message>
+        <source>The skin image &quot;%1&quot; could not be written: %2</source>
+        <translation>Das Skin-Bild „%1“ konnte nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>TwObjectProject</name>
     <message>
         <source>The file-name pattern was stopped after %1 ms: %2</source>
