@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstddef>
@@ -25,6 +27,14 @@
 #include <sys/mman.h>
 
 namespace TwBench {
+
+// The image engine logs its steps and times on the debug channel; a benchmark's table is enough,
+// so only warnings and worse reach stderr.
+inline void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
 
 // The first three numbers of /proc/loadavg: other work on the machine makes the times noisy.
 inline QByteArray loadAverage()

@@ -224,16 +224,9 @@ void runRows(const std::vector<Row>& rows, int runs)
 
 }  // namespace
 
-// The operations log their steps and times on the debug channel; the table is enough here.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(quietMessages);
+    qInstallMessageHandler(TwBench::quietMessages);
     QCoreApplication app(argc, argv);
     // Settings and folders of a test run, never the user's.
     QStandardPaths::setTestModeEnabled(true);

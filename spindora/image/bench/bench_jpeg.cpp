@@ -349,16 +349,9 @@ bool benchFile(const QByteArray& jpeg, int quality, int runs)
 
 }  // namespace
 
-// The reader and writer log on the debug channel; the table is enough here.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(quietMessages);
+    qInstallMessageHandler(TwBench::quietMessages);
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setApplicationName(QStringLiteral("bench_jpeg"));
