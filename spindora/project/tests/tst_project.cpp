@@ -8,6 +8,8 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/project/TwObjectProject.h"
 
+#include "ProjectFileTestSupport.h"
+
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QSettings>
@@ -19,20 +21,8 @@
 
 namespace {
 
-// Progress object that remembers the errors it was given.
-class RecordingProgress : public TwProgress {
-public:
-    void error(const QString& message) override { errors.append(message); }
-    QStringList errors;
-};
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
+using ProjectFileTest::readFile;
+using ProjectFileTest::RecordingProgress;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {

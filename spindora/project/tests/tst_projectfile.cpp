@@ -9,6 +9,8 @@
 #include "ToolTestSupport.h"
 #include "spindora/project/TwObjectProject.h"
 
+#include "ProjectFileTestSupport.h"
+
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -22,19 +24,8 @@
 
 namespace {
 
-class RecordingProgress : public TwProgress {
-public:
-    void error(const QString& message) override { errors.append(message); }
-    QStringList errors;
-};
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
+using ProjectFileTest::readFile;
+using ProjectFileTest::RecordingProgress;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
