@@ -54,6 +54,15 @@ private:
     int* m_deleted;
 };
 
+// A plain element with the id, appended to the parent's children.
+SkinElement* addElement(Skin& skin, SkinElement* parent, const QString& id)
+{
+    auto* element = new SkinElement(&skin);
+    element->setId(id);
+    parent->appendChild(element);
+    return element;
+}
+
 QStringList codeNames(const SkinElement* parent)
 {
     QStringList names;
@@ -610,18 +619,12 @@ void TestSkinModel::resolveTarget()
 {
     Skin skin;
     SkinElement* root = skin.rootElement();
-    auto make = [&skin](SkinElement* parent, const char* id) {
-        auto* e = new SkinElement(&skin);
-        e->setId(QString::fromLatin1(id));
-        parent->appendChild(e);
-        return e;
-    };
-    SkinElement* top = make(root, "top");
-    SkinElement* panel = make(root, "panel");
-    SkinElement* button = make(panel, "button");
-    SkinElement* label = make(panel, "label");
-    SkinElement* deep = make(button, "label"); // a label below the button itself
-    SkinElement* other = make(root, "other");
+    SkinElement* top = addElement(skin, root, "top");
+    SkinElement* panel = addElement(skin, root, "panel");
+    SkinElement* button = addElement(skin, panel, "button");
+    SkinElement* label = addElement(skin, panel, "label");
+    SkinElement* deep = addElement(skin, button, "label"); // a label below the button itself
+    SkinElement* other = addElement(skin, root, "other");
 
     QCOMPARE(button->resolveTarget(QStringLiteral("$self"), false), button);
     QCOMPARE(button->resolveTarget(QStringLiteral("$parent"), false), panel);
@@ -639,18 +642,12 @@ void TestSkinModel::collectIdsAndTreeRows()
 {
     Skin skin;
     SkinElement* root = skin.rootElement();
-    auto make = [&skin](SkinElement* parent, const char* id) {
-        auto* e = new SkinElement(&skin);
-        e->setId(QString::fromLatin1(id));
-        parent->appendChild(e);
-        return e;
-    };
-    SkinElement* a = make(root, "a");
-    SkinElement* a1 = make(a, "b");
-    make(a1, "");
-    make(root, "b");
-    SkinElement* c = make(root, "c");
-    make(c, "d");
+    SkinElement* a = addElement(skin, root, "a");
+    SkinElement* a1 = addElement(skin, a, "b");
+    addElement(skin, a1, "");
+    addElement(skin, root, "b");
+    SkinElement* c = addElement(skin, root, "c");
+    addElement(skin, c, "d");
 
     QStringList ids(QStringLiteral("c"));
     root->collectIds(ids);
@@ -700,23 +697,17 @@ void TestSkinModel::codeNames()
 {
     Skin skin;
     SkinElement* root = skin.rootElement();
-    auto make = [&skin](SkinElement* parent, const QString& id) {
-        auto* e = new SkinElement(&skin);
-        e->setId(id);
-        parent->appendChild(e);
-        return e;
-    };
     // Two siblings with one id: the first child named last.
-    SkinElement* first = make(root, QStringLiteral("Button"));
-    make(root, QStringLiteral("button"));
-    SkinElement* group = make(root, QStringLiteral("x"));
-    make(group, QStringLiteral("x"));
-    make(group, QStringLiteral("x"));
-    make(group, QStringLiteral("x"));
-    make(first, QStringLiteral("My Button"));
-    make(first, QStringLiteral("my button"));
-    make(first, QStringLiteral("my_button"));
-    make(root, QStringLiteral("3D"));
+    SkinElement* first = addElement(skin, root, QStringLiteral("Button"));
+    addElement(skin, root, QStringLiteral("button"));
+    SkinElement* group = addElement(skin, root, QStringLiteral("x"));
+    addElement(skin, group, QStringLiteral("x"));
+    addElement(skin, group, QStringLiteral("x"));
+    addElement(skin, group, QStringLiteral("x"));
+    addElement(skin, first, QStringLiteral("My Button"));
+    addElement(skin, first, QStringLiteral("my button"));
+    addElement(skin, first, QStringLiteral("my_button"));
+    addElement(skin, root, QStringLiteral("3D"));
 
     skin.prepareCodeIds();
     QVERIFY(root->codeName().isEmpty());
@@ -731,7 +722,7 @@ void TestSkinModel::codeNames()
 
     Skin three;
     for (int i = 0; i < 3; ++i)
-        make(three.rootElement(), QStringLiteral("x"));
+        addElement(skin, three.rootElement(), QStringLiteral("x"));
     three.prepareCodeIds();
     QCOMPARE(::codeNames(three.rootElement()), (QStringList{"x1", "x0", "x"}));
 }
