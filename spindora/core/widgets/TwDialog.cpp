@@ -44,6 +44,27 @@ QSize desktopSize()
     return screen ? screen->virtualSize() : QSize();
 }
 
+// Calls visit(binding, config, widget) for each of the dialog's bindings whose object and widget
+// still exist, with updating set meanwhile; nothing while a run is under way, so that a widget's
+// signal during the run does not start another. Over a copy of the list: a widget's signal may
+// lead a subclass to add bindings while this runs.
+template <class Visit>
+void visitBindings(bool& updating, const TwDialog& dialog, Visit visit)
+{
+    if (updating)
+        return;
+    updating = true;
+    const std::vector<TwPropertyBinding*> list = dialog.bindings();
+    for (const TwPropertyBinding* binding : list) {
+        QObject* config = binding->config;
+        QObject* widget = binding->widget;
+        if (!config || !widget)
+            continue;
+        visit(*binding, config, widget);
+    }
+    updating = false;
+}
+
 } // namespace
 
 TwDialog::TwDialog(QWidget* parent)
@@ -196,51 +217,32 @@ QVariant TwDialog::widgetValue(QObject* widget)
 
 void TwDialog::updateDataToUI()
 {
-    if (updating)
-        return;
-    updating = true;
-    // A copy: a widget's signal may lead a subclass to add bindings while this runs.
-    const std::vector<TwPropertyBinding*> list = bindings();
-    for (const TwPropertyBinding* binding : list) {
-        QObject* config = binding->config;
-        QObject* widget = binding->widget;
-        if (!config || !widget)
-            continue;
+    visitBindings(updating, *this, [](const TwPropertyBinding& binding, QObject* config, QObject* widget) {
         const QMetaObject* meta = config->metaObject();
         QVariant value;
-        const int index = meta->indexOfProperty(binding->property.constData());
+        const int index = meta->indexOfProperty(binding.property.constData());
         if (index < 0)
-            qCDebug(lcWidgets) << "TwDialog: no property" << binding->property;
+            qCDebug(lcWidgets) << "TwDialog: no property" << binding.property;
         else
             value = meta->property(index).read(config);
         setWidgetValue(widget, value);
-    }
-    updating = false;
+    });
 }
 
 void TwDialog::updateUIToData()
 {
-    if (updating)
-        return;
-    updating = true;
-    const std::vector<TwPropertyBinding*> list = bindings();
-    for (const TwPropertyBinding* binding : list) {
-        QObject* config = binding->config;
-        QObject* widget = binding->widget;
-        if (!config || !widget)
-            continue;
+    visitBindings(updating, *this, [](const TwPropertyBinding& binding, QObject* config, QObject* widget) {
         const QVariant value = widgetValue(widget);
         // An empty value would reset the property or write its type's default: write nothing.
         if (!value.isValid())
-            continue;
-        const int index = config->metaObject()->indexOfProperty(binding->property.constData());
+            return;
+        const int index = config->metaObject()->indexOfProperty(binding.property.constData());
         if (index < 0)
-            continue;
+            return;
         // The property system converts the value to the property's type and refuses what it
         // cannot convert, leaving the old value.
         config->metaObject()->property(index).write(config, value);
-    }
-    updating = false;
+    });
 }
 
 void TwDialog::addRowLabel(const QString& text, QGridLayout* layout, int row)
