@@ -3,6 +3,7 @@
 // again by our writer, it must read back the same.
 #include "spindora/core/TwCrc32.h"
 #include "spindora/core/ZipArchive.h"
+#include "spindora/core/fuzz/TwFuzzLog.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,8 +13,6 @@
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 // Small enough that no input can make the reader hold much.
 constexpr qint64 fuzzEntryLimit = qint64(1) << 20;
 constexpr qint64 fuzzTotalLimit = qint64(4) << 20;
@@ -22,11 +21,7 @@ constexpr qint64 fuzzTotalLimit = qint64(4) << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quietened = [] {
-        qInstallMessageHandler(quiet);
-        return true;
-    }();
-    (void)quietened;
+    TwFuzz::silenceLog();
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
 
     ZipArchive archive;

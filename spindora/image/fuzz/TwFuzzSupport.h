@@ -2,6 +2,7 @@
 // corpora: the set-up of a harness process and the main of a seed generator.
 #pragma once
 
+#include "spindora/core/fuzz/TwFuzzLog.h"
 #include "spindora/image/TwImage.h"
 
 #include <QByteArray>
@@ -17,15 +18,6 @@ namespace TwFuzz {
 
 // Small enough that no input can make a reader allocate much.
 constexpr qint64 pixelLimit = qint64(1) << 20;
-
-inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// Drops the log: a reader's message for each refused input would drown the fuzzer's output.
-inline void silenceLog()
-{
-    static const bool done = (qInstallMessageHandler(quiet), true);
-    (void)done;
-}
 
 // Once per harness process: no log, settings apart from the user's (constructing an image reads
 // them) and the pixel limit above.

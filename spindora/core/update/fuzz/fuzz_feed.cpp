@@ -2,6 +2,7 @@
 // gives no release; what the parser reads from a feed, written again as a feed, reads back the same;
 // and the release offered is one of the feed's, newer than the current build, with an https
 // download address and a version to show.
+#include "spindora/core/fuzz/TwFuzzLog.h"
 #include "spindora/core/update/TwAutoUpdater.h"
 
 #include "FeedWriter.h"
@@ -14,8 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 [[noreturn]] void fail(const char* what)
 {
@@ -65,11 +64,7 @@ void checkOffer(const QList<TwAutoUpdater::Release>& releases, int currentBuild)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quietened = [] {
-        qInstallMessageHandler(quiet);
-        return true;
-    }();
-    (void)quietened;
+    TwFuzz::silenceLog();
     // The checker never keeps a longer answer.
     if (qint64(size) > TwAutoUpdater::maximumFeedSize)
         return 0;
