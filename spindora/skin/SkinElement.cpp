@@ -224,12 +224,32 @@ bool SkinElement::isAncestorOf(const SkinElement* element) const
 
 // --- Actions and modifiers -----------------------------------------------------------------------
 
+namespace {
+
+// Actions and modifiers alike: an insert gives the item to the element at the index bounded to
+// the list (nothing for no item); a take hands the item back, none for an index outside the list.
+template <class Item>
+void insertItem(QVector<Item*>& list, int index, Item* item, SkinElement* element)
+{
+    if (!item)
+        return;
+    item->setElement(element);
+    list.insert(qBound(0, index, list.size()), item);
+}
+
+template <class Item>
+Item* takeItem(QVector<Item*>& list, int index)
+{
+    if (index < 0 || index >= list.size())
+        return nullptr;
+    return list.takeAt(index);
+}
+
+} // namespace
+
 void SkinElement::insertAction(int index, SkinElementAction* action)
 {
-    if (!action)
-        return;
-    action->setElement(this);
-    m_actions.insert(qBound(0, index, m_actions.size()), action);
+    insertItem(m_actions, index, action, this);
 }
 
 void SkinElement::appendAction(SkinElementAction* action)
@@ -239,17 +259,12 @@ void SkinElement::appendAction(SkinElementAction* action)
 
 SkinElementAction* SkinElement::takeAction(int index)
 {
-    if (index < 0 || index >= m_actions.size())
-        return nullptr;
-    return m_actions.takeAt(index);
+    return takeItem(m_actions, index);
 }
 
 void SkinElement::insertModifier(int index, SkinElementModifier* modifier)
 {
-    if (!modifier)
-        return;
-    modifier->setElement(this);
-    m_modifiers.insert(qBound(0, index, m_modifiers.size()), modifier);
+    insertItem(m_modifiers, index, modifier, this);
 }
 
 void SkinElement::appendModifier(SkinElementModifier* modifier)
@@ -259,9 +274,7 @@ void SkinElement::appendModifier(SkinElementModifier* modifier)
 
 SkinElementModifier* SkinElement::takeModifier(int index)
 {
-    if (index < 0 || index >= m_modifiers.size())
-        return nullptr;
-    return m_modifiers.takeAt(index);
+    return takeItem(m_modifiers, index);
 }
 
 void SkinElement::releaseContents()
