@@ -122,4 +122,7 @@ public:
     RtvConfigObjectOutputHtml* html = nullptr;
     // One node per "leveltile" child, in document order; owned by this node.
     QList<RtvConfigObjectOutputLevelTile*> levelTiles;
+    // Absolute paths of the files the last export of this output wrote, in the order written.
+    // Not stored in the project.
+    QStringList writtenFiles;
 };

@@ -1,0 +1,135 @@
+// The writer of an object movie's player configuration, and the skeleton of the interactive
+// outputs (HTML5, Flash 9/10) built on it.
+//
+// The configuration is an XML document with the root element "vrobject": how many frames the
+// movie has and how they are laid out, where the pictures or level tiles lie, how the view starts,
+// how it rotates by itself, how mouse, keyboard and wheel control it, its user data and its
+// hotspots. One run of createOutput computes the frame and window sizes, lets the concrete writer
+// load its skin, builds the document, exports the frames (plain pictures or multiresolution level
+// tiles), exports the hotspot pictures, lets the writer add its player code, collects the list of
+// written files and leaves the document text in the form values for the output's template.
+//
+// A writer is made for one output, runs createOutput once and is deleted. It lives on the
+// user-interface thread; the image work inside it runs on the image engine's thread pool and is
+// waited for.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QMap>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class RtvConfigObjectOutputPlayer;
+class Skin;
+class TwImage;
+class TwObjectImage;
+class TwObjectProject;
+class TwProgress;
+
+// The values of the %-placeholders of a tile name: c the frame's grid index, r the level's index
+// from the largest, l from the smallest, x and y the tile's column and row.
+using TwTilePlaceholders = QMap<QChar, int>;
+
+// The tile name with every %-placeholder ("%", any number of "0", a letter) replaced by the
+// letter's value (0 when absent; plus 1 for an upper-case letter), padded with "0" to one digit
+// more than the zeros written. A "%" without a letter after it (at the end, or followed only by
+// zeros) stays as literal text.
+QString expandTilePlaceholders(const QString& name, const TwTilePlaceholders& values);
+
+class TwXmlVrObject {
+    Q_DECLARE_TR_FUNCTIONS(TwXmlVrObject)
+public:
+    TwXmlVrObject(TwObjectProject* project, RtvConfigObjectOutputPlayer* outputItem, QVariantMap* formValues);
+    virtual ~TwXmlVrObject();
+
+    TwXmlVrObject(const TwXmlVrObject&) = delete;
+    TwXmlVrObject& operator=(const TwXmlVrObject&) = delete;
+
+    // Copies writtenFiles into the output item's list of written files and stores them, relative
+    // to the output file's folder, under "_tw_filelist" of the form values.
+    virtual void storeFileList();
+    // The whole run; progress may be null. 0 on success; -1 when the output cannot be made (an
+    // output size or window of 0, a tile name pattern that leads outside the output folder, a
+    // cancel, a file that could not be written): errorString() says why, and it was reported
+    // through progress.
+    virtual int createOutput(TwProgress* progress);
+    // addInput, addControl, addView, addAutorotate, addUserdata and addHotspots, in this order.
+    virtual void addConfigElements(QDomElement root);
+    // The sections of the document; each appends its element(s) to root and returns it.
+    virtual QDomElement addHotspots(QDomElement root);
+    virtual QDomElement addUserdata(QDomElement root);
+    virtual QDomElement addView(QDomElement root);
+    virtual QDomElement addAutorotate(QDomElement root);
+    virtual QDomElement addControl(QDomElement root);
+    virtual QDomElement addInput(QDomElement root);
+    // Level tiles when the output has them switched on, else the frame pictures.
+    virtual void addImages(TwProgress* progress);
+    // Hooks of the concrete writers; nothing here.
+    virtual void exportHotspotImages(TwProgress* progress);
+    virtual void addSkin(TwProgress* progress);
+    virtual void writePlayer();
+    // Appends text to messages.
+    virtual void addFile(const QString& text);
+    // An embedded level's tile; nothing here (the Flash writer keeps it as an asset).
+    virtual void addTileImage(TwImage* tile, int quality, int column, int row, const QString& name, int level);
+    // Cuts one level picture into tiles of tileWidth x tileHeight (plus overlap pixels on every
+    // side) and writes them under the expanded name, or hands them to addTileImage when embed.
+    virtual void saveTiles(TwImage* level, int tileWidth, int tileHeight, const QString& name, int quality,
+                           TwTilePlaceholders& placeholders, TwProgress* progress, int overlap, bool embed,
+                           int levelIndex);
+    // Builds and tiles every level of one frame: picture is the frame after the first stage of
+    // the processing chain, index its grid index.
+    virtual void addLevels(TwImage* picture, QSharedPointer<TwObjectImage> cell, int index, TwProgress* progress,
+                           TwProgress* subProgress);
+    // The frame pictures; nothing here.
+    virtual void exportImages(TwProgress* progress);
+    // The level tiles of every frame of the grid; with generateFiles off nothing is loaded or
+    // written.
+    virtual void tileImages(TwProgress* progress, bool generateFiles);
+    // Whether the frames are files beside the output (true here).
+    virtual bool hasExternalImages();
+
+    // name after the project's placeholders, absolute against the folder of the output file.
+    QString outputFolderPath(const QString& name) const;
+    // The same against the folder of the output's HTML page.
+    QString htmlFolderPath(const QString& name) const;
+
+    // Why the last run failed; empty after a successful one.
+    QString errorString() const { return m_errorString; }
+
+    QStringList messages;
+    // Absolute path of every file this run wrote, in the order written; only files written whole.
+    QStringList writtenFiles;
+    int startColumn = -1;
+    int startRow = -1;
+    int startState = -1;
+    // Pixel size of one exported frame; 0 until createOutput computes it.
+    int tileWidth = 0;
+    int tileHeight = 0;
+    // Player window; -1 until createOutput reads it.
+    int windowWidth = -1;
+    int windowHeight = -1;
+    // The project's output picture size with cropping applied, taken at construction.
+    int outputWidth = 0;
+    int outputHeight = 0;
+    TwObjectProject* project = nullptr;
+    RtvConfigObjectOutputPlayer* outputItem = nullptr;
+    // Owned by the caller; may be null for createOutput, not for storeFileList.
+    QVariantMap* formValues = nullptr;
+    // Loaded by the concrete writer's addSkin and owned by it; null here.
+    Skin* skin = nullptr;
+    QDomDocument document;
+
+protected:
+    // Notes the first failure of the run (later ones go to the debug channel only) and reports it
+    // through progress when given.
+    void fail(const QString& message, TwProgress* progress = nullptr);
+    bool failed() const { return !m_errorString.isEmpty(); }
+
+private:
+    QString m_errorString;
+};

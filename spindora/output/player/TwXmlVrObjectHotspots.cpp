@@ -1,0 +1,6 @@
+#include "spindora/output/player/TwXmlVrObject.h"
+
+QDomElement TwXmlVrObject::addHotspots(QDomElement)
+{
+    return QDomElement();
+}
