@@ -401,6 +401,13 @@ quint32 TwImage::pixel(int x, int y)
     return (v[3] << 24) | (v[0] << 16) | (v[1] << 8) | v[2];
 }
 
+TwRgbaF TwRgbaF::fromColor(const QColor& color)
+{
+    if (!color.isValid())
+        return TwRgbaF();
+    return TwRgbaF {float(color.redF()), float(color.greenF()), float(color.blueF()), float(color.alphaF())};
+}
+
 TwRgbaF TwImage::pixelF(int x, int y)
 {
     TwRgbaF out;

@@ -32,6 +32,7 @@
 #include "spindora/image/TwResampleFilter.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QMap>
 #include <QObject>
@@ -55,6 +56,10 @@ struct TwRgbaF {
     float g = 0.0f;
     float b = 0.0f;
     float a = 0.0f;
+
+    // The colour's floating-point components, each from 0 to 1 (an invalid colour gives
+    // transparent black).
+    static TwRgbaF fromColor(const QColor& color);
 };
 
 // The pixel memory of one or more images. refCount counts the images that use it; it is atomic
@@ -158,6 +163,9 @@ public:
     // a large region.
     [[nodiscard]] TwImage* copy(int x, int y, int width, int height, float r, float g, float b,
                                 float a);
+    // copy of the rectangle with the inclusive corners of rect, transparent black outside this
+    // image; null for an empty rectangle.
+    [[nodiscard]] TwImage* copy(const QRect& rect);
     // The same pixels as copy followed by applyLevels on the copy, in one pass: the part inside
     // this image and the background (unless its alpha is below 0) both go through the levels.
     [[nodiscard]] TwImage* copyWithLevels(int x, int y, int width, int height,

@@ -232,6 +232,13 @@ bool copyRegion(TwImage* source, TwImage* result, int x, int y, const uchar* bac
 
 }  // namespace
 
+TwImage* TwImage::copy(const QRect& rect)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return nullptr;
+    return copy(rect.left(), rect.top(), rect.width(), rect.height(), 0, 0, 0, 0);
+}
+
 TwImage* TwImage::copy(int x, int y, int width, int height, float r, float g, float b, float a)
 {
     // Unfilled: copyRegion writes every pixel that is to have a value.

@@ -14,16 +14,56 @@ QByteArray imageToPngData(const QImage& image)
     return twImageToPngData(&picture);
 }
 
-QByteArray imageToBase64Png(const QImage& image)
+QByteArray imageToPngDataKeepFormat(const QImage& image)
 {
     if (image.isNull())
         return QByteArray();
     QByteArray data;
     QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        qCWarning(lcOutput, "picture of %d x %d pixels could not be encoded as PNG", image.width(), image.height());
         return QByteArray();
+    }
     buffer.close();
-    return data.toBase64();
+    return data;
+}
+
+QByteArray imageToBase64Png(const QImage& image)
+{
+    return imageToPngDataKeepFormat(image).toBase64();
+}
+
+QVector<QRgb> macSystemPalette()
+{
+    static const QVector<QRgb> palette = [] {
+        QVector<QRgb> colors;
+        colors.reserve(256);
+        const int cube[] = {255, 204, 153, 102, 51, 0};
+        for (int r : cube)
+            for (int g : cube)
+                for (int b : cube)
+                    colors.append(qRgb(r, g, b));
+        colors.removeLast(); // the cube's black; black ends the palette
+        const int ramp[] = {238, 221, 187, 170, 136, 119, 85, 68, 34, 17};
+        for (int v : ramp)
+            colors.append(qRgb(v, 0, 0));
+        for (int v : ramp)
+            colors.append(qRgb(0, v, 0));
+        for (int v : ramp)
+            colors.append(qRgb(0, 0, v));
+        for (int v : ramp)
+            colors.append(qRgb(v, v, v));
+        colors.append(qRgb(0, 0, 0));
+        return colors;
+    }();
+    return palette;
+}
+
+QImage imageToMacPalette(const QImage& image)
+{
+    if (image.isNull())
+        return QImage();
+    return image.convertToFormat(QImage::Format_Indexed8, macSystemPalette());
 }
 
 QImage imageFromData(const QByteArray& data)

@@ -309,14 +309,7 @@ TwRgbaF TwObjectProject::cropBackground() const
     // The node's transparency flag says the background is transparent instead of its colour.
     if (!crop || crop->bgTransparent())
         return background;
-    const QColor color = crop->bgColor();
-    if (!color.isValid())
-        return background;
-    background.r = float(color.redF());
-    background.g = float(color.greenF());
-    background.b = float(color.blueF());
-    background.a = float(color.alphaF());
-    return background;
+    return TwRgbaF::fromColor(crop->bgColor());
 }
 
 QRect TwObjectProject::imageCropRect(const TwImage* image, int column, int row, int state) const
