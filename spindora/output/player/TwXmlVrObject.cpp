@@ -174,8 +174,8 @@ int TwXmlVrObject::createOutput(TwProgress* progress)
             return -1;
     }
 
-    // The two pieces meet without a separator, and the time is followed by two spaces: players
-    // and tools compare the comment as it always was.
+    // The two pieces meet without a separator and the time is followed by two spaces, as the
+    // comment has always read in these documents.
     const QString comment =
         QStringLiteral(" %1, object movie configuration,").arg(productNameAndVersion()) +
         QStringLiteral("created %1  ").arg(QDateTime::currentDateTime().toString(Qt::ISODate));

@@ -170,6 +170,8 @@ public:
 
     QStringList calls;
     bool writeFrames = false;
+    // False for a writer that embeds its frames (as the Flash writer does).
+    bool externalImages = true;
     // Run inside the hook of that name (for a cancel or a failure at that point).
     QMap<QString, std::function<void(TwProgress*)>> during;
 
@@ -210,6 +212,7 @@ public:
         record(QStringLiteral("exportHotspotImages"), progress);
     }
     void writePlayer() override { record(QStringLiteral("writePlayer"), nullptr); }
+    bool hasExternalImages() override { return externalImages; }
     void storeFileList() override
     {
         record(QStringLiteral("storeFileList"), nullptr);

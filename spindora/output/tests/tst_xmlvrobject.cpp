@@ -67,6 +67,8 @@ private slots:
     void unknownKeywordsTakeTheDefault();
     void levelTiles();
     void levelTilingWithoutLevels();
+    void levelHeightsWithoutOutputSize();
+    void embeddedFramesNameNoFiles();
     void aliasesForMissingPictures();
     void runOrderAndFileList();
     void cancelEndsTheRun_data();
@@ -420,6 +422,42 @@ void TestXmlVrObject::levelTilingWithoutLevels()
              QString());
     QCOMPARE(childTags(input), QStringList());
     QCOMPARE(run.writer->calls.filter(QStringLiteral("Images")), QStringList{QStringLiteral("tileImages generate=1")});
+}
+
+void TestXmlVrObject::levelHeightsWithoutOutputSize()
+{
+    // A run stops before the sections for pictures without a size; a section written on its own
+    // leaves the heights out instead of dividing by zero.
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.settings = "crop:enable=1;crop:width=0;crop:height=500;output:leveltileenabled=1";
+    std::unique_ptr<TwObjectProject> project = folder.project(spec);
+    QVERIFY(project);
+    RtvConfigObjectOutputPlayer* output = outputOf(project.get());
+    output->addLevelTile()->setWidth(800);
+    TwXmlVrObject writer(project.get(), output, nullptr);
+    QDomElement root = writer.document.createElement(QStringLiteral("vrobject"));
+    writer.document.appendChild(root);
+    const QDomElement input = writer.addInput(root);
+    QCOMPARE(checkAttributes(input, QStringLiteral("width=800"), QStringLiteral("height")), QString());
+    QCOMPARE(checkAttributes(input.firstChildElement(QStringLiteral("level")), QStringLiteral("width=800"),
+                             QStringLiteral("height")),
+             QString());
+}
+
+void TestXmlVrObject::embeddedFramesNameNoFiles()
+{
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.settings = cropped + "output:imageformat=2";
+    std::unique_ptr<TwObjectProject> project = folder.project(spec);
+    QVERIFY(project);
+    RecordingWriter writer(project.get(), outputOf(project.get()), nullptr);
+    writer.externalImages = false;
+    QCOMPARE(writer.createOutput(nullptr), 0);
+    QCOMPARE(checkAttributes(elementAt(writer.document, QStringLiteral("input")), QStringLiteral("preload=1"),
+                             QStringLiteral("fileextension,imagepath")),
+             QString());
 }
 
 void TestXmlVrObject::aliasesForMissingPictures()
