@@ -81,7 +81,9 @@ public:
     void setFilename(const QString& value) { setString("filename", value); }
     int quality() const { return getInt("quality", 90); }
     void setQuality(int value) { setInt("quality", value); }
-    int levelTileEnabled() const { return getInt("leveltileenabled", 0); }
+    // A flag declared int: any value but 0 reads as 1, so that scripts and dialogs comparing with 1
+    // see it switched on.
+    int levelTileEnabled() const { return getInt("leveltileenabled", 0) != 0 ? 1 : 0; }
     void setLevelTileEnabled(int value) { setInt("leveltileenabled", value); }
     int levelTileFormat() const { return getInt("leveltileformat", 0); }
     void setLevelTileFormat(int value) { setInt("leveltileformat", value); }
@@ -105,7 +107,8 @@ public:
     void setLevelQueueBmp(int value) { setInt("levelqueuebmp", value); }
     int levelTileSize() const { return getInt("leveltilesize", 512); }
     void setLevelTileSize(int value) { setInt("leveltilesize", value); }
-    int levelTileGenerateFiles() const { return getInt("leveltilegeneratefiles", 1); }
+    // A flag declared int, read as 0 or 1 like levelTileEnabled.
+    int levelTileGenerateFiles() const { return getInt("leveltilegeneratefiles", 1) != 0 ? 1 : 0; }
     void setLevelTileGenerateFiles(int value) { setInt("leveltilegeneratefiles", value); }
 
     // Appends a new, empty "leveltile" element and its node.

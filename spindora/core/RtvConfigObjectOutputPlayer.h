@@ -170,7 +170,9 @@ public:
     void setTrapWheel(bool value) { setInt("trapwheel", value ? 1 : 0); }
     bool keyboardLocked() const { return getInt("keyboardlocked", 0) != 0; }
     void setKeyboardLocked(bool value) { setInt("keyboardlocked", value ? 1 : 0); }
-    bool mouseLocked() const { return getInt("mouselocked", 0) != 0; }
+    // Older projects stored the mouse lock under "locked"; it counts while "mouselocked" (what the
+    // dialogs write) is missing.
+    bool mouseLocked() const { return getInt("mouselocked", getInt("locked", 0)) != 0; }
     void setMouseLocked(bool value) { setInt("mouselocked", value ? 1 : 0); }
     bool autoMoveMode() const { return getInt("automovemode", 1) != 0; }
     void setAutoMoveMode(bool value) { setInt("automovemode", value ? 1 : 0); }

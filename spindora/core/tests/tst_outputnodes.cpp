@@ -93,6 +93,10 @@ private slots:
     void defaults_data();
     void defaults();
     void levelSwitchBias();
+    void intFlagsReadZeroOrOne_data();
+    void intFlagsReadZeroOrOne();
+    void mouseLockedFallsBackToLocked_data();
+    void mouseLockedFallsBackToLocked();
     void preview_data();
     void preview();
     void previewWriteOutOfRange();
@@ -458,6 +462,60 @@ void TestOutputNodes::levelSwitchBias()
     QCOMPARE(item->levelSwitchBias(), 0.4);
 }
 
+void TestOutputNodes::intFlagsReadZeroOrOne_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("levelTileEnabled 5") << QByteArray("levelTileEnabled") << "<leveltileenabled>5</leveltileenabled>"
+                                        << 1;
+    QTest::newRow("levelTileEnabled -1") << QByteArray("levelTileEnabled")
+                                         << "<leveltileenabled>-1</leveltileenabled>" << 1;
+    QTest::newRow("levelTileEnabled 0") << QByteArray("levelTileEnabled") << "<leveltileenabled>0</leveltileenabled>"
+                                        << 0;
+    QTest::newRow("levelTileEnabled missing") << QByteArray("levelTileEnabled") << "" << 0;
+    QTest::newRow("levelTileGenerateFiles 7") << QByteArray("levelTileGenerateFiles")
+                                              << "<leveltilegeneratefiles>7</leveltilegeneratefiles>" << 1;
+    QTest::newRow("levelTileGenerateFiles 0") << QByteArray("levelTileGenerateFiles")
+                                              << "<leveltilegeneratefiles>0</leveltilegeneratefiles>" << 0;
+    QTest::newRow("levelTileGenerateFiles missing") << QByteArray("levelTileGenerateFiles") << "" << 1;
+}
+
+void TestOutputNodes::intFlagsReadZeroOrOne()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(QString, element);
+    QFETCH(int, expected);
+    // Declared int, but flags: scripts and dialogs compare them with 1.
+    Tree tree("<output><htmlcss>" + element + "</htmlcss></output>");
+    RtvConfigObjectOutputItem* item = tree.node->items.first();
+    QCOMPARE(item->property(property).toInt(), expected);
+    QCOMPARE(property == "levelTileEnabled" ? item->levelTileEnabled() : item->levelTileGenerateFiles(), expected);
+}
+
+void TestOutputNodes::mouseLockedFallsBackToLocked_data()
+{
+    QTest::addColumn<QString>("elements");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("neither") << "" << false;
+    QTest::newRow("mouselocked") << "<mouselocked>1</mouselocked>" << true;
+    QTest::newRow("old key only") << "<locked>1</locked>" << true;
+    QTest::newRow("old key, empty new key") << "<locked>1</locked><mouselocked/>" << true;
+    QTest::newRow("new key wins") << "<locked>1</locked><mouselocked>0</mouselocked>" << false;
+    QTest::newRow("new key over an unlocked old one") << "<locked>0</locked><mouselocked>1</mouselocked>" << true;
+}
+
+void TestOutputNodes::mouseLockedFallsBackToLocked()
+{
+    QFETCH(QString, elements);
+    QFETCH(bool, expected);
+    // The dialogs write "mouselocked"; projects of older versions hold only "locked".
+    Tree tree("<output><htmlcss>" + elements + "</htmlcss></output>");
+    auto* player = qobject_cast<RtvConfigObjectOutputPlayer*>(tree.node->items.first());
+    QCOMPARE(player->mouseLocked(), expected);
+    QCOMPARE(player->property("mouseLocked").toBool(), expected);
+}
+
 void TestOutputNodes::preview_data()
 {
     QTest::addColumn<QString>("element");
@@ -538,6 +596,7 @@ void TestOutputNodes::enumProperties_data()
     row("viewMode disabled", "flash/hotspotstyle", "viewMode", "viewmode", "disabled", -1);
     row("viewMode unknown", "flash/hotspotstyle", "viewMode", "viewmode", "blink", 0, false);
     row("viewMode empty", "flash/hotspotstyle", "viewMode", "viewmode", "", 0, false);
+    row("viewMode upper case", "flash/hotspotstyle", "viewMode", "viewmode", "Disabled", 0, false);
 }
 
 void TestOutputNodes::enumProperties()

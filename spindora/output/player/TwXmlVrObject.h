@@ -52,10 +52,10 @@ public:
     // Copies writtenFiles into the output item's list of written files and stores them, relative
     // to the output file's folder, under "_tw_filelist" of the form values.
     virtual void storeFileList();
-    // The whole run; progress may be null. 0 on success; -1 when the output cannot be made (an
-    // output size or window of 0, a tile name pattern that leads outside the output folder, a
-    // cancel, a file that could not be written): errorString() says why, and it was reported
-    // through progress.
+    // The whole run; progress may be null. 0 on success; -1 when the output cannot be made (no
+    // output file name, an output size or window of 0, a tile name pattern that leads outside the
+    // output folder, a cancel, a file that could not be written): errorString() says why, and it
+    // was reported through progress.
     virtual int createOutput(TwProgress* progress);
     // addInput, addControl, addView, addAutorotate, addUserdata and addHotspots, in this order.
     virtual void addConfigElements(QDomElement root);
@@ -132,4 +132,18 @@ protected:
 
 private:
     QString m_errorString;
+
+public:
+    // The text handed on under "_tw_object": the XML declaration, a line feed and the document
+    // indented by 2.
+    QString documentText() const;
+
+private:
+    // Steps 2 to 7 of the run: the window and frame sizes from the settings and the cropped output
+    // size. False, through fail(), for sizes that come out empty (no output size, a window of 0,
+    // a tile width or zoom that leaves no frame) instead of dividing by zero.
+    bool computeSizes(TwProgress* progress);
+    // Whether the run ends here: it failed, or the user cancelled through progress (which fails
+    // it with a message).
+    bool stopped(TwProgress* progress);
 };
