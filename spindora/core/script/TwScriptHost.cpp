@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScriptContext>
+#include <QScriptEngineAgent>
 #include <QScriptEngine>
 #include <QTimer>
 
@@ -36,6 +37,23 @@ struct RunState {
     QString alertText;
 };
 
+// Remembers the line of the statement the engine is at.
+class LineTracker : public QScriptEngineAgent {
+public:
+    explicit LineTracker(QScriptEngine* engine)
+        : QScriptEngineAgent(engine)
+    {
+    }
+
+    void positionChange(qint64, int lineNumber, int) override { line = lineNumber; }
+    // With an agent the engine's own line of an uncaught exception may be the script's first one;
+    // the statement that threw is the one the agent saw last.
+    void exceptionThrow(qint64, const QScriptValue&, bool) override { exceptionLine = line; }
+
+    int line = 0;
+    int exceptionLine = 0;
+};
+
 QScriptValue scriptAlert(QScriptContext* context, QScriptEngine* engine)
 {
     if (TwScriptRun* run = TwScriptRun::current())
@@ -61,11 +79,13 @@ public:
 
     std::shared_ptr<RunState> state;
     QScriptEngine engine;
+    LineTracker* tracker = nullptr;  // owned by the engine
     QElapsedTimer clock;
     qint64 pausedMs = 0;          // time spent in alerts
     qint64 evaluationStart = 0;   // script time when the current evaluation started
     bool evaluating = false;
     bool stopped = false;
+    int stoppedLine = 0;
 };
 
 TwScriptRun::TwScriptRun(TwScriptRunPrivate* d)
@@ -108,12 +128,15 @@ TwScriptEvaluation TwScriptRun::evaluate(const QString& program, const QString& 
     if (!d->stopped) {
         d->evaluationStart = d->scriptTime();
         d->evaluating = true;
+        if (d->tracker)
+            d->tracker->exceptionLine = 0;
         result.value = d->engine.evaluate(program, fileName, lineNumber);
         d->evaluating = false;
     }
     if (d->stopped) {
         result.value = QScriptValue();
         result.timedOut = true;
+        result.stoppedLine = qMax(0, d->stoppedLine);
         result.error = tr("The script %1 was stopped after %2 ms.").arg(name).arg(d->scriptTime());
         d->engine.clearExceptions();
         qCWarning(lcScript, "%s", qPrintable(result.error));
@@ -123,6 +146,8 @@ TwScriptEvaluation TwScriptRun::evaluate(const QString& program, const QString& 
     if (d->engine.hasUncaughtException()) {
         result.exception = true;
         result.line = d->engine.uncaughtExceptionLineNumber();
+        if (d->tracker && d->tracker->exceptionLine > 0)
+            result.line = d->tracker->exceptionLine;
         result.error = tr("Error in %1, line %2: %3").arg(name).arg(result.line).arg(result.text);
         d->engine.clearExceptions();
     }
@@ -164,13 +189,20 @@ void runJob(const std::shared_ptr<RunState>& state)
     currentRun = &run;
     d.engine.globalObject().setProperty(QStringLiteral("alert"), d.engine.newFunction(scriptAlert, 1));
 
+    LineTracker* const tracker = state->options.trackStoppedLine ? new LineTracker(&d.engine) : nullptr;
+    d.tracker = tracker;
+    if (tracker)
+        d.engine.setAgent(tracker);
+
     QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&d] {
+    QObject::connect(&watchdog, &QTimer::timeout, [&d, tracker] {
         if (!d.evaluating || d.stopped)
             return;
         const qint64 now = d.scriptTime();
         if (now - d.evaluationStart >= d.state->options.evaluationTimeoutMs || now >= d.totalTimeoutMs()) {
             d.stopped = true;
+            if (tracker)
+                d.stoppedLine = tracker->line;
             d.engine.abortEvaluation();
         }
     });

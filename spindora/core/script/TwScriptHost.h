@@ -38,6 +38,8 @@ struct TwScriptEvaluation {
     // line number given there.
     QString fileName;
     int line = 0;
+    // For a stopped script: the line it was running when the watchdog stopped it, 0 when unknown.
+    int stoppedLine = 0;
     // Empty on success; otherwise what went wrong with file and line, or why it was stopped
     // (translated).
     QString error;
@@ -55,6 +57,10 @@ struct TwScriptHostOptions {
     int totalTimeoutMs = 0;
     // The title of the script's alerts.
     QString alertTitle;
+    // Whether a stopped script tells the line it was running (TwScriptEvaluation::stoppedLine).
+    // The engine then reports every statement, which makes scripts slower: for scripts that run
+    // once (templates), not for expressions run by the thousand (file-name patterns).
+    bool trackStoppedLine = false;
 };
 
 class TwScriptRunPrivate;
