@@ -98,6 +98,11 @@ QScriptEngine& TwScriptRun::engine()
     return d->engine;
 }
 
+int TwScriptRun::currentLine() const
+{
+    return d->tracker ? d->tracker->line : 0;
+}
+
 bool TwScriptRun::stopped() const
 {
     return d->stopped;

@@ -57,7 +57,8 @@ struct TwScriptHostOptions {
     int totalTimeoutMs = 0;
     // The title of the script's alerts.
     QString alertTitle;
-    // Whether a stopped script tells the line it was running (TwScriptEvaluation::stoppedLine).
+    // Whether a stopped script tells the line it was running (TwScriptEvaluation::stoppedLine),
+    // and the run its current line (TwScriptRun::currentLine).
     // The engine then reports every statement, which makes scripts slower: for scripts that run
     // once (templates), not for expressions run by the thousand (file-name patterns).
     bool trackStoppedLine = false;
@@ -78,6 +79,8 @@ public:
     // run's time is up, no further evaluation starts (each answers timedOut). The exception is
     // cleared afterwards, so the next evaluation starts clean.
     TwScriptEvaluation evaluate(const QString& program, const QString& fileName = QString(), int lineNumber = 1);
+    // The line of the statement running now, with trackStoppedLine; 0 without.
+    int currentLine() const;
     // Whether the watchdog has stopped this run.
     bool stopped() const;
     // The run's script time so far, alerts not counted.

@@ -198,6 +198,7 @@ HtmlTemplateDocument* HtmlTemplate::runDocument(const QVariantMap& formValues, T
                                                 QObject* outputItem, const QString& outputFile)
 {
     auto document = std::make_unique<HtmlTemplateDocument>(project, outputFile);
+    document->setTemplateLines(documentLines);
 
     // The output item's own file (the "filename" setting) relative to the page's folder.
     QString outputItemFile;

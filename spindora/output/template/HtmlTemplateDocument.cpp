@@ -117,6 +117,7 @@ void HtmlTemplateDocument::addfile(const QString& src, const QString& dst, bool 
         file.dst = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     }
     file.process = process;
+    file.line = templateLine();
     m_files.append(file);
 }
 
@@ -127,7 +128,15 @@ void HtmlTemplateDocument::addData(const QString& dst, const QByteArray& data)
     HtmlTemplateFile file;
     file.dst = dst;
     file.data = data;
+    file.line = templateLine();
     m_files.append(file);
+}
+
+int HtmlTemplateDocument::templateLine() const
+{
+    const TwScriptRun* run = TwScriptRun::current();
+    const int line = run ? run->currentLine() : 0;
+    return line >= 1 && line <= m_templateLines.size() ? m_templateLines.at(line - 1) : 0;
 }
 
 void HtmlTemplateDocument::createfile(const QString& dst, const QString& content)

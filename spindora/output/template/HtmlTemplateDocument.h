@@ -26,6 +26,8 @@ struct HtmlTemplateFile {
     QByteArray data;
     // Recorded as passed; no step of the output uses it.
     bool process = false;
+    // The template line that added the record, for error messages; 0 when unknown.
+    int line = 0;
 };
 
 class HtmlTemplateDocument : public QObject, protected QScriptable {
@@ -45,6 +47,8 @@ public:
     const QString& outputFile() const { return m_outputFile; }
     // The folder of the output file, without a trailing "/".
     QString outputFolder() const;
+    // The template line of each script line (HtmlTemplate::documentLines), for the records' lines.
+    void setTemplateLines(const QVector<int>& lines) { m_templateLines = lines; }
 
     Q_INVOKABLE QString encode(const QString& s, bool onlyUC = false) const;
     Q_INVOKABLE QString encodeUrl(const QString& s) const;
@@ -71,6 +75,8 @@ private:
     // Counts bytes against maximumContentBytes; false (with a script error) when they do not fit.
     bool reserve(qint64 bytes);
     void addData(const QString& dst, const QByteArray& data);
+    // The template line of the statement running now; 0 when unknown.
+    int templateLine() const;
 
     TwProject* m_project;
     QString m_outputFile;
@@ -79,4 +85,5 @@ private:
     bool m_zipOutput = false;
     QString m_documentName;
     qint64 m_contentBytes = 0;
+    QVector<int> m_templateLines;
 };

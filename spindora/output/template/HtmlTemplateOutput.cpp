@@ -175,22 +175,26 @@ int write(const HtmlTemplateDocument& document, const QString& templateFolder, T
     if (!documentName.isEmpty())
         targets.insert(documentName);
     for (const HtmlTemplateFile& file : document.files()) {
+        // A refused record names the template line that added it.
+        const auto refuse = [&file, error](const QString& reason) {
+            fail(error, file.line > 0 ? Texts::tr("Line %1: %2").arg(file.line).arg(reason) : reason);
+            return Failed;
+        };
+        QString reason;
         PlannedFile plan;
         if (zip) {
             plan.target = ZipArchive::safeEntryName(file.dst);
-            if (plan.target.isEmpty() || plan.target.endsWith(QLatin1Char('/'))) {
-                fail(error, Texts::tr("%1 leads out of the package.").arg(file.dst));
-                return Failed;
-            }
+            if (plan.target.isEmpty() || plan.target.endsWith(QLatin1Char('/')))
+                return refuse(Texts::tr("%1 leads out of the package.").arg(file.dst));
         } else {
-            plan.target = destinationFile(outputFolder, file.dst, error);
+            plan.target = destinationFile(outputFolder, file.dst, &reason);
             if (plan.target.isEmpty())
-                return Failed;
+                return refuse(reason);
         }
         if (!file.src.isEmpty()) {
-            plan.source = sourceFile(templateFolder, file.src, error);
+            plan.source = sourceFile(templateFolder, file.src, &reason);
             if (plan.source.isEmpty())
-                return Failed;
+                return refuse(reason);
         } else {
             plan.data = file.data;
         }

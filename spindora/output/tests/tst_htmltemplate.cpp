@@ -27,6 +27,7 @@ private slots:
     void scriptObjects_data();
     void scriptObjects();
     void globals();
+    void oddFormValueKeys();
     void fileRecords();
     void scriptErrors_data();
     void scriptErrors();
@@ -231,6 +232,22 @@ void TestHtmlTemplate::globals()
                                               "/srv/projects/vase/a b.jpg|x/y.png"));
     // Assigning a property the node lacks creates it on the node.
     QCOMPARE(config.property("added").toString(), QStringLiteral("new"));
+}
+
+void TestHtmlTemplate::oddFormValueKeys()
+{
+    // Keys come from the project file; none of them may break the run or reach the object's
+    // prototype.
+    const QVariantMap values = {{QStringLiteral("__proto__"), QStringLiteral("p")},
+                                {QStringLiteral("toString"), QStringLiteral("t")},
+                                {QStringLiteral("a b"), QStringLiteral("spaced")},
+                                {QString(), QStringLiteral("empty")},
+                                {QStringLiteral("title"), QStringLiteral("Vase")}};
+    const auto document = runTemplate(
+        QStringLiteral("<?tws document.write([formvalue.title, formvalue['a b'], formvalue[''], typeof formvalue.missing,"
+                       " typeof Object.prototype.title].join('|')) ?>"),
+        values);
+    QCOMPARE(document->text(), QStringLiteral("Vase|spaced|empty|undefined|undefined"));
 }
 
 void TestHtmlTemplate::fileRecords()
