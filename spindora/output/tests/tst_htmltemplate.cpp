@@ -137,7 +137,8 @@ void TestHtmlTemplate::load()
     const QString name = m_folder.filePath(QStringLiteral("load.twt"));
     QFile file(name);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("caf\xc3\xa9\r\n<?tws x(); ?>\r\nend\0hidden\r\n", 36);
+    static const char bytes[] = "caf\xc3\xa9\r\n<?tws x(); ?>\r\nend\0hidden\r\n";
+    file.write(bytes, sizeof bytes - 1);
     file.close();
 
     HtmlTemplate outputTemplate;

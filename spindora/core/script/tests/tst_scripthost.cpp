@@ -22,6 +22,7 @@ private slots:
     void alertIsLoggedWithoutHandler();
     void alertHandlerRunsOnCallerThreadAndPausesWatchdog();
     void currentRunOnlyInsideJob();
+    void trackedLines();
 };
 
 namespace {
@@ -198,6 +199,39 @@ void TestScriptHost::currentRunOnlyInsideJob()
              TwScriptHost::Status::Finished);
     QCOMPARE(inside, given);
     QVERIFY(!TwScriptRun::current());
+}
+
+void TestScriptHost::trackedLines()
+{
+    TwScriptHostOptions options;
+    options.evaluationTimeoutMs = 300;
+    options.trackStoppedLine = true;
+    TwScriptEvaluation loop;
+    TwScriptEvaluation thrown;
+    int lineInCall = 0;
+    QCOMPARE(TwScriptHost::run(options,
+                               [&](TwScriptRun& run) {
+                                   run.engine().globalObject().setProperty(
+                                       QStringLiteral("where"),
+                                       run.engine().newFunction([](QScriptContext*, QScriptEngine* engine) {
+                                           return QScriptValue(engine, TwScriptRun::current()->currentLine());
+                                       }));
+                                   thrown = run.evaluate(QStringLiteral("var a = where();\n\ntry { throw 1; } "
+                                                                        "catch (e) {}\nthrow 'third';"));
+                                   lineInCall = run.engine().globalObject().property(QStringLiteral("a")).toInt32();
+                               }),
+             TwScriptHost::Status::Finished);
+    QCOMPARE(lineInCall, 1);
+    QVERIFY(thrown.exception);
+    QCOMPARE(thrown.line, 4);
+
+    QCOMPARE(TwScriptHost::run(options,
+                               [&](TwScriptRun& run) {
+                                   loop = run.evaluate(QStringLiteral("var i = 0;\nwhile (true) {\n    i++;\n}"));
+                               }),
+             TwScriptHost::Status::Finished);
+    QVERIFY(loop.timedOut);
+    QVERIFY2(loop.stoppedLine == 2 || loop.stoppedLine == 3, qPrintable(QString::number(loop.stoppedLine)));
 }
 
 QTEST_GUILESS_MAIN(TestScriptHost)
