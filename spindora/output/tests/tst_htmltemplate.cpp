@@ -2,11 +2,15 @@
 // document object's operations and file records, and script errors, alerts and endless loops.
 #include "spindora/core/TwException.h"
 #include "spindora/core/TwConfigNode.h"
+#include "spindora/core/script/TwScriptHost.h"
 #include "spindora/output/template/HtmlTemplate.h"
 #include "spindora/output/template/HtmlTemplateDocument.h"
 #include "spindora/project/TwProject.h"
 
 #include <QDomDocument>
+#include <QSettings>
+#include <QThread>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,6 +38,8 @@ private slots:
     void scriptLineStaysInsideTheScript();
     void endlessTemplateIsStopped();
     void alertIsLoggedInBatchRuns();
+    void templateFolder();
+    void alertGoesToTheInstalledHandler();
 
 private:
     QTemporaryDir m_folder;
@@ -66,6 +72,9 @@ std::unique_ptr<HtmlTemplateDocument> runTemplate(const QString& text, const QVa
 void TestHtmlTemplate::initTestCase()
 {
     QVERIFY(m_folder.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("spindora-tests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_htmltemplate"));
 }
 
 void TestHtmlTemplate::convert_data()
@@ -342,6 +351,41 @@ void TestHtmlTemplate::alertIsLoggedInBatchRuns()
     const auto document =
         runTemplate(QStringLiteral("<?tws alert('from the global'); document.alert('from the document'); ?>done"));
     QCOMPARE(document->text(), QStringLiteral("done\n"));
+}
+
+void TestHtmlTemplate::templateFolder()
+{
+    QSettings settings;
+    // Without a setting: the per-user folder, created level by level.
+    settings.remove(QStringLiteral("general/html/dir"));
+    const QDir standard = htmlTemplateDir(QStringLiteral("html5"));
+    QVERIFY(standard.exists());
+    QVERIFY2(standard.absolutePath().endsWith(QStringLiteral("/TarnwellSoftware/Rotavue/HtmlTemplates/html5")),
+             qPrintable(standard.absolutePath()));
+
+    // With a setting: its folder, and the subfolder only when it exists (nothing is created).
+    const QString configured = m_folder.filePath(QStringLiteral("configured"));
+    QVERIFY(QDir().mkpath(configured + QStringLiteral("/flash")));
+    settings.setValue(QStringLiteral("general/html/dir"), configured);
+    QCOMPARE(htmlTemplateDir(QStringLiteral("flash")).absolutePath(), configured + QStringLiteral("/flash"));
+    QCOMPARE(htmlTemplateDir(QStringLiteral("qtvr")).absolutePath(), configured);
+    QVERIFY(!QFileInfo::exists(configured + QStringLiteral("/qtvr")));
+    settings.remove(QStringLiteral("general/html/dir"));
+}
+
+void TestHtmlTemplate::alertGoesToTheInstalledHandler()
+{
+    // The GUI installs a handler that shows a box; it runs on the caller's thread.
+    QStringList shown;
+    QThread* handlerThread = nullptr;
+    TwScriptHost::setAlertHandler([&](const QString& title, const QString& text) {
+        shown << title + QLatin1Char('|') + text;
+        handlerThread = QThread::currentThread();
+    });
+    const auto document = runTemplate(QStringLiteral("<?tws alert('one'); document.alert('two'); ?>"));
+    TwScriptHost::setAlertHandler({});
+    QCOMPARE(shown, QStringList({QStringLiteral("HTML|one"), QStringLiteral("HTML|two")}));
+    QCOMPARE(handlerThread, QThread::currentThread());
 }
 
 QTEST_GUILESS_MAIN(TestHtmlTemplate)
