@@ -179,6 +179,7 @@ void HtmlTemplate::runScript(bool isDocument, const std::function<void(QScriptEn
 
     const QString prefix = isDocument ? QStringLiteral("Template script:\nException: ")
                                       : QStringLiteral("Template form:\nException: ");
+    m_abandoned = status == TwScriptHost::Status::DidNotStop;
     if (status != TwScriptHost::Status::Finished)
         throw TwException(prefix + hostError);
     const TwScriptEvaluation& result = run->result;
@@ -212,7 +213,7 @@ HtmlTemplateDocument* HtmlTemplate::runDocument(const QVariantMap& formValues, T
     const QString outputBase = QFileInfo(outputItemFile).path();
     HtmlTemplateDocument* const documentObject = document.get();
 
-    runScript(true, [=](QScriptEngine& engine) {
+    const auto globals = [=](QScriptEngine& engine) {
         QScriptValue global = engine.globalObject();
         global.setProperty(QStringLiteral("document"),
                            engine.newQObject(documentObject, QScriptEngine::QtOwnership,
@@ -226,7 +227,15 @@ HtmlTemplateDocument* HtmlTemplate::runDocument(const QVariantMap& formValues, T
         global.setProperty(QStringLiteral("formvalue"), engine.toScriptValue(formValues));
         global.setProperty(QStringLiteral("outputfile"), QScriptValue(outputItemFile));
         global.setProperty(QStringLiteral("outputbase"), QScriptValue(outputBase));
-    });
+    };
+    try {
+        runScript(true, globals);
+    } catch (const TwException&) {
+        // A worker that did not stop may still call the document: it is left to it.
+        if (m_abandoned)
+            document.release();
+        throw;
+    }
     return document.release();
 }
 

@@ -71,4 +71,6 @@ private:
     void runScript(bool document, const std::function<void(class QScriptEngine&)>& globals);
 
     int m_errorLine = 0;
+    // The last run's worker did not stop and still holds what the run gave it.
+    bool m_abandoned = false;
 };

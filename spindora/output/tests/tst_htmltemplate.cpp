@@ -40,6 +40,7 @@ private slots:
     void alertIsLoggedInBatchRuns();
     void templateFolder();
     void alertGoesToTheInstalledHandler();
+    void formScriptErrors();
 
 private:
     QTemporaryDir m_folder;
@@ -386,6 +387,22 @@ void TestHtmlTemplate::alertGoesToTheInstalledHandler()
     TwScriptHost::setAlertHandler({});
     QCOMPARE(shown, QStringList({QStringLiteral("HTML|one"), QStringLiteral("HTML|two")}));
     QCOMPARE(handlerThread, QThread::currentThread());
+}
+
+void TestHtmlTemplate::formScriptErrors()
+{
+    // The form script runs against the caller's form object; its failures read "Template form:".
+    HtmlTemplate outputTemplate;
+    outputTemplate.convertTemplate(QStringLiteral("<p>\n<?twf\nvar seen = typeof form;\nif (seen == 'object') throw 'no ' + seen;\n?>"));
+    QObject form;
+    try {
+        outputTemplate.runForm(&form, nullptr, nullptr, nullptr);
+        QFAIL("no exception");
+    } catch (const TwException& error) {
+        QCOMPARE(error.message(), QStringLiteral("Template form:\nException: no object\nin line\n"
+                                                 "if (seen == 'object') throw 'no ' + seen;"));
+    }
+    QCOMPARE(outputTemplate.errorLine(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestHtmlTemplate)
