@@ -142,7 +142,8 @@ TwScriptEvaluation TwScriptRun::evaluate(const QString& program, const QString& 
         result.value = QScriptValue();
         result.timedOut = true;
         result.stoppedLine = qMax(0, d->stoppedLine);
-        result.error = tr("The script %1 was stopped after %2 ms.").arg(name).arg(d->scriptTime());
+        result.error = name.isEmpty() ? tr("The script was stopped after %1 ms.").arg(d->scriptTime())
+                                      : tr("The script %1 was stopped after %2 ms.").arg(name).arg(d->scriptTime());
         d->engine.clearExceptions();
         qCWarning(lcScript, "%s", qPrintable(result.error));
         return result;
