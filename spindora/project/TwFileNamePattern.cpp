@@ -4,33 +4,20 @@
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/project/ProjectLogging.h"
 
+#include "spindora/core/script/TwScriptHost.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QPair>
 #include <QScriptContext>
-#include <QElapsedTimer>
 #include <QScriptEngine>
 #include <QScriptValueIterator>
 #include <QSet>
-#include <QTimer>
 #include <QVector>
 
-#include <chrono>
-#include <condition_variable>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace {
-
-// How often the engine leaves a running script to look at its watchdog timer. Short enough that
-// an endless loop stops close to its deadline, long enough to cost nothing measurable.
-constexpr int checkIntervalMs = 10;
-// How long the caller waits beyond the deadline for the worker to wind down. The engine checks
-// its watchdog at loop edges, so only a single native call could hold it longer.
-constexpr int joinGraceMs = 5000;
 
 // The messages of a pattern keep the translation context of the project that evaluates it.
 struct ProjectTexts {
@@ -114,75 +101,12 @@ Strings userdataStrings(const RtvConfigObject* config)
             {QStringLiteral("information"), userdata->information()}};
 }
 
-// What one evaluation sees and what it answers. Shared by the caller and the worker thread, so
-// that a worker the caller gave up on still writes into live memory.
-struct Evaluation {
-    QString pattern;
-    Numbers numbers;
-    Strings strings;
-    int timeoutMs = TwFileNamePattern::defaultTimeoutMs;
-    bool stopped = false;  // written and read on the worker thread only
-    TwFileNamePatternResult result;
-    // Set at the end of the worker's run, under the mutex: the hand-over of result to the caller.
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-};
-
-// Runs on the worker thread. The engine calls QCoreApplication::processEvents every
-// checkIntervalMs while it evaluates; that lets the deadline timer of this thread fire in the
-// middle of a tight loop, and abortEvaluation is then called on the engine's own thread, as the
-// engine requires. Only this thread's events are processed: nothing of the caller re-enters.
-void runEvaluation(const std::shared_ptr<Evaluation>& evaluation)
+bool sameValue(const QScriptValue& a, const QScriptValue& b)
 {
-    QScriptEngine engine;
-    setUpGlobals(engine, evaluation->numbers, evaluation->strings);
-
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&engine, &evaluation] {
-        evaluation->stopped = true;
-        engine.abortEvaluation();
-    });
-    deadline.start(evaluation->timeoutMs);
-    engine.setProcessEventsInterval(checkIntervalMs);
-
-    const QScriptValue value = engine.evaluate(evaluation->pattern, QString(), 1);
-    deadline.stop();
-
-    TwFileNamePatternResult& result = evaluation->result;
-    if (evaluation->stopped) {
-        result.timedOut = true;
-        result.error = ProjectTexts::tr("The file-name pattern was stopped after %1 ms: %2")
-                           .arg(evaluation->timeoutMs)
-                           .arg(evaluation->pattern);
-        return;
-    }
-    result.text = value.toString();
-    if (engine.hasUncaughtException())
-        result.error = ProjectTexts::tr("Error in the file-name pattern, line %1: %2")
-                           .arg(engine.uncaughtExceptionLineNumber())
-                           .arg(result.text);
+    return a.strictlyEquals(b) || (a.isNumber() && b.isNumber() && qIsNaN(a.toNumber()) && qIsNaN(b.toNumber()));
 }
 
-// The worker of one evaluation: a thread of its own (not one of a pool), so that it has its own
-// event dispatcher for the deadline timer and processes no one else's events. A plain thread,
-// joined by the caller, so that the hand-over of every byte it wrote is a join.
-void runWorker(const std::shared_ptr<Evaluation>& evaluation)
-{
-    {
-        // Gives this thread its event dispatcher, which the deadline timer needs.
-        QEventLoop dispatcherOwner;
-        runEvaluation(evaluation);
-    }
-    {
-        const std::lock_guard<std::mutex> lock(evaluation->mutex);
-        evaluation->done = true;
-    }
-    evaluation->finished.notify_all();
-}
-
-// What the names of a grid see and what they answer; shared as Evaluation is.
+// What a grid's job fills in; shared with the worker, which may outlive a caller that gave up.
 struct GridEvaluation {
     QString pattern;
     int columns = 1;
@@ -193,22 +117,14 @@ struct GridEvaluation {
     int timeoutMs = TwFileNamePattern::defaultTimeoutMs;
     int totalTimeoutMs = TwFileNamePattern::defaultGridTimeoutMs;
     TwFileNamePatternGrid result;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
 };
 
-bool sameValue(const QScriptValue& a, const QScriptValue& b)
+// Runs on the host's worker thread, one engine for all cells.
+void runGridEvaluation(TwScriptRun& run, GridEvaluation& grid)
 {
-    return a.strictlyEquals(b) || (a.isNumber() && b.isNumber() && qIsNaN(a.toNumber()) && qIsNaN(b.toNumber()));
-}
-
-// Runs on the worker thread, with the watchdog of runEvaluation for each cell and for the grid.
-void runGridEvaluation(const std::shared_ptr<GridEvaluation>& grid)
-{
-    QScriptEngine engine;
-    setUpGlobals(engine, cellNumbers(0, 0, 0, 0, grid->columns, grid->rows, grid->states, grid->animations),
-                 grid->strings);
+    QScriptEngine& engine = run.engine();
+    setUpGlobals(engine, cellNumbers(0, 0, 0, 0, grid.columns, grid.rows, grid.states, grid.animations),
+                 grid.strings);
     QScriptValue global = engine.globalObject();
     // The global object as a fresh engine has it, every own property with its value.
     QVector<QPair<QString, QScriptValue>> fresh;
@@ -219,56 +135,31 @@ void runGridEvaluation(const std::shared_ptr<GridEvaluation>& grid)
         freshNames.insert(it.name());
     }
 
-    TwFileNamePatternGrid& result = grid->result;
-    const int count = grid->columns * grid->rows * grid->states * grid->animations;
+    TwFileNamePatternGrid& result = grid.result;
+    const int count = grid.columns * grid.rows * grid.states * grid.animations;
     result.names.resize(count);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 cellStart = 0;
-    bool stopped = false;
-    // One watchdog for all cells, not a timer started and stopped per cell: it only runs while
-    // an evaluation takes long enough for the engine to process events.
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (now - cellStart >= grid->timeoutMs || now >= grid->totalTimeoutMs) {
-            stopped = true;
-            engine.abortEvaluation();
-        }
-    });
-    watchdog.start(checkIntervalMs);
-    engine.setProcessEventsInterval(checkIntervalMs);
-
     int index = 0;
     for (; index < count; ++index) {
-        cellStart = clock.elapsed();
-        if (cellStart >= grid->totalTimeoutMs) {
-            stopped = true;
-            break;
-        }
         int rest = index;
-        const int column = rest % grid->columns;
-        rest /= grid->columns;
-        const int row = rest % grid->rows;
-        rest /= grid->rows;
-        const int state = rest % grid->states;
-        const int animation = rest / grid->states;
+        const int column = rest % grid.columns;
+        rest /= grid.columns;
+        const int row = rest % grid.rows;
+        rest /= grid.rows;
+        const int state = rest % grid.states;
+        const int animation = rest / grid.states;
         global.setProperty(QStringLiteral("column"), QScriptValue(column));
         global.setProperty(QStringLiteral("row"), QScriptValue(row));
         global.setProperty(QStringLiteral("state"), QScriptValue(state));
         global.setProperty(QStringLiteral("anim"), QScriptValue(animation));
 
-        const QScriptValue value = engine.evaluate(grid->pattern, QString(), 1);
-        if (stopped)
+        const TwScriptEvaluation value = run.evaluate(grid.pattern);
+        if (value.timedOut)
             break;
-        result.names[index] = value.toString();
-        if (engine.hasUncaughtException()) {
-            if (result.error.isEmpty())
-                result.error = ProjectTexts::tr("Error in the file-name pattern, line %1: %2")
-                                   .arg(engine.uncaughtExceptionLineNumber())
-                                   .arg(result.names.at(index));
-            engine.clearExceptions();
-        }
+        result.names[index] = value.text;
+        if (value.exception && result.error.isEmpty())
+            result.error = ProjectTexts::tr("Error in the file-name pattern, line %1: %2")
+                               .arg(value.line)
+                               .arg(value.text);
 
         // Back to the fresh global object: what the cell added goes (declared variables cannot
         // be deleted; they become undefined, as they are when a fresh engine hoists them), what it
@@ -287,34 +178,28 @@ void runGridEvaluation(const std::shared_ptr<GridEvaluation>& grid)
                 global.setProperty(property.first, property.second);
         }
     }
-    watchdog.stop();
-    if (stopped) {
+    if (index < count) {
         result.timedOut = true;
-        result.error = clock.elapsed() >= grid->totalTimeoutMs
+        result.error = run.elapsedMs() >= grid.totalTimeoutMs
                            ? ProjectTexts::tr("The file-name pattern was stopped after %1 ms for %2 of %3 pictures: %4")
-                                 .arg(clock.elapsed())
+                                 .arg(run.elapsedMs())
                                  .arg(index)
                                  .arg(count)
-                                 .arg(grid->pattern)
+                                 .arg(grid.pattern)
                            : ProjectTexts::tr("The file-name pattern was stopped after %1 ms: %2")
-                                 .arg(grid->timeoutMs)
-                                 .arg(grid->pattern);
+                                 .arg(grid.timeoutMs)
+                                 .arg(grid.pattern);
         for (; index < count; ++index)
             result.names[index].clear();
     }
 }
 
-void runGridWorker(const std::shared_ptr<GridEvaluation>& grid)
+// The messages for a run the host could not start or could not stop.
+QString hostFailure(TwScriptHost::Status status, const QString& pattern, const QString& error)
 {
-    {
-        QEventLoop dispatcherOwner;
-        runGridEvaluation(grid);
-    }
-    {
-        const std::lock_guard<std::mutex> lock(grid->mutex);
-        grid->done = true;
-    }
-    grid->finished.notify_all();
+    if (status == TwScriptHost::Status::NotStarted)
+        return ProjectTexts::tr("The file-name pattern cannot be evaluated: %1").arg(error);
+    return ProjectTexts::tr("The file-name pattern did not stop: %1").arg(pattern);
 }
 
 } // namespace
@@ -325,40 +210,41 @@ TwFileNamePatternResult evaluate(const QString& pattern, int column, int row, in
                                  int columns, int rows, int states, int animations, const RtvConfigObject* config,
                                  int timeoutMs)
 {
-    auto evaluation = std::make_shared<Evaluation>();
-    evaluation->pattern = pattern;
-    evaluation->timeoutMs = qMax(1, timeoutMs);
-    evaluation->numbers = cellNumbers(column, row, state, animation, columns, rows, states, animations);
-    evaluation->strings = userdataStrings(config);
-
-    std::thread worker;
-    try {
-        worker = std::thread(runWorker, evaluation);
-    } catch (const std::system_error& error) {
-        TwFileNamePatternResult result;
-        result.error = ProjectTexts::tr("The file-name pattern cannot be evaluated: %1").arg(QString::fromLocal8Bit(error.what()));
-        qCWarning(lcProject, "%s", qPrintable(result.error));
-        return result;
+    TwScriptHostOptions options;
+    options.name = pattern;
+    options.evaluationTimeoutMs = qMax(1, timeoutMs);
+    const Numbers numbers = cellNumbers(column, row, state, animation, columns, rows, states, animations);
+    // Read here, on the caller's thread, where the configuration lives.
+    const Strings strings = userdataStrings(config);
+    auto result = std::make_shared<TwFileNamePatternResult>();
+    QString hostError;
+    const TwScriptHost::Status status = TwScriptHost::run(
+        options,
+        [numbers, strings, pattern, result](TwScriptRun& run) {
+            setUpGlobals(run.engine(), numbers, strings);
+            const TwScriptEvaluation value = run.evaluate(pattern);
+            if (value.timedOut) {
+                result->timedOut = true;
+                result->error = ProjectTexts::tr("The file-name pattern was stopped after %1 ms: %2")
+                                    .arg(run.options().evaluationTimeoutMs)
+                                    .arg(pattern);
+                return;
+            }
+            result->text = value.text;
+            if (value.exception)
+                result->error = ProjectTexts::tr("Error in the file-name pattern, line %1: %2")
+                                    .arg(value.line)
+                                    .arg(value.text);
+        },
+        &hostError);
+    if (status != TwScriptHost::Status::Finished) {
+        TwFileNamePatternResult failed;
+        failed.timedOut = status == TwScriptHost::Status::DidNotStop;
+        failed.error = hostFailure(status, pattern, hostError);
+        qCWarning(lcProject, "%s", qPrintable(failed.error));
+        return failed;
     }
-    bool done = false;
-    {
-        std::unique_lock<std::mutex> lock(evaluation->mutex);
-        done = evaluation->finished.wait_for(lock, std::chrono::milliseconds(evaluation->timeoutMs + joinGraceMs),
-                                             [&evaluation] { return evaluation->done; });
-    }
-    if (!done) {
-        // Never seen with the engine's loop checks; a native call that ignores the watchdog must
-        // not hang the caller. The worker owns its share of the state and ends on its own.
-        worker.detach();
-        qCWarning(lcProject, "File-name pattern did not stop in time: %s", qPrintable(pattern));
-        TwFileNamePatternResult result;
-        result.timedOut = true;
-        result.error = ProjectTexts::tr("The file-name pattern did not stop: %1").arg(pattern);
-        return result;
-    }
-    // The worker has only its thread-exit clean-up left.
-    worker.join();
-    return evaluation->result;
+    return *result;
 }
 
 TwFileNamePatternGrid evaluateGrid(const QString& pattern, int columns, int rows, int states, int animations,
@@ -382,28 +268,19 @@ TwFileNamePatternGrid evaluateGrid(const QString& pattern, int columns, int rows
     grid->totalTimeoutMs = qMax(1, totalTimeoutMs);
     failed.names.resize(int(count));
 
-    std::thread worker;
-    try {
-        worker = std::thread(runGridWorker, grid);
-    } catch (const std::system_error& error) {
-        failed.error = ProjectTexts::tr("The file-name pattern cannot be evaluated: %1").arg(QString::fromLocal8Bit(error.what()));
+    TwScriptHostOptions options;
+    options.name = pattern;
+    options.evaluationTimeoutMs = grid->timeoutMs;
+    options.totalTimeoutMs = grid->totalTimeoutMs;
+    QString hostError;
+    const TwScriptHost::Status status =
+        TwScriptHost::run(options, [grid](TwScriptRun& run) { runGridEvaluation(run, *grid); }, &hostError);
+    if (status != TwScriptHost::Status::Finished) {
+        failed.timedOut = status == TwScriptHost::Status::DidNotStop;
+        failed.error = hostFailure(status, pattern, hostError);
         qCWarning(lcProject, "%s", qPrintable(failed.error));
         return failed;
     }
-    bool done = false;
-    {
-        std::unique_lock<std::mutex> lock(grid->mutex);
-        done = grid->finished.wait_for(lock, std::chrono::milliseconds(qint64(grid->totalTimeoutMs) + joinGraceMs),
-                                       [&grid] { return grid->done; });
-    }
-    if (!done) {
-        worker.detach();
-        qCWarning(lcProject, "File-name pattern did not stop in time: %s", qPrintable(pattern));
-        failed.timedOut = true;
-        failed.error = ProjectTexts::tr("The file-name pattern did not stop: %1").arg(pattern);
-        return failed;
-    }
-    worker.join();
     return grid->result;
 }
 

@@ -5,7 +5,8 @@
 // "states", "anims"), the padding functions "rfill", "lfill" and "fill" (the same as "lfill")
 // and, when a configuration is given, the project's user data ("title", "description",
 // "author", "datetime", "copyright", "source", "comment", "information"). Nothing persists
-// between evaluations.
+// between evaluations. Patterns run on the script host (spindora/core/script/TwScriptHost.h),
+// whose watchdog stops one that does not end.
 #pragma once
 
 #include <QString>
