@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -223,30 +224,37 @@ TEST_F(MetricOnBus, MeasureWaitsForItsOwnReadingNotAnEarlierOne)
     EXPECT_EQ(m_metric->Measurements(), 2);
 }
 
-uint64_t StandingTick()
+// The machine's clock in steps of a whole second: readings that come fast share its value, as
+// they share a millisecond on a fast bus. It still moves, so that the bus's own deadlines and
+// resends come due even when a loaded machine holds a reply back.
+uint64_t SecondTick()
 {
-    return 5000000;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000u;
 }
 
 // A host tells a new reading from the last one by its tick: two readings within one millisecond
-// must not share it. The clock stands still here, as it seems to when the readings come fast.
+// must not share it.
 TEST_F(MetricOnBus, EveryReadingHasATickOfItsOwn)
 {
     auto* metric = Add<CTrelixDeviceMetric>(kMetricId, kMetricIdentity);
     ASSERT_NE(metric, nullptr);
     ASSERT_TRUE(WaitForIdle(metric));
-    platform::SetTickSourceForTesting(&StandingTick);
+    platform::SetTickSourceForTesting(&SecondTick);
+    const uint64_t first = SecondTick();
     std::vector<uint64_t> ticks;
     for (int reading = 0; reading < 3; ++reading) {
         EXPECT_TRUE(metric->Measure(true));
         ticks.push_back(metric->m_nDistanceTick);
     }
+    const uint64_t last = SecondTick();
     platform::SetTickSourceForTesting(nullptr);
     ASSERT_EQ(ticks.size(), 3u);
-    EXPECT_GE(ticks[0], StandingTick());
+    EXPECT_GE(ticks[0], first);
     EXPECT_LT(ticks[0], ticks[1]);
     EXPECT_LT(ticks[1], ticks[2]);
-    EXPECT_LE(ticks[2], StandingTick() + 3) << "a tick stays close to the clock";
+    EXPECT_LE(ticks[2], last + 3) << "a tick stays close to the clock";
     EXPECT_EQ(m_metric->Measurements(), 3);
 }
 
