@@ -208,6 +208,9 @@ bool SwfFile::addAssetRepository(SwfAssetList& assets)
         SwfAsset& asset = *assets.asset(i);
         if (asset.external)
             continue;
+        // The name is pushed as a string constant, and the empty string has no index there.
+        if (asset.name.isEmpty())
+            return fail(QStringLiteral("An asset of kind %1 has no name").arg(asset.kind));
         asset.className = className(asset);
         if (asset.kind == SwfAsset::ImageAlias) {
             // The alias returns an instance of its target's class, so the target must have one.

@@ -256,6 +256,7 @@ void TestSwfAssetRepository::refusalsLeaveTheMovie_data()
     QTest::newRow("unreadable code") << 6 << "cannot be read";
     QTest::newRow("later frame without ShowFrame") << 7 << "no frame";
     QTest::newRow("picture too wide") << 8 << "70000 x 1";
+    QTest::newRow("asset without a name") << 9 << "has no name";
 }
 
 void TestSwfAssetRepository::refusalsLeaveTheMovie()
@@ -282,6 +283,7 @@ void TestSwfAssetRepository::refusalsLeaveTheMovie()
         assets.addBinaryData("x", QStringLiteral("later"), 2);
         break;
     case 8: assets.addLosslessImage(QImage(70000, 1, QImage::Format_ARGB32), QStringLiteral("wide"), 0); break;
+    case 9: assets.addBinaryData("x", QString(), 0); break;
     }
     movie.tags[2].body = abc.serialize();
     const QByteArray before = movie.toBytes(false);
