@@ -672,6 +672,8 @@ QByteArray AbcFile::serialize()
             }
             break;
         default:
+            // parse() refuses such kinds; only a record built by hand gets here.
+            qCWarning(lcSwf) << "UNKNOWN KIND" << mn.kind << "of multiname" << i << "written without its fields";
             break;
         }
     }
