@@ -104,16 +104,21 @@ bool frameLessThan(const SwfAsset* a, const SwfAsset* b)
     return a->frame < b->frame;
 }
 
+void SwfAssetList::sortByFrame()
+{
+    std::stable_sort(m_assets.begin(), m_assets.end(),
+                     [](const std::unique_ptr<SwfAsset>& a, const std::unique_ptr<SwfAsset>& b) {
+                         return frameLessThan(a.get(), b.get());
+                     });
+}
+
 void SwfAssetList::distributeFrames(int frames)
 {
     const auto later = [](const std::unique_ptr<SwfAsset>& asset) { return !asset->external && asset->frame > 0; };
     const qint64 n = std::count_if(m_assets.begin(), m_assets.end(), later);
     if (frames <= 0 || n <= frames)
         return;
-    std::stable_sort(m_assets.begin(), m_assets.end(),
-                     [](const std::unique_ptr<SwfAsset>& a, const std::unique_ptr<SwfAsset>& b) {
-                         return frameLessThan(a.get(), b.get());
-                     });
+    sortByFrame();
     qint64 i = 0;
     for (auto& asset : m_assets) {
         if (later(asset))

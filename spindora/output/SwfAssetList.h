@@ -64,6 +64,8 @@ public:
     // frame and spreads those assets over the frames 1 to frames, in their former order; assets
     // in the first frame stay there.
     void distributeFrames(int frames);
+    // Sorts the list stably by frame, ascending (frameLessThan).
+    void sortByFrame();
 
     // Writes every external asset as a file below folder (the name may hold sub-folders, which
     // are created): JPEG assets as JPEG (a JPEG with alpha loses its alpha), lossless ones as
@@ -73,6 +75,8 @@ public:
 
     int count() const { return int(m_assets.size()); }
     const SwfAsset* asset(int index) const { return m_assets.at(size_t(index)).get(); }
+    // For the movie that embeds the list, which names the assets' classes and characters.
+    SwfAsset* asset(int index) { return m_assets.at(size_t(index)).get(); }
     // The asset of that name, or null.
     const SwfAsset* find(const QString& name) const;
 

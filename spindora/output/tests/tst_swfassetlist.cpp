@@ -16,6 +16,7 @@ private slots:
     void duplicateNamesAreRefused();
     void distributeFrames();
     void distributeFramesLeavesFewAssets();
+    void sortByFrameIsStable();
     void externalFiles();
     void externalNamesStayInsideTheFolder();
 };
@@ -115,6 +116,22 @@ void TestSwfAssetList::distributeFramesLeavesFewAssets()
     list.distributeFrames(50);
     for (int i = 0; i < list.count(); ++i)
         QCOMPARE(list.asset(i)->frame, (50 - i) * 3);
+}
+
+void TestSwfAssetList::sortByFrameIsStable()
+{
+    SwfAssetList list;
+    const int frames[] = {3, 0, 1000, 3, 0, 1, 3};
+    for (int i = 0; i < 7; ++i)
+        list.addBinaryData("x", QString::number(i), frames[i]);
+    list.setExternal(true);
+    list.addBinaryData("x", QStringLiteral("external"), 2);
+    list.sortByFrame();
+    QStringList order;
+    for (int i = 0; i < list.count(); ++i)
+        order << list.asset(i)->name;
+    QCOMPARE(order, QStringList({"1", "4", "5", "external", "0", "3", "6", "2"}));
+    QCOMPARE(list.asset(7)->frame, 1000);
 }
 
 void TestSwfAssetList::externalFiles()

@@ -1,0 +1,3 @@
+#include "spindora/output/swf/SwfLogging.h"
+
+Q_LOGGING_CATEGORY(lcSwf, "spindora.swf", QtInfoMsg)
