@@ -130,6 +130,18 @@ protected:
     void fail(const QString& message, TwProgress* progress = nullptr);
     bool failed() const { return !m_errorString.isEmpty(); }
 
+public:
+    // A level picture of more pixels than this is held as a tiled image, its tiles paged to the
+    // swap file within the tile cache's budget.
+    qint64 tiledLevelPixels = 25000000;
+
 private:
     QString m_errorString;
+    // Set when the level-tile run must end before the next frame: a tile name that leads outside
+    // the output folder, a tile that could not be written, memory that ran out.
+    bool m_tilesStopped = false;
+    // The tile name pattern made absolute against the output file's folder (its $-placeholders
+    // expanded); empty, with *refusal saying why, for a pattern that is empty, absolute or holds
+    // "..", before or after the expansion, or that leads outside that folder.
+    QString tilePatternPath(QString* refusal) const;
 };
