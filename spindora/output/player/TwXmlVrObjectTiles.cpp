@@ -15,20 +15,29 @@
 #include "spindora/core/RtvConfigObjectOutputPlayer.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageFormats.h"
+#include "spindora/image/TwImageReaderWriter.h"
 #include "spindora/image/TwImageThread.h"
+#include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/image/TwTiledImage.h"
 #include "spindora/output/OutputLogging.h"
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -102,12 +111,18 @@ protected:
                 break;
             }
             const QString& path = m_job.paths->at(n);
-            if (buffer->save(path, nullptr, m_job.quality, true)) {
+            if (path.isEmpty()) {
+                // Another tile of this level has the same name and is written instead.
+                rowDone();
+                continue;
+            }
+            QString error;
+            if (writeTile(buffer.get(), path, n, &error)) {
                 (*m_job.results)[size_t(n)] = 1;
                 m_job.written->fetch_add(1, std::memory_order_relaxed);
             } else {
                 (*m_job.results)[size_t(n)] = -1;
-                (*m_job.errors)[n] = buffer->errorString();
+                (*m_job.errors)[n] = error;
             }
             rowDone();
         }
@@ -170,7 +185,58 @@ public:
     }
 
 private:
+    // The tile encoded in memory (the format by the name's suffix), written under a temporary
+    // name beside the file and renamed over it: the tile's name never shows a part of a file.
+    // No sync to the disk per tile (a level has hundreds): the rename keeps a tile whole for
+    // every reader, a crash of the machine may lose the newest tiles. Formats the engine does not
+    // write itself go through TwImage::save, which replaces the file the same way.
+    bool writeTile(TwImage* tile, const QString& path, int n, QString* error)
+    {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        const TwImageFileFormat format = imageFormatForSuffix(suffix);
+        std::unique_ptr<TwImageReaderWriter> writer(
+            format == TwImageFileFormat::Unknown
+                ? nullptr
+                : createImageReaderWriter(format, tile, suffix, m_job.quality, true));
+        if (!writer) {
+            if (tile->save(path, nullptr, m_job.quality, true))
+                return true;
+            *error = tile->errorString();
+            return false;
+        }
+        m_encoded.resize(0);
+        QBuffer device(&m_encoded);
+        device.open(QIODevice::WriteOnly);
+        if (!writer->write(&device, nullptr)) {
+            *error = writer->errorString();
+            return false;
+        }
+        device.close();
+        const QFileInfo info(path);
+        const QString temporary = info.absolutePath() + QStringLiteral("/.%1.%2-%3.part")
+                                                           .arg(info.fileName())
+                                                           .arg(QCoreApplication::applicationPid())
+                                                           .arg(n);
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *error = file.errorString();
+            return false;
+        }
+        const bool written = file.write(m_encoded) == m_encoded.size() && file.flush();
+        if (!written)
+            *error = file.errorString();
+        file.close();
+        if (written && file.error() == QFileDevice::NoError
+            && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
+            return true;
+        if (error->isEmpty())
+            *error = written ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+        QFile::remove(temporary);
+        return false;
+    }
+
     Job m_job;
+    QByteArray m_encoded;
 };
 
 }  // namespace
@@ -283,6 +349,21 @@ void TwXmlVrObject::saveTiles(TwImage* level, int tileWidth_, int tileHeight_, c
             }
             paths.append(path);
         }
+        // A name that several tiles of the level share (a pattern without %x or %y) is written
+        // once, with the last of them, as writing them in order would leave it.
+        QSet<QString> seen;
+        QSet<QString> folders;
+        for (int n = tileCount - 1; n >= 0; --n) {
+            if (seen.contains(paths.at(n))) {
+                paths[n].clear();
+                continue;
+            }
+            seen.insert(paths.at(n));
+            folders.insert(QFileInfo(paths.at(n)).absolutePath());
+        }
+        // Inside the output folder only, as every name was checked to be.
+        for (const QString& tileFolder : qAsConst(folders))
+            QDir().mkpath(tileFolder);
 
         std::vector<signed char> results(size_t(tileCount), 0);
         QStringList errors;
@@ -324,10 +405,10 @@ void TwXmlVrObject::saveTiles(TwImage* level, int tileWidth_, int tileHeight_, c
                 ++handled;
             } else if (results[size_t(n)] < 0) {
                 ++handled;
-                ++failures;
-                fail(tr("The tile '%1' could not be written: %2")
-                         .arg(QDir::toNativeSeparators(paths.at(n)), errors.at(n)),
-                     progress);
+                if (failures++ == 0)
+                    fail(tr("The tile '%1' could not be written: %2")
+                             .arg(QDir::toNativeSeparators(paths.at(n)), errors.at(n)),
+                         progress);
             }
         }
         if (failures > 0) {
@@ -530,46 +611,88 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
             subProgress = progress->subProgress();
     }
 
-    QStringList missing;
-    for (int state = 0; state < states && !m_tilesStopped; ++state) {
-        for (int row = 0; row < rows && !m_tilesStopped; ++row) {
-            for (int column = 0; column < columns && !m_tilesStopped; ++column) {
-                if (progress && progress->isCancelled())
-                    break;
-                const TwObjectImagePtr cell = project->image(column, row, state, 0);
-                const int index = project->indexOfImage(cell);
-                if (!generateFiles)
-                    continue;
-                std::unique_ptr<TwImage> loaded(cell && !cell->isEmpty() ? cell->loadImage(subProgress) : nullptr);
-                if (progress && progress->isCancelled())
-                    break;
-                if (!loaded || loaded->width() <= 0 || loaded->height() <= 0) {
-                    const QString file = cell ? cell->absoluteFilename() : QString();
-                    const QString message = tr("The picture of frame %1 ('%2') could not be loaded; the frame gets "
-                                               "no level tiles.")
-                                                .arg(index)
-                                                .arg(QDir::toNativeSeparators(file));
-                    qCWarning(lcOutput).noquote() << message;
-                    addFile(message);
-                    missing.append(file);
-                    if (progress)
-                        for (int i = 0; i < levelCount; ++i)
-                            progress->increment();
-                    continue;
-                }
-                std::unique_ptr<TwImage> processed(
-                    project->applyCropAndLevels(loaded.get(), QRect(), column, row, state));
-                loaded.reset();
-                if (!processed) {
-                    fail(tr("The picture of frame %1 could not be processed: %2").arg(index).arg(project->errorString()),
-                         progress);
-                    m_tilesStopped = true;
-                    break;
-                }
-                addLevels(processed.get(), cell, index, progress, subProgress);
-            }
+    // The frames in grid order: state outermost, column innermost.
+    struct Frame {
+        int column;
+        int row;
+        int state;
+    };
+    QVector<Frame> order;
+    for (int state = 0; state < states; ++state)
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column)
+                order.append({column, row, state});
+
+    // While a frame is tiled, the next frame's picture is decoded on a thread of its own (the
+    // decoding touches no cell or project); pixel buffers are reused from frame to frame. Memory:
+    // one frame in hand and one being decoded.
+    const TwPixelBufferReuse reuse;
+    struct Loading {
+        TwObjectImagePtr cell;
+        TwPictureSource source;
+        std::future<TwImage*> picture;
+    };
+    const auto startLoading = [&](int k) {
+        Loading loading;
+        const Frame& f = order.at(k);
+        loading.cell = project->image(f.column, f.row, f.state, 0);
+        if (loading.cell && !loading.cell->isEmpty())
+            loading.source = loading.cell->pictureSource();
+        if (!loading.source.isEmpty()) {
+            const TwPictureSource source = loading.source;
+            loading.picture = std::async(std::launch::async, [source] { return TwObjectImage::loadPicture(source, nullptr); });
         }
+        return loading;
+    };
+    const auto takePicture = [](Loading& loading) {
+        std::unique_ptr<TwImage> picture(loading.picture.valid() ? loading.picture.get() : nullptr);
+        if (picture)
+            loading.cell->noteLoaded(loading.source);
+        return picture;
+    };
+
+    QStringList missing;
+    Loading next;
+    if (generateFiles && !order.isEmpty())
+        next = startLoading(0);
+    for (int k = 0; k < order.size() && !m_tilesStopped; ++k) {
+        if (progress && progress->isCancelled())
+            break;
+        if (!generateFiles)
+            continue;
+        const Frame& f = order.at(k);
+        Loading current = std::move(next);
+        std::unique_ptr<TwImage> loaded = takePicture(current);
+        if (k + 1 < order.size())
+            next = startLoading(k + 1);
+        const TwObjectImagePtr cell = current.cell;
+        const int index = project->indexOfImage(cell);
+        if (!loaded || loaded->width() <= 0 || loaded->height() <= 0) {
+            const QString file = cell ? cell->absoluteFilename() : QString();
+            const QString message =
+                tr("The picture of frame %1 ('%2') could not be loaded; the frame gets no level tiles.")
+                    .arg(index)
+                    .arg(QDir::toNativeSeparators(file));
+            qCWarning(lcOutput).noquote() << message;
+            addFile(message);
+            missing.append(file);
+            if (progress)
+                for (int i = 0; i < levelCount; ++i)
+                    progress->increment();
+            continue;
+        }
+        std::unique_ptr<TwImage> processed(project->applyCropAndLevels(loaded.get(), QRect(), f.column, f.row, f.state));
+        loaded.reset();
+        if (!processed) {
+            fail(tr("The picture of frame %1 could not be processed: %2").arg(index).arg(project->errorString()),
+                 progress);
+            m_tilesStopped = true;
+            break;
+        }
+        addLevels(processed.get(), cell, index, progress, subProgress);
     }
+    // A picture still being decoded when the run stopped is waited for and dropped.
+    takePicture(next);
     if (subProgress)
         subProgress->finish();
     if (!missing.isEmpty() && progress) {
