@@ -222,15 +222,18 @@ private:
             *error = file.errorString();
             return false;
         }
-        const bool written = file.write(m_encoded) == m_encoded.size() && file.flush();
-        if (!written)
-            *error = file.errorString();
+        errno = 0;
+        bool written = file.write(m_encoded) == m_encoded.size() && file.flush();
+        // The toolkit's text for a failed buffered write is often only "Unknown error".
+        int code = errno;
         file.close();
-        if (written && file.error() == QFileDevice::NoError
-            && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
-            return true;
-        if (error->isEmpty())
-            *error = written ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+        written = written && file.error() == QFileDevice::NoError;
+        if (written) {
+            if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
+                return true;
+            code = errno;
+        }
+        *error = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
         QFile::remove(temporary);
         return false;
     }

@@ -11,6 +11,7 @@
 #include "spindora/image/TwTileCache.h"
 #include "spindora/image/TwTiledImage.h"
 #include "spindora/output/player/TwXmlVrObject.h"
+#include "spindora/project/tests/ProjectFileTestSupport.h"
 #include "spindora/project/tests/TwChainTestSupport.h"
 
 #include "ToolTestSupport.h"
@@ -19,6 +20,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <random>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 using ChainTest::ProjectFolder;
 using ChainTest::RecordingProgress;
@@ -170,6 +175,7 @@ private slots:
     void tiledLevelsOfARun();
     void cancelStopsAfterTheItemInHand();
     void unwritableTiles();
+    void failedWriteKeepsTheOldTile();
     void embeddedLevels();
     void describingOnlyWritesNothing();
 };
@@ -555,6 +561,53 @@ void TestLevelTiles::unwritableTiles()
              QStringList({"col0/t0.png", "col0/t1.png", "col1", "col2/t0.png", "col2/t1.png"}));
     // No half-written file or temporary file was left.
     QCOMPARE(QFileInfo(fixture.outputFolder() + QStringLiteral("/col1")).size(), 0);
+}
+
+void TestLevelTiles::failedWriteKeepsTheOldTile()
+{
+    // The file size limit of the process makes every write of a tile fail half-way, as a full
+    // disk would: the tile that was there stays as it was, and no part of the new one is left.
+    TileFixture fixture({QStringLiteral("#808080")}, QSize(16, 16));
+    QVERIFY(QDir().mkpath(fixture.outputFolder()));
+    const QString tilePath = fixture.outputFolder() + QStringLiteral("/t_0_0.png");
+    {
+        QFile old(tilePath);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the tile of the last run");
+    }
+    QImage noise(200, 200, QImage::Format_ARGB32);
+    std::minstd_rand random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(int(random() & 255), int(random() & 255), int(random() & 255)));
+    TwImage level(noise);
+    auto writer = fixture.writer();
+    TwTilePlaceholders map;
+    RecordingProgress progress;
+
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    writer->saveTiles(&level, 256, 256, fixture.outputFolder() + QStringLiteral("/t_%y_%x.png"), 90, map, &progress,
+                      1, false, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(writer->writtenFiles.isEmpty());
+    QVERIFY(!writer->errorString().isEmpty());
+    QCOMPARE(progress.errors.size(), 1);
+    QCOMPARE(filesBelow(fixture.outputFolder()), QStringList({"t_0_0.png"}));
+    QCOMPARE(ProjectFileTest::readFile(tilePath), QByteArray("the tile of the last run"));
+
+    // Without the limit the same call replaces it.
+    auto again = fixture.writer();
+    again->saveTiles(&level, 256, 256, fixture.outputFolder() + QStringLiteral("/t_%y_%x.png"), 90, map, nullptr, 1,
+                     false, 0);
+    QCOMPARE(again->writtenFiles, QStringList({tilePath}));
+    QCOMPARE(QImage(tilePath).size(), QSize(202, 202));
 }
 
 void TestLevelTiles::embeddedLevels()
