@@ -174,6 +174,7 @@ private slots:
     void tiledLevelUnderSmallBudget();
     void tiledLevelsOfARun();
     void cancelStopsAfterTheItemInHand();
+    void cancelWhileTilesAreWritten();
     void unwritableTiles();
     void failedWriteKeepsTheOldTile();
     void embeddedLevels();
@@ -534,6 +535,36 @@ void TestLevelTiles::cancelStopsAfterTheItemInHand()
     QCOMPARE(filesBelow(fixture.outputFolder()),
              QStringList({"c0_l0_0_0.png", "c0_l0_0_1.png", "c0_l0_1_0.png", "c0_l0_1_1.png"}));
     QCOMPARE(writer->writtenFiles.size(), 4);
+}
+
+void TestLevelTiles::cancelWhileTilesAreWritten()
+{
+    // Cancelled through the line of the tiles before the first tile: the workers stop after the
+    // tiles in hand, which are complete and listed; nothing else of the run is done.
+    struct TwoLines : RecordingProgress {
+        RecordingProgress tiles;
+        TwProgress* subProgress() override { return &tiles; }
+    };
+    TileFixture fixture({QStringLiteral("position"), QStringLiteral("position")}, QSize(256, 192));
+    fixture.setLevels({256, 128});
+    fixture.output->setLevelTileSize(8);
+    fixture.output->setLevelTileFilename(QStringLiteral("c%c_l%r_%y_%x.png"));
+    auto writer = fixture.writer();
+    TwoLines progress;
+    progress.tiles.setCancelled(true);
+    writer->tileImages(&progress, true);
+    QVERIFY(progress.isCancelled());
+    QStringList listed;
+    for (const QString& path : writer->writtenFiles) {
+        listed << QDir(fixture.outputFolder()).relativeFilePath(path);
+        QCOMPARE(QImage(path).size(), QSize(10, 10));
+    }
+    listed.sort();
+    QCOMPARE(filesBelow(fixture.outputFolder()), listed);
+    QVERIFY(writer->writtenFiles.size() < 32 * 24);
+    for (const QString& name : listed)
+        QVERIFY2(name.startsWith(QLatin1String("c0_l0_")), qPrintable(name));
+    QCOMPARE(writer->errorString(), QString());
 }
 
 void TestLevelTiles::unwritableTiles()
