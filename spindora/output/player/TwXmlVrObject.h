@@ -93,10 +93,15 @@ public:
     // Whether the frames are files beside the output (true here).
     virtual bool hasExternalImages();
 
-    // name after the project's placeholders, absolute against the folder of the output file.
+    // name after the project's placeholders, absolute against the folder of the output file and
+    // cleaned (an empty name gives that folder).
     QString outputFolderPath(const QString& name) const;
     // The same against the folder of the output's HTML page.
     QString htmlFolderPath(const QString& name) const;
+
+    // The text handed on under "_tw_object": the XML declaration, a line feed and the document
+    // indented by 2.
+    QString documentText() const;
 
     // Why the last run failed; empty after a successful one.
     QString errorString() const { return m_errorString; }
@@ -123,20 +128,15 @@ public:
     // Loaded by the concrete writer's addSkin and owned by it; null here.
     Skin* skin = nullptr;
     QDomDocument document;
+    // A level picture of more pixels than this is held as a tiled image, its tiles paged to the
+    // swap file within the tile cache's budget.
+    qint64 tiledLevelPixels = 25000000;
 
 protected:
     // Notes the first failure of the run (later ones go to the debug channel only) and reports it
     // through progress when given.
     void fail(const QString& message, TwProgress* progress = nullptr);
     bool failed() const { return !m_errorString.isEmpty(); }
-
-private:
-    QString m_errorString;
-
-public:
-    // The text handed on under "_tw_object": the XML declaration, a line feed and the document
-    // indented by 2.
-    QString documentText() const;
 
 private:
     // Steps 2 to 7 of the run: the window and frame sizes from the settings and the cropped output
@@ -146,4 +146,13 @@ private:
     // Whether the run ends here: it failed, or the user cancelled through progress (which fails
     // it with a message).
     bool stopped(TwProgress* progress);
+    // The tile name pattern made absolute against the output file's folder (its $-placeholders
+    // expanded); empty, with *refusal saying why, for a pattern that is empty, absolute or holds
+    // "..", before or after the expansion, or that leads outside that folder.
+    QString tilePatternPath(QString* refusal) const;
+
+    QString m_errorString;
+    // Set when the level-tile run must end before the next frame: a tile name that leads outside
+    // the output folder, a tile that could not be written, memory that ran out.
+    bool m_tilesStopped = false;
 };

@@ -1,17 +1,725 @@
+// The multiresolution level tiles of an object movie: every frame of the grid becomes a pyramid of
+// levels, widest first, each scaled from the one before and sharpened at its own scale, and every
+// level is cut into square tiles (with a one-pixel overlap border when asked) that are written as
+// picture files under the output's tile name pattern or handed to the writer as embedded assets.
+//
+// Memory: one frame is in hand at a time; its pyramid is released before the next frame is
+// loaded, and a level of more than tiledLevelPixels pixels lives in a tiled image within the tile
+// cache's budget, so a run over many frames needs no more memory than one frame.
+//
+// Threads: the run stays on its caller's thread; scaling and the encoding of the tile files run
+// on the image engine's thread pool (one tile buffer per worker) and are waited for. The files
+// and their order in writtenFiles are the same as when the tiles are written one after another.
 #include "spindora/output/player/TwXmlVrObject.h"
 
-QString expandTilePlaceholders(const QString& name, const TwTilePlaceholders&)
+#include "spindora/core/RtvConfigObjectOutputPlayer.h"
+#include "spindora/core/TwProgress.h"
+#include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageFormats.h"
+#include "spindora/image/TwImageReaderWriter.h"
+#include "spindora/image/TwImageThread.h"
+#include "spindora/image/TwPixelBufferPool.h"
+#include "spindora/image/TwTiledImage.h"
+#include "spindora/output/OutputLogging.h"
+#include "spindora/project/TwObjectImage.h"
+#include "spindora/project/TwObjectProject.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The folder that holds the output file: tile names are resolved against it and every tile must
+// lie inside it. Cleaned, without a trailing "/".
+bool isAbsoluteName(const QString& name)
 {
-    return name;
+    // Also the absolute forms of the other system: a leading backslash or a drive letter.
+    return QDir::isAbsolutePath(name) || name.startsWith(QLatin1Char('\\'))
+           || TwObjectImage::isDriveLetterPath(name)
+           || (name.size() >= 2 && name.at(0).isLetter() && name.at(1) == QLatin1Char(':'));
+}
+
+bool hasParentComponent(const QString& name)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = name.split(separators);
+    return parts.contains(QStringLiteral(".."));
+}
+
+// Whether path (absolute) lies strictly inside folder once both are cleaned.
+bool liesInside(const QString& path, const QString& folder)
+{
+    const QString cleaned = QDir::cleanPath(path);
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return cleaned.startsWith(prefix) && cleaned.size() > prefix.size();
+}
+
+// A worker of the pool that writes tiles of one level: tile n for n = firstRow, firstRow +
+// rowStep, ... Each worker has its own buffer, recreated only when the tile size changes.
+class TileWriterThread : public TwImageThread {
+public:
+    struct Job {
+        TwImage* level = nullptr;
+        int columns = 0;
+        int tileWidth = 0;
+        int tileHeight = 0;
+        int overlap = 0;
+        int quality = 90;
+        bool tiledBuffer = false;
+        const QStringList* paths = nullptr;
+        // Per tile: 1 written, -1 failed; 0 not reached (cancel).
+        std::vector<signed char>* results = nullptr;
+        QStringList* errors = nullptr;  // per tile, written by the tile's worker only
+        std::atomic<int>* written = nullptr;
+    };
+
+    explicit TileWriterThread(const Job& job)
+        : m_job(job)
+    {
+        source = job.level;
+    }
+
+protected:
+    void processRows() override
+    {
+        std::unique_ptr<TwImage> buffer(m_job.tiledBuffer ? new TwTiledImage : new TwImage);
+        for (int n = firstRow; continueAt(n); n += rowStep) {
+            if (!cutTile(buffer.get(), m_job.level, n, m_job.columns, m_job.tileWidth, m_job.tileHeight,
+                         m_job.overlap)) {
+                fail();
+                break;
+            }
+            const QString& path = m_job.paths->at(n);
+            if (path.isEmpty()) {
+                // Another tile of this level has the same name and is written instead.
+                rowDone();
+                continue;
+            }
+            QString error;
+            if (writeTile(buffer.get(), path, n, &error)) {
+                (*m_job.results)[size_t(n)] = 1;
+                m_job.written->fetch_add(1, std::memory_order_relaxed);
+            } else {
+                (*m_job.results)[size_t(n)] = -1;
+                (*m_job.errors)[n] = error;
+            }
+            rowDone();
+        }
+    }
+
+public:
+    // Copies tile n of the level with its overlap border into buffer, the border repeating the
+    // level's edge pixels where the tile meets the picture's edge. False when tile memory ran out.
+    static bool cutTile(TwImage* buffer, TwImage* level, int n, int columns, int tileWidth, int tileHeight,
+                        int o)
+    {
+        const int W = level->width();
+        const int H = level->height();
+        const int tx = n % columns;
+        const int ty = n / columns;
+        const int w = std::min(tileWidth, W - tx * tileWidth);
+        const int h = std::min(tileHeight, H - ty * tileHeight);
+        const int bw = w + 2 * o;
+        const int bh = h + 2 * o;
+        if (buffer->width() != bw || buffer->height() != bh || buffer->bytesPerChannel() != level->bytesPerChannel()
+            || buffer->isEmpty()) {
+            if (!buffer->create(bw, bh, level->bytesPerChannel(), 0, 0, 0, 0))
+                return false;
+        }
+        int sx = tx * tileWidth - o;
+        int sy = ty * tileHeight - o;
+        int dx = 0;
+        int dy = 0;
+        int cw = bw;
+        int ch = bh;
+        const bool left = sx < 0;
+        const bool top = sy < 0;
+        if (left) {
+            dx = -sx;
+            cw += sx;
+            sx = 0;
+        }
+        if (top) {
+            dy = -sy;
+            ch += sy;
+            sy = 0;
+        }
+        const bool right = sx + cw > W;
+        const bool bottom = sy + ch > H;
+        if (right)
+            cw = W - sx;
+        if (bottom)
+            ch = H - sy;
+        bool ok = buffer->blit(level, sx, sy, cw, ch, dx, dy);
+        if (left)
+            ok = buffer->blit(level, 0, sy, 1, ch, 0, dy) && ok;
+        if (right)
+            ok = buffer->blit(level, W - 1, sy, 1, ch, bw - 1, dy) && ok;
+        if (top)
+            ok = buffer->blit(buffer, 0, 1, bw, 1, 0, 0) && ok;
+        if (bottom)
+            ok = buffer->blit(buffer, 0, bh - 2, bw, 1, 0, bh - 1) && ok;
+        buffer->copyColorProfile(level);
+        return ok;
+    }
+
+private:
+    // The tile encoded in memory (the format by the name's suffix), written under a temporary
+    // name beside the file and renamed over it: the tile's name never shows a part of a file.
+    // No sync to the disk per tile (a level has hundreds): the rename keeps a tile whole for
+    // every reader, a crash of the machine may lose the newest tiles. Formats the engine does not
+    // write itself go through TwImage::save, which replaces the file the same way.
+    bool writeTile(TwImage* tile, const QString& path, int n, QString* error)
+    {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        const TwImageFileFormat format = imageFormatForSuffix(suffix);
+        std::unique_ptr<TwImageReaderWriter> writer(
+            format == TwImageFileFormat::Unknown
+                ? nullptr
+                : createImageReaderWriter(format, tile, suffix, m_job.quality, true));
+        if (!writer) {
+            if (tile->save(path, nullptr, m_job.quality, true))
+                return true;
+            *error = tile->errorString();
+            return false;
+        }
+        m_encoded.resize(0);
+        QBuffer device(&m_encoded);
+        device.open(QIODevice::WriteOnly);
+        if (!writer->write(&device, nullptr)) {
+            *error = writer->errorString();
+            return false;
+        }
+        device.close();
+        const QFileInfo info(path);
+        const QString temporary = info.absolutePath() + QStringLiteral("/.%1.%2-%3.part")
+                                                           .arg(info.fileName())
+                                                           .arg(QCoreApplication::applicationPid())
+                                                           .arg(n);
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *error = file.errorString();
+            return false;
+        }
+        errno = 0;
+        bool written = file.write(m_encoded) == m_encoded.size() && file.flush();
+        // The toolkit's text for a failed buffered write is often only "Unknown error".
+        int code = errno;
+        file.close();
+        written = written && file.error() == QFileDevice::NoError;
+        if (written) {
+            if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
+                return true;
+            code = errno;
+        }
+        *error = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
+        QFile::remove(temporary);
+        return false;
+    }
+
+    Job m_job;
+    QByteArray m_encoded;
+};
+
+}  // namespace
+
+QString expandTilePlaceholders(const QString& name, const TwTilePlaceholders& values)
+{
+    // One pass: a placeholder becomes digits only, so nothing it writes is read again, and a "%"
+    // kept as literal text cannot make the expansion loop.
+    QString result;
+    result.reserve(name.size() + 8);
+    const int size = name.size();
+    int i = 0;
+    while (i < size) {
+        const QChar c = name.at(i);
+        if (c != QLatin1Char('%')) {
+            result.append(c);
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        while (j < size && name.at(j) == QLatin1Char('0'))
+            ++j;
+        if (j >= size) {
+            // "%" at the end, or followed only by zeros: no letter, so literal text.
+            result.append(name.midRef(i));
+            break;
+        }
+        const int zeros = j - i - 1;
+        const QChar letter = name.at(j);
+        int value = values.value(letter.toLower(), 0);
+        if (letter.isUpper())
+            ++value;
+        result.append(QStringLiteral("%1").arg(value, zeros + 1, 10, QLatin1Char('0')));
+        i = j + 1;
+    }
+    return result;
 }
 
 void TwXmlVrObject::addTileImage(TwImage*, int, int, int, const QString&, int) {}
 
-void TwXmlVrObject::saveTiles(TwImage*, int, int, const QString&, int, TwTilePlaceholders&, TwProgress*, int, bool,
-                              int)
+void TwXmlVrObject::saveTiles(TwImage* level, int tileWidth_, int tileHeight_, const QString& name, int quality,
+                              TwTilePlaceholders& placeholders, TwProgress* progress, int overlap, bool embed,
+                              int levelIndex)
 {
+    QElapsedTimer timer;
+    timer.start();
+    if (!level || level->width() <= 0 || level->height() <= 0)
+        return;
+    if (tileWidth_ <= 0 || tileHeight_ <= 0) {
+        fail(tr("The level tiles cannot be made: the tile size %1 x %2 is not above 0.").arg(tileWidth_).arg(tileHeight_),
+             progress);
+        m_tilesStopped = true;
+        return;
+    }
+    const int o = overlap > 0 ? 1 : 0;
+    const int W = level->width();
+    const int H = level->height();
+    const int columns = int((qint64(W) + tileWidth_ - 1) / tileWidth_);
+    const int rows = int((qint64(H) + tileHeight_ - 1) / tileHeight_);
+    const qint64 tileCount64 = qint64(columns) * rows;
+    qCDebug(lcOutput) << "Saving tiles " << columns << " x " << rows;
+    if (tileCount64 > std::numeric_limits<int>::max() / 2) {
+        fail(tr("The level of %1 x %2 pixels would make too many tiles.").arg(W).arg(H), progress);
+        m_tilesStopped = true;
+        return;
+    }
+    const int tileCount = int(tileCount64);
+    if (progress) {
+        progress->start();
+        progress->setText(QCoreApplication::translate("Tiling", "Saving Level %1").arg(levelIndex));
+        progress->setMaximum(tileCount);
+    }
+    const bool tiledBuffer = (tileWidth_ > 9999 || tileHeight_ > 9999) && level->isTiled();
+    int handled = 0;
+
+    if (embed) {
+        // The writer's hook is not made for other threads: one buffer, one tile after another.
+        std::unique_ptr<TwImage> buffer(tiledBuffer ? new TwTiledImage : new TwImage);
+        for (int n = 0; n < tileCount; ++n) {
+            if (!TileWriterThread::cutTile(buffer.get(), level, n, columns, tileWidth_, tileHeight_, o)) {
+                fail(notEnoughMemoryText(), progress);
+                m_tilesStopped = true;
+                break;
+            }
+            addTileImage(buffer.get(), quality, n % columns, n / columns, name, levelIndex);
+            ++handled;
+            if (progress) {
+                progress->increment();
+                if (progress->isCancelled())
+                    break;
+            }
+        }
+    } else {
+        // The names first, on this thread: every one must lie inside the output folder.
+        const QString folder = outputFolderPath(QString());
+        QStringList paths;
+        paths.reserve(tileCount);
+        for (int n = 0; n < tileCount; ++n) {
+            placeholders.insert(QLatin1Char('x'), n % columns);
+            placeholders.insert(QLatin1Char('y'), n / columns);
+            const QString path = QDir::cleanPath(expandTilePlaceholders(name, placeholders));
+            if (!QDir::isAbsolutePath(path) || !liesInside(path, folder)) {
+                fail(tr("The tile '%1' would lie outside the output folder '%2'; no tiles were written for it.")
+                         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)),
+                     progress);
+                m_tilesStopped = true;
+                if (progress)
+                    progress->finish();
+                return;
+            }
+            paths.append(path);
+        }
+        // A name that several tiles of the level share (a pattern without %x or %y) is written
+        // once, with the last of them, as writing them in order would leave it.
+        QSet<QString> seen;
+        QSet<QString> folders;
+        for (int n = tileCount - 1; n >= 0; --n) {
+            if (seen.contains(paths.at(n))) {
+                paths[n].clear();
+                continue;
+            }
+            seen.insert(paths.at(n));
+            folders.insert(QFileInfo(paths.at(n)).absolutePath());
+        }
+        // Inside the output folder only, as every name was checked to be.
+        for (const QString& tileFolder : qAsConst(folders))
+            QDir().mkpath(tileFolder);
+
+        std::vector<signed char> results(size_t(tileCount), 0);
+        QStringList errors;
+        errors.reserve(tileCount);
+        for (int n = 0; n < tileCount; ++n)
+            errors.append(QString());
+        std::atomic<int> written {0};
+        TileWriterThread::Job job;
+        job.level = level;
+        job.columns = columns;
+        job.tileWidth = tileWidth_;
+        job.tileHeight = tileHeight_;
+        job.overlap = o;
+        job.quality = quality;
+        job.tiledBuffer = tiledBuffer;
+        job.paths = &paths;
+        job.results = &results;
+        job.errors = &errors;
+        job.written = &written;
+
+        QVector<TwImageThread*> workers;
+        const int workerCount = std::max(1, std::min(imageThreadCount(), tileCount));
+        for (int k = 0; k < workerCount; ++k)
+            workers.append(new TileWriterThread(job));
+        assignInterleavedRows(workers, tileCount, RowOrder::FirstWorkerFirst);
+        const int run = runImageThreads(workers, progress);
+        const bool cancelled = progress && progress->isCancelled();
+        if (run != 0 && !cancelled) {
+            // runImageThreads has reported it through progress already.
+            fail(notEnoughMemoryText(), nullptr);
+            m_tilesStopped = true;
+        }
+
+        // In tile order, whatever order the workers finished in.
+        int failures = 0;
+        for (int n = 0; n < tileCount; ++n) {
+            if (results[size_t(n)] > 0) {
+                writtenFiles.append(paths.at(n));
+                ++handled;
+            } else if (results[size_t(n)] < 0) {
+                ++handled;
+                if (failures++ == 0)
+                    fail(tr("The tile '%1' could not be written: %2")
+                             .arg(QDir::toNativeSeparators(paths.at(n)), errors.at(n)),
+                         progress);
+            }
+        }
+        if (failures > 0) {
+            qCWarning(lcOutput) << failures << "of" << tileCount << "tiles of level" << levelIndex
+                                << "could not be written";
+            m_tilesStopped = true;
+        }
+    }
+
+    qCDebug(lcOutput) << "Tiling time " << timer.elapsed() << " ms " << " Tiles: " << handled;
+    if (progress)
+        progress->finish();
 }
 
-void TwXmlVrObject::addLevels(TwImage*, QSharedPointer<TwObjectImage>, int, TwProgress*, TwProgress*) {}
+void TwXmlVrObject::addLevels(TwImage* picture, QSharedPointer<TwObjectImage> cell, int index, TwProgress* progress,
+                              TwProgress* subProgress)
+{
+    outputItem->sortLevelTiles();
+    const QList<RtvConfigObjectOutputLevelTile*> levels = outputItem->levelTiles;
+    const int levelCount = levels.size();
+    const auto skipRemaining = [&](int from) {
+        if (progress) {
+            for (int i = from; i < levelCount; ++i)
+                progress->increment();
+        }
+    };
+    if (!cell || !picture || picture->width() <= 0 || picture->height() <= 0) {
+        const QString file = cell ? cell->absoluteFilename() : QString();
+        const QString message =
+            tr("The frame %1 ('%2') has no picture; it gets no level tiles.").arg(index).arg(QDir::toNativeSeparators(file));
+        qCWarning(lcOutput).noquote() << message;
+        addFile(message);
+        skipRemaining(0);
+        return;
+    }
 
-void TwXmlVrObject::tileImages(TwProgress*, bool) {}
+    QString refusal;
+    const QString pattern = tilePatternPath(&refusal);
+    if (!refusal.isEmpty()) {
+        fail(refusal, progress);
+        m_tilesStopped = true;
+        return;
+    }
+    const int tileSize = outputItem->levelTileSize();
+    const int quality = outputItem->quality();
+    const int overlap = outputItem->levelTileOverlap() ? 1 : 0;
+
+    const int column = cell->column();
+    const int row = cell->row();
+    const int state = cell->state();
+    const QRect crop = project->imageCropRect(picture, column, row, state);
+    const double x1 = crop.left();
+    const double y1 = crop.top();
+
+    // current: the unsharpened picture the next level is scaled from (picture itself at first);
+    // levelPicture: the sharpened picture of the last level made, kept for a level of the same width.
+    TwImage* current = picture;
+    std::unique_ptr<TwImage> scaledPicture;
+    std::unique_ptr<TwImage> levelPicture;
+    int levelWidth = 0;
+    QString levelFirstName;
+    bool levelEmbedded = false;
+
+    for (int i = 0; i < levelCount; ++i) {
+        const RtvConfigObjectOutputLevelTile* level = levels.at(i);
+        if (progress) {
+            progress->increment();
+            if (progress->isCancelled())
+                break;
+        }
+        const int W = level->width();
+        if (W <= 0) {
+            qCDebug(lcOutput) << "Level" << i << "of width" << W << "skipped";
+            continue;
+        }
+        TwTilePlaceholders map;
+        map.insert(QLatin1Char('c'), index);
+        map.insert(QLatin1Char('r'), i);
+        map.insert(QLatin1Char('l'), levelCount - 1 - i);
+        const bool embed = level->embed();
+        const QString name = embed ? QStringLiteral("mres_%1_%2").arg(index).arg(levelCount - 1 - i) : pattern;
+
+        if (levelPicture && W == levelWidth) {
+            // A repeated width: the same picture, cut again only where its tiles get other names
+            // (the pattern uses the level numbers, or the level is embedded); tiles of the same
+            // name are written once.
+            TwTilePlaceholders first = map;
+            first.insert(QLatin1Char('x'), 0);
+            first.insert(QLatin1Char('y'), 0);
+            if (!embed && !levelEmbedded && expandTilePlaceholders(name, first) == levelFirstName) {
+                qCDebug(lcOutput) << "Level" << i << "repeats width" << W << "and its tile names; not written again";
+                continue;
+            }
+        } else {
+            if (current->width() != W) {
+                const quint64 H64 = quint64(W) * quint64(picture->height()) / quint64(picture->width());
+                const int H = int(std::min<quint64>(H64, quint64(std::numeric_limits<int>::max())));
+                const qint64 pixels = qint64(W) * qint64(H);
+                std::unique_ptr<TwImage> next(pixels > tiledLevelPixels ? new TwTiledImage : new TwImage);
+                qCDebug(lcOutput) << "Scale level " << i << " to " << W << "," << H;
+                if (pixels > 0) {
+                    QString reason;
+                    if (!TwImage::isSizeAllowed(W, H, picture->bytesPerChannel(), &reason)) {
+                        fail(tr("The level of %1 x %2 pixels cannot be made. %3").arg(W).arg(H).arg(reason), progress);
+                        m_tilesStopped = true;
+                        break;
+                    }
+                    if (!next->scaled(current, subProgress, W, H)) {
+                        if (!(subProgress && subProgress->isCancelled()) && !(progress && progress->isCancelled())) {
+                            fail(tr("The level of %1 x %2 pixels could not be made: %3")
+                                     .arg(W)
+                                     .arg(H)
+                                     .arg(notEnoughMemoryText()),
+                                 progress);
+                            m_tilesStopped = true;
+                        } else if (progress && !progress->isCancelled()) {
+                            progress->setCancelled(true);
+                        }
+                        break;
+                    }
+                    // The level before is no longer needed once this one is made from it.
+                    levelPicture.reset();
+                    scaledPicture = std::move(next);
+                    current = scaledPicture.get();
+                }
+            }
+            // The scale of this level against the processed frame, which has the output size (the
+            // frame's own width rather than the project's output width keeps masks and feather
+            // right for a frame whose size differs from the first one's).
+            const double s = double(current->width()) / double(picture->width());
+            const QPointF offset(-(x1 - s * x1) / s, -(y1 - s * y1) / s);
+            levelPicture.reset(
+                project->applySharpenAndMasks(current, QRect(), float(s), column, row, state, offset));
+            if (!levelPicture) {
+                fail(tr("The level %1 of frame %2 could not be processed: %3").arg(i).arg(index).arg(project->errorString()),
+                     progress);
+                m_tilesStopped = true;
+                break;
+            }
+            levelWidth = W;
+            levelEmbedded = embed;
+            TwTilePlaceholders first = map;
+            first.insert(QLatin1Char('x'), 0);
+            first.insert(QLatin1Char('y'), 0);
+            levelFirstName = embed ? QString() : expandTilePlaceholders(name, first);
+        }
+
+        saveTiles(levelPicture.get(), tileSize, tileSize, name, quality, map, subProgress, overlap, embed, i);
+        if (m_tilesStopped)
+            break;
+        if (subProgress && subProgress->isCancelled()) {
+            if (progress)
+                progress->setCancelled(true);
+            break;
+        }
+    }
+}
+
+void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
+{
+    m_tilesStopped = false;
+    outputItem->sortLevelTiles();
+    const int levelCount = outputItem->levelTiles.size();
+    const int columns = project->columns();
+    const int rows = project->rows();
+    const int states = project->states();
+
+    // Everything that makes the whole run impossible is refused before a picture is loaded.
+    if (outputItem->levelTileSize() <= 0) {
+        fail(tr("The level tiles cannot be made: the tile size %1 is not above 0.").arg(outputItem->levelTileSize()),
+             progress);
+        return;
+    }
+    QString refusal;
+    tilePatternPath(&refusal);
+    if (!refusal.isEmpty()) {
+        fail(refusal, progress);
+        return;
+    }
+    QSet<int> widths;
+    for (int i = 0; i < levelCount; ++i) {
+        const int width = outputItem->levelTiles.at(i)->width();
+        if (width <= 0) {
+            const QString message = tr("The level %1 has the width %2 and is skipped.").arg(i).arg(width);
+            qCWarning(lcOutput).noquote() << message;
+            addFile(message);
+        } else if (widths.contains(width)) {
+            qCDebug(lcOutput) << "Level" << i << "repeats the width" << width;
+        }
+        widths.insert(width);
+    }
+
+    TwProgress* subProgress = nullptr;
+    if (progress) {
+        progress->setMaximum(int(std::min<qint64>(qint64(states) * levelCount * columns * rows,
+                                                  std::numeric_limits<int>::max())));
+        progress->start();
+        progress->setText(QCoreApplication::translate("Export", "Tile Images"));
+        if (generateFiles)
+            subProgress = progress->subProgress();
+    }
+
+    // The frames in grid order: state outermost, column innermost.
+    struct Frame {
+        int column;
+        int row;
+        int state;
+    };
+    QVector<Frame> order;
+    for (int state = 0; state < states; ++state)
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column)
+                order.append({column, row, state});
+
+    // While a frame is tiled, the next frame's picture is decoded on a thread of its own (the
+    // decoding touches no cell or project); pixel buffers are reused from frame to frame. Memory:
+    // one frame in hand and one being decoded.
+    const TwPixelBufferReuse reuse;
+    struct Loading {
+        TwObjectImagePtr cell;
+        TwPictureSource source;
+        std::future<TwImage*> picture;
+    };
+    const auto startLoading = [&](int k) {
+        Loading loading;
+        const Frame& f = order.at(k);
+        loading.cell = project->image(f.column, f.row, f.state, 0);
+        if (loading.cell && !loading.cell->isEmpty())
+            loading.source = loading.cell->pictureSource();
+        if (!loading.source.isEmpty()) {
+            const TwPictureSource source = loading.source;
+            loading.picture = std::async(std::launch::async, [source] { return TwObjectImage::loadPicture(source, nullptr); });
+        }
+        return loading;
+    };
+    const auto takePicture = [](Loading& loading) {
+        std::unique_ptr<TwImage> picture(loading.picture.valid() ? loading.picture.get() : nullptr);
+        if (picture)
+            loading.cell->noteLoaded(loading.source);
+        return picture;
+    };
+
+    QStringList missing;
+    Loading next;
+    if (generateFiles && !order.isEmpty())
+        next = startLoading(0);
+    for (int k = 0; k < order.size() && !m_tilesStopped; ++k) {
+        if (progress && progress->isCancelled())
+            break;
+        if (!generateFiles)
+            continue;
+        const Frame& f = order.at(k);
+        Loading current = std::move(next);
+        std::unique_ptr<TwImage> loaded = takePicture(current);
+        if (k + 1 < order.size())
+            next = startLoading(k + 1);
+        const TwObjectImagePtr cell = current.cell;
+        const int index = project->indexOfImage(cell);
+        if (!loaded || loaded->width() <= 0 || loaded->height() <= 0) {
+            const QString file = cell ? cell->absoluteFilename() : QString();
+            const QString message =
+                tr("The picture of frame %1 ('%2') could not be loaded; the frame gets no level tiles.")
+                    .arg(index)
+                    .arg(QDir::toNativeSeparators(file));
+            qCWarning(lcOutput).noquote() << message;
+            addFile(message);
+            missing.append(file);
+            if (progress)
+                for (int i = 0; i < levelCount; ++i)
+                    progress->increment();
+            continue;
+        }
+        std::unique_ptr<TwImage> processed(project->applyCropAndLevels(loaded.get(), QRect(), f.column, f.row, f.state));
+        loaded.reset();
+        if (!processed) {
+            fail(tr("The picture of frame %1 could not be processed: %2").arg(index).arg(project->errorString()),
+                 progress);
+            m_tilesStopped = true;
+            break;
+        }
+        addLevels(processed.get(), cell, index, progress, subProgress);
+    }
+    // A picture still being decoded when the run stopped is waited for and dropped.
+    takePicture(next);
+    if (subProgress)
+        subProgress->finish();
+    if (!missing.isEmpty() && progress) {
+        // One report for the whole run; the messages name every frame.
+        progress->error(tr("%n frame picture(s) could not be loaded and got no level tiles, the first: '%1'.", nullptr,
+                           missing.size())
+                            .arg(QDir::toNativeSeparators(missing.first())));
+    }
+}
+
+QString TwXmlVrObject::tilePatternPath(QString* refusal) const
+{
+    refusal->clear();
+    const QString raw = outputItem->levelTileFilename();
+    const QString expanded = project->expandPlaceholders(raw);
+    const QString folder = outputFolderPath(QString());
+    const auto refuse = [&](const QString& why) {
+        *refusal = tr("The tile name '%1' is refused: %2 Tiles are written only inside the folder of the output "
+                      "file, '%3'.")
+                       .arg(raw, why, QDir::toNativeSeparators(folder));
+        return QString();
+    };
+    if (expanded.trimmed().isEmpty())
+        return refuse(tr("it is empty."));
+    if (isAbsoluteName(raw) || isAbsoluteName(expanded))
+        return refuse(tr("it is an absolute path."));
+    if (hasParentComponent(raw) || hasParentComponent(expanded))
+        return refuse(tr("it holds the parent folder \"..\"."));
+    const QString path = outputFolderPath(raw);
+    if (!liesInside(path, folder))
+        return refuse(tr("it leads outside the output folder."));
+    return path;
+}

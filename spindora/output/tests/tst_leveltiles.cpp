@@ -1,0 +1,693 @@
+// The multiresolution level tiles of the player outputs: the tile name placeholders, the tile
+// geometry with and without the overlap border (checked pixel by pixel on PNG tiles and by size
+// through djpeg on JPEG tiles), whole runs over small projects, the refusal of tile names that
+// lead outside the output folder, missing pictures, odd level lists, tiled levels under a small
+// tile budget, cancelling, tiles that cannot be written, embedded levels and runs that only
+// describe the tiles.
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/core/RtvConfigObjectUserdata.h"
+#include "spindora/image/TwImage.h"
+#include "spindora/image/TwTileCache.h"
+#include "spindora/image/TwTiledImage.h"
+#include "spindora/output/player/TwXmlVrObject.h"
+#include "spindora/project/tests/ProjectFileTestSupport.h"
+#include "spindora/project/tests/TwChainTestSupport.h"
+
+#include "ToolTestSupport.h"
+
+#include <QDirIterator>
+#include <QtTest>
+
+#include <memory>
+#include <random>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+using ChainTest::ProjectFolder;
+using ChainTest::RecordingProgress;
+
+namespace {
+
+// Pixel (x, y) of the position picture: red and green the low bytes of x and y, blue their high
+// parts, so that every pixel of a picture up to 2048 x 2048 says where it came from.
+QRgb positionColor(int x, int y)
+{
+    return qRgb(x & 255, y & 255, ((x >> 8) << 4) | (y >> 8));
+}
+
+QImage positionPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, positionColor(x, y));
+    return image;
+}
+
+// Every file below folder, relative to it, sorted.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+// Records the tiles handed to the embedding hook, as the Flash writer would get them.
+class EmbeddingWriter : public TwXmlVrObject {
+public:
+    using TwXmlVrObject::TwXmlVrObject;
+    struct Tile {
+        QString name;
+        int column = 0;
+        int row = 0;
+        int level = 0;
+        QSize size;
+        int quality = 0;
+    };
+    QVector<Tile> tiles;
+    void addTileImage(TwImage* tile, int quality, int column, int row, const QString& name, int level) override
+    {
+        tiles.append({name, column, row, level, QSize(tile->width(), tile->height()), quality});
+    }
+};
+
+// A project over a temporary folder with one HTML5 output whose file lies in "out/" and whose
+// level tiles are switched on.
+class TileFixture {
+public:
+    // columns x 1 cells; cell i gets "cell<i>.png" of the given kind (an empty kind: no file).
+    TileFixture(const QStringList& kinds, const QSize& size)
+    {
+        for (int i = 0; i < kinds.size(); ++i) {
+            if (!kinds.at(i).isEmpty())
+                QVERIFY(folder.write(QStringLiteral("cell%1.png").arg(i),
+                                     kinds.at(i) == QLatin1String("position")
+                                         ? positionPicture(size.width(), size.height())
+                                         : ChainTest::picture(kinds.at(i), size.width(), size.height())));
+        }
+        project = folder.project(kinds.size(), 1, QString());
+        QVERIFY(project);
+        RtvConfigObjectOutput* outputs = project->configuration()->output;
+        QDomElement element = outputs->domNode().ownerDocument().createElement(QStringLiteral("htmlcss"));
+        outputs->appendChild(element);
+        output = new RtvConfigObjectOutputHtmlCss(element);
+        outputs->items.append(output);
+        output->setFilename(outputFolder() + QStringLiteral("/movie.html"));
+        output->setLevelTileEnabled(1);
+    }
+
+    QString outputFolder() const { return folder.path(QStringLiteral("out")); }
+
+    void setLevels(const QList<int>& widths, const QList<bool>& embed = {})
+    {
+        for (int i = 0; i < widths.size(); ++i) {
+            RtvConfigObjectOutputLevelTile* level = output->addLevelTile();
+            level->setWidth(widths.at(i));
+            level->setEmbed(i < embed.size() && embed.at(i));
+        }
+    }
+
+    std::unique_ptr<TwXmlVrObject> writer() { return std::make_unique<TwXmlVrObject>(project.get(), output, &values); }
+
+    ProjectFolder folder;
+    std::unique_ptr<TwObjectProject> project;
+    RtvConfigObjectOutputHtmlCss* output = nullptr;
+    QVariantMap values;
+};
+
+// Checks every pixel of tile (tx, ty) of a position picture of W x H cut into tileSize tiles
+// with overlap o: inside the level the pixel it covers, outside it the nearest edge pixel.
+QString checkTilePixels(const QImage& tile, int tx, int ty, int tileSize, int o, int W, int H)
+{
+    const int w = std::min(tileSize, W - tx * tileSize);
+    const int h = std::min(tileSize, H - ty * tileSize);
+    if (tile.size() != QSize(w + 2 * o, h + 2 * o))
+        return QStringLiteral("tile %1,%2 is %3 x %4, expected %5 x %6")
+            .arg(tx)
+            .arg(ty)
+            .arg(tile.width())
+            .arg(tile.height())
+            .arg(w + 2 * o)
+            .arg(h + 2 * o);
+    for (int by = 0; by < tile.height(); ++by) {
+        for (int bx = 0; bx < tile.width(); ++bx) {
+            const int x = qBound(0, tx * tileSize - o + bx, W - 1);
+            const int y = qBound(0, ty * tileSize - o + by, H - 1);
+            const QRgb actual = tile.pixel(bx, by);
+            if (actual != positionColor(x, y))
+                return QStringLiteral("tile %1,%2 pixel %3,%4 is %5, expected level pixel %6,%7")
+                    .arg(tx)
+                    .arg(ty)
+                    .arg(bx)
+                    .arg(by)
+                    .arg(ChainTest::describe(actual))
+                    .arg(x)
+                    .arg(y);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestLevelTiles : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ChainTest::initTestSettings(QStringLiteral("tst_leveltiles")); }
+
+    void placeholders_data();
+    void placeholders();
+    void tileGeometry_data();
+    void tileGeometry();
+    void jpegTilesThroughDjpeg();
+    void wholeRun();
+    void refusedPatterns_data();
+    void refusedPatterns();
+    void missingPicture();
+    void oddLevelLists();
+    void tileSizeZero();
+    void tiledLevelUnderSmallBudget();
+    void tiledLevelsOfARun();
+    void cancelStopsAfterTheItemInHand();
+    void cancelWhileTilesAreWritten();
+    void unwritableTiles();
+    void failedWriteKeepsTheOldTile();
+    void embeddedLevels();
+    void describingOnlyWritesNothing();
+};
+
+void TestLevelTiles::placeholders_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    // Values: c 2, r 0, l 2, x 2, y 1 (frame 2 of three levels, largest level, tile row 1 col 2).
+    QTest::newRow("lower case") << "%c_%r_%l_%x_%y" << "2_0_2_2_1";
+    QTest::newRow("upper case counts from 1") << "%C_%R_%L_%X_%Y" << "3_1_3_3_2";
+    QTest::newRow("zeros pad") << "%00X|%0y|%000C" << "003|01|0003";
+    QTest::newRow("padding never cuts") << "%0v" << "12345";
+    QTest::newRow("unknown letter") << "a%qb%Qc" << "a0b1c";
+    QTest::newRow("percent at the end") << "tile%" << "tile%";
+    QTest::newRow("percent and zeros at the end") << "tile%00" << "tile%00";
+    QTest::newRow("lone percent") << "%" << "%";
+    QTest::newRow("percent zero at the end after a placeholder") << "%c%0" << "2%0";
+    QTest::newRow("example") << "tiles/img_%C/l%L/%00Y_%00X.jpg" << "tiles/img_3/l3/002_003.jpg";
+    QTest::newRow("default pattern") << "tiles/c%c_l%r_%y_%x.jpg" << "tiles/c2_l0_1_2.jpg";
+    QTest::newRow("no placeholder") << "plain.jpg" << "plain.jpg";
+}
+
+void TestLevelTiles::placeholders()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    TwTilePlaceholders values;
+    values.insert(QLatin1Char('c'), 2);
+    values.insert(QLatin1Char('r'), 0);
+    values.insert(QLatin1Char('l'), 2);
+    values.insert(QLatin1Char('x'), 2);
+    values.insert(QLatin1Char('y'), 1);
+    values.insert(QLatin1Char('v'), 12345);
+    QCOMPARE(expandTilePlaceholders(name, values), expected);
+}
+
+void TestLevelTiles::tileGeometry_data()
+{
+    QTest::addColumn<int>("overlap");
+    QTest::addColumn<QList<QSize>>("sizes");  // row-major, 3 columns x 2 rows
+    QTest::newRow("overlap") << 1
+                             << QList<QSize> {QSize(514, 514), QSize(514, 514), QSize(178, 514),
+                                              QSize(514, 290), QSize(514, 290), QSize(178, 290)};
+    QTest::newRow("no overlap") << 0
+                                << QList<QSize> {QSize(512, 512), QSize(512, 512), QSize(176, 512),
+                                                 QSize(512, 288), QSize(512, 288), QSize(176, 288)};
+}
+
+void TestLevelTiles::tileGeometry()
+{
+    QFETCH(int, overlap);
+    QFETCH(QList<QSize>, sizes);
+    TileFixture fixture({QStringLiteral("#808080")}, QSize(16, 16));
+    auto writer = fixture.writer();
+    TwImage level(positionPicture(1200, 800));
+    TwTilePlaceholders map;
+    map.insert(QLatin1Char('c'), 0);
+    RecordingProgress progress;
+    writer->saveTiles(&level, 512, 512, fixture.outputFolder() + QStringLiteral("/g/t_%y_%x.png"), 90, map,
+                      &progress, overlap, false, 0);
+    QCOMPARE(writer->errorString(), QString());
+
+    QStringList expectedFiles;
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = 0; tx < 3; ++tx)
+            expectedFiles << fixture.outputFolder() + QStringLiteral("/g/t_%1_%2.png").arg(ty).arg(tx);
+    QCOMPARE(writer->writtenFiles, expectedFiles);
+    QCOMPARE(progress.maximum(), 6);
+    QCOMPARE(progress.highestValue, 6);
+    for (int n = 0; n < 6; ++n) {
+        const QImage tile(expectedFiles.at(n));
+        QCOMPARE(tile.size(), sizes.at(n));
+        const QString problem = checkTilePixels(tile, n % 3, n / 3, 512, overlap, 1200, 800);
+        if (!problem.isEmpty())
+            fixture.folder.keep(QStringLiteral("tile%1.png").arg(n), tile);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+}
+
+void TestLevelTiles::jpegTilesThroughDjpeg()
+{
+    const QString djpeg = ToolTest::find(QStringLiteral("djpeg"));
+    if (djpeg.isEmpty())
+        SKIP_WITHOUT_TOOL("djpeg (libjpeg-turbo-progs) is not installed");
+    TileFixture fixture({QStringLiteral("#808080")}, QSize(16, 16));
+    auto writer = fixture.writer();
+    TwImage level(positionPicture(1200, 800));
+    TwTilePlaceholders map;
+    writer->saveTiles(&level, 512, 512, fixture.outputFolder() + QStringLiteral("/j/%y_%x.jpg"), 85, map, nullptr,
+                      1, false, 0);
+    QCOMPARE(writer->writtenFiles.size(), 6);
+    const QList<QSize> sizes {QSize(514, 514), QSize(514, 514), QSize(178, 514),
+                              QSize(514, 290), QSize(514, 290), QSize(178, 290)};
+    for (int n = 0; n < 6; ++n) {
+        QByteArray pnm;
+        QCOMPARE(ToolTest::run(djpeg, {QStringLiteral("-pnm"), writer->writtenFiles.at(n)}, QString(), &pnm), 0);
+        // "P6\n<width> <height>\n255\n" and the pixels.
+        const QList<QByteArray> header = pnm.left(64).split('\n');
+        QVERIFY(header.size() >= 3);
+        QCOMPARE(header.at(0), QByteArray("P6"));
+        const QList<QByteArray> dims = header.at(1).split(' ');
+        QCOMPARE(QSize(dims.value(0).toInt(), dims.value(1).toInt()), sizes.at(n));
+    }
+}
+
+void TestLevelTiles::wholeRun()
+{
+    TileFixture fixture({QStringLiteral("position"), QStringLiteral("position")}, QSize(300, 200));
+    fixture.setLevels({150, 300});  // sorted by the run: 300 first
+    fixture.output->setLevelTileSize(128);
+    fixture.output->setLevelTileFilename(QStringLiteral("tiles/c%c_l%r_%y_%x.png"));
+    auto writer = fixture.writer();
+    RecordingProgress progress;
+    writer->tileImages(&progress, true);
+    QCOMPARE(writer->errorString(), QString());
+    QVERIFY(progress.errors.isEmpty());
+    QCOMPARE(progress.maximum(), 1 * 2 * 2 * 1);
+
+    // Level 0 (300 x 200): 3 x 2 tiles; level 1 (150 x 100): 2 x 1; frame by frame, widest first.
+    QStringList expected;
+    for (int c = 0; c < 2; ++c) {
+        for (int ty = 0; ty < 2; ++ty)
+            for (int tx = 0; tx < 3; ++tx)
+                expected << QStringLiteral("tiles/c%1_l0_%2_%3.png").arg(c).arg(ty).arg(tx);
+        for (int tx = 0; tx < 2; ++tx)
+            expected << QStringLiteral("tiles/c%1_l1_0_%2.png").arg(c).arg(tx);
+    }
+    QStringList written;
+    for (const QString& path : writer->writtenFiles)
+        written << QDir(fixture.outputFolder()).relativeFilePath(path);
+    QCOMPARE(written, expected);
+    QStringList sorted = expected;
+    sorted.sort();
+    QCOMPARE(filesBelow(fixture.outputFolder()), sorted);
+
+    // The widest level is the frame itself; the next one is it scaled to half.
+    for (int n = 0; n < 6; ++n) {
+        const QImage tile(fixture.outputFolder() + QLatin1Char('/') + expected.at(n));
+        const QString problem = checkTilePixels(tile, n % 3, n / 3, 128, 1, 300, 200);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    const QImage small(fixture.outputFolder() + QStringLiteral("/tiles/c0_l1_0_1.png"));
+    QCOMPARE(small.size(), QSize(22 + 2, 100 + 2));
+    // Tile pixel (11, 51) is level pixel (138, 50), about frame pixel (276.5, 100.5).
+    const QRgb scaled = small.pixel(11, 51);
+    QVERIFY2(qAbs(qRed(scaled) - 276 % 256) <= 3 && qAbs(qGreen(scaled) - 100) <= 3,
+             qPrintable(ChainTest::describe(scaled)));
+}
+
+void TestLevelTiles::refusedPatterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("absolute") << "/tmp/leveltiles_refused/c%c_%y_%x.png" << QString();
+    QTest::newRow("parent folder") << "../c%c_%y_%x.png" << QString();
+    QTest::newRow("parent folder inside") << "tiles/../../c%c_%y_%x.png" << QString();
+    QTest::newRow("parent folder, backslashes") << "tiles\\..\\..\\c%c.png" << QString();
+    QTest::newRow("parent folder that stays inside") << "tiles/../c%c_%y_%x.png" << QString();
+    QTest::newRow("user data with parent folder") << "$ut/c%c_%y_%x.png" << "../escaped";
+    QTest::newRow("user data absolute") << "$ut/c%c_%y_%x.png" << "/tmp/leveltiles_refused";
+}
+
+void TestLevelTiles::refusedPatterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, title);
+    QDir(QStringLiteral("/tmp/leveltiles_refused")).removeRecursively();
+    TileFixture fixture({QStringLiteral("position"), QStringLiteral("position")}, QSize(64, 48));
+    fixture.setLevels({64});
+    fixture.output->setLevelTileSize(32);
+    fixture.output->setLevelTileFilename(pattern);
+    fixture.project->configuration()->userdata->setTitle(title);
+    auto writer = fixture.writer();
+    RecordingProgress progress;
+    const QStringList before = filesBelow(fixture.folder.path(QString()));
+    writer->tileImages(&progress, true);
+    QVERIFY(!writer->errorString().isEmpty());
+    QVERIFY2(writer->errorString().contains(QStringLiteral("refused")), qPrintable(writer->errorString()));
+    QCOMPARE(progress.errors.size(), 1);
+    QVERIFY(writer->writtenFiles.isEmpty());
+    QCOMPARE(filesBelow(fixture.folder.path(QString())), before);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/leveltiles_refused")));
+    QVERIFY(!QFileInfo::exists(fixture.folder.path(QStringLiteral("escaped"))));
+    // Refused before the first picture was even looked at: nothing was counted.
+    QCOMPARE(progress.highestValue, 0);
+}
+
+void TestLevelTiles::missingPicture()
+{
+    TileFixture fixture({QStringLiteral("position"), QString(), QStringLiteral("position")}, QSize(64, 48));
+    fixture.setLevels({64, 32});
+    fixture.output->setLevelTileSize(64);
+    fixture.output->setLevelTileFilename(QStringLiteral("c%c_l%r.png"));
+    auto writer = fixture.writer();
+    RecordingProgress progress;
+    writer->tileImages(&progress, true);
+    // The other frames are done; the missing one is reported once and named in the messages.
+    QCOMPARE(filesBelow(fixture.outputFolder()),
+             QStringList({"c0_l0.png", "c0_l1.png", "c2_l0.png", "c2_l1.png"}));
+    QCOMPARE(writer->writtenFiles.size(), 4);
+    QCOMPARE(writer->errorString(), QString());
+    QCOMPARE(progress.errors.size(), 1);
+    QVERIFY2(progress.errors.first().contains(QStringLiteral("cell1.png")), qPrintable(progress.errors.first()));
+    QCOMPARE(writer->messages.size(), 1);
+    QVERIFY(writer->messages.first().contains(QStringLiteral("cell1.png")));
+    QCOMPARE(progress.highestValue, 3 * 2);
+
+    // A picture that is there but cannot be read is missing as well; and a frame of width 0
+    // handed to addLevels is skipped without dividing by it.
+    QFile broken(fixture.folder.path(QStringLiteral("cell1.png")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    auto second = fixture.writer();
+    second->tileImages(nullptr, true);
+    QCOMPARE(second->writtenFiles.size(), 4);
+    QCOMPARE(second->messages.size(), 1);
+    TwImage empty;
+    second->addLevels(&empty, fixture.project->image(0, 0), 0, nullptr, nullptr);
+    QCOMPARE(second->writtenFiles.size(), 4);
+}
+
+void TestLevelTiles::oddLevelLists()
+{
+    // Sorted: 64, 64, 32, 0, -5. The zero and negative levels are skipped with a message; the
+    // repeated width is made once and written again only under names of its own.
+    TileFixture fixture({QStringLiteral("position")}, QSize(64, 48));
+    fixture.setLevels({0, 64, -5, 32, 64});
+    fixture.output->setLevelTileSize(64);
+    fixture.output->setLevelTileFilename(QStringLiteral("c%c_l%r.png"));
+    auto writer = fixture.writer();
+    RecordingProgress progress;
+    writer->tileImages(&progress, true);
+    QCOMPARE(writer->errorString(), QString());
+    QCOMPARE(filesBelow(fixture.outputFolder()), QStringList({"c0_l0.png", "c0_l1.png", "c0_l2.png"}));
+    QCOMPARE(writer->messages.size(), 2);
+    QCOMPARE(progress.highestValue, 5);
+    QCOMPARE(QImage(fixture.outputFolder() + QStringLiteral("/c0_l1.png")),
+             QImage(fixture.outputFolder() + QStringLiteral("/c0_l0.png")));
+
+    // Names without the level number: the repeated level's tiles are the same files, written
+    // and listed once.
+    TileFixture same({QStringLiteral("position")}, QSize(64, 48));
+    same.setLevels({64, 64});
+    same.output->setLevelTileSize(64);
+    same.output->setLevelTileFilename(QStringLiteral("c%c_%x.png"));
+    auto sameWriter = same.writer();
+    sameWriter->tileImages(nullptr, true);
+    QCOMPARE(sameWriter->writtenFiles, QStringList({same.outputFolder() + QStringLiteral("/c0_0.png")}));
+}
+
+void TestLevelTiles::tileSizeZero()
+{
+    for (int size : {0, -16}) {
+        TileFixture fixture({QStringLiteral("position")}, QSize(64, 48));
+        fixture.setLevels({64});
+        fixture.output->setLevelTileSize(size);
+        auto writer = fixture.writer();
+        RecordingProgress progress;
+        writer->tileImages(&progress, true);
+        QVERIFY(!writer->errorString().isEmpty());
+        QCOMPARE(progress.errors.size(), 1);
+        QVERIFY(!QFileInfo::exists(fixture.outputFolder()));
+
+        TwImage level(positionPicture(64, 48));
+        TwTilePlaceholders map;
+        auto direct = fixture.writer();
+        direct->saveTiles(&level, size, 32, fixture.outputFolder() + QStringLiteral("/t%x.png"), 90, map, nullptr, 1,
+                          false, 0);
+        QVERIFY(!direct->errorString().isEmpty());
+        QVERIFY(!QFileInfo::exists(fixture.outputFolder()));
+    }
+}
+
+void TestLevelTiles::tiledLevelUnderSmallBudget()
+{
+    // A 1200 x 800 tiled level is 15 tiles of 256 KB; with a budget of 4 its tiles go to the swap
+    // file and come back while the tiles of the level are cut.
+    TwTileCache& cache = TwTileCache::instance();
+    const int hint = cache.memoryHint();
+    cache.setMemoryHint(4);
+    TileFixture fixture({QStringLiteral("#808080")}, QSize(16, 16));
+    {
+        TwTiledImage level;
+        QVERIFY(level.create(1200, 800, 1, 0, 0, 0, 0));
+        {
+            TwImage plain(positionPicture(1200, 800));
+            QVERIFY(level.blit(&plain, 0, 0, 1200, 800, 0, 0));
+        }
+        level.releaseMemory();
+        QVERIFY(cache.hasSwapFile());
+        QVERIFY(level.loadedUnits() <= 4);
+        auto writer = fixture.writer();
+        TwTilePlaceholders map;
+        writer->saveTiles(&level, 512, 512, fixture.outputFolder() + QStringLiteral("/t_%y_%x.png"), 90, map,
+                          nullptr, 1, false, 0);
+        cache.setMemoryHint(hint);
+        QCOMPARE(writer->errorString(), QString());
+        QCOMPARE(writer->writtenFiles.size(), 6);
+        QVERIFY(!level.hasFailed());
+        for (int n = 0; n < 6; ++n) {
+            const QString problem = checkTilePixels(QImage(writer->writtenFiles.at(n)), n % 3, n / 3, 512, 1, 1200, 800);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+    }
+    cache.setMemoryHint(hint);
+}
+
+void TestLevelTiles::tiledLevelsOfARun()
+{
+    // The same run with every scaled level held as a tiled image under a small budget, and with
+    // plain pictures: the same tiles.
+    const QStringList kinds {QStringLiteral("position"), QStringLiteral("gradient")};
+    TileFixture plain(kinds, QSize(700, 500));
+    TileFixture tiled(kinds, QSize(700, 500));
+    for (TileFixture* fixture : {&plain, &tiled}) {
+        fixture->setLevels({600, 300});
+        fixture->output->setLevelTileSize(256);
+        fixture->output->setLevelTileFilename(QStringLiteral("c%c_l%r_%y_%x.png"));
+    }
+    auto plainWriter = plain.writer();
+    plainWriter->tileImages(nullptr, true);
+    QCOMPARE(plainWriter->errorString(), QString());
+
+    TwTileCache& cache = TwTileCache::instance();
+    const int hint = cache.memoryHint();
+    cache.setMemoryHint(2);
+    auto tiledWriter = tiled.writer();
+    tiledWriter->tiledLevelPixels = 1000;
+    tiledWriter->tileImages(nullptr, true);
+    cache.setMemoryHint(hint);
+    QCOMPARE(tiledWriter->errorString(), QString());
+
+    QCOMPARE(filesBelow(tiled.outputFolder()), filesBelow(plain.outputFolder()));
+    QCOMPARE(tiledWriter->writtenFiles.size(), plainWriter->writtenFiles.size());
+    QCOMPARE(plainWriter->writtenFiles.size(), 2 * (3 * 2 + 2 * 1));
+    for (const QString& name : filesBelow(plain.outputFolder()))
+        QVERIFY2(QImage(plain.outputFolder() + QLatin1Char('/') + name)
+                     == QImage(tiled.outputFolder() + QLatin1Char('/') + name),
+                 qPrintable(name));
+}
+
+void TestLevelTiles::cancelStopsAfterTheItemInHand()
+{
+    TileFixture fixture({QStringLiteral("position"), QStringLiteral("position"), QStringLiteral("position")},
+                        QSize(64, 48));
+    fixture.setLevels({64, 32});
+    fixture.output->setLevelTileSize(32);
+    fixture.output->setLevelTileFilename(QStringLiteral("c%c_l%r_%y_%x.png"));
+    auto writer = fixture.writer();
+    RecordingProgress progress;
+    progress.cancelAt = 2;  // while the second level of the first frame is about to start
+    writer->tileImages(&progress, true);
+    // The first level of the first frame was done; nothing after it.
+    QCOMPARE(filesBelow(fixture.outputFolder()),
+             QStringList({"c0_l0_0_0.png", "c0_l0_0_1.png", "c0_l0_1_0.png", "c0_l0_1_1.png"}));
+    QCOMPARE(writer->writtenFiles.size(), 4);
+}
+
+void TestLevelTiles::cancelWhileTilesAreWritten()
+{
+    // Cancelled through the line of the tiles before the first tile: the workers stop after the
+    // tiles in hand, which are complete and listed; nothing else of the run is done.
+    struct TwoLines : RecordingProgress {
+        RecordingProgress tiles;
+        TwProgress* subProgress() override { return &tiles; }
+    };
+    TileFixture fixture({QStringLiteral("position"), QStringLiteral("position")}, QSize(256, 192));
+    fixture.setLevels({256, 128});
+    fixture.output->setLevelTileSize(8);
+    fixture.output->setLevelTileFilename(QStringLiteral("c%c_l%r_%y_%x.png"));
+    auto writer = fixture.writer();
+    TwoLines progress;
+    progress.tiles.setCancelled(true);
+    writer->tileImages(&progress, true);
+    QVERIFY(progress.isCancelled());
+    QStringList listed;
+    for (const QString& path : writer->writtenFiles) {
+        listed << QDir(fixture.outputFolder()).relativeFilePath(path);
+        QCOMPARE(QImage(path).size(), QSize(10, 10));
+    }
+    listed.sort();
+    QCOMPARE(filesBelow(fixture.outputFolder()), listed);
+    QVERIFY(writer->writtenFiles.size() < 32 * 24);
+    for (const QString& name : listed)
+        QVERIFY2(name.startsWith(QLatin1String("c0_l0_")), qPrintable(name));
+    QCOMPARE(writer->errorString(), QString());
+}
+
+void TestLevelTiles::unwritableTiles()
+{
+    // A file where the folder of column 1 should be: those tiles fail, the others are written.
+    TileFixture fixture({QStringLiteral("#808080")}, QSize(16, 16));
+    QVERIFY(QDir().mkpath(fixture.outputFolder()));
+    QFile blocker(fixture.outputFolder() + QStringLiteral("/col1"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto writer = fixture.writer();
+    TwImage level(positionPicture(96, 64));
+    TwTilePlaceholders map;
+    RecordingProgress progress;
+    writer->saveTiles(&level, 32, 32, fixture.outputFolder() + QStringLiteral("/col%x/t%y.png"), 90, map, &progress, 1,
+                      false, 0);
+    QStringList expected;
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx : {0, 2})
+            expected << fixture.outputFolder() + QStringLiteral("/col%1/t%2.png").arg(tx).arg(ty);
+    QCOMPARE(writer->writtenFiles, expected);
+    QVERIFY2(writer->errorString().contains(QStringLiteral("col1")), qPrintable(writer->errorString()));
+    QCOMPARE(progress.errors.size(), 1);
+    QCOMPARE(filesBelow(fixture.outputFolder()),
+             QStringList({"col0/t0.png", "col0/t1.png", "col1", "col2/t0.png", "col2/t1.png"}));
+    // No half-written file or temporary file was left.
+    QCOMPARE(QFileInfo(fixture.outputFolder() + QStringLiteral("/col1")).size(), 0);
+}
+
+void TestLevelTiles::failedWriteKeepsTheOldTile()
+{
+    // The file size limit of the process makes every write of a tile fail half-way, as a full
+    // disk would: the tile that was there stays as it was, and no part of the new one is left.
+    TileFixture fixture({QStringLiteral("#808080")}, QSize(16, 16));
+    QVERIFY(QDir().mkpath(fixture.outputFolder()));
+    const QString tilePath = fixture.outputFolder() + QStringLiteral("/t_0_0.png");
+    {
+        QFile old(tilePath);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the tile of the last run");
+    }
+    QImage noise(200, 200, QImage::Format_ARGB32);
+    std::minstd_rand random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(int(random() & 255), int(random() & 255), int(random() & 255)));
+    TwImage level(noise);
+    auto writer = fixture.writer();
+    TwTilePlaceholders map;
+    RecordingProgress progress;
+
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    writer->saveTiles(&level, 256, 256, fixture.outputFolder() + QStringLiteral("/t_%y_%x.png"), 90, map, &progress,
+                      1, false, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(writer->writtenFiles.isEmpty());
+    QVERIFY(!writer->errorString().isEmpty());
+    QCOMPARE(progress.errors.size(), 1);
+    QCOMPARE(filesBelow(fixture.outputFolder()), QStringList({"t_0_0.png"}));
+    QCOMPARE(ProjectFileTest::readFile(tilePath), QByteArray("the tile of the last run"));
+
+    // Without the limit the same call replaces it.
+    auto again = fixture.writer();
+    again->saveTiles(&level, 256, 256, fixture.outputFolder() + QStringLiteral("/t_%y_%x.png"), 90, map, nullptr, 1,
+                     false, 0);
+    QCOMPARE(again->writtenFiles, QStringList({tilePath}));
+    QCOMPARE(QImage(tilePath).size(), QSize(202, 202));
+}
+
+void TestLevelTiles::embeddedLevels()
+{
+    TileFixture fixture({QStringLiteral("position"), QStringLiteral("position")}, QSize(300, 200));
+    fixture.setLevels({300, 150}, {false, true});
+    fixture.output->setLevelTileSize(128);
+    fixture.output->setQuality(77);
+    fixture.output->setLevelTileFilename(QStringLiteral("c%c_l%r_%y_%x.png"));
+    EmbeddingWriter writer(fixture.project.get(), fixture.output, &fixture.values);
+    writer.tileImages(nullptr, true);
+    QCOMPARE(writer.errorString(), QString());
+    // Only the widest level is written as files; the embedded one goes to the hook.
+    QCOMPARE(writer.writtenFiles.size(), 2 * 6);
+    QCOMPARE(writer.tiles.size(), 2 * 2);
+    for (int i = 0; i < writer.tiles.size(); ++i) {
+        const EmbeddingWriter::Tile& tile = writer.tiles.at(i);
+        QCOMPARE(tile.name, QStringLiteral("mres_%1_0").arg(i / 2));
+        QCOMPARE(tile.column, i % 2);
+        QCOMPARE(tile.row, 0);
+        QCOMPARE(tile.level, 1);
+        QCOMPARE(tile.quality, 77);
+        QCOMPARE(tile.size, i % 2 == 0 ? QSize(130, 102) : QSize(24, 102));
+    }
+
+    // The base writer does nothing with embedded tiles.
+    TileFixture base({QStringLiteral("position")}, QSize(64, 48));
+    base.setLevels({64}, {true});
+    auto baseWriter = base.writer();
+    baseWriter->tileImages(nullptr, true);
+    QVERIFY(baseWriter->writtenFiles.isEmpty());
+    QVERIFY(!QFileInfo::exists(base.outputFolder()));
+}
+
+void TestLevelTiles::describingOnlyWritesNothing()
+{
+    // No picture files at all: with generation off nothing is even looked at.
+    TileFixture fixture({QString(), QString()}, QSize(64, 48));
+    fixture.setLevels({64, 32});
+    auto writer = fixture.writer();
+    RecordingProgress progress;
+    writer->tileImages(&progress, false);
+    QCOMPARE(writer->errorString(), QString());
+    QVERIFY(writer->writtenFiles.isEmpty());
+    QVERIFY(writer->messages.isEmpty());
+    QVERIFY(progress.errors.isEmpty());
+    QVERIFY(!QFileInfo::exists(fixture.outputFolder()));
+    QCOMPARE(progress.maximum(), 2 * 2);
+}
+
+QTEST_GUILESS_MAIN(TestLevelTiles)
+#include "tst_leveltiles.moc"
