@@ -815,6 +815,29 @@
     </message>
 </context>
 <context>
+    <name>TwScriptHost</name>
+    <message>
+        <source>The script was stopped after %1 ms.</source>
+        <translation>Das Skript wurde nach %1 ms angehalten.</translation>
+    </message>
+    <message>
+        <source>The script %1 was stopped after %2 ms.</source>
+        <translation>Das Skript %1 wurde nach %2 ms angehalten.</translation>
+    </message>
+    <message>
+        <source>Error in %1, line %2: %3</source>
+        <translation>Fehler in %1, Zeile %2: %3</translation>
+    </message>
+    <message>
+        <source>The script %1 cannot be run: %2</source>
+        <translation>Das Skript %1 kann nicht ausgeführt werden: %2</translation>
+    </message>
+    <message>
+        <source>The script %1 did not stop.</source>
+        <translation>Das Skript %1 hat nicht angehalten.</translation>
+    </message>
+</context>
+<context>
     <name>TwTiledImage</name>
     <message>
         <source>Image size %1 x %2 is too large</source>

@@ -2,6 +2,124 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Export</name>
+    <message>
+        <source>Adding Images</source>
+        <translation>Bilder hinzufügen</translation>
+    </message>
+    <message>
+        <source>Tile Images</source>
+        <translation>Bilder kacheln</translation>
+    </message>
+</context>
+<context>
+    <name>HtmlTemplate</name>
+    <message>
+        <source>An empty file name.</source>
+        <translation>Ein leerer Dateiname.</translation>
+    </message>
+    <message>
+        <source>%1 is an absolute path.</source>
+        <translation>%1 ist ein absoluter Pfad.</translation>
+    </message>
+    <message>
+        <source>%1 leads out of its folder.</source>
+        <translation>%1 führt aus seinem Ordner hinaus.</translation>
+    </message>
+    <message>
+        <source>%1 names no file.</source>
+        <translation>%1 nennt keine Datei.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The template name %1 is not a file name in the template folder.</source>
+        <translation>Der Vorlagenname %1 ist kein Dateiname im Vorlagenordner.</translation>
+    </message>
+    <message>
+        <source>%1 does not exist in the template folder %2.</source>
+        <translation>%1 gibt es im Vorlagenordner %2 nicht.</translation>
+    </message>
+    <message>
+        <source>%1 leads out of the template folder.</source>
+        <translation>%1 führt aus dem Vorlagenordner hinaus.</translation>
+    </message>
+    <message>
+        <source>%1 is not a file.</source>
+        <translation>%1 ist keine Datei.</translation>
+    </message>
+    <message>
+        <source>The output folder %1 does not exist.</source>
+        <translation>Der Ausgabeordner %1 existiert nicht.</translation>
+    </message>
+    <message>
+        <source>%1 leads out of the output folder.</source>
+        <translation>%1 führt aus dem Ausgabeordner hinaus.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder.</source>
+        <translation>%1 ist ein Ordner.</translation>
+    </message>
+    <message>
+        <source>The output has no file name.</source>
+        <translation>Die Ausgabe hat keinen Dateinamen.</translation>
+    </message>
+    <message>
+        <source>The output folder %1 cannot be created.</source>
+        <translation>Der Ausgabeordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>%1 leads out of the package.</source>
+        <translation>%1 führt aus dem Paket hinaus.</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>Adding output files</source>
+        <translation>Ausgabedateien hinzufügen</translation>
+    </message>
+    <message>
+        <source>%1 cannot be added to the package.</source>
+        <translation>%1 kann dem Paket nicht hinzugefügt werden.</translation>
+    </message>
+    <message>
+        <source>The folder of %1 cannot be created.</source>
+        <translation>Der Ordner von %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Writing output</source>
+        <translation>Ausgabe schreiben</translation>
+    </message>
+    <message>
+        <source>The package %1 cannot be written: %2</source>
+        <translation>Das Paket %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The output template %1 cannot be used: %2</source>
+        <translation>Die Ausgabevorlage %1 kann nicht verwendet werden: %2</translation>
+    </message>
+    <message>
+        <source>The output template %1 cannot be read.</source>
+        <translation>Die Ausgabevorlage %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Error in the output template %1, line %2:</source>
+        <translation>Fehler in der Ausgabevorlage %1, Zeile %2:</translation>
+    </message>
+    <message>
+        <source>The output of the template %1 cannot be written: %2</source>
+        <translation>Die Ausgabe der Vorlage %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>Skin</name>
     <message>
         <source>Skin</source>
@@ -61,6 +179,13 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>The skin image &quot;%1&quot; could not be written: %2</source>
         <translation>Das Skin-Bild „%1“ konnte nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Tiling</name>
+    <message>
+        <source>Saving Level %1</source>
+        <translation>Stufe %1 speichern</translation>
     </message>
 </context>
 <context>
@@ -192,6 +317,108 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>There is not enough memory to save the project.</source>
         <translation>Es ist nicht genügend Speicher vorhanden, um das Projekt zu speichern.</translation>
+    </message>
+</context>
+<context>
+    <name>TwXmlVrObject</name>
+    <message>
+        <source>The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop of at least 1 x 1 pixels when cropping is on.</source>
+        <translation>Die Ausgabebilder haben keine Größe (%1 x %2 Pixel). Das Projekt braucht Bilder und, wenn Beschneiden eingeschaltet ist, einen Ausschnitt von mindestens 1 x 1 Pixel.</translation>
+    </message>
+    <message>
+        <source>The player window of %1 x %2 pixels cannot be made. Set a window width and height of at least 1 pixel; with the aspect ratio kept, the width must give a height of at least 1 pixel.</source>
+        <translation>Das Player-Fenster von %1 x %2 Pixeln kann nicht angelegt werden. Stellen Sie eine Fensterbreite und -höhe von mindestens 1 Pixel ein; bei beibehaltenem Seitenverhältnis muss die Breite eine Höhe von mindestens 1 Pixel ergeben.</translation>
+    </message>
+    <message>
+        <source>Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames of at least 1 x 1 pixels.</source>
+        <translation>Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
+    </message>
+    <message>
+        <source>The export was cancelled.</source>
+        <translation>Der Export wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>There is no project or output to export.</source>
+        <translation>Es gibt kein Projekt und keine Ausgabe zum Exportieren.</translation>
+    </message>
+    <message>
+        <source>The output has no file name.</source>
+        <translation>Die Ausgabe hat keinen Dateinamen.</translation>
+    </message>
+    <message>
+        <source>The level tiles cannot be made: the tile size %1 x %2 is not above 0.</source>
+        <translation>Die Stufenkacheln können nicht erzeugt werden: Die Kachelgröße %1 x %2 ist nicht größer als 0.</translation>
+    </message>
+    <message>
+        <source>The level of %1 x %2 pixels would make too many tiles.</source>
+        <translation>Die Stufe von %1 x %2 Pixeln ergäbe zu viele Kacheln.</translation>
+    </message>
+    <message>
+        <source>The tile &apos;%1&apos; would lie outside the output folder &apos;%2&apos;; no tiles were written for it.</source>
+        <translation>Die Kachel „%1“ läge außerhalb des Ausgabeordners „%2“; für sie wurden keine Kacheln geschrieben.</translation>
+    </message>
+    <message>
+        <source>The tile &apos;%1&apos; could not be written: %2</source>
+        <translation>Die Kachel „%1“ konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The frame %1 (&apos;%2&apos;) has no picture; it gets no level tiles.</source>
+        <translation>Das Bild %1 („%2“) hat keine Bilddatei; es erhält keine Stufenkacheln.</translation>
+    </message>
+    <message>
+        <source>The level of %1 x %2 pixels cannot be made. %3</source>
+        <translation>Die Stufe von %1 x %2 Pixeln kann nicht erzeugt werden. %3</translation>
+    </message>
+    <message>
+        <source>The level of %1 x %2 pixels could not be made: %3</source>
+        <translation>Die Stufe von %1 x %2 Pixeln konnte nicht erzeugt werden: %3</translation>
+    </message>
+    <message>
+        <source>The level %1 of frame %2 could not be processed: %3</source>
+        <translation>Die Stufe %1 von Bild %2 konnte nicht bearbeitet werden: %3</translation>
+    </message>
+    <message>
+        <source>The level tiles cannot be made: the tile size %1 is not above 0.</source>
+        <translation>Die Stufenkacheln können nicht erzeugt werden: Die Kachelgröße %1 ist nicht größer als 0.</translation>
+    </message>
+    <message>
+        <source>The level %1 has the width %2 and is skipped.</source>
+        <translation>Die Stufe %1 hat die Breite %2 und wird übersprungen.</translation>
+    </message>
+    <message>
+        <source>The picture of frame %1 (&apos;%2&apos;) could not be loaded; the frame gets no level tiles.</source>
+        <translation>Das Bild %1 („%2“) konnte nicht geladen werden; es erhält keine Stufenkacheln.</translation>
+    </message>
+    <message>
+        <source>The picture of frame %1 could not be processed: %2</source>
+        <translation>Das Bild %1 konnte nicht bearbeitet werden: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n frame picture(s) could not be loaded and got no level tiles, the first: &apos;%1&apos;.</source>
+        <translation>
+            <numerusform>%n Bild konnte nicht geladen werden und erhielt keine Stufenkacheln: „%1“.</numerusform>
+            <numerusform>%n Bilder konnten nicht geladen werden und erhielten keine Stufenkacheln, das erste: „%1“.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The tile name &apos;%1&apos; is refused: %2 Tiles are written only inside the folder of the output file, &apos;%3&apos;.</source>
+        <translation>Der Kachelname „%1“ wird abgelehnt: %2 Kacheln werden nur in den Ordner der Ausgabedatei geschrieben, „%3“.</translation>
+    </message>
+    <message>
+        <source>it is empty.</source>
+        <translation>er ist leer.</translation>
+    </message>
+    <message>
+        <source>it is an absolute path.</source>
+        <translation>er ist ein absoluter Pfad.</translation>
+    </message>
+    <message>
+        <source>it holds the parent folder &quot;..&quot;.</source>
+        <translation>er enthält den übergeordneten Ordner „..“.</translation>
+    </message>
+    <message>
+        <source>it leads outside the output folder.</source>
+        <translation>er führt aus dem Ausgabeordner hinaus.</translation>
     </message>
 </context>
 </TS>
