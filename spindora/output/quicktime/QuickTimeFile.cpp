@@ -101,9 +101,15 @@ int QuickTimeFile::load(const QString& fileName, qint64 maxBytes)
         qCWarning(lcQuickTime, "Cannot read the movie %s: %s", qPrintable(fileName), qPrintable(m_errorString));
         return CannotOpen;
     }
-    m_fileBytes = file.read(wanted);
+    const QByteArray bytes = file.read(wanted);
     file.close();
+    return loadData(bytes);
+}
 
+int QuickTimeFile::loadData(const QByteArray& bytes)
+{
+    m_fileBytes = bytes.left(int(qMin<qint64>(bytes.size(), maxFileBytes)));
+    m_errorString.clear();
     m_tracks.clear();
     m_mediaData = nullptr;
     m_detachedMediaData.reset();
@@ -570,17 +576,31 @@ QTAtomQTContainer* QuickTimeVrObjectFile::parseAtomContainer(const QByteArray& b
     return container;
 }
 
-int QuickTimeVrObjectFile::loadObjectMovie(const QString& fileName)
+void QuickTimeVrObjectFile::clearObjectMovie()
 {
     m_qtvrSample.reset();
     m_objectSample.reset();
     m_vrWorld.reset();
     m_qtvrTrackId = 0;
     m_objectTrackId = 0;
-    const int result = load(fileName, -1);
-    if (result != Ok)
-        return result;
+}
 
+int QuickTimeVrObjectFile::loadObjectMovie(const QString& fileName)
+{
+    clearObjectMovie();
+    const int result = load(fileName, -1);
+    return result == Ok ? openObjectMovie() : result;
+}
+
+int QuickTimeVrObjectFile::loadObjectMovieData(const QByteArray& bytes)
+{
+    clearObjectMovie();
+    const int result = loadData(bytes);
+    return result == Ok ? openObjectMovie() : result;
+}
+
+int QuickTimeVrObjectFile::openObjectMovie()
+{
     const QString qtvr = QStringLiteral("mhlr/qtvr");
     const QString obje = QStringLiteral("mhlr/obje");
     bool found = false;

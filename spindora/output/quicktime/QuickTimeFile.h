@@ -43,6 +43,8 @@ public:
     virtual void createEmpty();
     // Reads the file (at most maxBytes; the whole file when negative) and parses it.
     virtual int load(const QString& fileName, qint64 maxBytes = -1);
+    // Parses bytes as load parses a file's: 0, or -2 without a movie atom.
+    int loadData(const QByteArray& bytes);
     // Rebuilds the sample tables and writes the movie through QSaveFile: an earlier file stays as
     // it was unless the whole movie was written.
     virtual int save(const QString& fileName);
@@ -108,6 +110,8 @@ public:
     // Opens a QuickTime VR object movie: the QuickTimeFile::load results, or -55 when it has
     // neither a QTVR nor an object track. Indexes every sample.
     int loadObjectMovie(const QString& fileName);
+    // The same for bytes already in memory.
+    int loadObjectMovieData(const QByteArray& bytes);
 
     QTAtomQTContainer* qtvrSample() const { return m_qtvrSample.get(); }
     QTAtomQTContainer* objectSample() const { return m_objectSample.get(); }
@@ -126,6 +130,10 @@ public:
     static QTAtomQTContainer* parseAtomContainer(const QByteArray& bytes);
 
 private:
+    void clearObjectMovie();
+    // The steps of loadObjectMovie after the load.
+    int openObjectMovie();
+
     std::unique_ptr<QTAtomQTContainer> m_qtvrSample;
     std::unique_ptr<QTAtomQTContainer> m_objectSample;
     std::unique_ptr<QTAtomQTContainer> m_vrWorld;

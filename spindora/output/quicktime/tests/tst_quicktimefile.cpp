@@ -457,6 +457,9 @@ void TestQuickTimeFile::userData()
     // Apple Roman: e acute is 0x8E, the euro sign 0xDB.
     QCOMPARE(title->text(), QByteArray("Caf\x8E \xDB"));
     QCOMPARE(title->readUInt16(8), 6u);
+    // A character the code page does not hold becomes "?".
+    file.setUserDataText(userDataType("nam"), QStringLiteral("r\u00b2"));
+    QCOMPARE(title->text(), QByteArray("r?"));
 }
 
 void TestQuickTimeFile::hostileInput_data()
