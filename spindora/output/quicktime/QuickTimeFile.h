@@ -43,7 +43,8 @@ public:
     virtual void createEmpty();
     // Reads the file (at most maxBytes; the whole file when negative) and parses it.
     virtual int load(const QString& fileName, qint64 maxBytes = -1);
-    // Parses bytes as load parses a file's: 0, or -2 without a movie atom.
+    // Parses bytes as load parses a file's: 0, or -2 without a movie atom. The movie keeps the
+    // bytes (implicitly shared), so they must own their data.
     int loadData(const QByteArray& bytes);
     // Rebuilds the sample tables and writes the movie through QSaveFile: an earlier file stays as
     // it was unless the whole movie was written.
@@ -71,7 +72,8 @@ public:
 
     // The record's bytes from the media data; empty without one.
     QByteArray sampleData(int trackId, int index) const;
-    // The sample read from the file bytes through the track's tables.
+    // The sample read from the file bytes through the track's tables; linear in the index, so
+    // indexSamples (one pass over every table) is the way to read all samples.
     QByteArray sampleBytes(int trackId, int index) const;
 
     void buildSampleRecords();

@@ -402,6 +402,8 @@ void TestQuickTimeFile::loadResults()
     QuickTimeFile file;
     QCOMPARE(file.load(QString()), int(QuickTimeFile::NoFileName));
     QCOMPARE(file.load(m_dir.filePath(QStringLiteral("missing.mov"))), int(QuickTimeFile::CannotOpen));
+    QCOMPARE(file.load(m_dir.path()), int(QuickTimeFile::CannotOpen));
+    QVERIFY(!file.errorString().isEmpty());
     const QString nested = m_dir.filePath(QStringLiteral("nested.mov"));
     QVERIFY(writeAll(nested, atom("wrap", atom("moov", atom("mvhd", QByteArray(100, '\0'))))));
     QCOMPARE(file.load(nested), int(QuickTimeFile::NoMovie));
