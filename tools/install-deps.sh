@@ -4,7 +4,7 @@
 set -eu
 
 # nodejs and chromium: the skin script tests check skin.js with node --check and run it in
-# headless Chromium against the stand-in player.
+# headless Chromium against the stand-in player. ffmpeg: ffprobe reads the QuickTime movies we write.
 packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
@@ -16,6 +16,7 @@ packages="
   locales-all
   desktop-file-utils libglib2.0-bin zip unzip lame python3 libvips-tools
   nodejs chromium
+  ffmpeg
 "
 
 missing=""

@@ -76,6 +76,8 @@ void declareUtf8(QDomDocument& document)
 
 TwObjectMovieInput::~TwObjectMovieInput() = default;
 
+void TwObjectMovieInput::importSettings(RtvConfigObject*) const {}
+
 // A setting is found by scanning its node's children, and a hand-made file may put millions of
 // elements beside the settings: then every cell's lookup of the base path, the input type or the
 // user data cost as much as the whole document, and a load of a large grid took hours. Loops over
@@ -588,6 +590,7 @@ void TwObjectProject::openMovie()
     }
     if (!setDimensions(movie->columns(), movie->rows(), movie->states(), 1))
         setDimensions(1, 1, 1, 1);
+    movie->importSettings(m_configuration);
     m_movie = std::move(movie);
 }
 

@@ -48,6 +48,9 @@ public:
     virtual QByteArray imageSample(int index) const = 0;
     // The encoded picture of the hotspot track's sample; empty when there is none.
     virtual QByteArray hotspotSample(int index) const = 0;
+    // Copies the movie's start view, control settings and user data into the configuration once
+    // the grid has the movie's dimensions. Does nothing by default.
+    virtual void importSettings(RtvConfigObject* configuration) const;
 };
 
 // What prepareOutputImages renders (see the processing chain). The output writers fill one of

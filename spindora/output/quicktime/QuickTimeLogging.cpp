@@ -1,0 +1,3 @@
+#include "spindora/output/quicktime/QuickTimeLogging.h"
+
+Q_LOGGING_CATEGORY(lcQuickTime, "spindora.quicktime", QtInfoMsg)
