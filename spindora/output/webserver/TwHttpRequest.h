@@ -74,6 +74,8 @@ public:
     State feed(const QByteArray& bytes) { return feed(bytes.constData(), bytes.size()); }
 
     State state() const { return m_state; }
+    // Whether any byte of a request has arrived (empty lines before it do not count).
+    bool started() const { return m_seenRequestLine || !m_pending.isEmpty() || m_state != ReadingHeader; }
     // The status to answer when Failed: 400, 413, 431 or 501.
     int errorStatus() const { return m_errorStatus; }
     const TwHttpRequest& request() const { return m_request; }

@@ -202,6 +202,11 @@ qint64 TwHttpServer::throttle(qint64 wanted)
         m_lastSendSet = true;
         return 0;
     }
+    // The clock never lags more than the one second that elapsed is capped at: after an idle
+    // spell the next answers get one second's worth at once, not everything the idle time would
+    // have allowed.
+    if (m_lastSendSet && m_lastSendTime < now - 1000)
+        m_lastSendTime = now - 1000;
     const qint64 allowance = elapsed * limit / 1000;
     if (allowance < wanted) {
         m_lastSendTime = now;

@@ -80,23 +80,26 @@ void TwHttpWorkerLoop::takePending()
 
 void TwHttpWorkerLoop::open(qintptr descriptor)
 {
-    // m_count already includes this connection.
+    // The connections still open here, and the one that has waited longest for its request.
+    int live = 0;
+    TwWebClientConnection* oldestWaiting = nullptr;
+    for (QObject* child : children()) {
+        auto* connection = qobject_cast<TwWebClientConnection*>(child);
+        if (!connection || connection->isClosed())
+            continue;
+        ++live;
+        if (!oldestWaiting && connection->isReadingRequest())
+            oldestWaiting = connection;
+    }
     bool reject = false;
-    if (m_worker->connectionCount() > m_worker->m_maxConnections) {
+    if (live >= m_worker->m_maxConnections) {
         // Make room by dropping the connection that has waited longest for its request; when
-        // every connection is busy answering, this one is told to come back later.
-        TwWebClientConnection* oldest = nullptr;
-        for (QObject* child : children()) {
-            auto* connection = qobject_cast<TwWebClientConnection*>(child);
-            if (connection && connection->isReadingRequest()) {
-                oldest = connection;
-                break;
-            }
-        }
-        if (oldest) {
+        // every connection is busy answering, this one is told to come back later, and beyond
+        // a quarter more it is closed at once.
+        if (oldestWaiting) {
             qCDebug(lcWebServer) << "connection limit reached: dropping a waiting connection";
-            oldest->abort();
-        } else if (m_worker->connectionCount() > m_worker->m_maxConnections + m_worker->m_maxConnections / 4 + 1) {
+            oldestWaiting->abort();
+        } else if (live >= m_worker->m_maxConnections + m_worker->m_maxConnections / 4) {
             ::close(int(descriptor));
             --m_worker->m_count;
             return;

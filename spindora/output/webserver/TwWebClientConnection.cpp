@@ -29,6 +29,7 @@ const char* reasonPhrase(int status)
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 416: return "Range Not Satisfiable";
     case 431: return "Request Header Fields Too Large";
@@ -103,7 +104,9 @@ TwWebClientConnection::TwWebClientConnection(TwHttpServer* server, TwHttpWorker*
     connect(m_socket, &QTcpSocket::disconnected, this, &TwWebClientConnection::finish);
     connect(m_socket, &QAbstractSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) {
-                // The client closing its side is no error: the answer may still go out.
+                // The client closing its side is no error: the answer may still go out. Qt has
+                // closed the socket by now, so a client that stops in the middle of its request
+                // cannot be answered any more.
                 if (error != QAbstractSocket::RemoteHostClosedError || m_phase == Reading)
                     finish();
             });
@@ -119,7 +122,17 @@ TwWebClientConnection::TwWebClientConnection(TwHttpServer* server, TwHttpWorker*
 
 TwWebClientConnection::~TwWebClientConnection()
 {
-    --m_worker->m_count;
+    release();
+}
+
+void TwWebClientConnection::release()
+{
+    // Counted out as soon as it is closed, not when it is deleted later: a burst of new
+    // connections that evicts waiting ones must see the room it made.
+    if (m_counted) {
+        m_counted = false;
+        --m_worker->m_count;
+    }
 }
 
 void TwWebClientConnection::abort()
@@ -130,6 +143,7 @@ void TwWebClientConnection::abort()
     m_timer.stop();
     m_paceTimer.stop();
     m_socket->abort();
+    release();
     deleteLater();
 }
 
@@ -437,8 +451,13 @@ void TwWebClientConnection::finishSending()
 
 void TwWebClientConnection::timedOut()
 {
-    if (m_phase == Reading)
-        qCDebug(lcWebServer) << "request not complete in time from" << peer();
+    if (m_phase == Reading && m_parser.started()) {
+        m_server->log(peer() + QStringLiteral(" - request not complete in time (408)"));
+        sendError(408, QString(), true);
+        // The client gets the linger time to read it, no more.
+        m_timer.start(m_server->limits().lingerMs);
+        return;
+    }
     abort();
 }
 
@@ -449,5 +468,6 @@ void TwWebClientConnection::finish()
     m_phase = Done;
     m_timer.stop();
     m_paceTimer.stop();
+    release();
     deleteLater();
 }

@@ -30,6 +30,8 @@ public:
 
     // Still waiting for (the rest of) its request.
     bool isReadingRequest() const { return m_phase == Reading; }
+    // Closed and waiting to be deleted.
+    bool isClosed() const { return m_phase == Done; }
     // Drops the connection at once.
     void abort();
 
@@ -53,6 +55,7 @@ private:
     void sendError(int status, const QString& detail, bool withBody, qint64 fileSize = -1);
     void finishSending();
     void finish();
+    void release();
     QString peer() const;
 
     TwHttpServer* const m_server;
@@ -69,4 +72,5 @@ private:
     qint64 m_fileRemaining = 0;
     qint64 m_drained = 0;     // bytes read and dropped after the answer
     bool m_continued = false;   // "100 Continue" sent
+    bool m_counted = true;      // still in the worker's connection count
 };
