@@ -17,12 +17,12 @@ int main(int argc, char** argv)
     using namespace RequestWriter;
     const Headers browser = browserHeaders();
     Headers ranged = browser;
-    ranged.append({"Range", "bytes=100-199"});
+    ranged.append(qMakePair(QByteArray("Range"), QByteArray("bytes=100-199")));
     Headers suffix = browser;
-    suffix.append({"Range", "bytes=-500"});
+    suffix.append(qMakePair(QByteArray("Range"), QByteArray("bytes=-500")));
     Headers form = browser;
-    form.append({"Content-Type", "application/x-www-form-urlencoded"});
-    form.append({"Expect", "100-continue"});
+    form.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+    form.append(qMakePair(QByteArray("Expect"), QByteArray("100-continue")));
 
     const QList<QByteArray> seeds = {
         request("GET", "/", browser),
