@@ -38,7 +38,7 @@ void TwHttpWorker::addConnection(qintptr descriptor)
     }
     ++m_count;
     m_pending.push_back(descriptor);
-    if (m_pending.size() == 1)
+    if (m_pending.size() == 1 && m_loop)
         QMetaObject::invokeMethod(m_loop, "takePending", Qt::QueuedConnection);
 }
 
@@ -61,6 +61,12 @@ void TwHttpWorker::run()
     }
     m_ready.notify_all();
     loop.exec();
+    {
+        // The last call into the loop object from another thread (the stop request, made under
+        // the mutex) is over once the mutex is ours.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_loop = nullptr;
+    }
     // Connections are deleted here, on their own thread.
     delete loopObject;
 }
