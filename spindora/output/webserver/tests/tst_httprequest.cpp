@@ -6,6 +6,17 @@
 
 #include <QtTest>
 
+namespace {
+
+// The bytes of a string literal, NUL bytes inside it included.
+template <size_t N>
+QByteArray literal(const char (&text)[N])
+{
+    return QByteArray(text, int(N - 1));
+}
+
+} // namespace
+
 class TestHttpRequest : public QObject {
     Q_OBJECT
 private slots:
@@ -53,13 +64,13 @@ void TestHttpRequest::requests_data()
     QTest::newRow("absolute form") << QByteArray("GET http://host/ HTTP/1.1\r\n\r\n") << failed << 400 << QByteArray() << QByteArray();
     QTest::newRow("asterisk") << QByteArray("OPTIONS * HTTP/1.1\r\n\r\n") << failed << 400 << QByteArray() << QByteArray();
     QTest::newRow("control in target") << QByteArray("GET /a\x01 HTTP/1.1\r\n\r\n") << failed << 400 << QByteArray() << QByteArray();
-    QTest::newRow("nul in target") << QByteArray("GET /a\0b HTTP/1.1\r\n\r\n", 24) << failed << 400 << QByteArray() << QByteArray();
+    QTest::newRow("nul in target") << literal("GET /a\0b HTTP/1.1\r\n\r\n") << failed << 400 << QByteArray() << QByteArray();
     QTest::newRow("unknown method") << QByteArray("BREW /pot HTTP/1.1\r\n\r\n") << failed << 501 << QByteArray() << QByteArray();
     QTest::newRow("lower-case get") << QByteArray("get / HTTP/1.1\r\n\r\n") << failed << 501 << QByteArray() << QByteArray();
     QTest::newRow("header without colon") << QByteArray("GET / HTTP/1.1\r\nNoColonHere\r\n\r\n") << failed << 400 << QByteArray() << QByteArray();
     QTest::newRow("space before colon") << QByteArray("GET / HTTP/1.1\r\nHost : x\r\n\r\n") << failed << 400 << QByteArray() << QByteArray();
     QTest::newRow("folded line") << QByteArray("GET / HTTP/1.1\r\nA: b\r\n c\r\n\r\n") << failed << 400 << QByteArray() << QByteArray();
-    QTest::newRow("nul in value") << QByteArray("GET / HTTP/1.1\r\nA: b\0c\r\n\r\n", 28) << failed << 400 << QByteArray() << QByteArray();
+    QTest::newRow("nul in value") << literal("GET / HTTP/1.1\r\nA: b\0c\r\n\r\n") << failed << 400 << QByteArray() << QByteArray();
     QTest::newRow("length not a number") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 12a\r\n\r\n") << failed << 400 << QByteArray() << QByteArray();
     QTest::newRow("negative length") << QByteArray("POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n") << failed << 400 << QByteArray() << QByteArray();
     QTest::newRow("two lengths") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n") << failed << 400 << QByteArray() << QByteArray();

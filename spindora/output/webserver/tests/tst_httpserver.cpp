@@ -21,6 +21,13 @@ using HttpTest::Response;
 
 namespace {
 
+// The bytes of a string literal, NUL bytes inside it included.
+template <size_t N>
+QByteArray literal(const char (&text)[N])
+{
+    return QByteArray(text, int(N - 1));
+}
+
 QByteArray pattern(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -600,7 +607,7 @@ void TestHttpServer::badInput_data()
     QTest::newRow("chunked body") << QByteArray("POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n") << 501;
     QTest::newRow("invalid escape") << QByteArray("GET /%zz HTTP/1.1\r\n\r\n") << 400;
     QTest::newRow("nul in path") << QByteArray("GET /a%00b/c HTTP/1.1\r\n\r\n") << 400;
-    QTest::newRow("raw nul in path") << QByteArray("GET /a\0b/c HTTP/1.1\r\n\r\n", 26) << 400;
+    QTest::newRow("raw nul in path") << literal("GET /a\0b/c HTTP/1.1\r\n\r\n") << 400;
     QTest::newRow("absurd range") << QByteArray("GET /PREFIX/data.bin HTTP/1.1\r\nRange: bytes=-99999999999999999999\r\n\r\n") << 416;
     QTest::newRow("range of an empty file") << QByteArray("GET /PREFIX/empty.txt HTTP/1.1\r\nRange: bytes=0-\r\n\r\n") << 416;
 }
