@@ -85,7 +85,6 @@ TwWebClientConnection::TwWebClientConnection(TwHttpServer* server, TwHttpWorker*
     parserLimits.maxHeaderLines = limits.maxHeaderLines;
     parserLimits.maxBodyBytes = limits.maxBodyBytes;
     m_parser = TwHttpRequestParser(parserLimits);
-    m_age.start();
 
     m_socket = new QTcpSocket(this);
     m_timer.setSingleShot(true);

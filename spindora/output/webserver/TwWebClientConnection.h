@@ -8,7 +8,6 @@
 #include "spindora/output/webserver/TwHttpRequest.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -65,7 +64,6 @@ private:
     Phase m_phase = Reading;
     QTimer m_timer;        // request deadline, then send stall, then linger
     QTimer m_paceTimer;    // the next chunk under the speed limit
-    QElapsedTimer m_age;
     QByteArray m_out;      // header and in-memory body still to hand to the socket
     int m_outOffset = 0;
     std::unique_ptr<QFile> m_file;
