@@ -5,6 +5,7 @@ set -eu
 
 # nodejs and chromium: the skin script tests check skin.js with node --check and run it in
 # headless Chromium against the stand-in player. ffmpeg: ffprobe reads the QuickTime movies we write.
+# curl: the web server tests read ranges with it.
 packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
@@ -15,7 +16,7 @@ packages="
   libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl pngcheck imagemagick
   locales-all
   desktop-file-utils libglib2.0-bin zip unzip lame python3 libvips-tools
-  nodejs chromium
+  nodejs chromium curl
   ffmpeg
 "
 

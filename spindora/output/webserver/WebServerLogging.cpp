@@ -1,0 +1,3 @@
+#include "spindora/output/webserver/WebServerLogging.h"
+
+Q_LOGGING_CATEGORY(lcWebServer, "spindora.webserver", QtInfoMsg)

@@ -1,0 +1,293 @@
+// The web server's window: addresses, registration, speed limit, restart with its hooks, a port in
+// use, drops and the process-wide pointer. Runs offscreen.
+#include "HttpTestSupport.h"
+
+#include "spindora/core/TwSystem.h"
+#include "spindora/output/webserver/TwHttpServer.h"
+#include "spindora/output/webserver/TwHttpServerHandler.h"
+#include "spindora/output/webserver/widgets/TwWebServerDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class HelloHook : public TwHttpServerHandler {
+public:
+    bool handleGet(QTcpSocket* socket, const QString& path, QMap<QString, QString>&) override
+    {
+        if (path != QLatin1String("/hello"))
+            return false;
+        socket->write("HTTP/1.1 200 Ok\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+        return true;
+    }
+};
+
+// Answers the next modal message box with that button and keeps its text.
+void answerNextMessageBox(QMessageBox::StandardButton button, QString* text)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *text = box->text();
+        timer->stop();
+        timer->deleteLater();
+        box->button(button)->click();
+    });
+    timer->start();
+}
+
+void drop(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the window's event handler: outside a real drag the application would not
+    // deliver a drop.
+    static_cast<QObject*>(target)->event(&event);
+    QVERIFY(event.isAccepted());
+}
+
+} // namespace
+
+class TestWebServerDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void loopbackAddress();
+    void everyAddress();
+    void registration();
+    void speedLimit();
+    void restartKeepsHooks();
+    void portInUse();
+    void dropFolders();
+    void dropFilesAsks_data();
+    void dropFilesAsks();
+    void sharedWindow();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestWebServerDialog::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QString::fromLatin1(settingsOrganizationName));
+    // A settings file of its own, apart from the other tests running at the same time.
+    QCoreApplication::setApplicationName(QStringLiteral("tst_webserverdialog"));
+    QVERIFY(m_dir.isValid());
+}
+
+void TestWebServerDialog::init()
+{
+    QSettings().clear();
+}
+
+void TestWebServerDialog::loopbackAddress()
+{
+    TwWebServerDialog dialog;
+    const int port = dialog.serverPort();
+    QVERIFY(port > 0);
+    const QString line = QStringLiteral("Address: <a href=\"http://127.0.0.1:%1/\">http://127.0.0.1:%1/</a><br>\n").arg(port);
+    QCOMPARE(dialog.statusText(), line);
+    QVERIFY(dialog.logText().contains(QStringLiteral("Listening on 127.0.0.1 port %1").arg(port)));
+    QCOMPARE(dialog.httpServer()->serverAddress(), QHostAddress(QHostAddress::LocalHost));
+
+    // Shown, the log starts afresh.
+    dialog.show();
+    QCOMPARE(dialog.logText(), QStringLiteral("Web server log"));
+    dialog.close();
+}
+
+void TestWebServerDialog::everyAddress()
+{
+    QSettings().setValue(QStringLiteral("webserver/localonly"), false);
+    TwWebServerDialog dialog;
+    QCOMPARE(dialog.httpServer()->serverAddress(), QHostAddress(QHostAddress::AnyIPv4));
+    const QString status = dialog.statusText();
+    QVERIFY(status.contains(QStringLiteral("Warning:")));
+    QVERIFY(!status.contains(QStringLiteral("127.0.0.1")));
+    int others = 0;
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress& address : addresses)
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
+            ++others;
+            QVERIFY(status.contains(QStringLiteral("http://%1:%2/").arg(address.toString()).arg(dialog.serverPort())));
+        }
+    QCOMPARE(status.count(QStringLiteral("Address:")), addresses.size() > 1 ? others : 0);
+}
+
+void TestWebServerDialog::registration()
+{
+    TwWebServerDialog dialog;
+    const QString folder = m_dir.path();
+    const QString prefix = dialog.addBasePath(folder);
+    QCOMPARE(prefix, TwWebServerDialog::pathPrefix(folder));
+    QCOMPARE(dialog.addBasePath(folder), prefix);
+    const QString line = QStringLiteral("New base path: ") + folder + QStringLiteral(" -> ") + prefix;
+    QTRY_VERIFY(dialog.logText().contains(line));
+    QCOMPARE(dialog.logText().count(line), 1);
+    // Written differently, a second prefix.
+    const QString other = dialog.addBasePath(folder + QLatin1Char('/'));
+    QVERIFY(!other.isEmpty() && other != prefix);
+    QVERIFY(dialog.addBasePath(QStringLiteral("relative/folder")).isEmpty());
+    QVERIFY(dialog.addBasePath(QString()).isEmpty());
+
+    const QString package = m_dir.filePath(QStringLiteral("out.twpkg"));
+    QFile file(package);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString packagePrefix = dialog.addPackage(package);
+    QCOMPARE(packagePrefix, TwWebServerDialog::pathPrefix(package));
+    QCOMPARE(dialog.addPackage(package), packagePrefix);
+    QTRY_VERIFY(dialog.logText().contains(QStringLiteral("Updated package path: ") + package + QStringLiteral(" -> ") + packagePrefix));
+    QVERIFY(dialog.logText().contains(QStringLiteral("New package path: ") + package + QStringLiteral(" -> ") + packagePrefix));
+    QVERIFY(dialog.addPackage(m_dir.filePath(QStringLiteral("out.html"))).isEmpty());
+    QVERIFY(dialog.addPackage(QStringLiteral("out.twpkg")).isEmpty());
+    QCOMPARE(dialog.httpServer()->basePaths().size(), 3);
+}
+
+void TestWebServerDialog::speedLimit()
+{
+    {
+        TwWebServerDialog dialog;
+        QSpinBox* box = dialog.speedLimitSpinBox();
+        QCOMPARE(box->value(), 0);
+        QCOMPARE(box->text(), QStringLiteral("none"));
+        box->setValue(50);
+        QCOMPARE(dialog.httpServer()->speedLimit(), 50);
+        QCOMPARE(QSettings().value(QStringLiteral("webserver/speedlimit")).toInt(), 50);
+    }
+    TwWebServerDialog again;
+    QCOMPARE(again.speedLimitSpinBox()->value(), 50);
+    QCOMPARE(again.httpServer()->speedLimit(), 50);
+    again.speedLimitSpinBox()->setValue(0);
+    QCOMPARE(again.httpServer()->speedLimit(), 0);
+}
+
+void TestWebServerDialog::restartKeepsHooks()
+{
+    if (HttpTest::python().isEmpty())
+        SKIP_WITHOUT_TOOL("python3 is needed for the HTTP clients");
+    HelloHook hook;
+    TwWebServerDialog dialog;
+    dialog.addHandler(&hook);
+    dialog.addBasePath(m_dir.path());
+    const QPointer<TwHttpServer> before = dialog.httpServer();
+    dialog.restartWebserver();
+    QVERIFY(before.isNull());
+    QVERIFY(dialog.logText().contains(QStringLiteral("Restarting Server")));
+    // Registrations start afresh; the hook answers on the new server.
+    QVERIFY(dialog.httpServer()->basePaths().isEmpty());
+    const HttpTest::Response response = HttpTest::request(dialog.serverPort(), QStringLiteral("GET"), QStringLiteral("/hello"));
+    QCOMPARE(response.status, 200);
+    QCOMPARE(response.body, QByteArray("hello"));
+    dialog.removeHandler(&hook);
+    QCOMPARE(HttpTest::request(dialog.serverPort(), QStringLiteral("GET"), QStringLiteral("/hello")).status, 200);
+    QVERIFY(HttpTest::request(dialog.serverPort(), QStringLiteral("GET"), QStringLiteral("/hello")).body.contains("No prefixes found."));
+}
+
+void TestWebServerDialog::portInUse()
+{
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    QSettings().setValue(QStringLiteral("webserver/port"), taken.serverPort());
+    QString text;
+    answerNextMessageBox(QMessageBox::Ok, &text);
+    TwWebServerDialog dialog;
+    QVERIFY2(text.startsWith(QStringLiteral("Web Server Error: ")), qPrintable(text));
+    QCOMPARE(dialog.serverPort(), 0);
+    QVERIFY(dialog.logText().contains(QStringLiteral("Error: ")));
+    QCOMPARE(dialog.statusText(), QStringLiteral("Address: <a href=\"http://:0/\">http://:0/</a><br>\n"));
+    // The window stays usable: with the port free again, a restart listens.
+    taken.close();
+    dialog.restartWebserver();
+    QCOMPARE(dialog.serverPort(), int(QSettings().value(QStringLiteral("webserver/port")).toInt()));
+}
+
+void TestWebServerDialog::dropFolders()
+{
+    TwWebServerDialog dialog;
+    const QString folder = m_dir.filePath(QStringLiteral("dropped"));
+    QVERIFY(QDir().mkpath(folder));
+    drop(&dialog, {QUrl::fromLocalFile(folder), QUrl(QStringLiteral("https://example.org/x"))});
+    // A folder needs no question.
+    QCOMPARE(dialog.httpServer()->basePaths().value(TwWebServerDialog::pathPrefix(folder)), folder);
+    QCOMPARE(dialog.httpServer()->basePaths().size(), 1);
+}
+
+void TestWebServerDialog::dropFilesAsks_data()
+{
+    QTest::addColumn<bool>("agree");
+    QTest::newRow("agreed") << true;
+    QTest::newRow("refused") << false;
+}
+
+void TestWebServerDialog::dropFilesAsks()
+{
+    QFETCH(bool, agree);
+    TwWebServerDialog dialog;
+    QList<QUrl> urls;
+    QStringList folders;
+    for (int i = 0; i < 40; ++i) {
+        const QString folder = m_dir.filePath(QStringLiteral("drop%1/f%2").arg(agree).arg(i));
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/picture.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        urls << QUrl::fromLocalFile(file.fileName());
+        folders << folder;
+    }
+    QString question;
+    answerNextMessageBox(agree ? QMessageBox::Yes : QMessageBox::No, &question);
+    drop(&dialog, urls);
+    // Nothing is served before the user has answered.
+    QVERIFY(dialog.httpServer()->basePaths().isEmpty());
+    QTRY_VERIFY(!question.isEmpty());
+    // The question names the folders: the first 32 only.
+    QVERIFY(question.contains(QDir::toNativeSeparators(folders.at(31))));
+    QVERIFY(!question.contains(QDir::toNativeSeparators(folders.at(32)) + QLatin1Char('\n')));
+    QVERIFY(!question.endsWith(QDir::toNativeSeparators(folders.at(32)) + QStringLiteral("\n\nServe them?")));
+    const QMap<QString, QString> served = dialog.httpServer()->basePaths();
+    QCOMPARE(served.size(), agree ? 32 : 0);
+    if (agree) {
+        QCOMPARE(served.value(TwWebServerDialog::pathPrefix(folders.at(0))), folders.at(0));
+        QVERIFY(!served.contains(TwWebServerDialog::pathPrefix(folders.at(32))));
+    }
+}
+
+void TestWebServerDialog::sharedWindow()
+{
+    QVERIFY(!webServerDialog);
+    TwWebServerDialog* window = TwWebServerDialog::shared();
+    QVERIFY(window);
+    QCOMPARE(webServerDialog, window);
+    QCOMPARE(TwWebServerDialog::shared(), window);
+    QVERIFY(!window->parent());
+    delete window;
+    QVERIFY(!webServerDialog);
+}
+
+QTEST_MAIN(TestWebServerDialog)
+#include "tst_webserverdialog.moc"

@@ -1,0 +1,120 @@
+// webserve: the local web server of the previews without its window. Starts the server with the
+// saved settings (webserver/port, webserver/localonly, webserver/speedlimit of the program's
+// settings store), registers every folder or output package (.twpkg, .zip) given, and prints
+//   port <number>
+//   prefix <prefix> <absolute path>
+// one line each, then serves until it is interrupted (SIGINT or SIGTERM end it cleanly).
+// For serving an export without the program, for the benchmark and for tests.
+//
+// usage: webserve [--port N] [--speed-limit KBYTES] [--verbose] PATH...
+// --port and --speed-limit override the saved settings for this run; --verbose copies the
+// server's log to the standard error.
+#include "spindora/core/TwSystem.h"
+#include "spindora/output/webserver/TwHttpServer.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe calls here; the event loop does the rest.
+    (void)!::write(signalPipe[1], &byte, 1);
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: webserve [--port N] [--speed-limit KBYTES] [--verbose] PATH...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QString::fromLatin1(settingsOrganizationName));
+    QCoreApplication::setApplicationName(QString::fromLatin1(settingsApplicationName));
+
+    const QSettings settings;
+    int port = settings.value(QStringLiteral("webserver/port"), 0).toInt();
+    const bool localOnly = settings.value(QStringLiteral("webserver/localonly"), true).toBool();
+    int speedLimit = settings.value(QStringLiteral("webserver/speedlimit"), 0).toInt();
+    bool verbose = false;
+    QStringList paths;
+    const QStringList arguments = app.arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        bool ok = true;
+        if (argument == QLatin1String("--port") && i + 1 < arguments.size())
+            port = arguments.at(++i).toInt(&ok);
+        else if (argument == QLatin1String("--speed-limit") && i + 1 < arguments.size())
+            speedLimit = arguments.at(++i).toInt(&ok);
+        else if (argument == QLatin1String("--verbose"))
+            verbose = true;
+        else if (argument.startsWith(QLatin1String("--")))
+            return usage();
+        else
+            paths << argument;
+        if (!ok)
+            return usage();
+    }
+    if (port < 0 || port > 65535 || speedLimit < 0)
+        return usage();
+
+    TwHttpServer server;
+    if (verbose)
+        QObject::connect(&server, &TwHttpServer::logMsg,
+                         [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+    const QHostAddress address = localOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4);
+    if (!server.listen(address, quint16(port))) {
+        std::fprintf(stderr, "webserve: cannot listen on %s port %d: %s\n", qPrintable(address.toString()), port,
+                     qPrintable(server.errorString()));
+        return 1;
+    }
+    if (!localOnly)
+        std::fprintf(stderr, "webserve: warning: listening on every address, other machines can read what is served\n");
+    server.setSpeedLimit(speedLimit);
+
+    std::printf("port %d\n", int(server.serverPort()));
+    for (const QString& path : qAsConst(paths)) {
+        const QFileInfo info(path);
+        const QString absolute = info.absoluteFilePath();
+        QString prefix;
+        if (info.isDir())
+            prefix = server.addBasePath(absolute);
+        else if (info.isFile())
+            prefix = server.addPackage(absolute);
+        if (prefix.isEmpty()) {
+            std::fprintf(stderr, "webserve: %s is neither a folder nor an output package (.twpkg, .zip)\n",
+                         qPrintable(path));
+            return 1;
+        }
+        std::printf("prefix %s %s\n", qPrintable(prefix), qPrintable(absolute));
+    }
+    std::fflush(stdout);
+
+    if (::pipe(signalPipe) != 0)
+        return 1;
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    const int result = app.exec();
+    ::close(signalPipe[0]);
+    ::close(signalPipe[1]);
+    return result;
+}
