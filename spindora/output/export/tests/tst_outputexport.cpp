@@ -60,6 +60,7 @@ private slots:
 
     void html5PageFromTemplate();
     void pageSwitchedOff();
+    void writerFailureSkipsThePage();
     void templateFailures_data();
     void templateFailures();
     void unavailableOutputs_data();
@@ -157,6 +158,27 @@ void TestOutputExport::pageSwitchedOff()
     // With the page off the player lies beside the XML file.
     QCOMPARE(item->writtenFiles.size(), 4);
     QVERIFY(QFile::exists(folder.path(QStringLiteral("out/rotavue_player.js"))));
+}
+
+// The writer's failure is the export's: passed on as it is, reported once, and no page.
+void TestOutputExport::writerFailureSkipsThePage()
+{
+    ProjectFolder folder;
+    // A file where the output's folder should be.
+    QVERIFY(writeBytes(folder.path(QStringLiteral("out")), "in the way"));
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    item->writtenFiles = QStringList{QStringLiteral("from an earlier export")};
+    RecordingProgress progress;
+    TwOutputExport exporter(project.get());
+    QCOMPARE(exporter.createOutput(item, &progress), -1);
+    QCOMPARE(progress.errors.size(), 1);
+    QCOMPARE(exporter.errorString(), progress.errors.first());
+    QVERIFY2(exporter.errorString().contains(QLatin1String("movie.xml")), qPrintable(exporter.errorString()));
+    QVERIFY(!progress.texts.contains(QStringLiteral("HTML file")));
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("p.html"))));
+    QCOMPARE(item->writtenFiles, QStringList());
 }
 
 void TestOutputExport::templateFailures_data()
