@@ -174,6 +174,7 @@ private slots:
     void hotspotPicturesPerReuse_data();
     void hotspotPicturesPerReuse();
     void hotspotPictureEdges();
+    void hotspotPicturesWithLevelTiles();
     void skinFoundMissingOrDamaged_data();
     void skinFoundMissingOrDamaged();
     void failedWritesFailTheRun_data();
@@ -454,6 +455,24 @@ void TestHtmlObject::hotspotPictureEdges()
         QCOMPARE(scaled.pixelIndex(3, y), 1);
         QCOMPARE(scaled.pixelIndex(4, y), 255);
     }
+}
+
+// With level tiles no cell picture makes the image folder; the hotspot pictures still go there.
+void TestHtmlObject::hotspotPicturesWithLevelTiles()
+{
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 2;
+    spec.settings = QStringLiteral("crop:enable=1;crop:width=40;crop:height=20;output:leveltileenabled=1;"
+                                   "hotspots:enabled=1");
+    Run run;
+    QVERIFY(run.load(folder, spec));
+    run.exportNow();
+    QCOMPARE(run.progress.errors, QStringList());
+    QCOMPARE(run.result, 0);
+    QCOMPARE(relativeTo(folder, run.writtenFiles),
+             (QStringList{"out/movie.xml", "out/images/hs_0_0_0.png", "out/images/hs_0_0_1.png", "rotavue_player.js"}));
+    QCOMPARE(QImage(folder.path(QStringLiteral("out/images/hs_0_0_1.png"))).size(), QSize(40, 20));
 }
 
 void TestHtmlObject::skinFoundMissingOrDamaged_data()
