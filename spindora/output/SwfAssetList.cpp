@@ -126,8 +126,14 @@ void SwfAssetList::distributeFrames(int frames)
     }
 }
 
-void SwfAssetList::writeExternalFiles(const QDir& folder) const
+bool SwfAssetList::writeExternalFiles(const QDir& folder, QString* error) const
 {
+    bool allWritten = true;
+    const auto skipped = [&allWritten, error](const QString& reason) {
+        if (allWritten && error)
+            *error = reason;
+        allWritten = false;
+    };
     for (const auto& asset : m_assets) {
         if (!asset->external)
             continue;
@@ -137,6 +143,7 @@ void SwfAssetList::writeExternalFiles(const QDir& folder) const
         if (name.isEmpty() || name.endsWith(QLatin1Char('/'))) {
             qCWarning(lcOutput).noquote() << "asset not written, its name leads outside the output folder:"
                                           << asset->name;
+            skipped(QStringLiteral("%1 leads outside the output folder").arg(asset->name));
             continue;
         }
         QByteArray bytes;
@@ -159,7 +166,10 @@ void SwfAssetList::writeExternalFiles(const QDir& folder) const
         const QString path = folder.filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
             qCWarning(lcOutput).noquote() << "asset not written:" << path << file.errorString();
+            skipped(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        }
     }
+    return allWritten;
 }

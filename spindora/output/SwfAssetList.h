@@ -70,8 +70,9 @@ public:
     // Writes every external asset as a file below folder (the name may hold sub-folders, which
     // are created): JPEG assets as JPEG (a JPEG with alpha loses its alpha), lossless ones as
     // PNG, data as it is. A name that would lead outside folder and a file that cannot be
-    // written are skipped; each file is replaced only when it was written whole.
-    void writeExternalFiles(const QDir& folder) const;
+    // written are skipped; each file is replaced only when it was written whole. False when any
+    // was skipped; error (when given) then names the first.
+    bool writeExternalFiles(const QDir& folder, QString* error = nullptr) const;
 
     int count() const { return int(m_assets.size()); }
     const SwfAsset* asset(int index) const { return m_assets.at(size_t(index)).get(); }

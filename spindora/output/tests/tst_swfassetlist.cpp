@@ -19,6 +19,7 @@ private slots:
     void sortByFrameIsStable();
     void externalFiles();
     void externalNamesStayInsideTheFolder();
+    void externalFileThatCannotBeWritten();
 };
 
 void TestSwfAssetList::initTestCase()
@@ -147,7 +148,9 @@ void TestSwfAssetList::externalFiles()
     list.addLosslessImage(image, QStringLiteral("images/sub/lossless.png"), 1);
     list.addBinaryData("FWS data", QStringLiteral("movie.swf"), 0);
     list.addJpegData("ready jpeg bytes", QStringLiteral("ready.jpg"), 0);
-    list.writeExternalFiles(QDir(folder.path()));
+    QString error;
+    QVERIFY(list.writeExternalFiles(QDir(folder.path()), &error));
+    QCOMPARE(error, QString());
 
     QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("embedded.jpg"))));
     QFile alpha(folder.filePath(QStringLiteral("images/alpha.jpg")));
@@ -182,10 +185,31 @@ void TestSwfAssetList::externalNamesStayInsideTheFolder()
     list.addBinaryData("x", outside, 0);
     list.addBinaryData("x", QStringLiteral("..\\escaped.bin"), 0);
     list.addBinaryData("inside", QStringLiteral("images/inside.bin"), 0);
-    list.writeExternalFiles(QDir(root.filePath(QStringLiteral("out"))));
+    QString error;
+    QVERIFY(!list.writeExternalFiles(QDir(root.filePath(QStringLiteral("out"))), &error));
+    QVERIFY2(error.contains(QLatin1String("../escaped.bin")), qPrintable(error));
     QVERIFY(!QFile::exists(outside));
     QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList());
     QVERIFY(QFile::exists(root.filePath(QStringLiteral("out/images/inside.bin"))));
+}
+
+// A file that cannot be written (its folder is blocked by a file) is reported, and the others
+// are still written.
+void TestSwfAssetList::externalFileThatCannotBeWritten()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QFile blocker(root.filePath(QStringLiteral("images")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SwfAssetList list;
+    list.setExternal(true);
+    list.addBinaryData("x", QStringLiteral("images/blocked.bin"), 0);
+    list.addBinaryData("y", QStringLiteral("beside.bin"), 0);
+    QString error;
+    QVERIFY(!list.writeExternalFiles(QDir(root.path()), &error));
+    QVERIFY2(error.contains(QLatin1String("blocked.bin")), qPrintable(error));
+    QVERIFY(QFile::exists(root.filePath(QStringLiteral("beside.bin"))));
 }
 
 QTEST_GUILESS_MAIN(TestSwfAssetList)

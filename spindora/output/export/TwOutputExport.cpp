@@ -1,0 +1,157 @@
+#include "spindora/output/export/TwOutputExport.h"
+
+#include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/core/TwProgress.h"
+#include "spindora/output/export/ExportLogging.h"
+#include "spindora/output/html5/TwHtmlObject.h"
+#include "spindora/output/template/HtmlTemplateOutput.h"
+#include "spindora/project/TwObjectProject.h"
+#include "spindora/skin/Skin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <limits>
+
+TwOutputExport::TwOutputExport(TwObjectProject* project) : m_project(project) {}
+
+void TwOutputExport::fail(const QString& message, TwProgress* progress)
+{
+    m_errorString = message;
+    qCWarning(lcExport).noquote() << message;
+    if (progress)
+        progress->error(message);
+}
+
+int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* progress)
+{
+    m_errorString.clear();
+    if (!m_project || !m_project->configuration()) {
+        m_errorString = tr("There is no project to export.");
+        return UnknownOutput;
+    }
+    // QuickTime VR and Flash items are players too: the most derived kinds are asked first.
+    if (auto* qtvr = qobject_cast<RtvConfigObjectOutputQtvr*>(item))
+        return exportQuickTime(qtvr, progress);
+    if (auto* flash = qobject_cast<RtvConfigObjectOutputFlash*>(item))
+        return exportFlash(flash, progress);
+    if (auto* html5 = qobject_cast<RtvConfigObjectOutputHtmlCss*>(item))
+        return exportHtml5(html5, progress);
+    m_errorString = tr("The output is of no kind that can be exported.");
+    return UnknownOutput;
+}
+
+int TwOutputExport::exportQuickTime(RtvConfigObjectOutputQtvr* item, TwProgress* progress)
+{
+    Q_UNUSED(item);
+    m_errorString.clear();
+    if (progress) {
+        progress->setText(tr("QuickTime export"));
+        progress->start();
+    }
+    fail(tr("The QuickTime VR output is not available yet; nothing was written."), progress);
+    if (progress)
+        progress->finish();
+    return NotAvailable;
+}
+
+int TwOutputExport::exportFlash(RtvConfigObjectOutputFlash* item, TwProgress* progress)
+{
+    m_errorString.clear();
+    if (progress) {
+        progress->setText(tr("Flash export"));
+        progress->start();
+    }
+    if (item->version() == 8) {
+        fail(tr("The Flash 8 output is not available yet; nothing was written."), progress);
+        // The controller goes beside the movie whatever the writer answered.
+        copyFlashController(item);
+    } else {
+        fail(tr("The Flash 9/10 output is not available yet; nothing was written."), progress);
+    }
+    if (progress)
+        progress->finish();
+    return NotAvailable;
+}
+
+void TwOutputExport::copyFlashController(RtvConfigObjectOutputFlash* item)
+{
+    const QString name = item->controllerFile();
+    if (name.isEmpty())
+        return;
+    // The name comes from the project: a bare file name of the controller folder, which (after
+    // symbolic links) lies there.
+    const QString controllers = flashControllerDirectory().absolutePath();
+    const bool bareName = !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+                          && name != QLatin1String(".") && name != QLatin1String("..");
+    const QString source = bareName ? HtmlTemplateOutput::sourceFile(controllers, name, nullptr) : QString();
+    if (source.isEmpty()) {
+        qCWarning(lcExport).noquote() << "the Flash controller" << name << "is not a file of the controller folder"
+                                      << controllers << "and is not copied";
+        return;
+    }
+    const QString folder = QFileInfo(m_project->absoluteFilePath(item->filename(), true)).absolutePath();
+    const QString target = QDir(folder).filePath(name);
+    // A controller the user put there (perhaps changed) stays.
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return;
+    if (!QDir().mkpath(folder) || !QFile::copy(source, target))
+        qCWarning(lcExport).noquote() << "the Flash controller" << source << "could not be copied to" << target;
+}
+
+int TwOutputExport::exportHtml5(RtvConfigObjectOutputHtmlCss* item, TwProgress* progress)
+{
+    m_errorString.clear();
+    if (progress) {
+        progress->setText(tr("HTML5 export"));
+        progress->start();
+        const qint64 cells = qint64(m_project->columns()) * m_project->rows() * m_project->states();
+        progress->setMaximum(int(qMin<qint64>(cells + 10, std::numeric_limits<int>::max())));
+    }
+    QVariantMap formValues;
+    int result = 0;
+    {
+        TwHtmlObject writer(m_project, item, &formValues);
+        result = writer.createOutput(progress);
+        item->writtenFiles = writer.writtenFiles;
+        // The writer has reported its failure through progress already.
+        if (result != 0)
+            m_errorString = writer.errorString();
+    }
+    if (result == 0) {
+        if (progress)
+            progress->setText(tr("HTML file"));
+        result = generateTemplateOutput(item, QStringLiteral("html5"), formValues, progress);
+    }
+    if (progress)
+        progress->finish();
+    return result;
+}
+
+int TwOutputExport::generateTemplateOutput(RtvConfigObjectOutputItem* item, const QString& kind,
+                                           QVariantMap& formValues, TwProgress* progress)
+{
+    RtvConfigObjectOutputHtml* page = item->html;
+    if (!page || !page->enabled())
+        return 0;
+    const QVariantMap stored = page->values();
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        formValues.insert(it.key(), it.value());
+
+    HtmlTemplateJob job;
+    job.kind = kind;
+    job.templateName = page->htmlTemplate();
+    job.formValues = formValues;
+    job.project = m_project;
+    job.config = m_project->scriptConfiguration();
+    job.outputItem = item;
+    job.outputFile = m_project->absoluteFilePath(page->filename(), true);
+    QString error;
+    const int result = HtmlTemplateOutput::run(job, progress, &error);
+    if (result == HtmlTemplateOutput::Cancelled)
+        fail(tr("The export was cancelled; the page was not written."), progress);
+    else if (result != HtmlTemplateOutput::Ok)
+        fail(error, progress);
+    return result;
+}

@@ -1,0 +1,321 @@
+// The export of output items: an HTML5 output with its page from a test template, the values
+// stored with the page over the writer's, a page switched off, templates that are a path, missing
+// or failing, the QuickTime VR and Flash outputs that are not available yet, the Flash 8
+// controller copied beside the movie, and items of no known kind.
+#include "PlayerTestSupport.h"
+
+#include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/output/export/TwOutputExport.h"
+#include "spindora/output/template/HtmlTemplateOutput.h"
+
+#include <QSettings>
+
+using namespace PlayerTest;
+
+namespace {
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A page that shows what the writer and the page node left in the form values.
+const QByteArray pageTemplate = "<html>\n"
+                                "<?tws\n"
+                                "document.writeln('files=' + formvalue._tw_filelist.join(','));\n"
+                                "document.writeln('margin=' + formvalue._tw_margin_left);\n"
+                                "document.writeln('title=' + formvalue.title);\n"
+                                "document.writeln('object=' + (formvalue._tw_object.indexOf('<vrobject>') >= 0));\n"
+                                "?>\n"
+                                "</html>\n";
+
+// Appends an output item of a kind to the project's outputs, with its file name.
+template <class Kind>
+Kind* addItem(TwObjectProject* project, const QString& tag, const QString& fileName)
+{
+    RtvConfigObjectOutput* outputs = project->configuration()->output;
+    QDomElement element = outputs->domNode().ownerDocument().createElement(tag);
+    outputs->appendChild(element);
+    auto* item = new Kind(element);
+    item->setFilename(fileName);
+    outputs->items.append(item);
+    return item;
+}
+
+} // namespace
+
+class TestOutputExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void html5PageFromTemplate();
+    void pageSwitchedOff();
+    void writerFailureSkipsThePage();
+    void templateFailures_data();
+    void templateFailures();
+    void unavailableOutputs_data();
+    void unavailableOutputs();
+    void flash8Controller_data();
+    void flash8Controller();
+    void itemOfNoKnownKind();
+
+private:
+    QTemporaryDir m_settings;
+    QTemporaryDir m_shared;
+};
+
+void TestOutputExport::initTestCase()
+{
+    PlayerTest::initTestCase(QStringLiteral("tst_outputexport"));
+    QVERIFY(m_settings.isValid() && m_shared.isValid());
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+    QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("player.js")), "start();\n"));
+    QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("templates/html5/normal.twt")), pageTemplate));
+    QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("templates/html5/broken.twt")),
+                       "<p>\n<?tws\nvar a = 1;\nthrow 'boom';\n?>\n"));
+    // Beside the template folder, where a template name that is a path would reach.
+    QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("templates/outside.twt")), "<?tws document.write('evil') ?>"));
+    QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("controllers/ctrl.swf")), "controller"));
+    QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("secret.swf")), "secret"));
+}
+
+void TestOutputExport::init()
+{
+    QSettings settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("html5/player"), m_shared.filePath(QStringLiteral("player.js")));
+    settings.setValue(QStringLiteral("general/html/dir"), m_shared.filePath(QStringLiteral("templates")));
+    settings.setValue(QStringLiteral("general/controller/dir"), m_shared.filePath(QStringLiteral("controllers")));
+    settings.setValue(QStringLiteral("general/skin/dir"), m_shared.filePath(QStringLiteral("skins")));
+}
+
+namespace {
+
+ProjectSpec twoCells()
+{
+    ProjectSpec spec;
+    spec.columns = 2;
+    spec.settings = QStringLiteral("crop:enable=1;crop:width=40;crop:height=20");
+    return spec;
+}
+
+} // namespace
+
+// The writer's files, then the page from the template with the writer's form values; a value
+// stored with the page wins over the writer's of the same key.
+void TestOutputExport::html5PageFromTemplate()
+{
+    ProjectFolder folder;
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    QVERIFY(item);
+    item->html->setValues({{QStringLiteral("title"), QStringLiteral("Stored title")},
+                           {QStringLiteral("_tw_margin_left"), 7}});
+    RecordingProgress progress;
+    TwOutputExport exporter(project.get());
+    QCOMPARE(exporter.createOutput(item, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    QCOMPARE(exporter.errorString(), QString());
+    QVERIFY2(progress.texts.contains(QStringLiteral("HTML5 export")), qPrintable(progress.texts.join('|')));
+    QVERIFY2(progress.texts.indexOf(QStringLiteral("HTML file")) > progress.texts.indexOf("HTML5 export"),
+             qPrintable(progress.texts.join('|')));
+
+    QCOMPARE(item->writtenFiles,
+             (QStringList{folder.path("out/movie.xml"), folder.path("out/images/img_0_0_0.jpg"),
+                          folder.path("out/images/img_0_0_1.jpg"), folder.path("rotavue_player.js")}));
+    const QByteArray page = readAll(folder.path(QStringLiteral("p.html")));
+    QVERIFY2(page.contains("files=movie.xml,images/img_0_0_0.jpg,images/img_0_0_1.jpg,../rotavue_player.js\n"),
+             page.constData());
+    QVERIFY2(page.contains("margin=7\n"), page.constData());
+    QVERIFY2(page.contains("title=Stored title\n"), page.constData());
+    QVERIFY2(page.contains("object=true\n"), page.constData());
+    QVERIFY2(page.startsWith("<html>") && page.trimmed().endsWith("</html>"), page.constData());
+}
+
+void TestOutputExport::pageSwitchedOff()
+{
+    ProjectFolder folder;
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    item->html->setEnabled(false);
+    RecordingProgress progress;
+    QCOMPARE(TwOutputExport(project.get()).createOutput(item, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("p.html"))));
+    // With the page off the player lies beside the XML file.
+    QCOMPARE(item->writtenFiles.size(), 4);
+    QVERIFY(QFile::exists(folder.path(QStringLiteral("out/rotavue_player.js"))));
+}
+
+// The writer's failure is the export's: passed on as it is, reported once, and no page.
+void TestOutputExport::writerFailureSkipsThePage()
+{
+    ProjectFolder folder;
+    // A file where the output's folder should be.
+    QVERIFY(writeBytes(folder.path(QStringLiteral("out")), "in the way"));
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    item->writtenFiles = QStringList{QStringLiteral("from an earlier export")};
+    RecordingProgress progress;
+    TwOutputExport exporter(project.get());
+    QCOMPARE(exporter.createOutput(item, &progress), -1);
+    QCOMPARE(progress.errors.size(), 1);
+    QCOMPARE(exporter.errorString(), progress.errors.first());
+    QVERIFY2(exporter.errorString().contains(QLatin1String("movie.xml")), qPrintable(exporter.errorString()));
+    QVERIFY(!progress.texts.contains(QStringLiteral("HTML file")));
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("p.html"))));
+    QCOMPARE(item->writtenFiles, QStringList());
+}
+
+void TestOutputExport::templateFailures_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a path out of the folder") << "../outside.twt" << QStringList{"../outside.twt"};
+    QTest::newRow("an absolute path") << "OUTSIDE" << QStringList{"outside.twt"};
+    QTest::newRow("missing") << "nosuch.twt" << QStringList{"nosuch.twt"};
+    QTest::newRow("script error") << "broken.twt" << QStringList{"broken.twt", "line 4", "boom"};
+}
+
+// A template that cannot be used or fails fails the export: non-zero, the template's own message
+// through the progress, and no page; the writer's files stay listed.
+void TestOutputExport::templateFailures()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QStringList, expected);
+
+    ProjectFolder folder;
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    item->html->setHtmlTemplate(
+        templateName.replace(QLatin1String("OUTSIDE"), m_shared.filePath(QStringLiteral("templates/outside.twt"))));
+    RecordingProgress progress;
+    TwOutputExport exporter(project.get());
+    QCOMPARE(exporter.createOutput(item, &progress), int(HtmlTemplateOutput::Failed));
+    QCOMPARE(progress.errors.size(), 1);
+    QCOMPARE(progress.errors.first(), exporter.errorString());
+    for (const QString& text : expected)
+        QVERIFY2(exporter.errorString().contains(text), qPrintable(exporter.errorString()));
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("p.html"))));
+    QCOMPARE(item->writtenFiles.size(), 4);
+}
+
+void TestOutputExport::unavailableOutputs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("progressText");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("QuickTime VR") << "qtvr" << 0 << "QuickTime export" << "QuickTime VR output is not available yet";
+    QTest::newRow("Flash 9") << "flash" << 9 << "Flash export" << "Flash 9/10 output is not available yet";
+    QTest::newRow("Flash 10") << "flash" << 10 << "Flash export" << "Flash 9/10 output is not available yet";
+    QTest::newRow("Flash 8") << "flash" << 8 << "Flash export" << "Flash 8 output is not available yet";
+}
+
+// Until their writers come, these outputs answer an error, never success, and write no page.
+void TestOutputExport::unavailableOutputs()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, version);
+    QFETCH(QString, progressText);
+    QFETCH(QString, error);
+
+    ProjectFolder folder;
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    RtvConfigObjectOutputItem* item = nullptr;
+    if (kind == QLatin1String("qtvr")) {
+        item = addItem<RtvConfigObjectOutputQtvr>(project.get(), kind, QStringLiteral("movie.mov"));
+    } else {
+        auto* flash = addItem<RtvConfigObjectOutputFlash>(project.get(), kind, QStringLiteral("movie.swf"));
+        flash->setVersion(version);
+        item = flash;
+    }
+    RecordingProgress progress;
+    TwOutputExport exporter(project.get());
+    QCOMPARE(exporter.createOutput(item, &progress), int(TwOutputExport::NotAvailable));
+    QVERIFY(TwOutputExport::NotAvailable != 0);
+    QCOMPARE(progress.texts.value(0), progressText);
+    QCOMPARE(progress.errors.size(), 1);
+    QVERIFY2(progress.errors.first().contains(error), qPrintable(progress.errors.first()));
+    QCOMPARE(exporter.errorString(), progress.errors.first());
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("p.html"))));
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("movie.mov"))));
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("movie.swf"))));
+    QCOMPARE(item->writtenFiles, QStringList());
+}
+
+void TestOutputExport::flash8Controller_data()
+{
+    QTest::addColumn<QString>("controller");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("copied") << "ctrl.swf" << QByteArray() << "flash/ctrl.swf" << QByteArray("controller");
+    QTest::newRow("one there is kept") << "ctrl.swf" << QByteArray("mine") << "flash/ctrl.swf" << QByteArray("mine");
+    QTest::newRow("missing") << "nosuch.swf" << QByteArray() << "flash/nosuch.swf" << QByteArray();
+    QTest::newRow("a path out of the folder") << "../secret.swf" << QByteArray() << "secret.swf" << QByteArray();
+    QTest::newRow("an absolute path") << "SECRET" << QByteArray() << "flash/secret.swf" << QByteArray();
+}
+
+// A Flash 8 movie's controller goes beside the movie even though the writer failed; only a bare
+// name of the controller folder is copied, and never over a file that is there.
+void TestOutputExport::flash8Controller()
+{
+    QFETCH(QString, controller);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, after);
+
+    ProjectFolder folder;
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    auto* flash = addItem<RtvConfigObjectOutputFlash>(project.get(), QStringLiteral("flash"),
+                                                      QStringLiteral("flash/movie.swf"));
+    flash->setVersion(8);
+    flash->setControllerFile(controller.replace(QLatin1String("SECRET"), m_shared.filePath("secret.swf")));
+    if (!before.isEmpty())
+        QVERIFY(writeBytes(folder.path(target), before));
+    QCOMPARE(TwOutputExport(project.get()).createOutput(flash, nullptr), int(TwOutputExport::NotAvailable));
+    QCOMPARE(readAll(folder.path(target)), after);
+    QCOMPARE(QFile::exists(folder.path(target)), !after.isEmpty());
+}
+
+void TestOutputExport::itemOfNoKnownKind()
+{
+    ProjectFolder folder;
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    QDomDocument document;
+    RtvConfigObjectOutputItem plain(document.appendChild(document.createElement(QStringLiteral("other"))));
+    RecordingProgress progress;
+    TwOutputExport exporter(project.get());
+    QCOMPARE(exporter.createOutput(&plain, &progress), int(TwOutputExport::UnknownOutput));
+    QCOMPARE(exporter.createOutput(nullptr, &progress), int(TwOutputExport::UnknownOutput));
+    QVERIFY(!exporter.errorString().isEmpty());
+    // Nothing is reported for them.
+    QCOMPARE(progress.texts, QStringList());
+    QCOMPARE(progress.errors, QStringList());
+    QCOMPARE(TwOutputExport(nullptr).createOutput(&plain, &progress), int(TwOutputExport::UnknownOutput));
+}
+
+QTEST_GUILESS_MAIN(TestOutputExport)
+#include "tst_outputexport.moc"

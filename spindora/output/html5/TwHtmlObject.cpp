@@ -1,0 +1,368 @@
+#include "spindora/output/html5/TwHtmlObject.h"
+
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectHotspots.h"
+#include "spindora/core/RtvConfigObjectOutputHtmlCss.h"
+#include "spindora/core/TwProductInfo.h"
+#include "spindora/core/TwProgress.h"
+#include "spindora/image/TwImage.h"
+#include "spindora/output/SwfAssetList.h"
+#include "spindora/output/TwImageEncoding.h"
+#include "spindora/output/html5/Html5Logging.h"
+#include "spindora/output/template/HtmlTemplateOutput.h"
+#include "spindora/project/TwObjectProject.h"
+#include "spindora/skin/Skin.h"
+#include "spindora/skin/SkinFlashXmlWriter.h"
+#include "spindora/skin/SkinHtml5Generator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+
+// The reuse flags of the hotspot node: one hotspot picture serves every column, row or state.
+constexpr int reuseColumns = 0x10;
+constexpr int reuseRows = 0x20;
+constexpr int reuseStates = 0x40;
+
+// "%4/<prefix>_%1_%2_%3<suffix>": state, row, column, in the image folder.
+QString cellFileName(const QString& folder, const char* prefix, int state, int row, int column, const char* suffix)
+{
+    return QStringLiteral("%4/%5_%1_%2_%3%6")
+        .arg(state)
+        .arg(row)
+        .arg(column)
+        .arg(folder, QLatin1String(prefix), QLatin1String(suffix));
+}
+
+} // namespace
+
+QString TwHtmlObject::defaultPlayerSource()
+{
+    return QStringLiteral(":/resources/rotavue_player_gc.js");
+}
+
+TwHtmlObject::TwHtmlObject(TwObjectProject* project_, RtvConfigObjectOutputHtmlCss* outputItem_,
+                           QVariantMap* formValues_)
+    : TwXmlVrObject(project_, outputItem_, formValues_), htmlItem(outputItem_)
+{
+}
+
+TwHtmlObject::~TwHtmlObject()
+{
+    delete skin;
+}
+
+int TwHtmlObject::createOutput(TwProgress* progress)
+{
+    m_progress = progress;
+    const int result = TwXmlVrObject::createOutput(progress);
+    m_progress = nullptr;
+    return result;
+}
+
+QString TwHtmlObject::pathInside(const QString& folder, const QString& name)
+{
+    if (!QDir().mkpath(folder)) {
+        fail(tr("The folder \"%1\" cannot be created.").arg(QDir::toNativeSeparators(folder)), m_progress);
+        return QString();
+    }
+    QString reason;
+    const QString checked = HtmlTemplateOutput::destinationFile(folder, name, &reason);
+    if (checked.isEmpty()) {
+        fail(tr("The output file \"%1\" cannot be written: %2").arg(name, reason), m_progress);
+        return QString();
+    }
+    // The check answers the path under the folder's canonical form; the files are listed under
+    // the folder as the project names it, as the file list is made relative to that.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return QDir::cleanPath(folder + QLatin1Char('/') + checked.mid(canonical.size() + 1));
+}
+
+bool TwHtmlObject::writeFile(const QString& path, const QByteArray& bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        fail(tr("The file \"%1\" cannot be written: its folder \"%2\" cannot be created.")
+                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)),
+             m_progress);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        fail(tr("The file \"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString()),
+             m_progress);
+        return false;
+    }
+    return true;
+}
+
+QString TwHtmlObject::scriptFolder() const
+{
+    const QString script = outputItem->html->enabled() ? htmlFolderPath(QStringLiteral("skin.js"))
+                                                       : outputFolderPath(QStringLiteral("skin.js"));
+    return QFileInfo(script).absolutePath();
+}
+
+QString TwHtmlObject::imageFolder() const
+{
+    return QDir::fromNativeSeparators(project->expandPlaceholders(outputItem->imagePath()));
+}
+
+void TwHtmlObject::addConfigElements(QDomElement root)
+{
+    TwXmlVrObject::addConfigElements(root);
+    const QString path = project->absoluteFilePath(outputItem->filename(), true);
+    if (writeFile(path, documentText().toUtf8()))
+        writtenFiles.append(path);
+}
+
+void TwHtmlObject::exportImages(TwProgress* progress)
+{
+    const bool jpeg = outputItem->imageFormat() == 1;
+    TwOutputImageOptions options;
+    options.format = jpeg ? TwOutputImageOptions::Format::Jpeg : TwOutputImageOptions::Format::Png;
+    options.quality = outputItem->quality();
+    options.size = QSize(tileWidth, tileHeight);
+    options.preview = TwOutputImageOptions::Preview::None;
+    options.previewQuality = 0;
+    options.previewSize = QSize(-1, -1);
+    if (!project->prepareOutputImages(options, progress)) {
+        // A cancel ends the run in the base; a failure the project has reported through progress.
+        if (!(progress && progress->isCancelled()))
+            fail(project->errorString().isEmpty() ? tr("The output pictures could not be prepared.")
+                                                  : project->errorString());
+        return;
+    }
+
+    const int columns = project->columns();
+    const int rows = project->rows();
+    const int states = project->states();
+    TwProgress* sub = progress ? progress->subProgress() : nullptr;
+    if (sub) {
+        sub->setMaximum(columns * rows * states);
+        sub->setText(QCoreApplication::translate("HTML5 Export", "Image Export"));
+        sub->start();
+    }
+    const QString folder = imageFolder();
+    const QString outputFolder = QFileInfo(project->absoluteFilePath(outputItem->filename(), true)).absolutePath();
+    for (int state = 0; state < states; ++state) {
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                if (progress && progress->isCancelled())
+                    return;
+                if (sub)
+                    sub->increment();
+                const TwObjectImagePtr cell = project->image(column, row, state, 0);
+                const QByteArray bytes = cell ? (jpeg ? cell->cachedJpeg() : cell->cachedPng()) : QByteArray();
+                const QString name = cellFileName(folder, "img", state, row, column, jpeg ? ".jpg" : ".png");
+                if (bytes.isEmpty()) {
+                    fail(tr("The picture \"%1\" was not prepared.").arg(name), m_progress);
+                    return;
+                }
+                const QString path = pathInside(outputFolder, name);
+                if (path.isEmpty() || !writeFile(path, bytes))
+                    return;
+                writtenFiles.append(path);
+            }
+        }
+    }
+    if (sub)
+        sub->finish();
+}
+
+QImage TwHtmlObject::hotspotPicture(const QImage& picture, const QSize& size)
+{
+    QImage indexed;
+    if (!picture.isNull()) {
+        indexed = imageToMacPalette(picture);
+    } else {
+        indexed = QImage(size, QImage::Format_Indexed8);
+        indexed.setColorTable(macSystemPalette());
+        indexed.fill(0);
+    }
+    // The player reads a hotspot's number from the red channel; green steps 16 times as fast,
+    // so that neighbouring numbers look apart.
+    QVector<QRgb> palette(256);
+    for (int k = 0; k < 256; ++k)
+        palette[k] = qRgb(k, (16 * k) & 0xff, k);
+    indexed.setColorTable(palette);
+    if (indexed.size() != size)
+        indexed = indexed.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // Scaling may leave the indexed format; the player needs the palette form.
+    if (indexed.format() != QImage::Format_Indexed8)
+        indexed = indexed.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
+    return indexed;
+}
+
+void TwHtmlObject::exportHotspotImages(TwProgress* progress)
+{
+    const RtvConfigObjectHotspots* hotspots = project->configuration()->hotspots;
+    const int reuse = hotspots ? hotspots->reuseType() : 8;
+    const int columns = reuse & reuseColumns ? 1 : project->columns();
+    const int rows = reuse & reuseRows ? 1 : project->rows();
+    const int states = reuse & reuseStates ? 1 : project->states();
+
+    TwProgress* sub = progress ? progress->subProgress() : nullptr;
+    TwProgress* cellProgress = sub ? sub->subProgress() : nullptr;
+    if (sub) {
+        sub->setMaximum(columns * rows * states);
+        sub->setText(QCoreApplication::translate("HTML5 Export", "Hotspot Export"));
+        sub->start();
+    }
+    const QString folder = imageFolder();
+    const QString outputFolder = QFileInfo(project->absoluteFilePath(outputItem->filename(), true)).absolutePath();
+    const QSize frame(tileWidth, tileHeight);
+    for (int state = 0; state < states; ++state) {
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                if (progress && progress->isCancelled())
+                    return;
+                if (sub)
+                    sub->increment();
+                QImage picture;
+                if (const TwObjectImagePtr cell = project->image(column, row, state, 0)) {
+                    std::unique_ptr<TwImage> hotspot(cell->processedHotspotImage(cellProgress));
+                    if (hotspot)
+                        picture = hotspot->toQImage();
+                }
+                const QString name = cellFileName(folder, "hs", state, row, column, ".png");
+                // The folder is made here too: with level tiles no cell picture made it.
+                const QString path = pathInside(outputFolder, name);
+                if (path.isEmpty())
+                    return;
+                const QByteArray png = imageToPngDataKeepFormat(hotspotPicture(picture, frame));
+                if (png.isEmpty()) {
+                    fail(tr("The hotspot picture \"%1\" could not be encoded.").arg(name), m_progress);
+                    return;
+                }
+                if (!writeFile(path, png))
+                    return;
+                writtenFiles.append(path);
+            }
+        }
+    }
+}
+
+QByteArray TwHtmlObject::playerHeader()
+{
+    const QByteArray rule(70, '/');
+    const QString title = QStringLiteral("%1/%2 Object Player").arg(productNameAndVersion()).arg(playerBuild);
+    QByteArray header = rule + '\n';
+    header += "// " + title.leftJustified(64).toUtf8() + " //\n";
+    header += rule + '\n';
+    header += '\n';
+    return header;
+}
+
+void TwHtmlObject::writePlayer()
+{
+    const QString source = QSettings().value(QStringLiteral("html5/player"), defaultPlayerSource()).toString();
+    QFile file(source);
+    QByteArray body;
+    bool read = file.open(QIODevice::ReadOnly | QIODevice::Text);
+    if (read) {
+        body = file.readAll();
+        read = file.error() == QFileDevice::NoError;
+    }
+    if (!read) {
+        const QString message =
+            QCoreApplication::translate("Export", "Can not read from file '%1'").arg(QDir::toNativeSeparators(source));
+        addFile(message);
+        fail(message, m_progress);
+        return;
+    }
+    const QString name = QStringLiteral("rotavue_player.js");
+    const QString path = outputItem->html->enabled() ? htmlFolderPath(name) : outputFolderPath(name);
+    if (writeFile(path, playerHeader() + body))
+        writtenFiles.append(path);
+}
+
+void TwHtmlObject::addSkin(TwProgress* progress)
+{
+    Q_UNUSED(progress);
+    const auto setMargins = [this](int left, int top, int right, int bottom) {
+        if (!formValues)
+            return;
+        formValues->insert(QStringLiteral("_tw_margin_left"), left);
+        formValues->insert(QStringLiteral("_tw_margin_top"), top);
+        formValues->insert(QStringLiteral("_tw_margin_right"), right);
+        formValues->insert(QStringLiteral("_tw_margin_bottom"), bottom);
+    };
+
+    QString skinPath = project->expandPlaceholders(htmlItem->skinFile());
+    if (!skinPath.isEmpty()) {
+        if (QFileInfo(skinPath).isRelative())
+            skinPath = skinDirectory().absolutePath() + QLatin1Char('/') + skinPath;
+        if (QFileInfo(skinPath).suffix().isEmpty())
+            skinPath += QStringLiteral(".twsk");
+    }
+    if (skinPath.isEmpty() || !QFileInfo(skinPath).isFile()) {
+        if (!skinPath.isEmpty())
+            qCWarning(lcHtml5).noquote() << "the skin file" << skinPath << "does not exist; the output has no skin";
+        setMargins(0, 0, 0, 0);
+        return;
+    }
+
+    delete skin;
+    skin = new Skin;
+    if (skin->load(skinPath) != 0) {
+        // The skin's message names the file.
+        fail(skin->errorString().isEmpty()
+                 ? tr("The skin \"%1\" cannot be read.").arg(QDir::toNativeSeparators(skinPath))
+                 : skin->errorString(),
+             m_progress);
+        return;
+    }
+    skin->prepareCodeIds();
+
+    const QString skinImages = project->expandPlaceholders(htmlItem->skinImagePath());
+    SkinHtml5Generator generator(skinImages);
+    generator.svgToPng = htmlItem->skinSvgToPng();
+    const QStringList lines = generator.generate(skin);
+    for (const QString& problem : generator.problems())
+        qCInfo(lcHtml5).noquote() << "skin:" << problem;
+
+    const QString folder = scriptFolder();
+    // The generator writes its images itself; their names are checked first.
+    for (auto it = generator.imageFiles.constBegin(); it != generator.imageFiles.constEnd(); ++it) {
+        if (pathInside(folder, it.key()).isEmpty())
+            return;
+    }
+    const int generationProblems = generator.problems().size();
+    if (!generator.writeImages(folder, &writtenFiles)) {
+        // The generator's messages name the files.
+        const QStringList problems = generator.problems().mid(generationProblems);
+        fail(problems.isEmpty() ? tr("The skin's images cannot be written.") : problems.join(QLatin1Char('\n')),
+             m_progress);
+        return;
+    }
+    const QString skinScript = pathInside(folder, QStringLiteral("skin.js"));
+    if (skinScript.isEmpty() || !writeFile(skinScript, lines.join(QLatin1Char('\n')).toUtf8()))
+        return;
+
+    setMargins(skin->marginLeft(), skin->marginTop(), skin->marginRight(), skin->marginBottom());
+
+    // The skin as the Flash player reads it, its pictures as files beside skin.js.
+    SwfAssetList assets;
+    assets.setExternal(true);
+    SkinFlashXmlWriter flashWriter(&assets);
+    QString prefix = skinImages;
+    if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    flashWriter.setImagePathPrefix(prefix);
+    const QString flashSkin = flashWriter.skinXml(skin);
+    QString reason;
+    if (!assets.writeExternalFiles(QDir(folder), &reason)) {
+        fail(tr("The skin's images for the Flash player cannot be written: %1").arg(reason), m_progress);
+        return;
+    }
+    if (formValues)
+        formValues->insert(QStringLiteral("_tw_skin"), flashSkin.toUtf8());
+}

@@ -1,0 +1,81 @@
+// The HTML5 object movie: everything of it but its page. The player configuration XML, the
+// processed picture of every cell, the 8-bit hotspot pictures, the player script
+// (rotavue_player.js) and the skin script skin.js with its images; and, for the output's
+// template, the skin margins and the skin in the XML form the Flash fallback player reads
+// ("_tw_margin_left" ... "_tw_margin_bottom", "_tw_skin"; the base adds "_tw_object" and
+// "_tw_filelist"). The page is written afterwards by the output's template (TwOutputExport).
+//
+// Where the files go: the XML file is the output item's file name; the cell and hotspot pictures
+// lie in the image folder beside it; the player and skin scripts lie beside the HTML page, or
+// beside the XML file when the page is switched off; the skin's images in the skin image folder
+// beside skin.js. The image folders are the project's to name but must stay inside the folder
+// they are relative to: an absolute folder or one with ".." fails the run before anything is
+// written there.
+//
+// Every file is written through QSaveFile and listed in writtenFiles only once it is written
+// whole (skin.js itself is not listed). The first file that cannot be written, a player script
+// that cannot be read, a skin file that cannot be loaded and pictures the project cannot prepare
+// fail the run: createOutput answers -1 and errorString() says why, reported through the progress.
+//
+// Made for one output, run once, deleted; on the user-interface thread like its base.
+#pragma once
+
+#include "spindora/output/player/TwXmlVrObject.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+class RtvConfigObjectOutputHtmlCss;
+class QImage;
+
+class TwHtmlObject : public TwXmlVrObject {
+    Q_DECLARE_TR_FUNCTIONS(TwHtmlObject)
+public:
+    // The build number in the player script's header.
+    static constexpr int playerBuild = 10618;
+    // Where the player script comes from unless the setting "html5/player" names another file.
+    static QString defaultPlayerSource();
+
+    TwHtmlObject(TwObjectProject* project, RtvConfigObjectOutputHtmlCss* outputItem, QVariantMap* formValues);
+    ~TwHtmlObject() override;
+
+    // The base's run; the progress is kept for the hooks that are not given it.
+    int createOutput(TwProgress* progress) override;
+    // The base's sections, then the XML file.
+    void addConfigElements(QDomElement root) override;
+    // "hs_<state>_<row>_<column>.png" in the image folder, per cell of the grid that the
+    // hotspot node's reuse flags leave.
+    void exportHotspotImages(TwProgress* progress) override;
+    // skin.js, its images, and the skin's form values; margins 0 without a skin file.
+    void addSkin(TwProgress* progress) override;
+    // rotavue_player.js: a header naming the product, then the script of "html5/player".
+    void writePlayer() override;
+    // "img_<state>_<row>_<column>.jpg" (or ".png") in the image folder, per cell.
+    void exportImages(TwProgress* progress) override;
+
+    // The four header lines of the player script and the empty line after them, each ended by a
+    // line feed.
+    static QByteArray playerHeader();
+    // A hotspot picture as the player reads it: 8-bit indexed pixels of size, with palette entry
+    // k the opaque colour (k, 16 k mod 256, k). picture is mapped onto the Macintosh system
+    // palette first; a null picture gives index 0 everywhere.
+    static QImage hotspotPicture(const QImage& picture, const QSize& size);
+
+    // The output item, typed.
+    RtvConfigObjectOutputHtmlCss* htmlItem = nullptr;
+
+private:
+    // The absolute path of name inside folder, which is created; empty (the run failed) for a
+    // name that leads out of it.
+    QString pathInside(const QString& folder, const QString& name);
+    // Writes bytes to path through QSaveFile, creating its folder; false (the run failed) when
+    // it could not be written whole.
+    bool writeFile(const QString& path, const QByteArray& bytes);
+    // The folder of skin.js and the player script.
+    QString scriptFolder() const;
+    // The image folder after the project's placeholders, with "/" separators.
+    QString imageFolder() const;
+
+    TwProgress* m_progress = nullptr;
+};
