@@ -597,6 +597,10 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
         }
         widths.insert(width);
     }
+    // Without a level to make (an empty list, or only widths of 0 or below) no picture is loaded,
+    // so that missing pictures are not reported for tiles nobody asked for.
+    if (std::none_of(widths.cbegin(), widths.cend(), [](int width) { return width > 0; }))
+        generateFiles = false;
 
     TwProgress* subProgress = nullptr;
     if (progress) {
