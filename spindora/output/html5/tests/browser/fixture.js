@@ -162,6 +162,11 @@ function writeFrameMovie(folder, playerScript) {
 	write(folder, 'rotavue_player.js', playerScript);
 	write(folder, 'index.html', page('Frames', xml, { tall: true }));
 	write(folder, 'folder.html', page('Frames from a folder', xml, { tall: true, inline: true }));
+	// The same movie turning by itself, starting again half a second after the user stops.
+	const turning = xml.replace('<autorotate speed="1" start="0" delay="5"/>', '<autorotate speed="2" start="1" delay="0.5"/>');
+	write(folder, 'turning.html', page('Turning frames', turning, { inline: true }));
+	// An empty configuration, as the skin editor's preview hands in.
+	write(folder, 'empty.html', page('Empty', '<vrobject></vrobject>', { inline: true }));
 	for (const name of ['target', 'area', 'window'])
 		write(folder, `${name}.html`, `<!DOCTYPE html><html><head><link rel="icon" href="data:,"><title>${name}</title></head><body>${name}</body></html>\n`);
 }

@@ -122,7 +122,8 @@ async function openPage(browser, url, options) {
 		if (!page.leaving && local(r.url()))
 			page.errors.push(`request failed: ${r.url()} ${r.failure() ? r.failure().errorText : ''}`);
 	});
-	await page.goto(url);
+	// Not "load": pictures that the server holds back would delay it; every check waits for its own condition.
+	await page.goto(url, { waitUntil: 'domcontentloaded', timeout: TIMEOUT });
 	return page;
 }
 
@@ -346,6 +347,53 @@ async function tiledMovieChecks(browser, url, mode, server) {
 	await closePage(page);
 }
 
+// Auto rotation, its pause while the user acts and its restart, and pinch zoom.
+async function turningChecks(browser, url, mode) {
+	const m = fixture.frameMovie;
+	const page = await openPage(browser, url, { hasTouch: true });
+	await step(`${mode}: auto rotation`, async () => {
+		await page.waitForFunction(() => obj.displayedFrame !== null, null, WAIT);
+		const seen = await page.evaluate(() => obj.displayedFrame.column);
+		// Turning by itself, it passes further columns without any input.
+		await page.waitForFunction((s) => obj.displayedFrame.column !== s, seen, WAIT);
+		await page.waitForFunction((s) => obj.displayedFrame.column === (s + 3) % 8, seen, WAIT);
+		const p = await framePoint(page, 0.5, 0.3);
+		// Read while the button is released, before the pause can run out on a slow machine.
+		await page.evaluate(() => obj.divPlayer.addEventListener('mouseup', () => { window.turningAtRelease = obj.getIsAutorotating(); }));
+		await page.mouse.click(p.x, p.y);
+		check(await page.evaluate(() => window.turningAtRelease) === false, 'a click did not stop the rotation');
+		// Half a second after the last input it turns again.
+		await page.waitForFunction(() => obj.getIsAutorotating(), null, WAIT);
+		await page.keyboard.press(' ');
+		await page.waitForFunction(() => !obj.getIsAutorotating() && !obj.autorotate.paused, null, WAIT);
+		const stopped = await page.evaluate(() => obj.column);
+		check(stopped >= 0 && stopped < m.columns, 'no column after stopping');
+	});
+	await step(`${mode}: pinch zoom`, async () => {
+		const cdp = await page.context().newCDPSession(page);
+		const c = await framePoint(page, 0.5, 0.5);
+		const touches = (d) => [{ x: c.x - d, y: c.y, id: 1 }, { x: c.x + d, y: c.y, id: 2 }];
+		await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: touches(20) });
+		for (let d = 25; d <= 60; d += 5)
+			await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: touches(d) });
+		await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+		// The fingers spread to three times their distance; the zoom stops at its maximum of 2.
+		await page.waitForFunction(() => obj.zoom === 2, null, WAIT);
+	});
+	current = `${mode}: turning movie`;
+	await closePage(page);
+
+	const empty = await openPage(browser, url.replace('turning.html', 'empty.html'));
+	await step(`${mode}: empty configuration`, async () => {
+		await empty.waitForFunction(() => obj.configLoaded && obj.getPercentLoaded() === 1, null, WAIT);
+		await empty.keyboard.press('ArrowRight');
+		await empty.mouse.move(100, 100);
+		await empty.mouse.wheel(0, -100);
+	});
+	current = `${mode}: empty configuration`;
+	await closePage(empty);
+}
+
 // The start frame shows before the other frames are loaded: the server holds them back.
 async function startFrameFirst(browser, server) {
 	const m = fixture.frameMovie;
@@ -451,6 +499,7 @@ async function main() {
 			await frameMovieChecks(browser, pathToFileURL(path.join(work, 'frames/folder.html')).href, 'file');
 			await frameMovieChecks(browser, server.base + 'frames/index.html', 'http');
 			await startFrameFirst(browser, server);
+			await turningChecks(browser, pathToFileURL(path.join(work, 'frames/turning.html')).href, 'file');
 			await tiledMovieChecks(browser, pathToFileURL(path.join(work, 'tiles/folder.html')).href, 'file', null);
 			server.requests = [];
 			await tiledMovieChecks(browser, server.base + 'tiles/index.html', 'http', server);
