@@ -1227,13 +1227,19 @@ var rotavuePlayer = (function () {
 		var c = this.config;
 		var a = this.autorotate;
 		var step = a.speed * AUTOROTATE_STEPS_PER_SECOND * dt * a.direction;
-		if (a.pingpong && !c.wrapX) {
-			var next = this.subColumn + step;
-			if (next > c.columns - 1 || next < 0)
-				a.direction = -a.direction;
-		}
 		var before = this.subColumn;
-		this.subColumn += step;
+		var next = this.subColumn + step;
+		if (a.pingpong) {
+			// Back and forth between the first and the last column, wrapping or not.
+			if (next > c.columns - 1) {
+				next = c.columns - 1;
+				a.direction = -a.direction;
+			} else if (next < 0) {
+				next = 0;
+				a.direction = -a.direction;
+			}
+		}
+		this.subColumn = next;
 		this.applyPosition();
 		if (!c.wrapX && !a.pingpong && this.subColumn === before)
 			a.active = false; // at the end of a movie that does not wrap

@@ -165,6 +165,9 @@ function writeFrameMovie(folder, playerScript) {
 	// The same movie turning by itself, starting again half a second after the user stops.
 	const turning = xml.replace('<autorotate speed="1" start="0" delay="5"/>', '<autorotate speed="2" start="1" delay="0.5"/>');
 	write(folder, 'turning.html', page('Turning frames', turning, { inline: true }));
+	// Back and forth: it turns round at the last column although the movie wraps.
+	const pingpong = xml.replace('<autorotate speed="1" start="0" delay="5"/>', '<autorotate speed="3" start="1" delay="5" pingpong="1"/>');
+	write(folder, 'pingpong.html', page('Frames back and forth', pingpong, { inline: true }));
 	// An empty configuration, as the skin editor's preview hands in.
 	write(folder, 'empty.html', page('Empty', '<vrobject></vrobject>', { inline: true }));
 	for (const name of ['target', 'area', 'window'])

@@ -383,6 +383,26 @@ async function turningChecks(browser, url, mode) {
 	current = `${mode}: turning movie`;
 	await closePage(page);
 
+	const pingpong = await openPage(browser, url.replace('turning.html', 'pingpong.html'));
+	await step(`${mode}: auto rotation back and forth`, async () => {
+		// Every change of column, recorded in the page.
+		await pingpong.evaluate(() => {
+			window.columns = [];
+			setInterval(() => {
+				if (obj.displayedFrame && obj.displayedFrame.column !== window.columns[window.columns.length - 1])
+					window.columns.push(obj.displayedFrame.column);
+			}, 5);
+		});
+		await pingpong.waitForFunction(() => {
+			const last = window.columns.lastIndexOf(7);
+			return last >= 0 && window.columns.slice(last).includes(4);
+		}, null, WAIT);
+		const columns = await pingpong.evaluate(() => window.columns);
+		check(!columns.some((c, i) => i > 0 && Math.abs(c - columns[i - 1]) > 4), `it wrapped: ${columns.join(' ')}`);
+	});
+	current = `${mode}: back and forth`;
+	await closePage(pingpong);
+
 	const empty = await openPage(browser, url.replace('turning.html', 'empty.html'));
 	await step(`${mode}: empty configuration`, async () => {
 		await empty.waitForFunction(() => obj.configLoaded && obj.getPercentLoaded() === 1, null, WAIT);
