@@ -168,6 +168,9 @@ function writeFrameMovie(folder, playerScript) {
 	// Back and forth: it turns round at the last column although the movie wraps.
 	const pingpong = xml.replace('<autorotate speed="1" start="0" delay="5"/>', '<autorotate speed="3" start="1" delay="5" pingpong="1"/>');
 	write(folder, 'pingpong.html', page('Frames back and forth', pingpong, { inline: true }));
+	// The other two controllers: the pointer's place chooses the frame, or steers like a joystick.
+	write(folder, 'absolute.html', page('Absolute control', xml.replace('controller="1"', 'controller="3"'), { inline: true }));
+	write(folder, 'joystick.html', page('Joystick control', xml.replace('controller="1"', 'controller="2"'), { inline: true }));
 	// An empty configuration, as the skin editor's preview hands in.
 	write(folder, 'empty.html', page('Empty', '<vrobject></vrobject>', { inline: true }));
 	for (const name of ['target', 'area', 'window'])

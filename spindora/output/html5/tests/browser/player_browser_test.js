@@ -403,6 +403,37 @@ async function turningChecks(browser, url, mode) {
 	current = `${mode}: back and forth`;
 	await closePage(pingpong);
 
+	const absolute = await openPage(browser, url.replace('turning.html', 'absolute.html'));
+	await step(`${mode}: absolute controller`, async () => {
+		await absolute.waitForFunction(() => obj.displayedFrame !== null, null, WAIT);
+		// The pointer at 90 % of the width shows the last column, at 5 % the first.
+		const right = await framePoint(absolute, 0.9, 0.3), left = await framePoint(absolute, 0.05, 0.3);
+		await absolute.mouse.move(right.x - 10, right.y);
+		await absolute.mouse.down();
+		await absolute.mouse.move(right.x, right.y, { steps: 2 });
+		await absolute.waitForFunction(() => obj.displayedFrame.column === 7, null, WAIT);
+		await absolute.mouse.move(left.x, left.y, { steps: 4 });
+		await absolute.waitForFunction(() => obj.displayedFrame.column === 0, null, WAIT);
+		await absolute.mouse.up();
+	});
+	current = `${mode}: absolute controller`;
+	await closePage(absolute);
+
+	const joystick = await openPage(browser, url.replace('turning.html', 'joystick.html'));
+	await step(`${mode}: joystick controller`, async () => {
+		await joystick.waitForFunction(() => obj.displayedFrame !== null, null, WAIT);
+		const p = await framePoint(joystick, 0.5, 0.3);
+		await joystick.mouse.move(p.x, p.y);
+		await joystick.mouse.down();
+		await joystick.mouse.move(p.x - 30, p.y, { steps: 3 });
+		// Held still to the left of where it was pressed, it goes on turning.
+		await joystick.evaluate(() => { window.columnsSeen = new Set(); setInterval(() => window.columnsSeen.add(obj.displayedFrame.column), 5); });
+		await joystick.waitForFunction(() => window.columnsSeen.size >= 4, null, WAIT);
+		await joystick.mouse.up();
+	});
+	current = `${mode}: joystick controller`;
+	await closePage(joystick);
+
 	const empty = await openPage(browser, url.replace('turning.html', 'empty.html'));
 	await step(`${mode}: empty configuration`, async () => {
 		await empty.waitForFunction(() => obj.configLoaded && obj.getPercentLoaded() === 1, null, WAIT);
