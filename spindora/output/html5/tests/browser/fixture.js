@@ -171,6 +171,8 @@ function writeFrameMovie(folder, playerScript) {
 	// The other two controllers: the pointer's place chooses the frame, or steers like a joystick.
 	write(folder, 'absolute.html', page('Absolute control', xml.replace('controller="1"', 'controller="3"'), { inline: true }));
 	write(folder, 'joystick.html', page('Joystick control', xml.replace('controller="1"', 'controller="2"'), { inline: true }));
+	// With mass simulation a quick drag goes on turning after the button is released.
+	write(folder, 'mass.html', page('Mass simulation', xml.replace('simulatemass="0"', 'simulatemass="1"'), { inline: true }));
 	// An empty configuration, as the skin editor's preview hands in.
 	write(folder, 'empty.html', page('Empty', '<vrobject></vrobject>', { inline: true }));
 	for (const name of ['target', 'area', 'window'])

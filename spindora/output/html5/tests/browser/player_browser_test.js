@@ -434,6 +434,23 @@ async function turningChecks(browser, url, mode) {
 	current = `${mode}: joystick controller`;
 	await closePage(joystick);
 
+	const mass = await openPage(browser, url.replace('turning.html', 'mass.html'));
+	await step(`${mode}: mass simulation`, async () => {
+		await mass.waitForFunction(() => obj.displayedFrame !== null, null, WAIT);
+		await mass.evaluate(() => obj.divPlayer.addEventListener('mouseup', () => {
+			window.atRelease = { column: obj.column, inertia: obj.inertia };
+		}));
+		const p = await framePoint(mass, 0.5, 0.3);
+		await mass.mouse.move(p.x, p.y);
+		await mass.mouse.down();
+		await mass.mouse.move(p.x - 40, p.y, { steps: 4 });
+		await mass.mouse.up();
+		await mass.waitForFunction(() => window.atRelease && obj.column !== window.atRelease.column, null, WAIT);
+		await mass.waitForFunction(() => obj.inertia === 0, null, WAIT);
+	});
+	current = `${mode}: mass simulation`;
+	await closePage(mass);
+
 	const empty = await openPage(browser, url.replace('turning.html', 'empty.html'));
 	await step(`${mode}: empty configuration`, async () => {
 		await empty.waitForFunction(() => obj.configLoaded && obj.getPercentLoaded() === 1, null, WAIT);
