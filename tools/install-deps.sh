@@ -6,6 +6,8 @@ set -eu
 # nodejs and chromium: the skin script tests check skin.js with node --check and run it in
 # headless Chromium against the stand-in player. ffmpeg: ffprobe reads the QuickTime movies we write.
 # curl: the web server tests read ranges with it.
+# npm installs playwright-core (pinned in tools/browsertest), which drives Chromium in the HTML5
+# player tests.
 packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
@@ -26,16 +28,26 @@ for p in $packages; do
     missing="$missing $p"
   fi
 done
-[ -z "$missing" ] && exit 0
+# npm comes with some builds of nodejs (NodeSource) and is a package of its own in Debian.
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 
-if [ "$(id -u)" -eq 0 ]; then
-  run=""
-elif command -v sudo >/dev/null 2>&1; then
-  run="sudo"
-else
-  echo "install-deps: missing packages:$missing (run as root or install sudo)" >&2
-  exit 1
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    run=""
+  elif command -v sudo >/dev/null 2>&1; then
+    run="sudo"
+  else
+    echo "install-deps: missing packages:$missing (run as root or install sudo)" >&2
+    exit 1
+  fi
+  echo "install-deps: installing$missing"
+  $run apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $run apt-get install -y -qq --no-install-recommends $missing
 fi
-echo "install-deps: installing$missing"
-$run apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $run apt-get install -y -qq --no-install-recommends $missing
+
+# The browser driver of the HTML5 player tests, exactly as locked in package-lock.json.
+browsertest="$(dirname "$0")/browsertest"
+if ! (cd "$browsertest" && node -e "process.exit(require('./node_modules/playwright-core/package.json').version ===
+    require('./package.json').dependencies['playwright-core'] ? 0 : 1)" 2>/dev/null); then
+  (cd "$browsertest" && npm ci --no-audit --no-fund)
+fi

@@ -1,5 +1,7 @@
 #include "spindora/output/html5/TwHtmlObject.h"
 
+#include "spindora/output/html5/TwHtmlPlayerScript.h"
+
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectHotspots.h"
 #include "spindora/core/RtvConfigObjectOutputHtmlCss.h"
@@ -45,7 +47,7 @@ QString cellFileName(const QString& folder, const char* prefix, int state, int r
 
 QString TwHtmlObject::defaultPlayerSource()
 {
-    return QStringLiteral(":/resources/rotavue_player_gc.js");
+    return TwHtmlPlayerScript::defaultSource();
 }
 
 TwHtmlObject::TwHtmlObject(TwObjectProject* project_, RtvConfigObjectOutputHtmlCss* outputItem_,
