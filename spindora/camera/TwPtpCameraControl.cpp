@@ -51,7 +51,8 @@ QString TwPtpCameraControl::driverName()
 int TwPtpCameraControl::openSession()
 {
     const quint16 response = transact(0x1002, {}, QByteArray(), nullptr, nullptr, 0);
-    if (response != responseOk && response != responseSessionAlreadyOpen)
+    sessionOpen = response == responseOk || response == responseSessionAlreadyOpen;
+    if (!sessionOpen)
         emit errorLog(tr("The camera session could not be opened: 0x%1, %2").arg(hex4(response), responseName(response)));
     return 0;
 }
@@ -59,6 +60,7 @@ int TwPtpCameraControl::openSession()
 int TwPtpCameraControl::closeSession()
 {
     transact(0x1003, {}, QByteArray(), nullptr, nullptr, 0);
+    sessionOpen = false;
     qDeleteAll(properties);
     properties.clear();
     return 0;
@@ -234,8 +236,11 @@ void TwPtpCameraControl::reportProhibition(quint32 bits)
 void TwPtpCameraControl::startLiveView()
 {
     if (captureMode == 1) {
-        qCDebug(lcCamera).noquote() << responseName(transact(0x911C, {}, QByteArray(), nullptr, nullptr, 0));
-        qCDebug(lcCamera) << requestCanonPropertyValue(0xD1B0);
+        // Worked out before logging: the log line is skipped, with its arguments, when debug is off.
+        const quint16 unlocked = transact(0x911C, {}, QByteArray(), nullptr, nullptr, 0);
+        qCDebug(lcCamera).noquote() << responseName(unlocked);
+        const qint64 output = requestCanonPropertyValue(0xD1B0);
+        qCDebug(lcCamera) << output;
         const quint16 r = setCanonPropertyValue(0xD1B0, 2);
         qCDebug(lcCamera).noquote() << responseName(r);
         if (r == responseOk)
@@ -448,7 +453,7 @@ void TwPtpCameraControl::readDeviceInfo(bool createProperties)
 
 void TwPtpCameraControl::pollEvents()
 {
-    if (captureMode != 2)
+    if (captureMode != 2 || !sessionOpen)
         return;
     QByteArray events;
     if (transact(0x90C7, {}, QByteArray(), nullptr, &events, 10000) != responseOk || events.size() < 2)

@@ -24,6 +24,9 @@ public:
     int captureMode = 0;
     bool liveViewActive = false;
     bool allPropertiesReadOnly = false;
+    // Between a session that opened and its close. The poll asks for events only then: a camera
+    // that was merely found is not polled.
+    bool sessionOpen = false;
     QMap<quint16, TwPtpCameraProperty*> properties;
 
     void downloadImage(quint64 objectId) override;

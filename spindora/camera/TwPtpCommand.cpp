@@ -5,10 +5,25 @@
 #include "spindora/camera/TwPtpCameraProperty.h"
 #include "spindora/camera/TwPtpCodes.h"
 
+namespace {
+int commandsAlive = 0;   // GUI thread only, as every command
+}
+
 TwPtpCommand::TwPtpCommand(TwPtpCameraControl* camera)
     : QObject(nullptr)
     , camera(camera)
 {
+    ++commandsAlive;
+}
+
+TwPtpCommand::~TwPtpCommand()
+{
+    --commandsAlive;
+}
+
+int TwPtpCommand::liveCount()
+{
+    return commandsAlive;
 }
 
 void TwPtpCommand::finished() {}

@@ -26,6 +26,10 @@ public:
     QList<quint32> responseParameters;
 
     virtual void finished();
+
+    ~TwPtpCommand() override;
+    // Commands alive in this process: each frees itself after its completion.
+    static int liveCount();
 };
 
 class TwPtpPropertyCommand : public TwPtpCommand

@@ -191,12 +191,16 @@ void SimulatedCamera::addProperty(quint16 code, quint16 datatype, bool writable,
     properties.insert(code, p);
 }
 
-void SimulatedCamera::setFailure(quint16 operation, quint16 response)
+void SimulatedCamera::setFailure(quint16 operation, quint16 response, bool withData)
 {
-    if (response == 0)
+    failuresWithData.remove(operation);
+    if (response == 0) {
         failures.remove(operation);
-    else
-        failures[operation] = response;
+        return;
+    }
+    failures[operation] = response;
+    if (withData)
+        failuresWithData.insert(operation);
 }
 
 void SimulatedCamera::setTruncation(quint16 operation, int bytes)
@@ -391,6 +395,8 @@ quint16 SimulatedCamera::transact(quint16 operation, const QList<quint32>& param
         response = 0x2019;
     } else if (failures.contains(operation)) {
         response = failures.value(operation);
+        if (failuresWithData.contains(operation))
+            answer(operation, parameters, dataOut, &data);
     } else {
         response = answer(operation, parameters, dataOut, &data);
         if (truncations.contains(operation))

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -82,7 +83,8 @@ public:
 
     // Fault knobs.
     void setBusy(quint16 operation, int calls) { busy[operation] = calls; }
-    void setFailure(quint16 operation, quint16 response);   // 0 clears
+    // The operation answers the response; with data, it still sends the dataset it would have sent.
+    void setFailure(quint16 operation, quint16 response, bool withData = false);   // 0 clears
     void setTruncation(quint16 operation, int bytes);       // the dataset cut to bytes; -1 clears
     void setInflation(quint16 operation, int bytes);        // that many bytes of junk appended
     void vanishObject(quint32 handle) { objects.remove(handle); }
@@ -117,6 +119,7 @@ private:
     int readyBusyLeft = 0;
     QMap<quint16, int> busy;
     QMap<quint16, quint16> failures;
+    QSet<quint16> failuresWithData;
     QMap<quint16, int> truncations;
     QMap<quint16, int> inflations;
 };
