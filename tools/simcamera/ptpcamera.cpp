@@ -9,7 +9,7 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -17,7 +17,7 @@
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ptpcamera"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows and releases a PTP camera (here the simulated one)."));
