@@ -46,6 +46,16 @@ public:
     int deviceInfoReads = 0;
 };
 
+// Compares as the base class: a camera of the other kind is never cast to this one.
+template <typename Camera>
+bool owns(const QList<Camera*>& created, TwCameraControl* camera)
+{
+    for (Camera* c : created)
+        if (static_cast<TwCameraControl*>(c) == camera)
+            return true;
+    return false;
+}
+
 // Marks, creates and removes as the portable-device enumeration does.
 class FakePortableDevices : public TwCameraEnumeration
 {
@@ -82,7 +92,7 @@ public:
                 ++deleted;
             }
     }
-    bool ownsCamera(TwCameraControl* camera) const override { return created.contains(static_cast<FakePtpCamera*>(camera)); }
+    bool ownsCamera(TwCameraControl* camera) const override { return owns(created, camera); }
 };
 
 // Marks, creates and hides as the Canon enumeration does.
@@ -116,7 +126,7 @@ public:
             if (!c->present && list->shownCameras.contains(c))
                 list->hideCamera(c);
     }
-    bool ownsCamera(TwCameraControl* camera) const override { return created.contains(static_cast<FakeCanonCamera*>(camera)); }
+    bool ownsCamera(TwCameraControl* camera) const override { return owns(created, camera); }
     ~FakeCanonSdk() override { qDeleteAll(created); }
 };
 
