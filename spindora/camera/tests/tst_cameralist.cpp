@@ -130,6 +130,14 @@ public:
     ~FakeCanonSdk() override { qDeleteAll(created); }
 };
 
+QStringList debugLines;
+
+void collect(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QByteArray(context.category) == "spindora.camera")
+        debugLines << message;
+}
+
 QStringList shownModels(const TwCameraList& list)
 {
     QStringList models;
@@ -154,6 +162,7 @@ private slots:
     void secondRefreshIsQuiet();
     void nothingAttached();
     void noEnumerations();
+    void debugLinesListTheShownCameras();
 
 private:
     QTemporaryDir settingsDir;
@@ -325,6 +334,33 @@ void TestCameraList::noEnumerations()
     list.refresh();
     QCOMPARE(updated.count(), 0);
     QVERIFY(list.allCameras.isEmpty());
+}
+
+void TestCameraList::debugLinesListTheShownCameras()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("spindora.camera.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    debugLines.clear();
+    {
+        TwCameraList list;
+        FakePortableDevices devices;
+        FakeCanonSdk sdk;
+        list.setPortableDeviceEnumeration(&devices);
+        list.setCanonEnumeration(&sdk);
+        devices.devices = {{QStringLiteral("a"), QStringLiteral("D750")}};
+        sdk.cameras = {{1, QStringLiteral("EOS 6D")}};
+        list.refresh();
+        const QStringList withCameras = debugLines;
+        devices.devices.clear();
+        sdk.cameras.clear();
+        debugLines.clear();
+        list.refresh();
+        const QStringList empty = debugLines;
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(withCameras, (QStringList{"******** new camera list *********", "D750,  : PTP, #", "EOS 6D,  : Canon, #"}));
+        QCOMPARE(empty, QStringList{"******** new camera list *********"});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCameraList)
