@@ -1,0 +1,3 @@
+#include "spindora/camera/CameraLogging.h"
+
+Q_LOGGING_CATEGORY(lcCamera, "spindora.camera", QtInfoMsg)
