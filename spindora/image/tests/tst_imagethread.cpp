@@ -131,6 +131,7 @@ class TestImageThread : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void interleavedRows_data();
     void interleavedRows();
     void progressAddsUpRows();
@@ -148,12 +149,20 @@ private slots:
 namespace {
 
 const char* const probeArgument = "--thread-count-probe";
-const char* const applicationName = "tst_imagethread";
+// Names the settings of one run for its probes.
+const char* const settingsVariable = "TST_IMAGETHREAD_SETTINGS";
 
+// Settings of this run alone (the probes inherit their name through the environment), so that
+// runs of the same test in other build trees at the same time cannot change the pool under it.
 void useTestSettings()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setApplicationName(applicationName);
+    QByteArray name = qgetenv(settingsVariable);
+    if (name.isEmpty()) {
+        name = "tst_imagethread-" + QByteArray::number(QCoreApplication::applicationPid());
+        qputenv(settingsVariable, name);
+    }
+    QCoreApplication::setApplicationName(QString::fromLatin1(name));
 }
 
 // The child's side of the pool tests: runs one threaded operation and prints the worker count
@@ -249,6 +258,15 @@ void TestImageThread::initTestCase()
 {
     useTestSettings();
     QSettings().remove(QStringLiteral("image/threads"));
+}
+
+void TestImageThread::cleanupTestCase()
+{
+    QSettings settings;
+    const QString file = settings.fileName();
+    settings.clear();
+    settings.sync();
+    QFile::remove(file);
 }
 
 void TestImageThread::interleavedRows_data()
