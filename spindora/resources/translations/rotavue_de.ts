@@ -11,6 +11,21 @@
         <source>Tile Images</source>
         <translation>Bilder kacheln</translation>
     </message>
+    <message>
+        <source>Can not read from file &apos;%1&apos;</source>
+        <translation>Datei „%1“ kann nicht gelesen werden</translation>
+    </message>
+</context>
+<context>
+    <name>HTML5 Export</name>
+    <message>
+        <source>Image Export</source>
+        <translation>Bildexport</translation>
+    </message>
+    <message>
+        <source>Hotspot Export</source>
+        <translation>Hotspot-Export</translation>
+    </message>
 </context>
 <context>
     <name>HtmlTemplate</name>
@@ -189,6 +204,56 @@ Zeile %2, Spalte %3</translation>
     </message>
 </context>
 <context>
+    <name>TwCameraControl</name>
+    <message>
+        <source>Generic</source>
+        <translation>Allgemein</translation>
+    </message>
+</context>
+<context>
+    <name>TwHtmlObject</name>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be created.</source>
+        <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The output file &quot;%1&quot; cannot be written: %2</source>
+        <translation>Die Ausgabedatei „%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; cannot be written: its folder &quot;%2&quot; cannot be created.</source>
+        <translation>Die Datei „%1“ kann nicht geschrieben werden: Ihr Ordner „%2“ kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; cannot be written: %2</source>
+        <translation>Die Datei „%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The output pictures could not be prepared.</source>
+        <translation>Die Ausgabebilder konnten nicht vorbereitet werden.</translation>
+    </message>
+    <message>
+        <source>The picture &quot;%1&quot; was not prepared.</source>
+        <translation>Das Bild „%1“ wurde nicht vorbereitet.</translation>
+    </message>
+    <message>
+        <source>The hotspot picture &quot;%1&quot; could not be encoded.</source>
+        <translation>Das Hotspot-Bild „%1“ konnte nicht kodiert werden.</translation>
+    </message>
+    <message>
+        <source>The skin &quot;%1&quot; cannot be read.</source>
+        <translation>Der Skin „%1“ kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The skin&apos;s images cannot be written.</source>
+        <translation>Die Bilder des Skins können nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The skin&apos;s images for the Flash player cannot be written: %1</source>
+        <translation>Die Bilder des Skins für den Flash-Player können nicht geschrieben werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>TwObjectProject</name>
     <message>
         <source>The file-name pattern was stopped after %1 ms: %2</source>
@@ -317,6 +382,344 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>There is not enough memory to save the project.</source>
         <translation>Es ist nicht genügend Speicher vorhanden, um das Projekt zu speichern.</translation>
+    </message>
+</context>
+<context>
+    <name>TwOutputExport</name>
+    <message>
+        <source>There is no project to export.</source>
+        <translation>Es gibt kein Projekt zum Exportieren.</translation>
+    </message>
+    <message>
+        <source>The output is of no kind that can be exported.</source>
+        <translation>Diese Ausgabe ist von keiner exportierbaren Art.</translation>
+    </message>
+    <message>
+        <source>QuickTime export</source>
+        <translation>QuickTime-Export</translation>
+    </message>
+    <message>
+        <source>The QuickTime VR output is not available yet; nothing was written.</source>
+        <translation>Die QuickTime-VR-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Flash export</source>
+        <translation>Flash-Export</translation>
+    </message>
+    <message>
+        <source>The Flash 8 output is not available yet; nothing was written.</source>
+        <translation>Die Flash-8-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The Flash 9/10 output is not available yet; nothing was written.</source>
+        <translation>Die Flash-9/10-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>HTML5 export</source>
+        <translation>HTML5-Export</translation>
+    </message>
+    <message>
+        <source>HTML file</source>
+        <translation>HTML-Datei</translation>
+    </message>
+    <message>
+        <source>The export was cancelled; the page was not written.</source>
+        <translation>Der Export wurde abgebrochen; die Seite wurde nicht geschrieben.</translation>
+    </message>
+</context>
+<context>
+    <name>TwPtpCameraControl</name>
+    <message>
+        <source>PTP</source>
+        <translation>PTP</translation>
+    </message>
+    <message>
+        <source>The camera session could not be opened: 0x%1, %2</source>
+        <translation>Die Kamerasitzung konnte nicht geöffnet werden: 0x%1, %2</translation>
+    </message>
+    <message>
+        <source>The picture %1 on the camera is too large to download (%2 bytes).</source>
+        <translation>Das Bild %1 auf der Kamera ist zu groß zum Herunterladen (%2 Byte).</translation>
+    </message>
+    <message>
+        <source>Take image error: 0x%1, %2</source>
+        <translation>Fehler bei der Aufnahme: 0x%1, %2</translation>
+    </message>
+    <message>
+        <source>Liveview prohibited - 0b%1, %2</source>
+        <translation>Live-Bild nicht erlaubt - 0b%1, %2</translation>
+    </message>
+    <message>
+        <source>Nikon Live view not supported</source>
+        <translation>Nikon-Live-Bild wird nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Live view started.</source>
+        <translation>Live-Bild gestartet.</translation>
+    </message>
+    <message>
+        <source>Start Live view error: 0x%1, %2</source>
+        <translation>Fehler beim Start des Live-Bilds: 0x%1, %2</translation>
+    </message>
+    <message>
+        <source>Live view stopped.</source>
+        <translation>Live-Bild beendet.</translation>
+    </message>
+    <message>
+        <source>Focus error: %1</source>
+        <translation>Fokusfehler: %1</translation>
+    </message>
+    <message>
+        <source>Model: %1, %2 #%3</source>
+        <translation>Modell: %1, %2 #%3</translation>
+    </message>
+    <message>
+        <source>Manufacturer: %1</source>
+        <translation>Hersteller: %1</translation>
+    </message>
+    <message>
+        <source>This camera does not announce new pictures: pictures taken with it arrive only through a watched folder or as images added by hand.</source>
+        <translation>Diese Kamera meldet keine neuen Bilder: Mit ihr aufgenommene Bilder kommen nur über einen überwachten Ordner oder als von Hand hinzugefügte Bilder an.</translation>
+    </message>
+</context>
+<context>
+    <name>TwPtpCameraPropertyCompression</name>
+    <message>
+        <source>JPEG (basic)</source>
+        <translation>JPEG (Basic)</translation>
+    </message>
+    <message>
+        <source>JPEG (normal)</source>
+        <translation>JPEG (Normal)</translation>
+    </message>
+    <message>
+        <source>JPEG (fine)</source>
+        <translation>JPEG (Fein)</translation>
+    </message>
+    <message>
+        <source>TIFF</source>
+        <translation>TIFF</translation>
+    </message>
+    <message>
+        <source>RAW</source>
+        <translation>RAW</translation>
+    </message>
+    <message>
+        <source>RAW + JPEG (basic)</source>
+        <translation>RAW + JPEG (Basic)</translation>
+    </message>
+    <message>
+        <source>RAW + JPEG (normal)</source>
+        <translation>RAW + JPEG (Normal)</translation>
+    </message>
+    <message>
+        <source>RAW + JPEG (fine)</source>
+        <translation>RAW + JPEG (Fein)</translation>
+    </message>
+</context>
+<context>
+    <name>TwPtpCameraPropertyProgramMode</name>
+    <message>
+        <source>Manual</source>
+        <translation>Manuell</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatik</translation>
+    </message>
+    <message>
+        <source>Aperture Priority</source>
+        <translation>Zeitautomatik</translation>
+    </message>
+    <message>
+        <source>Shutter Priority</source>
+        <translation>Blendenautomatik</translation>
+    </message>
+    <message>
+        <source>Program Creative</source>
+        <translation>Programm Kreativ</translation>
+    </message>
+    <message>
+        <source>Program Action</source>
+        <translation>Programm Action</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>Porträt</translation>
+    </message>
+    <message>
+        <source>[Scene mode] AUTO</source>
+        <translation>[Motivprogramm] AUTO</translation>
+    </message>
+    <message>
+        <source>[Scene mode] Portrait</source>
+        <translation>[Motivprogramm] Porträt</translation>
+    </message>
+    <message>
+        <source>[Scene mode] Landscape</source>
+        <translation>[Motivprogramm] Landschaft</translation>
+    </message>
+    <message>
+        <source>[Scene mode] Close up</source>
+        <translation>[Motivprogramm] Nahaufnahme</translation>
+    </message>
+    <message>
+        <source>[Scene mode] Sports</source>
+        <translation>[Motivprogramm] Sport</translation>
+    </message>
+    <message>
+        <source>[Scene mode] Night Portrait</source>
+        <translation>[Motivprogramm] Nachtporträt</translation>
+    </message>
+    <message>
+        <source>[Scene mode] Flash prohibition AUTO</source>
+        <translation>[Motivprogramm] AUTO ohne Blitz</translation>
+    </message>
+    <message>
+        <source>[Scene mode] Child</source>
+        <translation>[Motivprogramm] Kinder</translation>
+    </message>
+    <message>
+        <source>[Scene mode] SCENE</source>
+        <translation>[Motivprogramm] SCENE</translation>
+    </message>
+    <message>
+        <source>[EffectMode] EFFECT</source>
+        <translation>[Effektmodus] EFFECT</translation>
+    </message>
+</context>
+<context>
+    <name>TwPtpCameraPropertyShutter</name>
+    <message>
+        <source>bulb</source>
+        <translation>Bulb</translation>
+    </message>
+</context>
+<context>
+    <name>TwPtpCameraPropertyWhiteBalance</name>
+    <message>
+        <source>Manual</source>
+        <translation>Manuell</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatik</translation>
+    </message>
+    <message>
+        <source>One-push Automatic</source>
+        <translation>Automatik auf Knopfdruck</translation>
+    </message>
+    <message>
+        <source>Daylight</source>
+        <translation>Tageslicht</translation>
+    </message>
+    <message>
+        <source>Florescent</source>
+        <translation>Leuchtstofflampe</translation>
+    </message>
+    <message>
+        <source>Tungsten</source>
+        <translation>Glühlampe</translation>
+    </message>
+    <message>
+        <source>Flash</source>
+        <translation>Blitz</translation>
+    </message>
+    <message>
+        <source>Cloudy</source>
+        <translation>Bewölkt</translation>
+    </message>
+    <message>
+        <source>Shade</source>
+        <translation>Schatten</translation>
+    </message>
+    <message>
+        <source>Color temperature setting</source>
+        <translation>Farbtemperatur einstellen</translation>
+    </message>
+    <message>
+        <source>Preset manual</source>
+        <translation>Manuelle Voreinstellung</translation>
+    </message>
+</context>
+<context>
+    <name>TwWebCientThread</name>
+    <message>
+        <source>Integrated Web Server</source>
+        <translation>Integrierter Webserver</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>List of prefixes for different base paths</source>
+        <translation>Liste der Präfixe für die verschiedenen Basispfade</translation>
+    </message>
+    <message>
+        <source>Current Directory:</source>
+        <translation>Aktueller Ordner:</translation>
+    </message>
+    <message>
+        <source>Directories:</source>
+        <translation>Ordner:</translation>
+    </message>
+    <message>
+        <source>HTML Files:</source>
+        <translation>HTML-Dateien:</translation>
+    </message>
+    <message>
+        <source>Images:</source>
+        <translation>Bilder:</translation>
+    </message>
+</context>
+<context>
+    <name>TwWebServerDialog</name>
+    <message>
+        <source>Restart Server</source>
+        <translation>Server neu starten</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>Speed Limit:</source>
+        <translation>Geschwindigkeitsbegrenzung:</translation>
+    </message>
+    <message>
+        <source>kByte/s</source>
+        <translation>kByte/s</translation>
+    </message>
+    <message>
+        <source>Integrated Web Server</source>
+        <translation>Integrierter Webserver</translation>
+    </message>
+    <message>
+        <source>Web Server Error: %1</source>
+        <translation>Webserver-Fehler: %1</translation>
+    </message>
+    <message>
+        <source>Address: &lt;a href=&quot;http://%1:%2/&quot;&gt;http://%1:%2/&lt;/a&gt;&lt;br&gt;
+</source>
+        <translation>Adresse: &lt;a href=&quot;http://%1:%2/&quot;&gt;http://%1:%2/&lt;/a&gt;&lt;br&gt;
+</translation>
+    </message>
+    <message>
+        <source>Warning: the server listens on every address, so other machines on the network can read the registered folders and packages.</source>
+        <translation>Warnung: Der Server lauscht auf allen Adressen, daher können andere Rechner im Netz die registrierten Ordner und Pakete lesen.</translation>
+    </message>
+    <message>
+        <source>The web server will serve every file in these folders and below:
+
+%1
+
+Serve them?</source>
+        <translation>Der Webserver stellt jede Datei in diesen Ordnern und darunter bereit:
+
+%1
+
+Bereitstellen?</translation>
     </message>
 </context>
 <context>
