@@ -49,23 +49,21 @@ QString TimeText(double seconds, int negativeString)
 }
 
 // A camera time from its field: the named choice (string 247 or 244 of the current language,
-// exactly) is -1, anything else the number it starts with. changed is set when the value differs;
-// -1 counts as a change only when the stored time was not already negative.
-void ReadTime(const QString& text, int negativeString, double& stored, bool& changed)
+// exactly) is -1, anything else the number it starts with; a time the settings file could not hold
+// is refused. changed is set when the value differs; -1 counts as a change only when the stored
+// time was not already negative.
+void ReadTime(CVantorConfig& config, const char* key, const QString& text, int negativeString, double& stored)
 {
+    const double old = stored;
     if (text == VantorString(negativeString)) {
-        if (!(stored < 0))
-            changed = true;
-        stored = -1;
+        if (StoreSetting(config, key, -1) && !(old < 0))
+            config.changed = true;
         return;
     }
     bool finite = true;
     const double value = ReadNumber(text, &finite);
-    if (!finite)
-        return;
-    if (value != stored)
-        changed = true;
-    stored = value;
+    if (finite && StoreSetting(config, key, value) && value != old)
+        config.changed = true;
 }
 
 }  // namespace
@@ -147,37 +145,24 @@ bool CPropPageAdd::OnKillActive()
 {
     if (m_config) {
         CVantorConfig& config = *m_config;
-        bool& changed = config.changed;
-        const int bracketing = ReadInteger(m_bracketing->currentText());
-        if (bracketing != config.bracketing)
-            changed = true;
-        config.bracketing = bracketing;
-        if (m_bracketingOrder->currentIndex() >= 0) {
-            const int order = m_bracketingOrder->currentIndex() + 1;
-            if (order != config.bracketingOrder)
-                changed = true;
-            config.bracketingOrder = order;
-        }
-        if (m_bracketingStep->currentIndex() >= 0) {
-            const int step = m_bracketingStep->currentIndex();
-            if (step != config.bracketingStep)
-                changed = true;
-            config.bracketingStep = step;
-        }
-        const int repetitions = ReadInteger(m_repetitions->currentText());
-        if (repetitions != config.repetitions)
-            changed = true;
-        config.repetitions = repetitions;
+        // Values the settings file could not hold (a bracketing of -3, a time of -5 s) are refused.
+        const auto store = [&config](const char* key, double value, double old) {
+            if (StoreSetting(config, key, value) && value != old)
+                config.changed = true;
+        };
+        store("bracketing", ReadInteger(m_bracketing->currentText()), config.bracketing);
+        if (m_bracketingOrder->currentIndex() >= 0)
+            store("bracketingOrder", m_bracketingOrder->currentIndex() + 1, config.bracketingOrder);
+        if (m_bracketingStep->currentIndex() >= 0)
+            store("bracketingStep", m_bracketingStep->currentIndex(), config.bracketingStep);
+        store("repetitions", ReadInteger(m_repetitions->currentText()), config.repetitions);
 
         bool finite = true;
         const double preShot = ReadNumber(m_preShotTime->currentText(), &finite);
-        if (finite) {
-            if (preShot != config.preShotTime)
-                changed = true;
-            config.preShotTime = preShot;
-        }
-        ReadTime(m_exposureTime->currentText(), 247, config.exposureTime, changed);
-        ReadTime(m_recoverTime->currentText(), 244, config.recoverTime, changed);
+        if (finite)
+            store("preShotTime", preShot, config.preShotTime);
+        ReadTime(config, "exposureTime", m_exposureTime->currentText(), 247, config.exposureTime);
+        ReadTime(config, "recoverTime", m_recoverTime->currentText(), 244, config.recoverTime);
 
         // The speeds are read from their fields even while hidden; they do not mark a change.
         config.horizontalSpeed = ClampSpeed(ReadInteger(m_horizontalSpeed->currentText()) / 100.0);

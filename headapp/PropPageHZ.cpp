@@ -102,29 +102,27 @@ bool CPropPageHZ::OnKillActive()
 {
     if (m_config) {
         CVantorConfig& config = *m_config;
+        // Each value marks the settings changed when it differs from the stored one. A value the
+        // settings file could not hold ("inf", a field of 400°) is refused: the stored one stays.
         bool finite = true;
         const double field = ReadNumber(m_field->currentText(), &finite);
-        if (finite) {  // a text like "inf" is refused: the stored field stays
-            if (field != config.horizontalField)
-                config.changed = true;
-            config.horizontalField = std::fabs(field);
-        }
+        const double oldField = config.horizontalField;
+        if (finite && StoreSetting(config, "horizontalField", std::fabs(field)) && field != oldField)
+            config.changed = true;  // compared as typed: -120 differs from a stored 120
 
         int stops = ReadInteger(m_stops->currentText());
         if (stops == 0 || config.horizontalField == 0)
             stops = 1;
-        if (stops != config.horizontalStops)
+        const int oldStops = config.horizontalStops;
+        if (StoreSetting(config, "horizontalStops", stops) && stops != oldStops)
             config.changed = true;
-        config.horizontalStops = stops;
 
         double twist = ReadNumber(m_twistLimit->currentText(), &finite);
-        if (finite) {
-            if (twist <= 0)
-                twist = -1;
-            if (twist != config.twistLimit)
-                config.changed = true;
-            config.twistLimit = twist;
-        }
+        if (twist <= 0)
+            twist = -1;
+        const double oldTwist = config.twistLimit;
+        if (finite && StoreSetting(config, "twistLimit", twist) && twist != oldTwist)
+            config.changed = true;
 
         if (m_optimize->isChecked() != config.optimizeImageCount)
             config.changed = true;
@@ -138,10 +136,9 @@ bool CPropPageHZ::OnKillActive()
         finite = true;
         if (m_pattern->currentText() != m_pattern->itemText(0))
             pattern = ReadNumber(m_pattern->currentText(), &finite) / 100;
-        if (finite && pattern != config.quickShotPattern) {
-            config.quickShotPattern = pattern;
+        const double oldPattern = config.quickShotPattern;
+        if (finite && pattern != oldPattern && StoreSetting(config, "quickShotPattern", pattern))
             config.changed = true;
-        }
     }
     return CVantorPage::OnKillActive();
 }

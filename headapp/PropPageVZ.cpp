@@ -83,25 +83,22 @@ bool CPropPageVZ::OnKillActive()
 {
     if (m_config) {
         CVantorConfig& config = *m_config;
+        // As on the horizontal page: a value the settings file could not hold is refused.
+        const auto store = [&config](const char* key, double value, double old) {
+            if (StoreSetting(config, key, value) && value != old)
+                config.changed = true;
+        };
         bool finite = true;
         const double lower = ReadNumber(m_lower->currentText(), &finite);
-        if (finite) {
-            if (lower != config.verticalLowerLimit)
-                config.changed = true;
-            config.verticalLowerLimit = lower;
-        }
+        if (finite)
+            store("verticalLowerLimit", lower, config.verticalLowerLimit);
         const double upper = ReadNumber(m_upper->currentText(), &finite);
-        if (finite) {
-            if (upper != config.verticalUpperLimit)
-                config.changed = true;
-            config.verticalUpperLimit = upper;
-        }
+        if (finite)
+            store("verticalUpperLimit", upper, config.verticalUpperLimit);
         int stops = ReadInteger(m_stops->currentText());
         if (stops == 0)
             stops = 1;
-        if (stops != config.verticalStops)
-            config.changed = true;
-        config.verticalStops = stops;
+        store("verticalStops", stops, config.verticalStops);
         if (m_twister->isChecked() != config.twisterMode)
             config.changed = true;
         config.twisterMode = m_twister->isChecked();

@@ -87,3 +87,18 @@ void SetComboText(QComboBox* combo, const QString& text)
 }
 
 }  // namespace vantormodular
+
+#include "headapp/VantorLogging.h"
+#include "vantorsettings/VantorConfig.h"
+
+namespace vantormodular {
+
+bool StoreSetting(CVantorConfig& config, const char* key, double value)
+{
+    if (config.SetReal(key, value))
+        return true;
+    qCDebug(lcVantorModular) << "refused:" << config.LastError();
+    return false;
+}
+
+}  // namespace vantormodular

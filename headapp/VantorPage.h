@@ -120,3 +120,12 @@ QComboBox* MakeCombo(QWidget* parent, const char* objectName, const QStringList&
 void SetComboText(QComboBox* combo, const QString& text);
 
 }  // namespace vantormodular
+
+namespace vantormodular {
+
+// Stores a number under its settings key through the settings library, which refuses what its
+// file could not hold (a value outside the key's range, a number that is not finite). A refused
+// value leaves the stored one and answers false.
+bool StoreSetting(CVantorConfig& config, const char* key, double value);
+
+}  // namespace vantormodular
