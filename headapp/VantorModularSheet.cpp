@@ -114,17 +114,30 @@ QRect CVantorModularSheet::MapDialogRect(const QRect& dialogUnits) const
 
 bool CVantorModularSheet::Post(platform::HostMessage message)
 {
-    QCoreApplication::postEvent(this, new BusEvent(std::move(message)));
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_busQueue.size() >= kQueueCapacity)
+            return false;
+        wake = m_busQueue.empty();
+        m_busQueue.push_back(std::move(message));
+    }
+    // One queued call drains everything that arrives until it runs. Named by string, so that Qt
+    // makes the call event itself.
+    if (wake)
+        QMetaObject::invokeMethod(this, "DrainBusQueue", Qt::QueuedConnection);
     return true;
 }
 
-bool CVantorModularSheet::event(QEvent* event)
+void CVantorModularSheet::DrainBusQueue()
 {
-    if (event->type() == BusEvent::EventType()) {
-        ForwardToPages(static_cast<BusEvent*>(event)->Message());
-        return true;
+    std::deque<platform::HostMessage> messages;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        messages.swap(m_busQueue);
     }
-    return QDialog::event(event);
+    for (const platform::HostMessage& message : messages)
+        ForwardToPages(message);
 }
 
 void CVantorModularSheet::ForwardToPages(const platform::HostMessage& message)

@@ -1,8 +1,10 @@
 // The program's only top-level window: a modal dialog with one tab per page. It is also the host
-// window of the device bus. The bus threads post their notifications to it (Post never blocks:
-// the message travels as a posted event), and on the user-interface thread it passes 32769 to
-// 32773 on, unchanged and in order, to every page shown so far; a page shown later misses the
-// earlier ones. 32774 (device data) has no receiver: its bytes are freed with the event.
+// window of the device bus. The bus threads post their notifications to it: Post puts the message
+// into a queue of the sheet (under a std::mutex, so that the hand-over is one the thread sanitiser
+// follows) and, when the queue was empty, asks Qt's event loop for a drain; it never waits for the
+// user-interface thread. There the sheet passes 32769 to 32773 on, unchanged and in order, to every
+// page shown so far; a page shown later misses the earlier ones. 32774 (device data) has no
+// receiver: its bytes are freed with the queue entry.
 //
 // Changing tabs calls OnKillActive on the page left, then OnSetActive on the page entered.
 // Closing the sheet first runs the active page's OnKillActive, so that the values on the visible
@@ -20,6 +22,8 @@
 #include <QDialog>
 #include <QRect>
 #include <QVector>
+#include <deque>
+#include <mutex>
 
 class CVantorPage;
 class QTabWidget;
@@ -56,18 +60,21 @@ public:
     // eighth of the font height.
     QRect MapDialogRect(const QRect& dialogUnits) const;
 
-    // From any thread; never blocks.
+    // As a desktop message queue: a full queue refuses further messages.
+    static constexpr size_t kQueueCapacity = 10000;
+
+    // From any thread; never blocks. False when the queue is full.
     bool Post(platform::HostMessage message) override;
     using platform::HostWindow::Post;
 
     void done(int result) override;
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    Q_INVOKABLE void DrainBusQueue();
     void OnInitDialog();
     void OnTabChanged(int index);
     void ForwardToPages(const platform::HostMessage& message);
@@ -78,4 +85,7 @@ private:
     int m_activeIndex = -1;
     bool m_initialised = false;
     bool m_switching = false;
+
+    std::mutex m_queueMutex;  // guards m_busQueue, filled by the bus threads
+    std::deque<platform::HostMessage> m_busQueue;
 };

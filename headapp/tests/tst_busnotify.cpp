@@ -91,6 +91,7 @@ private slots:
         {
             CTrelixEnclosure enclosure;
             enclosure.m_hNotifyWnd = sheet.get();
+            QVERIFY(enclosure.SetMaxDeviceID(5));  // the head's modules sit on 1 and 5
             QVERIFY(enclosure.AutoInit(kCom));
             // The search ends with 32769 for the whole bus; the drive gets its driver class.
             QTRY_VERIFY_WITH_TIMEOUT(autoGot.Has(Notification(platform::WM_DEVICE_STATE, 255, 0)), kDeadlineMs);
