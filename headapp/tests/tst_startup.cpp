@@ -233,6 +233,10 @@ private slots:
         QTest::newRow("parent folder") << QByteArray("../outside");
         QTest::newRow("slash") << QByteArray("sub/head");
         QTest::newRow("dot dot") << QByteArray("..");
+        QTest::newRow("tab") << QByteArray("my\\thead");
+        QTest::newRow("line end") << QByteArray("my\\nhead");
+        // (A NUL never gets this far: the settings library refuses the escape.)
+        QTest::newRow("control character") << QByteArray("my\\x01head");
     }
 
     void unsafeEditionIsNone()
@@ -244,7 +248,11 @@ private slots:
         Write(m_profile + "/../outside.asm", kEveryModule);
         Write(m_profile + "/sub/head.asm", kEveryModule);
         Write(m_profile + "/...asm", kEveryModule);
+        Write(m_profile + "/my\thead.asm", kEveryModule);
+        Write(m_profile + "/my\nhead.asm", kEveryModule);
+        Write(m_profile + "/my\x01head.asm", kEveryModule);
         const Run run = RunProgram();
+        QVERIFY2(run.problems.isEmpty(), qPrintable(run.problems.join('\n')));  // the settings file itself was good
         QCOMPARE(run.dialogs, 1);
         QVERIFY(run.tabs.isEmpty());
     }
