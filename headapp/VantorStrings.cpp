@@ -145,9 +145,11 @@ QByteArray VantorFormat(int id)
     const QString translated = VantorString(id);
     if (Conversions(translated) != Conversions(source))
         return source.toUtf8();
-    // A lone "%" at the end or before a character that starts no conversion would be undefined.
-    static const QRegularExpression stray(QStringLiteral("%(?![-+ #0-9.hlLzjt%diouxXeEfFgGaAcsp])|%$"));
-    if (translated.contains(stray))
+    // A lone "%" that starts no conversion would be undefined: apart from the "%%" pairs, every
+    // "%" must begin one of the conversions found.
+    QString rest = translated;
+    rest.remove(QStringLiteral("%%"));
+    if (rest.count(QLatin1Char('%')) != Conversions(rest).size())
         return source.toUtf8();
     return translated.toUtf8();
 }
