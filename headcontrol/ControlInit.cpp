@@ -3,7 +3,7 @@
 #include "headcontrol/ControlInit.h"
 
 #include "headcontrol/ControlCommandLine.h"
-#include "headcontrol/ControlFolders.h"
+#include "platform/folders.h"
 #include "headcontrol/ControlLabView.h"
 #include "headcontrol/ControlOperation.h"
 #include "headcontrol/ControlScript.h"
@@ -19,6 +19,12 @@
 #include <vector>
 
 namespace headcontrol {
+
+using platform::DocumentsFolder;
+using platform::HeadSoftwareFolder;
+using platform::JoinPath;
+using platform::ProgramFolder;
+using platform::SystemFolder;
 
 namespace {
 

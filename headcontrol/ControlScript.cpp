@@ -9,7 +9,7 @@
 // exclusively. Every wait of a run ends at the abort event, so the join is short.
 #include "headcontrol/ControlScript.h"
 
-#include "headcontrol/ControlFolders.h"
+#include "platform/folders.h"
 #include "headcontrol/ControlOperation.h"
 #include "headcontrol/ControlOps.h"
 #include "headcontrol/ControlStreamFile.h"
@@ -26,6 +26,12 @@
 #include <vector>
 
 namespace headcontrol {
+
+using platform::DocumentsFolder;
+using platform::HeadSoftwareFolder;
+using platform::JoinPath;
+using platform::ProgramFolder;
+using platform::SystemFolder;
 
 namespace {
 

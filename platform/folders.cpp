@@ -1,4 +1,4 @@
-#include "headcontrol/ControlFolders.h"
+#include "platform/folders.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace headcontrol {
+namespace platform {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     return folder + "/" + name;
 }
 
-}  // namespace headcontrol
+}  // namespace platform

@@ -1,23 +1,26 @@
-// The folders the control library looks in for its files.
+// The folders the head software looks in for its files: shared by the control library and the
+// VANTORmodular program, so both find the same settings, assemblies and scripts.
 #pragma once
+
+#include "platform/export.h"
 
 #include <string>
 
-namespace headcontrol {
+namespace platform {
 
 // The user's documents folder: XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs
 // (~/.config/user-dirs.dirs), else $HOME/Documents. Created when missing and create is set.
 // Empty when there is no home folder at all.
-std::string DocumentsFolder(bool create);
+PLATFORM_EXPORT std::string DocumentsFolder(bool create);
 // Where the head software keeps settings, assembly descriptions and scripts:
 // <documents>/VANTORmodular (not created here).
-std::string HeadSoftwareFolder(const std::string& documents);
+PLATFORM_EXPORT std::string HeadSoftwareFolder(const std::string& documents);
 // The folder of the running program (not of this library); empty when unknown.
-std::string ProgramFolder();
+PLATFORM_EXPORT std::string ProgramFolder();
 // The system-wide folder of the head software, where an installation may put the assembly
 // descriptions of its editions.
-std::string SystemFolder();
+PLATFORM_EXPORT std::string SystemFolder();
 // folder + "/" + name; name alone for an empty folder.
-std::string JoinPath(const std::string& folder, const std::string& name);
+PLATFORM_EXPORT std::string JoinPath(const std::string& folder, const std::string& name);
 
-}  // namespace headcontrol
+}  // namespace platform

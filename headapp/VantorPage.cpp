@@ -1,0 +1,104 @@
+#include "headapp/VantorPage.h"
+
+#include <QPalette>
+#include <QShowEvent>
+
+namespace vantormodular {
+
+QEvent::Type BusEvent::EventType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+}  // namespace vantormodular
+
+CVantorPage::CVantorPage(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption)
+{
+    // The sheet's white: pages and their controls paint on white.
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+}
+
+CVantorPage::~CVantorPage() = default;
+
+void CVantorPage::OnCommand(int command)
+{
+    emit commandReceived(command);
+}
+
+void CVantorPage::OnKeyUp(int key)
+{
+    emit keyReleased(key);
+}
+
+void CVantorPage::OnBusMessage(quint32 message, quint64 wParam, qint64 lParam)
+{
+    emit busMessageReceived(message, wParam, lParam);
+}
+
+bool CVantorPage::event(QEvent* event)
+{
+    if (event->type() == vantormodular::BusEvent::EventType()) {
+        const auto& message = static_cast<vantormodular::BusEvent*>(event)->Message();
+        OnBusMessage(message.message, message.wParam, message.lParam);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CVantorPage::showEvent(QShowEvent* event)
+{
+    m_wasShown = true;
+    QWidget::showEvent(event);
+}
+
+CPropPageMain::CPropPageMain(QWidget* parent) : CVantorPage(tr("Auto"), parent) {}
+CPropPageRemote::CPropPageRemote(QWidget* parent) : CVantorPage(tr("Man"), parent) {}
+CPropPageLaser::CPropPageLaser(QWidget* parent) : CVantorPage(tr("Disto"), parent) {}
+CPropPageZoom::CPropPageZoom(QWidget* parent) : CVantorPage(tr("Z"), parent) {}
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace vantormodular {
+
+QComboBox* MakeCombo(QWidget* parent, const char* objectName, const QStringList& choices, bool editable)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(objectName));
+    combo->setEditable(editable);
+    if (editable) {
+        // Typed text stays text: Enter neither adds it to the list nor completes it from the list.
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setCompleter(nullptr);
+    }
+    combo->addItems(choices);
+    return combo;
+}
+
+void SetComboText(QComboBox* combo, const QString& text)
+{
+    if (combo->lineEdit())
+        combo->lineEdit()->setText(text);
+}
+
+}  // namespace vantormodular
+
+#include "headapp/VantorLogging.h"
+#include "vantorsettings/VantorConfig.h"
+
+namespace vantormodular {
+
+bool StoreSetting(CVantorConfig& config, const char* key, double value)
+{
+    if (config.SetReal(key, value))
+        return true;
+    qCDebug(lcVantorModular) << "refused:" << config.LastError();
+    return false;
+}
+
+}  // namespace vantormodular

@@ -1,0 +1,131 @@
+// The base of the pages of VANTORmodular's sheet. A page moves its values from the settings into
+// its controls when it becomes active (OnSetActive) and back when it is left (OnKillActive).
+// Pages live on the user-interface thread; the sheet hands them bus notifications, commands and
+// key releases there.
+#pragma once
+
+#include "platform/hostwindow.h"
+
+#include <QEvent>
+#include <QString>
+#include <QWidget>
+
+class CVantorConfig;
+
+namespace vantormodular {
+
+// A bus notification travelling as a posted event (to the sheet, and from it to the pages).
+class BusEvent : public QEvent {
+public:
+    static QEvent::Type EventType();
+    explicit BusEvent(platform::HostMessage message) : QEvent(EventType()), m_message(std::move(message)) {}
+    const platform::HostMessage& Message() const { return m_message; }
+
+private:
+    platform::HostMessage m_message;  // its bytes are freed with the event
+};
+
+}  // namespace vantormodular
+
+class CVantorPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CVantorPage(const QString& caption, QWidget* parent = nullptr);
+    ~CVantorPage() override;
+
+    QString Caption() const { return m_caption; }
+    // True once the page was shown (a page that "has a window" in the sheet's terms); only such
+    // pages receive bus notifications.
+    bool WasShown() const { return m_wasShown; }
+
+    // Answer false to keep the sheet from changing pages.
+    virtual bool OnSetActive() { return true; }
+    virtual bool OnKillActive() { return true; }
+    // The sheet's commands (the key table: 32772 to 32780).
+    virtual void OnCommand(int command);
+    // A key release that reached the sheet.
+    virtual void OnKeyUp(int key);
+    // Bus notifications 32769 to 32773, in the order the bus posted them.
+    virtual void OnBusMessage(quint32 message, quint64 wParam, qint64 lParam);
+
+signals:
+    void commandReceived(int command);
+    void keyReleased(int key);
+    void busMessageReceived(quint32 message, quint64 wParam, qint64 lParam);
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString m_caption;
+    bool m_wasShown = false;
+};
+
+// The pages whose content comes with later work: a frame with its caption, and the members
+// start-up hands them.
+class CTrelixEnclosure;
+
+class CPropPageMain : public CVantorPage {
+    Q_OBJECT
+public:
+    explicit CPropPageMain(QWidget* parent = nullptr);
+    CTrelixEnclosure* m_enclosure = nullptr;
+    CVantorConfig* m_config = nullptr;
+    QString m_profileFolder;
+};
+
+class CPropPageRemote : public CVantorPage {
+    Q_OBJECT
+public:
+    explicit CPropPageRemote(QWidget* parent = nullptr);
+    CTrelixEnclosure* m_enclosure = nullptr;
+    CVantorConfig* m_config = nullptr;
+    int m_horizontalBusId = -1;
+    int m_verticalBusId = -1;
+};
+
+class CPropPageLaser : public CVantorPage {
+    Q_OBJECT
+public:
+    explicit CPropPageLaser(QWidget* parent = nullptr);
+    CTrelixEnclosure* m_enclosure = nullptr;
+    CVantorConfig* m_config = nullptr;
+};
+
+class CPropPageZoom : public CVantorPage {
+    Q_OBJECT
+public:
+    explicit CPropPageZoom(QWidget* parent = nullptr);
+    // Remembers the lens to select; the lens list comes with the page's content.
+    void SelectLens(const QString& name) { m_selectedLens = name; }
+    QString SelectedLens() const { return m_selectedLens; }
+    CTrelixEnclosure* m_enclosure = nullptr;
+    CVantorConfig* m_config = nullptr;
+    QString m_lensFolder;
+
+private:
+    QString m_selectedLens;
+};
+
+class QComboBox;
+
+namespace vantormodular {
+
+// A drop-down combo box of the pages, editable or a list only, with its preset choices; the
+// object name lets tests and style sheets find it.
+QComboBox* MakeCombo(QWidget* parent, const char* objectName, const QStringList& choices, bool editable);
+// Puts text into an editable combo's field, as typing it would (the list selection stays).
+void SetComboText(QComboBox* combo, const QString& text);
+
+}  // namespace vantormodular
+
+namespace vantormodular {
+
+// Stores a number under its settings key through the settings library, which refuses what its
+// file could not hold (a value outside the key's range, a number that is not finite). A refused
+// value leaves the stored one and answers false.
+bool StoreSetting(CVantorConfig& config, const char* key, double value);
+
+}  // namespace vantormodular

@@ -1,0 +1,425 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>CEditionSelectDlg</name>
+    <message>
+        <source>Devicetype</source>
+        <translation>Gerätetyp</translation>
+    </message>
+    <message>
+        <source>Please select your connected type of device below:</source>
+        <translation>Bitte wählen Sie aus den folgenden Ihren angeschlossenen Gerätetyp:</translation>
+    </message>
+    <message>
+        <source>Do not ask again</source>
+        <translation>Nicht erneut fragen</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageAdd</name>
+    <message>
+        <source>Add</source>
+        <translation>Ext</translation>
+    </message>
+    <message>
+        <source>Repetitions</source>
+        <translation>Wiederholungen</translation>
+    </message>
+    <message>
+        <source>Bracketing</source>
+        <translation>Bel.-Reihe</translation>
+    </message>
+    <message>
+        <source>Camera Timings</source>
+        <translation>Kamerazeiten</translation>
+    </message>
+    <message>
+        <source>Preshoot time</source>
+        <translation>Vorauslösezeit</translation>
+    </message>
+    <message>
+        <source>Exposure time</source>
+        <translation>Belichtungszeit</translation>
+    </message>
+    <message>
+        <source>Recover time</source>
+        <translation>Erholzeit</translation>
+    </message>
+    <message>
+        <source>Additional Tweaks</source>
+        <translation>Zusätzliche Einstellungen</translation>
+    </message>
+    <message>
+        <source>Horizontal speed</source>
+        <translation>Horiz. Geschwindigkeit</translation>
+    </message>
+    <message>
+        <source>Vertical speed</source>
+        <translation>Vertik. Geschwindigkeit</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageHZ</name>
+    <message>
+        <source>H</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>Optimize tile count</source>
+        <translation>Bildanzahl optimieren</translation>
+    </message>
+    <message>
+        <source>Quickshot</source>
+        <translation>Schnellschussmodus</translation>
+    </message>
+    <message>
+        <source>Meander</source>
+        <translation>Mäandern</translation>
+    </message>
+    <message>
+        <source>Horizontal field of vision</source>
+        <translation>Horizontales Aufnahmefeld</translation>
+    </message>
+    <message>
+        <source>Tile  count</source>
+        <translation>Anzahl d. Haltepunkte</translation>
+    </message>
+    <message>
+        <source>Twisting limitation</source>
+        <translation>Verdrehlimit</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageLaser</name>
+    <message>
+        <source>Disto</source>
+        <translation>Disto</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageMain</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageRemote</name>
+    <message>
+        <source>Man</source>
+        <translation>Man</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageVZ</name>
+    <message>
+        <source>V</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Twistermode</source>
+        <translation>Twistermodus</translation>
+    </message>
+    <message>
+        <source>Upper angle border</source>
+        <translation>Oberere Winkelbegrenzung</translation>
+    </message>
+    <message>
+        <source>Lower angle border</source>
+        <translation>Untere Winkelbegrenzung</translation>
+    </message>
+    <message>
+        <source>Stopover count</source>
+        <translation>Anzahl d. Haltepunkte</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageZoom</name>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+</context>
+<context>
+    <name>CVantorModularApp</name>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be kept as %2: %3</source>
+        <translation>%1 kann nicht als %2 aufbewahrt werden: %3</translation>
+    </message>
+    <message>
+        <source>%1 cannot be replaced: %2</source>
+        <translation>%1 kann nicht ersetzt werden: %2</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be read: %2. The program goes on with the default settings.</source>
+        <translation>Die Einstellungsdatei %1 kann nicht gelesen werden: %2. Das Programm arbeitet mit den Standardeinstellungen weiter.</translation>
+    </message>
+    <message>
+        <source>The edition name &quot;%1&quot; is no file name; it is taken as none.</source>
+        <translation>Der Editionsname &quot;%1&quot; ist kein Dateiname; er wird ignoriert.</translation>
+    </message>
+    <message>
+        <source>The assembly file %1 cannot be read: %2</source>
+        <translation>Die Aufbaudatei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The script file %1 cannot be read: %2. The program starts with an empty script.</source>
+        <translation>Die Skriptdatei %1 kann nicht gelesen werden: %2. Das Programm beginnt mit einem leeren Skript.</translation>
+    </message>
+    <message>
+        <source>The script was not saved. %1</source>
+        <translation>Das Skript wurde nicht gespeichert. %1</translation>
+    </message>
+    <message>
+        <source>The settings were not saved. %1</source>
+        <translation>Die Einstellungen wurden nicht gespeichert. %1</translation>
+    </message>
+</context>
+<context>
+    <name>VantorStrings</name>
+    <message>
+        <source>Searching for VANTORmodular...</source>
+        <extracomment>201</extracomment>
+        <translation>Suche nach VANTORmodular...</translation>
+    </message>
+    <message>
+        <source>Initialization failed</source>
+        <extracomment>202</extracomment>
+        <translation>Initialisierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Initialization successfully completed.</source>
+        <extracomment>203</extracomment>
+        <translation>Initialisierung erfolgreich abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>Last used configuration</source>
+        <extracomment>204</extracomment>
+        <translation>Zuletzt verwendete Konfiguration</translation>
+    </message>
+    <message>
+        <source>Recording started</source>
+        <extracomment>205</extracomment>
+        <translation>Aufnahme gestartet</translation>
+    </message>
+    <message>
+        <source>Recording paused</source>
+        <extracomment>206</extracomment>
+        <translation>Aufnahme angehalten</translation>
+    </message>
+    <message>
+        <source>Unknown operation</source>
+        <extracomment>207</extracomment>
+        <translation>Unbekannte Operation</translation>
+    </message>
+    <message>
+        <source>Moving horizontal to</source>
+        <extracomment>208</extracomment>
+        <translation>Horizontal fahren nach</translation>
+    </message>
+    <message>
+        <source>Moving vertical to</source>
+        <extracomment>209</extracomment>
+        <translation>Vertikal fahren nach</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <extracomment>210</extracomment>
+        <translation>Warten...</translation>
+    </message>
+    <message>
+        <source>Waiting on camera</source>
+        <extracomment>211</extracomment>
+        <translation>Warten auf die Kamera</translation>
+    </message>
+    <message>
+        <source>Preshot</source>
+        <extracomment>212</extracomment>
+        <translation>Vorauslösung</translation>
+    </message>
+    <message>
+        <source>Shot</source>
+        <extracomment>213</extracomment>
+        <translation>Auslösung</translation>
+    </message>
+    <message>
+        <source>Release</source>
+        <extracomment>214</extracomment>
+        <translation>Freigabe</translation>
+    </message>
+    <message>
+        <source>Recording successfully finished</source>
+        <extracomment>215</extracomment>
+        <translation>Aufnahme erfolgreich beendet</translation>
+    </message>
+    <message>
+        <source>Recording is being interrupted</source>
+        <extracomment>216</extracomment>
+        <translation>Aufnahme wird unterbrochen</translation>
+    </message>
+    <message>
+        <source>Recording is being canceled</source>
+        <extracomment>217</extracomment>
+        <translation>Aufnahme wird abgebrochen</translation>
+    </message>
+    <message>
+        <source>This file already exists. Do you want to overwrite it ?</source>
+        <extracomment>218 (the extension of script and profile files; not translated) 219</extracomment>
+        <translation>Diese Datei existiert bereits. Wollen Sie sie überschreiben?</translation>
+    </message>
+    <message>
+        <source>The specified file could not be opened.</source>
+        <extracomment>220</extracomment>
+        <translation>Die angegebene Datei konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Computation in progress... please wait</source>
+        <extracomment>221</extracomment>
+        <translation>Berechnung läuft... bitte warten</translation>
+    </message>
+    <message>
+        <source>Profilefile (*.txt)|*.txt||</source>
+        <extracomment>222</extracomment>
+        <translation>Profildatei (*.txt)|*.txt||</translation>
+    </message>
+    <message>
+        <source>VANTORmodular 1.0
+Control of modular motorised panoramic heads</source>
+        <extracomment>223</extracomment>
+        <translation>VANTORmodular 1.0
+Steuerung modularer motorisierter Panoramaköpfe</translation>
+    </message>
+    <message>
+        <source>Hibernating the recording...</source>
+        <extracomment>224</extracomment>
+        <translation>Aufnahme wird eingefroren...</translation>
+    </message>
+    <message>
+        <source>Resuming from hibernation...</source>
+        <extracomment>225</extracomment>
+        <translation>Fortsetzen nach dem Einfrieren...</translation>
+    </message>
+    <message>
+        <source>Going back to:</source>
+        <extracomment>226</extracomment>
+        <translation>Zurück zu:</translation>
+    </message>
+    <message>
+        <source>Parking the drives...</source>
+        <extracomment>227</extracomment>
+        <translation>Antriebe werden geparkt...</translation>
+    </message>
+    <message>
+        <source>Reference run...</source>
+        <extracomment>228</extracomment>
+        <translation>Referenzfahrt...</translation>
+    </message>
+    <message>
+        <source>Moving drive %d to %.02f°</source>
+        <extracomment>229</extracomment>
+        <translation>Antrieb %d fährt nach %.02f°</translation>
+    </message>
+    <message>
+        <source>Moving zoom to </source>
+        <extracomment>230</extracomment>
+        <translation>Zoom fahren nach </translation>
+    </message>
+    <message>
+        <source>Set Iris to </source>
+        <extracomment>231 (the extension of lens files; not translated) 232</extracomment>
+        <translation>Blende setzen auf </translation>
+    </message>
+    <message>
+        <source>Set Lensfocus to </source>
+        <extracomment>233</extracomment>
+        <translation>Fokus setzen auf </translation>
+    </message>
+    <message>
+        <source><byte value="xd"/>
+Stepwidth: %.02lf°</source>
+        <extracomment>234</extracomment>
+        <translation><byte value="xd"/>
+Schrittweite: %.02lf°</translation>
+    </message>
+    <message>
+        <source>Focal Length for full frame (10%% Overl.):<byte value="xd"/>
+Portrait:	f &lt; %d mm<byte value="xd"/>
+Landscape: 	f &lt; %d mm</source>
+        <extracomment>235</extracomment>
+        <translation>Brennweite für Vollformat (10%% Überl.):<byte value="xd"/>
+Hochformat:	f &lt; %d mm<byte value="xd"/>
+Querformat: 	f &lt; %d mm</translation>
+    </message>
+    <message>
+        <source>Line stops: %s<byte value="xd"/>
+</source>
+        <extracomment>236</extracomment>
+        <translation>Zeilen: %s<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>Preparing synchronous Preshot</source>
+        <extracomment>237</extracomment>
+        <translation>Synchrone Vorauslösung wird vorbereitet</translation>
+    </message>
+    <message>
+        <source>Preparing synchronous Shot</source>
+        <extracomment>238</extracomment>
+        <translation>Synchrone Auslösung wird vorbereitet</translation>
+    </message>
+    <message>
+        <source>The operation is not supported.</source>
+        <extracomment>239</extracomment>
+        <translation>Die Operation wird nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Programming H-Sync signal</source>
+        <extracomment>240</extracomment>
+        <translation>H-Sync-Signal wird programmiert</translation>
+    </message>
+    <message>
+        <source>Doing quickshot...</source>
+        <extracomment>241</extracomment>
+        <translation>Schnellschuss...</translation>
+    </message>
+    <message>
+        <source>Direct Datatransfer</source>
+        <extracomment>242</extracomment>
+        <translation>Direkte Datenübertragung</translation>
+    </message>
+    <message>
+        <source>Doing Twister...</source>
+        <extracomment>243</extracomment>
+        <translation>Twister...</translation>
+    </message>
+    <message>
+        <source>Stop&apos;n&apos;Go</source>
+        <extracomment>244</extracomment>
+        <translation>Einzelschritt</translation>
+    </message>
+    <message>
+        <source>Script %s loaded</source>
+        <extracomment>245</extracomment>
+        <translation>Skript %s geladen</translation>
+    </message>
+    <message>
+        <source>Script %s contains errors</source>
+        <extracomment>246</extracomment>
+        <translation>Skript %s enthält Fehler</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <extracomment>247</extracomment>
+        <translation>Manuell</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,425 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru">
+<context>
+    <name>CEditionSelectDlg</name>
+    <message>
+        <source>Devicetype</source>
+        <translation>Тип устройства</translation>
+    </message>
+    <message>
+        <source>Please select your connected type of device below:</source>
+        <translation>Выберите ниже тип подключённого устройства:</translation>
+    </message>
+    <message>
+        <source>Do not ask again</source>
+        <translation>Больше не спрашивать</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageAdd</name>
+    <message>
+        <source>Add</source>
+        <translation>Доп.</translation>
+    </message>
+    <message>
+        <source>Repetitions</source>
+        <translation>Повторения</translation>
+    </message>
+    <message>
+        <source>Bracketing</source>
+        <translation>Брекетинг</translation>
+    </message>
+    <message>
+        <source>Camera Timings</source>
+        <translation>Времена камеры</translation>
+    </message>
+    <message>
+        <source>Preshoot time</source>
+        <translation>Время предспуска</translation>
+    </message>
+    <message>
+        <source>Exposure time</source>
+        <translation>Время экспозиции</translation>
+    </message>
+    <message>
+        <source>Recover time</source>
+        <translation>Время восстановления</translation>
+    </message>
+    <message>
+        <source>Additional Tweaks</source>
+        <translation>Дополнительные настройки</translation>
+    </message>
+    <message>
+        <source>Horizontal speed</source>
+        <translation>Гориз. скорость</translation>
+    </message>
+    <message>
+        <source>Vertical speed</source>
+        <translation>Верт. скорость</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageHZ</name>
+    <message>
+        <source>H</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>Optimize tile count</source>
+        <translation>Оптимизировать число кадров</translation>
+    </message>
+    <message>
+        <source>Quickshot</source>
+        <translation>Быстрая съёмка</translation>
+    </message>
+    <message>
+        <source>Meander</source>
+        <translation>Меандр</translation>
+    </message>
+    <message>
+        <source>Horizontal field of vision</source>
+        <translation>Горизонтальное поле</translation>
+    </message>
+    <message>
+        <source>Tile  count</source>
+        <translation>Число остановок</translation>
+    </message>
+    <message>
+        <source>Twisting limitation</source>
+        <translation>Предел поворота</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageLaser</name>
+    <message>
+        <source>Disto</source>
+        <translation>Дальн.</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageMain</name>
+    <message>
+        <source>Auto</source>
+        <translation>Авто</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageRemote</name>
+    <message>
+        <source>Man</source>
+        <translation>Ручн.</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageVZ</name>
+    <message>
+        <source>V</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Twistermode</source>
+        <translation>Режим твистера</translation>
+    </message>
+    <message>
+        <source>Upper angle border</source>
+        <translation>Верхняя граница угла</translation>
+    </message>
+    <message>
+        <source>Lower angle border</source>
+        <translation>Нижняя граница угла</translation>
+    </message>
+    <message>
+        <source>Stopover count</source>
+        <translation>Число остановок</translation>
+    </message>
+</context>
+<context>
+    <name>CPropPageZoom</name>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+</context>
+<context>
+    <name>CVantorModularApp</name>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>Невозможно создать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>Невозможно записать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be kept as %2: %3</source>
+        <translation>Невозможно сохранить %1 как %2: %3</translation>
+    </message>
+    <message>
+        <source>%1 cannot be replaced: %2</source>
+        <translation>Невозможно заменить %1: %2</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be read: %2. The program goes on with the default settings.</source>
+        <translation>Невозможно прочитать файл настроек %1: %2. Программа продолжает работу с настройками по умолчанию.</translation>
+    </message>
+    <message>
+        <source>The edition name &quot;%1&quot; is no file name; it is taken as none.</source>
+        <translation>Имя редакции &quot;%1&quot; не является именем файла и не используется.</translation>
+    </message>
+    <message>
+        <source>The assembly file %1 cannot be read: %2</source>
+        <translation>Невозможно прочитать файл сборки %1: %2</translation>
+    </message>
+    <message>
+        <source>The script file %1 cannot be read: %2. The program starts with an empty script.</source>
+        <translation>Невозможно прочитать файл сценария %1: %2. Программа начинает с пустым сценарием.</translation>
+    </message>
+    <message>
+        <source>The script was not saved. %1</source>
+        <translation>Сценарий не сохранён. %1</translation>
+    </message>
+    <message>
+        <source>The settings were not saved. %1</source>
+        <translation>Настройки не сохранены. %1</translation>
+    </message>
+</context>
+<context>
+    <name>VantorStrings</name>
+    <message>
+        <source>Searching for VANTORmodular...</source>
+        <extracomment>201</extracomment>
+        <translation>Поиск VANTORmodular...</translation>
+    </message>
+    <message>
+        <source>Initialization failed</source>
+        <extracomment>202</extracomment>
+        <translation>Ошибка инициализации</translation>
+    </message>
+    <message>
+        <source>Initialization successfully completed.</source>
+        <extracomment>203</extracomment>
+        <translation>Инициализация успешно завершена.</translation>
+    </message>
+    <message>
+        <source>Last used configuration</source>
+        <extracomment>204</extracomment>
+        <translation>Последняя конфигурация</translation>
+    </message>
+    <message>
+        <source>Recording started</source>
+        <extracomment>205</extracomment>
+        <translation>Съёмка начата</translation>
+    </message>
+    <message>
+        <source>Recording paused</source>
+        <extracomment>206</extracomment>
+        <translation>Съёмка приостановлена</translation>
+    </message>
+    <message>
+        <source>Unknown operation</source>
+        <extracomment>207</extracomment>
+        <translation>Неизвестная операция</translation>
+    </message>
+    <message>
+        <source>Moving horizontal to</source>
+        <extracomment>208</extracomment>
+        <translation>Горизонтальное движение к</translation>
+    </message>
+    <message>
+        <source>Moving vertical to</source>
+        <extracomment>209</extracomment>
+        <translation>Вертикальное движение к</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <extracomment>210</extracomment>
+        <translation>Ожидание...</translation>
+    </message>
+    <message>
+        <source>Waiting on camera</source>
+        <extracomment>211</extracomment>
+        <translation>Ожидание камеры</translation>
+    </message>
+    <message>
+        <source>Preshot</source>
+        <extracomment>212</extracomment>
+        <translation>Предспуск</translation>
+    </message>
+    <message>
+        <source>Shot</source>
+        <extracomment>213</extracomment>
+        <translation>Спуск</translation>
+    </message>
+    <message>
+        <source>Release</source>
+        <extracomment>214</extracomment>
+        <translation>Отпускание</translation>
+    </message>
+    <message>
+        <source>Recording successfully finished</source>
+        <extracomment>215</extracomment>
+        <translation>Съёмка успешно завершена</translation>
+    </message>
+    <message>
+        <source>Recording is being interrupted</source>
+        <extracomment>216</extracomment>
+        <translation>Съёмка прерывается</translation>
+    </message>
+    <message>
+        <source>Recording is being canceled</source>
+        <extracomment>217</extracomment>
+        <translation>Съёмка отменяется</translation>
+    </message>
+    <message>
+        <source>This file already exists. Do you want to overwrite it ?</source>
+        <extracomment>218 (the extension of script and profile files; not translated) 219</extracomment>
+        <translation>Этот файл уже существует. Перезаписать его?</translation>
+    </message>
+    <message>
+        <source>The specified file could not be opened.</source>
+        <extracomment>220</extracomment>
+        <translation>Не удалось открыть указанный файл.</translation>
+    </message>
+    <message>
+        <source>Computation in progress... please wait</source>
+        <extracomment>221</extracomment>
+        <translation>Идёт расчёт... подождите</translation>
+    </message>
+    <message>
+        <source>Profilefile (*.txt)|*.txt||</source>
+        <extracomment>222</extracomment>
+        <translation>Файл профиля (*.txt)|*.txt||</translation>
+    </message>
+    <message>
+        <source>VANTORmodular 1.0
+Control of modular motorised panoramic heads</source>
+        <extracomment>223</extracomment>
+        <translation>VANTORmodular 1.0
+Управление модульными моторизованными панорамными головками</translation>
+    </message>
+    <message>
+        <source>Hibernating the recording...</source>
+        <extracomment>224</extracomment>
+        <translation>Съёмка замораживается...</translation>
+    </message>
+    <message>
+        <source>Resuming from hibernation...</source>
+        <extracomment>225</extracomment>
+        <translation>Продолжение после заморозки...</translation>
+    </message>
+    <message>
+        <source>Going back to:</source>
+        <extracomment>226</extracomment>
+        <translation>Возврат к:</translation>
+    </message>
+    <message>
+        <source>Parking the drives...</source>
+        <extracomment>227</extracomment>
+        <translation>Парковка приводов...</translation>
+    </message>
+    <message>
+        <source>Reference run...</source>
+        <extracomment>228</extracomment>
+        <translation>Поиск нулевой точки...</translation>
+    </message>
+    <message>
+        <source>Moving drive %d to %.02f°</source>
+        <extracomment>229</extracomment>
+        <translation>Привод %d движется к %.02f°</translation>
+    </message>
+    <message>
+        <source>Moving zoom to </source>
+        <extracomment>230</extracomment>
+        <translation>Зум движется к </translation>
+    </message>
+    <message>
+        <source>Set Iris to </source>
+        <extracomment>231 (the extension of lens files; not translated) 232</extracomment>
+        <translation>Диафрагма: </translation>
+    </message>
+    <message>
+        <source>Set Lensfocus to </source>
+        <extracomment>233</extracomment>
+        <translation>Фокус: </translation>
+    </message>
+    <message>
+        <source><byte value="xd"/>
+Stepwidth: %.02lf°</source>
+        <extracomment>234</extracomment>
+        <translation><byte value="xd"/>
+Шаг: %.02lf°</translation>
+    </message>
+    <message>
+        <source>Focal Length for full frame (10%% Overl.):<byte value="xd"/>
+Portrait:	f &lt; %d mm<byte value="xd"/>
+Landscape: 	f &lt; %d mm</source>
+        <extracomment>235</extracomment>
+        <translation>Фокусное расстояние для полного кадра (перекрытие 10%%):<byte value="xd"/>
+Портрет:	f &lt; %d мм<byte value="xd"/>
+Альбом: 	f &lt; %d мм</translation>
+    </message>
+    <message>
+        <source>Line stops: %s<byte value="xd"/>
+</source>
+        <extracomment>236</extracomment>
+        <translation>Ряды: %s<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>Preparing synchronous Preshot</source>
+        <extracomment>237</extracomment>
+        <translation>Подготовка синхронного предспуска</translation>
+    </message>
+    <message>
+        <source>Preparing synchronous Shot</source>
+        <extracomment>238</extracomment>
+        <translation>Подготовка синхронного спуска</translation>
+    </message>
+    <message>
+        <source>The operation is not supported.</source>
+        <extracomment>239</extracomment>
+        <translation>Операция не поддерживается.</translation>
+    </message>
+    <message>
+        <source>Programming H-Sync signal</source>
+        <extracomment>240</extracomment>
+        <translation>Программирование сигнала H-Sync</translation>
+    </message>
+    <message>
+        <source>Doing quickshot...</source>
+        <extracomment>241</extracomment>
+        <translation>Быстрая съёмка...</translation>
+    </message>
+    <message>
+        <source>Direct Datatransfer</source>
+        <extracomment>242</extracomment>
+        <translation>Прямая передача данных</translation>
+    </message>
+    <message>
+        <source>Doing Twister...</source>
+        <extracomment>243</extracomment>
+        <translation>Твистер...</translation>
+    </message>
+    <message>
+        <source>Stop&apos;n&apos;Go</source>
+        <extracomment>244</extracomment>
+        <translation>Пошагово</translation>
+    </message>
+    <message>
+        <source>Script %s loaded</source>
+        <extracomment>245</extracomment>
+        <translation>Сценарий %s загружен</translation>
+    </message>
+    <message>
+        <source>Script %s contains errors</source>
+        <extracomment>246</extracomment>
+        <translation>Сценарий %s содержит ошибки</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <extracomment>247</extracomment>
+        <translation>Вручную</translation>
+    </message>
+</context>
+</TS>
