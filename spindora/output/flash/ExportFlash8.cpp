@@ -41,8 +41,9 @@ constexpr int maximumPictureSide = 65535;
 class Flash8Writer {
     Q_DECLARE_TR_FUNCTIONS(Flash8Writer)
 public:
-    Flash8Writer(TwObjectProject* project, RtvConfigObjectOutputFlash* item, TwProgress* progress)
-        : project(project), item(item), progress(progress)
+    Flash8Writer(const QString& templateFile, TwObjectProject* project, RtvConfigObjectOutputFlash* item,
+                 TwProgress* progress)
+        : templateFile(templateFile), project(project), item(item), progress(progress)
     {
     }
 
@@ -62,6 +63,7 @@ private:
     bool addFrames();
     bool addHotspots();
 
+    QString templateFile;
     TwObjectProject* project;
     RtvConfigObjectOutputFlash* item;
     TwProgress* progress;
@@ -387,8 +389,9 @@ int Flash8Writer::run()
     }
     if (!computeSizes())
         return -1;
-    if (!movie.load(QString::fromLatin1(templateMovie))) {
-        fail(tr("The Flash 8 template movie cannot be read: %1").arg(movie.errorString()));
+    if (!movie.load(templateFile)) {
+        fail(tr("The Flash 8 template movie \"%1\" cannot be read: %2")
+                 .arg(QDir::toNativeSeparators(templateFile), movie.errorString()));
         return -1;
     }
     // Both markers are checked before anything is taken out, so a template without them is refused
@@ -447,7 +450,13 @@ int Flash8Writer::run()
 
 int exportFlash8(TwObjectProject* project, RtvConfigObjectOutputFlash* item, TwProgress* progress, QString* error)
 {
-    Flash8Writer writer(project, item, progress);
+    return exportFlash8WithTemplate(QString::fromLatin1(templateMovie), project, item, progress, error);
+}
+
+int exportFlash8WithTemplate(const QString& templateFile, TwObjectProject* project, RtvConfigObjectOutputFlash* item,
+                             TwProgress* progress, QString* error)
+{
+    Flash8Writer writer(templateFile, project, item, progress);
     const int result = writer.run();
     if (error)
         *error = writer.error;

@@ -21,3 +21,7 @@ class TwProgress;
 // and the error is reported through progress (which may be null).
 int exportFlash8(TwObjectProject* project, RtvConfigObjectOutputFlash* item, TwProgress* progress,
                  QString* error = nullptr);
+// The same built from another template movie, which must hold the exports "pre_dummy.png" and
+// "dummy.png" in its first and second frame.
+int exportFlash8WithTemplate(const QString& templateFile, TwObjectProject* project, RtvConfigObjectOutputFlash* item,
+                             TwProgress* progress, QString* error = nullptr);

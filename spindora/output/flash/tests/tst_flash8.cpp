@@ -214,6 +214,10 @@ void TestFlash8::failures_data()
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("outputFile");
     QTest::addColumn<QString>("message");
+    QTest::newRow("missing template") << QString() << QStringLiteral("out/movie.swf") << QStringLiteral("cannot be read");
+    QTest::newRow("foreign template") << QString() << QStringLiteral("out/movie.swf") << QStringLiteral("cannot be read");
+    QTest::newRow("template without markers") << QString() << QStringLiteral("out/movie.swf")
+                                              << QStringLiteral("marker pictures");
     QTest::newRow("window width 0") << QStringLiteral("output:windowwidth=0") << QStringLiteral("out/movie.swf")
                                     << QStringLiteral("window");
     QTest::newRow("crop of width 0") << QStringLiteral("crop:enable=1;crop:width=0;crop:height=30")
@@ -246,9 +250,18 @@ void TestFlash8::failures()
     blocker.close();
     QVERIFY(QDir().mkpath(folder.path(QStringLiteral("taken/movie.swf"))));
 
+    // Other templates: none, a project file, and the Flash 9/10 template, which has no markers.
+    QString templateFile = QStringLiteral(":/resources/flashtemplates/object8_empty.swf");
+    if (QTest::currentDataTag() == QLatin1String("missing template"))
+        templateFile = folder.path(QStringLiteral("nowhere.swf"));
+    else if (QTest::currentDataTag() == QLatin1String("foreign template"))
+        templateFile = folder.path(QStringLiteral("p.rtvr"));
+    else if (QTest::currentDataTag() == QLatin1String("template without markers"))
+        templateFile = QStringLiteral(":/resources/flashtemplates/object10_empty.swf");
+
     RecordingProgress progress;
     QString error;
-    QCOMPARE(exportFlash8(project.get(), flash, &progress, &error), -1);
+    QCOMPARE(exportFlash8WithTemplate(templateFile, project.get(), flash, &progress, &error), -1);
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY(progress.errors.contains(error));
     QVERIFY(!QFileInfo(folder.path(outputFile)).isFile());
