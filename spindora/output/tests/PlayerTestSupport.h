@@ -55,6 +55,9 @@ struct ProjectSpec {
     // Raw children of "hotspots" (the hotspot items) and of the image processing's "transform".
     QString hotspotsXml;
     QString transformXml;
+    // The output item's element ("htmlcss", "flash") and its file.
+    QString outputTag = QStringLiteral("htmlcss");
+    QString outputFile = QStringLiteral("out/movie.xml");
 };
 
 // The elements "<key>value</key>" of one node's settings.
@@ -107,7 +110,7 @@ public:
             QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>%1</columns><rows>%2</rows>"
                            "<states>%3</states></input><control>%4</control><userdata>%5</userdata>"
                            "<imageprocessing><crop>%6</crop><transform>%7</transform></imageprocessing>"
-                           "<output><htmlcss><filename>out/movie.xml</filename>%8</htmlcss></output>"
+                           "<output>%8</output>"
                            "<hotspots>%9</hotspots></object></rotavueconfig>")
                 .arg(spec.columns)
                 .arg(spec.rows)
@@ -115,7 +118,9 @@ public:
                 .arg(settingElements(spec.settings, QStringLiteral("control")),
                      settingElements(spec.settings, QStringLiteral("userdata")),
                      settingElements(spec.settings, QStringLiteral("crop")), spec.transformXml,
-                     settingElements(spec.settings, QStringLiteral("output")),
+                     QStringLiteral("<%1><filename>%2</filename>").arg(spec.outputTag, spec.outputFile.toHtmlEscaped()) +
+                         settingElements(spec.settings, QStringLiteral("output")) +
+                         QStringLiteral("</%1>").arg(spec.outputTag),
                      settingElements(spec.settings, QStringLiteral("hotspots")) + spec.hotspotsXml);
         QFile file(path(QStringLiteral("p.rtvr")));
         if (!file.open(QIODevice::WriteOnly) || file.write(xml.toUtf8()) < 0)
@@ -135,7 +140,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The HTML5 output item of a test project.
+// The output item of a test project (HTML5 unless the spec says otherwise).
 inline RtvConfigObjectOutputPlayer* outputOf(const TwObjectProject* project)
 {
     return qobject_cast<RtvConfigObjectOutputPlayer*>(project->configuration()->output->items.value(0));

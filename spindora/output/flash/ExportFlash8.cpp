@@ -1,0 +1,464 @@
+#include "spindora/output/flash/ExportFlash8.h"
+
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectControl.h"
+#include "spindora/core/RtvConfigObjectHotspots.h"
+#include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/core/RtvConfigObjectUserdata.h"
+#include "spindora/core/TwProgress.h"
+#include "spindora/image/TwImage.h"
+#include "spindora/output/TwImageEncoding.h"
+#include "spindora/output/flash/FlashLogging.h"
+#include "spindora/output/swf/SwfFile.h"
+#include "spindora/output/swf/SwfTagBuilders.h"
+#include "spindora/project/TwObjectImage.h"
+#include "spindora/project/TwObjectProject.h"
+#include "spindora/project/TwOutputEncoding.h"
+#include "spindora/skin/SkinTextHelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+const char* const templateMovie = ":/resources/flashtemplates/object8_empty.swf";
+// Character id of the loading picture; the frame and hotspot pictures count from firstId.
+constexpr int loadingPictureId = 98;
+constexpr int firstId = 100;
+// The player's grid orders hold this many entries at most.
+constexpr int maximumGridSide = 10000;
+// A bitmap record holds sides up to this many pixels.
+constexpr int maximumPictureSide = 65535;
+
+class Flash8Writer {
+    Q_DECLARE_TR_FUNCTIONS(Flash8Writer)
+public:
+    Flash8Writer(const QString& templateFile, TwObjectProject* project, RtvConfigObjectOutputFlash* item,
+                 TwProgress* progress)
+        : templateFile(templateFile), project(project), item(item), progress(progress)
+    {
+    }
+
+    int run();
+    QString error;
+
+private:
+    bool fail(const QString& message);
+    bool computeSizes();
+    bool set(const QByteArray& name, const QString& value);
+    void set(const QByteArray& name, int value) { actions += actionSetVariable(name, value); }
+    void set(const QByteArray& name, float value) { actions += actionSetVariable(name, value); }
+    void set(const QByteArray& name, bool value) { actions += actionSetVariable(name, value); }
+    bool push(const QString& text);
+    bool composeActions();
+    bool addLoadingPicture();
+    bool addFrames();
+    bool addHotspots();
+
+    QString templateFile;
+    TwObjectProject* project;
+    RtvConfigObjectOutputFlash* item;
+    TwProgress* progress;
+    SwfFile movie;
+    QByteArray actions;
+    int insertAt = 0;
+    int nextId = firstId;
+    int outWidth = 0;
+    int outHeight = 0;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    float ratio = 1.0f;
+    int startColumn = 0;
+    int startRow = 0;
+};
+
+// Indices 0 to count - 1, nearest to start first; equal distances keep the lower index first.
+std::vector<int> orderByDistance(int count, int start)
+{
+    std::vector<int> order(size_t(std::max(count, 0)));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [start](int a, int b) { return std::abs(a - start) < std::abs(b - start); });
+    return order;
+}
+
+// The colour value of a hotspot picture's pixel is its palette index.
+void setGreyPalette(QImage& image)
+{
+    QVector<QRgb> table(256);
+    for (int k = 0; k < 256; ++k)
+        table[k] = qRgb(k, k, k);
+    image.setColorTable(table);
+}
+
+int alphaPercent(const QColor& colour)
+{
+    return colour.alpha() * 100 / 255;
+}
+
+bool Flash8Writer::fail(const QString& message)
+{
+    if (error.isEmpty()) {
+        error = message;
+        qCDebug(lcFlash, "Flash 8 export failed: %s", qPrintable(message));
+        if (progress)
+            progress->error(message);
+    }
+    return false;
+}
+
+bool Flash8Writer::set(const QByteArray& name, const QString& value)
+{
+    const QByteArray record = actionSetVariable(name, value);
+    if (record.isEmpty())
+        return fail(tr("The text of \"%1\" is too long for a Flash 8 movie.").arg(QString::fromLatin1(name)));
+    actions += record;
+    return true;
+}
+
+bool Flash8Writer::push(const QString& text)
+{
+    const QByteArray record = actionPushString(text);
+    if (record.isEmpty())
+        return fail(tr("The text \"%1\" is too long for a Flash 8 movie.").arg(text.left(80)));
+    actions += record;
+    return true;
+}
+
+bool Flash8Writer::computeSizes()
+{
+    const QSize output = project->outputSize(true);
+    outWidth = output.width();
+    outHeight = output.height();
+    if (outWidth <= 0 || outHeight <= 0)
+        return fail(tr("The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a "
+                       "crop of at least 1 x 1 pixels when cropping is on.")
+                        .arg(outWidth)
+                        .arg(outHeight));
+    qint64 window[2] = {item->getInt("windowwidth", 640), item->getInt("windowheight", 480)};
+    // The window takes the pictures' aspect ratio, as in the other outputs.
+    if (item->keepWindowAspectRatio())
+        window[1] = window[0] * outHeight / outWidth;
+    if (window[0] <= 0 || window[1] <= 0 || window[0] > maximumPictureSide || window[1] > maximumPictureSide)
+        return fail(tr("The player window of %1 x %2 pixels cannot be made. Set a window width and height of at "
+                       "least 1 pixel; with the aspect ratio kept, the width must give a height of at least 1 "
+                       "pixel.")
+                        .arg(window[0])
+                        .arg(window[1]));
+    windowWidth = int(window[0]);
+    windowHeight = int(window[1]);
+
+    double frame[2] = {double(windowWidth), double(windowHeight)};
+    const int tileWidth = item->getInt("tilewidth", 0);
+    if (item->getInt("tilewidthauto", 1) == 0 && tileWidth >= 1) {
+        frame[0] = tileWidth;
+        frame[1] = double(qint64(tileWidth) * outHeight / outWidth);
+    } else {
+        if (item->getInt("allowzoom", 0) != 0) {
+            const double zoom = item->getDouble("zoommax", 2.0);
+            frame[0] = std::floor(zoom * windowWidth);
+            frame[1] = std::floor(zoom * windowHeight);
+        }
+        if (outWidth < frame[0]) {
+            frame[0] = outWidth;
+            frame[1] = outHeight;
+        }
+    }
+    if (!(frame[0] >= 1 && frame[1] >= 1 && frame[0] <= maximumPictureSide && frame[1] <= maximumPictureSide))
+        return fail(tr("Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives "
+                       "frames of at least 1 x 1 pixels.")
+                        .arg(frame[0], 0, 'g', 6)
+                        .arg(frame[1], 0, 'g', 6));
+    frameWidth = int(frame[0]);
+    frameHeight = int(frame[1]);
+    ratio = float(windowWidth) / float(frameWidth);
+    return true;
+}
+
+bool Flash8Writer::addLoadingPicture()
+{
+    const QString name = item->loading->image->filename();
+    const QString path = project->absoluteFilePath(name, true);
+    QImage picture(path);
+    if (picture.isNull())
+        return fail(tr("The loading picture \"%1\" cannot be read.").arg(QDir::toNativeSeparators(path)));
+    if (!movie.insertExportedLossless(insertAt, loadingPictureId, picture, "preloadimage"))
+        return fail(tr("The loading picture \"%1\" is too large for a Flash 8 movie.")
+                        .arg(QDir::toNativeSeparators(path)));
+    insertAt += 2;
+    return true;
+}
+
+bool Flash8Writer::composeActions()
+{
+    const RtvConfigObject* config = project->configuration();
+    const RtvConfigObjectUserdata* userdata = config->userdata;
+    const RtvConfigObjectOutputFlashLoading* loading = item->loading;
+    const RtvConfigObjectControl* control = config->control;
+
+    if (!set("Main.title_string", QString()) || !set("Main.userdata_copyright", userdata->copyright()) ||
+        !set("Main.userdata_author", userdata->author()) || !set("Main.userdata_source", userdata->source()) ||
+        !set("Main.userdata_date", userdata->dateTime()) || !set("Main.userdata_title", userdata->title()) ||
+        !set("Main.userdata_comment", userdata->comment()) ||
+        !set("Main.userdata_description", userdata->description()) ||
+        !set("Main.userdata_information", userdata->information()))
+        return false;
+    set("pre_enabled", loading->getInt("enabled", 0) != 0);
+    const QColor backColor = loading->bar->backColor();
+    const QColor barColor = loading->bar->color();
+    set("pre_bar_bgcolor", int(backColor.rgb()));
+    set("pre_bar_bgalpha", alphaPercent(backColor));
+    set("pre_bar_color", int(barColor.rgb()));
+    set("pre_bar_alpha", alphaPercent(barColor));
+    set("pre_text_fmt.color", int(loading->text->color().rgb()));
+    set("pre_text_rect.left", loading->text->left());
+    set("pre_text_rect.top", loading->text->top());
+    set("pre_bar_rect.left", loading->bar->left());
+    set("pre_bar_rect.top", loading->bar->top());
+    set("pre_bar_rect.width", loading->bar->width());
+    set("pre_bar_rect.height", loading->bar->height());
+    if (!loading->image->filename().isEmpty()) {
+        set("pre_image", 1);
+        set("pre_imagex", loading->image->left());
+        set("pre_imagey", loading->image->top());
+        set("pre_image_anchor", loading->getInt("anchor", 0));
+    }
+
+    const int columns = project->columns();
+    const int rows = project->rows();
+    startColumn = control->getInt("startcolumn", 0);
+    if (startColumn >= columns)
+        startColumn = 0;
+    startRow = control->getInt("startrow", 0);
+    if (startRow >= rows)
+        startRow = 0;
+    set("obj.imgMaxX", columns);
+    set("obj.imgMaxY", rows);
+    set("obj.imgStartX", startColumn);
+    set("obj.imgStartY", startRow);
+    if (item->getInt("allowzoom", 0) != 0) {
+        set("obj.zoom", float(item->getDouble("zoomdefault", 1.0) * ratio * 100));
+        set("obj.zoomMin", float(ratio * 100));
+        set("obj.zoomMax", float(item->getDouble("zoommax", 2.0) * ratio * 100));
+        set("obj.centerX", float(-item->getDouble("centerx", 0.0)));
+        set("obj.centerY", float(-item->getDouble("centery", 0.0)));
+    }
+    set("obj.windowWidth", windowWidth);
+    set("obj.windowHeight", windowHeight);
+    set("obj.autoplay", item->autoPlay());
+    set("obj.wrapX", control->getInt("wraphorizontal", 1) != 0);
+    set("obj.wrapY", control->getInt("wrapvertical", 0) != 0);
+    set("obj.revX", control->getInt("reversehorizontal", 0) != 0);
+    set("obj.revY", control->getInt("reversevertical", 0) != 0);
+    set("obj.swapXY", control->getInt("swapverticalhorizontal", 0) != 0);
+    static const int controlIds[] = {1, 3, 2};
+    const int type = control->controlType();
+    set("obj.control", type >= 0 && type <= 2 ? controlIds[type] : 0);
+    // The speed field allows values at which 10 / (speed + 0.1) is no delay: the player needs one
+    // of at least a tick.
+    const double speed = std::clamp(item->getDouble("autoplayspeed", 1.0), 0.0, 100.0);
+    set("obj.autodelay", std::max(1, int(std::floor(10.0 / (speed + 0.1)))));
+
+    const QString controller = item->controllerFile();
+    if (!controller.isEmpty()) {
+        const int anchor = item->getInt("controlleranchor", 0);
+        actions += actionPushInt(item->getInt("controlleralpha", 100));
+        actions += actionPushInt((anchor % 3) * 3 + anchor / 3);
+        if (!push(controller))
+            return false;
+        actions += actionCallMethod("obj", "addController", 3);
+    }
+    const RtvConfigObjectHotspots* hotspots = config->hotspots;
+    if (hotspots->enabled()) {
+        for (const RtvConfigObjectHotspotItem* hotspot : hotspots->hotspots) {
+            if (hotspot->itemType() != 0)
+                continue;
+            if (!push(hotspot->target()) || !push(hotspot->url()) || !push(escapeXml(hotspot->title())))
+                return false;
+            actions += actionPushInt(hotspot->id().toInt());
+            actions += actionCallMethod("obj", "addQtHotspot", 4);
+        }
+        set("obj.hotspotGroups", hotspots->reuseType());
+    }
+    actions += char(0);
+    return true;
+}
+
+bool Flash8Writer::addFrames()
+{
+    const int columns = project->columns();
+    const int rows = project->rows();
+    const int quality = item->getInt("quality", 90);
+    if (progress)
+        progress->setText(QCoreApplication::translate("Export", "Adding Images"));
+    for (const int row : orderByDistance(rows, startRow)) {
+        for (const int column : orderByDistance(columns, startColumn)) {
+            if (progress) {
+                progress->increment();
+                if (progress->isCancelled())
+                    return fail(tr("The export was cancelled."));
+            }
+            const int index = project->indexOfImage(project->image(column, row, 0, 0));
+            std::unique_ptr<TwImage> picture(project->outputImage(index, frameWidth, frameHeight, nullptr));
+            if (!picture)
+                return fail(tr("The output picture of column %1, row %2 cannot be made: %3")
+                                .arg(column + 1)
+                                .arg(row + 1)
+                                .arg(project->errorString()));
+            const QByteArray jpeg = twImageToJpegData(picture.get(), quality);
+            picture.reset();
+            const QByteArray name = QStringLiteral("img_%1_%2").arg(row).arg(column).toLatin1();
+            if (jpeg.isEmpty() || !movie.insertExportedJpeg(insertAt, nextId, jpeg, name))
+                return fail(tr("The picture of column %1, row %2 cannot be put into the movie.")
+                                .arg(column + 1)
+                                .arg(row + 1));
+            ++nextId;
+            insertAt += 2;
+            movie.insertShowFrame(insertAt);
+            ++insertAt;
+        }
+    }
+    return true;
+}
+
+bool Flash8Writer::addHotspots()
+{
+    const int reuse = project->configuration()->hotspots->reuseType();
+    const int rows = (reuse & 0x20) ? 1 : project->rows();
+    const int columns = (reuse & 0x10) ? 1 : project->columns();
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const auto cell = project->image(column, row, 0, 0);
+            QImage picture;
+            if (cell) {
+                // The mask cut to the cell's crop, as the frames are.
+                std::unique_ptr<TwImage> mask(cell->processedHotspotImage(nullptr));
+                if (mask)
+                    picture = imageToMacPalette(mask->toQImage());
+            }
+            if (picture.isNull()) {
+                picture = QImage(frameWidth, frameHeight, QImage::Format_Indexed8);
+                setGreyPalette(picture);
+                picture.fill(0);
+            }
+            setGreyPalette(picture);
+            if (picture.size() != QSize(frameWidth, frameHeight))
+                picture = picture.scaled(frameWidth, frameHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            const QByteArray name = QStringLiteral("hs_%1_%2").arg(row).arg(column).toLatin1();
+            if (!movie.insertExportedLossless(insertAt, nextId, picture, name))
+                return fail(tr("The hotspot picture of column %1, row %2 cannot be put into the movie.")
+                                .arg(column + 1)
+                                .arg(row + 1));
+            ++nextId;
+            insertAt += 2;
+        }
+    }
+    return true;
+}
+
+int Flash8Writer::run()
+{
+    if (!project || !item || !project->configuration()) {
+        fail(tr("There is no project or output to export."));
+        return -1;
+    }
+    if (item->filename().trimmed().isEmpty()) {
+        fail(tr("The output has no file name."));
+        return -1;
+    }
+    const int columns = project->columns();
+    const int rows = project->rows();
+    if (progress) {
+        progress->setText(QCoreApplication::translate("Flash Export", "Create Flash output"));
+        progress->start();
+        progress->setMaximum(columns * rows * project->states() + 5);
+    }
+    if (columns > maximumGridSide || rows > maximumGridSide) {
+        fail(tr("A Flash 8 movie holds at most %1 columns and %1 rows.").arg(maximumGridSide));
+        return -1;
+    }
+    if (!computeSizes())
+        return -1;
+    if (!movie.load(templateFile)) {
+        fail(tr("The Flash 8 template movie \"%1\" cannot be read: %2")
+                 .arg(QDir::toNativeSeparators(templateFile), movie.errorString()));
+        return -1;
+    }
+    // Both markers are checked before anything is taken out, so a template without them is refused
+    // instead of having tags removed at the wrong places.
+    const int loadingMarker = movie.findExportedAsset("pre_dummy.png");
+    const int frameMarker = movie.findExportedAsset("dummy.png");
+    if (loadingMarker < 1 || frameMarker < 1 || frameMarker <= loadingMarker) {
+        qCDebug(lcFlash, "The Flash 8 template has no marker pictures (%d, %d)", loadingMarker, frameMarker);
+        fail(tr("The Flash 8 template movie lacks the marker pictures \"pre_dummy.png\" and \"dummy.png\"."));
+        return -1;
+    }
+
+    movie.tags.remove(loadingMarker);
+    insertAt = loadingMarker - 1;
+    if (!item->loading->image->filename().isEmpty() && !addLoadingPicture())
+        return -1;
+    if (!composeActions())
+        return -1;
+    SwfTag doAction;
+    doAction.code = SwfTag::DoAction;
+    doAction.body = actions;
+    movie.tags.insert(insertAt, doAction);
+
+    const int frameExport = movie.findExportedAsset("dummy.png");
+    movie.tags.remove(frameExport);
+    insertAt = frameExport - 1;
+    nextId = firstId;
+    if (!addFrames())
+        return -1;
+    if (project->configuration()->hotspots->enabled() && !addHotspots())
+        return -1;
+    movie.frameRate = item->getInt("framerate", 50) * 256;
+
+    const QString path = project->absoluteFilePath(item->filename(), true);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        fail(tr("The folder \"%1\" cannot be created.").arg(QDir::toNativeSeparators(folder)));
+        return -1;
+    }
+    qCDebug(lcFlash, "Save file: %s", qPrintable(path));
+    if (progress) {
+        progress->setText(QCoreApplication::translate("Flash Export", "Writing File"));
+        progress->increment();
+    }
+    if (!movie.save(path, true)) {
+        fail(tr("The Flash movie \"%1\" cannot be written: %2")
+                 .arg(QDir::toNativeSeparators(path), movie.errorString()));
+        return -1;
+    }
+    if (progress)
+        progress->finish();
+    return 0;
+}
+
+} // namespace
+
+int exportFlash8(TwObjectProject* project, RtvConfigObjectOutputFlash* item, TwProgress* progress, QString* error)
+{
+    return exportFlash8WithTemplate(QString::fromLatin1(templateMovie), project, item, progress, error);
+}
+
+int exportFlash8WithTemplate(const QString& templateFile, TwObjectProject* project, RtvConfigObjectOutputFlash* item,
+                             TwProgress* progress, QString* error)
+{
+    Flash8Writer writer(templateFile, project, item, progress);
+    const int result = writer.run();
+    if (error)
+        *error = writer.error;
+    return result;
+}

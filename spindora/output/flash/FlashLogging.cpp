@@ -1,0 +1,3 @@
+#include "spindora/output/flash/FlashLogging.h"
+
+Q_LOGGING_CATEGORY(lcFlash, "spindora.flash", QtInfoMsg)
