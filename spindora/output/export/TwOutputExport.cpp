@@ -3,6 +3,8 @@
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/output/export/ExportLogging.h"
+#include "spindora/output/flash/ExportFlash8.h"
+#include "spindora/output/flash/TwFlashAS3Object.h"
 #include "spindora/output/html5/TwHtmlObject.h"
 #include "spindora/output/template/HtmlTemplateOutput.h"
 #include "spindora/project/TwObjectProject.h"
@@ -63,16 +65,28 @@ int TwOutputExport::exportFlash(RtvConfigObjectOutputFlash* item, TwProgress* pr
         progress->setText(tr("Flash export"));
         progress->start();
     }
+    // The Flash 8 page gets no values from its writer; the 9/10 writer fills them.
+    QVariantMap formValues;
+    QString error;
+    int result = 0;
     if (item->version() == 8) {
-        fail(tr("The Flash 8 output is not available yet; nothing was written."), progress);
+        result = exportFlash8(m_project, item, progress, &error);
         // The controller goes beside the movie whatever the writer answered.
         copyFlashController(item);
     } else {
-        fail(tr("The Flash 9/10 output is not available yet; nothing was written."), progress);
+        result = exportFlashAS3(m_project, item, progress, &formValues, &error);
+    }
+    // The writers have reported their failure through progress already.
+    if (result != 0)
+        m_errorString = error;
+    if (result == 0) {
+        if (progress)
+            progress->setText(tr("HTML file"));
+        result = generateTemplateOutput(item, QStringLiteral("flash"), formValues, progress);
     }
     if (progress)
         progress->finish();
-    return NotAvailable;
+    return result;
 }
 
 void TwOutputExport::copyFlashController(RtvConfigObjectOutputFlash* item)

@@ -3,7 +3,7 @@
 // export and droplets call createOutput after the project was saved.
 //
 // Results: 0 on success; -1 for an item of no known kind, for an output whose writer is not
-// available yet (QuickTime VR, Flash) and for a cancel; a writer's non-zero result is passed on;
+// available yet (QuickTime VR) and for a cancel; a writer's non-zero result is passed on;
 // a template that cannot be found, read, run or written gives HtmlTemplateOutput::Failed. Every
 // failure is reported through the progress (TwProgress::error) and kept in errorString(); the GUI
 // shows it in a box titled "Template Error" or its own, a batch run logs it.

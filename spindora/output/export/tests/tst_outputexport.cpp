@@ -1,7 +1,7 @@
 // The export of output items: an HTML5 output with its page from a test template, the values
 // stored with the page over the writer's, a page switched off, templates that are a path, missing
-// or failing, the QuickTime VR and Flash outputs that are not available yet, the Flash 8
-// controller copied beside the movie, and items of no known kind.
+// or failing, the QuickTime VR output that is not available yet, Flash items going to the writer
+// of their version, the Flash 8 controller copied beside the movie, and items of no known kind.
 #include "PlayerTestSupport.h"
 
 #include "spindora/core/RtvConfigObjectOutput.h"
@@ -65,6 +65,8 @@ private slots:
     void templateFailures();
     void unavailableOutputs_data();
     void unavailableOutputs();
+    void flashOutputs_data();
+    void flashOutputs();
     void flash8Controller_data();
     void flash8Controller();
     void itemOfNoKnownKind();
@@ -224,9 +226,36 @@ void TestOutputExport::unavailableOutputs_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("QuickTime VR") << "qtvr" << 0 << "QuickTime export" << "QuickTime VR output is not available yet";
-    QTest::newRow("Flash 9") << "flash" << 9 << "Flash export" << "Flash 9/10 output is not available yet";
-    QTest::newRow("Flash 10") << "flash" << 10 << "Flash export" << "Flash 9/10 output is not available yet";
-    QTest::newRow("Flash 8") << "flash" << 8 << "Flash export" << "Flash 8 output is not available yet";
+}
+
+void TestOutputExport::flashOutputs_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("Flash 8") << 8;
+    QTest::newRow("Flash 9") << 9;
+    QTest::newRow("Flash 10") << 10;
+}
+
+// A Flash item goes to the writer of its version; the movie is written whole.
+void TestOutputExport::flashOutputs()
+{
+    QFETCH(int, version);
+
+    ProjectFolder folder;
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    auto* flash = addItem<RtvConfigObjectOutputFlash>(project.get(), QStringLiteral("flash"),
+                                                      QStringLiteral("movie.swf"));
+    flash->setVersion(version);
+    flash->html->setEnabled(false);
+    RecordingProgress progress;
+    TwOutputExport exporter(project.get());
+    QCOMPARE(exporter.createOutput(flash, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    QCOMPARE(progress.texts.value(0), QStringLiteral("Flash export"));
+    const QByteArray movie = readAll(folder.path(QStringLiteral("movie.swf")));
+    QVERIFY2(movie.startsWith("FWS") || movie.startsWith("CWS"), movie.left(8).constData());
+    QCOMPARE(int(quint8(movie.at(3))), version == 8 ? 8 : 10);
 }
 
 // Until their writers come, these outputs answer an error, never success, and write no page.
@@ -294,7 +323,8 @@ void TestOutputExport::flash8Controller()
     flash->setControllerFile(controller.replace(QLatin1String("SECRET"), m_shared.filePath("secret.swf")));
     if (!before.isEmpty())
         QVERIFY(writeBytes(folder.path(target), before));
-    QCOMPARE(TwOutputExport(project.get()).createOutput(flash, nullptr), int(TwOutputExport::NotAvailable));
+    // The copy does not depend on what the writer answered.
+    TwOutputExport(project.get()).createOutput(flash, nullptr);
     QCOMPARE(readAll(folder.path(target)), after);
     QCOMPARE(QFile::exists(folder.path(target)), !after.isEmpty());
 }
