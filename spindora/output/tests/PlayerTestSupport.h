@@ -55,6 +55,9 @@ struct ProjectSpec {
     // Raw children of "hotspots" (the hotspot items) and of the image processing's "transform".
     QString hotspotsXml;
     QString transformXml;
+    // The tag of the output item and its file name (the QuickTime VR tests use "qtvr").
+    QString outputTag = QStringLiteral("htmlcss");
+    QString outputFile = QStringLiteral("out/movie.xml");
 };
 
 // The elements "<key>value</key>" of one node's settings.
@@ -107,7 +110,7 @@ public:
             QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>%1</columns><rows>%2</rows>"
                            "<states>%3</states></input><control>%4</control><userdata>%5</userdata>"
                            "<imageprocessing><crop>%6</crop><transform>%7</transform></imageprocessing>"
-                           "<output><htmlcss><filename>out/movie.xml</filename>%8</htmlcss></output>"
+                           "<output><%10><filename>%11</filename>%8</%10></output>"
                            "<hotspots>%9</hotspots></object></rotavueconfig>")
                 .arg(spec.columns)
                 .arg(spec.rows)
@@ -116,7 +119,8 @@ public:
                      settingElements(spec.settings, QStringLiteral("userdata")),
                      settingElements(spec.settings, QStringLiteral("crop")), spec.transformXml,
                      settingElements(spec.settings, QStringLiteral("output")),
-                     settingElements(spec.settings, QStringLiteral("hotspots")) + spec.hotspotsXml);
+                     settingElements(spec.settings, QStringLiteral("hotspots")) + spec.hotspotsXml, spec.outputTag,
+                     spec.outputFile.toHtmlEscaped());
         QFile file(path(QStringLiteral("p.rtvr")));
         if (!file.open(QIODevice::WriteOnly) || file.write(xml.toUtf8()) < 0)
             return nullptr;
@@ -135,7 +139,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The HTML5 output item of a test project.
+// The output item of a test project (the HTML5 one unless the spec named another).
 inline RtvConfigObjectOutputPlayer* outputOf(const TwObjectProject* project)
 {
     return qobject_cast<RtvConfigObjectOutputPlayer*>(project->configuration()->output->items.value(0));
