@@ -31,11 +31,6 @@ constexpr int viewDuration = 60;
 // Larger frames or windows than this are refused (sizes are 16.16 fixed point in the track header).
 constexpr qint64 largestSide = 32767;
 
-QString exportText(const char* text)
-{
-    return QCoreApplication::translate("QuickTime Export", text);
-}
-
 void setProgressText(TwProgress* progress, const QString& text)
 {
     if (progress)
@@ -121,8 +116,10 @@ bool MovieBuilder::computeSizes()
     const qint64 pw = picture.width();
     const qint64 ph = picture.height();
     if (pw <= 0 || ph <= 0) {
-        refuse(exportText("The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a "
-                          "crop of at least 1 x 1 pixels when cropping is on.")
+        refuse(QCoreApplication::translate(
+                   "QuickTime Export",
+                   "The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop of at "
+                   "least 1 x 1 pixels when cropping is on.")
                    .arg(pw)
                    .arg(ph));
         return false;
@@ -131,9 +128,10 @@ bool MovieBuilder::computeSizes()
     if (m_output->keepWindowAspectRatio())
         window[1] = window[0] * ph / pw;
     if (window[0] <= 0 || window[1] <= 0 || window[0] > largestSide || window[1] > largestSide) {
-        refuse(exportText("The movie window of %1 x %2 pixels cannot be made. Set a window width and height of at "
-                          "least 1 pixel; with the aspect ratio kept, the width must give a height of at least 1 "
-                          "pixel.")
+        refuse(QCoreApplication::translate(
+                   "QuickTime Export",
+                   "The movie window of %1 x %2 pixels cannot be made. Set a window width and height of at least 1 "
+                   "pixel; with the aspect ratio kept, the width must give a height of at least 1 pixel.")
                    .arg(window[0])
                    .arg(window[1]));
         return false;
@@ -158,8 +156,10 @@ bool MovieBuilder::computeSizes()
         }
     }
     if (!(frame[0] >= 1 && frame[1] >= 1 && frame[0] <= largestSide && frame[1] <= largestSide)) {
-        refuse(exportText("Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives "
-                          "frames of at least 1 x 1 pixels.")
+        refuse(QCoreApplication::translate(
+                   "QuickTime Export",
+                   "Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames "
+                   "of at least 1 x 1 pixels.")
                    .arg(frame[0], 0, 'g', 6)
                    .arg(frame[1], 0, 'g', 6));
         return false;
@@ -188,16 +188,19 @@ bool MovieBuilder::assignHotspotIds()
         HotspotAtom atom;
         atom.item = item;
         if (ok && (value < 0 || value > qint64(0xFFFFFFFFu))) {
-            refuse(exportText("The hotspot \"%1\" has the id %2, which a QuickTime VR movie cannot hold. Give it a "
-                              "whole number from 1 to 4294967295.")
+            refuse(QCoreApplication::translate(
+                       "QuickTime Export",
+                       "The hotspot \"%1\" has the id %2, which a QuickTime VR movie cannot hold. Give it a whole "
+                       "number from 1 to 4294967295.")
                        .arg(item->title(), text));
             return false;
         }
         if (ok && value > 0) {
             atom.id = quint32(value);
             if (seen.contains(atom.id)) {
-                refuse(exportText("The hotspots \"%1\" and \"%2\" share the id %3. Give every hotspot an id of its "
-                                  "own.")
+                refuse(QCoreApplication::translate(
+                           "QuickTime Export",
+                           "The hotspots \"%1\" and \"%2\" share the id %3. Give every hotspot an id of its own.")
                            .arg(seen.value(atom.id), item->title())
                            .arg(atom.id));
                 return false;
@@ -211,7 +214,9 @@ bool MovieBuilder::assignHotspotIds()
     }
     for (int index : unnumbered) {
         if (largest == 0xFFFFFFFFu) {
-            refuse(exportText("The hotspot \"%1\" cannot get an id: every id is taken.")
+            refuse(QCoreApplication::translate(
+                       "QuickTime Export",
+                       "The hotspot \"%1\" cannot get an id: every id is taken.")
                        .arg(m_hotspots.at(index).item->title()));
             return false;
         }
@@ -519,7 +524,9 @@ bool MovieBuilder::addImageFrames(int trackId)
                     const TwObjectImagePtr cell = m_project->image(c, r, s, a);
                     const QByteArray frame = cell ? cell->cachedJpeg() : QByteArray();
                     if (frame.isEmpty()) {
-                        refuse(exportText("The picture of column %1, row %2, state %3 could not be made.")
+                        refuse(QCoreApplication::translate(
+                                   "QuickTime Export",
+                                   "The picture of column %1, row %2, state %3 could not be made.")
                                    .arg(c + 1)
                                    .arg(r + 1)
                                    .arg(s + 1));
@@ -580,7 +587,8 @@ bool MovieBuilder::addHotspotFrames(int trackId)
                             mask = QImage(m_frameWidth, m_frameHeight, QImage::Format_ARGB32);
                             mask.fill(qRgba(255, 255, 255, 255));
                         } else {
-                            mask = mask.scaled(m_frameWidth, m_frameHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                            mask = mask.scaled(m_frameWidth, m_frameHeight, Qt::IgnoreAspectRatio,
+                                               Qt::FastTransformation);
                         }
                         bytes = imageToPngDataKeepFormat(imageToMacPalette(mask));
                         encoded.insert(source, bytes);
@@ -604,7 +612,7 @@ int MovieBuilder::run()
     const int rows = m_project->rows();
     const int states = m_project->states();
     m_file.setTimeScale(timeScale);
-    setProgressText(m_progress, exportText("QuickTime Atoms"));
+    setProgressText(m_progress, QCoreApplication::translate("QuickTime Export", "QuickTime Atoms"));
     if (m_progress) {
         m_progress->start();
         m_progress->setMaximum(columns * rows * states + 6);
@@ -628,7 +636,7 @@ int MovieBuilder::run()
     qCDebug(lcQuickTime, "add object data sample");
     addObjectDataSample();
 
-    setProgressText(m_progress, exportText("QuickTime: Image Track"));
+    setProgressText(m_progress, QCoreApplication::translate("QuickTime Export", "QuickTime: Image Track"));
     if (m_progress)
         m_progress->increment();
     qCDebug(lcQuickTime, "Add Image Track");
@@ -638,7 +646,7 @@ int MovieBuilder::run()
         return m_stopped;
     int hotspotTrack = 0;
     if (hotspotsEnabled()) {
-        setProgressText(m_progress, exportText("QuickTime: Hotspot Track"));
+        setProgressText(m_progress, QCoreApplication::translate("QuickTime Export", "QuickTime: Hotspot Track"));
         if (m_progress)
             m_progress->increment();
         qCDebug(lcQuickTime, "Add Hotspot Track");
@@ -676,7 +684,7 @@ int MovieBuilder::run()
     const QString fileName = m_output->filename();
     const QString path = fileName.isEmpty() ? QString() : m_project->absoluteFilePath(fileName, true);
     qCDebug(lcQuickTime, "Save file: %s", qPrintable(path));
-    setProgressText(m_progress, exportText("QuickTime: Writing File"));
+    setProgressText(m_progress, QCoreApplication::translate("QuickTime Export", "QuickTime: Writing File"));
     if (m_progress) {
         m_progress->increment();
         // The last moment a cancel can keep the earlier file.
