@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <ctime>
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -273,14 +275,30 @@ void TestQuickTimeVrExport::readBack()
     userdata->setSource(QStringLiteral("Studio \u00c5"));
     userdata->setDescription(QStringLiteral("\u201cquoted\u201d \u2026"));
     userdata->setInformation(QStringLiteral("\u00bfQu\u00e9?"));
+    // Times count seconds from 1904-01-01 00:00 UTC whatever the machine's time zone.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Pacific/Kiritimati");
+    tzset();
+    const qint64 before = QDateTime::currentSecsSinceEpoch() + 2082844800;
     PlayerTest::RecordingProgress progress;
-    QCOMPARE(exportQuickTimeVr(project.get(), qtvrOutput(project.get()), &progress), 0);
+    const int result = exportQuickTimeVr(project.get(), qtvrOutput(project.get()), &progress);
+    const qint64 after = QDateTime::currentSecsSinceEpoch() + 2082844800;
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    QCOMPARE(result, 0);
     QVERIFY(progress.texts.contains(QStringLiteral("QuickTime: Writing File")));
     QCOMPARE(progress.errors, QStringList());
 
     const QString path = folder.path(QStringLiteral("p.mov"));
     QuickTimeVrObjectFile movie;
     QCOMPARE(movie.loadObjectMovie(path), 0);
+    for (const QTAtomTrackContainer* track : movie.tracks()) {
+        const qint64 created = track->findAtom("tkhd")->readUInt32(12);
+        QVERIFY2(created >= before && created <= after, qPrintable(QString::number(created - before)));
+    }
     const QTAtomQT* obji = movie.objectSample()->findAtom("obji");
     QVERIFY(obji);
     QCOMPARE(obji->readUInt16(24), 1u);
