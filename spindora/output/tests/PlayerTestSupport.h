@@ -55,7 +55,7 @@ struct ProjectSpec {
     // Raw children of "hotspots" (the hotspot items) and of the image processing's "transform".
     QString hotspotsXml;
     QString transformXml;
-    // The output item's element ("htmlcss", "flash") and its file.
+    // The output item's element ("htmlcss", "flash", "qtvr") and its file.
     QString outputTag = QStringLiteral("htmlcss");
     QString outputFile = QStringLiteral("out/movie.xml");
 };
