@@ -6,6 +6,7 @@
 #include "spindora/output/flash/ExportFlash8.h"
 #include "spindora/output/flash/TwFlashAS3Object.h"
 #include "spindora/output/html5/TwHtmlObject.h"
+#include "spindora/output/quicktime/QuickTimeVrExport.h"
 #include "spindora/output/template/HtmlTemplateOutput.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
@@ -46,16 +47,38 @@ int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* pr
 
 int TwOutputExport::exportQuickTime(RtvConfigObjectOutputQtvr* item, TwProgress* progress)
 {
-    Q_UNUSED(item);
     m_errorString.clear();
     if (progress) {
         progress->setText(tr("QuickTime export"));
         progress->start();
     }
-    fail(tr("The QuickTime VR output is not available yet; nothing was written."), progress);
+    int result = exportQuickTimeVr(m_project, item, progress);
+    switch (result) {
+    case 0:
+        break;
+    case QuickTimeVrExport::Refused:
+        // The writer has said why through progress.
+        m_errorString = tr("The QuickTime VR movie cannot be made from this project.");
+        break;
+    case QuickTimeVrExport::Cancelled:
+        m_errorString = tr("The export was cancelled; the movie was not written.");
+        break;
+    default:
+        fail(tr("The QuickTime VR movie \"%1\" cannot be written.")
+                 .arg(QDir::toNativeSeparators(m_project->absoluteFilePath(item->filename(), true))),
+             progress);
+        break;
+    }
+    if (result == 0) {
+        if (progress)
+            progress->setText(tr("HTML file"));
+        // The QuickTime VR page gets no values from its writer.
+        QVariantMap formValues;
+        result = generateTemplateOutput(item, QStringLiteral("qtvr"), formValues, progress);
+    }
     if (progress)
         progress->finish();
-    return NotAvailable;
+    return result;
 }
 
 int TwOutputExport::exportFlash(RtvConfigObjectOutputFlash* item, TwProgress* progress)

@@ -2,8 +2,8 @@
 // from its output template (HtmlTemplateOutput). The main window's output commands, the batch
 // export and droplets call createOutput after the project was saved.
 //
-// Results: 0 on success; -1 for an item of no known kind, for an output whose writer is not
-// available yet (QuickTime VR) and for a cancel; a writer's non-zero result is passed on;
+// Results: 0 on success; -1 for an item of no known kind and for a cancel; a writer's non-zero
+// result is passed on;
 // a template that cannot be found, read, run or written gives HtmlTemplateOutput::Failed. Every
 // failure is reported through the progress (TwProgress::error) and kept in errorString(); the GUI
 // shows it in a box titled "Template Error" or its own, a batch run logs it.
@@ -27,7 +27,6 @@ class TwOutputExport {
     Q_DECLARE_TR_FUNCTIONS(TwOutputExport)
 public:
     static constexpr int UnknownOutput = -1;
-    static constexpr int NotAvailable = -1;
 
     explicit TwOutputExport(TwObjectProject* project);
 

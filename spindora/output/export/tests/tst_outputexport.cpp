@@ -1,7 +1,6 @@
 // The export of output items: an HTML5 output with its page from a test template, the values
 // stored with the page over the writer's, a page switched off, templates that are a path, missing
-// or failing, the QuickTime VR output that is not available yet, Flash items going to the writer
-// of their version, the Flash 8 controller copied beside the movie, and items of no known kind.
+// or failing, QuickTime VR and Flash items going to their writers, the Flash 8 controller copied beside the movie, and items of no known kind.
 #include "PlayerTestSupport.h"
 
 #include "spindora/core/RtvConfigObjectOutput.h"
@@ -63,8 +62,7 @@ private slots:
     void writerFailureSkipsThePage();
     void templateFailures_data();
     void templateFailures();
-    void unavailableOutputs_data();
-    void unavailableOutputs();
+    void quickTimeOutput();
     void flashOutputs_data();
     void flashOutputs();
     void flash8Controller_data();
@@ -218,14 +216,36 @@ void TestOutputExport::templateFailures()
     QCOMPARE(item->writtenFiles.size(), 4);
 }
 
-void TestOutputExport::unavailableOutputs_data()
+// A QuickTime VR item goes to the movie writer; a movie it refuses is not written and its page
+// neither.
+void TestOutputExport::quickTimeOutput()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("version");
-    QTest::addColumn<QString>("progressText");
-    QTest::addColumn<QString>("error");
+    ProjectFolder folder;
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    auto* qtvr = addItem<RtvConfigObjectOutputQtvr>(project.get(), QStringLiteral("qtvr"),
+                                                    QStringLiteral("movie.mov"));
+    qtvr->html->setEnabled(false);
+    RecordingProgress progress;
+    TwOutputExport exporter(project.get());
+    QCOMPARE(exporter.createOutput(qtvr, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    QCOMPARE(progress.texts.value(0), QStringLiteral("QuickTime export"));
+    const QByteArray movie = readAll(folder.path(QStringLiteral("movie.mov")));
+    QVERIFY(movie.size() > 8);
+    QVERIFY2(movie.mid(4, 4) == "moov" || movie.mid(4, 4) == "ftyp" || movie.mid(4, 4) == "mdat",
+             movie.mid(4, 4).constData());
 
-    QTest::newRow("QuickTime VR") << "qtvr" << 0 << "QuickTime export" << "QuickTime VR output is not available yet";
+    // A window of no size: refused with the writer's reason, nothing written, no page.
+    QVERIFY(QFile::remove(folder.path(QStringLiteral("movie.mov"))));
+    qtvr->html->setEnabled(true);
+    qtvr->setWindowWidth(0);
+    RecordingProgress refused;
+    QVERIFY(exporter.createOutput(qtvr, &refused) != 0);
+    QCOMPARE(refused.errors.size(), 1);
+    QVERIFY(!exporter.errorString().isEmpty());
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("movie.mov"))));
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("p.html"))));
 }
 
 void TestOutputExport::flashOutputs_data()
@@ -256,39 +276,6 @@ void TestOutputExport::flashOutputs()
     const QByteArray movie = readAll(folder.path(QStringLiteral("movie.swf")));
     QVERIFY2(movie.startsWith("FWS") || movie.startsWith("CWS"), movie.left(8).constData());
     QCOMPARE(int(quint8(movie.at(3))), version == 8 ? 8 : 10);
-}
-
-// Until their writers come, these outputs answer an error, never success, and write no page.
-void TestOutputExport::unavailableOutputs()
-{
-    QFETCH(QString, kind);
-    QFETCH(int, version);
-    QFETCH(QString, progressText);
-    QFETCH(QString, error);
-
-    ProjectFolder folder;
-    auto project = folder.project(twoCells());
-    QVERIFY(project);
-    RtvConfigObjectOutputItem* item = nullptr;
-    if (kind == QLatin1String("qtvr")) {
-        item = addItem<RtvConfigObjectOutputQtvr>(project.get(), kind, QStringLiteral("movie.mov"));
-    } else {
-        auto* flash = addItem<RtvConfigObjectOutputFlash>(project.get(), kind, QStringLiteral("movie.swf"));
-        flash->setVersion(version);
-        item = flash;
-    }
-    RecordingProgress progress;
-    TwOutputExport exporter(project.get());
-    QCOMPARE(exporter.createOutput(item, &progress), int(TwOutputExport::NotAvailable));
-    QVERIFY(TwOutputExport::NotAvailable != 0);
-    QCOMPARE(progress.texts.value(0), progressText);
-    QCOMPARE(progress.errors.size(), 1);
-    QVERIFY2(progress.errors.first().contains(error), qPrintable(progress.errors.first()));
-    QCOMPARE(exporter.errorString(), progress.errors.first());
-    QVERIFY(!QFile::exists(folder.path(QStringLiteral("p.html"))));
-    QVERIFY(!QFile::exists(folder.path(QStringLiteral("movie.mov"))));
-    QVERIFY(!QFile::exists(folder.path(QStringLiteral("movie.swf"))));
-    QCOMPARE(item->writtenFiles, QStringList());
 }
 
 void TestOutputExport::flash8Controller_data()
