@@ -14,6 +14,7 @@
 #include "spindora/output/template/HtmlTemplateOutput.h"
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinElementKinds.h"
+#include "spindora/skin/tests/SkinBrowserTest.h"
 #include "spindora/skin/tests/SkinTestSupport.h"
 
 #include <QJsonArray>
@@ -133,6 +134,7 @@ private slots:
     void templateFolderGetsTheShippedTemplates();
     void html5Page_data();
     void html5Page();
+    void html5PageInBrowser();
     void html5Package();
     void packageTakesOnlyTheWritersFiles();
     void embedPages_data();
@@ -328,6 +330,56 @@ void TestShippedTemplates::html5Page()
     QVERIFY2(script.contains(QLatin1String("obj.readConfigString(configuration, configurationBase);")),
              qPrintable(script));
     QCOMPARE(script.contains(QLatin1String("new rotavueSkin(obj);")), !skin.isEmpty());
+}
+
+// The page opened from its folder in Chromium: the scripts load in order, the player gets the
+// configuration inline with its base, the skin is built on it and sets its margins, and the
+// player's box is the window with the skin's margins. The player here is the skin tests' stand-in
+// under the player's name (browser/page-player.js).
+void TestShippedTemplates::html5PageInBrowser()
+{
+    const QString browser = SkinBrowserTest::chromium();
+    if (browser.isEmpty())
+        SKIP_WITHOUT_TOOL("chromium is not installed");
+
+    QByteArray player = readAll(SkinBrowserTest::browserFolder() + QStringLiteral("/standin-player.js"));
+    player += readAll(QStringLiteral(PAGE_TEST_DIR "/page-player.js"));
+    QVERIFY(player.contains("function StandInPlayer") && player.contains("function rotavuePlayer"));
+    QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("page-player.js")), player));
+    QSettings().setValue(QStringLiteral("html5/player"), m_shared.filePath(QStringLiteral("page-player.js")));
+
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 2;
+    spec.settings = QStringLiteral("crop:enable=1;crop:width=40;crop:height=20;output:windowwidth=300;"
+                                   "output:windowheight=200;output:skinfile=test");
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    project->configuration()->userdata->setTitle(userTitle);
+    project->configuration()->userdata->setDescription(userDescription);
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    RecordingProgress progress;
+    QCOMPARE(TwOutputExport(project.get()).createOutput(item, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+
+    QString failure;
+    const QJsonObject result = SkinBrowserTest::runInBrowser(browser, folder.path(QString()), &failure,
+                                                             QStringLiteral("p.html"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(result.value(QStringLiteral("errors")).toArray(), QJsonArray());
+    QCOMPARE(result.value(QStringLiteral("protocol")).toString(), QStringLiteral("file:"));
+    QCOMPARE(result.value(QStringLiteral("container")).toString(), QStringLiteral("container"));
+    QCOMPARE(result.value(QStringLiteral("root")).toString(), QStringLiteral("vrobject"));
+    QCOMPARE(result.value(QStringLiteral("columns")).toString(), QStringLiteral("2"));
+    QCOMPARE(result.value(QStringLiteral("title")).toString(), userTitle);
+    QCOMPARE(result.value(QStringLiteral("base")).toString(), QStringLiteral("out"));
+    QCOMPARE(result.value(QStringLiteral("pageTitle")).toString(), userTitle);
+    QVERIFY2(result.value(QStringLiteral("calls")).toArray().contains(QStringLiteral("setMargins(1,2,3,4)")),
+             QJsonDocument(result).toJson().constData());
+    QVERIFY(result.value(QStringLiteral("skinElements")).toInt() > 0);
+    // The window (300 x 150, the aspect ratio kept) and the margins, in a page wide enough.
+    QCOMPARE(result.value(QStringLiteral("containerWidth")).toInt(), 304);
+    QCOMPARE(result.value(QStringLiteral("containerHeight")).toInt(), 156);
 }
 
 // The package: one ZIP file that zipfile reads, holding the page as index.html and every file of
