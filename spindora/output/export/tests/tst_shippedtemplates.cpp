@@ -135,6 +135,7 @@ private slots:
     void html5Page_data();
     void html5Page();
     void html5PageInBrowser();
+    void html5Package_data();
     void html5Package();
     void packageTakesOnlyTheWritersFiles();
     void embedPages_data();
@@ -382,10 +383,22 @@ void TestShippedTemplates::html5PageInBrowser()
     QCOMPARE(result.value(QStringLiteral("containerHeight")).toInt(), 156);
 }
 
+void TestShippedTemplates::html5Package_data()
+{
+    QTest::addColumn<QString>("configurationFile");
+    QTest::addColumn<QString>("base");
+
+    QTest::newRow("configuration in a folder") << "out/movie.xml" << "out";
+    // The web server's page for a package reads object.xml beside the page.
+    QTest::newRow("configuration beside the page") << "movie.xml" << ".";
+}
+
 // The package: one ZIP file that zipfile reads, holding the page as index.html and every file of
 // the movie at its place beside the page, byte for byte.
 void TestShippedTemplates::html5Package()
 {
+    QFETCH(QString, configurationFile);
+    QFETCH(QString, base);
     if (m_python.isEmpty())
         SKIP_WITHOUT_TOOL("python3 is not installed");
 
@@ -399,6 +412,7 @@ void TestShippedTemplates::html5Package()
     RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
     item->html->setHtmlTemplate(QStringLiteral("package.twt"));
     item->html->setFilename(QStringLiteral("vase.twpkg"));
+    item->setFilename(configurationFile);
     RecordingProgress progress;
     TwOutputExport exporter(project.get());
     QCOMPARE(exporter.createOutput(item, &progress), 0);
@@ -419,14 +433,16 @@ void TestShippedTemplates::html5Package()
     QStringList expected{QStringLiteral("index.html"), QStringLiteral("skin.js")};
     for (const QString& file : item->writtenFiles)
         expected << QDir(folder.path(QString())).relativeFilePath(file);
-    QVERIFY(expected.contains(QStringLiteral("out/movie.xml")));
+    QVERIFY(expected.contains(configurationFile));
     QVERIFY(expected.contains(QStringLiteral("rotavue_player.js")));
     QVERIFY(expected.size() > 6);
+    if (base == QLatin1String("."))
+        expected << QStringLiteral("object.xml");
     expected.sort();
     names.sort();
     QCOMPARE(names, expected);
-    for (const QString& name : names.mid(0)) {
-        if (name != QLatin1String("index.html"))
+    for (const QString& name : qAsConst(names)) {
+        if (name != QLatin1String("index.html") && name != QLatin1String("object.xml"))
             QVERIFY2(entries.value(name) == readAll(folder.path(name)), qPrintable(name));
     }
 
@@ -437,9 +453,11 @@ void TestShippedTemplates::html5Package()
     QCOMPARE(read.value(QStringLiteral("scripts")).toArray(),
              (QJsonArray{QStringLiteral("rotavue_player.js"), QStringLiteral("skin.js")}));
     QCOMPARE(read.value(QStringLiteral("title")).toString(), userTitle);
-    QCOMPARE(scriptString(read.value(QStringLiteral("inline")).toArray().at(0).toString(),
-                          QStringLiteral("configurationBase")),
-             QStringLiteral("out"));
+    const QString script = read.value(QStringLiteral("inline")).toArray().at(0).toString();
+    QCOMPARE(scriptString(script, QStringLiteral("configurationBase")), base);
+    if (base == QLatin1String("."))
+        QCOMPARE(QString::fromUtf8(entries.value(QStringLiteral("object.xml"))),
+                 scriptString(script, QStringLiteral("configuration")));
 }
 
 // A template may take over, by absolute path, exactly the files the writer wrote: any other file
