@@ -184,6 +184,11 @@ int TwOutputExport::generateTemplateOutput(RtvConfigObjectOutputItem* item, cons
     job.config = m_project->scriptConfiguration();
     job.outputItem = item;
     job.outputFile = m_project->absoluteFilePath(page->filename(), true);
+    // What the writer wrote may go into a package; skin.js (beside the page) is not on its list.
+    job.outputFiles = item->writtenFiles;
+    const QString skinScript = QFileInfo(job.outputFile).absoluteDir().filePath(QStringLiteral("skin.js"));
+    if (kind == QLatin1String("html5") && QFileInfo(skinScript).isFile())
+        job.outputFiles.append(skinScript);
     QString error;
     const int result = HtmlTemplateOutput::run(job, progress, &error);
     if (result == HtmlTemplateOutput::Cancelled)

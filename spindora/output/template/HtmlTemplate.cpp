@@ -11,17 +11,86 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScriptEngine>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <memory>
+
+// The shipped templates are compiled into the static library; referencing the initialiser keeps the
+// linker from dropping them. Outside any namespace, as Q_INIT_RESOURCE requires.
+static void initShippedTemplates()
+{
+    Q_INIT_RESOURCE(templates);
+}
+
+namespace {
+
+const QString shippedList = QStringLiteral(".shipped-templates");
+
+} // namespace
+
+QStringList shippedTemplates(const QString& kind)
+{
+    initShippedTemplates();
+    if (kind.isEmpty() || kind.contains(QLatin1Char('/')) || kind.startsWith(QLatin1Char('.')))
+        return {};
+    return QDir(QStringLiteral(":/templates/") + kind).entryList({QStringLiteral("*.twt")}, QDir::Files, QDir::Name);
+}
+
+QStringList installShippedTemplates(const QString& kind, const QDir& folder)
+{
+    const QStringList shipped = shippedTemplates(kind);
+    if (shipped.isEmpty() || !folder.exists())
+        return {};
+    QStringList known;
+    QFile list(folder.filePath(shippedList));
+    if (list.open(QIODevice::ReadOnly))
+        known = QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    list.close();
+
+    QStringList installed;
+    bool listChanged = false;
+    for (const QString& name : shipped) {
+        if (known.contains(name))
+            continue;
+        known << name;
+        listChanged = true;
+        const QString target = folder.filePath(name);
+        // A file (or link) of that name is the user's.
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            continue;
+        QFile source(QStringLiteral(":/templates/%1/%2").arg(kind, name));
+        QSaveFile file(target);
+        if (!source.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly)
+            || file.write(source.readAll()) < 0 || !file.commit()) {
+            qCWarning(lcOutput, "The template %s cannot be installed in %s: %s", qPrintable(name),
+                      qPrintable(folder.absolutePath()), qPrintable(file.errorString()));
+            known.removeLast();
+            continue;
+        }
+        installed << name;
+    }
+    if (listChanged) {
+        QSaveFile file(list.fileName());
+        const QByteArray bytes = (known.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            qCWarning(lcOutput, "The list of installed templates %s cannot be written: %s",
+                      qPrintable(list.fileName()), qPrintable(file.errorString()));
+    }
+    if (!installed.isEmpty())
+        qCInfo(lcOutput, "Installed the templates %s in %s", qPrintable(installed.join(QStringLiteral(", "))),
+               qPrintable(folder.absolutePath()));
+    return installed;
+}
 
 QDir htmlTemplateDir(const QString& subfolder)
 {
     const QString configured = QSettings().value(QStringLiteral("general/html/dir")).toString();
     if (!configured.isEmpty()) {
         QDir folder(configured);
-        if (!subfolder.isEmpty())
-            folder.cd(subfolder);
+        // Only a kind's own folder gets the shipped templates.
+        if (!subfolder.isEmpty() && folder.cd(subfolder))
+            installShippedTemplates(subfolder, folder);
         return folder;
     }
     QDir folder = applicationDataDir();
@@ -34,6 +103,8 @@ QDir htmlTemplateDir(const QString& subfolder)
             folder.mkdir(level);
         folder.cd(level);
     }
+    if (!subfolder.isEmpty() && folder.dirName() == subfolder)
+        installShippedTemplates(subfolder, folder);
     return folder;
 }
 

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QVector>
 
@@ -24,7 +25,18 @@ class TwProject;
 // The template folder of one output kind ("html5", "flash", "qtvr"): the folder the setting
 // "general/html/dir" names (entering the subfolder when it exists), else
 // <application data>/TarnwellSoftware/Rotavue/HtmlTemplates/<subfolder>, created level by level.
+// The kind's folder gets the templates that come with the program (installShippedTemplates).
 QDir htmlTemplateDir(const QString& subfolder);
+
+// The templates that come with the program for an output kind: their file names among the
+// resources (":/templates/<kind>/"), sorted; none for an unknown kind.
+QStringList shippedTemplates(const QString& kind);
+
+// Copies the shipped templates of kind into folder, each once: a template is copied when the
+// folder lacks a file of its name and it was not copied there before, so a template the user
+// changed is never replaced and one the user deleted does not come back. The folder remembers
+// what it got in the hidden file ".shipped-templates". The names copied now.
+QStringList installShippedTemplates(const QString& kind, const QDir& folder);
 
 class HtmlTemplate {
     Q_DECLARE_TR_FUNCTIONS(HtmlTemplate)

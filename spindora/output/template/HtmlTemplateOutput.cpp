@@ -146,7 +146,8 @@ QString destinationFile(const QString& outputFolder, const QString& dst, QString
     return base + QLatin1Char('/') + relative;
 }
 
-int write(const HtmlTemplateDocument& document, const QString& templateFolder, TwProgress* progress, QString* error)
+int write(const HtmlTemplateDocument& document, const QString& templateFolder, TwProgress* progress, QString* error,
+          const QStringList& outputFiles)
 {
     const QString outputFile = document.outputFile();
     if (outputFile.isEmpty()) {
@@ -170,6 +171,13 @@ int write(const HtmlTemplateDocument& document, const QString& templateFolder, T
             return Failed;
         }
     }
+    // The writer's files, after symbolic links, that a record may name by their absolute path.
+    QSet<QString> writerFiles;
+    for (const QString& file : outputFiles) {
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        if (!canonical.isEmpty() && QFileInfo(canonical).isFile())
+            writerFiles.insert(canonical);
+    }
     QVector<PlannedFile> planned;
     QSet<QString> targets;
     if (!documentName.isEmpty())
@@ -191,7 +199,11 @@ int write(const HtmlTemplateDocument& document, const QString& templateFolder, T
             if (plan.target.isEmpty())
                 return refuse(reason);
         }
-        if (!file.src.isEmpty()) {
+        const QString writerFile =
+            QDir::isAbsolutePath(file.src) ? QFileInfo(file.src).canonicalFilePath() : QString();
+        if (!writerFile.isEmpty() && writerFiles.contains(writerFile)) {
+            plan.source = writerFile;
+        } else if (!file.src.isEmpty()) {
             plan.source = sourceFile(templateFolder, file.src, &reason);
             if (plan.source.isEmpty())
                 return refuse(reason);
@@ -295,7 +307,7 @@ int run(const HtmlTemplateJob& job, TwProgress* progress, QString* error)
                         + QLatin1Char('\n') + exception.message());
         return Failed;
     }
-    const int result = write(*document, folder, progress, &reason);
+    const int result = write(*document, folder, progress, &reason, job.outputFiles);
     if (result == Failed) {
         const QString message =
             Texts::tr("The output of the template %1 cannot be written: %2").arg(job.templateName, reason);

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 class HtmlTemplateDocument;
@@ -37,6 +38,10 @@ struct HtmlTemplateJob {
     QObject* outputItem = nullptr;
     // The absolute path of the page or package to write.
     QString outputFile;
+    // The files the output's writer wrote (absolute paths): besides the files of the template
+    // folder, these are the only files the template may take over (addfile with the absolute
+    // path, as document.expandOutputFilename gives it).
+    QStringList outputFiles;
     // How long the template's script may run.
     int timeoutMs = 10000;
 };
@@ -54,9 +59,10 @@ enum Result {
 // shows it in a box titled "Template Error", a batch run logs it.
 int run(const HtmlTemplateJob& job, TwProgress* progress, QString* error);
 
-// Writes what document collected; files named by records are taken from templateFolder.
+// Writes what document collected; files named by records are taken from templateFolder, or are
+// one of outputFiles named by its absolute path.
 int write(const HtmlTemplateDocument& document, const QString& templateFolder, TwProgress* progress,
-          QString* error);
+          QString* error, const QStringList& outputFiles = QStringList());
 
 // The template file for name in folder: name must be a bare file name, and the file (after
 // symbolic links) must lie in folder. Empty with error set otherwise.

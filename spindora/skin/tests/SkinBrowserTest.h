@@ -45,8 +45,10 @@ inline QString chromium()
     return QString();
 }
 
-// Loads the test page of folder in headless Chromium and answers the page's JSON outcome.
-inline QJsonObject runInBrowser(const QString& browser, const QString& folder, QString* failure)
+// Loads the test page of folder (or the page of that name there) in headless Chromium and answers
+// the page's JSON outcome.
+inline QJsonObject runInBrowser(const QString& browser, const QString& folder, QString* failure,
+                                const QString& page = QStringLiteral("skintest.html"))
 {
     QTemporaryDir profile;
     QProcess process;
@@ -59,7 +61,7 @@ inline QJsonObject runInBrowser(const QString& browser, const QString& folder, Q
                             // No name resolves: addresses in a skin never reach the network.
                             QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND"), QStringLiteral("--virtual-time-budget=3000"),
                             QStringLiteral("--dump-dom"),
-                            QUrl::fromLocalFile(folder + QStringLiteral("/skintest.html")).toString()});
+                            QUrl::fromLocalFile(folder + QLatin1Char('/') + page).toString()});
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished(5000);
