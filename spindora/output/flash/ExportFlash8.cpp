@@ -8,6 +8,7 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/output/TwImageEncoding.h"
+#include "spindora/output/player/TwPlayerSizes.h"
 #include "spindora/output/flash/FlashLogging.h"
 #include "spindora/output/swf/SwfFile.h"
 #include "spindora/output/swf/SwfTagBuilders.h"
@@ -140,47 +141,14 @@ bool Flash8Writer::computeSizes()
     const QSize output = project->outputSize(true);
     outWidth = output.width();
     outHeight = output.height();
-    if (outWidth <= 0 || outHeight <= 0)
-        return fail(tr("The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a "
-                       "crop of at least 1 x 1 pixels when cropping is on.")
-                        .arg(outWidth)
-                        .arg(outHeight));
-    qint64 window[2] = {item->getInt("windowwidth", 640), item->getInt("windowheight", 480)};
-    // The window takes the pictures' aspect ratio, as in the other outputs.
-    if (item->keepWindowAspectRatio())
-        window[1] = window[0] * outHeight / outWidth;
-    if (window[0] <= 0 || window[1] <= 0 || window[0] > maximumPictureSide || window[1] > maximumPictureSide)
-        return fail(tr("The player window of %1 x %2 pixels cannot be made. Set a window width and height of at "
-                       "least 1 pixel; with the aspect ratio kept, the width must give a height of at least 1 "
-                       "pixel.")
-                        .arg(window[0])
-                        .arg(window[1]));
-    windowWidth = int(window[0]);
-    windowHeight = int(window[1]);
-
-    double frame[2] = {double(windowWidth), double(windowHeight)};
-    const int tileWidth = item->getInt("tilewidth", 0);
-    if (item->getInt("tilewidthauto", 1) == 0 && tileWidth >= 1) {
-        frame[0] = tileWidth;
-        frame[1] = double(qint64(tileWidth) * outHeight / outWidth);
-    } else {
-        if (item->getInt("allowzoom", 0) != 0) {
-            const double zoom = item->getDouble("zoommax", 2.0);
-            frame[0] = std::floor(zoom * windowWidth);
-            frame[1] = std::floor(zoom * windowHeight);
-        }
-        if (outWidth < frame[0]) {
-            frame[0] = outWidth;
-            frame[1] = outHeight;
-        }
-    }
-    if (!(frame[0] >= 1 && frame[1] >= 1 && frame[0] <= maximumPictureSide && frame[1] <= maximumPictureSide))
-        return fail(tr("Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives "
-                       "frames of at least 1 x 1 pixels.")
-                        .arg(frame[0], 0, 'g', 6)
-                        .arg(frame[1], 0, 'g', 6));
-    frameWidth = int(frame[0]);
-    frameHeight = int(frame[1]);
+    TwPlayerSizes sizes;
+    QString error;
+    if (!sizes.compute(project, item, maximumPictureSide, &error))
+        return fail(error);
+    windowWidth = sizes.windowWidth;
+    windowHeight = sizes.windowHeight;
+    frameWidth = sizes.frameWidth;
+    frameHeight = sizes.frameHeight;
     ratio = float(windowWidth) / float(frameWidth);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/output/OutputLogging.h"
 #include "spindora/output/player/PlayerXmlValues.h"
+#include "spindora/output/player/TwPlayerSizes.h"
 #include "spindora/project/TwObjectProject.h"
 
 #include <QDateTime>
@@ -67,60 +68,16 @@ void TwXmlVrObject::storeFileList()
 
 bool TwXmlVrObject::computeSizes(TwProgress* progress)
 {
-    const QSize output = project->outputSize(true);
-    const qint64 w = output.width();
-    const qint64 h = output.height();
-    // Every height below is a width times h / w: pictures without a size leave nothing to scale.
-    if (w <= 0 || h <= 0) {
-        fail(tr("The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop "
-                "of at least 1 x 1 pixels when cropping is on.")
-                 .arg(w)
-                 .arg(h),
-             progress);
+    TwPlayerSizes sizes;
+    QString error;
+    if (!sizes.compute(project, outputItem, largestSide, &error)) {
+        fail(error, progress);
         return false;
     }
-
-    qint64 window[2] = {outputItem->windowWidth(), outputItem->windowHeight()};
-    if (outputItem->keepWindowAspectRatio())
-        window[1] = window[0] * h / w;
-    if (window[0] <= 0 || window[1] <= 0 || window[0] > largestSide || window[1] > largestSide) {
-        fail(tr("The player window of %1 x %2 pixels cannot be made. Set a window width and height of at least "
-                "1 pixel; with the aspect ratio kept, the width must give a height of at least 1 pixel.")
-                 .arg(window[0])
-                 .arg(window[1]),
-             progress);
-        return false;
-    }
-    windowWidth = int(window[0]);
-    windowHeight = int(window[1]);
-
-    double frame[2] = {double(windowWidth), double(windowHeight)};
-    const int setTileWidth = outputItem->tileWidth();
-    if (!outputItem->tileWidthAuto() && setTileWidth > 0) {
-        frame[0] = setTileWidth;
-        frame[1] = double(setTileWidth * h / w);
-    } else {
-        if (outputItem->allowZoom()) {
-            const double zoom = outputItem->zoomMax();
-            frame[0] = std::floor(zoom * frame[0]);
-            frame[1] = std::floor(zoom * frame[1]);
-        }
-        // Frames are never larger than the output pictures.
-        if (w < frame[0]) {
-            frame[0] = double(w);
-            frame[1] = double(h);
-        }
-    }
-    if (!(frame[0] >= 1 && frame[1] >= 1 && frame[0] <= largestSide && frame[1] <= largestSide)) {
-        fail(tr("Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames "
-                "of at least 1 x 1 pixels.")
-                 .arg(frame[0], 0, 'g', 6)
-                 .arg(frame[1], 0, 'g', 6),
-             progress);
-        return false;
-    }
-    tileWidth = int(frame[0]);
-    tileHeight = int(frame[1]);
+    windowWidth = sizes.windowWidth;
+    windowHeight = sizes.windowHeight;
+    tileWidth = sizes.frameWidth;
+    tileHeight = sizes.frameHeight;
     return true;
 }
 

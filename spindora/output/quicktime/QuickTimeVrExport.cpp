@@ -10,6 +10,7 @@
 #include "spindora/output/TwImageEncoding.h"
 #include "spindora/output/quicktime/AppleRomanText.h"
 #include "spindora/output/quicktime/QuickTimeFile.h"
+#include "spindora/output/player/TwPlayerSizes.h"
 #include "spindora/output/quicktime/QuickTimeLogging.h"
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
@@ -112,60 +113,16 @@ void MovieBuilder::refuse(const QString& message)
 // and the frame size.
 bool MovieBuilder::computeSizes()
 {
-    const QSize picture = m_project->outputSize(true);
-    const qint64 pw = picture.width();
-    const qint64 ph = picture.height();
-    if (pw <= 0 || ph <= 0) {
-        refuse(QCoreApplication::translate(
-                   "QuickTime Export",
-                   "The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop of at "
-                   "least 1 x 1 pixels when cropping is on.")
-                   .arg(pw)
-                   .arg(ph));
+    TwPlayerSizes sizes;
+    QString error;
+    if (!sizes.compute(m_project, m_output, largestSide, &error)) {
+        refuse(error);
         return false;
     }
-    qint64 window[2] = {m_output->windowWidth(), m_output->windowHeight()};
-    if (m_output->keepWindowAspectRatio())
-        window[1] = window[0] * ph / pw;
-    if (window[0] <= 0 || window[1] <= 0 || window[0] > largestSide || window[1] > largestSide) {
-        refuse(QCoreApplication::translate(
-                   "QuickTime Export",
-                   "The movie window of %1 x %2 pixels cannot be made. Set a window width and height of at least 1 "
-                   "pixel; with the aspect ratio kept, the width must give a height of at least 1 pixel.")
-                   .arg(window[0])
-                   .arg(window[1]));
-        return false;
-    }
-    m_windowWidth = int(window[0]);
-    m_windowHeight = int(window[1]);
-
-    double frame[2] = {double(m_windowWidth), double(m_windowHeight)};
-    const qint64 tileWidth = m_output->tileWidth();
-    if (!m_output->tileWidthAuto() && tileWidth > 0) {
-        frame[0] = double(tileWidth);
-        frame[1] = double(tileWidth * ph / pw);
-    } else {
-        if (m_output->allowZoom()) {
-            const double zoom = m_output->zoomMax();
-            frame[0] = std::floor(frame[0] * zoom);
-            frame[1] = std::floor(frame[1] * zoom);
-        }
-        if (double(pw) < frame[0]) {
-            frame[0] = double(pw);
-            frame[1] = double(ph);
-        }
-    }
-    if (!(frame[0] >= 1 && frame[1] >= 1 && frame[0] <= largestSide && frame[1] <= largestSide)) {
-        refuse(QCoreApplication::translate(
-                   "QuickTime Export",
-                   "Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames "
-                   "of at least 1 x 1 pixels.")
-                   .arg(frame[0], 0, 'g', 6)
-                   .arg(frame[1], 0, 'g', 6));
-        return false;
-    }
-    m_frameWidth = int(frame[0]);
-    m_frameHeight = int(frame[1]);
+    m_windowWidth = sizes.windowWidth;
+    m_windowHeight = sizes.windowHeight;
+    m_frameWidth = sizes.frameWidth;
+    m_frameHeight = sizes.frameHeight;
     return true;
 }
 

@@ -17,6 +17,115 @@
     </message>
 </context>
 <context>
+    <name>Flash</name>
+    <message>
+        <source>Skin not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to open skin &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Flash Export</name>
+    <message>
+        <source>Create Flash output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Writing File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flash: Adding Metadata</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flash: Writing files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adding Images</source>
+        <translation type="unfinished">Bilder hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>Flash8Writer</name>
+    <message>
+        <source>The text of &quot;%1&quot; is too long for a Flash 8 movie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The text &quot;%1&quot; is too long for a Flash 8 movie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop of at least 1 x 1 pixels when cropping is on.</source>
+        <translation type="unfinished">Die Ausgabebilder haben keine Größe (%1 x %2 Pixel). Das Projekt braucht Bilder und, wenn Beschneiden eingeschaltet ist, einen Ausschnitt von mindestens 1 x 1 Pixel.</translation>
+    </message>
+    <message>
+        <source>The player window of %1 x %2 pixels cannot be made. Set a window width and height of at least 1 pixel; with the aspect ratio kept, the width must give a height of at least 1 pixel.</source>
+        <translation type="unfinished">Das Player-Fenster von %1 x %2 Pixeln kann nicht angelegt werden. Stellen Sie eine Fensterbreite und -höhe von mindestens 1 Pixel ein; bei beibehaltenem Seitenverhältnis muss die Breite eine Höhe von mindestens 1 Pixel ergeben.</translation>
+    </message>
+    <message>
+        <source>Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames of at least 1 x 1 pixels.</source>
+        <translation type="unfinished">Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
+    </message>
+    <message>
+        <source>The loading picture &quot;%1&quot; cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The loading picture &quot;%1&quot; is too large for a Flash 8 movie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The export was cancelled.</source>
+        <translation type="unfinished">Der Export wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The output picture of column %1, row %2 cannot be made: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The picture of column %1, row %2 cannot be put into the movie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The hotspot picture of column %1, row %2 cannot be put into the movie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no project or output to export.</source>
+        <translation type="unfinished">Es gibt kein Projekt und keine Ausgabe zum Exportieren.</translation>
+    </message>
+    <message>
+        <source>The output has no file name.</source>
+        <translation type="unfinished">Die Ausgabe hat keinen Dateinamen.</translation>
+    </message>
+    <message>
+        <source>A Flash 8 movie holds at most %1 columns and %1 rows.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Flash 8 template movie &quot;%1&quot; cannot be read: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Flash 8 template movie lacks the marker pictures &quot;pre_dummy.png&quot; and &quot;dummy.png&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be created.</source>
+        <translation type="unfinished">Der Ordner „%1“ kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The Flash movie &quot;%1&quot; cannot be written: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HTML5 Export</name>
     <message>
         <source>Image Export</source>
@@ -135,6 +244,60 @@
     </message>
 </context>
 <context>
+    <name>ObjectSkinTextParser</name>
+    <message>
+        <source>The skin text &quot;%1&quot; cannot be evaluated: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QuickTime Export</name>
+    <message>
+        <source>The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop of at least 1 x 1 pixels when cropping is on.</source>
+        <translation type="unfinished">Die Ausgabebilder haben keine Größe (%1 x %2 Pixel). Das Projekt braucht Bilder und, wenn Beschneiden eingeschaltet ist, einen Ausschnitt von mindestens 1 x 1 Pixel.</translation>
+    </message>
+    <message>
+        <source>The movie window of %1 x %2 pixels cannot be made. Set a window width and height of at least 1 pixel; with the aspect ratio kept, the width must give a height of at least 1 pixel.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames of at least 1 x 1 pixels.</source>
+        <translation type="unfinished">Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
+    </message>
+    <message>
+        <source>The hotspot &quot;%1&quot; has the id %2, which a QuickTime VR movie cannot hold. Give it a whole number from 1 to 4294967295.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The hotspots &quot;%1&quot; and &quot;%2&quot; share the id %3. Give every hotspot an id of its own.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The hotspot &quot;%1&quot; cannot get an id: every id is taken.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The picture of column %1, row %2, state %3 could not be made.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QuickTime Atoms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QuickTime: Image Track</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QuickTime: Hotspot Track</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QuickTime: Writing File</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Skin</name>
     <message>
         <source>Skin</source>
@@ -208,6 +371,45 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>Generic</source>
         <translation>Allgemein</translation>
+    </message>
+</context>
+<context>
+    <name>TwFlashAS3Object</name>
+    <message>
+        <source>The Flash template movie has no place for &quot;%1&quot; in its code. Choose a template made for this program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Flash template movie &quot;%1&quot; cannot be read: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Flash template movie &quot;%1&quot; has no place for &quot;%2&quot; in its code. Choose a template made for this program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no project or output to export.</source>
+        <translation type="unfinished">Es gibt kein Projekt und keine Ausgabe zum Exportieren.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be created.</source>
+        <translation type="unfinished">Der Ordner „%1“ kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The pictures and sounds cannot be embedded in the Flash template movie: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Flash movie &quot;%1&quot; cannot be written: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The skin &quot;%1&quot; cannot be read: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The output pictures cannot be made: %1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -400,7 +602,7 @@ Zeile %2, Spalte %3</translation>
     </message>
     <message>
         <source>The QuickTime VR output is not available yet; nothing was written.</source>
-        <translation>Die QuickTime-VR-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
+        <translation type="vanished">Die QuickTime-VR-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
     </message>
     <message>
         <source>Flash export</source>
@@ -408,11 +610,11 @@ Zeile %2, Spalte %3</translation>
     </message>
     <message>
         <source>The Flash 8 output is not available yet; nothing was written.</source>
-        <translation>Die Flash-8-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
+        <translation type="vanished">Die Flash-8-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
     </message>
     <message>
         <source>The Flash 9/10 output is not available yet; nothing was written.</source>
-        <translation>Die Flash-9/10-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
+        <translation type="vanished">Die Flash-9/10-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
     </message>
     <message>
         <source>HTML5 export</source>
@@ -425,6 +627,18 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>The export was cancelled; the page was not written.</source>
         <translation>Der Export wurde abgebrochen; die Seite wurde nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>The QuickTime VR movie cannot be made from this project.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The export was cancelled; the movie was not written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The QuickTime VR movie &quot;%1&quot; cannot be written.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -410,7 +410,7 @@ void TestQuickTimeVrExport::refusedSizes_data()
         << "crop:enable=1;crop:width=0;crop:height=40;output:tilewidthauto=0;output:tilewidth=100"
         << "output pictures";
     QTest::newRow("crop width 0, automatic") << "crop:enable=1;crop:width=0;crop:height=40" << "output pictures";
-    QTest::newRow("window width 0") << "output:windowwidth=0" << "movie window";
+    QTest::newRow("window width 0") << "output:windowwidth=0" << "player window";
     QTest::newRow("zoom to nothing") << "output:allowzoom=1;output:zoommax=0.0001" << "Frames of";
 }
 
