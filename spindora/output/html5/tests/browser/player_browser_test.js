@@ -18,6 +18,10 @@ const path = require('path');
 const { pathToFileURL } = require('url');
 const fixture = require('./fixture');
 
+// The pages use no web fonts. A screenshot otherwise first waits for document.fonts.ready, which
+// on a loaded machine can stall past the deadline while the test server holds pictures back.
+process.env.PW_TEST_SCREENSHOT_NO_FONTS_READY = '1';
+
 const SKIP = 77;
 const TIMEOUT = 60000; // per waited condition: generous for a loaded machine
 // Conditions are polled on a timer: animation frames may pause while the page scrolls.
