@@ -1,0 +1,293 @@
+// The built program run offscreen with a table of command lines: batch export of a fixture
+// project, a folder given as a droplet gives it, a count mismatch, projects that are missing or
+// do not parse, outputs that fail, bad switches; each with its exit status, standard error and
+// files. Every run has its own home, settings and working folder.
+#include "spindora/core/ProjectEnums.h"
+#include "spindora/project/TwObjectProject.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writePicture(const QString& path, int shade)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(qRgb(shade, 100, 200 - shade));
+    return image.save(path);
+}
+
+// A page that lists what the writer wrote.
+const QByteArray pageTemplate = "<html><body>\n"
+                                "<?tws\n"
+                                "document.writeln('files=' + formvalue._tw_filelist.join(','));\n"
+                                "?>\n"
+                                "</body></html>\n";
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestBatchProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void batchRuns_data();
+    void batchRuns();
+    void helpAndVersion();
+    void sampleProject();
+
+private:
+    // A project of two cells over pictures in folder (absolute names), with one HTML5 output.
+    bool writeProject(const QString& path, const QString& outputXml, bool withPictures = true);
+    Run run(const QStringList& arguments);
+    QString path(const QString& name) const { return QDir::cleanPath(m_dir->filePath(name)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestBatchProgram::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    initProjectEnumTables();
+    QVERIFY(QFileInfo(QStringLiteral(SPINDORA_PROGRAM)).isExecutable());
+}
+
+void TestBatchProgram::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(writeBytes(path("templates/html5/normal.twt"), pageTemplate));
+    // As Qt writes the keys "general/html/dir" and "general/language" on Linux: they must reach
+    // the program as "general/...".
+    QSettings settings(path("home/.config/DrHaldor/Spindora.conf"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("general/html/dir"), path("templates"));
+    settings.setValue(QStringLiteral("general/language"), QStringLiteral("en"));
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
+
+    const QString good = QStringLiteral("<htmlcss><filename>out/movie.xml</filename></htmlcss>");
+    QVERIFY(writeProject(path("good/p.rtvr"), good));
+    QVERIFY(writeProject(path("template.rtvr"), good, false));
+    QVERIFY(writeProject(path("notemplate/p.rtvr"),
+                         "<htmlcss><filename>out/movie.xml</filename><html><template>missing.twt</template></html>"
+                         "</htmlcss>"));
+    QVERIFY(writeProject(path("blocked/p.rtvr"), good));
+    // A file where the output folder should be.
+    QVERIFY(writeBytes(path("blocked/out"), "not a folder"));
+    QVERIFY(writeBytes(path("broken.rtvr"), "<rotavueconfig><object>"));
+    // What a camera writes, in capitals, with a preview that does not count.
+    QVERIFY(writePicture(path("shots/DSC_0002.JPG"), 40));
+    QVERIFY(writePicture(path("shots/dsc_0001.jpg"), 80));
+    QVERIFY(writePicture(path("shots/dsc_0001.preview.jpg"), 80));
+    QVERIFY(writePicture(path("fewshots/dsc_0001.jpg"), 80));
+    QVERIFY(writeBytes(path("badshots/a.jpg"), "this is not a JPEG file"));
+    QVERIFY(writePicture(path("badshots/b.jpg"), 80));
+}
+
+void TestBatchProgram::cleanup()
+{
+    if (QTest::currentTestFailed()) {
+        m_dir->setAutoRemove(false);
+        qWarning("Evidence kept in %s", qPrintable(m_dir->path()));
+    }
+}
+
+bool TestBatchProgram::writeProject(const QString& projectPath, const QString& outputXml, bool withPictures)
+{
+    const QString folder = QFileInfo(projectPath).absolutePath();
+    TwObjectProject project;
+    const QString xml = QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>2</columns>"
+                                       "<rows>1</rows><states>1</states><animations>1</animations></input>"
+                                       "<output>%1</output><basepath>.</basepath></object></rotavueconfig>")
+                            .arg(outputXml);
+    if (project.setXml(xml) != 0)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        const QString picture = QStringLiteral("%1/cell_%2.png").arg(folder).arg(i);
+        if (withPictures && !writePicture(picture, 60 * i))
+            return false;
+        project.imageAt(i)->setFileName(picture);
+    }
+    QDir().mkpath(folder);
+    return project.save(projectPath, nullptr) == 0;
+}
+
+Run TestBatchProgram::run(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), path("home"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("home/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), path("home/.local/share"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), path("home/.local/state"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(SPINDORA_PROGRAM), arguments);
+    Run result;
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+void TestBatchProgram::batchRuns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("succeeds");
+    // Texts standard error must hold ("%D" stands for the test folder).
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("absent");
+
+    QTest::newRow("project exported")
+        << QStringList{"-x", "%D/good/p.rtvr"} << true << QStringList{"Exporting %D/good/p.rtvr"}
+        << QStringList{"good/p.html", "good/out/movie.xml", "good/out/images/img_0_0_0.jpg",
+                       "good/out/images/img_0_0_1.jpg"}
+        << QStringList{};
+    QTest::newRow("droplet: project over a folder of camera files")
+        << QStringList{"--createprojectfile", "-t", "%D/template.rtvr", "-x", "%D/shots"} << true << QStringList{}
+        << QStringList{"shots/shots.rtvr", "shots/shots.html", "shots/out/movie.xml", "shots/out/images/img_0_0_1.jpg"}
+        << QStringList{};
+    QTest::newRow("droplet: folder count mismatch")
+        << QStringList{"-t", "%D/template.rtvr", "-x", "%D/fewshots"} << false
+        << QStringList{"%D/fewshots: error: Number of images in the folder (1) doesn't match the number of images in "
+                       "the project (2)!"}
+        << QStringList{} << QStringList{"fewshots/fewshots.html", "fewshots/out"};
+    QTest::newRow("droplet: folder before -x is expanded into files")
+        << QStringList{"-t", "%D/template.rtvr", "%D/fewshots", "-x"} << false
+        << QStringList{"You need to provide a folder with images (%D/fewshots/dsc_0001.jpg)!"} << QStringList{}
+        << QStringList{"fewshots/out"};
+    QTest::newRow("missing project")
+        << QStringList{"-x", "%D/nope.rtvr"} << false << QStringList{"%D/nope.rtvr: error: The project '%D/nope.rtvr'"}
+        << QStringList{} << QStringList{};
+    QTest::newRow("project that does not parse")
+        << QStringList{"-x", "%D/broken.rtvr"} << false << QStringList{"%D/broken.rtvr: error: The project"}
+        << QStringList{} << QStringList{};
+    QTest::newRow("one failing, the next still exported")
+        << QStringList{"-x", "%D/nope.rtvr", "%D/good/p.rtvr"} << false << QStringList{"%D/nope.rtvr: error:"}
+        << QStringList{"good/p.html", "good/out/movie.xml"} << QStringList{};
+    QTest::newRow("page template missing")
+        << QStringList{"-x", "%D/notemplate/p.rtvr"} << false
+        << QStringList{"%D/notemplate/p.rtvr: error:", "missing.twt"} << QStringList{"notemplate/out/movie.xml"}
+        << QStringList{"notemplate/p.html"};
+    QTest::newRow("output folder cannot be written")
+        << QStringList{"-x", "%D/blocked/p.rtvr"} << false << QStringList{"%D/blocked/p.rtvr: error:"}
+        << QStringList{} << QStringList{"blocked/p.html"};
+    QTest::newRow("picture that does not decode")
+        << QStringList{"-t", "%D/template.rtvr", "-x", "%D/badshots"} << false
+        << QStringList{"%D/badshots: error:", "a.jpg"} << QStringList{} << QStringList{"badshots/badshots.html"};
+    QTest::newRow("unknown switch") << QStringList{"--bogus", "-x", "%D/good/p.rtvr"} << false
+                                    << QStringList{"Unknown option: --bogus", "--help"} << QStringList{}
+                                    << QStringList{"good/p.html"};
+    QTest::newRow("-t without its project")
+        << QStringList{"-x", "%D/good/p.rtvr", "-t"} << false << QStringList{"-t"} << QStringList{}
+        << QStringList{"good/p.html"};
+    QTest::newRow("movie without a project")
+        << QStringList{"-x", "%D/clip.mov"} << false << QStringList{"clip.mov"} << QStringList{} << QStringList{};
+}
+
+void TestBatchProgram::batchRuns()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, succeeds);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, absent);
+    for (QString& argument : arguments)
+        argument.replace(QLatin1String("%D"), m_dir->path());
+    const Run result = run(arguments);
+    const QString report = QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QVERIFY2(result.exitCode >= 0, qPrintable(report));
+    QVERIFY2((result.exitCode == 0) == succeeds, qPrintable(report));
+    if (!succeeds)
+        QVERIFY2(!result.err.trimmed().isEmpty(), qPrintable(report));
+    for (QString error : errors) {
+        error.replace(QLatin1String("%D"), m_dir->path());
+        QVERIFY2(result.err.contains(error), qPrintable(error + QStringLiteral("\nnot in\n") + report));
+    }
+    for (const QString& name : written)
+        QVERIFY2(QFileInfo(path(name)).size() > 0, qPrintable(name + QLatin1Char('\n') + report));
+    for (const QString& name : absent)
+        QVERIFY2(!QFileInfo::exists(path(name)),
+                 qPrintable(name + QLatin1Char('\n') + report));
+    // Every page written is named on standard output, and only those.
+    for (const QString& name : written) {
+        if (name.endsWith(QLatin1String(".html")))
+            QVERIFY2(result.out.contains(path(name)), qPrintable(report));
+    }
+    // No temporary file is left beside what was written.
+    QDirIterator it(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QVERIFY2(!file.contains(QLatin1String(".tmp")) && !QFileInfo(file).fileName().startsWith(QLatin1Char('.')),
+                 qPrintable(file));
+    }
+}
+
+void TestBatchProgram::helpAndVersion()
+{
+    const Run help = run({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.startsWith(QLatin1String("Usage: spindora")), qPrintable(help.out));
+    QVERIFY(help.out.contains(QLatin1String("--createprojectfile")));
+    const Run version = run({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QStringLiteral("VANTOR Spindora 1.3.0\n"));
+}
+
+// The shipped sample exports through a template of the test's own and names its page.
+void TestBatchProgram::sampleProject()
+{
+    QVERIFY(QFileInfo::exists(QStringLiteral(SAMPLE_PROJECT)));
+    const QString sample = path("sample");
+    QVERIFY(QDir().mkpath(sample));
+    QDir source = QFileInfo(QStringLiteral(SAMPLE_PROJECT)).dir();
+    // The project names its frames relative to itself.
+    QVERIFY(QFile::copy(source.filePath(QStringLiteral("sample.rtvr")), sample + QStringLiteral("/sample.rtvr")));
+    QVERIFY(QDir().mkpath(sample + QStringLiteral("/frames")));
+    const QStringList frames = QDir(source.filePath(QStringLiteral("frames"))).entryList(QDir::Files);
+    QCOMPARE(frames.size(), 36);
+    for (const QString& frame : frames)
+        QVERIFY(QFile::copy(source.filePath(QStringLiteral("frames/") + frame), sample + QStringLiteral("/frames/") + frame));
+    const Run result = run({QStringLiteral("-x"), sample + QStringLiteral("/sample.rtvr")});
+    const QString report = QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QVERIFY2(result.exitCode == 0, qPrintable(report));
+    const QString page = sample + QStringLiteral("/sample_html5.html");
+    QCOMPARE(result.out, page + QLatin1Char('\n'));
+    QVERIFY(QFileInfo(sample + QStringLiteral("/sample_html5/sample.xml")).size() > 0);
+    QVERIFY(QFileInfo(sample + QStringLiteral("/sample_html5/images/img_0_0_35.jpg")).size() > 0);
+    QVERIFY(QFileInfo(sample + QStringLiteral("/skin.js")).size() > 0);
+    QFile xml(sample + QStringLiteral("/sample_html5/sample.xml"));
+    QVERIFY(xml.open(QIODevice::ReadOnly));
+    QVERIFY(xml.readAll().contains("skinid=\"badge\""));
+}
+
+QTEST_MAIN(TestBatchProgram)
+#include "tst_batchprogram.moc"
