@@ -152,7 +152,6 @@ int writeProject(const QString& folderPath)
         QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>%1</columns><rows>1</rows>"
                        "<states>1</states><animations>1</animations></input>"
                        "<userdata><title>Spindora sample</title><author>Spindora</author></userdata>"
-                       "<control><autorotate><enabled>1</enabled></autorotate></control>"
                        "<output><htmlcss><filename>sample_html5/sample.xml</filename>"
                        "<windowwidth>%2</windowwidth><windowheight>%3</windowheight>"
                        "<skinfile>%4</skinfile><html><filename>sample_html5.html</filename></html>"
