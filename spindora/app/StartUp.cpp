@@ -51,21 +51,27 @@ void printOut(const QString& text)
     std::fflush(stdout);
 }
 
-// Batch runs, --help and --version need no display: without one they run on the offscreen
-// platform instead of ending in the toolkit's "could not connect to display".
+// Batch runs, --help and --version need no display: they run on the offscreen platform (unless
+// QT_QPA_PLATFORM names one), so that neither a missing nor an unreachable display stops them. A
+// batch run that asks for dialogs (--askprocess, --askvp, --askud) keeps the display when there
+// is one.
 void chooseHeadlessPlatform(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
-        || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return;
+    bool headless = false;
+    bool asks = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
         if ((argument.size() >= 2 && argument.at(0) == '-' && argument.at(1) == 'x') || argument == "--help"
-            || argument == "-h" || argument == "--version" || argument == "-v") {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            return;
-        }
+            || argument == "-h" || argument == "--version" || argument == "-v")
+            headless = true;
+        if (argument.toLower().startsWith("--ask"))
+            asks = true;
     }
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (headless && !(asks && display))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 } // namespace

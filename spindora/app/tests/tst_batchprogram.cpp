@@ -55,12 +55,14 @@ private slots:
     void batchRuns_data();
     void batchRuns();
     void helpAndVersion();
+    void batchWithoutDisplay();
     void sampleProject();
 
 private:
     // A project of two cells over pictures in folder (absolute names), with one HTML5 output.
     bool writeProject(const QString& path, const QString& outputXml, bool withPictures = true);
-    Run run(const QStringList& arguments);
+    // withoutDisplay: neither QT_QPA_PLATFORM nor a display in the environment.
+    Run run(const QStringList& arguments, bool withoutDisplay = false);
     QString path(const QString& name) const { return QDir::cleanPath(m_dir->filePath(name)); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -133,7 +135,7 @@ bool TestBatchProgram::writeProject(const QString& projectPath, const QString& o
     return project.save(projectPath, nullptr) == 0;
 }
 
-Run TestBatchProgram::run(const QStringList& arguments)
+Run TestBatchProgram::run(const QStringList& arguments, bool withoutDisplay)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -142,6 +144,10 @@ Run TestBatchProgram::run(const QStringList& arguments)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), path("home/.local/share"));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), path("home/.local/state"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (withoutDisplay) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QLatin1String(name));
+    }
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_dir->path());
     process.start(QStringLiteral(SPINDORA_PROGRAM), arguments);
@@ -260,6 +266,16 @@ void TestBatchProgram::helpAndVersion()
     const Run version = run({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QStringLiteral("VANTOR Spindora 1.3.0\n"));
+}
+
+// Batch runs, --help and --version need no display and no platform chosen for them.
+void TestBatchProgram::batchWithoutDisplay()
+{
+    const Run batch = run({QStringLiteral("-x"), path("good/p.rtvr")}, true);
+    QVERIFY2(batch.exitCode == 0, qPrintable(batch.err));
+    QCOMPARE(batch.out, path("good/p.html") + QLatin1Char('\n'));
+    const Run version = run({QStringLiteral("--version")}, true);
+    QCOMPARE(version.exitCode, 0);
 }
 
 // The shipped sample exports through a template of the test's own and names its page.

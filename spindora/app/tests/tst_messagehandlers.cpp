@@ -26,9 +26,10 @@ void TestMessageHandlers::linesFromManyThreadsStayWhole()
     QCOMPARE(debugLogPath(), QStringLiteral("./rotavue.log"));
 
     constexpr int threads = 8;
-    constexpr int lines = 400;
-    // Long lines, so that a write split by the library or the kernel would show.
-    const QString filler(300, QLatin1Char('x'));
+    constexpr int lines = 100;
+    // Lines longer than the buffers of QFile, QTextStream and stdio, so that a line written in
+    // pieces shows.
+    const QString filler(20000, QLatin1Char('x'));
     std::vector<QThread*> workers;
     for (int t = 0; t < threads; ++t) {
         workers.push_back(QThread::create([t, &filler] {
@@ -49,7 +50,7 @@ void TestMessageHandlers::linesFromManyThreadsStayWhole()
     QVERIFY(QDir::setCurrent(previous));
     QCOMPARE(written.size(), threads * lines + 1);
     QVERIFY(written.last().isEmpty());
-    const QRegularExpression line(QStringLiteral("^(Debug|Warning): thread (\\d) line (\\d+) x{300} end$"));
+    const QRegularExpression line(QStringLiteral("^(Debug|Warning): thread (\\d) line (\\d+) x{20000} end$"));
     for (int i = 0; i < written.size() - 1; ++i) {
         const QRegularExpressionMatch match = line.match(QString::fromLatin1(written.at(i)));
         QVERIFY2(match.hasMatch(), written.at(i).left(120).constData());
