@@ -76,19 +76,6 @@ void chooseHeadlessPlatform(int argc, char** argv)
 
 } // namespace
 
-void restoreGeneralSettings(QSettings& settings)
-{
-    const QStringList keys = settings.allKeys();
-    for (const QString& key : keys) {
-        if (!key.startsWith(QLatin1String("General/")))
-            continue;
-        const QString ours = QStringLiteral("general/") + key.mid(8);
-        if (!settings.contains(ours))
-            settings.setValue(ours, settings.value(key));
-        settings.remove(key);
-    }
-}
-
 QString translationDirectory()
 {
     QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
@@ -137,7 +124,6 @@ int runMain(int argc, char** argv)
     qInstallMessageHandler(quietMessageHandler);
 
     QSettings settings;
-    restoreGeneralSettings(settings);
     // The toolkit's old generator, which older template and skin code may still draw from.
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED

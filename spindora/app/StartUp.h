@@ -2,7 +2,6 @@
 // window (runMain, called by main()).
 #pragma once
 
-#include <QSettings>
 #include <QString>
 
 // "en", or the language whose program translation was loaded.
@@ -20,10 +19,5 @@ bool installTranslations(const QString& language, const QString& folder);
 
 // Right to left when the translation of "LTR" says "RTL".
 void applyLayoutDirection();
-
-// Qt's INI files on Linux write the group "general" as "[%General]" and read it back as
-// "General", so every "general/..." setting would be lost at the next start. This takes the
-// "General/..." keys read from the file back under "general/" (a value set this run wins).
-void restoreGeneralSettings(QSettings& settings);
 
 int runMain(int argc, char** argv);

@@ -56,6 +56,7 @@ private slots:
     void batchRuns();
     void helpAndVersion();
     void batchWithoutDisplay();
+    void parallelProcesses();
     void sampleProject();
 
 private:
@@ -80,13 +81,10 @@ void TestBatchProgram::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(writeBytes(path("templates/html5/normal.twt"), pageTemplate));
-    // As Qt writes the keys "general/html/dir" and "general/language" on Linux: they must reach
-    // the program as "general/...".
-    QSettings settings(path("home/.config/DrHaldor/Spindora.conf"), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("general/html/dir"), path("templates"));
-    settings.setValue(QStringLiteral("general/language"), QStringLiteral("en"));
-    settings.sync();
-    QCOMPARE(settings.status(), QSettings::NoError);
+    // Written by hand: Qt's INI writer puts the group "general" under "[%General]", which its
+    // reader gives back as "General"; "[%general]" reads as "general".
+    QVERIFY(writeBytes(path("home/.config/DrHaldor/Spindora.conf"),
+                       "[%general]\nhtml\\dir=" + path("templates").toUtf8() + "\nlanguage=en\n"));
 
     const QString good = QStringLiteral("<htmlcss><filename>out/movie.xml</filename></htmlcss>");
     QVERIFY(writeProject(path("good/p.rtvr"), good));
@@ -276,6 +274,54 @@ void TestBatchProgram::batchWithoutDisplay()
     QCOMPARE(batch.out, path("good/p.html") + QLatin1Char('\n'));
     const Run version = run({QStringLiteral("--version")}, true);
     QCOMPARE(version.exitCode, 0);
+}
+
+// One process per project at once, as a job runner starts them, all with the debug log in the
+// same folder: every project exported, every log line whole, the settings still readable.
+void TestBatchProgram::parallelProcesses()
+{
+    constexpr int count = 4;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), path("home"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("home/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), path("home/.local/share"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("spindora.*.debug=true"));
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < count; ++i) {
+        const QString project = path(QStringLiteral("many/p%1/p.rtvr").arg(i));
+        QVERIFY(writeProject(project, QStringLiteral("<htmlcss><filename>out/movie.xml</filename></htmlcss>")));
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(m_dir->path());
+        process->start(QStringLiteral(SPINDORA_PROGRAM), {QStringLiteral("--debug"), QStringLiteral("-x"), project});
+        processes.push_back(std::move(process));
+    }
+    for (int i = 0; i < count; ++i) {
+        QProcess& process = *processes[size_t(i)];
+        QVERIFY(process.waitForFinished(240000));
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 process.readAllStandardError().constData());
+        QVERIFY(QFileInfo(path(QStringLiteral("many/p%1/p.html").arg(i))).size() > 0);
+    }
+    QFile log(path("rotavue.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QVERIFY(lines.size() > count);
+    QVERIFY(lines.last().isEmpty());
+    int exports = 0;
+    for (int i = 0; i < lines.size() - 1; ++i) {
+        const QByteArray& line = lines.at(i);
+        QVERIFY2(line.startsWith("Debug: ") || line.startsWith("Warning: ") || line.startsWith("Critical: "),
+                 line.left(200).constData());
+        if (line.startsWith("Debug: Export All:"))
+            ++exports;
+    }
+    QCOMPARE(exports, count);
+    // A batch run writes no settings.
+    QFile settings(path("home/.config/DrHaldor/Spindora.conf"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), "[%general]\nhtml\\dir=" + path("templates").toUtf8() + "\nlanguage=en\n");
 }
 
 // The shipped sample exports through a template of the test's own and names its page.
