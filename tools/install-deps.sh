@@ -5,7 +5,8 @@ set -eu
 
 # nodejs and chromium: the skin script tests check skin.js with node --check and run it in
 # headless Chromium against the stand-in player. ffmpeg: ffprobe reads the QuickTime movies we write.
-# curl: the web server tests read ranges with it.
+# curl: the web server tests read ranges with it. xdg-utils, shared-mime-info and
+# libfile-mimeinfo-perl: the install test asks the shared MIME database for a project's type.
 # npm installs playwright-core (pinned in tools/browsertest), which drives Chromium in the HTML5
 # player tests.
 packages="
@@ -18,6 +19,7 @@ packages="
   libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl pngcheck imagemagick
   locales-all
   desktop-file-utils libglib2.0-bin zip unzip lame python3 libvips-tools
+  xdg-utils shared-mime-info libfile-mimeinfo-perl
   nodejs chromium curl
   ffmpeg
 "

@@ -1,0 +1,113 @@
+#include "spindora/app/CommandLine.h"
+
+#include "spindora/app/AppLogging.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QStringList CommandLine::folderFilters()
+{
+    // Camera files are often named in capitals ("DSC_0001.JPG"): both spellings are matched.
+    return {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"), QStringLiteral("*.tif"),
+            QStringLiteral("*.tiff"), QStringLiteral("*.mov"), QStringLiteral("*.rtvr")};
+}
+
+CommandLine CommandLine::parse(const QStringList& arguments, const std::function<void()>& onDebug)
+{
+    CommandLine line;
+    const auto failed = [&line](const QString& message) {
+        if (line.error.isEmpty())
+            line.error = message;
+    };
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString argument = arguments.at(i);
+        qCDebug(lcApp) << "arg" << argument;
+        if (argument.startsWith(QLatin1Char('-')) && argument.size() >= 2) {
+            const QChar second = argument.at(1);
+            if (second == QLatin1Char('-')) {
+                const QString word = argument.mid(2).toLower();
+                if (word == QLatin1String("swf")) {
+                    if (i + 1 >= arguments.size())
+                        failed(tr("The option %1 needs a value.").arg(argument));
+                    ++i;
+                } else if (word == QLatin1String("askprocess")) {
+                    line.flags |= BatchFlags::AskProcess;
+                } else if (word == QLatin1String("askvp")) {
+                    line.flags |= BatchFlags::AskViewingParameters;
+                } else if (word == QLatin1String("askud")) {
+                    line.flags |= BatchFlags::AskUserData;
+                } else if (word == QLatin1String("createprojectfile")) {
+                    line.flags |= BatchFlags::CreateProjectFile;
+                } else if (word == QLatin1String("nooutput")) {
+                    line.flags |= BatchFlags::NoOutput;
+                } else if (word == QLatin1String("debug")) {
+                    if (onDebug)
+                        onDebug();
+                } else if (word == QLatin1String("help")) {
+                    line.help = true;
+                } else if (word == QLatin1String("version")) {
+                    line.version = true;
+                } else if (word != QLatin1String("foreground")) {
+                    failed(tr("Unknown option: %1").arg(argument));
+                }
+                continue;
+            }
+            if (second == QLatin1Char('x')) {
+                line.batch = true;
+            } else if (second == QLatin1Char('t')) {
+                ++i;
+                if (i < arguments.size())
+                    line.projectPath = arguments.at(i);
+                else
+                    failed(tr("The option %1 needs a project file.").arg(argument));
+            } else if (argument == QLatin1String("-h")) {
+                line.help = true;
+            } else if (argument == QLatin1String("-v")) {
+                line.version = true;
+            } else {
+                failed(tr("Unknown option: %1").arg(argument));
+            }
+            continue;
+        }
+        const QFileInfo info(argument);
+        if (!info.isDir() || line.batch) {
+            line.files.append(argument);
+            continue;
+        }
+        QDir folder(argument);
+        folder.setNameFilters(folderFilters());
+        folder.setFilter(QDir::Files);
+        folder.setSorting(QDir::Unsorted);
+        const QFileInfoList found = folder.entryInfoList();
+        for (const QFileInfo& file : found)
+            line.files.append(file.absoluteFilePath());
+    }
+    return line;
+}
+
+QString CommandLine::helpText(const QString& program)
+{
+    return tr("Usage: %1 [options] [files or folders]\n"
+              "       %1 -x [options] [-t project.rtvr] projects, pictures or folders\n"
+              "\n"
+              "Opens object projects (.rtvr, .obp), skins (.twsk) and packages (.twpkg) in a window,\n"
+              "or with -x exports them without a window and ends.\n"
+              "\n"
+              "Options:\n"
+              "  -x                    batch export: export every project given, or with -t\n"
+              "                        the project over each folder of pictures given\n"
+              "  -t PROJECT            the project whose settings a batch export of folders uses\n"
+              "  --askprocess          ask for the image processing before a batch export\n"
+              "  --askvp               ask for the viewing parameters before a batch export\n"
+              "  --askud               ask for the user data before a batch export\n"
+              "  --createprojectfile   save the project file before a batch export\n"
+              "  --nooutput            create no output in a batch export\n"
+              "  --debug               write the debug log to ./rotavue.log\n"
+              "  -h, --help            show this help and end\n"
+              "  -v, --version         show the version and end\n"
+              "\n"
+              "A folder given before -x stands for its pictures, movies and projects; after -x\n"
+              "it is the picture folder of the project given with -t. The exit status of a batch\n"
+              "export is 0 only when every entry was exported.\n")
+        .arg(program);
+}

@@ -1,0 +1,50 @@
+// The program's command line. The positional rules are the droplets' and the desktop's and are
+// kept exactly, which QCommandLineParser cannot express, so the scan is by hand:
+// - "--word" (the word lower-cased): askprocess, askvp, askud, createprojectfile and nooutput set
+//   their flag; debug turns the file log on at that point; swf skips the next argument; foreground
+//   (which droplets write) does nothing; help and version ask for their text.
+// - "-x..." (any argument whose second character is x) sets batch mode; "-t..." takes the next
+//   argument as the project path.
+// - Anything else is a file or folder. A folder before "-x" is expanded into its pictures,
+//   movies and projects (in the order the file system lists them); a folder after "-x" is kept
+//   whole, for the batch export to take as the image folder of the project given with "-t".
+// Unknown switches and switches without their value are errors, reported before anything runs.
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Flag bits of the batch export.
+namespace BatchFlags {
+constexpr int AskProcess = 1;
+constexpr int AskViewingParameters = 2;
+constexpr int AskUserData = 4;
+constexpr int CreateProjectFile = 8;
+constexpr int NoOutput = 32;
+} // namespace BatchFlags
+
+struct CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+public:
+    int flags = 0;
+    bool batch = false;
+    bool help = false;
+    bool version = false;
+    QString projectPath;
+    QStringList files;
+    // Why the command line cannot be used; empty when it can.
+    QString error;
+
+    // The extensions a folder given before "-x" is expanded to.
+    static QStringList folderFilters();
+
+    // Scans arguments (without the program itself). onDebug runs when "--debug" is met, so that
+    // only later messages reach the log.
+    static CommandLine parse(const QStringList& arguments, const std::function<void()>& onDebug = {});
+
+    // The text of --help, for the program named program.
+    static QString helpText(const QString& program);
+};

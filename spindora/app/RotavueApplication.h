@@ -1,0 +1,35 @@
+// The application object: keeps the project windows it opened and answers the desktop's requests
+// to open a file. Lives on the user-interface thread for the whole run.
+#pragma once
+
+#include <QApplication>
+#include <QList>
+#include <QPointer>
+
+class ObjectMainWindow;
+
+class RotavueApplication : public QApplication {
+    Q_OBJECT
+public:
+    RotavueApplication(int& argc, char** argv);
+
+    // The first window, or after it is gone the next one newObjectWindow made; null when none.
+    ObjectMainWindow* mainWindow() const { return m_mainWindow; }
+    void setMainWindow(ObjectMainWindow* window);
+    // The windows newObjectWindow created (never the first window of main).
+    QList<QObject*> windows() const { return m_windows; }
+
+public slots:
+    void removeWindow(QObject* window);
+    ObjectMainWindow* newObjectWindow(const QString& filename = QString(), bool show = true, bool asTemplate = false);
+    void clearMainWindow();
+    void openSettings();
+    void openFile();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    QList<QObject*> m_windows;
+    ObjectMainWindow* m_mainWindow = nullptr;
+};

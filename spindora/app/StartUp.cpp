@@ -1,0 +1,190 @@
+#include "spindora/app/StartUp.h"
+
+#include "spindora/app/AppLogging.h"
+#include "spindora/app/BatchExport.h"
+#include "spindora/app/CommandLine.h"
+#include "spindora/app/ConsoleProgress.h"
+#include "spindora/app/MessageHandlers.h"
+#include "spindora/app/RotavueApplication.h"
+#include "spindora/camera/TwCameraList.h"
+#include "spindora/core/ProjectEnums.h"
+#include "spindora/core/TwProductInfo.h"
+#include "spindora/core/TwSystem.h"
+#include "spindora/core/script/TwScriptHost.h"
+#include "spindora/output/quicktime/QuickTimeMovieInput.h"
+#include "spindora/project/TwObjectProject.h"
+#include "spindora/skin/SkinKeywords.h"
+#include "spindora/ui/ObjectMainWindow.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTranslator>
+
+#include <cstdio>
+
+QString currentLanguage;
+
+namespace {
+
+// Translators live as long as the application; they are children of it.
+bool installTranslator(const QString& name, const QString& folder)
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(name, folder)) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
+void printOut(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// Batch runs, --help and --version need no display: they run on the offscreen platform (unless
+// QT_QPA_PLATFORM names one), so that neither a missing nor an unreachable display stops them. A
+// batch run that asks for dialogs (--askprocess, --askvp, --askud) keeps the display when there
+// is one.
+void chooseHeadlessPlatform(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    bool headless = false;
+    bool asks = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if ((argument.size() >= 2 && argument.at(0) == '-' && argument.at(1) == 'x') || argument == "--help"
+            || argument == "-h" || argument == "--version" || argument == "-v")
+            headless = true;
+        if (argument.toLower().startsWith("--ask"))
+            asks = true;
+    }
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (headless && !(asks && display))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace
+
+QString translationDirectory()
+{
+    QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+    // An installed program finds its translations in the shared data folder beside its own.
+    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/spindora/translations");
+    if (!QDir(folder).exists() && QDir(installed).exists())
+        folder = QDir::cleanPath(installed);
+    if (!QDir(folder).exists()) {
+        const QString alternative = applicationDataDir().absolutePath() + QStringLiteral("/TarnwellSoftware/translations");
+        qCDebug(lcApp) << "Alternative language dir '" + alternative + "'";
+        folder = QDir(alternative).exists() ? alternative : QStringLiteral(":/translations");
+    }
+    return QSettings().value(QStringLiteral("general/languagepath"), folder).toString();
+}
+
+bool installTranslations(const QString& language, const QString& folder)
+{
+    if (!installTranslator(QStringLiteral("rotavue_") + language, folder)) {
+        qCDebug(lcApp) << "Language not found in '" + folder + "'!";
+        return false;
+    }
+    currentLanguage = language;
+    installTranslator(QStringLiteral("common_") + language, folder);
+    // The toolkit's own texts: from the folder when it ships them, else from the system's.
+    if (!installTranslator(QStringLiteral("qt_") + language, folder))
+        installTranslator(QStringLiteral("qt_") + language, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    return true;
+}
+
+void applyLayoutDirection()
+{
+    const QString direction = QCoreApplication::translate("CurrentLanguage", "LTR", "Writing direction : LTR or RTL");
+    QGuiApplication::setLayoutDirection(direction == QLatin1String("RTL") ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+int runMain(int argc, char** argv)
+{
+    // The camera list exists before anything else of the program, as its drivers expect.
+    TwCameraList::instance();
+    chooseHeadlessPlatform(argc, argv);
+    RotavueApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("DrHaldor"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("drhaldor.de"));
+    QCoreApplication::setApplicationName(QStringLiteral("Spindora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));
+    qInstallMessageHandler(quietMessageHandler);
+
+    QSettings settings;
+    // The toolkit's old generator, which older template and skin code may still draw from.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    qsrand(uint(QDateTime::currentSecsSinceEpoch()));
+    QT_WARNING_POP
+    currentLanguage = QStringLiteral("en");
+    const QString language = settings.value(QStringLiteral("general/language"), QLocale::system().name()).toString();
+    qCDebug(lcApp) << "Language" << language;
+    const QString folder = translationDirectory();
+    qCDebug(lcApp) << "Language path '" + folder + "'.";
+    installTranslations(language, folder);
+    applyLayoutDirection();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/spindora_icon_256.png")));
+
+    initSkinKeywordTables();
+    initProjectEnumTables();
+    registerQuickTimeMovieInput();
+
+    // The command line is read before any window exists: --help, --version and a bad command
+    // line end here, and a batch run needs no window at all.
+    const CommandLine line =
+        CommandLine::parse(QCoreApplication::arguments().mid(1), [] { qInstallMessageHandler(fileLogMessageHandler); });
+    if (line.help) {
+        printOut(CommandLine::helpText(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+        return 0;
+    }
+    if (line.version) {
+        printOut(productNameAndVersion() + QLatin1Char('\n'));
+        return 0;
+    }
+    if (!line.error.isEmpty()) {
+        ConsoleProgress::writeLine(line.error);
+        ConsoleProgress::writeLine(QCoreApplication::translate("CommandLine", "Try '%1 --help' for more information.")
+                                       .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+        return 2;
+    }
+
+    if (line.batch && !line.files.isEmpty()) {
+        // Template scripts' alerts would wait for someone to close a box: a batch run logs them.
+        TwScriptHost::setAlertHandler([](const QString& title, const QString& text) {
+            ConsoleProgress::writeLine(QCoreApplication::translate("CommandLine", "%1: %2").arg(title, text));
+        });
+        BatchExport::setPageReporter([](const QString& page) { printOut(QDir::toNativeSeparators(page) + QLatin1Char('\n')); });
+        ConsoleProgress progress;
+        return BatchExport::run(line, &progress, progress.sub());
+    }
+
+    TwScriptHost::setAlertHandler([](const QString& title, const QString& text) { QMessageBox::information(nullptr, title, text); });
+    auto* first = new ObjectMainWindow(nullptr);
+    app.setMainWindow(first);
+    if (!line.batch) {
+        first->show();
+        QCoreApplication::processEvents();
+        if (!line.files.isEmpty())
+            first->openFileBySuffix(line.files.first(), false);
+    }
+    if (!line.projectPath.isEmpty() && first->freshProject) {
+        first->show();
+        first->openFileBySuffix(line.projectPath, false);
+    }
+    first->show();
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,168 @@
+#!/usr/bin/env node
+// The sample project exported by the built program and its page opened in headless Chromium
+// (playwright-core, as the HTML5 player's browser test drives it): the player shows the first
+// frame, dragging turns the object, the skin's title and the badge hotspot are on the page, and
+// the page logs no error. The page template is the test's own (general/html/dir).
+//
+// Usage: sample_page_test.js PROGRAM SAMPLE_FOLDER [SCREENSHOT.png]
+// Exit status: 0 passed, 1 failed, 77 skipped (Chromium or playwright-core missing and CI not set).
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+
+const SKIP = 77;
+const TIMEOUT = 60000;
+
+function inCi() {
+	const ci = (process.env.CI || '').trim().toLowerCase();
+	return ci !== '' && ci !== '0' && ci !== 'false';
+}
+
+function missing(what) {
+	if (inCi()) {
+		console.error(`FAIL: ${what} (CI is set, so every tool must be installed: see tools/install-deps.sh)`);
+		process.exit(1);
+	}
+	console.log(`SKIP: ${what}`);
+	process.exit(SKIP);
+}
+
+function loadPlaywright() {
+	const root = path.resolve(__dirname, '../../..');
+	try {
+		return require(path.join(root, 'tools/browsertest/node_modules/playwright-core'));
+	} catch (e) {
+		return null;
+	}
+}
+
+const pageTemplate = `<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<title>Spindora sample</title>
+<link rel="icon" href="data:,">
+<style>body { margin: 0; background: #fff; }</style>
+<script src="rotavue_player.js"></script>
+<script src="skin.js"></script>
+</head>
+<body>
+<div id="container" style="position:relative;width:320px;height:240px;">This content requires HTML5/CSS3.</div>
+<script>
+obj = new rotavuePlayer("container");
+skin = new rotavueSkin(obj);
+obj.readConfigUrl("sample_html5/sample.xml");
+</script>
+</body>
+</html>
+`;
+
+function startServer(folder) {
+	const types = { '.html': 'text/html', '.js': 'text/javascript', '.xml': 'text/xml', '.png': 'image/png', '.jpg': 'image/jpeg' };
+	const server = http.createServer((request, response) => {
+		const urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+		const file = path.join(folder, path.normalize(urlPath));
+		if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+			response.writeHead(404);
+			response.end();
+			return;
+		}
+		response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+		response.end(fs.readFileSync(file));
+	});
+	return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function main() {
+	const [program, sampleFolder, screenshot] = process.argv.slice(2);
+	if (!program || !sampleFolder) {
+		console.error('usage: sample_page_test.js PROGRAM SAMPLE_FOLDER [SCREENSHOT.png]');
+		process.exit(2);
+	}
+	const chromium = [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'].filter(Boolean).find((c) => fs.existsSync(c));
+	if (!chromium)
+		missing('Chromium (Debian package chromium) is not installed');
+	const playwright = loadPlaywright();
+	if (!playwright)
+		missing('playwright-core is not installed in tools/browsertest (run tools/install-deps.sh)');
+
+	const work = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'spindora-sample-')));
+	const project = path.join(work, 'sample');
+	fs.cpSync(sampleFolder, project, { recursive: true, filter: (p) => !/spindora_sample|CMakeFiles|autogen|\.cmake$/.test(p) });
+	fs.mkdirSync(path.join(work, 'templates/html5'), { recursive: true });
+	fs.writeFileSync(path.join(work, 'templates/html5/normal.twt'), pageTemplate);
+	const home = path.join(work, 'home');
+	fs.mkdirSync(path.join(home, '.config/DrHaldor'), { recursive: true });
+	fs.writeFileSync(path.join(home, '.config/DrHaldor/Spindora.conf'),
+		`[%general]\nhtml\\dir=${path.join(work, 'templates')}\nlanguage=en\n`);
+	const out = execFileSync(program, ['-x', path.join(project, 'sample.rtvr')], {
+		env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), QT_QPA_PLATFORM: 'offscreen' },
+		encoding: 'utf8',
+	});
+	const pagePath = out.trim();
+	if (pagePath !== path.join(project, 'sample_html5.html') || !fs.existsSync(pagePath))
+		throw new Error(`the program named the page '${pagePath}'`);
+
+	const server = await startServer(project);
+	const browser = await playwright.chromium.launch({
+		executablePath: chromium,
+		timeout: 120000,
+		args: ['--no-sandbox', '--disable-gpu', '--force-color-profile=srgb', '--disable-background-networking',
+			'--disable-component-update', '--no-first-run'],
+	});
+	try {
+		const page = await browser.newPage({ viewport: { width: 360, height: 280 } });
+		const errors = [];
+		page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+		page.on('pageerror', (e) => errors.push(e.message));
+		page.setDefaultTimeout(TIMEOUT);
+		process.on('exit', () => { if (errors.length) console.error(`page errors:\n${errors.join('\n')}`); });
+		await page.goto(`http://127.0.0.1:${server.address().port}/sample_html5.html`);
+		// The first frame is shown: the player has a displayed frame and its picture has loaded.
+		await page.waitForFunction(() => window.obj && obj.displayedFrame && obj.displayedFrame.column === 0,
+			null, { timeout: TIMEOUT, polling: 50 });
+		// The frame is drawn: the object's middle is coloured, a corner is the light backdrop.
+		const pixel = (x, y) => page.evaluate(([px, py]) => Array.from(document.querySelector('#container canvas')
+			.getContext('2d').getImageData(px, py, 1, 1).data), [x, y]);
+		await page.waitForFunction(() => {
+			const d = document.querySelector('#container canvas').getContext('2d').getImageData(160, 110, 1, 1).data;
+			return d[3] === 255 && !(d[0] > 200 && d[1] > 200 && d[2] > 200);
+		}, null, { timeout: TIMEOUT, polling: 50 });
+		const corner = await pixel(4, 4);
+		if (!(corner[0] > 180 && corner[1] > 180 && corner[2] > 180))
+			throw new Error(`the frame's corner is ${corner}, not the backdrop`);
+		// The badge hotspot, placed by the skin's hotspot template.
+		await page.waitForSelector('#container .twskin_hotspot', { state: 'attached' });
+		await page.waitForFunction(() => document.body.innerText.includes('Spindora sample: drag to turn'),
+			null, { timeout: TIMEOUT, polling: 50 });
+		if (screenshot)
+			await page.screenshot({ path: screenshot });
+		// Dragging turns the object.
+		await page.mouse.move(200, 120);
+		await page.mouse.down();
+		await page.mouse.move(120, 120, { steps: 8 });
+		await page.mouse.up();
+		await page.waitForFunction(() => obj.displayedFrame.column !== 0, null, { timeout: TIMEOUT, polling: 50 });
+		if (errors.length)
+			throw new Error(`the page logged errors:\n${errors.join('\n')}`);
+		console.log('ok    sample page');
+	} catch (e) {
+		const pages = browser.contexts().flatMap((c) => c.pages());
+		if (pages.length)
+			console.error(`container: ${(await pages[0].evaluate(() => document.body.innerHTML).catch(() => '')).slice(0, 3000)}`);
+		throw e;
+	} finally {
+		await browser.close();
+		server.close();
+	}
+	fs.rmSync(work, { recursive: true, force: true });
+}
+
+main().catch((e) => {
+	console.error(`FAIL  ${e.stack || e}`);
+	process.exit(1);
+});

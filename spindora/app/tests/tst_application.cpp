@@ -1,0 +1,164 @@
+// The application object's windows: the fresh first window reused, a project found in the window
+// that has it open, new windows placed 30 pixels apart, a window leaving the list when closed,
+// and the desktop's file-open requests.
+#include "spindora/app/RotavueApplication.h"
+#include "spindora/app/StartUp.h"
+#include "spindora/core/ProjectEnums.h"
+#include "spindora/project/TwObjectProject.h"
+#include "spindora/ui/ObjectMainWindow.h"
+
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestApplication : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void freshWindowIsReused();
+    void openProjectIsFoundAgain();
+    void newWindowsAreOffset();
+    void fileOpenEvents_data();
+    void fileOpenEvents();
+    void translationsByLanguage();
+
+private:
+    RotavueApplication* app() const { return static_cast<RotavueApplication*>(qApp); }
+    QString writeProject(const QString& name);
+
+    QTemporaryDir m_dir;
+};
+
+void TestApplication::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+    initProjectEnumTables();
+    QVERIFY(m_dir.isValid());
+}
+
+void TestApplication::cleanup()
+{
+    QList<QPointer<ObjectMainWindow>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<ObjectMainWindow*>(widget))
+            windows.append(window);
+    }
+    for (const QPointer<ObjectMainWindow>& window : windows)
+        delete window.data();
+    QTRY_VERIFY(app()->windows().isEmpty());
+    QVERIFY(!app()->mainWindow());
+    QSettings().clear();
+}
+
+QString TestApplication::writeProject(const QString& name)
+{
+    TwObjectProject project;
+    if (project.setXml(QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>2</columns>"
+                                      "</input></object></rotavueconfig>")) != 0)
+        return QString();
+    const QString path = m_dir.filePath(name);
+    return project.save(path, nullptr) == 0 ? path : QString();
+}
+
+void TestApplication::freshWindowIsReused()
+{
+    auto* first = new ObjectMainWindow(nullptr);
+    app()->setMainWindow(first);
+    QCOMPARE(app()->newObjectWindow(QString(), false), first);
+    QVERIFY(app()->windows().isEmpty());
+
+    const QString project = writeProject(QStringLiteral("a.rtvr"));
+    QVERIFY(!project.isEmpty());
+    first->openFileBySuffix(project, false);
+    QVERIFY(!first->freshProject);
+    // A window with a project is not reused.
+    ObjectMainWindow* second = app()->newObjectWindow(QString(), false);
+    QVERIFY(second != first);
+    QCOMPARE(app()->windows(), QList<QObject*>{second});
+
+    delete first;
+    QVERIFY(!app()->mainWindow());
+    QCOMPARE(app()->windows(), QList<QObject*>{second});
+    // The next window made becomes the main window.
+    ObjectMainWindow* third = app()->newObjectWindow(QString(), false);
+    QCOMPARE(app()->mainWindow(), third);
+    delete second;
+    QCOMPARE(app()->windows(), QList<QObject*>{third});
+}
+
+void TestApplication::openProjectIsFoundAgain()
+{
+    const QString project = writeProject(QStringLiteral("b.rtvr"));
+    ObjectMainWindow* window = app()->newObjectWindow(project, false);
+    QCOMPARE(window->project()->projectFile(), project);
+    QCOMPARE(window->project()->columns(), 2);
+    QCOMPARE(app()->newObjectWindow(project, false), window);
+    QCOMPARE(app()->windows().size(), 1);
+}
+
+void TestApplication::newWindowsAreOffset()
+{
+    auto* first = new ObjectMainWindow(nullptr);
+    app()->setMainWindow(first);
+    first->freshProject = false;
+    ObjectMainWindow* a = app()->newObjectWindow(QString(), false);
+    a->move(100, 80);
+    ObjectMainWindow* b = app()->newObjectWindow(QString(), false);
+    QCOMPARE(b->pos(), QPoint(130, 110));
+}
+
+void TestApplication::fileOpenEvents_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("qtvr2swf");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("project") << "c.rtvr" << false << true;
+    QTest::newRow("movie taken for a conversion") << "x.MOV" << true << false;
+    QTest::newRow("project while converting movies") << "c.rtvr" << true << true;
+}
+
+void TestApplication::fileOpenEvents()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, qtvr2swf);
+    QFETCH(bool, opened);
+    QSettings().setValue(QStringLiteral("dragdrop/qtvr2swf"), qtvr2swf);
+    const QString path = file.endsWith(QLatin1String(".rtvr")) ? writeProject(file) : m_dir.filePath(file);
+    auto* first = new ObjectMainWindow(nullptr);
+    app()->setMainWindow(first);
+    QFileOpenEvent event(path);
+    QVERIFY(QCoreApplication::sendEvent(app(), &event));
+    // The fresh first window takes the file.
+    QCOMPARE(first->project()->projectFile() == path, opened);
+    QCOMPARE(!first->freshProject, opened);
+    QVERIFY(app()->windows().isEmpty());
+}
+
+// The program's, the shared and the toolkit's translations load together, or none of them.
+void TestApplication::translationsByLanguage()
+{
+    currentLanguage = QStringLiteral("en");
+    QVERIFY(!installTranslations(QStringLiteral("xx_YY"), QStringLiteral(":/translations")));
+    QCOMPARE(currentLanguage, QStringLiteral("en"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    QVERIFY(installTranslations(QStringLiteral("de_DE"), QStringLiteral(":/translations")));
+    QCOMPARE(currentLanguage, QStringLiteral("de_DE"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    applyLayoutDirection();
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+}
+
+int main(int argc, char** argv)
+{
+    RotavueApplication app(argc, argv);
+    TestApplication test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application.moc"

@@ -1,0 +1,355 @@
+// The built program run offscreen with a table of command lines: batch export of a fixture
+// project, a folder given as a droplet gives it, a count mismatch, projects that are missing or
+// do not parse, outputs that fail, bad switches; each with its exit status, standard error and
+// files. Every run has its own home, settings and working folder.
+#include "spindora/core/ProjectEnums.h"
+#include "spindora/project/TwObjectProject.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writePicture(const QString& path, int shade)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(qRgb(shade, 100, 200 - shade));
+    return image.save(path);
+}
+
+// A page that lists what the writer wrote.
+const QByteArray pageTemplate = "<html><body>\n"
+                                "<?tws\n"
+                                "document.writeln('files=' + formvalue._tw_filelist.join(','));\n"
+                                "?>\n"
+                                "</body></html>\n";
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestBatchProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void batchRuns_data();
+    void batchRuns();
+    void helpAndVersion();
+    void batchWithoutDisplay();
+    void parallelProcesses();
+    void sampleProject();
+
+private:
+    // A project of two cells over pictures in folder (absolute names), with one HTML5 output.
+    bool writeProject(const QString& path, const QString& outputXml, bool withPictures = true);
+    // withoutDisplay: neither QT_QPA_PLATFORM nor a display in the environment.
+    Run run(const QStringList& arguments, bool withoutDisplay = false);
+    QString path(const QString& name) const { return QDir::cleanPath(m_dir->filePath(name)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestBatchProgram::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    initProjectEnumTables();
+    QVERIFY(QFileInfo(QStringLiteral(SPINDORA_PROGRAM)).isExecutable());
+}
+
+void TestBatchProgram::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(writeBytes(path("templates/html5/normal.twt"), pageTemplate));
+    // Written by hand: Qt's INI writer puts the group "general" under "[%General]", which its
+    // reader gives back as "General"; "[%general]" reads as "general".
+    QVERIFY(writeBytes(path("home/.config/DrHaldor/Spindora.conf"),
+                       "[%general]\nhtml\\dir=" + path("templates").toUtf8() + "\nlanguage=en\n"));
+
+    const QString good = QStringLiteral("<htmlcss><filename>out/movie.xml</filename></htmlcss>");
+    QVERIFY(writeProject(path("good/p.rtvr"), good));
+    QVERIFY(writeProject(path("template.rtvr"), good, false));
+    QVERIFY(writeProject(path("notemplate/p.rtvr"),
+                         "<htmlcss><filename>out/movie.xml</filename><html><template>missing.twt</template></html>"
+                         "</htmlcss>"));
+    QVERIFY(writeProject(path("blocked/p.rtvr"), good));
+    // A file where the output folder should be.
+    QVERIFY(writeBytes(path("blocked/out"), "not a folder"));
+    QVERIFY(writeBytes(path("broken.rtvr"), "<rotavueconfig><object>"));
+    // What a camera writes, in capitals, with a preview that does not count.
+    QVERIFY(writePicture(path("shots/DSC_0002.JPG"), 40));
+    QVERIFY(writePicture(path("shots/dsc_0001.jpg"), 80));
+    QVERIFY(writePicture(path("shots/dsc_0001.preview.jpg"), 80));
+    QVERIFY(writePicture(path("fewshots/dsc_0001.jpg"), 80));
+    QVERIFY(writeBytes(path("badshots/a.jpg"), "this is not a JPEG file"));
+    QVERIFY(writePicture(path("badshots/b.jpg"), 80));
+}
+
+void TestBatchProgram::cleanup()
+{
+    if (QTest::currentTestFailed()) {
+        m_dir->setAutoRemove(false);
+        qWarning("Evidence kept in %s", qPrintable(m_dir->path()));
+    }
+}
+
+bool TestBatchProgram::writeProject(const QString& projectPath, const QString& outputXml, bool withPictures)
+{
+    const QString folder = QFileInfo(projectPath).absolutePath();
+    TwObjectProject project;
+    const QString xml = QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>2</columns>"
+                                       "<rows>1</rows><states>1</states><animations>1</animations></input>"
+                                       "<output>%1</output><basepath>.</basepath></object></rotavueconfig>")
+                            .arg(outputXml);
+    if (project.setXml(xml) != 0)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        const QString picture = QStringLiteral("%1/cell_%2.png").arg(folder).arg(i);
+        if (withPictures && !writePicture(picture, 60 * i))
+            return false;
+        project.imageAt(i)->setFileName(picture);
+    }
+    QDir().mkpath(folder);
+    return project.save(projectPath, nullptr) == 0;
+}
+
+Run TestBatchProgram::run(const QStringList& arguments, bool withoutDisplay)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), path("home"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("home/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), path("home/.local/share"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), path("home/.local/state"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (withoutDisplay) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QLatin1String(name));
+    }
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(SPINDORA_PROGRAM), arguments);
+    Run result;
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+void TestBatchProgram::batchRuns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("succeeds");
+    // Texts standard error must hold ("%D" stands for the test folder).
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("absent");
+
+    QTest::newRow("project exported")
+        << QStringList{"-x", "%D/good/p.rtvr"} << true << QStringList{"Exporting %D/good/p.rtvr"}
+        << QStringList{"good/p.html", "good/out/movie.xml", "good/out/images/img_0_0_0.jpg",
+                       "good/out/images/img_0_0_1.jpg"}
+        << QStringList{};
+    QTest::newRow("droplet: project over a folder of camera files")
+        << QStringList{"--createprojectfile", "-t", "%D/template.rtvr", "-x", "%D/shots"} << true << QStringList{}
+        << QStringList{"shots/shots.rtvr", "shots/shots.html", "shots/out/movie.xml", "shots/out/images/img_0_0_1.jpg"}
+        << QStringList{};
+    QTest::newRow("droplet: folder count mismatch")
+        << QStringList{"-t", "%D/template.rtvr", "-x", "%D/fewshots"} << false
+        << QStringList{"%D/fewshots: error: Number of images in the folder (1) doesn't match the number of images in "
+                       "the project (2)!"}
+        << QStringList{} << QStringList{"fewshots/fewshots.html", "fewshots/out"};
+    QTest::newRow("droplet: folder before -x is expanded into files")
+        << QStringList{"-t", "%D/template.rtvr", "%D/fewshots", "-x"} << false
+        << QStringList{"You need to provide a folder with images (%D/fewshots/dsc_0001.jpg)!"} << QStringList{}
+        << QStringList{"fewshots/out"};
+    QTest::newRow("missing project")
+        << QStringList{"-x", "%D/nope.rtvr"} << false << QStringList{"%D/nope.rtvr: error: The project '%D/nope.rtvr'"}
+        << QStringList{} << QStringList{};
+    QTest::newRow("project that does not parse")
+        << QStringList{"-x", "%D/broken.rtvr"} << false << QStringList{"%D/broken.rtvr: error: The project"}
+        << QStringList{} << QStringList{};
+    QTest::newRow("one failing, the next still exported")
+        << QStringList{"-x", "%D/nope.rtvr", "%D/good/p.rtvr"} << false << QStringList{"%D/nope.rtvr: error:"}
+        << QStringList{"good/p.html", "good/out/movie.xml"} << QStringList{};
+    QTest::newRow("page template missing")
+        << QStringList{"-x", "%D/notemplate/p.rtvr"} << false
+        << QStringList{"%D/notemplate/p.rtvr: error:", "missing.twt"} << QStringList{"notemplate/out/movie.xml"}
+        << QStringList{"notemplate/p.html"};
+    QTest::newRow("output folder cannot be written")
+        << QStringList{"-x", "%D/blocked/p.rtvr"} << false << QStringList{"%D/blocked/p.rtvr: error:"}
+        << QStringList{} << QStringList{"blocked/p.html"};
+    QTest::newRow("picture that does not decode")
+        << QStringList{"-t", "%D/template.rtvr", "-x", "%D/badshots"} << false
+        << QStringList{"%D/badshots: error:", "a.jpg"} << QStringList{} << QStringList{"badshots/badshots.html"};
+    QTest::newRow("unknown switch") << QStringList{"--bogus", "-x", "%D/good/p.rtvr"} << false
+                                    << QStringList{"Unknown option: --bogus", "--help"} << QStringList{}
+                                    << QStringList{"good/p.html"};
+    QTest::newRow("-t without its project")
+        << QStringList{"-x", "%D/good/p.rtvr", "-t"} << false << QStringList{"-t"} << QStringList{}
+        << QStringList{"good/p.html"};
+    QTest::newRow("movie without a project")
+        << QStringList{"-x", "%D/clip.mov"} << false << QStringList{"clip.mov"} << QStringList{} << QStringList{};
+}
+
+void TestBatchProgram::batchRuns()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, succeeds);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, absent);
+    for (QString& argument : arguments)
+        argument.replace(QLatin1String("%D"), m_dir->path());
+    const Run result = run(arguments);
+    const QString report = QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QVERIFY2(result.exitCode >= 0, qPrintable(report));
+    QVERIFY2((result.exitCode == 0) == succeeds, qPrintable(report));
+    if (!succeeds)
+        QVERIFY2(!result.err.trimmed().isEmpty(), qPrintable(report));
+    for (QString error : errors) {
+        error.replace(QLatin1String("%D"), m_dir->path());
+        QVERIFY2(result.err.contains(error), qPrintable(error + QStringLiteral("\nnot in\n") + report));
+    }
+    for (const QString& name : written)
+        QVERIFY2(QFileInfo(path(name)).size() > 0, qPrintable(name + QLatin1Char('\n') + report));
+    for (const QString& name : absent)
+        QVERIFY2(!QFileInfo::exists(path(name)),
+                 qPrintable(name + QLatin1Char('\n') + report));
+    // Every page written is named on standard output, and only those.
+    for (const QString& name : written) {
+        if (name.endsWith(QLatin1String(".html")))
+            QVERIFY2(result.out.contains(path(name)), qPrintable(report));
+    }
+    // No temporary file is left beside what was written.
+    QDirIterator it(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QVERIFY2(!file.contains(QLatin1String(".tmp")) && !QFileInfo(file).fileName().startsWith(QLatin1Char('.')),
+                 qPrintable(file));
+    }
+}
+
+void TestBatchProgram::helpAndVersion()
+{
+    const Run help = run({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.startsWith(QLatin1String("Usage: spindora")), qPrintable(help.out));
+    QVERIFY(help.out.contains(QLatin1String("--createprojectfile")));
+    const Run version = run({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QStringLiteral("VANTOR Spindora 1.3.0\n"));
+}
+
+// Batch runs, --help and --version need no display and no platform chosen for them.
+void TestBatchProgram::batchWithoutDisplay()
+{
+    const Run batch = run({QStringLiteral("-x"), path("good/p.rtvr")}, true);
+    QVERIFY2(batch.exitCode == 0, qPrintable(batch.err));
+    QCOMPARE(batch.out, path("good/p.html") + QLatin1Char('\n'));
+    const Run version = run({QStringLiteral("--version")}, true);
+    QCOMPARE(version.exitCode, 0);
+}
+
+// One process per project at once, as a job runner starts them, all with the debug log in the
+// same folder: every project exported, every log line whole, the settings still readable.
+void TestBatchProgram::parallelProcesses()
+{
+    constexpr int count = 4;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), path("home"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("home/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), path("home/.local/share"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("spindora.*.debug=true"));
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < count; ++i) {
+        const QString project = path(QStringLiteral("many/p%1/p.rtvr").arg(i));
+        QVERIFY(writeProject(project, QStringLiteral("<htmlcss><filename>out/movie.xml</filename></htmlcss>")));
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(m_dir->path());
+        process->start(QStringLiteral(SPINDORA_PROGRAM), {QStringLiteral("--debug"), QStringLiteral("-x"), project});
+        processes.push_back(std::move(process));
+    }
+    for (int i = 0; i < count; ++i) {
+        QProcess& process = *processes[size_t(i)];
+        QVERIFY(process.waitForFinished(240000));
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 process.readAllStandardError().constData());
+        QVERIFY(QFileInfo(path(QStringLiteral("many/p%1/p.html").arg(i))).size() > 0);
+    }
+    QFile log(path("rotavue.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QVERIFY(lines.size() > count);
+    QVERIFY(lines.last().isEmpty());
+    int exports = 0;
+    for (int i = 0; i < lines.size() - 1; ++i) {
+        const QByteArray& line = lines.at(i);
+        QVERIFY2(line.startsWith("Debug: ") || line.startsWith("Warning: ") || line.startsWith("Critical: "),
+                 line.left(200).constData());
+        if (line.startsWith("Debug: Export All:"))
+            ++exports;
+    }
+    QCOMPARE(exports, count);
+    // A batch run writes no settings.
+    QFile settings(path("home/.config/DrHaldor/Spindora.conf"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), "[%general]\nhtml\\dir=" + path("templates").toUtf8() + "\nlanguage=en\n");
+}
+
+// The shipped sample exports through a template of the test's own and names its page.
+void TestBatchProgram::sampleProject()
+{
+    QVERIFY(QFileInfo::exists(QStringLiteral(SAMPLE_PROJECT)));
+    const QString sample = path("sample");
+    QVERIFY(QDir().mkpath(sample));
+    QDir source = QFileInfo(QStringLiteral(SAMPLE_PROJECT)).dir();
+    // The project names its frames relative to itself.
+    QVERIFY(QFile::copy(source.filePath(QStringLiteral("sample.rtvr")), sample + QStringLiteral("/sample.rtvr")));
+    QVERIFY(QDir().mkpath(sample + QStringLiteral("/frames")));
+    const QStringList frames = QDir(source.filePath(QStringLiteral("frames"))).entryList(QDir::Files);
+    QCOMPARE(frames.size(), 36);
+    for (const QString& frame : frames)
+        QVERIFY(QFile::copy(source.filePath(QStringLiteral("frames/") + frame), sample + QStringLiteral("/frames/") + frame));
+    const Run result = run({QStringLiteral("-x"), sample + QStringLiteral("/sample.rtvr")});
+    const QString report = QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QVERIFY2(result.exitCode == 0, qPrintable(report));
+    const QString page = sample + QStringLiteral("/sample_html5.html");
+    QCOMPARE(result.out, page + QLatin1Char('\n'));
+    QVERIFY(QFileInfo(sample + QStringLiteral("/sample_html5/sample.xml")).size() > 0);
+    QVERIFY(QFileInfo(sample + QStringLiteral("/sample_html5/images/img_0_0_35.jpg")).size() > 0);
+    QVERIFY(QFileInfo(sample + QStringLiteral("/skin.js")).size() > 0);
+    QFile xml(sample + QStringLiteral("/sample_html5/sample.xml"));
+    QVERIFY(xml.open(QIODevice::ReadOnly));
+    QVERIFY(xml.readAll().contains("skinid=\"badge\""));
+}
+
+QTEST_MAIN(TestBatchProgram)
+#include "tst_batchprogram.moc"
