@@ -2,6 +2,135 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>BatchProcessing</name>
+    <message>
+        <source>The project &apos;%1&apos; could not be loaded: %2</source>
+        <translation>Das Projekt „%1“ konnte nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>Number of images in the folder (%L1) doesn&apos;t match the number of images in the project (%L2)!</source>
+        <translation>Die Anzahl der Bilder im Ordner (%L1) stimmt nicht mit der Anzahl der Bilder im Projekt (%L2) überein!</translation>
+    </message>
+    <message>
+        <source>You need to provide a folder with images (%1)!</source>
+        <translation>Sie müssen einen Ordner mit Bildern angeben (%1)!</translation>
+    </message>
+    <message>
+        <source>The picture &apos;%1&apos; cannot be read.</source>
+        <translation>Das Bild „%1“ kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The project file &apos;%1&apos; could not be written: %2</source>
+        <translation>Die Projektdatei „%1“ konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The output &apos;%1&apos; could not be exported: %2</source>
+        <translation>Die Ausgabe „%1“ konnte nicht exportiert werden: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is a QuickTime movie; converting movies is not available.</source>
+        <translation>„%1“ ist ein QuickTime-Film; das Umwandeln von Filmen ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; needs a project given with -t.</source>
+        <translation>„%1“ braucht ein mit -t angegebenes Projekt.</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>The option %1 needs a value.</source>
+        <translation>Die Option %1 braucht einen Wert.</translation>
+    </message>
+    <message>
+        <source>Unknown option: %1</source>
+        <translation>Unbekannte Option: %1</translation>
+    </message>
+    <message>
+        <source>The option %1 needs a project file.</source>
+        <translation>Die Option %1 braucht eine Projektdatei.</translation>
+    </message>
+    <message>
+        <source>Usage: %1 [options] [files or folders]
+       %1 -x [options] [-t project.rtvr] projects, pictures or folders
+
+Opens object projects (.rtvr, .obp), skins (.twsk) and packages (.twpkg) in a window,
+or with -x exports them without a window and ends.
+
+Options:
+  -x                    batch export: export every project given, or with -t
+                        the project over each folder of pictures given
+  -t PROJECT            the project whose settings a batch export of folders uses
+  --askprocess          ask for the image processing before a batch export
+  --askvp               ask for the viewing parameters before a batch export
+  --askud               ask for the user data before a batch export
+  --createprojectfile   save the project file before a batch export
+  --nooutput            create no output in a batch export
+  --debug               write the debug log to ./rotavue.log
+  -h, --help            show this help and end
+  -v, --version         show the version and end
+
+A folder given before -x stands for its pictures, movies and projects; after -x
+it is the picture folder of the project given with -t. The exit status of a batch
+export is 0 only when every entry was exported.
+</source>
+        <translation>Aufruf: %1 [Optionen] [Dateien oder Ordner]
+        %1 -x [Optionen] [-t projekt.rtvr] Projekte, Bilder oder Ordner
+
+Öffnet Objektprojekte (.rtvr, .obp), Skins (.twsk) und Pakete (.twpkg) in einem Fenster,
+oder exportiert sie mit -x ohne Fenster und endet.
+
+Optionen:
+  -x                    Stapelexport: jedes angegebene Projekt exportieren, oder mit -t
+                        das Projekt über jeden angegebenen Bilderordner
+  -t PROJEKT            das Projekt, dessen Einstellungen ein Stapelexport von Ordnern nutzt
+  --askprocess          vor einem Stapelexport nach der Bildbearbeitung fragen
+  --askvp               vor einem Stapelexport nach den Betrachtungsparametern fragen
+  --askud               vor einem Stapelexport nach den Benutzerdaten fragen
+  --createprojectfile   vor einem Stapelexport die Projektdatei speichern
+  --nooutput            bei einem Stapelexport keine Ausgabe erzeugen
+  --debug               das Debug-Protokoll nach ./rotavue.log schreiben
+  -h, --help            diese Hilfe zeigen und enden
+  -v, --version         die Version zeigen und enden
+
+Ein vor -x angegebener Ordner steht für seine Bilder, Filme und Projekte; nach -x
+ist er der Bilderordner des mit -t angegebenen Projekts. Der Rückgabewert eines
+Stapelexports ist nur 0, wenn jeder Eintrag exportiert wurde.
+</translation>
+    </message>
+    <message>
+        <source>Try &apos;%1 --help&apos; for more information.</source>
+        <translation>Weitere Informationen mit „%1 --help“.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ConsoleProgress</name>
+    <message>
+        <source>Exporting %1</source>
+        <translation>%1 wird exportiert</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fehler: %1</translation>
+    </message>
+    <message>
+        <source>%1: error: %2</source>
+        <translation>%1: Fehler: %2</translation>
+    </message>
+</context>
+<context>
+    <name>CurrentLanguage</name>
+    <message>
+        <source>LTR</source>
+        <comment>Writing direction : LTR or RTL</comment>
+        <translation>LTR</translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>Adding Images</source>
@@ -20,109 +149,109 @@
     <name>Flash</name>
     <message>
         <source>Skin not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Skin nicht gefunden</translation>
     </message>
     <message>
         <source>Unable to open skin &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>Skin „%1“ kann nicht geöffnet werden</translation>
     </message>
 </context>
 <context>
     <name>Flash Export</name>
     <message>
         <source>Create Flash output</source>
-        <translation type="unfinished"></translation>
+        <translation>Flash-Ausgabe erstellen</translation>
     </message>
     <message>
         <source>Writing File</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei schreiben</translation>
     </message>
     <message>
         <source>Flash: Adding Metadata</source>
-        <translation type="unfinished"></translation>
+        <translation>Flash: Metadaten hinzufügen</translation>
     </message>
     <message>
         <source>Flash: Writing files</source>
-        <translation type="unfinished"></translation>
+        <translation>Flash: Dateien schreiben</translation>
     </message>
     <message>
         <source>Adding Images</source>
-        <translation type="unfinished">Bilder hinzufügen</translation>
+        <translation>Bilder hinzufügen</translation>
     </message>
 </context>
 <context>
     <name>Flash8Writer</name>
     <message>
         <source>The text of &quot;%1&quot; is too long for a Flash 8 movie.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Text von „%1“ ist zu lang für einen Flash-8-Film.</translation>
     </message>
     <message>
         <source>The text &quot;%1&quot; is too long for a Flash 8 movie.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Text „%1“ ist zu lang für einen Flash-8-Film.</translation>
     </message>
     <message>
         <source>The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop of at least 1 x 1 pixels when cropping is on.</source>
-        <translation type="unfinished">Die Ausgabebilder haben keine Größe (%1 x %2 Pixel). Das Projekt braucht Bilder und, wenn Beschneiden eingeschaltet ist, einen Ausschnitt von mindestens 1 x 1 Pixel.</translation>
+        <translation type="obsolete">Die Ausgabebilder haben keine Größe (%1 x %2 Pixel). Das Projekt braucht Bilder und, wenn Beschneiden eingeschaltet ist, einen Ausschnitt von mindestens 1 x 1 Pixel.</translation>
     </message>
     <message>
         <source>The player window of %1 x %2 pixels cannot be made. Set a window width and height of at least 1 pixel; with the aspect ratio kept, the width must give a height of at least 1 pixel.</source>
-        <translation type="unfinished">Das Player-Fenster von %1 x %2 Pixeln kann nicht angelegt werden. Stellen Sie eine Fensterbreite und -höhe von mindestens 1 Pixel ein; bei beibehaltenem Seitenverhältnis muss die Breite eine Höhe von mindestens 1 Pixel ergeben.</translation>
+        <translation type="obsolete">Das Player-Fenster von %1 x %2 Pixeln kann nicht angelegt werden. Stellen Sie eine Fensterbreite und -höhe von mindestens 1 Pixel ein; bei beibehaltenem Seitenverhältnis muss die Breite eine Höhe von mindestens 1 Pixel ergeben.</translation>
     </message>
     <message>
         <source>Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames of at least 1 x 1 pixels.</source>
-        <translation type="unfinished">Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
+        <translation type="obsolete">Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
     </message>
     <message>
         <source>The loading picture &quot;%1&quot; cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Ladebild „%1“ kann nicht gelesen werden.</translation>
     </message>
     <message>
         <source>The loading picture &quot;%1&quot; is too large for a Flash 8 movie.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Ladebild „%1“ ist zu groß für einen Flash-8-Film.</translation>
     </message>
     <message>
         <source>The export was cancelled.</source>
-        <translation type="unfinished">Der Export wurde abgebrochen.</translation>
+        <translation>Der Export wurde abgebrochen.</translation>
     </message>
     <message>
         <source>The output picture of column %1, row %2 cannot be made: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Ausgabebild von Spalte %1, Zeile %2 kann nicht erzeugt werden: %3</translation>
     </message>
     <message>
         <source>The picture of column %1, row %2 cannot be put into the movie.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Bild von Spalte %1, Zeile %2 kann nicht in den Film aufgenommen werden.</translation>
     </message>
     <message>
         <source>The hotspot picture of column %1, row %2 cannot be put into the movie.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Hotspot-Bild von Spalte %1, Zeile %2 kann nicht in den Film aufgenommen werden.</translation>
     </message>
     <message>
         <source>There is no project or output to export.</source>
-        <translation type="unfinished">Es gibt kein Projekt und keine Ausgabe zum Exportieren.</translation>
+        <translation>Es gibt kein Projekt und keine Ausgabe zum Exportieren.</translation>
     </message>
     <message>
         <source>The output has no file name.</source>
-        <translation type="unfinished">Die Ausgabe hat keinen Dateinamen.</translation>
+        <translation>Die Ausgabe hat keinen Dateinamen.</translation>
     </message>
     <message>
         <source>A Flash 8 movie holds at most %1 columns and %1 rows.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein Flash-8-Film fasst höchstens %1 Spalten und %1 Zeilen.</translation>
     </message>
     <message>
         <source>The Flash 8 template movie &quot;%1&quot; cannot be read: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Flash-8-Vorlagenfilm „%1“ kann nicht gelesen werden: %2</translation>
     </message>
     <message>
         <source>The Flash 8 template movie lacks the marker pictures &quot;pre_dummy.png&quot; and &quot;dummy.png&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dem Flash-8-Vorlagenfilm fehlen die Markierungsbilder „pre_dummy.png“ und „dummy.png“.</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be created.</source>
-        <translation type="unfinished">Der Ordner „%1“ kann nicht angelegt werden.</translation>
+        <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
     </message>
     <message>
         <source>The Flash movie &quot;%1&quot; cannot be written: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Flash-Film „%1“ kann nicht geschrieben werden: %2</translation>
     </message>
 </context>
 <context>
@@ -244,57 +373,150 @@
     </message>
 </context>
 <context>
+    <name>Main</name>
+    <message>
+        <source>Image Processing %1</source>
+        <translation>Bildbearbeitung %1</translation>
+    </message>
+    <message>
+        <source>Viewing Parameters %1</source>
+        <translation>Betrachtungsparameter %1</translation>
+    </message>
+    <message>
+        <source>User Data %1</source>
+        <translation>Benutzerdaten %1</translation>
+    </message>
+    <message>
+        <source>Exporting %1</source>
+        <translation>%1 wird exportiert</translation>
+    </message>
+</context>
+<context>
+    <name>ObjectMainWindow</name>
+    <message>
+        <source>Outputs:</source>
+        <translation>Ausgaben:</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>&amp;Neu</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>Ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <source>&amp;Output</source>
+        <translation>&amp;Ausgabe</translation>
+    </message>
+    <message>
+        <source>&amp;Export All Outputs</source>
+        <translation>Alle Ausgaben &amp;exportieren</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>Datei öffnen</translation>
+    </message>
+    <message>
+        <source>The project &apos;%1&apos; could not be opened: %2</source>
+        <translation>Das Projekt „%1“ konnte nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 project file (*.rtvr);;Older projects (*.obp)</source>
+        <translation>%1-Projektdatei (*.rtvr);;Ältere Projekte (*.obp)</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Datei speichern</translation>
+    </message>
+    <message>
+        <source>%1 project file (*.rtvr)</source>
+        <translation>%1-Projektdatei (*.rtvr)</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>%1 - %2</source>
+        <translation>%1 - %2</translation>
+    </message>
+    <message>
+        <source>%1 columns, %2 rows, %3 states</source>
+        <translation>%1 Spalten, %2 Zeilen, %3 Zustände</translation>
+    </message>
+</context>
+<context>
     <name>ObjectSkinTextParser</name>
     <message>
         <source>The skin text &quot;%1&quot; cannot be evaluated: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Skin-Text „%1“ kann nicht ausgewertet werden: %2</translation>
     </message>
 </context>
 <context>
     <name>QuickTime Export</name>
     <message>
         <source>The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop of at least 1 x 1 pixels when cropping is on.</source>
-        <translation type="unfinished">Die Ausgabebilder haben keine Größe (%1 x %2 Pixel). Das Projekt braucht Bilder und, wenn Beschneiden eingeschaltet ist, einen Ausschnitt von mindestens 1 x 1 Pixel.</translation>
-    </message>
-    <message>
-        <source>The movie window of %1 x %2 pixels cannot be made. Set a window width and height of at least 1 pixel; with the aspect ratio kept, the width must give a height of at least 1 pixel.</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete">Die Ausgabebilder haben keine Größe (%1 x %2 Pixel). Das Projekt braucht Bilder und, wenn Beschneiden eingeschaltet ist, einen Ausschnitt von mindestens 1 x 1 Pixel.</translation>
     </message>
     <message>
         <source>Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames of at least 1 x 1 pixels.</source>
-        <translation type="unfinished">Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
+        <translation type="obsolete">Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
     </message>
     <message>
         <source>The hotspot &quot;%1&quot; has the id %2, which a QuickTime VR movie cannot hold. Give it a whole number from 1 to 4294967295.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Hotspot „%1“ hat die ID %2, die ein QuickTime-VR-Film nicht aufnehmen kann. Geben Sie ihm eine ganze Zahl von 1 bis 4294967295.</translation>
     </message>
     <message>
         <source>The hotspots &quot;%1&quot; and &quot;%2&quot; share the id %3. Give every hotspot an id of its own.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Hotspots „%1“ und „%2“ haben dieselbe ID %3. Geben Sie jedem Hotspot eine eigene ID.</translation>
     </message>
     <message>
         <source>The hotspot &quot;%1&quot; cannot get an id: every id is taken.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Hotspot „%1“ kann keine ID erhalten: Alle IDs sind vergeben.</translation>
     </message>
     <message>
         <source>The picture of column %1, row %2, state %3 could not be made.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Bild von Spalte %1, Zeile %2, Zustand %3 konnte nicht erzeugt werden.</translation>
     </message>
     <message>
         <source>QuickTime Atoms</source>
-        <translation type="unfinished"></translation>
+        <translation>QuickTime-Atome</translation>
     </message>
     <message>
         <source>QuickTime: Image Track</source>
-        <translation type="unfinished"></translation>
+        <translation>QuickTime: Bildspur</translation>
     </message>
     <message>
         <source>QuickTime: Hotspot Track</source>
-        <translation type="unfinished"></translation>
+        <translation>QuickTime: Hotspot-Spur</translation>
     </message>
     <message>
         <source>QuickTime: Writing File</source>
-        <translation type="unfinished"></translation>
+        <translation>QuickTime: Datei schreiben</translation>
+    </message>
+</context>
+<context>
+    <name>RotavueApplication</name>
+    <message>
+        <source>Open File</source>
+        <translation>Datei öffnen</translation>
+    </message>
+    <message>
+        <source>%1 project file (*.rtvr)</source>
+        <translation>%1-Projektdatei (*.rtvr)</translation>
     </message>
 </context>
 <context>
@@ -377,39 +599,39 @@ Zeile %2, Spalte %3</translation>
     <name>TwFlashAS3Object</name>
     <message>
         <source>The Flash template movie has no place for &quot;%1&quot; in its code. Choose a template made for this program.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Flash-Vorlagenfilm hat in seinem Code keinen Platz für „%1“. Wählen Sie eine für dieses Programm gemachte Vorlage.</translation>
     </message>
     <message>
         <source>The Flash template movie &quot;%1&quot; cannot be read: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Flash-Vorlagenfilm „%1“ kann nicht gelesen werden: %2</translation>
     </message>
     <message>
         <source>The Flash template movie &quot;%1&quot; has no place for &quot;%2&quot; in its code. Choose a template made for this program.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Flash-Vorlagenfilm „%1“ hat in seinem Code keinen Platz für „%2“. Wählen Sie eine für dieses Programm gemachte Vorlage.</translation>
     </message>
     <message>
         <source>There is no project or output to export.</source>
-        <translation type="unfinished">Es gibt kein Projekt und keine Ausgabe zum Exportieren.</translation>
+        <translation>Es gibt kein Projekt und keine Ausgabe zum Exportieren.</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be created.</source>
-        <translation type="unfinished">Der Ordner „%1“ kann nicht angelegt werden.</translation>
+        <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
     </message>
     <message>
         <source>The pictures and sounds cannot be embedded in the Flash template movie: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Bilder und Klänge können nicht in den Flash-Vorlagenfilm eingebettet werden: %1</translation>
     </message>
     <message>
         <source>The Flash movie &quot;%1&quot; cannot be written: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Flash-Film „%1“ kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <source>The skin &quot;%1&quot; cannot be read: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Skin „%1“ kann nicht gelesen werden: %2</translation>
     </message>
     <message>
         <source>The output pictures cannot be made: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Ausgabebilder können nicht erzeugt werden: %1</translation>
     </message>
 </context>
 <context>
@@ -601,20 +823,8 @@ Zeile %2, Spalte %3</translation>
         <translation>QuickTime-Export</translation>
     </message>
     <message>
-        <source>The QuickTime VR output is not available yet; nothing was written.</source>
-        <translation type="vanished">Die QuickTime-VR-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
-    </message>
-    <message>
         <source>Flash export</source>
         <translation>Flash-Export</translation>
-    </message>
-    <message>
-        <source>The Flash 8 output is not available yet; nothing was written.</source>
-        <translation type="vanished">Die Flash-8-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
-    </message>
-    <message>
-        <source>The Flash 9/10 output is not available yet; nothing was written.</source>
-        <translation type="vanished">Die Flash-9/10-Ausgabe ist noch nicht verfügbar; es wurde nichts geschrieben.</translation>
     </message>
     <message>
         <source>HTML5 export</source>
@@ -630,15 +840,30 @@ Zeile %2, Spalte %3</translation>
     </message>
     <message>
         <source>The QuickTime VR movie cannot be made from this project.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aus diesem Projekt kann kein QuickTime-VR-Film erzeugt werden.</translation>
     </message>
     <message>
         <source>The export was cancelled; the movie was not written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Export wurde abgebrochen; der Film wurde nicht geschrieben.</translation>
     </message>
     <message>
         <source>The QuickTime VR movie &quot;%1&quot; cannot be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der QuickTime-VR-Film „%1“ kann nicht geschrieben werden.</translation>
+    </message>
+</context>
+<context>
+    <name>TwPlayerSizes</name>
+    <message>
+        <source>The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop of at least 1 x 1 pixels when cropping is on.</source>
+        <translation>Die Ausgabebilder haben keine Größe (%1 x %2 Pixel). Das Projekt braucht Bilder und, wenn Beschneiden eingeschaltet ist, einen Ausschnitt von mindestens 1 x 1 Pixel.</translation>
+    </message>
+    <message>
+        <source>The player window of %1 x %2 pixels cannot be made. Set a window width and height of at least 1 pixel; with the aspect ratio kept, the width must give a height of at least 1 pixel.</source>
+        <translation>Das Player-Fenster von %1 x %2 Pixeln kann nicht angelegt werden. Stellen Sie eine Fensterbreite und -höhe von mindestens 1 Pixel ein; bei beibehaltenem Seitenverhältnis muss die Breite eine Höhe von mindestens 1 Pixel ergeben.</translation>
+    </message>
+    <message>
+        <source>Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames of at least 1 x 1 pixels.</source>
+        <translation>Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
     </message>
 </context>
 <context>
@@ -938,18 +1163,6 @@ Bereitstellen?</translation>
 </context>
 <context>
     <name>TwXmlVrObject</name>
-    <message>
-        <source>The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop of at least 1 x 1 pixels when cropping is on.</source>
-        <translation>Die Ausgabebilder haben keine Größe (%1 x %2 Pixel). Das Projekt braucht Bilder und, wenn Beschneiden eingeschaltet ist, einen Ausschnitt von mindestens 1 x 1 Pixel.</translation>
-    </message>
-    <message>
-        <source>The player window of %1 x %2 pixels cannot be made. Set a window width and height of at least 1 pixel; with the aspect ratio kept, the width must give a height of at least 1 pixel.</source>
-        <translation>Das Player-Fenster von %1 x %2 Pixeln kann nicht angelegt werden. Stellen Sie eine Fensterbreite und -höhe von mindestens 1 Pixel ein; bei beibehaltenem Seitenverhältnis muss die Breite eine Höhe von mindestens 1 Pixel ergeben.</translation>
-    </message>
-    <message>
-        <source>Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames of at least 1 x 1 pixels.</source>
-        <translation>Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
-    </message>
     <message>
         <source>The export was cancelled.</source>
         <translation>Der Export wurde abgebrochen.</translation>
