@@ -6,6 +6,7 @@
 #include "headapp/PropPageHZ.h"
 #include "headapp/PropPageVZ.h"
 #include "headapp/VantorLogging.h"
+#include "headapp/PropPageRemote.h"
 #include "headapp/VantorModularSheet.h"
 #include "headapp/VantorStrings.h"
 #include "platform/folders.h"

@@ -76,16 +76,6 @@ public:
     QString m_profileFolder;
 };
 
-class CPropPageRemote : public CVantorPage {
-    Q_OBJECT
-public:
-    explicit CPropPageRemote(QWidget* parent = nullptr);
-    CTrelixEnclosure* m_enclosure = nullptr;
-    CVantorConfig* m_config = nullptr;
-    int m_horizontalBusId = -1;
-    int m_verticalBusId = -1;
-};
-
 class CPropPageLaser : public CVantorPage {
     Q_OBJECT
 public:

@@ -20,6 +20,7 @@ packages="
   desktop-file-utils libglib2.0-bin zip unzip lame python3 libvips-tools
   nodejs chromium curl
   ffmpeg
+  libcanberra-dev
 "
 
 missing=""
