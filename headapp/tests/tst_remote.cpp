@@ -388,6 +388,28 @@ private slots:
             QCOMPARE(SleptMs(), perRelease * releases);
     }
 
+    // A camera that never stops being busy is given up on after a bounded number of polls, and
+    // the series ends with both relays off.
+    void aBusyCameraIsGivenUpOn()
+    {
+        QVERIFY(WaitIdle());
+        const QString log = m_folder.filePath(QStringLiteral("camera-busy.log"));
+        qputenv("DSLR_STUB_LOG", QFile::encodeName(log));
+        qputenv("DSLR_STUB_BUSY", "1000000000");
+        m_config.bracketing = 1;
+        m_config.preShotTime = 0;
+        m_config.exposureTime = 0;
+        m_config.recoverTime = 0;
+        m_page->OnShot();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->SeriesRunning(), kDeadlineMs);
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList calls = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(calls.count(QStringLiteral("PingCamera")), CPropPageRemote::kCameraPollLimit);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_head.FindModuleAs<simhead::ControlModule>(kControl)->RelayState(1), kDeadlineMs);
+        qunsetenv("DSLR_STUB_BUSY");
+    }
+
     // A second press aborts; the series ends with both relays off.
     void abortEndsWithRelaysOff()
     {
