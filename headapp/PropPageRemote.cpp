@@ -7,6 +7,7 @@
 #include "headapp/NumberText.h"
 #include "headapp/OwnerDrawnControls.h"
 #include "headapp/SoundService.h"
+#include "headapp/VantorLogging.h"
 #include "platform/folders.h"
 #include "platform/memory.h"
 #include "vantorsettings/VantorConfig.h"
@@ -109,8 +110,9 @@ CPropPageRemote::CPropPageRemote(QWidget* parent) : CVantorPage(tr("Man"), paren
 
 CPropPageRemote::~CPropPageRemote()
 {
-    // A running series is asked to stop, woken and joined (its waits are bounded), so that it
-    // never leaves a relay on or a bus lock held; then both relays are switched off.
+    // A running series is asked to stop, woken and joined (its waits are bounded and it checks
+    // the abort flag between them), so that it never leaves a relay on or a bus lock held; then
+    // both relays are switched off.
     if (m_seriesRunning.load() || m_workerThread.IsRunning()) {
         m_abortRelease = true;
         const uint64_t start = platform::TickCount();
@@ -118,15 +120,15 @@ CPropPageRemote::~CPropPageRemote()
             m_wakeEvent.Set();
             platform::SleepMs(5);
         }
-        if (!m_workerThread.IsRunning())
-            m_workerThread.Join();
+        if (m_workerThread.IsRunning())
+            qCWarning(lcVantorModular) << "The release series did not end in time; waiting for it";
+        // Joined in any case: the worker uses the page's members, which go with the page.
+        m_workerThread.Join();
         if (m_config) {
             SwitchRelay(m_config->assembly.busIdPreTrigger, m_config->assembly.relayPreTrigger, false, true);
             SwitchRelay(m_config->assembly.busIdTrigger, m_config->assembly.relayTrigger, false, true);
         }
     }
-    // A worker still running after the bounded wait is joined by the thread object; it finds
-    // the abort flag set at its next check.
 }
 
 void CPropPageRemote::InitControls()
@@ -725,7 +727,8 @@ void CPropPageRemote::Sleep(uint32_t ms)
 
 void CPropPageRemote::SwitchRelay(int busId, int relay, bool on, bool abortable)
 {
-    if (!m_enclosure || busId < 0)
+    // A negative relay names a pin of the module, which the relay command cannot switch.
+    if (!m_enclosure || busId < 0 || relay < 0 || relay > 9)
         return;
     CTrelixDevice* device = m_enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false);
     if (!device)
