@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -408,6 +409,26 @@ private slots:
         QCOMPARE(calls.count(QStringLiteral("PingCamera")), CPropPageRemote::kCameraPollLimit);
         QTRY_VERIFY_WITH_TIMEOUT(!m_head.FindModuleAs<simhead::ControlModule>(kControl)->RelayState(1), kDeadlineMs);
         qunsetenv("DSLR_STUB_BUSY");
+    }
+
+    // A recording hides what would move the head and brings it back afterwards.
+    void hideAndRestoreManualControls()
+    {
+        QPushButton autoShot;
+        m_page->m_autoShotButton = &autoShot;
+        const QStringList moving{"shot", "goHorizontal", "goVertical", "zero", "horizontalTarget", "verticalTarget",
+                                 "panoramaPad"};
+        m_page->HideManualControls();
+        for (const QString& name : moving)
+            QVERIFY2(!m_page->findChild<QWidget*>(name)->isVisible(), qPrintable(name));
+        QVERIFY(!m_page->TurntablePad()->isVisible());
+        QVERIFY(!autoShot.isEnabled());
+        m_page->RestoreManualControls();
+        for (const QString& name : moving)
+            QVERIFY2(m_page->findChild<QWidget*>(name)->isVisible(), qPrintable(name));
+        QVERIFY(!m_page->TurntablePad()->isVisible());
+        QVERIFY(autoShot.isEnabled());
+        m_page->m_autoShotButton = nullptr;
     }
 
     // A second press aborts; the series ends with both relays off.
