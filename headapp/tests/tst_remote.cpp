@@ -76,6 +76,8 @@ class TestRemotePage : public QObject {
     std::unique_ptr<CTrelixEnclosure> m_enclosure;
     std::unique_ptr<CVantorModularSheet> m_sheet;
     CVantorConfig m_config;
+    // The sheet does not own its pages (start-up does); the test does.
+    std::unique_ptr<CPropPageRemote> m_ownedPage;
     CPropPageRemote* m_page = nullptr;
     std::mutex m_soundsMutex;
     QStringList m_sounds;
@@ -86,7 +88,8 @@ class TestRemotePage : public QObject {
     void MakePage()
     {
         m_sheet.reset();
-        m_page = new CPropPageRemote;
+        m_ownedPage = std::make_unique<CPropPageRemote>();
+        m_page = m_ownedPage.get();
         m_page->m_config = &m_config;
         m_page->m_enclosure = m_enclosure.get();
         m_page->m_horizontalBusId = kHorizontal;
@@ -171,6 +174,7 @@ private slots:
     {
         m_enclosure->m_hNotifyWnd = nullptr;
         m_sheet.reset();
+        m_ownedPage.reset();
         m_enclosure.reset();
         platform::SetTickSourceForTesting(nullptr);
         platform::UnregisterSerialPortPath(kCom);
@@ -466,12 +470,19 @@ private slots:
         const size_t before = CommandsOf(m_head, kControl).size();
         m_page->OnShot();
         QTRY_VERIFY_WITH_TIMEOUT(RelayCommands(m_head, kControl, before).contains(QStringLiteral("L11")), kDeadlineMs);
+        auto* control = m_head.FindModuleAs<simhead::ControlModule>(kControl);
+        // Mid-exposure: the trigger relay is on.
+        QTRY_VERIFY_WITH_TIMEOUT(control->RelayState(1), kDeadlineMs);
         m_enclosure->m_hNotifyWnd = nullptr;
-        m_sheet.reset();  // destroys the page
+        m_sheet.reset();
+        m_ownedPage.reset();  // the page goes while its series runs
         m_page = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(!m_head.FindModuleAs<simhead::ControlModule>(kControl)->RelayState(0)
-                                     && !m_head.FindModuleAs<simhead::ControlModule>(kControl)->RelayState(1),
-                                 kDeadlineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!control->RelayState(0) && !control->RelayState(1), kDeadlineMs);
+        // And they stay off: no release follows once the page is gone.
+        const size_t after = CommandsOf(m_head, kControl).size();
+        QTest::qWait(300);
+        QVERIFY(!RelayCommands(m_head, kControl, after).contains(QStringLiteral("L11")));
+        QVERIFY(!RelayCommands(m_head, kControl, after).contains(QStringLiteral("L01")));
         MakePage();
         QVERIFY(QTest::qWaitForWindowExposed(m_sheet.get()));
     }
