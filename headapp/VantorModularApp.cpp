@@ -6,6 +6,9 @@
 #include "headapp/PropPageHZ.h"
 #include "headapp/PropPageVZ.h"
 #include "headapp/VantorLogging.h"
+#include "headapp/PropPageLaser.h"
+#include "headapp/PropPageRemote.h"
+#include "headapp/PropPageZoom.h"
 #include "headapp/VantorModularSheet.h"
 #include "headapp/VantorStrings.h"
 #include "platform/folders.h"
@@ -272,6 +275,8 @@ int CVantorModularApp::Run()
         sheet->AddPage(distoPage.get());
     if (assembly.busIdZoom != -1) {
         zPage->m_lensFolder = Path(profileFolder);
+        // A stored lens whose file is gone is reported like the other start-up problems.
+        zPage->m_showError = [this](const QString& text) { ReportProblem(text); };
         if (!config->lensName.empty())
             zPage->SelectLens(Path(config->lensName));
         sheet->AddPage(zPage.get());

@@ -57,9 +57,6 @@ void CVantorPage::showEvent(QShowEvent* event)
 }
 
 CPropPageMain::CPropPageMain(QWidget* parent) : CVantorPage(tr("Auto"), parent) {}
-CPropPageRemote::CPropPageRemote(QWidget* parent) : CVantorPage(tr("Man"), parent) {}
-CPropPageLaser::CPropPageLaser(QWidget* parent) : CVantorPage(tr("Disto"), parent) {}
-CPropPageZoom::CPropPageZoom(QWidget* parent) : CVantorPage(tr("Z"), parent) {}
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -63,8 +63,8 @@ private:
     bool m_wasShown = false;
 };
 
-// The pages whose content comes with later work: a frame with its caption, and the members
-// start-up hands them.
+// The page whose content comes with later work: a frame with its caption, and the members
+// start-up hands it.
 class CTrelixEnclosure;
 
 class CPropPageMain : public CVantorPage {
@@ -74,39 +74,6 @@ public:
     CTrelixEnclosure* m_enclosure = nullptr;
     CVantorConfig* m_config = nullptr;
     QString m_profileFolder;
-};
-
-class CPropPageRemote : public CVantorPage {
-    Q_OBJECT
-public:
-    explicit CPropPageRemote(QWidget* parent = nullptr);
-    CTrelixEnclosure* m_enclosure = nullptr;
-    CVantorConfig* m_config = nullptr;
-    int m_horizontalBusId = -1;
-    int m_verticalBusId = -1;
-};
-
-class CPropPageLaser : public CVantorPage {
-    Q_OBJECT
-public:
-    explicit CPropPageLaser(QWidget* parent = nullptr);
-    CTrelixEnclosure* m_enclosure = nullptr;
-    CVantorConfig* m_config = nullptr;
-};
-
-class CPropPageZoom : public CVantorPage {
-    Q_OBJECT
-public:
-    explicit CPropPageZoom(QWidget* parent = nullptr);
-    // Remembers the lens to select; the lens list comes with the page's content.
-    void SelectLens(const QString& name) { m_selectedLens = name; }
-    QString SelectedLens() const { return m_selectedLens; }
-    CTrelixEnclosure* m_enclosure = nullptr;
-    CVantorConfig* m_config = nullptr;
-    QString m_lensFolder;
-
-private:
-    QString m_selectedLens;
 };
 
 class QComboBox;

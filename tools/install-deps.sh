@@ -22,6 +22,7 @@ packages="
   xdg-utils shared-mime-info libfile-mimeinfo-perl
   nodejs chromium curl
   ffmpeg
+  libcanberra-dev
 "
 
 missing=""

@@ -194,6 +194,28 @@ private slots:
         QCOMPARE(saved.edition, std::string("myhead"));
     }
 
+    // ---- the stored lens ------------------------------------------------------------------------------
+    // Start-up reads the stored lens through the Z page; a lens whose file is gone is reported
+    // once, and the name stays in the settings.
+    void storedLens()
+    {
+        QVERIFY(QDir().mkpath(m_profile));
+        Write(m_program + "/myhead.asm", kEveryModule);
+        Write(m_profile + "/Standard.lns", "text1 = \"Zoom 24-70 mm\"\nmarkers {\n    24  0\n    70  112.5\n}\n");
+        Write(SettingsFile(), "edition = \"myhead\"\nlensName = \"Standard\"\n");
+        Run run = RunProgram();
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.problems.isEmpty(), qPrintable(run.problems.join('\n')));
+
+        Write(SettingsFile(), "edition = \"myhead\"\nlensName = \"Gone\"\n");
+        run = RunProgram();
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.problems, QStringList{vantormodular::VantorString(220)});
+        CVantorConfig saved;
+        QVERIFY(LoadSettings(SettingsFile(), saved));
+        QCOMPARE(saved.lensName, std::string("Gone"));
+    }
+
     // ---- the device-type dialog ------------------------------------------------------------------
     void asksUntilDoNotAskAgain()
     {

@@ -96,6 +96,14 @@
         <source>Disto</source>
         <translation>Disto</translation>
     </message>
+    <message>
+        <source>Distance:</source>
+        <translation>Entfernung:</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>Fehler</translation>
+    </message>
 </context>
 <context>
     <name>CPropPageMain</name>
@@ -139,6 +147,10 @@
     <message>
         <source>Z</source>
         <translation>Z</translation>
+    </message>
+    <message>
+        <source>Lens:</source>
+        <translation>Objektiv:</translation>
     </message>
 </context>
 <context>

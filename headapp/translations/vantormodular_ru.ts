@@ -96,6 +96,14 @@
         <source>Disto</source>
         <translation>Дальн.</translation>
     </message>
+    <message>
+        <source>Distance:</source>
+        <translation>Расстояние:</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>ошибка</translation>
+    </message>
 </context>
 <context>
     <name>CPropPageMain</name>
@@ -139,6 +147,10 @@
     <message>
         <source>Z</source>
         <translation>Z</translation>
+    </message>
+    <message>
+        <source>Lens:</source>
+        <translation>Объектив:</translation>
     </message>
 </context>
 <context>
