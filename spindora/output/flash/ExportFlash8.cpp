@@ -1,4 +1,5 @@
 #include "spindora/output/flash/ExportFlash8.h"
+#include "spindora/output/flash/FlashHotspotPicture.h"
 
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectControl.h"
@@ -91,15 +92,6 @@ std::vector<int> orderByDistance(int count, int start)
     std::stable_sort(order.begin(), order.end(),
                      [start](int a, int b) { return std::abs(a - start) < std::abs(b - start); });
     return order;
-}
-
-// The colour value of a hotspot picture's pixel is its palette index.
-void setGreyPalette(QImage& image)
-{
-    QVector<QRgb> table(256);
-    for (int k = 0; k < 256; ++k)
-        table[k] = qRgb(k, k, k);
-    image.setColorTable(table);
 }
 
 int alphaPercent(const QColor& colour)
@@ -306,22 +298,8 @@ bool Flash8Writer::addHotspots()
     const int columns = (reuse & 0x10) ? 1 : project->columns();
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const auto cell = project->image(column, row, 0, 0);
-            QImage picture;
-            if (cell) {
-                // The mask cut to the cell's crop, as the frames are.
-                std::unique_ptr<TwImage> mask(cell->processedHotspotImage(nullptr));
-                if (mask)
-                    picture = imageToMacPalette(mask->toQImage());
-            }
-            if (picture.isNull()) {
-                picture = QImage(frameWidth, frameHeight, QImage::Format_Indexed8);
-                setGreyPalette(picture);
-                picture.fill(0);
-            }
-            setGreyPalette(picture);
-            if (picture.size() != QSize(frameWidth, frameHeight))
-                picture = picture.scaled(frameWidth, frameHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            const QImage picture =
+                flashHotspotPicture(project->image(column, row, 0, 0), QSize(frameWidth, frameHeight), nullptr);
             const QByteArray name = QStringLiteral("hs_%1_%2").arg(row).arg(column).toLatin1();
             if (!movie.insertExportedLossless(insertAt, nextId, picture, name))
                 return fail(tr("The hotspot picture of column %1, row %2 cannot be put into the movie.")

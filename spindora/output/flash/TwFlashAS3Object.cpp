@@ -1,4 +1,5 @@
 #include "spindora/output/flash/TwFlashAS3Object.h"
+#include "spindora/output/flash/FlashHotspotPicture.h"
 
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectHotspots.h"
@@ -33,16 +34,6 @@ namespace {
 const QByteArray configPlaceholder = QByteArrayLiteral("<vrobject></vrobject>");
 const QByteArray skinPlaceholder = QByteArrayLiteral("<skin></skin>");
 const QByteArray soundsPlaceholder = QByteArrayLiteral("<sounds></sounds>");
-
-// A picture whose colour values are its palette indices: the player reads a hotspot's number
-// from the red channel.
-void setGreyPalette(QImage& image)
-{
-    QVector<QRgb> table(256);
-    for (int k = 0; k < 256; ++k)
-        table[k] = qRgb(k, k, k);
-    image.setColorTable(table);
-}
 
 } // namespace
 
@@ -330,21 +321,8 @@ void TwFlashAS3Object::exportHotspotImages(TwProgress* progress)
             for (int column = 0; column < columns; ++column) {
                 if (progress && progress->isCancelled())
                     return;
-                const auto cell = project->image(column, row, state, 0);
-                QImage picture;
-                if (cell) {
-                    std::unique_ptr<TwImage> hotspots(cell->processedHotspotImage(sub));
-                    if (hotspots)
-                        picture = imageToMacPalette(hotspots->toQImage());
-                }
-                if (picture.isNull()) {
-                    picture = QImage(tileWidth, tileHeight, QImage::Format_Indexed8);
-                    setGreyPalette(picture);
-                    picture.fill(0);
-                }
-                setGreyPalette(picture);
-                if (picture.size() != QSize(tileWidth, tileHeight))
-                    picture = picture.scaled(tileWidth, tileHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                const QImage picture =
+                    flashHotspotPicture(project->image(column, row, state, 0), QSize(tileWidth, tileHeight), sub);
                 const QString name = QStringLiteral("__hsimg_%1_%2_%3").arg(state).arg(row).arg(column);
                 const int frame = (std::abs(state - startState) + 20) * 100 + distance(column, row);
                 assetList.addLosslessImage(picture, name, frame);

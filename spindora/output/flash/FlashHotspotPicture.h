@@ -1,0 +1,15 @@
+// The hotspot picture of one cell as the Flash players read it: the cell's area-hotspot mask, cut to
+// the cell's crop as the frames are, in the indices of the Macintosh palette, shown with a grey
+// palette (a pixel's colour value is its index: the players read a hotspot's number from the red
+// channel), scaled to the frame size without smoothing. A cell without a mask gives a picture of
+// index 0.
+#pragma once
+
+#include "spindora/project/TwObjectImage.h"
+
+#include <QImage>
+#include <QSize>
+
+class TwProgress;
+
+QImage flashHotspotPicture(const TwObjectImagePtr& cell, const QSize& size, TwProgress* progress);
