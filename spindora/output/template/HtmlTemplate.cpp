@@ -227,6 +227,18 @@ struct ScriptRun {
 constexpr QScriptEngine::QObjectWrapOptions configWrap =
     QScriptEngine::AutoCreateDynamicProperties | QScriptEngine::ExcludeDeleteLater;
 
+// The project's configuration and the output item as the globals "config" and "output", where
+// given.
+void setConfigurationGlobals(QScriptEngine& engine, QObject* config, QObject* outputItem)
+{
+    QScriptValue global = engine.globalObject();
+    if (config)
+        global.setProperty(QStringLiteral("config"), engine.newQObject(config, QScriptEngine::QtOwnership, configWrap));
+    if (outputItem)
+        global.setProperty(QStringLiteral("output"),
+                           engine.newQObject(outputItem, QScriptEngine::QtOwnership, configWrap));
+}
+
 } // namespace
 
 void HtmlTemplate::runScript(bool isDocument, const std::function<void(QScriptEngine&)>& globals)
@@ -289,12 +301,7 @@ HtmlTemplateDocument* HtmlTemplate::runDocument(const QVariantMap& formValues, T
         global.setProperty(QStringLiteral("document"),
                            engine.newQObject(documentObject, QScriptEngine::QtOwnership,
                                              QScriptEngine::ExcludeSuperClassContents));
-        if (config)
-            global.setProperty(QStringLiteral("config"),
-                               engine.newQObject(config, QScriptEngine::QtOwnership, configWrap));
-        if (outputItem)
-            global.setProperty(QStringLiteral("output"),
-                               engine.newQObject(outputItem, QScriptEngine::QtOwnership, configWrap));
+        setConfigurationGlobals(engine, config, outputItem);
         global.setProperty(QStringLiteral("formvalue"), engine.toScriptValue(formValues));
         global.setProperty(QStringLiteral("outputfile"), QScriptValue(outputItemFile));
         global.setProperty(QStringLiteral("outputbase"), QScriptValue(outputBase));
@@ -319,11 +326,6 @@ void HtmlTemplate::runForm(QObject* form, TwProject* project, QObject* config, Q
             global.setProperty(QStringLiteral("form"),
                                engine.newQObject(form, QScriptEngine::QtOwnership,
                                                  QScriptEngine::ExcludeSuperClassContents));
-        if (config)
-            global.setProperty(QStringLiteral("config"),
-                               engine.newQObject(config, QScriptEngine::QtOwnership, configWrap));
-        if (outputItem)
-            global.setProperty(QStringLiteral("output"),
-                               engine.newQObject(outputItem, QScriptEngine::QtOwnership, configWrap));
+        setConfigurationGlobals(engine, config, outputItem);
     });
 }
