@@ -7,6 +7,7 @@
 // process, on the same picture in memory, with the same number of threads.
 #pragma once
 
+#include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwProcessorCount.h"
 
@@ -21,6 +22,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <deque>
+#include <random>
 #include <type_traits>
 
 #include <dlfcn.h>
@@ -230,5 +232,45 @@ private:
     Vips& m_vips;
     std::deque<Vips::Image> m_images;
 };
+
+// --- Input pictures and child reports --------------------------------------------------------
+// Pixel rows [y0, y1) of picture `index`: a diagonal gradient, rings around the middle whose
+// phase turns with the index (an object on a turntable), a checker pattern and noise, so that
+// neither the JPEG coder nor the filters meet flat areas.
+inline void paintRows(TwImage* image, int index, int y0, int y1)
+{
+    std::minstd_rand random(unsigned(index * 7919 + y0 + 1));
+    const int width = image->width();
+    const int height = image->height();
+    const int cx = width / 2 + (index % 6) * 40;
+    const int cy = height / 2;
+    for (int y = y0; y < y1; ++y) {
+        uchar* p = image->scanLine(y);
+        const qint64 dy = y - cy;
+        for (int x = 0; x < width; ++x, p += 4) {
+            const qint64 dx = x - cx;
+            const int ring = int(((dx * dx + dy * dy) >> 11) + index * 3) & 63;
+            const int checker = ((x / 97 + y / 61) & 1) * 30;
+            const int noise = int(random() % 17) - 8;
+            const int r = x * 200 / width + ring;
+            const int g = y * 200 / height + (63 - ring) / 2 + checker / 2;
+            const int b = 180 - r / 2 + checker;
+            p[0] = uchar(std::clamp(r + noise, 0, 255));
+            p[1] = uchar(std::clamp(g - noise, 0, 255));
+            p[2] = uchar(std::clamp(b + noise / 2, 0, 255));
+            p[3] = 255;
+        }
+    }
+}
+
+// The value after "key " on a line of a child's report, or empty.
+inline QByteArray valueOf(const QByteArray& output, const QByteArray& key)
+{
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith(key + ' '))
+            return line.mid(key.size() + 1).trimmed();
+    }
+    return QByteArray();
+}
 
 }  // namespace TwBench

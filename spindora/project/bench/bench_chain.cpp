@@ -177,34 +177,7 @@ QImage outputMask()
 }
 
 // --- Input pictures ------------------------------------------------------------------------
-// Pixel rows [y0, y1) of picture `index`: a diagonal gradient, rings around the middle whose
-// phase turns with the index (an object on a turntable), a checker pattern and noise, so that
-// neither the JPEG coder nor the filters meet flat areas.
-void paintRows(TwImage* image, int index, int y0, int y1)
-{
-    std::minstd_rand random(unsigned(index * 7919 + y0 + 1));
-    const int width = image->width();
-    const int height = image->height();
-    const int cx = width / 2 + (index % 6) * 40;
-    const int cy = height / 2;
-    for (int y = y0; y < y1; ++y) {
-        uchar* p = image->scanLine(y);
-        const qint64 dy = y - cy;
-        for (int x = 0; x < width; ++x, p += 4) {
-            const qint64 dx = x - cx;
-            const int ring = int(((dx * dx + dy * dy) >> 11) + index * 3) & 63;
-            const int checker = ((x / 97 + y / 61) & 1) * 30;
-            const int noise = int(random() % 17) - 8;
-            const int r = x * 200 / width + ring;
-            const int g = y * 200 / height + (63 - ring) / 2 + checker / 2;
-            const int b = 180 - r / 2 + checker;
-            p[0] = uchar(std::clamp(r + noise, 0, 255));
-            p[1] = uchar(std::clamp(g - noise, 0, 255));
-            p[2] = uchar(std::clamp(b + noise / 2, 0, 255));
-            p[3] = 255;
-        }
-    }
-}
+using TwBench::paintRows;
 
 // Makes the input pictures that the cache folder lacks; false when one cannot be written.
 bool prepareInputPictures(const QString& cache, int count)

@@ -22,6 +22,8 @@
 //   --cache  folder of the input frames (default /tmp/bench_qtvrexport_frames)
 //   --work   folder of the movies and frames written (default /tmp/bench_qtvrexport_work); emptied
 // Child mode: bench_qtvrexport --ours <cache> <work> <count>
+#include "spindora/image/bench/TwBenchSupport.h"
+
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
@@ -208,13 +210,7 @@ Run runChild(const QStringList& command, const QString& outputFile)
     return run;
 }
 
-QByteArray valueOf(const QByteArray& output, const QByteArray& key)
-{
-    for (const QByteArray& line : output.split('\n'))
-        if (line.startsWith(key + ' '))
-            return line.mid(key.size() + 1).trimmed();
-    return QByteArray();
-}
+using TwBench::valueOf;
 
 } // namespace
 
