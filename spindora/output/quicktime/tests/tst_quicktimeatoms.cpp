@@ -1,25 +1,11 @@
 // The atom model: byte access, parsing rules and writing back.
+#include "QuickTimeTestSupport.h"
 #include "spindora/output/quicktime/QTAtom.h"
 
 #include <QtEndian>
 #include <QtTest>
 
 namespace {
-
-QByteArray atom(const char* type, const QByteArray& payload)
-{
-    QByteArray bytes(8, '\0');
-    qToBigEndian(quint32(8 + payload.size()), bytes.data());
-    bytes.replace(4, 4, QByteArray(type, 4));
-    return bytes + payload;
-}
-
-QByteArray word(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
 
 // Parses bytes as the top level of a file.
 std::unique_ptr<QTAtomContainer> parseFile(const QByteArray& bytes)

@@ -1,6 +1,7 @@
 // The movie file: writing movies that independent readers (ffprobe, our Python atom walker) accept,
 // the sample tables, saving through QSaveFile, and loads of damaged or hostile files that must end
 // quickly with the right result.
+#include "QuickTimeTestSupport.h"
 #include "QtvrTestMovie.h"
 #include "ToolAvailability.h"
 
@@ -20,21 +21,6 @@
 
 namespace {
 
-QByteArray atom(const char* type, const QByteArray& payload)
-{
-    QByteArray bytes(8, '\0');
-    qToBigEndian(quint32(8 + payload.size()), bytes.data());
-    bytes.replace(4, 4, QByteArray(type, 4));
-    return bytes + payload;
-}
-
-QByteArray word(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -45,23 +31,6 @@ bool writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Runs a tool and returns its standard output parsed as JSON.
-QJsonObject runJson(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-        return QJsonObject();
-    }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-}
-
-QJsonObject walk(const QString& path)
-{
-    return runJson(ToolTest::find(QStringLiteral("python3")), {QStringLiteral(QT_ATOM_WALKER), path});
 }
 
 // The n-th atom of a type in the file (by its four characters after a size word), or -1.

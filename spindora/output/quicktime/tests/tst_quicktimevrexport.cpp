@@ -4,6 +4,7 @@
 // we wrote opens with the same grid and title). Then the cases where the export must refuse or
 // stop without leaving a movie behind: cancels, hotspot ids no atom can carry, pictures or frames
 // without a size; and the hotspot masks: cropped like the frames, reused per flag.
+#include "QuickTimeTestSupport.h"
 #include "PlayerTestSupport.h"
 #include "ToolAvailability.h"
 
@@ -28,22 +29,6 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QJsonObject runJson(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-        qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-        return QJsonObject();
-    }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-}
-
-QJsonObject walk(const QString& path)
-{
-    return runJson(ToolTest::find(QStringLiteral("python3")), {QStringLiteral(QT_ATOM_WALKER), path});
 }
 
 // Hotspot mask colours that the Macintosh palette holds exactly.
