@@ -9,6 +9,8 @@
 #include "spindora/skin/SkinElementKinds.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QtEndian>
 
@@ -247,6 +249,24 @@ inline void buildKitchenSink(Skin& skin)
         sound->setData(QByteArrayLiteral("ID3") + noise(50 + i, quint32(i)));
         skin.appendSound(sound);
     }
+}
+
+// A skin with margins 1, 2, 3, 4 and one button "Play" with a picture at (10, 12), saved as a
+// .twsk file (its folder made); false when it could not be saved.
+inline bool writeMarginSkin(const QString& path)
+{
+    Skin skin;
+    skin.setMarginLeft(1);
+    skin.setMarginTop(2);
+    skin.setMarginRight(3);
+    skin.setMarginBottom(4);
+    auto* play = addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("Play"));
+    play->setImage(pattern(24, 16, 1));
+    play->setImageFormat(0);
+    play->setX(10);
+    play->setY(12);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return skin.save(path) == 0;
 }
 
 } // namespace SkinTest

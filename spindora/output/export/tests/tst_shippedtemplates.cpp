@@ -39,21 +39,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A skin with margins 1, 2, 3, 4 and one button with a picture.
-bool writeTestSkin(const QString& path)
-{
-    Skin skin;
-    skin.setMarginLeft(1);
-    skin.setMarginTop(2);
-    skin.setMarginRight(3);
-    skin.setMarginBottom(4);
-    auto* play = SkinTest::addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("Play"));
-    play->setImage(SkinTest::pattern(24, 16, 1));
-    play->setImageFormat(0);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return skin.save(path) == 0;
-}
-
 // Reads an HTML page and reports, as JSON, what a browser would build: the elements left open or
 // closed out of order, the doctype, the ids, the script sources in order, the inline scripts, the
 // text of title and h1, and the data of object elements.
@@ -156,7 +141,7 @@ void TestShippedTemplates::initTestCase()
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
     QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("player.js")), "function rotavuePlayer(id) {}\n"));
-    QVERIFY(writeTestSkin(m_shared.filePath(QStringLiteral("skins/test.twsk"))));
+    QVERIFY(SkinTest::writeMarginSkin(m_shared.filePath(QStringLiteral("skins/test.twsk"))));
     m_python = ToolTest::find(QStringLiteral("python3"));
 }
 

@@ -105,23 +105,6 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// A skin with margins 1, 2, 3, 4 and one button with a picture, saved as a .twsk file.
-bool writeTestSkin(const QString& path)
-{
-    Skin skin;
-    skin.setMarginLeft(1);
-    skin.setMarginTop(2);
-    skin.setMarginRight(3);
-    skin.setMarginBottom(4);
-    auto* play = SkinTest::addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("Play"));
-    play->setImage(SkinTest::pattern(24, 16, 1));
-    play->setImageFormat(0);
-    play->setX(10);
-    play->setY(12);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return skin.save(path) == 0;
-}
-
 const QByteArray playerScript = "var player = 1;\r\nvar skin = 2;\n\nstart();\n";
 const QByteArray playerBody = "var player = 1;\nvar skin = 2;\n\nstart();\n";
 
@@ -195,8 +178,8 @@ void TestHtmlObject::initTestCase()
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
     QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("player.js")), playerScript));
-    QVERIFY(writeTestSkin(m_shared.filePath(QStringLiteral("skins/test.twsk"))));
-    QVERIFY(writeTestSkin(m_shared.filePath(QStringLiteral("skins/myskin.twsk"))));
+    QVERIFY(SkinTest::writeMarginSkin(m_shared.filePath(QStringLiteral("skins/test.twsk"))));
+    QVERIFY(SkinTest::writeMarginSkin(m_shared.filePath(QStringLiteral("skins/myskin.twsk"))));
     QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("skins/damaged.twsk")), SkinTest::noise(300, 7)));
 }
 
