@@ -602,7 +602,9 @@ var rotavuePlayer = (function () {
 			order.forEach(function (f, n) {
 				if (n > 0 && !preloadAll)
 					return;
-				me.preloadTotal++;
+				// Level tiles count tile by tile (requestTile), plain frames here.
+				if (!c.tiled)
+					me.preloadTotal++;
 				me.requestFrame(f[0], f[1], f[2], n === 0, true);
 			});
 		}

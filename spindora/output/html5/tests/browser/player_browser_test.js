@@ -331,6 +331,8 @@ async function tiledMovieChecks(browser, url, mode, server) {
 		await page.waitForFunction(() => obj.displayedFrame && obj.displayedLevel === 1, null, WAIT);
 		const centre = await framePoint(page, 0.3, 0.3);
 		await waitForPixel(page, centre.x, centre.y, m.colour(1, 1), 'smaller level');
+		// Every preloaded tile counts once: the loading ends and its progress bar goes.
+		await page.waitForFunction(() => obj.getPercentLoaded() === 1 && obj.divProgress.style.visibility === 'hidden', null, WAIT);
 		if (server)
 			check(!server.requests.some((r) => r.startsWith('/tiles/tiles/f2/l2/')), 'tiles of the larger level were loaded before zooming');
 		await page.mouse.move(centre.x, centre.y);
@@ -536,6 +538,16 @@ StandInPlayer = function (container) {
 	await closePage(page);
 }
 
+// Headless Chromium as every browser test here runs it: no name resolves but the local server's.
+function launch(playwright, executablePath) {
+	return playwright.chromium.launch({
+		executablePath,
+		timeout: 120000,
+		args: ['--no-sandbox', '--disable-gpu', '--force-color-profile=srgb', '--disable-background-networking',
+			'--disable-component-update', '--no-first-run', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
+	});
+}
+
 async function main() {
 	const args = process.argv.slice(2);
 	const playerFile = args[0];
@@ -554,12 +566,7 @@ async function main() {
 
 	const playerScript = fs.readFileSync(playerFile);
 	const work = fs.mkdtempSync(path.join(os.tmpdir(), 'rotavue-player-'));
-	const browser = await playwright.chromium.launch({
-		executablePath,
-		timeout: 120000,
-		args: ['--no-sandbox', '--disable-gpu', '--force-color-profile=srgb', '--disable-background-networking',
-			'--disable-component-update', '--no-first-run', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
-	});
+	const browser = await launch(playwright, executablePath);
 	let server = null;
 	try {
 		if (skinFolder) {
@@ -590,7 +597,15 @@ async function main() {
 	console.log('all passed');
 }
 
-main().catch((e) => {
-	console.error(e);
-	process.exit(1);
-});
+// The page test of the export (spindora/output/export/tests/browser) shares these helpers.
+module.exports = {
+	TIMEOUT, WAIT, failures, check, step, missing, findChromium, loadPlaywright, launch, startServer, openPage,
+	closePage, screenPixel, near, waitForPixel, framePoint,
+};
+
+if (require.main === module) {
+	main().catch((e) => {
+		console.error(e);
+		process.exit(1);
+	});
+}
