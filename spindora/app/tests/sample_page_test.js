@@ -14,31 +14,9 @@ const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 
-const SKIP = 77;
-const TIMEOUT = 60000;
-
-function inCi() {
-	const ci = (process.env.CI || '').trim().toLowerCase();
-	return ci !== '' && ci !== '0' && ci !== 'false';
-}
-
-function missing(what) {
-	if (inCi()) {
-		console.error(`FAIL: ${what} (CI is set, so every tool must be installed: see tools/install-deps.sh)`);
-		process.exit(1);
-	}
-	console.log(`SKIP: ${what}`);
-	process.exit(SKIP);
-}
-
-function loadPlaywright() {
-	const root = path.resolve(__dirname, '../../..');
-	try {
-		return require(path.join(root, 'tools/browsertest/node_modules/playwright-core'));
-	} catch (e) {
-		return null;
-	}
-}
+// The tool lookup and the browser's launch options of the HTML5 player's browser test.
+const { TIMEOUT, missing, findChromium, loadPlaywright, launch } =
+	require('../../output/html5/tests/browser/player_browser_test.js');
 
 const pageTemplate = `<!DOCTYPE html>
 <html>
@@ -83,7 +61,7 @@ async function main() {
 		console.error('usage: sample_page_test.js PROGRAM SAMPLE_FOLDER [SCREENSHOT.png]');
 		process.exit(2);
 	}
-	const chromium = [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'].filter(Boolean).find((c) => fs.existsSync(c));
+	const chromium = findChromium();
 	if (!chromium)
 		missing('Chromium (Debian package chromium) is not installed');
 	const playwright = loadPlaywright();
@@ -108,12 +86,7 @@ async function main() {
 		throw new Error(`the program named the page '${pagePath}'`);
 
 	const server = await startServer(project);
-	const browser = await playwright.chromium.launch({
-		executablePath: chromium,
-		timeout: 120000,
-		args: ['--no-sandbox', '--disable-gpu', '--force-color-profile=srgb', '--disable-background-networking',
-			'--disable-component-update', '--no-first-run'],
-	});
+	const browser = await launch(playwright, chromium);
 	try {
 		const page = await browser.newPage({ viewport: { width: 360, height: 280 } });
 		const errors = [];
