@@ -140,7 +140,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The output item of a test project (HTML5 unless the spec says otherwise).
+// The output item of a test project (HTML5 unless its ProjectSpec names another kind).
 inline RtvConfigObjectOutputPlayer* outputOf(const TwObjectProject* project)
 {
     return qobject_cast<RtvConfigObjectOutputPlayer*>(project->configuration()->output->items.value(0));
