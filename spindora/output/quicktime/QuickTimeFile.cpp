@@ -165,6 +165,83 @@ int QuickTimeFile::addTrack(QTAtomTrackContainer* track)
     return track->trackId();
 }
 
+QTAtomTrackContainer* QuickTimeFile::createTrack(int id, int duration, int width, int height)
+{
+    auto* track = new QTAtomTrackContainer;
+    auto* tkhd = new QTTrackHeaderAtom;
+    tkhd->writeUInt24(9, 15);
+    tkhd->writeUInt32(12, macTimeNow());
+    tkhd->writeUInt32(16, macTimeNow());
+    tkhd->writeUInt32(20, quint32(id));
+    tkhd->writeUInt32(28, quint32(duration));
+    tkhd->writeUInt16(44, 0x0100);
+    tkhd->writeUInt32(48, 0x00010000);
+    tkhd->writeUInt32(64, 0x00010000);
+    tkhd->writeUInt32(80, 0x40000000);
+    tkhd->writeUInt32(84, quint32(width) << 16);
+    tkhd->writeUInt32(88, quint32(height) << 16);
+    track->addChild(tkhd);
+    return track;
+}
+
+void QuickTimeFile::addEditList(QTAtomTrackContainer* track, int duration)
+{
+    auto* edts = new QTAtomContainer(fourCharCode("edts"));
+    auto* elst = new QTEditListAtom;
+    elst->setSize(28);
+    elst->writeUInt32(12, 1);
+    elst->writeUInt32(16, quint32(duration));
+    elst->writeUInt32(20, 0);
+    elst->writeUInt32(24, 0x00010000);
+    edts->addChild(elst);
+    track->addChild(edts);
+}
+
+QTAtomContainer* QuickTimeFile::createVrMedia(int duration, int timeScale, const char* subtype, const QByteArray& name)
+{
+    auto* mdia = new QTAtomContainer(fourCharCode("mdia"));
+    auto* mdhd = new QTMediaHeaderAtom;
+    mdhd->writeUInt32(12, macTimeNow());
+    mdhd->writeUInt32(16, macTimeNow());
+    mdhd->writeUInt32(20, quint32(timeScale));
+    mdhd->writeUInt32(24, quint32(duration));
+    mdia->addChild(mdhd);
+    auto* hdlr = new QTHdlrAtom;
+    hdlr->writeUInt32(12, fourCharCode("mhlr"));
+    hdlr->writeUInt32(16, fourCharCode(subtype));
+    hdlr->writeUInt32(20, fourCharCode("appl"));
+    hdlr->setComponentName(name);
+    mdia->addChild(hdlr);
+    auto* minf = new QTAtomContainer(fourCharCode("minf"));
+    auto* gmhd = new QTAtomContainer(fourCharCode("gmhd"));
+    auto* gmin = new QTBaseMediaInfoAtom;
+    gmin->writeUInt16(12, 0x0040);
+    gmin->writeUInt16(14, 0xFFFF);
+    gmin->writeUInt16(16, 0xFFFF);
+    gmin->writeUInt16(18, 0xFFFF);
+    gmin->writeUInt16(20, 0);
+    gmhd->addChild(gmin);
+    minf->addChild(gmhd);
+    auto* dataHandler = new QTHdlrAtom;
+    dataHandler->writeUInt32(12, fourCharCode("dhlr"));
+    dataHandler->writeUInt32(16, fourCharCode("alis"));
+    dataHandler->writeUInt32(20, 0);
+    dataHandler->setComponentName("Apple Alias Data Handler");
+    minf->addChild(dataHandler);
+    auto* dinf = new QTAtomContainer(fourCharCode("dinf"));
+    auto* dref = new QTDataReferenceAtom;
+    dref->setSize(28);
+    dref->writeUInt32(12, 1);
+    dref->writeUInt32(16, 12);
+    dref->writeUInt32(20, fourCharCode("alis"));
+    dref->writeUInt24(25, 1);
+    dinf->addChild(dref);
+    minf->addChild(dinf);
+    minf->addChild(QuickTimeFile::createSampleTable());
+    mdia->addChild(minf);
+    return mdia;
+}
+
 QTAtomContainer* QuickTimeFile::createSampleTable()
 {
     QTAtomContainer* stbl = newContainer("stbl");

@@ -67,6 +67,14 @@ public:
     // without moov. Takes ownership.
     int addTrack(QTAtomTrackContainer* track);
     static QTAtomContainer* createSampleTable();
+    // A track (trak) with its header: enabled, in movie and preview, the given ID, duration and
+    // size, created and modified now. The caller adds its edits, references and media.
+    static QTAtomTrackContainer* createTrack(int id, int duration, int width, int height);
+    // Appends an edit list of one edit over the whole duration at normal rate.
+    static void addEditList(QTAtomTrackContainer* track, int duration);
+    // The media (mdia) of a QuickTime VR track of that handler subtype ("qtvr", "obje"): media
+    // header, handler, base media information, alias data reference and an empty sample table.
+    static QTAtomContainer* createVrMedia(int duration, int timeScale, const char* subtype, const QByteArray& name);
     // A JPEG (format 0) or PNG (format 2) video track; its ID.
     int addVideoTrack(int duration, int width, int height, int format);
 

@@ -65,9 +65,10 @@ private:
     bool computeSizes();
     bool assignHotspotIds();
 
-    QTAtomTrackContainer* trackHeader(int id) const;
-    static void addEditList(QTAtomTrackContainer* track, int duration);
-    static QTAtomContainer* vrMedia(int duration, const char* subtype, const QByteArray& name);
+    QTAtomTrackContainer* trackHeader(int id) const
+    {
+        return QuickTimeFile::createTrack(id, m_duration, m_windowWidth, m_windowHeight);
+    }
     static QByteArray containerBytes(QTAtomQTContainer* container)
     {
         return QByteArray(12, '\0') + container->serialize();
@@ -182,83 +183,6 @@ bool MovieBuilder::assignHotspotIds()
     return true;
 }
 
-QTAtomTrackContainer* MovieBuilder::trackHeader(int id) const
-{
-    auto* track = new QTAtomTrackContainer;
-    auto* tkhd = new QTTrackHeaderAtom;
-    tkhd->writeUInt24(9, 15);
-    tkhd->writeUInt32(12, macTimeNow());
-    tkhd->writeUInt32(16, macTimeNow());
-    tkhd->writeUInt32(20, quint32(id));
-    tkhd->writeUInt32(28, quint32(m_duration));
-    tkhd->writeUInt16(44, 0x0100);
-    tkhd->writeUInt32(48, 0x00010000);
-    tkhd->writeUInt32(64, 0x00010000);
-    tkhd->writeUInt32(80, 0x40000000);
-    tkhd->writeUInt32(84, quint32(m_windowWidth) << 16);
-    tkhd->writeUInt32(88, quint32(m_windowHeight) << 16);
-    track->addChild(tkhd);
-    return track;
-}
-
-void MovieBuilder::addEditList(QTAtomTrackContainer* track, int duration)
-{
-    auto* edts = new QTAtomContainer(fourCharCode("edts"));
-    auto* elst = new QTEditListAtom;
-    elst->setSize(28);
-    elst->writeUInt32(12, 1);
-    elst->writeUInt32(16, quint32(duration));
-    elst->writeUInt32(20, 0);
-    elst->writeUInt32(24, 0x00010000);
-    edts->addChild(elst);
-    track->addChild(edts);
-}
-
-QTAtomContainer* MovieBuilder::vrMedia(int duration, const char* subtype, const QByteArray& name)
-{
-    auto* mdia = new QTAtomContainer(fourCharCode("mdia"));
-    auto* mdhd = new QTMediaHeaderAtom;
-    mdhd->writeUInt32(12, macTimeNow());
-    mdhd->writeUInt32(16, macTimeNow());
-    mdhd->writeUInt32(20, timeScale);
-    mdhd->writeUInt32(24, quint32(duration));
-    mdia->addChild(mdhd);
-    auto* hdlr = new QTHdlrAtom;
-    hdlr->writeUInt32(12, fourCharCode("mhlr"));
-    hdlr->writeUInt32(16, fourCharCode(subtype));
-    hdlr->writeUInt32(20, fourCharCode("appl"));
-    hdlr->setComponentName(name);
-    mdia->addChild(hdlr);
-    auto* minf = new QTAtomContainer(fourCharCode("minf"));
-    auto* gmhd = new QTAtomContainer(fourCharCode("gmhd"));
-    auto* gmin = new QTBaseMediaInfoAtom;
-    gmin->writeUInt16(12, 0x0040);
-    gmin->writeUInt16(14, 0xFFFF);
-    gmin->writeUInt16(16, 0xFFFF);
-    gmin->writeUInt16(18, 0xFFFF);
-    gmin->writeUInt16(20, 0);
-    gmhd->addChild(gmin);
-    minf->addChild(gmhd);
-    auto* dataHandler = new QTHdlrAtom;
-    dataHandler->writeUInt32(12, fourCharCode("dhlr"));
-    dataHandler->writeUInt32(16, fourCharCode("alis"));
-    dataHandler->writeUInt32(20, 0);
-    dataHandler->setComponentName("Apple Alias Data Handler");
-    minf->addChild(dataHandler);
-    auto* dinf = new QTAtomContainer(fourCharCode("dinf"));
-    auto* dref = new QTDataReferenceAtom;
-    dref->setSize(28);
-    dref->writeUInt32(12, 1);
-    dref->writeUInt32(16, 12);
-    dref->writeUInt32(20, fourCharCode("alis"));
-    dref->writeUInt24(25, 1);
-    dinf->addChild(dref);
-    minf->addChild(dinf);
-    minf->addChild(QuickTimeFile::createSampleTable());
-    mdia->addChild(minf);
-    return mdia;
-}
-
 void MovieBuilder::putSample(int trackId, qint64 sortKey, const QByteArray& bytes)
 {
     QTSample* sample = m_file.mediaData()->findSample(trackId, 0);
@@ -272,13 +196,13 @@ void MovieBuilder::addQtvrTrack()
     const int id = m_file.maxTrackId() + 1;
     m_file.setQtvrTrackId(id);
     QTAtomTrackContainer* track = trackHeader(id);
-    addEditList(track, m_duration);
+    QuickTimeFile::addEditList(track, m_duration);
     auto* references = new QTAtomContainer(fourCharCode("tref"));
     auto* object = new QTObjectRefAtom;
     object->writeUInt32(8, quint32(m_file.objectTrackId()));
     references->addChild(object);
     track->addChild(references);
-    track->addChild(vrMedia(m_duration, "qtvr", "QTVR Media Handler"));
+    track->addChild(QuickTimeFile::createVrMedia(m_duration, timeScale, "qtvr", "QTVR Media Handler"));
     m_file.addTrack(track);
 }
 
@@ -290,7 +214,7 @@ int MovieBuilder::addObjectTrack()
     auto* load = new QTTrackLoadAtom;
     load->writeUInt32(20, 256);
     track->addChild(load);
-    addEditList(track, m_duration);
+    QuickTimeFile::addEditList(track, m_duration);
     auto* references = new QTAtomContainer(fourCharCode("tref"));
     auto* images = new QTImageTagRefAtom;
     images->writeUInt32(8, 4);
@@ -301,7 +225,7 @@ int MovieBuilder::addObjectTrack()
         references->addChild(hotspots);
     }
     track->addChild(references);
-    track->addChild(vrMedia(m_duration, "obje", "QTVR Object Media Handler"));
+    track->addChild(QuickTimeFile::createVrMedia(m_duration, timeScale, "obje", "QTVR Object Media Handler"));
     return m_file.addTrack(track);
 }
 

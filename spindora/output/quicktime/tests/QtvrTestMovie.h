@@ -59,79 +59,6 @@ inline QByteArray pngFrame(int width, int height, int index)
     return buffer.data();
 }
 
-// The media part shared by the QTVR and object tracks: mdhd, hdlr, minf (gmhd, hdlr, dinf, stbl).
-inline QTAtomContainer* vrMedia(int duration, const char* subtype, const QByteArray& name)
-{
-    auto* mdia = new QTAtomContainer(fourCharCode("mdia"));
-    auto* mdhd = new QTMediaHeaderAtom;
-    mdhd->writeUInt32(12, macTimeNow());
-    mdhd->writeUInt32(16, macTimeNow());
-    mdhd->writeUInt32(20, 3600);
-    mdhd->writeUInt32(24, quint32(duration));
-    mdia->addChild(mdhd);
-    auto* hdlr = new QTHdlrAtom;
-    hdlr->writeUInt32(12, fourCharCode("mhlr"));
-    hdlr->writeUInt32(16, fourCharCode(subtype));
-    hdlr->writeUInt32(20, fourCharCode("appl"));
-    hdlr->setComponentName(name);
-    mdia->addChild(hdlr);
-    auto* minf = new QTAtomContainer(fourCharCode("minf"));
-    auto* gmhd = new QTAtomContainer(fourCharCode("gmhd"));
-    auto* gmin = new QTBaseMediaInfoAtom;
-    gmin->writeUInt16(12, 0x0040);
-    gmin->writeUInt16(14, 0xFFFF);
-    gmin->writeUInt16(16, 0xFFFF);
-    gmin->writeUInt16(18, 0xFFFF);
-    gmhd->addChild(gmin);
-    minf->addChild(gmhd);
-    auto* dataHandler = new QTHdlrAtom;
-    dataHandler->writeUInt32(12, fourCharCode("dhlr"));
-    dataHandler->writeUInt32(16, fourCharCode("alis"));
-    dataHandler->setComponentName("Apple Alias Data Handler");
-    minf->addChild(dataHandler);
-    auto* dinf = new QTAtomContainer(fourCharCode("dinf"));
-    auto* dref = new QTDataReferenceAtom;
-    dref->setSize(28);
-    dref->writeUInt32(12, 1);
-    dref->writeUInt32(16, 12);
-    dref->writeUInt32(20, fourCharCode("alis"));
-    dref->writeUInt24(25, 1);
-    dinf->addChild(dref);
-    minf->addChild(dinf);
-    minf->addChild(QuickTimeFile::createSampleTable());
-    mdia->addChild(minf);
-    return mdia;
-}
-
-inline QTAtomTrackContainer* vrTrack(int id, int duration, const MovieSettings& settings)
-{
-    auto* trak = new QTAtomTrackContainer;
-    auto* tkhd = new QTTrackHeaderAtom;
-    tkhd->writeUInt24(9, 15);
-    tkhd->writeUInt32(20, quint32(id));
-    tkhd->writeUInt32(28, quint32(duration));
-    tkhd->writeUInt16(44, 0x0100);
-    tkhd->writeUInt32(48, 0x00010000);
-    tkhd->writeUInt32(64, 0x00010000);
-    tkhd->writeUInt32(80, 0x40000000);
-    tkhd->writeUInt32(84, quint32(settings.width) << 16);
-    tkhd->writeUInt32(88, quint32(settings.height) << 16);
-    trak->addChild(tkhd);
-    return trak;
-}
-
-inline void addEditList(QTAtomTrackContainer* trak, int duration)
-{
-    auto* edts = new QTAtomContainer(fourCharCode("edts"));
-    auto* elst = new QTEditListAtom;
-    elst->setSize(28);
-    elst->writeUInt32(12, 1);
-    elst->writeUInt32(16, quint32(duration));
-    elst->writeUInt32(24, 0x00010000);
-    edts->addChild(elst);
-    trak->addChild(edts);
-}
-
 inline QByteArray sampleOf(QTAtomQTContainer* sean)
 {
     return QByteArray(12, '\0') + sean->serialize();
@@ -150,28 +77,28 @@ inline void buildObjectMovie(QuickTimeVrObjectFile& file, const MovieSettings& s
     // QTVR track: tkhd, edts, tref (obje), mdia.
     const int qtvrId = file.maxTrackId() + 1;
     file.setQtvrTrackId(qtvrId);
-    QTAtomTrackContainer* qtvr = vrTrack(qtvrId, duration, settings);
-    addEditList(qtvr, duration);
+    QTAtomTrackContainer* qtvr = QuickTimeFile::createTrack(qtvrId, duration, settings.width, settings.height);
+    QuickTimeFile::addEditList(qtvr, duration);
     auto* qtvrRefs = new QTAtomContainer(fourCharCode("tref"));
     qtvrRefs->addChild(new QTObjectRefAtom);
     qtvr->addChild(qtvrRefs);
-    qtvr->addChild(vrMedia(duration, "qtvr", "QTVR Media Handler"));
+    qtvr->addChild(QuickTimeFile::createVrMedia(duration, 3600, "qtvr", "QTVR Media Handler"));
     file.addTrack(qtvr);
 
     // Object track: tkhd, load, edts, tref (imgt, hott), mdia.
     const int objectId = file.maxTrackId() + 1;
     file.setObjectTrackId(objectId);
-    QTAtomTrackContainer* object = vrTrack(objectId, duration, settings);
+    QTAtomTrackContainer* object = QuickTimeFile::createTrack(objectId, duration, settings.width, settings.height);
     auto* load = new QTTrackLoadAtom;
     load->writeUInt32(20, 256);
     object->addChild(load);
-    addEditList(object, duration);
+    QuickTimeFile::addEditList(object, duration);
     auto* objectRefs = new QTAtomContainer(fourCharCode("tref"));
     objectRefs->addChild(new QTImageTagRefAtom);
     if (settings.hotspots)
         objectRefs->addChild(new QTHotspotRefAtom);
     object->addChild(objectRefs);
-    object->addChild(vrMedia(duration, "obje", "QTVR Object Media Handler"));
+    object->addChild(QuickTimeFile::createVrMedia(duration, 3600, "obje", "QTVR Object Media Handler"));
     file.addTrack(object);
 
     // The node: sean with ndhd (and hspa with hotspots).
