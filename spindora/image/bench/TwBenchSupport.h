@@ -14,6 +14,9 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -23,7 +26,9 @@
 #include <cstdio>
 #include <deque>
 #include <random>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -271,6 +276,50 @@ inline QByteArray valueOf(const QByteArray& output, const QByteArray& key)
             return line.mid(key.size() + 1).trimmed();
     }
     return QByteArray();
+}
+
+// Paints, on every processor, the turntable pictures 0 to count - 1 that the cache folder lacks
+// and saves them as pathOf(i) names them with that quality. The pictures are made again when
+// version.txt in the folder does not hold `version`. False when one cannot be written.
+template <class PathOf>
+bool prepareTurntablePictures(const QString& cache, int count, int width, int height, int quality,
+                              const QByteArray& version, PathOf pathOf)
+{
+    QDir().mkpath(cache);
+    const QString versionFile = QDir(cache).filePath(QStringLiteral("version.txt"));
+    QFile versionIn(versionFile);
+    const bool current = versionIn.open(QIODevice::ReadOnly) && versionIn.readAll() == version;
+    versionIn.close();
+    QElapsedTimer timer;
+    timer.start();
+    int made = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString path = pathOf(i);
+        if (current && QFileInfo(path).size() > 0)
+            continue;
+        TwImage picture(width, height, 1, 0, 0, 0, -1);
+        if (picture.isEmpty())
+            return false;
+        const int workers = std::max(1, int(std::thread::hardware_concurrency()));
+        std::vector<std::thread> threads;
+        for (int k = 0; k < workers; ++k)
+            threads.emplace_back(paintRows, &picture, i, height * k / workers, height * (k + 1) / workers);
+        for (std::thread& thread : threads)
+            thread.join();
+        if (!picture.save(path, nullptr, quality)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(picture.errorString()));
+            return false;
+        }
+        ++made;
+    }
+    if (made > 0)
+        std::printf("made %d pictures in %s (%.1f s)\n", made, qPrintable(cache), timer.elapsed() / 1000.0);
+    if (!current) {
+        QSaveFile out(versionFile);
+        if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size() || !out.commit())
+            return false;
+    }
+    return true;
 }
 
 }  // namespace TwBench

@@ -87,50 +87,15 @@ QString framePath(const QString& cache, int index)
     return QDir(cache).filePath(QStringLiteral("frame_%1.jpg").arg(index, 3, 10, QLatin1Char('0')));
 }
 
-using TwBench::paintRows;
-
 bool prepareFrames(const QString& cache, int count, int width, int height)
 {
-    QDir().mkpath(cache);
     const QByteArray version = QStringLiteral("bench_leveltiles frames 1: %1x%2 q%3")
                                    .arg(width)
                                    .arg(height)
                                    .arg(frameQuality)
                                    .toLatin1();
-    const QString versionFile = QDir(cache).filePath(QStringLiteral("version.txt"));
-    QFile versionIn(versionFile);
-    const bool current = versionIn.open(QIODevice::ReadOnly) && versionIn.readAll() == version;
-    versionIn.close();
-    QElapsedTimer timer;
-    timer.start();
-    int made = 0;
-    for (int i = 0; i < count; ++i) {
-        const QString path = framePath(cache, i);
-        if (current && QFileInfo(path).size() > 0)
-            continue;
-        TwImage frame(width, height, 1, 0, 0, 0, -1);
-        if (frame.isEmpty())
-            return false;
-        const int workers = std::max(1, int(std::thread::hardware_concurrency()));
-        std::vector<std::thread> threads;
-        for (int k = 0; k < workers; ++k)
-            threads.emplace_back(paintRows, &frame, i, height * k / workers, height * (k + 1) / workers);
-        for (std::thread& thread : threads)
-            thread.join();
-        if (!frame.save(path, nullptr, frameQuality)) {
-            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(frame.errorString()));
-            return false;
-        }
-        ++made;
-    }
-    if (made > 0)
-        std::printf("made %d frames in %s (%.1f s)\n", made, qPrintable(cache), timer.elapsed() / 1000.0);
-    if (!current) {
-        QSaveFile out(versionFile);
-        if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size() || !out.commit())
-            return false;
-    }
-    return true;
+    return TwBench::prepareTurntablePictures(cache, count, width, height, frameQuality, version,
+                                             [&cache](int i) { return framePath(cache, i); });
 }
 
 // VmHWM of this process: its peak resident memory since its exec.

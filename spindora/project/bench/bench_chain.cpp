@@ -177,48 +177,11 @@ QImage outputMask()
 }
 
 // --- Input pictures ------------------------------------------------------------------------
-using TwBench::paintRows;
-
 // Makes the input pictures that the cache folder lacks; false when one cannot be written.
 bool prepareInputPictures(const QString& cache, int count)
 {
-    QDir().mkpath(cache);
-    const QString versionFile = QDir(cache).filePath(QStringLiteral("version.txt"));
-    QFile version(versionFile);
-    const bool current = version.open(QIODevice::ReadOnly) && version.readAll() == cacheVersion;
-    version.close();
-    int made = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < count; ++i) {
-        const QString path = picturePath(cache, i);
-        if (current && QFileInfo(path).size() > 0)
-            continue;
-        TwImage picture(pictureWidth, pictureHeight, 1, 0, 0, 0, -1);
-        if (picture.isEmpty())
-            return false;
-        const int workers = std::max(1, int(std::thread::hardware_concurrency()));
-        std::vector<std::thread> threads;
-        for (int k = 0; k < workers; ++k) {
-            threads.emplace_back(paintRows, &picture, i, pictureHeight * k / workers,
-                                 pictureHeight * (k + 1) / workers);
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        if (!picture.save(path, nullptr, pictureQuality)) {
-            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path),
-                         qPrintable(picture.errorString()));
-            return false;
-        }
-        ++made;
-    }
-    if (made > 0) {
-        std::printf("made %d input pictures in %s (%.1f s)\n", made, qPrintable(cache),
-                    timer.elapsed() / 1000.0);
-    }
-    if (!current && !writeFileAtomically(versionFile, cacheVersion))
-        return false;
-    return true;
+    return TwBench::prepareTurntablePictures(cache, count, pictureWidth, pictureHeight, pictureQuality,
+                                             cacheVersion, [&cache](int i) { return picturePath(cache, i); });
 }
 
 // --- Our side, child modes -----------------------------------------------------------------
