@@ -1,5 +1,5 @@
 #include "spindora/output/flash/ExportFlash8.h"
-#include "spindora/output/flash/FlashHotspotPicture.h"
+#include "spindora/output/flash/FlashWriterSupport.h"
 
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectControl.h"
@@ -377,14 +377,9 @@ int Flash8Writer::run()
         fail(tr("The folder \"%1\" cannot be created.").arg(QDir::toNativeSeparators(folder)));
         return -1;
     }
-    qCDebug(lcFlash, "Save file: %s", qPrintable(path));
-    if (progress) {
-        progress->setText(QCoreApplication::translate("Flash Export", "Writing File"));
-        progress->increment();
-    }
-    if (!movie.save(path, true)) {
-        fail(tr("The Flash movie \"%1\" cannot be written: %2")
-                 .arg(QDir::toNativeSeparators(path), movie.errorString()));
+    const QString saveError = saveFlashMovie(movie, path, progress);
+    if (!saveError.isEmpty()) {
+        fail(saveError);
         return -1;
     }
     if (progress)

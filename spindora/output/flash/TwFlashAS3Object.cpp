@@ -1,5 +1,5 @@
 #include "spindora/output/flash/TwFlashAS3Object.h"
-#include "spindora/output/flash/FlashHotspotPicture.h"
+#include "spindora/output/flash/FlashWriterSupport.h"
 
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectHotspots.h"
@@ -153,15 +153,9 @@ int TwFlashAS3Object::createOutput(TwProgress* progress)
              progress);
         return -1;
     }
-    qCDebug(lcFlash, "Save file: %s", qPrintable(path));
-    if (progress) {
-        progress->setText(QCoreApplication::translate("Flash Export", "Writing File"));
-        progress->increment();
-    }
-    if (!movie.save(path, true)) {
-        fail(tr("The Flash movie \"%1\" cannot be written: %2")
-                 .arg(QDir::toNativeSeparators(path), movie.errorString()),
-             progress);
+    const QString saveError = saveFlashMovie(movie, path, progress);
+    if (!saveError.isEmpty()) {
+        fail(saveError, progress);
         return -1;
     }
     if (progress)

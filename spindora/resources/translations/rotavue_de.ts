@@ -178,6 +178,10 @@ Stapelexports ist nur 0, wenn jeder Eintrag exportiert wurde.
         <source>Adding Images</source>
         <translation>Bilder hinzufügen</translation>
     </message>
+    <message>
+        <source>The Flash movie &quot;%1&quot; cannot be written: %2</source>
+        <translation>Der Flash-Film „%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>Flash8Writer</name>
@@ -248,10 +252,6 @@ Stapelexports ist nur 0, wenn jeder Eintrag exportiert wurde.
     <message>
         <source>The folder &quot;%1&quot; cannot be created.</source>
         <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
-    </message>
-    <message>
-        <source>The Flash movie &quot;%1&quot; cannot be written: %2</source>
-        <translation>Der Flash-Film „%1“ kann nicht geschrieben werden: %2</translation>
     </message>
 </context>
 <context>
@@ -620,10 +620,6 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>The pictures and sounds cannot be embedded in the Flash template movie: %1</source>
         <translation>Die Bilder und Klänge können nicht in den Flash-Vorlagenfilm eingebettet werden: %1</translation>
-    </message>
-    <message>
-        <source>The Flash movie &quot;%1&quot; cannot be written: %2</source>
-        <translation>Der Flash-Film „%1“ kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <source>The skin &quot;%1&quot; cannot be read: %2</source>

@@ -1,8 +1,13 @@
-#include "spindora/output/flash/FlashHotspotPicture.h"
+#include "spindora/output/flash/FlashWriterSupport.h"
 
+#include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/output/flash/FlashLogging.h"
+#include "spindora/output/swf/SwfFile.h"
 #include "spindora/output/TwImageEncoding.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QVector>
 
 #include <memory>
@@ -36,4 +41,17 @@ QImage flashHotspotPicture(const TwObjectImagePtr& cell, const QSize& size, TwPr
     if (picture.size() != size)
         picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return picture;
+}
+
+QString saveFlashMovie(SwfFile& movie, const QString& path, TwProgress* progress)
+{
+    qCDebug(lcFlash, "Save file: %s", qPrintable(path));
+    if (progress) {
+        progress->setText(QCoreApplication::translate("Flash Export", "Writing File"));
+        progress->increment();
+    }
+    if (!movie.save(path, true))
+        return QCoreApplication::translate("Flash Export", "The Flash movie \"%1\" cannot be written: %2")
+            .arg(QDir::toNativeSeparators(path), movie.errorString());
+    return QString();
 }

@@ -1,3 +1,5 @@
+// What the two Flash writers share.
+//
 // The hotspot picture of one cell as the Flash players read it: the cell's area-hotspot mask, cut to
 // the cell's crop as the frames are, in the indices of the Macintosh palette, shown with a grey
 // palette (a pixel's colour value is its index: the players read a hotspot's number from the red
@@ -9,7 +11,13 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
+class SwfFile;
 class TwProgress;
 
 QImage flashHotspotPicture(const TwObjectImagePtr& cell, const QSize& size, TwProgress* progress);
+
+// Saves the movie compressed to path, telling progress (may be null) that the file is written.
+// Empty on success, else the translated reason.
+QString saveFlashMovie(SwfFile& movie, const QString& path, TwProgress* progress);
