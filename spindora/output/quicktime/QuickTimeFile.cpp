@@ -551,16 +551,24 @@ int QuickTimeFile::save(const QString& fileName)
     return Ok;
 }
 
-void QuickTimeFile::setUserDataText(quint32 type, const QString& text)
+QTAtomContainer* QuickTimeFile::userDataAtom()
 {
     QTAtomContainer* moov = movieAtom();
     if (!moov)
-        return;
+        return nullptr;
     auto* udta = dynamic_cast<QTAtomContainer*>(moov->findAtom("udta", false));
     if (!udta) {
         udta = newContainer("udta");
         moov->addChild(udta);
     }
+    return udta;
+}
+
+void QuickTimeFile::setUserDataText(quint32 type, const QString& text)
+{
+    QTAtomContainer* udta = userDataAtom();
+    if (!udta)
+        return;
     QTAtomData* atom = udta->findAtom(type);
     if (!atom) {
         if (text.isEmpty())
@@ -579,14 +587,9 @@ void QuickTimeFile::setUserDataText(quint32 type, const QString& text)
 
 void QuickTimeFile::setControllerType(quint32 code)
 {
-    QTAtomContainer* moov = movieAtom();
-    if (!moov)
+    QTAtomContainer* udta = userDataAtom();
+    if (!udta)
         return;
-    auto* udta = dynamic_cast<QTAtomContainer*>(moov->findAtom("udta", false));
-    if (!udta) {
-        udta = newContainer("udta");
-        moov->addChild(udta);
-    }
     QTAtomData* ctyp = udta->findAtom("ctyp");
     if (!ctyp) {
         ctyp = new QTAtomData(fourCharCode("ctyp"), 12);

@@ -107,6 +107,8 @@ protected:
     QString m_errorString;
 
 private:
+    // The movie's user data (udta), made when missing; null without a movie atom.
+    QTAtomContainer* userDataAtom();
     // A media data atom made for a loaded file that has none; not part of the tree.
     std::unique_ptr<QTMediaDataAtom> m_detachedMediaData;
 };
