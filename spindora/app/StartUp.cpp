@@ -9,6 +9,7 @@
 #include "spindora/camera/TwCameraList.h"
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/TwProductInfo.h"
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/TwSystem.h"
 #include "spindora/core/script/TwScriptHost.h"
 #include "spindora/output/quicktime/QuickTimeMovieInput.h"
@@ -117,9 +118,10 @@ int runMain(int argc, char** argv)
     TwCameraList::instance();
     chooseHeadlessPlatform(argc, argv);
     RotavueApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("DrHaldor"));
+    useSettingsFormat();
+    QCoreApplication::setOrganizationName(QString::fromLatin1(settingsOrganizationName));
     QCoreApplication::setOrganizationDomain(QStringLiteral("drhaldor.de"));
-    QCoreApplication::setApplicationName(QStringLiteral("Spindora"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(settingsApplicationName));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));
     qInstallMessageHandler(quietMessageHandler);
 

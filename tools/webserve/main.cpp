@@ -9,6 +9,7 @@
 // usage: webserve [--port N] [--speed-limit KBYTES] [--verbose] PATH...
 // --port and --speed-limit override the saved settings for this run; --verbose copies the
 // server's log to the standard error.
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/TwSystem.h"
 #include "spindora/output/webserver/TwHttpServer.h"
 
@@ -46,6 +47,7 @@ int usage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    useSettingsFormat();
     QCoreApplication::setOrganizationName(QString::fromLatin1(settingsOrganizationName));
     QCoreApplication::setApplicationName(QString::fromLatin1(settingsApplicationName));
 

@@ -160,7 +160,8 @@ int writeProject(const QString& folderPath)
             .arg(frameCount)
             .arg(frameWidth)
             .arg(frameHeight)
-            .arg(skinPath.toHtmlEscaped());
+            // Beside the project wherever the sample is copied: "$d" is the project's folder.
+            .arg(QStringLiteral("$d/sample.twsk"));
     TwObjectProject project;
     if (project.setXml(xml) != 0) {
         std::fprintf(stderr, "sample project: %s\n", qPrintable(project.errorString()));

@@ -45,8 +45,8 @@ endforeach()
 # The installed program, with its own home and a page template of the test's own.
 set(home ${WORK}/home)
 file(WRITE ${WORK}/templates/html5/normal.twt "<html><body>\n<?tws\ndocument.writeln('ok');\n?>\n</body></html>\n")
-# "[%general]": Qt reads the keys of this group as "general/...".
-file(WRITE ${home}/.config/DrHaldor/Spindora.conf "[%general]\nhtml\\dir=${WORK}/templates\nlanguage=en\n")
+# The group "general" as Qt's INI writer stores it.
+file(WRITE ${home}/.config/DrHaldor/Spindora.conf "[%General]\nhtml\\dir=${WORK}/templates\nlanguage=en\n")
 run_checked(${CMAKE_COMMAND} -E env HOME=${home} XDG_CONFIG_HOME=${home}/.config XDG_DATA_HOME=${home}/.local/share
             QT_QPA_PLATFORM=offscreen ${prefix}/bin/spindora -x ${WORK}/project/sample.rtvr)
 string(STRIP "${run_out}" page)

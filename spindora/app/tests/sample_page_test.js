@@ -76,7 +76,7 @@ async function main() {
 	const home = path.join(work, 'home');
 	fs.mkdirSync(path.join(home, '.config/DrHaldor'), { recursive: true });
 	fs.writeFileSync(path.join(home, '.config/DrHaldor/Spindora.conf'),
-		`[%general]\nhtml\\dir=${path.join(work, 'templates')}\nlanguage=en\n`);
+		`[%General]\nhtml\\dir=${path.join(work, 'templates')}\nlanguage=en\n`);
 	const out = execFileSync(program, ['-x', path.join(project, 'sample.rtvr')], {
 		env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), QT_QPA_PLATFORM: 'offscreen' },
 		encoding: 'utf8',

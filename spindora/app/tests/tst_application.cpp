@@ -1,6 +1,7 @@
 // The application object's windows: the fresh first window reused, a project found in the window
 // that has it open, new windows placed 30 pixels apart, a window leaving the list when closed,
 // and the desktop's file-open requests.
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/app/RotavueApplication.h"
 #include "spindora/app/StartUp.h"
 #include "spindora/core/ProjectEnums.h"
@@ -36,7 +37,7 @@ private:
 void TestApplication::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    useSettingsFormat();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
     initProjectEnumTables();
     QVERIFY(m_dir.isValid());

@@ -67,6 +67,7 @@ private:
     QString path(const QString& name) const { return QDir::cleanPath(m_dir->filePath(name)); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_settingsText; // the settings file as init wrote it
 };
 
 void TestBatchProgram::initTestCase()
@@ -81,10 +82,20 @@ void TestBatchProgram::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(writeBytes(path("templates/html5/normal.twt"), pageTemplate));
-    // Written by hand: Qt's INI writer puts the group "general" under "[%General]", which its
-    // reader gives back as "General"; "[%general]" reads as "general".
-    QVERIFY(writeBytes(path("home/.config/DrHaldor/Spindora.conf"),
-                       "[%general]\nhtml\\dir=" + path("templates").toUtf8() + "\nlanguage=en\n"));
+    // Written by Qt's own INI writer, as an earlier run of the program does: it puts the group
+    // "general" under "[%General]", which the program must read back as "general".
+    {
+        QVERIFY(QDir().mkpath(path("home/.config/DrHaldor")));
+        QSettings written(path("home/.config/DrHaldor/Spindora.conf"), QSettings::IniFormat);
+        written.setValue(QStringLiteral("general/html/dir"), path("templates"));
+        written.setValue(QStringLiteral("general/language"), QStringLiteral("en"));
+        written.sync();
+        QCOMPARE(written.status(), QSettings::NoError);
+    }
+    QFile settings(path("home/.config/DrHaldor/Spindora.conf"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    m_settingsText = settings.readAll();
+    QVERIFY(m_settingsText.contains("[%General]"));
 
     const QString good = QStringLiteral("<htmlcss><filename>out/movie.xml</filename></htmlcss>");
     QVERIFY(writeProject(path("good/p.rtvr"), good));
@@ -241,10 +252,15 @@ void TestBatchProgram::batchRuns()
     for (const QString& name : absent)
         QVERIFY2(!QFileInfo::exists(path(name)),
                  qPrintable(name + QLatin1Char('\n') + report));
-    // Every page written is named on standard output, and only those.
+    // Every page written is named on standard output, and only those; each comes from the template
+    // folder the settings name ("general/html/dir"), not from the shipped templates.
     for (const QString& name : written) {
-        if (name.endsWith(QLatin1String(".html")))
-            QVERIFY2(result.out.contains(path(name)), qPrintable(report));
+        if (!name.endsWith(QLatin1String(".html")))
+            continue;
+        QVERIFY2(result.out.contains(path(name)), qPrintable(report));
+        QFile page(path(name));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY2(page.readAll().contains("files="), qPrintable(name));
     }
     // No temporary file is left beside what was written.
     QDirIterator it(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
@@ -321,7 +337,7 @@ void TestBatchProgram::parallelProcesses()
     // A batch run writes no settings.
     QFile settings(path("home/.config/DrHaldor/Spindora.conf"));
     QVERIFY(settings.open(QIODevice::ReadOnly));
-    QCOMPARE(settings.readAll(), "[%general]\nhtml\\dir=" + path("templates").toUtf8() + "\nlanguage=en\n");
+    QCOMPARE(settings.readAll(), m_settingsText);
 }
 
 // The shipped sample exports through a template of the test's own and names its page.
@@ -331,8 +347,9 @@ void TestBatchProgram::sampleProject()
     const QString sample = path("sample");
     QVERIFY(QDir().mkpath(sample));
     QDir source = QFileInfo(QStringLiteral(SAMPLE_PROJECT)).dir();
-    // The project names its frames relative to itself.
-    QVERIFY(QFile::copy(source.filePath(QStringLiteral("sample.rtvr")), sample + QStringLiteral("/sample.rtvr")));
+    // The project names its frames and its skin relative to itself, so a copy exports anywhere.
+    for (const QString& name : {QStringLiteral("sample.rtvr"), QStringLiteral("sample.twsk")})
+        QVERIFY(QFile::copy(source.filePath(name), sample + QLatin1Char('/') + name));
     QVERIFY(QDir().mkpath(sample + QStringLiteral("/frames")));
     const QStringList frames = QDir(source.filePath(QStringLiteral("frames"))).entryList(QDir::Files);
     QCOMPARE(frames.size(), 36);

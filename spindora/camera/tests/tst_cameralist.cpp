@@ -1,4 +1,5 @@
 // The camera list's rules, run through fake enumerations at the seam the transports plug into.
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/camera/TwCameraList.h"
 #include "spindora/camera/TwPtpCameraControl.h"
 
@@ -170,7 +171,7 @@ private:
 
 void TestCameraList::initTestCase()
 {
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    useSettingsFormat();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("spindora-tests"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_cameralist"));

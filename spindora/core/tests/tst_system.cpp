@@ -1,4 +1,5 @@
 #include "spindora/core/TwException.h"
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/TwSystem.h"
 #include "spindora/core/TwTileRect.h"
 
@@ -46,6 +47,8 @@ private slots:
     void unknownSpecialFolderIsEmpty();
     void applicationDataDirIsTheDataFolder();
     void settingsStoreIsTheIniFileOfTheProgram();
+    void settingsSurviveANewRead_data();
+    void settingsSurviveANewRead();
 
     void cgroupMemoryLimit_data();
     void cgroupMemoryLimit();
@@ -64,6 +67,7 @@ void TestSystem::initTestCase()
 {
     // Before any QSettings exists: settings and data folders move to ~/.qttest.
     QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
     QCoreApplication::setOrganizationName(QString::fromLatin1(settingsOrganizationName));
     QCoreApplication::setApplicationName(QString::fromLatin1(settingsApplicationName));
 }
@@ -223,6 +227,48 @@ void TestSystem::settingsStoreIsTheIniFileOfTheProgram()
         QSettings file(QDir::homePath() + QStringLiteral("/.qttest/config/DrHaldor/Spindora.conf"),
                        QSettings::IniFormat);
         QCOMPARE(file.value(key).toInt(), 42);
+    }
+    QSettings().remove(key);
+}
+
+void TestSystem::settingsSurviveANewRead_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+
+    QTest::newRow("group general") << QStringLiteral("general/language") << QVariant(QStringLiteral("de"));
+    QTest::newRow("below general") << QStringLiteral("general/html/dir") << QVariant(QStringLiteral("/srv/a b,c"));
+    QTest::newRow("general inside a group") << QStringLiteral("turntable/general/dir") << QVariant(QStringLiteral("/t"));
+    QTest::newRow("no group") << QStringLiteral("tst_system_top") << QVariant(7);
+    QTest::newRow("list") << QStringLiteral("general/recent") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b, c")});
+    QTest::newRow("bytes") << QStringLiteral("window/geometry") << QVariant(QByteArray("\0\x01\xff[]=", 7));
+    QTest::newRow("rectangle") << QStringLiteral("window/rect") << QVariant(QRect(1, 2, 30, 40));
+    QTest::newRow("umlaut") << QStringLiteral("general/lastpath") << QVariant(QStringLiteral("/home/j\u00fcrgen"));
+}
+
+void TestSystem::settingsSurviveANewRead()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+
+    QString path;
+    {
+        QSettings settings;
+        settings.setValue(key, value);
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+        path = settings.fileName();
+    }
+    // A later run reads the file afresh: a copy under another name is parsed from its text, not
+    // served from the store's cache of this one.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.conf"));
+    QVERIFY(QFile::copy(path, copy));
+    {
+        const QSettings reread(copy, settingsFormat());
+        QCOMPARE(reread.status(), QSettings::NoError);
+        QCOMPARE(reread.value(key), value);
+        QCOMPARE(reread.allKeys().count(key), 1);
     }
     QSettings().remove(key);
 }

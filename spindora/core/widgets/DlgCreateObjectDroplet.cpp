@@ -1,6 +1,7 @@
 #include "spindora/core/widgets/DlgCreateObjectDroplet.h"
 
 #include "spindora/core/DesktopEntry.h"
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/TwSystem.h"
 
 #include <QCheckBox>
@@ -37,7 +38,7 @@ const DropletOption dropletOptionTable[DlgCreateObjectDroplet::optionCount] = {
 // as an INI file in the user's configuration folder.
 QString settingsFolder()
 {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(settingsOrganizationName),
+    const QSettings settings(settingsFormat(), QSettings::UserScope, QString::fromLatin1(settingsOrganizationName),
                              QString::fromLatin1(settingsApplicationName));
     QString folder = QFileInfo(settings.fileName()).absolutePath();
     if (!folder.endsWith(QLatin1Char('/')))

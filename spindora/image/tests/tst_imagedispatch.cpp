@@ -1,6 +1,7 @@
 // The reader/writer framework and the choice of format: by suffix, by first bytes, for files whose
 // suffix lies, for formats without a reader; failures that must leave an earlier file intact; and
 // cancels that must answer false. A small test-only format stands in for the real ones.
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageFormats.h"
@@ -273,6 +274,7 @@ private:
 void TestImageDispatch::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
     QCoreApplication::setOrganizationName(QStringLiteral("DrHaldor"));
     QCoreApplication::setApplicationName(QStringLiteral("SpindoraImageDispatchTest"));
 }

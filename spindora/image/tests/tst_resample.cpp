@@ -3,6 +3,7 @@
 // scaling against its per-pixel definition, point scaling and transformation, cancel in the
 // middle of scaling, and plain against tiled images, also with tiles evicted while the workers
 // read them.
+#include "spindora/core/TwSettingsStore.h"
 #include "TwImageCompareSupport.h"
 
 #include "spindora/core/TwProgress.h"
@@ -193,7 +194,7 @@ void TestResample::initTestCase()
     QCoreApplication::setOrganizationName("SpindoraTests");
     QCoreApplication::setApplicationName("tst_resample");
     QVERIFY(m_dir.isValid());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    useSettingsFormat();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
     TwTileCache::instance().setSwapFolderOverride(m_dir.filePath("swap"));
 }

@@ -1,5 +1,6 @@
 // The resampling kernels: values at the points that define them, the selector and its setting,
 // and the properties scaling relies on (interpolation, partition of unity, the zeros of J1).
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/image/TwResampleFilter.h"
 
 #include <QSettings>
@@ -64,7 +65,7 @@ void TestResampleFilters::initTestCase()
     QVERIFY(m_settingsDir.isValid());
     QCoreApplication::setOrganizationName("SpindoraTests");
     QCoreApplication::setApplicationName("tst_resamplefilters");
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    useSettingsFormat();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
 }
 

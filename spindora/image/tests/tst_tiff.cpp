@@ -3,6 +3,7 @@
 // files made by tiffcp and vips, layouts that are read directly, through libtiff's conversion or
 // refused, lazy loading into tiled images beyond the pixel limit, profile, Exif, GPS and texts,
 // hostile files, cancel and write failures.
+#include "spindora/core/TwSettingsStore.h"
 #include "TwImageFileTestSupport.h"
 
 #include "spindora/image/TwColorManagement.h"
@@ -335,7 +336,7 @@ void TestTiff::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("DrHaldor"));
     QCoreApplication::setApplicationName(QStringLiteral("SpindoraTiffTest"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    useSettingsFormat();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
     qRegisterMetaType<Layout>();
 }

@@ -1,3 +1,4 @@
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/image/TwImageRegion.h"
 #include "spindora/image/TwTileCache.h"
 #include "spindora/image/TwTiledImage.h"
@@ -122,6 +123,7 @@ private:
 void TestTileCache::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
     QCoreApplication::setOrganizationName(QStringLiteral("DrHaldor"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_tilecache"));
     QVERIFY(m_swapDir.isValid());

@@ -23,6 +23,7 @@
 //   --work    folder of the exports (default /tmp/bench_html5export_work); emptied
 //   --no-vips leaves out the processing-chain and level tiles benchmarks
 //   --no-browser leaves out the browser timings
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/image/bench/TwBenchSupport.h"
 
 #include "spindora/core/ProjectEnums.h"
@@ -210,7 +211,7 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setApplicationName(QStringLiteral("bench_html5export"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    useSettingsFormat();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QDir().mkpath(settings.filePath(QStringLiteral("templates/html5")));
     QSettings().setValue(QStringLiteral("general/html/dir"), settings.filePath(QStringLiteral("templates")));

@@ -1,5 +1,6 @@
 // Output templates: the .twt syntax and the scripts it becomes, the pages the scripts write, the
 // document object's operations and file records, and script errors, alerts and endless loops.
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/TwException.h"
 #include "spindora/core/TwConfigNode.h"
 #include "spindora/core/script/TwScriptHost.h"
@@ -74,6 +75,7 @@ void TestHtmlTemplate::initTestCase()
 {
     QVERIFY(m_folder.isValid());
     QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
     QCoreApplication::setOrganizationName(QStringLiteral("spindora-tests"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_htmltemplate"));
 }

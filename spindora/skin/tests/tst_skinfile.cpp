@@ -2,6 +2,7 @@
 // and compared field by field; the layout of skin.xml; the conversions and defaults of old files;
 // bad files that must leave the skin and its file name as they were; the clipboard form; and the
 // folders of skins and Flash controllers.
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/TwSystem.h"
 #include "spindora/core/ZipArchive.h"
 #include "spindora/core/tests/NodeTestSupport.h"
@@ -105,6 +106,7 @@ private:
 void TestSkinFile::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
     QCoreApplication::setOrganizationName(QString::fromLatin1(settingsOrganizationName));
     QCoreApplication::setApplicationName(QString::fromLatin1(settingsApplicationName));
     NodeTest::useGermanLocale();

@@ -1,3 +1,4 @@
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectControl.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
@@ -194,6 +195,7 @@ private slots:
 void TestDialog::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
     QCoreApplication::setOrganizationName(QString::fromLatin1(settingsOrganizationName));
     // A store of its own: test programs run in parallel, and each clears its store per test.
     QCoreApplication::setApplicationName(QString::fromLatin1(settingsApplicationName)

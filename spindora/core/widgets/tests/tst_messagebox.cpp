@@ -1,3 +1,4 @@
+#include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/widgets/TwMessageBox.h"
 #include "spindora/core/TwSystem.h"
 
@@ -109,6 +110,7 @@ private slots:
 void TestMessageBox::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
     QCoreApplication::setOrganizationName(QString::fromLatin1(settingsOrganizationName));
     // A store of its own: test programs run in parallel, and each clears its store per test.
     QCoreApplication::setApplicationName(QString::fromLatin1(settingsApplicationName)

@@ -3,6 +3,7 @@
 // and again as a package that Python's zipfile unpacks into a folder. Both pages then run the real
 // player in headless Chromium from their folder (browser/export_browser_test.js): start frame,
 // key, drag and swipe, zoom into the level tiles, hotspot labels and link, the skin, no error.
+#include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 #include "ToolTestSupport.h"
 
@@ -96,7 +97,7 @@ void TestHtml5EndToEnd::initTestCase()
 {
     PlayerTest::initTestCase(QStringLiteral("tst_html5endtoend"));
     QVERIFY(m_settings.isValid() && m_shared.isValid());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    useSettingsFormat();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
     Skin skin;
     SkinTest::buildKitchenSink(skin);

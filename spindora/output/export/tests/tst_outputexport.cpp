@@ -1,6 +1,7 @@
 // The export of output items: an HTML5 output with its page from a test template, the values
 // stored with the page over the writer's, a page switched off, templates that are a path, missing
 // or failing, QuickTime VR and Flash items going to their writers, the Flash 8 controller copied beside the movie, and items of no known kind.
+#include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 
 #include "spindora/core/RtvConfigObjectOutput.h"
@@ -78,7 +79,7 @@ void TestOutputExport::initTestCase()
 {
     PlayerTest::initTestCase(QStringLiteral("tst_outputexport"));
     QVERIFY(m_settings.isValid() && m_shared.isValid());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    useSettingsFormat();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
     QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("player.js")), "start();\n"));
     QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("templates/html5/normal.twt")), pageTemplate));

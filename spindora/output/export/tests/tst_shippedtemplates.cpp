@@ -2,6 +2,7 @@
 // ever replacing a user's file, and each one run on a small export. The pages are read back by
 // Python's HTML parser (well-formed, the player container, the scripts in order, the
 // configuration inline, the user data escaped); the package by Python's zipfile.
+#include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 #include "ToolTestSupport.h"
 
@@ -138,7 +139,7 @@ void TestShippedTemplates::initTestCase()
 {
     PlayerTest::initTestCase(QStringLiteral("tst_shippedtemplates"));
     QVERIFY(m_settings.isValid() && m_shared.isValid());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    useSettingsFormat();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
     QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("player.js")), "function rotavuePlayer(id) {}\n"));
     QVERIFY(SkinTest::writeMarginSkin(m_shared.filePath(QStringLiteral("skins/test.twsk"))));

@@ -2,6 +2,7 @@
 // write (Python's XML and PNG readers, djpeg), the names and places of the files per setting, the
 // hotspot pictures per reuse setting, skins found, missing or damaged, files that cannot be
 // written, and image folders that would lead out of the output folder.
+#include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 #include "ToolTestSupport.h"
 
@@ -175,7 +176,7 @@ void TestHtmlObject::initTestCase()
 {
     PlayerTest::initTestCase(QStringLiteral("tst_htmlobject"));
     QVERIFY(m_settings.isValid() && m_shared.isValid());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    useSettingsFormat();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
     QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("player.js")), playerScript));
     QVERIFY(SkinTest::writeMarginSkin(m_shared.filePath(QStringLiteral("skins/test.twsk"))));

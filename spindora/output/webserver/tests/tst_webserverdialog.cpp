@@ -1,5 +1,6 @@
 // The web server's window: addresses, registration, speed limit, restart with its hooks, a port in
 // use, drops and the process-wide pointer. Runs offscreen.
+#include "spindora/core/TwSettingsStore.h"
 #include "HttpTestSupport.h"
 
 #include "spindora/core/TwSystem.h"
@@ -94,6 +95,7 @@ private:
 void TestWebServerDialog::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
     QCoreApplication::setOrganizationName(QString::fromLatin1(settingsOrganizationName));
     // A settings file of its own, apart from the other tests running at the same time.
     QCoreApplication::setApplicationName(QStringLiteral("tst_webserverdialog"));
