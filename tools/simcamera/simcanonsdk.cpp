@@ -77,9 +77,8 @@ SimCanonSdk::Ref SimCanonSdk::addCamera(const QString& description, const QByteA
     property(SaveTo, 1, {1, 2, 3});
     property(ImageQuality, 0x00130F0F, {0x00130F0F, 0x00120F0F, 0x01130F0F, 0x00640F0F, 0x00640013});
     property(WhiteBalance, 0, {0, 1, 2, 3, 4, 5, 8, 9});
-    property(ShootingMode, 3, {});
-    camera.properties[ShootingMode].writable = false;
-    camera.properties[ShootingMode].described = false;
+    property(ShootingMode, 3, {0, 1, 2, 3, 5, 9});
+    camera.properties[ShootingMode].writable = false;   // the mode dial decides
     property(IsoSpeed, 0x48, {0x00, 0x48, 0x50, 0x58, 0x60, 0x68});
     property(Aperture, 0x30, {0x38, 0x20, 0x30, 0x28, 0x40});
     property(ShutterSpeed, 0x68, {0x0C, 0x60, 0x70, 0x68, 0x80});
@@ -317,6 +316,8 @@ CanonSdk::Error SimCanonSdk::closeSession(Ref reference)
 
 CanonSdk::Error SimCanonSdk::sendCommand(Ref reference, quint32 command, qint32 parameter)
 {
+    // Recorded whether it fails or not: tests compare what was sent.
+    commands.append({reference, command, parameter});
     if (const Error e = enter(Call::SendCommand, 0, hex(command) + QLatin1Char(' ') + hex(quint32(parameter))))
         return e;
     Camera* c = camera(reference);
@@ -324,7 +325,6 @@ CanonSdk::Error SimCanonSdk::sendCommand(Ref reference, quint32 command, qint32 
         return handleError;
     if (!listed.contains(reference))
         return portDisconnected;
-    commands.append({reference, command, parameter});
     if (command == TakePicture) {
         ++pictures;
         const Ref picture = addItem(reference, QStringLiteral("IMG_%1.JPG").arg(pictures, 4, 10, QLatin1Char('0')),
@@ -393,7 +393,7 @@ CanonSdk::Error SimCanonSdk::getPropertyDescription(Ref reference, quint32 prope
     if (found == c->properties.constEnd() || !found->described)
         return propertyUnavailable;
     std::memset(description, 0, sizeof *description);
-    description->count = found->allowed.size();
+    description->count = descriptionCount >= 0 || descriptionCount < -1 ? descriptionCount : found->allowed.size();
     for (int i = 0; i < found->allowed.size() && i < maxAllowedValues; ++i)
         description->values[i] = found->allowed.at(i);
     return ok;

@@ -98,11 +98,13 @@ public:
     void setFailure(Call call, Error error, int after = 0);
     void setPropertyFailure(Call call, quint32 property, Error error);
     void clearFailures();
+    // The count every description claims, whatever it holds; -1 tells the truth.
+    int descriptionCount = -1;
 
     int liveReferences() const { return references.size(); }
     int badReleases = 0;
     int initializeCalls = 0;
-    // Every command sent (camera, command, parameter), oldest first.
+    // Every command sent (camera, command, parameter), oldest first, failed ones too.
     struct Command {
         Ref camera;
         quint32 command;
