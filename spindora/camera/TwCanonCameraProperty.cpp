@@ -213,12 +213,12 @@ QString hexFallback(quint32 code)
     return QStringLiteral("? 0x%1").arg(code, 0, 16);
 }
 
-// The table's label (translated in the context), or the fallback for codes it does not hold.
+// The table's text untranslated (numbers), or the fallback for codes it does not hold.
 template <typename Entry, size_t N>
-QString labelOr(const char* context, const Entry (&table)[N], quint32 code, const QString& fallback)
+QString plainLabel(const Entry (&table)[N], quint32 code, const QString& fallback)
 {
     const Entry* entry = find(table, code);
-    return entry ? QCoreApplication::translate(context, entry->text) : fallback;
+    return entry ? QString::fromLatin1(entry->text) : fallback;
 }
 
 template <size_t N>
@@ -244,7 +244,7 @@ QString TwCanonCameraPropertyBattery::valueText(QVariant v)
 QString TwCanonCameraPropertyAperature::valueText(QVariant v)
 {
     const quint32 code = v.toUInt();
-    return labelOr("TwCanonCameraPropertyAperature", apertures, code, hexFallback(code));
+    return plainLabel(apertures, code, hexFallback(code));
 }
 
 bool TwCanonCameraPropertyShutter::setValue(QVariant v)
@@ -257,19 +257,22 @@ bool TwCanonCameraPropertyShutter::setValue(QVariant v)
 QString TwCanonCameraPropertyShutter::valueText(QVariant v)
 {
     const quint32 code = v.toUInt();
-    return labelOr("TwCanonCameraPropertyShutter", shutterSpeeds, code, hexFallback(code));
+    const Label* entry = find(shutterSpeeds, code);
+    return entry ? QCoreApplication::translate("TwCanonCameraPropertyShutter", entry->text) : hexFallback(code);
 }
 
 QString TwCanonCameraPropertyIso::valueText(QVariant v)
 {
     const quint32 code = v.toUInt();
-    return labelOr("TwCanonCameraPropertyIso", isoSpeeds, code, decimalFallback(code));
+    const Label* entry = find(isoSpeeds, code);
+    return entry ? QCoreApplication::translate("TwCanonCameraPropertyIso", entry->text) : decimalFallback(code);
 }
 
 QString TwCanonCameraPropertyProgramMode::valueText(QVariant v)
 {
     const quint32 code = v.toUInt();
-    return labelOr("TwCanonCameraPropertyProgramMode", shootingModes, code, decimalFallback(code));
+    const LabelIcon* entry = find(shootingModes, code);
+    return entry ? QCoreApplication::translate("TwCanonCameraPropertyProgramMode", entry->text) : decimalFallback(code);
 }
 
 QIcon TwCanonCameraPropertyProgramMode::valueIcon(QVariant v)
@@ -280,7 +283,8 @@ QIcon TwCanonCameraPropertyProgramMode::valueIcon(QVariant v)
 QString TwCanonCameraPropertyWB::valueText(QVariant v)
 {
     const quint32 code = v.toUInt();
-    return labelOr("TwCanonCameraPropertyWB", whiteBalances, code, decimalFallback(code));
+    const LabelIcon* entry = find(whiteBalances, code);
+    return entry ? QCoreApplication::translate("TwCanonCameraPropertyWB", entry->text) : decimalFallback(code);
 }
 
 QIcon TwCanonCameraPropertyWB::valueIcon(QVariant v)
@@ -290,16 +294,20 @@ QIcon TwCanonCameraPropertyWB::valueIcon(QVariant v)
 
 QString TwCanonCameraPropertyImageFormat::valueText(QVariant v)
 {
-    static const char context[] = "TwCanonCameraPropertyImageFormat";
     // Bit fields of a signed value: a code with bit 31 set has a size field no table holds.
     const qint32 code = qint32(v.toUInt());
-    auto size = [](qint32 field) { return labelOr(context, imageSizes, quint32(field), decimalFallback(quint32(field))); };
-    auto type = [](qint32 field) { return labelOr(context, imageTypes, quint32(field), decimalFallback(quint32(field))); };
+    auto size = [](qint32 field) { return plainLabel(imageSizes, quint32(field), decimalFallback(quint32(field))); };
+    auto type = [](qint32 field) {
+        const Label* entry = find(imageTypes, quint32(field));
+        return entry ? QCoreApplication::translate("TwCanonCameraPropertyImageFormat", entry->text)
+                     : decimalFallback(quint32(field));
+    };
     const qint32 compression = (code >> 16) & 0xF;
     const Label* compressionLabel = find(compressions, quint32(compression));
     QString text = size((code >> 24) & 0xFFF) + QStringLiteral(", ") + type((code >> 20) & 0xF)
-        + (compressionLabel ? QLatin1Char(' ') + QCoreApplication::translate(context, compressionLabel->text)
-                            : QStringLiteral(" ?%1").arg(compression));
+        + (compressionLabel
+               ? QLatin1Char(' ') + QCoreApplication::translate("TwCanonCameraPropertyImageFormat", compressionLabel->text)
+               : QStringLiteral(" ?%1").arg(compression));
     if ((code >> 4) & 0xF)
         text += QStringLiteral(" & ") + size((code >> 8) & 0xF) + QStringLiteral(", ") + type((code >> 4) & 0xF);
     return text;
