@@ -6,7 +6,6 @@
 #include "spindora/app/ConsoleProgress.h"
 #include "spindora/app/MessageHandlers.h"
 #include "spindora/app/RotavueApplication.h"
-#include "spindora/camera/TwCameraControlCanon.h"
 #include "spindora/camera/TwCameraList.h"
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/TwProductInfo.h"
@@ -116,8 +115,6 @@ int runMain(int argc, char** argv)
 {
     // The camera list exists before anything else of the program, as its drivers expect.
     TwCameraList::instance();
-    // The Canon driver, with the SDK's one-time initialisation; in this build it finds no cameras.
-    installCanonDriver(TwCameraList::instance());
     chooseHeadlessPlatform(argc, argv);
     RotavueApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("DrHaldor"));

@@ -226,12 +226,11 @@ void TestCanonDriver::programSdkFindsNothing()
     for (const QString& line : debug.lines())
         QVERIFY2(!line.startsWith(QLatin1String("Canon camera list:")), qPrintable(line));
 
-    // The program's own registration: one list, nothing found, the enumeration in place.
-    TwCameraList programList;
-    installCanonDriver(&programList);
-    installCanonDriver(&programList);
-    programList.refresh();
-    QVERIFY(programList.allCameras.isEmpty());
+    // The program's list comes with the Canon driver on the SDK of this build: it runs, finds nothing.
+    const int before = debug.lines().size();
+    TwCameraList::instance()->refresh();
+    QVERIFY(TwCameraList::instance()->allCameras.isEmpty());
+    QVERIFY(debug.lines().mid(before).contains(QStringLiteral("Number of Canon Cameras: 0")));
 }
 
 void TestCanonDriver::twinOfAUsbCameraIsHidden_data()
