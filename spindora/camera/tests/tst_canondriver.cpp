@@ -103,6 +103,8 @@ private slots:
     void keepAliveFromThePollTimer();
     void errorTexts_data();
     void errorTexts();
+    void everyCallFailing_data();
+    void everyCallFailing();
 
 private:
     QTemporaryDir settingsDir;
@@ -873,6 +875,67 @@ void TestCanonDriver::errorTexts()
     QSignalSpy errorLog(&camera, &TwCameraControl::errorLog);
     camera.reportSdkError(code);
     QCOMPARE(errorLog.at(0).at(0).toString(), QStringLiteral("Error: ") + text);
+}
+
+void TestCanonDriver::everyCallFailing_data()
+{
+    QTest::addColumn<int>("call");
+    for (int call = int(Call::GetCameraList); call <= int(Call::SetStateEventHandler); ++call)
+        QTest::newRow(qPrintable(SimCanonSdk::callName(Call(call)))) << call;
+}
+
+// A whole tethered session with one SDK call failing throughout: every failure the user sees is
+// "Error: " and a text, nothing crashes, and every reference except those whose release itself
+// failed goes back.
+void TestCanonDriver::everyCallFailing()
+{
+    QFETCH(int, call);
+    CanonRig rig;
+    const SimCanonSdk::Ref reference = rig.sdk.addCamera(QStringLiteral("Canon EOS 80D"));
+    rig.list.refresh();
+    TwCameraControlCanon* camera = rig.cameraFor(reference);
+    QVERIFY(camera);
+    camera->setPollInterval(24 * 3600 * 1000);
+    QStringList errors;
+    connect(camera, &TwCameraControl::errorLog, [&errors](const QString& text) { errors << text; });
+    QSignalSpy images(camera, &TwCameraControl::newImage);
+    rig.sdk.setFailure(Call(call), 0x82);
+
+    rig.list.refresh();
+    camera->openSession();
+    camera->getDeviceInfo();
+    if (TwCameraProperty* iso = camera->isoProperty()) {
+        iso->changeIndex(3);
+        iso->checkChanges();
+    }
+    camera->takePicture();
+    rig.sdk.deliverEvents();
+    camera->startLiveView();
+    camera->isLiveViewActive();
+    camera->requestLiveViewImage();
+    camera->stopLiveView();
+    camera->driveFocus(true, 20);
+    camera->autoFocus();
+    camera->setShootToRam(true);
+    camera->pollEvents();
+    camera->closeSession();
+    rig.list.refresh();
+
+    // The enumeration writes only debug lines, the live-view frame fails silently, releases are
+    // not checked; every other failing call is reported.
+    const bool quiet = QList<Call>{Call::GetCameraList, Call::GetChildCount, Call::GetChildAtIndex, Call::Release,
+                                   Call::GetStreamLength, Call::CreateLiveViewImage, Call::DownloadLiveViewImage}
+                           .contains(Call(call));
+    QCOMPARE(errors.isEmpty(), quiet);
+    for (const QString& error : qAsConst(errors))
+        QCOMPARE(error, QStringLiteral("Error: Device error"));
+    if (Call(call) != Call::Release)
+        verifyAllReleased(rig.sdk);
+    const bool downloadBroken = QList<Call>{Call::SendCommand, Call::GetDirectoryItemInfo, Call::CreateMemoryStream,
+                                            Call::Download, Call::DownloadComplete, Call::GetStreamPointer,
+                                            Call::SetObjectEventHandler, Call::OpenSession}
+                                    .contains(Call(call));
+    QCOMPARE(images.count(), downloadBroken ? 0 : 1);
 }
 
 QTEST_MAIN(TestCanonDriver)
