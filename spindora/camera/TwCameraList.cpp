@@ -1,6 +1,7 @@
 #include "spindora/camera/TwCameraList.h"
 
 #include "spindora/camera/CameraLogging.h"
+#include "spindora/camera/TwCameraControlCanon.h"
 #include "spindora/camera/TwCameraControl.h"
 #include "spindora/camera/TwPtpCameraControl.h"
 
@@ -15,8 +16,13 @@ TwCameraList::~TwCameraList() = default;
 
 TwCameraList* TwCameraList::instance()
 {
-    // Made once per process and never destroyed before the cameras that live in it.
-    static TwCameraList* const list = new TwCameraList;
+    // Made once per process and never destroyed before the cameras that live in it. The Canon
+    // driver comes with it, so the SDK is initialised before any camera is listed.
+    static TwCameraList* const list = [] {
+        auto* made = new TwCameraList;
+        installCanonDriver(made);
+        return made;
+    }();
     return list;
 }
 

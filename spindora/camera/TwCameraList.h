@@ -1,7 +1,7 @@
 // The one process-wide registry of attached cameras. Two enumerations fill it, in this order at
 // every refresh: the portable-device enumeration (cameras that disappear are removed and deleted)
-// and the Canon enumeration (cameras that disappear are hidden and kept). The USB and Canon
-// transports plug into that seam; until they do, the list simply has no enumeration.
+// and the Canon enumeration (cameras that disappear are hidden and kept). The transports plug
+// into that seam; the process-wide list comes with the Canon driver (TwCameraControlCanon.h).
 //
 // A hidden camera is never shown again while it stays in allCameras. The list owns the camera
 // objects of allCameras, but its destructor neither closes nor deletes them (they may outlive it at
