@@ -237,24 +237,44 @@ bool LibusbDeviceSource::ListDevices(std::vector<PtpUsbDevice>* devices, std::st
             continue;
         libusb_device_descriptor descriptor{};
         libusb_get_device_descriptor(device, &descriptor);
-        // Names need the device opened; one we may not open is still listed by its ids.
+        const uint8_t address = libusb_get_device_address(device);
         libusb_device_handle* handle = nullptr;
-        if (libusb_open(device, &handle) != LIBUSB_SUCCESS)
-            handle = nullptr;
+        bool tried = false;
         for (size_t k = 0; k < interfaces.size(); ++k) {
+            const std::string id = DeviceId(device, k, interfaces[k].number);
+            auto known = std::find_if(m_known.begin(), m_known.end(), [&](const Known& n) { return n.device.id == id; });
+            if (known != m_known.end() && known->address == address && known->device.vendorId == descriptor.idVendor
+                && known->device.productId == descriptor.idProduct) {
+                devices->push_back(known->device);
+                continue;
+            }
+            // Names need the device opened; one we may not open is still listed by its ids.
+            if (!tried && libusb_open(device, &handle) != LIBUSB_SUCCESS)
+                handle = nullptr;
+            tried = true;
             PtpUsbDevice entry;
-            entry.id = DeviceId(device, k, interfaces[k].number);
+            entry.id = id;
             entry.vendorId = descriptor.idVendor;
             entry.productId = descriptor.idProduct;
             entry.manufacturer = ReadString(handle, descriptor.iManufacturer);
             entry.product = ReadString(handle, descriptor.iProduct);
             entry.serialNumber = ReadString(handle, descriptor.iSerialNumber);
             devices->push_back(entry);
+            if (known != m_known.end())
+                m_known.erase(known);
+            m_known.push_back({address, entry});
         }
         if (handle)
             libusb_close(handle);
     }
     libusb_free_device_list(list, 1);
+    // Forget the devices that are gone.
+    m_known.erase(std::remove_if(m_known.begin(), m_known.end(),
+                                 [&](const Known& n) {
+                                     return std::none_of(devices->begin(), devices->end(),
+                                                         [&](const PtpUsbDevice& d) { return d.id == n.device.id; });
+                                 }),
+                  m_known.end());
     return true;
 }
 

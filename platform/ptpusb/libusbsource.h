@@ -30,7 +30,14 @@ public:
 
 private:
     struct Hotplug;
+    struct Known {
+        uint8_t address;
+        PtpUsbDevice device;
+    };
     libusb_context* m_context = nullptr;
+    // The names read at a device's first listing, by identifier: a refresh every few seconds
+    // must not open every camera again (the address changes when the device is plugged anew).
+    std::vector<Known> m_known;
     std::string m_initError;
     std::unique_ptr<Hotplug> m_hotplug;
 };
