@@ -203,7 +203,8 @@ PtpStatus TwUsbPtpCameraControl::exchange(quint16 operation, quint32 id, const Q
     if (c.type != uint16_t(PtpContainerType::Response))
         return PtpStatus::WrongType;
     *response = c.code;
-    if (dataIn)
+    // An empty data phase (or none) leaves the caller's array as it was.
+    if (dataIn && !data.isEmpty())
         *dataIn = data;
     if (responseParameters) {
         responseParameters->clear();

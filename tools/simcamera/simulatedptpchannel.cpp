@@ -139,7 +139,7 @@ void SimulatedPtpChannel::run(const PtpContainer& command, const QByteArray& dat
     QByteArray dataIn;
     const quint16 response = device->transact(command.code, parameters, dataOut, &responseParameters, &dataIn,
                                               dataOut.isEmpty() ? INT_MAX : 0);
-    if (!dataIn.isEmpty())
+    if (!dataIn.isEmpty() || (emptyDataPhases && dataOut.isEmpty()))
         queue(platform::EncodePtpData(command.code, command.transactionId,
                                       reinterpret_cast<const uint8_t*>(dataIn.constData()), size_t(dataIn.size())));
     std::vector<uint32_t> answer(responseParameters.begin(), responseParameters.end());

@@ -63,6 +63,9 @@ public:
     // Get Device Status answers Device Busy this many times after a reset.
     int busyAfterReset = 2;
     bool unplugged = false;
+    // An operation with nothing to send still sends a data container (its header alone), as a
+    // camera does for an empty dataset; otherwise the response comes without a data phase.
+    bool emptyDataPhases = false;
 
     int resets = 0;
     int clearedHalts = 0;

@@ -80,6 +80,7 @@ private slots:
     void deviceInfoBeforeConnecting();
     void packets_data();
     void packets();
+    void emptyDataPhase();
     void badContainers_data();
     void badContainers();
     void resynchronisation_data();
@@ -224,6 +225,21 @@ void TestUsbPtp::packets()
     QCOMPARE(channel->violations, QStringList());
 }
 
+void TestUsbPtp::emptyDataPhase()
+{
+    // A data phase of the header alone: the response still counts, the caller's bytes stay.
+    SimulatedRig rig(Personality::Generic);
+    rig.connectCamera();
+    const quint32 handle = rig.device.capture();
+    rig.device.objects[handle].data.clear();
+    rig.channel()->emptyDataPhases = true;
+    QByteArray data("kept");
+    QCOMPARE(rig.camera.transact(0x1009, {handle}, QByteArray(), nullptr, &data, 100), quint16(0x2001));
+    QCOMPARE(data, QByteArray("kept"));
+    QCOMPARE(rig.channel()->sent.at(rig.channel()->sent.size() - 2).size(), size_t(12));
+    QCOMPARE(rig.camera.propertyValue16(0x5007), quint16(560));
+}
+
 void TestUsbPtp::badContainers_data()
 {
     QTest::addColumn<int>("which");   // 0: the data container, 1: the response
@@ -328,6 +344,8 @@ void TestUsbPtp::resynchronisation()
     QCOMPARE(rig.camera.imageData(handle), rig.device.objects.value(handle).data);
     QCOMPARE(rig.camera.propertyValue16(0x5007), quint16(560));
     QVERIFY(channel->clearedHalts > 0);
+    // A data phase out cut short is cancelled: the device would wait for the rest.
+    QCOMPARE(channel->cancels, endpoint == PtpEndpoint::BulkOut && skip > 0 ? 1 : 0);
     QCOMPARE(channel->pendingBytes(), size_t(0));
     QCOMPARE(channel->resets, 0);
     QVERIFY(rig.device.sessionOpen());
