@@ -76,5 +76,4 @@ void installUsbCameras(TwCameraList* list)
     static auto* const enumeration = new TwUsbCameraEnumeration(source);
     list->setPortableDeviceEnumeration(enumeration);
     new TwUsbDeviceWatcher(source, list, list);
-    new TwCameraRefreshTimer(list, list);
 }

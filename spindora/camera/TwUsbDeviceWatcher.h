@@ -4,8 +4,10 @@
 // Without hotplug support the watcher does nothing and the capture window's periodic refresh
 // still notices changes.
 //
-// TwCameraRefreshTimer is the answer to the notification: the list's refresh() 100 ms after the
-// last device change, so a burst of changes (one camera, several interfaces) refreshes once.
+// TwCameraRefreshTimer is the answer to the notification, for the window that shows the list (the
+// capture window makes one): the list's refresh() 100 ms after the last device change, so a burst
+// of changes (one camera, several interfaces) refreshes once. Nothing refreshes while no window
+// asks, so a camera nobody looks at is not opened.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -54,6 +56,6 @@ private:
     QTimer* singleShot;
 };
 
-// The program's USB cameras: the libusb device list as the list's portable-device enumeration,
-// its hotplug watcher and the refresh answering it. Call once the application object exists.
+// The program's USB cameras: the libusb device list as the list's portable-device enumeration and
+// its hotplug watcher. Call once the application object exists.
 void installUsbCameras(TwCameraList* list);
