@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -125,8 +127,10 @@ public:
     PtpStatus BulkOut(const uint8_t* data, size_t size, unsigned timeoutMs) override
     {
         int done = 0;
-        const int r = libusb_bulk_transfer(m_handle, m_interface.bulkOut, const_cast<uint8_t*>(data), int(size),
-                                           &done, timeoutMs);
+        // A zero-length packet still gets a buffer to point at.
+        uint8_t none = 0;
+        uint8_t* bytes = size > 0 ? const_cast<uint8_t*>(data) : &none;
+        const int r = libusb_bulk_transfer(m_handle, m_interface.bulkOut, bytes, int(size), &done, timeoutMs);
         if (r == LIBUSB_SUCCESS && size_t(done) != size)
             return PtpStatus::Timeout;
         return FromLibusb(r);
@@ -193,10 +197,21 @@ private:
 
 }  // namespace
 
+// libusb calls the hotplug callback from whatever handles its events, which includes the
+// synchronous transfers of an open camera. So the callback only writes to a pipe; HandleEvents,
+// called from the caller's event loop when the pipe is readable, reports the change.
 struct LibusbDeviceSource::Hotplug {
     std::function<void()> changed;
     libusb_hotplug_callback_handle handle = 0;
     bool registered = false;
+    int pipe[2] = {-1, -1};
+
+    ~Hotplug()
+    {
+        for (int fd : pipe)
+            if (fd >= 0)
+                ::close(fd);
+    }
 };
 
 LibusbDeviceSource::LibusbDeviceSource()
@@ -344,11 +359,17 @@ bool LibusbDeviceSource::WatchDevices(std::function<void()> changed)
         libusb_hotplug_deregister_callback(m_context, m_hotplug->handle);
     m_hotplug = std::make_unique<Hotplug>();
     m_hotplug->changed = std::move(changed);
+    if (::pipe2(m_hotplug->pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        m_hotplug.reset();
+        return false;
+    }
     auto callback = [](libusb_context*, libusb_device* device, libusb_hotplug_event event, void* data) -> int {
         auto* hotplug = static_cast<Hotplug*>(data);
         // Departing devices keep their cached descriptors; anything we cannot look at is reported.
-        if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT || HasStillImageInterface(device))
-            hotplug->changed();
+        if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT || HasStillImageInterface(device)) {
+            const char change = 1;
+            [[maybe_unused]] const ssize_t written = ::write(hotplug->pipe[1], &change, 1);
+        }
         return 0;
     };
     const int r = libusb_hotplug_register_callback(
@@ -368,6 +389,8 @@ std::vector<PtpDeviceSource::PollFd> LibusbDeviceSource::PollFds()
     for (const libusb_pollfd** p = list; p && *p; ++p)
         fds.push_back({(*p)->fd, (*p)->events});
     libusb_free_pollfds(list);
+    if (m_hotplug && m_hotplug->registered)
+        fds.push_back({m_hotplug->pipe[0], POLLIN});
     return fds;
 }
 
@@ -377,6 +400,15 @@ void LibusbDeviceSource::HandleEvents()
         return;
     timeval zero{0, 0};
     libusb_handle_events_timeout_completed(m_context, &zero, nullptr);
+    if (!m_hotplug || !m_hotplug->registered)
+        return;
+    char changes[64];
+    bool changed = false;
+    ssize_t n;
+    while ((n = ::read(m_hotplug->pipe[0], changes, sizeof changes)) > 0)
+        changed = true;
+    if (changed && m_hotplug->changed)
+        m_hotplug->changed();
 }
 
 }  // namespace platform

@@ -66,8 +66,9 @@ public:
     // remedy, one sentence each) when it cannot.
     virtual std::unique_ptr<PtpChannel> Open(const std::string& id, PtpStatus* status, std::string* why) = 0;
 
-    // Arrivals and departures: `changed` runs from HandleEvents, on the thread that calls it.
-    // False when the source cannot tell (then only periodic refreshes notice changes).
+    // Arrivals and departures: `changed` runs from HandleEvents only, on the thread that calls
+    // it, never from inside a transfer. False when the source cannot tell (then only periodic
+    // refreshes notice changes).
     virtual bool WatchDevices(std::function<void()> changed) = 0;
     struct PollFd {
         int fd;
