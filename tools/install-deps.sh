@@ -8,7 +8,7 @@ set -eu
 # curl: the web server tests read ranges with it. xdg-utils, shared-mime-info and
 # libfile-mimeinfo-perl: the install test asks the shared MIME database for a project's type.
 # npm installs playwright-core (pinned in tools/browsertest), which drives Chromium in the HTML5
-# player tests.
+# player tests. libusb-1.0-0-dev: the PTP cameras on USB (platform/ptpusb).
 packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
@@ -23,6 +23,7 @@ packages="
   nodejs chromium curl
   ffmpeg
   libcanberra-dev
+  libusb-1.0-0-dev
 "
 
 missing=""

@@ -7,6 +7,7 @@
 #include "spindora/app/MessageHandlers.h"
 #include "spindora/app/RotavueApplication.h"
 #include "spindora/camera/TwCameraList.h"
+#include "spindora/camera/TwUsbDeviceWatcher.h"
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/TwProductInfo.h"
 #include "spindora/core/TwSettingsStore.h"
@@ -172,6 +173,9 @@ int runMain(int argc, char** argv)
         ConsoleProgress progress;
         return BatchExport::run(line, &progress, progress.sub());
     }
+
+    // Cameras on USB, followed through hotplug; the capture window refreshes the list.
+    installUsbCameras(TwCameraList::instance());
 
     TwScriptHost::setAlertHandler([](const QString& title, const QString& text) { QMessageBox::information(nullptr, title, text); });
     auto* first = new ObjectMainWindow(nullptr);

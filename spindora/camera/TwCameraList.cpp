@@ -56,6 +56,11 @@ void TwCameraList::setCanonEnumeration(TwCameraEnumeration* enumeration)
     canon = enumeration;
 }
 
+void TwCameraList::notifyDeviceChange()
+{
+    emit deviceChanged();
+}
+
 void TwCameraList::refresh()
 {
     if (portableDevices)

@@ -48,9 +48,12 @@ public:
 
 signals:
     void listUpdated();
+    // A device was plugged in or out (USB hotplug); TwCameraRefreshTimer answers with refresh().
+    void deviceChanged();
 
 public slots:
     void refresh();
+    void notifyDeviceChange();
 
 private:
     TwCameraEnumeration* portableDevices = nullptr;

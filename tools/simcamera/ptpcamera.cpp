@@ -1,10 +1,13 @@
 // ptpcamera: prints a camera's device information and settings with their labels, takes pictures
-// into a folder and, on request, prints the transaction log. Until the USB transport exists it
-// runs on the simulated camera, one switch per personality.
+// into a folder and, on request, prints the transaction log. It runs on the simulated camera, one
+// switch per personality, or with --usb on a real camera through the USB transport.
 #include "spindora/camera/TwCameraProperty.h"
 #include "spindora/camera/TwPtpCameraProperty.h"
 #include "spindora/camera/TwPtpCodes.h"
+#include "spindora/camera/TwUsbPtpCameraControl.h"
 #include "tools/simcamera/simulatedcameracontrol.h"
+
+#include "platform/ptpusb/libusbsource.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -14,6 +17,24 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// The object handles on the camera (GetObjectHandles of every storage).
+QList<quint32> objectHandles(TwPtpCameraControl& camera)
+{
+    QByteArray list;
+    QList<quint32> handles;
+    if (camera.transact(0x1007, {0xFFFFFFFF, 0, 0}, QByteArray(), nullptr, &list, 4) != 0x2001)
+        return handles;
+    const quint32 count = readUInt32(list, 0);
+    for (quint32 i = 0; i < count && int(8 + 4 * i) <= list.size(); ++i)
+        handles << readUInt32(list, int(4 + 4 * i));
+    return handles;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,7 +53,11 @@ int main(int argc, char** argv)
     const QCommandLineOption angle(QStringLiteral("angle"), QStringLiteral("Angle of the mark in the pictures."),
                                    QStringLiteral("degrees"), QStringLiteral("0"));
     const QCommandLineOption showLog(QStringLiteral("log"), QStringLiteral("Print the transaction log."));
-    parser.addOptions({nikon, canon, generic, capture, count, angle, showLog});
+    const QCommandLineOption usb(QStringLiteral("usb"), QStringLiteral("Use a real camera on USB instead (the first one, or --device)."));
+    const QCommandLineOption device_(QStringLiteral("device"), QStringLiteral("The USB camera to use, as --list names it."),
+                                     QStringLiteral("id"));
+    const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the PTP cameras on USB and end."));
+    parser.addOptions({nikon, canon, generic, capture, count, angle, showLog, usb, device_, list});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -41,11 +66,46 @@ int main(int argc, char** argv)
         : parser.isSet(canon) ? SimulatedCamera::Personality::Canon : SimulatedCamera::Personality::Generic;
     SimulatedCamera device(personality);
     device.setMarkAngle(parser.value(angle).toDouble());
-    SimulatedCameraControl camera(&device);
+
+    std::unique_ptr<TwPtpCameraControl> control;
+    std::unique_ptr<platform::LibusbDeviceSource> source;
+    const bool onUsb = parser.isSet(usb) || parser.isSet(device_) || parser.isSet(list);
+    if (onUsb) {
+        source = std::make_unique<platform::LibusbDeviceSource>();
+        std::vector<platform::PtpUsbDevice> devices;
+        std::string error;
+        if (!source->ListDevices(&devices, &error)) {
+            err << "error: " << QString::fromStdString(error) << Qt::endl;
+            return 1;
+        }
+        if (parser.isSet(list)) {
+            for (const auto& d : devices)
+                out << QString::fromStdString(d.id) << QStringLiteral(" %1:%2 ").arg(d.vendorId, 4, 16, QLatin1Char('0'))
+                                                          .arg(d.productId, 4, 16, QLatin1Char('0'))
+                    << QString::fromStdString(d.manufacturer) << " " << QString::fromStdString(d.product) << Qt::endl;
+            return 0;
+        }
+        const platform::PtpUsbDevice* chosen = nullptr;
+        for (const auto& d : devices)
+            if (!chosen && (!parser.isSet(device_) || QString::fromStdString(d.id) == parser.value(device_)))
+                chosen = &d;
+        if (!chosen) {
+            err << "error: no PTP camera on USB" << (parser.isSet(device_) ? " with that id" : "") << Qt::endl;
+            return 1;
+        }
+        auto camera = std::make_unique<TwUsbPtpCameraControl>(QString::fromStdString(chosen->id), source.get());
+        camera->listing = *chosen;
+        control = std::move(camera);
+    } else {
+        control = std::make_unique<SimulatedCameraControl>(&device);
+    }
+    TwPtpCameraControl& camera = *control;
     QObject::connect(&camera, &TwCameraControl::errorLog, [&err](const QString& s) { err << "error: " << s << Qt::endl; });
     QObject::connect(&camera, &TwCameraControl::messageLog, [&out](const QString& s) { out << s << Qt::endl; });
 
     camera.openSession();
+    if (onUsb && !camera.sessionOpen)
+        return 1;
     camera.getDeviceInfo();
     camera.updateProperties();
     out << "Driver: " << camera.driverName() << ", capture mode " << camera.captureMode << Qt::endl;
@@ -86,12 +146,26 @@ int main(int argc, char** argv)
         if (camera.captureMode == 2)
             camera.setShootToRam(true);
         for (int i = 0; i < parser.value(count).toInt(); ++i) {
+            const QList<quint32> existing = onUsb && camera.captureMode != 2 ? objectHandles(camera) : QList<quint32>();
             if (camera.takePicture() != 0) {
                 result = 1;
                 break;
             }
             if (camera.captureMode != 2) {
                 // No events in this mode: the new objects are fetched by hand, as a watched folder would.
+                if (onUsb) {
+                    // A real camera needs a moment to store the picture.
+                    QDeadlineTimer stored(10000);
+                    QList<quint32> added;
+                    while (added.isEmpty() && !stored.hasExpired()) {
+                        for (const quint32 handle : objectHandles(camera))
+                            if (!existing.contains(handle) && camera.objectSize(handle) > 0)
+                                added << handle;
+                    }
+                    for (const quint32 handle : qAsConst(added))
+                        camera.downloadImage(handle);
+                    continue;
+                }
                 for (auto it = device.objects.cbegin(); it != device.objects.cend(); ++it)
                     if (!QFileInfo::exists(folder.filePath(it.value().name)))
                         camera.downloadImage(it.key());
@@ -104,7 +178,7 @@ int main(int argc, char** argv)
         }
     }
     camera.closeSession();
-    if (parser.isSet(showLog))
+    if (parser.isSet(showLog) && !onUsb)
         out << device.logText() << Qt::endl;
     return result;
 }

@@ -59,6 +59,8 @@ public:
 
     Personality personality() const { return kind; }
     bool sessionOpen() const { return session; }
+    // What a USB Device Reset does to the device: the session ends.
+    void resetDevice() { session = false; }
 
     // What the device says about itself in DeviceInfo.
     QString manufacturer;

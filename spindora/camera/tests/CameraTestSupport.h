@@ -1,20 +1,47 @@
 // A simulated camera joined to the PTP driver, and helpers that compare its transaction log.
+// Built with CAMERA_RIG_USB, the driver is the USB transport's TwUsbPtpCameraControl and every
+// transaction goes through the container codec and the simulated channel; the same tests run
+// on both.
 #pragma once
 
 #include "spindora/camera/TwPtpCommand.h"
 #include "tools/simcamera/simulatedcameracontrol.h"
+#ifdef CAMERA_RIG_USB
+#include "spindora/camera/TwUsbPtpCameraControl.h"
+#include "tools/simcamera/simulatedptpchannel.h"
+#endif
 
 #include <QCoreApplication>
 #include <QStringList>
+
+#include <memory>
 
 using Personality = SimulatedCamera::Personality;
 
 struct SimulatedRig {
     explicit SimulatedRig(Personality personality)
         : device(personality)
-        , camera(&device)
+        , control(makeCamera())
+        , camera(*control)
     {
     }
+
+#ifdef CAMERA_RIG_USB
+    static constexpr const char* deviceId = "usb:1-4.2";
+    std::unique_ptr<TwPtpCameraControl> makeCamera()
+    {
+        platform::PtpUsbDevice info;
+        info.id = deviceId;
+        info.vendorId = 0x04B0;
+        info.productId = 0x0429;
+        source.plug(info, &device);
+        return std::make_unique<TwUsbPtpCameraControl>(QString::fromLatin1(deviceId), &source);
+    }
+    // The device side of the link the camera opened last.
+    SimulatedPtpChannel* channel() { return source.channel(deviceId); }
+#else
+    std::unique_ptr<TwPtpCameraControl> makeCamera() { return std::make_unique<SimulatedCameraControl>(&device); }
+#endif
 
     // The calling order of the capture window when it connects a camera.
     void connectCamera()
@@ -34,6 +61,12 @@ struct SimulatedRig {
             QStringList parameters;
             for (const quint32 p : t.parameters)
                 parameters << QString::number(p, 16);
+#ifdef CAMERA_RIG_USB
+            // The driver opens the session without a SessionID; the USB transport sends 1 (its
+            // own tests check the container), so the log reads as the driver wrote it.
+            if (t.operation == 0x1002 && parameters == QStringList{QStringLiteral("1")})
+                parameters.clear();
+#endif
             if (!parameters.isEmpty())
                 line += QLatin1Char('(') + parameters.join(QLatin1Char(',')) + QLatin1Char(')');
             lines << line;
@@ -44,7 +77,11 @@ struct SimulatedRig {
     int mark() const { return device.log.size(); }
 
     SimulatedCamera device;
-    SimulatedCameraControl camera;
+#ifdef CAMERA_RIG_USB
+    SimulatedPtpDeviceSource source;
+#endif
+    std::unique_ptr<TwPtpCameraControl> control;
+    TwPtpCameraControl& camera;
 };
 
 // Frees the commands whose completion scheduled their deletion.
