@@ -53,6 +53,9 @@ TwScriptPort::TwScriptPort(QObject* parent) : QObject(parent), m_port(new QSeria
     m_port->setParity(QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
+    // A line that floods the port while the script reads nothing fills no more than this; the
+    // rest waits in the driver (and holds the sender back).
+    m_port->setReadBufferSize(kMaxReadBytes);
     // Noted here, acted on by the next read or write: closing the port inside QSerialPort's own
     // call that reports the error would pull the device from under it.
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {

@@ -81,10 +81,15 @@ public slots:
     int bytesAvailable();
     void sleep(int ms);
     QByteArray readAll();
+    // Up to and including endSeq, searched as a string search would (a byte that breaks a partial
+    // match may start the next); on a time-out every byte read, with nothing cut off.
     QByteArray readLine(int mstimeout, const QString& endSeq = QStringLiteral("\n"), bool keepEnd = true);
+    // Nothing for a length of 0 or less.
     QByteArray readRawData(int mstimeout, int len);
     QVariant readRawDataArray(int mstimeout, int len);
+    // Whether endSeq occurs in the first kLineLookahead waiting bytes; nothing is consumed.
     bool hasLine(const QString& endSeq = QStringLiteral("\n"));
+    // The first line within the first kLineLookahead waiting bytes, or nothing (and nothing taken).
     QByteArray getLine(const QString& endSeq = QStringLiteral("\n"), bool keepEnd = true);
 
 private:

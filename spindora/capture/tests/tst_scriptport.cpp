@@ -66,6 +66,8 @@ private slots:
         QTest::newRow("empty end: the first byte") << QByteArray("xyz") << 500 << "" << true << QByteArray("x") << QByteArray("yz");
         QTest::newRow("idle port") << QByteArray() << 1 << "\r" << false << QByteArray() << QByteArray();
         QTest::newRow("negative time-out: one attempt") << QByteArray("q\n") << -5 << "\n" << true << QByteArray("q") << QByteArray("\n");
+        QTest::newRow("absurd time-out: a waiting line still returns at once")
+            << QByteArray("ok\n") << INT_MAX << "\n" << true << QByteArray("ok\n") << QByteArray();
         QTest::newRow("8-bit bytes") << QByteArray("\xff\xfe\xe9") << 500 << QString(QChar(0xe9)) << true << QByteArray("\xff\xfe\xe9")
                                      << QByteArray();
     }
@@ -93,6 +95,22 @@ private slots:
         const QByteArray line = m_port->readLine(10000, "\r", true);
         writer.join();
         QCOMPARE(line, QByteArray("late\r"));
+    }
+
+    void noiseWithoutLineEndIsBounded()
+    {
+        QVERIFY(openWith());
+        const QByteArray noise(TwScriptPort::kMaxReadBytes + 4096, 'x');
+        std::thread writer([this, &noise] { m_pty->write(noise, 30000); });
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray line = m_port->readLine(TwScriptPort::kMaxTimeoutMs, "\n");
+        const qint64 elapsed = clock.elapsed();
+        const QByteArray rest = m_port->readRawData(20000, 4096);
+        writer.join();
+        QCOMPARE(line.size(), TwScriptPort::kMaxReadBytes);
+        QVERIFY2(elapsed < 50000, "the read stops at its size limit, not at the time-out");
+        QCOMPARE(rest, QByteArray(4096, 'x'));
     }
 
     void readRawData_data()
