@@ -213,9 +213,9 @@ int TwScriptPort::limitedTimeout(const char* function, int ms) const
     return kMaxTimeoutMs;
 }
 
-int TwScriptPort::sendChar(int ch)
+int TwScriptPort::sendChar(char ch)
 {
-    return sendData(QByteArray(1, char(ch & 0xff)));
+    return sendData(QByteArray(1, ch));
 }
 
 int TwScriptPort::sendData(const QByteArray& data)

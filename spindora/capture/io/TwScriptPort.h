@@ -71,8 +71,8 @@ public:
 public slots:
     bool open();
     void close();
-    // The low 8 bits of ch.
-    int sendChar(int ch);
+    // The script's number arrives as its low 8 bits.
+    int sendChar(char ch);
     // The number of bytes that left within the send's time limit; -1 when the port is not open
     // or fails.
     int sendData(const QByteArray& data);

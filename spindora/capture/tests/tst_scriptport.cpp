@@ -191,8 +191,8 @@ private slots:
         QCOMPARE(m_port->sendString(QStringLiteral("AB\r")), 3);
         QCOMPARE(m_port->sendString(QString(QChar(0xfc))), 1);
         QCOMPARE(m_port->sendUtf8String(QString(QChar(0xfc))), 2);
-        QCOMPARE(m_port->sendChar(0x141), 1);
-        QCOMPARE(m_port->sendChar(-1), 1);
+        QCOMPARE(m_port->sendChar('A'), 1);
+        QCOMPARE(m_port->sendChar(char(0xff)), 1);
         QCOMPARE(m_port->sendData(QByteArray("\0z", 2)), 2);
         QCOMPARE(m_port->sendData(QByteArray()), 0);
         const QByteArray expected = QByteArray("AB\r\xfc\xc3\xbc\x41\xff\0z", 10);
@@ -421,12 +421,15 @@ private slots:
         QCOMPARE(eval("String(port.getLine('\\n', false))").toString(), QStringLiteral("xyz"));
         QCOMPARE(eval("port.bytesAvailable()").toInt32(), 3);
         QCOMPARE(eval("port.readRawDataArray(500, 3).join(',')").toString(), QStringLiteral("255,0,65"));
+        // Numbers go as their low 8 bits; a text is a number too ('7' is 7, 'A' is 0).
         QCOMPARE(eval("port.sendChar(65)").toInt32(), 1);
         QCOMPARE(eval("port.sendChar(321.7)").toInt32(), 1);
+        QCOMPARE(eval("port.sendChar(-1)").toInt32(), 1);
+        QCOMPARE(eval("port.sendChar('7')").toInt32(), 1);
         QCOMPARE(eval("port.sendString('hi')").toInt32(), 2);
         engine.globalObject().setProperty("okBytes", engine.toScriptValue(QByteArray("ok")));
         QCOMPARE(eval("port.sendData(okBytes)").toInt32(), 2);
-        QCOMPARE(m_pty->read(6), QByteArray("AAhiok"));
+        QCOMPARE(m_pty->read(8), QByteArray("AA\xff\x07hiok"));
         // The engine turns no text into a byte array: scripts send text with sendString.
         engine.evaluate("port.sendData('text')");
         QVERIFY(engine.hasUncaughtException());
