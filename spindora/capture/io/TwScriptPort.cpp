@@ -44,6 +44,16 @@ std::vector<int> terminatorFallbacks(const QByteArray& terminator)
     return fallback;
 }
 
+QScriptValue bytesToScript(QScriptEngine*, const QByteArray& bytes)
+{
+    return QScriptValue(QString::fromLatin1(bytes));
+}
+
+void bytesFromScript(const QScriptValue& value, QByteArray& bytes)
+{
+    bytes = value.isVariant() ? value.toVariant().toByteArray() : value.toString().toLatin1();
+}
+
 }  // namespace
 
 TwScriptPort::TwScriptPort(QObject* parent) : QObject(parent), m_port(new QSerialPort(this)), m_portName(QStringLiteral("COM1"))
@@ -70,7 +80,13 @@ TwScriptPort::~TwScriptPort() = default;
 
 QScriptValue TwScriptPort::newScriptPort(QScriptEngine* engine)
 {
+    registerScriptTypes(engine);
     return engine->newQObject(new TwScriptPort, QScriptEngine::ScriptOwnership);
+}
+
+void TwScriptPort::registerScriptTypes(QScriptEngine* engine)
+{
+    qScriptRegisterMetaType<QByteArray>(engine, bytesToScript, bytesFromScript);
 }
 
 int TwScriptPort::standardBaudRate(int rate)

@@ -49,8 +49,14 @@ public:
     explicit TwScriptPort(QObject* parent = nullptr);
     ~TwScriptPort() override;
 
-    // A new port wrapped for the engine, owned by the script (deleted as garbage or with the engine).
+    // A new port wrapped for the engine, owned by the script (deleted as garbage or with the
+    // engine). Registers the byte conversion below with the engine first.
     static QScriptValue newScriptPort(QScriptEngine* engine);
+    // Bytes reach the engine's scripts as text of one character per byte (Latin-1), the way
+    // sendString sends text, and a text given where bytes are expected goes as its Latin-1 bytes.
+    // Without it Qt 5's engine decodes bytes as UTF-8, so every byte above 127 (the bus's header
+    // bytes) would read as U+FFFD. Idempotent.
+    static void registerScriptTypes(QScriptEngine* engine);
 
     // The smallest standard rate (110 ... 115200) that is at least rate; 9600 above 115200.
     static int standardBaudRate(int rate);

@@ -405,6 +405,7 @@ private slots:
     {
         QVERIFY(openWith(QByteArray("A5\rxyz\n\xff\x00\x41", 10)));
         QScriptEngine engine;
+        TwScriptPort::registerScriptTypes(&engine);
         engine.globalObject().setProperty("port", engine.newQObject(m_port.get()));
         const auto eval = [&engine](const char* code) {
             const QScriptValue value = engine.evaluate(QString::fromLatin1(code));
@@ -421,6 +422,7 @@ private slots:
         QCOMPARE(eval("String(port.getLine('\\n', false))").toString(), QStringLiteral("xyz"));
         QCOMPARE(eval("port.bytesAvailable()").toInt32(), 3);
         QCOMPARE(eval("port.readRawDataArray(500, 3).join(',')").toString(), QStringLiteral("255,0,65"));
+        QCOMPARE(eval("String(port.readAll())").toString(), QString());
         // Numbers go as their low 8 bits; a text is a number too ('7' is 7, 'A' is 0).
         QCOMPARE(eval("port.sendChar(65)").toInt32(), 1);
         QCOMPARE(eval("port.sendChar(321.7)").toInt32(), 1);
@@ -429,12 +431,15 @@ private slots:
         QCOMPARE(eval("port.sendString('hi')").toInt32(), 2);
         engine.globalObject().setProperty("okBytes", engine.toScriptValue(QByteArray("ok")));
         QCOMPARE(eval("port.sendData(okBytes)").toInt32(), 2);
-        QCOMPARE(m_pty->read(8), QByteArray("AA\xff\x07hiok"));
-        // The engine turns no text into a byte array: scripts send text with sendString.
-        engine.evaluate("port.sendData('text')");
-        QVERIFY(engine.hasUncaughtException());
-        QVERIFY(engine.uncaughtException().toString().startsWith("TypeError"));
-        engine.clearExceptions();
+        QCOMPARE(eval("port.sendData('\\u00c1!')").toInt32(), 2);
+        QCOMPARE(m_pty->read(10), QByteArray("AA\xff\x07hiok\xc1!"));
+        // Bytes above 127 read as one character each, as the bus's header bytes must.
+        QVERIFY(m_pty->write("\xa1" "b1\r\xc3\xbc\n"));
+        QCOMPARE(eval("var r = port.readLine(500, '\\r', false); typeof r + ' ' + r.length + ' ' + r.charCodeAt(0) + ' ' + r.substr(1)")
+                     .toString(),
+                 QStringLiteral("string 3 161 b1"));
+        QCOMPARE(eval("var g = port.readLine(500); g.length + ' ' + g.charCodeAt(0) + ' ' + g.charCodeAt(1)").toString(),
+                 QStringLiteral("3 195 188"));
         QCOMPARE(eval("port.close(); port.isOpen").toBool(), false);
         QCOMPARE(eval("port.sendString('x')").toInt32(), -1);
         QVERIFY(!engine.hasUncaughtException());
@@ -452,6 +457,10 @@ private slots:
             QCOMPARE(port->baudRate(), 9600);
             QCOMPARE(port->config(), QStringLiteral("8N1"));
             QVERIFY(!port->isOpen());
+            // The port brings its byte conversion into the engine.
+            const QScriptValue bytes = engine.toScriptValue(QByteArray("\xa1"));
+            QVERIFY(bytes.isString());
+            QCOMPARE(bytes.toString(), QString(QChar(0xa1)));
         }
         QVERIFY2(!port, "the engine deletes the ports it owns");
     }
