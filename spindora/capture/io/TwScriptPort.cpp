@@ -51,7 +51,20 @@ QScriptValue bytesToScript(QScriptEngine*, const QByteArray& bytes)
 
 void bytesFromScript(const QScriptValue& value, QByteArray& bytes)
 {
-    bytes = value.isVariant() ? value.toVariant().toByteArray() : value.toString().toLatin1();
+    if (value.isArray()) {
+        // Numbers, one per byte, as readRawDataArray gives them; a sparse array of absurd length
+        // is cut where a read would stop.
+        const int length = std::min(value.property(QStringLiteral("length")).toInt32(), TwScriptPort::kMaxReadBytes);
+        bytes.clear();
+        for (int i = 0; i < length; ++i)
+            bytes.append(char(value.property(quint32(i)).toInt32() & 0xff));
+        return;
+    }
+    if (value.isVariant() && value.toVariant().type() == QVariant::ByteArray) {
+        bytes = value.toVariant().toByteArray();
+        return;
+    }
+    bytes = value.toString().toLatin1();
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ public:
     // engine). Registers the byte conversion below with the engine first.
     static QScriptValue newScriptPort(QScriptEngine* engine);
     // Bytes reach the engine's scripts as text of one character per byte (Latin-1), the way
-    // sendString sends text, and a text given where bytes are expected goes as its Latin-1 bytes.
+    // sendString sends text, and a text given where bytes are expected goes as its Latin-1 bytes
+    // (an array of numbers as one byte each, as readRawDataArray gives them).
     // Without it Qt 5's engine decodes bytes as UTF-8, so every byte above 127 (the bus's header
     // bytes) would read as U+FFFD. Idempotent.
     static void registerScriptTypes(QScriptEngine* engine);

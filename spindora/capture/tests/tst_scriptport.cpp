@@ -432,7 +432,9 @@ private slots:
         engine.globalObject().setProperty("okBytes", engine.toScriptValue(QByteArray("ok")));
         QCOMPARE(eval("port.sendData(okBytes)").toInt32(), 2);
         QCOMPARE(eval("port.sendData('\\u00c1!')").toInt32(), 2);
-        QCOMPARE(m_pty->read(10), QByteArray("AA\xff\x07hiok\xc1!"));
+        QCOMPARE(eval("port.sendData([0x41, 256 + 0x42, -1])").toInt32(), 3);
+        QCOMPARE(m_pty->read(13), QByteArray("AA\xff\x07hiok\xc1!AB\xff"));
+        QCOMPARE(qscriptvalue_cast<QByteArray>(eval("var sparse = []; sparse[1e9] = 1; sparse")).size(), TwScriptPort::kMaxReadBytes);
         // Bytes above 127 read as one character each, as the bus's header bytes must.
         QVERIFY(m_pty->write("\xa1" "b1\r\xc3\xbc\n"));
         QCOMPARE(eval("var r = port.readLine(500, '\\r', false); typeof r + ' ' + r.length + ' ' + r.charCodeAt(0) + ' ' + r.substr(1)")
