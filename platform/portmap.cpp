@@ -68,17 +68,17 @@ std::string SettingsFilePath()
     return std::string();
 }
 
-// The path the settings file gives the number; false when it names none. Read on every call: the
-// file has a few lines, and an edit takes effect without restarting the host.
-bool PathFromSettingsFile(unsigned comNumber, std::string& path)
+// The entries of the settings file, by number. Read on every call: the file has a few lines, and
+// an edit takes effect without restarting the host.
+std::map<unsigned, std::string> SettingsFileEntries()
 {
+    std::map<unsigned, std::string> entries;
     const std::string fileName = SettingsFilePath();
     if (fileName.empty())
-        return false;
+        return entries;
     std::ifstream file(fileName);
     if (!file)
-        return false;
-    bool found = false;
+        return entries;
     std::string line;
     while (std::getline(file, line)) {
         // '#' starts a comment, on a line of its own or after an entry.
@@ -88,13 +88,13 @@ bool PathFromSettingsFile(unsigned comNumber, std::string& path)
         const size_t equals = line.find('=');
         if (equals == std::string::npos)
             continue;  // blank or malformed
-        if (ComNumberOfKey(Trimmed(line.substr(0, equals))) != comNumber)
+        const unsigned comNumber = ComNumberOfKey(Trimmed(line.substr(0, equals)));
+        if (comNumber == 0)
             continue;
         // The last entry for a number wins, as in most settings files.
-        path = Trimmed(line.substr(equals + 1));
-        found = true;
+        entries[comNumber] = Trimmed(line.substr(equals + 1));
     }
-    return found;
+    return entries;
 }
 
 std::string DefaultPath(unsigned comNumber)
@@ -111,26 +111,57 @@ std::string DefaultPath(unsigned comNumber)
     return std::string();
 }
 
+// The path the first three levels give the number; false when none of them names it. The
+// settings file's entries as SettingsFileEntries() gave them, or null to read the file only when
+// the first two levels name nothing.
+bool ExplicitPath(unsigned comNumber, const std::map<unsigned, std::string>* fileEntries, std::string& path)
+{
+    {
+        Registered& registered = Registrations();
+        std::lock_guard<std::mutex> lock(registered.mutex);
+        const auto it = registered.paths.find(comNumber);
+        if (it != registered.paths.end()) {
+            path = it->second;
+            return true;
+        }
+    }
+    // Set but empty still counts: it takes the number away.
+    if (const char* fromEnvironment = std::getenv(("VANTOR_COM" + std::to_string(comNumber)).c_str())) {
+        path = Trimmed(fromEnvironment);
+        return true;
+    }
+    const std::map<unsigned, std::string> entries = fileEntries ? std::map<unsigned, std::string>() : SettingsFileEntries();
+    if (!fileEntries)
+        fileEntries = &entries;
+    const auto entry = fileEntries->find(comNumber);
+    if (entry == fileEntries->end())
+        return false;
+    path = entry->second;
+    return true;
+}
+
 }  // namespace
 
 std::string SerialPortPath(unsigned comNumber)
 {
     if (!IsComNumber(comNumber))
         return std::string();
-    {
-        Registered& registered = Registrations();
-        std::lock_guard<std::mutex> lock(registered.mutex);
-        const auto it = registered.paths.find(comNumber);
-        if (it != registered.paths.end())
-            return it->second;
-    }
-    // Set but empty still counts: it takes the number away.
-    if (const char* fromEnvironment = std::getenv(("VANTOR_COM" + std::to_string(comNumber)).c_str()))
-        return Trimmed(fromEnvironment);
-    std::string fromFile;
-    if (PathFromSettingsFile(comNumber, fromFile))
-        return fromFile;
+    std::string path;
+    if (ExplicitPath(comNumber, nullptr, path))
+        return path;
     return DefaultPath(comNumber);
+}
+
+std::vector<std::pair<unsigned, std::string>> ExplicitSerialPortPaths()
+{
+    std::vector<std::pair<unsigned, std::string>> paths;
+    const std::map<unsigned, std::string> fileEntries = SettingsFileEntries();
+    for (unsigned n = kFirstComNumber; n <= kLastComNumber; ++n) {
+        std::string path;
+        if (ExplicitPath(n, &fileEntries, path) && !path.empty())
+            paths.emplace_back(n, path);
+    }
+    return paths;
 }
 
 void RegisterSerialPortPath(unsigned comNumber, const std::string& path)

@@ -9,6 +9,8 @@ set -eu
 # libfile-mimeinfo-perl: the install test asks the shared MIME database for a project's type.
 # npm installs playwright-core (pinned in tools/browsertest), which drives Chromium in the HTML5
 # player tests. libusb-1.0-0-dev: the PTP cameras on USB (platform/ptpusb).
+# libqt5serialport5-dev: the turntable scripts' serial port; libudev-dev: the port
+# list follows devices arriving and leaving (the build falls back to polling without it).
 packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
@@ -24,6 +26,7 @@ packages="
   ffmpeg
   libcanberra-dev
   libusb-1.0-0-dev
+  libqt5serialport5-dev libudev-dev
 "
 
 missing=""
