@@ -194,18 +194,6 @@ Stapelexports ist nur 0, wenn jeder Eintrag exportiert wurde.
         <translation>Der Text „%1“ ist zu lang für einen Flash-8-Film.</translation>
     </message>
     <message>
-        <source>The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop of at least 1 x 1 pixels when cropping is on.</source>
-        <translation type="obsolete">Die Ausgabebilder haben keine Größe (%1 x %2 Pixel). Das Projekt braucht Bilder und, wenn Beschneiden eingeschaltet ist, einen Ausschnitt von mindestens 1 x 1 Pixel.</translation>
-    </message>
-    <message>
-        <source>The player window of %1 x %2 pixels cannot be made. Set a window width and height of at least 1 pixel; with the aspect ratio kept, the width must give a height of at least 1 pixel.</source>
-        <translation type="obsolete">Das Player-Fenster von %1 x %2 Pixeln kann nicht angelegt werden. Stellen Sie eine Fensterbreite und -höhe von mindestens 1 Pixel ein; bei beibehaltenem Seitenverhältnis muss die Breite eine Höhe von mindestens 1 Pixel ergeben.</translation>
-    </message>
-    <message>
-        <source>Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames of at least 1 x 1 pixels.</source>
-        <translation type="obsolete">Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
-    </message>
-    <message>
         <source>The loading picture &quot;%1&quot; cannot be read.</source>
         <translation>Das Ladebild „%1“ kann nicht gelesen werden.</translation>
     </message>
@@ -468,14 +456,6 @@ Stapelexports ist nur 0, wenn jeder Eintrag exportiert wurde.
 <context>
     <name>QuickTime Export</name>
     <message>
-        <source>The output pictures have no size (%1 x %2 pixels). The project needs pictures, and a crop of at least 1 x 1 pixels when cropping is on.</source>
-        <translation type="obsolete">Die Ausgabebilder haben keine Größe (%1 x %2 Pixel). Das Projekt braucht Bilder und, wenn Beschneiden eingeschaltet ist, einen Ausschnitt von mindestens 1 x 1 Pixel.</translation>
-    </message>
-    <message>
-        <source>Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames of at least 1 x 1 pixels.</source>
-        <translation type="obsolete">Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
-    </message>
-    <message>
         <source>The hotspot &quot;%1&quot; has the id %2, which a QuickTime VR movie cannot hold. Give it a whole number from 1 to 4294967295.</source>
         <translation>Der Hotspot „%1“ hat die ID %2, die ein QuickTime-VR-Film nicht aufnehmen kann. Geben Sie ihm eine ganze Zahl von 1 bis 4294967295.</translation>
     </message>
@@ -593,6 +573,77 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>Generic</source>
         <translation>Allgemein</translation>
+    </message>
+</context>
+<context>
+    <name>TwCameraControlCanon</name>
+    <message>
+        <source>Unknown Error 0x%1</source>
+        <translation>Unbekannter Fehler 0x%1</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fehler: %1</translation>
+    </message>
+    <message>
+        <source>Canon</source>
+        <translation>Canon</translation>
+    </message>
+    <message>
+        <source>EDSDK Description: %1</source>
+        <translation>EDSDK-Beschreibung: %1</translation>
+    </message>
+    <message>
+        <source>Manufacturer: %1</source>
+        <translation>Hersteller: %1</translation>
+    </message>
+    <message>
+        <source>The picture %1 on the camera is too large to download (%2 bytes).</source>
+        <translation>Das Bild %1 auf der Kamera ist zu groß zum Herunterladen (%2 Byte).</translation>
+    </message>
+</context>
+<context>
+    <name>TwCanonCameraPropertyBattery</name>
+    <message>
+        <source>AC</source>
+        <translation>Netz</translation>
+    </message>
+</context>
+<context>
+    <name>TwCanonCameraPropertyImageFormat</name>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>normal</translation>
+    </message>
+    <message>
+        <source>fine</source>
+        <translation>fein</translation>
+    </message>
+    <message>
+        <source>lossless</source>
+        <translation>verlustfrei</translation>
+    </message>
+    <message>
+        <source>superfine</source>
+        <translation>superfein</translation>
+    </message>
+</context>
+<context>
+    <name>TwCanonCameraPropertyIso</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+</context>
+<context>
+    <name>TwCanonCameraPropertyShutter</name>
+    <message>
+        <source>Bulb</source>
+        <translation>Bulb</translation>
     </message>
 </context>
 <context>
@@ -1075,6 +1126,33 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>Preset manual</source>
         <translation>Manuelle Voreinstellung</translation>
+    </message>
+</context>
+<context>
+    <name>TwUsbPtpCameraControl</name>
+    <message>
+        <source>The camera %1 is in use by another program, typically the desktop&apos;s automatic photo import. Close that program or keep the photo import off the camera (see the README), then connect again.</source>
+        <translation>Die Kamera %1 wird von einem anderen Programm benutzt, meist vom automatischen Fotoimport des Desktops. Schließen Sie dieses Programm oder halten Sie den Fotoimport von der Kamera fern (siehe README) und verbinden Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>This user may not open the camera %1 (%2). Install the udev rule the README gives, then plug the camera in again.</source>
+        <translation>Dieser Benutzer darf die Kamera %1 nicht öffnen (%2). Installieren Sie die udev-Regel aus der README und stecken Sie die Kamera dann erneut ein.</translation>
+    </message>
+    <message>
+        <source>The camera %1 could not be opened: %2</source>
+        <translation>Die Kamera %1 konnte nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>The camera %1 is no longer connected (no device).</source>
+        <translation>Die Kamera %1 ist nicht mehr angeschlossen (kein Gerät).</translation>
+    </message>
+    <message>
+        <source>USB camera %1:%2</source>
+        <translation>USB-Kamera %1:%2</translation>
+    </message>
+    <message>
+        <source>The camera %1 does not answer, not even after a reset.</source>
+        <translation>Die Kamera %1 antwortet nicht, auch nicht nach einem Zurücksetzen.</translation>
     </message>
 </context>
 <context>
