@@ -1,0 +1,3 @@
+#include "spindora/capture/CaptureLogging.h"
+
+Q_LOGGING_CATEGORY(lcCapture, "spindora.capture", QtInfoMsg)
