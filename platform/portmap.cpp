@@ -111,26 +111,47 @@ std::string DefaultPath(unsigned comNumber)
     return std::string();
 }
 
+// The path the first three levels give the number; false when none of them names it.
+bool ExplicitPath(unsigned comNumber, std::string& path)
+{
+    {
+        Registered& registered = Registrations();
+        std::lock_guard<std::mutex> lock(registered.mutex);
+        const auto it = registered.paths.find(comNumber);
+        if (it != registered.paths.end()) {
+            path = it->second;
+            return true;
+        }
+    }
+    // Set but empty still counts: it takes the number away.
+    if (const char* fromEnvironment = std::getenv(("VANTOR_COM" + std::to_string(comNumber)).c_str())) {
+        path = Trimmed(fromEnvironment);
+        return true;
+    }
+    return PathFromSettingsFile(comNumber, path);
+}
+
 }  // namespace
 
 std::string SerialPortPath(unsigned comNumber)
 {
     if (!IsComNumber(comNumber))
         return std::string();
-    {
-        Registered& registered = Registrations();
-        std::lock_guard<std::mutex> lock(registered.mutex);
-        const auto it = registered.paths.find(comNumber);
-        if (it != registered.paths.end())
-            return it->second;
-    }
-    // Set but empty still counts: it takes the number away.
-    if (const char* fromEnvironment = std::getenv(("VANTOR_COM" + std::to_string(comNumber)).c_str()))
-        return Trimmed(fromEnvironment);
-    std::string fromFile;
-    if (PathFromSettingsFile(comNumber, fromFile))
-        return fromFile;
+    std::string path;
+    if (ExplicitPath(comNumber, path))
+        return path;
     return DefaultPath(comNumber);
+}
+
+std::vector<std::pair<unsigned, std::string>> ExplicitSerialPortPaths()
+{
+    std::vector<std::pair<unsigned, std::string>> paths;
+    for (unsigned n = kFirstComNumber; n <= kLastComNumber; ++n) {
+        std::string path;
+        if (ExplicitPath(n, path) && !path.empty())
+            paths.emplace_back(n, path);
+    }
+    return paths;
 }
 
 void RegisterSerialPortPath(unsigned comNumber, const std::string& path)

@@ -17,6 +17,8 @@
 #include "platform/export.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +27,12 @@ constexpr unsigned kLastComNumber = 99;
 
 // The device path of a COM number, or "" when it maps to nothing (unknown numbers included).
 PLATFORM_EXPORT std::string SerialPortPath(unsigned comNumber);
+
+// The numbers that a registration, the environment or the settings file maps to a device (the
+// first three levels above), with their paths, lowest number first; numbers those levels map to
+// nothing, and numbers only the default ranges give, are left out. Port lists add these, since
+// the system's own enumeration knows no pseudo-terminals or hand-made links.
+PLATFORM_EXPORT std::vector<std::pair<unsigned, std::string>> ExplicitSerialPortPaths();
 
 // Thread-safe; numbers outside 1..99 are ignored. An empty path maps the number to nothing.
 PLATFORM_EXPORT void RegisterSerialPortPath(unsigned comNumber, const std::string& path);

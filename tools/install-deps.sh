@@ -8,7 +8,8 @@ set -eu
 # curl: the web server tests read ranges with it. xdg-utils, shared-mime-info and
 # libfile-mimeinfo-perl: the install test asks the shared MIME database for a project's type.
 # npm installs playwright-core (pinned in tools/browsertest), which drives Chromium in the HTML5
-# player tests.
+# player tests. libqt5serialport5-dev: the turntable scripts' serial port; libudev-dev: the port
+# list follows devices arriving and leaving (the build falls back to polling without it).
 packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
@@ -23,6 +24,7 @@ packages="
   nodejs chromium curl
   ffmpeg
   libcanberra-dev
+  libqt5serialport5-dev libudev-dev
 "
 
 missing=""

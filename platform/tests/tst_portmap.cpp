@@ -308,3 +308,15 @@ TEST_F(PortMapTest, ProbeWaitsForEveryPort)
     close(port);
     close(master);
 }
+
+TEST_F(PortMapTest, ExplicitEntriesLeaveOutDefaultsAndEmptyOnes)
+{
+    WriteSettings(m_file, "COM4=/dev/from-file\nCOM5=/dev/hidden-by-env\nCOM40=\n");
+    ScopedEnv com5("VANTOR_COM5", std::string(""));
+    ScopedEnv com7("VANTOR_COM7", std::string(" /dev/from-env "));
+    RegisterSerialPortPath(98, "/dev/pts/9");
+    RegisterSerialPortPath(2, "");
+    const std::vector<std::pair<unsigned, std::string>> expected = {
+        {4, "/dev/from-file"}, {7, "/dev/from-env"}, {98, "/dev/pts/9"}};
+    EXPECT_EQ(ExplicitSerialPortPaths(), expected);
+}

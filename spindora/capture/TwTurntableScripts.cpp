@@ -1,6 +1,6 @@
 #include "spindora/capture/TwTurntableScripts.h"
 
-#include "spindora/capture/CaptureLogging.h"
+#include "spindora/capture/io/CaptureLogging.h"
 #include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwSystem.h"
 

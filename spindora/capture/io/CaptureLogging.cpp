@@ -1,3 +1,3 @@
-#include "spindora/capture/CaptureLogging.h"
+#include "spindora/capture/io/CaptureLogging.h"
 
 Q_LOGGING_CATEGORY(lcCapture, "spindora.capture", QtInfoMsg)

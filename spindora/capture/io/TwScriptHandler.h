@@ -1,0 +1,27 @@
+// A script function bound to one signal of a Qt object: the handler properties of the script
+// timer and of the panel widgets (ontimeout, onclick, onchange ...). Assigning a value first
+// disconnects the function stored before, stores the value, and connects it when it is a function,
+// with the script object `self` as `this`. So assigning something that is not a function only
+// removes the old handler, and a property with two names (onclick and onClick) that share one
+// TwScriptHandler has one handler. An exception the function throws reaches the engine's
+// signalHandlerException signal.
+#pragma once
+
+#include <QScriptValue>
+
+class QObject;
+
+class TwScriptHandler {
+public:
+    // signal as SIGNAL() gives it; the sender must outlive this object.
+    TwScriptHandler(QObject* sender, const char* signal);
+
+    QScriptValue function() const { return m_function; }
+    void assign(const QScriptValue& self, const QScriptValue& value);
+
+private:
+    QObject* m_sender;
+    const char* m_signal;
+    QScriptValue m_function;
+    QScriptValue m_receiver;
+};
