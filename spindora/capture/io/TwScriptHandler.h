@@ -7,20 +7,21 @@
 // signalHandlerException signal.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QScriptValue>
-
-class QObject;
 
 class TwScriptHandler {
 public:
-    // signal as SIGNAL() gives it; the sender must outlive this object.
+    // signal as SIGNAL() gives it. A sender deleted first (a widget that went with its window)
+    // leaves nothing to connect: assigning then only stores the value.
     TwScriptHandler(QObject* sender, const char* signal);
 
     QScriptValue function() const { return m_function; }
     void assign(const QScriptValue& self, const QScriptValue& value);
 
 private:
-    QObject* m_sender;
+    QPointer<QObject> m_sender;
     const char* m_signal;
     QScriptValue m_function;
     QScriptValue m_receiver;
