@@ -18,6 +18,7 @@ var inQuickShoot = false;
 var abort = false;
 var updating = false;     // guards updatePosition against its own re-entry
 var errorCount = 0;       // failed position polls in a row
+var tableConnected = false;  // from a successful exConnect to exDisconnect
 var cbSerial, sbSpeed, sbAccel, lbPos, timer;
 
 // ---- number formatting ----
@@ -255,6 +256,7 @@ function stopHere()
 function exConnect()
 {
     // A port of an earlier connect is closed first, so that it can be opened again.
+    tableConnected = false;
     if (port)
         port.close();
     var chosen = cbSerial.currentValue;
@@ -282,6 +284,7 @@ function exConnect()
         maxSpeed = readDriveValue("f", maxSpeed, "Max speed         : ");
         host.debugLog("ready!");
         errorCount = 0;
+        tableConnected = true;
         control.setEnabled(true);
         host.connected(true);
         return true;
@@ -296,6 +299,7 @@ function exConnect()
 
 function exDisconnect()
 {
+    tableConnected = false;
     host.messageLog("disconnect");
     if (port) {
         host.messageLog("closing port...");
@@ -389,22 +393,22 @@ function exTriggerCamera()
 
 // ---- position display ----
 
+// Polls the position while the table is connected. A port that closed under the connection (the
+// line hung up) counts as a failed poll, so the connection is given up after a few seconds.
 function updatePosition()
 {
-    if (updating)
+    if (updating || !tableConnected)
         return;
     updating = true;
     try {
-        if (isPortOpen()) {
-            var position = getPosition();
-            if (position !== false) {
-                lbPos.text = (360 * position / stepsPerRound).toFixed(1);
-                errorCount = 0;
-            } else if (++errorCount > 10) {
-                errorCount = 0;
-                host.errorLog("table connection lost");
-                exDisconnect();
-            }
+        var position = isPortOpen() ? getPosition() : false;
+        if (position !== false) {
+            lbPos.text = (360 * position / stepsPerRound).toFixed(1);
+            errorCount = 0;
+        } else if (++errorCount > 10) {
+            errorCount = 0;
+            host.errorLog("table connection lost");
+            exDisconnect();
         }
     } finally {
         updating = false;
