@@ -162,6 +162,11 @@ void TwTurntableControl::finishPendingUnload()
 
 void TwTurntableControl::signalHandlerException(const QScriptValue& exception)
 {
+    // A handler stopped for a pending unload was interrupted by the host, not by a fault.
+    if (m_unloadPending) {
+        m_engine->clearExceptions();
+        return;
+    }
     emit errorLog(scriptText(QT_TRANSLATE_NOOP("TurntableScript", "Script: uncaught handler exception: %1"))
                       .arg(exception.toString()));
     m_engine->clearExceptions();
@@ -264,6 +269,9 @@ void TwTurntableControl::unloadScript()
             qCDebug(lcCapture) << "Unloading the turntable script when its running call has returned";
         m_unloadPending = true;
         m_engine->abortEvaluation();
+        // A call of the host's returns through leaveCall; a handler the engine runs on its own
+        // does not tell when it is done, so the timer looks.
+        m_pendingUnloadTimer->start();
         return;
     }
     unloadNow();

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QPushButton>
 #include <QScriptEngine>
 #include <QSignalSpy>
 #include <QtTest>
@@ -47,6 +48,7 @@ private slots:
     void unloadDuringACallWaitsForIt();
     void scriptThatNeverReturnsIsStoppedByUnloading();
     void loadDuringACallIsRefused();
+    void unloadFromAWidgetHandlerWaitsForIt();
     void shippedHeadControlScriptStopsCleanly();
 
 private:
@@ -552,6 +554,25 @@ void TestTurntableControl::loadDuringACallIsRefused()
     // Once the call has returned the load goes through.
     QVERIFY(m_host->loadScript(other));
     QVERIFY(!m_host->hasStep());
+}
+
+// A button of the script's own panel that unloads the script: the handler is stopped where it
+// asked for the unload, and the panel, the button and the engine stay until it has returned.
+void TestTurntableControl::unloadFromAWidgetHandlerWaitsForIt()
+{
+    QSignalSpy debug(m_host, &TwTurntableControl::debugLog);
+    QVERIFY(load("var off = control.addButton('Off');\n"
+                 "off.onclick = function() { host.unloadScript(); host.debugLog('still here ' + this.text); };\n"
+                 "function exDisconnect() { host.debugLog('disconnect'); return true; }\n"));
+    QCOMPARE(m_control->count(), 1);
+    auto* button = qobject_cast<QPushButton*>(m_control->itemAt(0)->widget());
+    QVERIFY(button);
+    button->click();
+    QTRY_VERIFY(!m_host->controlPanel());
+    QCOMPARE(debug.size(), 1);
+    QCOMPARE(debug.at(0).at(0).toString(), QStringLiteral("disconnect"));
+    QCOMPARE(m_control->count(), 0);
+    QVERIFY(errors().isEmpty());
 }
 
 void TestTurntableControl::shippedHeadControlScriptStopsCleanly()
