@@ -577,16 +577,16 @@ void TestTurntableControl::unloadFromAWidgetHandlerWaitsForIt()
 
 void TestTurntableControl::shippedHeadControlScriptStopsCleanly()
 {
-    const QString path = writeScript(
-        [] {
-            QFile file(QStringLiteral(":/resources/turntables/vantor.qs"));
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }(),
-        QStringLiteral("vantor.qs"));
-    QVERIFY(m_host->loadScript(path));
-    QCOMPARE(errors().size(), 1);
-    QVERIFY2(errors().at(0).startsWith(QStringLiteral("Script: uncaught exception at line ")), qPrintable(errors().at(0)));
-    QVERIFY2(errors().at(0).contains(QStringLiteral("createVantorControl")), qPrintable(errors().at(0)));
+    QFile shipped(QStringLiteral(":/resources/turntables/vantor.qs"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    const QByteArray text = shipped.readAll();
+    // The line that asks for the head-control object.
+    const int line = text.left(text.indexOf("vantor = createVantorControl();")).count('\n') + 1;
+    QVERIFY(line > 1);
+    QVERIFY(m_host->loadScript(writeScript(text, QStringLiteral("vantor.qs"))));
+    QCOMPARE(errors(), QStringList{QStringLiteral("Script: uncaught exception at line %1: "
+                                                  "ReferenceError: Can't find variable: createVantorControl")
+                                       .arg(line)});
     QCOMPARE(m_setup->count(), 0);
     QCOMPARE(m_control->count(), 0);
     QCOMPARE(m_connected->size(), 0);
