@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScriptEngine>
 #include <QSignalSpy>
@@ -146,9 +147,10 @@ void TestTurntableControl::loadRunsTheScriptAndConnects()
 void TestTurntableControl::missingFileKeepsTheLoadedScript()
 {
     QVERIFY(load("function exStep() { return true; }\n"));
-    QScriptEngine* engine = m_host->scriptEngine();
+    const QPointer<QScriptEngine> engine = m_host->scriptEngine();
     QVERIFY(!m_host->loadScript(m_dir.filePath(QStringLiteral("missing.qs"))));
-    QCOMPARE(m_host->scriptEngine(), engine);
+    QVERIFY(!engine.isNull());
+    QCOMPARE(m_host->scriptEngine(), engine.data());
     QVERIFY(m_host->step());
     QVERIFY(errors().isEmpty());
 }
@@ -503,18 +505,19 @@ void TestTurntableControl::unloadDuringACallWaitsForIt()
     QVERIFY(load("var stopped = false;\n"
                  "function exStep() { while (!stopped) host.processEvents(); return true; }\n"
                  "function exAbort() { stopped = true; host.debugLog('abort'); }\n"));
-    QScriptEngine* engine = m_host->scriptEngine();
+    // Watched, not compared by address: a new engine may take the old one's memory.
+    const QPointer<QScriptEngine> engine = m_host->scriptEngine();
     bool nestedStep = true;
     QTimer::singleShot(20, m_host, [&] {
         m_host->unloadScript();
         // The engine is still the running one, and takes no new calls.
-        QCOMPARE(m_host->scriptEngine(), engine);
+        QCOMPARE(m_host->scriptEngine(), engine.data());
         nestedStep = m_host->step();
     });
     QVERIFY(!m_host->step());
     QVERIFY(!nestedStep);
     // Unloaded once the call had returned: exAbort ran then, in the old script.
-    QVERIFY(m_host->scriptEngine() != engine);
+    QVERIFY(engine.isNull());
     QVERIFY(!m_host->hasStep());
     QCOMPARE(debug.size(), 1);
     QVERIFY(errors().isEmpty());
