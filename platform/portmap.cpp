@@ -68,17 +68,17 @@ std::string SettingsFilePath()
     return std::string();
 }
 
-// The path the settings file gives the number; false when it names none. Read on every call: the
-// file has a few lines, and an edit takes effect without restarting the host.
-bool PathFromSettingsFile(unsigned comNumber, std::string& path)
+// The entries of the settings file, by number. Read on every call: the file has a few lines, and
+// an edit takes effect without restarting the host.
+std::map<unsigned, std::string> SettingsFileEntries()
 {
+    std::map<unsigned, std::string> entries;
     const std::string fileName = SettingsFilePath();
     if (fileName.empty())
-        return false;
+        return entries;
     std::ifstream file(fileName);
     if (!file)
-        return false;
-    bool found = false;
+        return entries;
     std::string line;
     while (std::getline(file, line)) {
         // '#' starts a comment, on a line of its own or after an entry.
@@ -88,13 +88,13 @@ bool PathFromSettingsFile(unsigned comNumber, std::string& path)
         const size_t equals = line.find('=');
         if (equals == std::string::npos)
             continue;  // blank or malformed
-        if (ComNumberOfKey(Trimmed(line.substr(0, equals))) != comNumber)
+        const unsigned comNumber = ComNumberOfKey(Trimmed(line.substr(0, equals)));
+        if (comNumber == 0)
             continue;
         // The last entry for a number wins, as in most settings files.
-        path = Trimmed(line.substr(equals + 1));
-        found = true;
+        entries[comNumber] = Trimmed(line.substr(equals + 1));
     }
-    return found;
+    return entries;
 }
 
 std::string DefaultPath(unsigned comNumber)
@@ -111,8 +111,10 @@ std::string DefaultPath(unsigned comNumber)
     return std::string();
 }
 
-// The path the first three levels give the number; false when none of them names it.
-bool ExplicitPath(unsigned comNumber, std::string& path)
+// The path the first three levels give the number; false when none of them names it. The
+// settings file's entries as SettingsFileEntries() gave them, or null to read the file only when
+// the first two levels name nothing.
+bool ExplicitPath(unsigned comNumber, const std::map<unsigned, std::string>* fileEntries, std::string& path)
 {
     {
         Registered& registered = Registrations();
@@ -128,7 +130,14 @@ bool ExplicitPath(unsigned comNumber, std::string& path)
         path = Trimmed(fromEnvironment);
         return true;
     }
-    return PathFromSettingsFile(comNumber, path);
+    const std::map<unsigned, std::string> entries = fileEntries ? std::map<unsigned, std::string>() : SettingsFileEntries();
+    if (!fileEntries)
+        fileEntries = &entries;
+    const auto entry = fileEntries->find(comNumber);
+    if (entry == fileEntries->end())
+        return false;
+    path = entry->second;
+    return true;
 }
 
 }  // namespace
@@ -138,7 +147,7 @@ std::string SerialPortPath(unsigned comNumber)
     if (!IsComNumber(comNumber))
         return std::string();
     std::string path;
-    if (ExplicitPath(comNumber, path))
+    if (ExplicitPath(comNumber, nullptr, path))
         return path;
     return DefaultPath(comNumber);
 }
@@ -146,9 +155,10 @@ std::string SerialPortPath(unsigned comNumber)
 std::vector<std::pair<unsigned, std::string>> ExplicitSerialPortPaths()
 {
     std::vector<std::pair<unsigned, std::string>> paths;
+    const std::map<unsigned, std::string> fileEntries = SettingsFileEntries();
     for (unsigned n = kFirstComNumber; n <= kLastComNumber; ++n) {
         std::string path;
-        if (ExplicitPath(n, path) && !path.empty())
+        if (ExplicitPath(n, &fileEntries, path) && !path.empty())
             paths.emplace_back(n, path);
     }
     return paths;

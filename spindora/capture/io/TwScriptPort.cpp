@@ -44,6 +44,29 @@ std::vector<int> terminatorFallbacks(const QByteArray& terminator)
     return fallback;
 }
 
+QScriptValue bytesToScript(QScriptEngine*, const QByteArray& bytes)
+{
+    return QScriptValue(QString::fromLatin1(bytes));
+}
+
+void bytesFromScript(const QScriptValue& value, QByteArray& bytes)
+{
+    if (value.isArray()) {
+        // Numbers, one per byte, as readRawDataArray gives them; a sparse array of absurd length
+        // is cut where a read would stop.
+        const int length = std::min(value.property(QStringLiteral("length")).toInt32(), TwScriptPort::kMaxReadBytes);
+        bytes.clear();
+        for (int i = 0; i < length; ++i)
+            bytes.append(char(value.property(quint32(i)).toInt32() & 0xff));
+        return;
+    }
+    if (value.isVariant() && value.toVariant().type() == QVariant::ByteArray) {
+        bytes = value.toVariant().toByteArray();
+        return;
+    }
+    bytes = value.toString().toLatin1();
+}
+
 }  // namespace
 
 TwScriptPort::TwScriptPort(QObject* parent) : QObject(parent), m_port(new QSerialPort(this)), m_portName(QStringLiteral("COM1"))
@@ -53,6 +76,9 @@ TwScriptPort::TwScriptPort(QObject* parent) : QObject(parent), m_port(new QSeria
     m_port->setParity(QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
+    // A line that floods the port while the script reads nothing fills no more than this; the
+    // rest waits in the driver (and holds the sender back).
+    m_port->setReadBufferSize(kMaxReadBytes);
     // Noted here, acted on by the next read or write: closing the port inside QSerialPort's own
     // call that reports the error would pull the device from under it.
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
@@ -67,7 +93,13 @@ TwScriptPort::~TwScriptPort() = default;
 
 QScriptValue TwScriptPort::newScriptPort(QScriptEngine* engine)
 {
+    registerScriptTypes(engine);
     return engine->newQObject(new TwScriptPort, QScriptEngine::ScriptOwnership);
+}
+
+void TwScriptPort::registerScriptTypes(QScriptEngine* engine)
+{
+    qScriptRegisterMetaType<QByteArray>(engine, bytesToScript, bytesFromScript);
 }
 
 int TwScriptPort::standardBaudRate(int rate)
@@ -210,9 +242,9 @@ int TwScriptPort::limitedTimeout(const char* function, int ms) const
     return kMaxTimeoutMs;
 }
 
-int TwScriptPort::sendChar(int ch)
+int TwScriptPort::sendChar(char ch)
 {
-    return sendData(QByteArray(1, char(ch & 0xff)));
+    return sendData(QByteArray(1, ch));
 }
 
 int TwScriptPort::sendData(const QByteArray& data)

@@ -49,8 +49,15 @@ public:
     explicit TwScriptPort(QObject* parent = nullptr);
     ~TwScriptPort() override;
 
-    // A new port wrapped for the engine, owned by the script (deleted as garbage or with the engine).
+    // A new port wrapped for the engine, owned by the script (deleted as garbage or with the
+    // engine). Registers the byte conversion below with the engine first.
     static QScriptValue newScriptPort(QScriptEngine* engine);
+    // Bytes reach the engine's scripts as text of one character per byte (Latin-1), the way
+    // sendString sends text, and a text given where bytes are expected goes as its Latin-1 bytes
+    // (an array of numbers as one byte each, as readRawDataArray gives them).
+    // Without it Qt 5's engine decodes bytes as UTF-8, so every byte above 127 (the bus's header
+    // bytes) would read as U+FFFD. Idempotent.
+    static void registerScriptTypes(QScriptEngine* engine);
 
     // The smallest standard rate (110 ... 115200) that is at least rate; 9600 above 115200.
     static int standardBaudRate(int rate);
@@ -71,8 +78,8 @@ public:
 public slots:
     bool open();
     void close();
-    // The low 8 bits of ch.
-    int sendChar(int ch);
+    // The script's number arrives as its low 8 bits.
+    int sendChar(char ch);
     // The number of bytes that left within the send's time limit; -1 when the port is not open
     // or fails.
     int sendData(const QByteArray& data);
@@ -81,10 +88,15 @@ public slots:
     int bytesAvailable();
     void sleep(int ms);
     QByteArray readAll();
+    // Up to and including endSeq, searched as a string search would (a byte that breaks a partial
+    // match may start the next); on a time-out every byte read, with nothing cut off.
     QByteArray readLine(int mstimeout, const QString& endSeq = QStringLiteral("\n"), bool keepEnd = true);
+    // Nothing for a length of 0 or less.
     QByteArray readRawData(int mstimeout, int len);
     QVariant readRawDataArray(int mstimeout, int len);
+    // Whether endSeq occurs in the first kLineLookahead waiting bytes; nothing is consumed.
     bool hasLine(const QString& endSeq = QStringLiteral("\n"));
+    // The first line within the first kLineLookahead waiting bytes, or nothing (and nothing taken).
     QByteArray getLine(const QString& endSeq = QStringLiteral("\n"), bool keepEnd = true);
 
 private:

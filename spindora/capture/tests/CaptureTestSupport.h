@@ -7,6 +7,7 @@
 #include <QScriptEngine>
 #include <QString>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,10 +44,11 @@ public:
     }
 
     // The line discipline belongs to the slave and is raw once the port under test opened it.
-    bool write(const QByteArray& bytes)
+    // Safe from a thread of its own (it processes no events).
+    bool write(const QByteArray& bytes, int deadlineMs = 5000)
     {
         qint64 done = 0;
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(deadlineMs);
         while (done < bytes.size() && !deadline.hasExpired()) {
             const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
             if (n > 0)
@@ -54,7 +56,7 @@ public:
             else if (n < 0 && errno != EAGAIN && errno != EINTR)
                 return false;
             else
-                QTest::qWait(1);
+                QThread::msleep(1);
         }
         return done == bytes.size();
     }

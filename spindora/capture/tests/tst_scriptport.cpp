@@ -66,6 +66,8 @@ private slots:
         QTest::newRow("empty end: the first byte") << QByteArray("xyz") << 500 << "" << true << QByteArray("x") << QByteArray("yz");
         QTest::newRow("idle port") << QByteArray() << 1 << "\r" << false << QByteArray() << QByteArray();
         QTest::newRow("negative time-out: one attempt") << QByteArray("q\n") << -5 << "\n" << true << QByteArray("q") << QByteArray("\n");
+        QTest::newRow("absurd time-out: a waiting line still returns at once")
+            << QByteArray("ok\n") << INT_MAX << "\n" << true << QByteArray("ok\n") << QByteArray();
         QTest::newRow("8-bit bytes") << QByteArray("\xff\xfe\xe9") << 500 << QString(QChar(0xe9)) << true << QByteArray("\xff\xfe\xe9")
                                      << QByteArray();
     }
@@ -93,6 +95,22 @@ private slots:
         const QByteArray line = m_port->readLine(10000, "\r", true);
         writer.join();
         QCOMPARE(line, QByteArray("late\r"));
+    }
+
+    void noiseWithoutLineEndIsBounded()
+    {
+        QVERIFY(openWith());
+        const QByteArray noise(TwScriptPort::kMaxReadBytes + 4096, 'x');
+        std::thread writer([this, &noise] { m_pty->write(noise, 30000); });
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray line = m_port->readLine(TwScriptPort::kMaxTimeoutMs, "\n");
+        const qint64 elapsed = clock.elapsed();
+        const QByteArray rest = m_port->readRawData(20000, 4096);
+        writer.join();
+        QCOMPARE(line.size(), TwScriptPort::kMaxReadBytes);
+        QVERIFY2(elapsed < 50000, "the read stops at its size limit, not at the time-out");
+        QCOMPARE(rest, QByteArray(4096, 'x'));
     }
 
     void readRawData_data()
@@ -173,8 +191,8 @@ private slots:
         QCOMPARE(m_port->sendString(QStringLiteral("AB\r")), 3);
         QCOMPARE(m_port->sendString(QString(QChar(0xfc))), 1);
         QCOMPARE(m_port->sendUtf8String(QString(QChar(0xfc))), 2);
-        QCOMPARE(m_port->sendChar(0x141), 1);
-        QCOMPARE(m_port->sendChar(-1), 1);
+        QCOMPARE(m_port->sendChar('A'), 1);
+        QCOMPARE(m_port->sendChar(char(0xff)), 1);
         QCOMPARE(m_port->sendData(QByteArray("\0z", 2)), 2);
         QCOMPARE(m_port->sendData(QByteArray()), 0);
         const QByteArray expected = QByteArray("AB\r\xfc\xc3\xbc\x41\xff\0z", 10);
@@ -387,6 +405,7 @@ private slots:
     {
         QVERIFY(openWith(QByteArray("A5\rxyz\n\xff\x00\x41", 10)));
         QScriptEngine engine;
+        TwScriptPort::registerScriptTypes(&engine);
         engine.globalObject().setProperty("port", engine.newQObject(m_port.get()));
         const auto eval = [&engine](const char* code) {
             const QScriptValue value = engine.evaluate(QString::fromLatin1(code));
@@ -403,17 +422,26 @@ private slots:
         QCOMPARE(eval("String(port.getLine('\\n', false))").toString(), QStringLiteral("xyz"));
         QCOMPARE(eval("port.bytesAvailable()").toInt32(), 3);
         QCOMPARE(eval("port.readRawDataArray(500, 3).join(',')").toString(), QStringLiteral("255,0,65"));
+        QCOMPARE(eval("String(port.readAll())").toString(), QString());
+        // Numbers go as their low 8 bits; a text is a number too ('7' is 7, 'A' is 0).
         QCOMPARE(eval("port.sendChar(65)").toInt32(), 1);
         QCOMPARE(eval("port.sendChar(321.7)").toInt32(), 1);
+        QCOMPARE(eval("port.sendChar(-1)").toInt32(), 1);
+        QCOMPARE(eval("port.sendChar('7')").toInt32(), 1);
         QCOMPARE(eval("port.sendString('hi')").toInt32(), 2);
         engine.globalObject().setProperty("okBytes", engine.toScriptValue(QByteArray("ok")));
         QCOMPARE(eval("port.sendData(okBytes)").toInt32(), 2);
-        QCOMPARE(m_pty->read(6), QByteArray("AAhiok"));
-        // The engine turns no text into a byte array: scripts send text with sendString.
-        engine.evaluate("port.sendData('text')");
-        QVERIFY(engine.hasUncaughtException());
-        QVERIFY(engine.uncaughtException().toString().startsWith("TypeError"));
-        engine.clearExceptions();
+        QCOMPARE(eval("port.sendData('\\u00c1!')").toInt32(), 2);
+        QCOMPARE(eval("port.sendData([0x41, 256 + 0x42, -1])").toInt32(), 3);
+        QCOMPARE(m_pty->read(13), QByteArray("AA\xff\x07hiok\xc1!AB\xff"));
+        QCOMPARE(qscriptvalue_cast<QByteArray>(eval("var sparse = []; sparse[1e9] = 1; sparse")).size(), TwScriptPort::kMaxReadBytes);
+        // Bytes above 127 read as one character each, as the bus's header bytes must.
+        QVERIFY(m_pty->write("\xa1" "b1\r\xc3\xbc\n"));
+        QCOMPARE(eval("var r = port.readLine(500, '\\r', false); typeof r + ' ' + r.length + ' ' + r.charCodeAt(0) + ' ' + r.substr(1)")
+                     .toString(),
+                 QStringLiteral("string 3 161 b1"));
+        QCOMPARE(eval("var g = port.readLine(500); g.length + ' ' + g.charCodeAt(0) + ' ' + g.charCodeAt(1)").toString(),
+                 QStringLiteral("3 195 188"));
         QCOMPARE(eval("port.close(); port.isOpen").toBool(), false);
         QCOMPARE(eval("port.sendString('x')").toInt32(), -1);
         QVERIFY(!engine.hasUncaughtException());
@@ -431,6 +459,10 @@ private slots:
             QCOMPARE(port->baudRate(), 9600);
             QCOMPARE(port->config(), QStringLiteral("8N1"));
             QVERIFY(!port->isOpen());
+            // The port brings its byte conversion into the engine.
+            const QScriptValue bytes = engine.toScriptValue(QByteArray("\xa1"));
+            QVERIFY(bytes.isString());
+            QCOMPARE(bytes.toString(), QString(QChar(0xa1)));
         }
         QVERIFY2(!port, "the engine deletes the ports it owns");
     }

@@ -107,7 +107,9 @@ private slots:
         QVERIFY(pty->isValid());
         platform::RegisterSerialPortPath(94, pty->slavePath().toStdString());
         QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 20000);
-        pty.reset();  // the device goes away; its map entry stays
+        // Taken out of the map (closing the pseudo-terminal would free its number for another
+        // test's to take over at once).
+        platform::UnregisterSerialPortPath(94);
         QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 20000);
     }
 
