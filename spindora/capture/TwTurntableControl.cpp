@@ -34,33 +34,6 @@ QString settingsKey(const QString& key)
     return QStringLiteral("turntable/settings/") + key;
 }
 
-// Bytes reach the script as text with one character per byte (codes 0 to 255), so that a script
-// can take a reply apart with charCodeAt, substr and length; the engine's own conversion would
-// wrap them in an opaque object whose text is decoded as UTF-8. Text (or an array of numbers)
-// goes back as those bytes.
-QScriptValue byteArrayToScript(QScriptEngine* engine, const QByteArray& bytes)
-{
-    Q_UNUSED(engine)
-    return QScriptValue(QString::fromLatin1(bytes));
-}
-
-void byteArrayFromScript(const QScriptValue& value, QByteArray& bytes)
-{
-    if (value.isArray()) {
-        // As much as the port reads at once; a script's sparse array of absurd length is cut there.
-        const int length = qMin(value.property(QStringLiteral("length")).toInt32(), TwScriptPort::kMaxReadBytes);
-        bytes.clear();
-        for (int i = 0; i < length; ++i)
-            bytes.append(char(value.property(quint32(i)).toInt32() & 0xff));
-        return;
-    }
-    if (value.isVariant() && value.toVariant().type() == QVariant::ByteArray) {
-        bytes = value.toVariant().toByteArray();
-        return;
-    }
-    bytes = value.toString().toLatin1();
-}
-
 QString scriptText(const char* text)
 {
     return QCoreApplication::translate("TurntableScript", text);
@@ -90,7 +63,9 @@ TwTurntableControl::~TwTurntableControl()
 void TwTurntableControl::createEngine()
 {
     m_engine = new QScriptEngine(this);
-    qScriptRegisterMetaType<QByteArray>(m_engine, byteArrayToScript, byteArrayFromScript);
+    // Bytes reach the script as text with one character per byte, so that a script can take a
+    // bus reply apart with charCodeAt and substr.
+    TwScriptPort::registerScriptTypes(m_engine);
 }
 
 bool TwTurntableControl::isRunningScript() const
