@@ -30,8 +30,6 @@
 
 #include <cstdio>
 
-QString currentLanguage;
-
 namespace {
 
 // Translators live as long as the application; they are children of it.

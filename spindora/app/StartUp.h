@@ -2,10 +2,9 @@
 // window (runMain, called by main()).
 #pragma once
 
-#include <QString>
+#include "spindora/core/TwSystem.h"  // currentLanguage: "en", or the installed translation's
 
-// "en", or the language whose program translation was loaded.
-extern QString currentLanguage;
+#include <QString>
 
 // The folder of the translation files: the program's folder's "translations", else the user's
 // application-data "TarnwellSoftware/translations", else the embedded ":/translations"; the

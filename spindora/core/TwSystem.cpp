@@ -16,6 +16,8 @@
 #include <atomic>
 #include <unistd.h>
 
+QString currentLanguage = QStringLiteral("en");
+
 namespace {
 
 QString writable(QStandardPaths::StandardLocation location)

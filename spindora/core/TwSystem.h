@@ -24,6 +24,10 @@
 class QByteArray;
 class QWidget;
 
+// The user-interface language code: "en" until start-up installs a program translation, then
+// that translation's code ("de", "fr_FR", ...). Written only by start-up on the GUI thread.
+extern QString currentLanguage;
+
 // The per-user settings store of the program.
 constexpr char settingsOrganizationName[] = "DrHaldor";
 constexpr char settingsApplicationName[] = "Spindora";

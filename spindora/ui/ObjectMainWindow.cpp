@@ -1,5 +1,6 @@
 #include "spindora/ui/ObjectMainWindow.h"
 
+#include "spindora/capture/TwTurntableScripts.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/core/RtvConfigObjectOutputItem.h"
@@ -40,6 +41,17 @@ ObjectMainWindow::ObjectMainWindow(QWidget* parent, Qt::WindowFlags flags) : QMa
     QMenu* output = menuBar()->addMenu(tr("&Output"));
     output->addAction(tr("&Export All Outputs"), this, &ObjectMainWindow::exportAllOutputs);
     newProject();
+    seedUserFolders();
+}
+
+void ObjectMainWindow::seedUserFolders()
+{
+    // The build whose data was last copied into the user's folders; a new build copies again
+    // (keeping what the user edited), an emptied folder is filled again whatever the build.
+    QSettings settings;
+    const bool newBuild = settings.value(QStringLiteral("install/version")).toString() != QLatin1String(installBuild);
+    seedTurntableScripts(newBuild);
+    settings.setValue(QStringLiteral("install/version"), QLatin1String(installBuild));
 }
 
 ObjectMainWindow::~ObjectMainWindow() = default;

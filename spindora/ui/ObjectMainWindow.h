@@ -37,6 +37,12 @@ public slots:
     bool exportAllOutputs();
 
 private:
+    // The build number written to "install/version" when the user's folders were seeded.
+    static constexpr char installBuild[] = "10618";
+
+    // Copies the data shipped inside the program (the turntable scripts) into the user's folders
+    // on the first start of a build, or when such a folder is empty.
+    void seedUserFolders();
     void refresh();
     void showError(const QString& title, const QString& message);
 

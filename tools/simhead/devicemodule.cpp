@@ -33,13 +33,12 @@ std::vector<std::string> DeviceModule::BaseAnswers(const std::string& payload)
             ++m_resets;
         }
         OnReset();
+        if (StatusAfterReset())
+            return {StatusAnswer()};
         return {};
     }
-    if (payload == "b") {
-        // IsBusy may take a subclass's own lock: ask it before taking ours.
-        const bool busy = IsBusy();
-        return {HasError() ? "b9" : busy ? "b1" : "b0"};
-    }
+    if (payload == "b")
+        return {StatusAnswer()};
     if (payload == "e")
         return {EchoOn() ? "e1" : "e0"};
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -50,6 +49,13 @@ std::vector<std::string> DeviceModule::BaseAnswers(const std::string& payload)
     if (payload == "m")
         return {"m" + m_manufacturer};
     return {};
+}
+
+std::string DeviceModule::StatusAnswer() const
+{
+    // IsBusy may take a subclass's own lock: ask it before taking ours.
+    const bool busy = IsBusy();
+    return HasError() ? "b9" : busy ? "b1" : "b0";
 }
 
 bool DeviceModule::IsBusy() const
@@ -135,6 +141,18 @@ int DeviceModule::ResetCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_resets;
+}
+
+void DeviceModule::SetStatusAfterReset(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_statusAfterReset = on;
+}
+
+bool DeviceModule::StatusAfterReset() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_statusAfterReset;
 }
 
 }  // namespace simhead

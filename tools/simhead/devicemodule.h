@@ -7,7 +7,7 @@
 //   "e"   -> "e0" / "e1", whether echo is on
 //   "E0" / "E1"  echo off / on; the command itself is echoed under the new setting, so "E0" goes
 //         unanswered and "E1" is echoed
-//   "R"   reset (echoed; OnReset)
+//   "R"   reset (echoed; OnReset); with SetStatusAfterReset the status follows the echo
 //   "P..", "Q.."  pin direction and function (echoed, recorded by the base module)
 // Any other command is echoed and nothing more.
 //
@@ -54,6 +54,12 @@ public:
     bool EchoOn() const;
     // How many "R" commands the module has taken.
     int ResetCount() const;
+    // A module reports its status after a reset: the echo of "R" (and of a drive's "N", which
+    // resets its step counter) is followed by the answer "b" gives ("b0", "b1" or "b9"). Off by
+    // default, where the bus master's tests expect the echo alone; the turntable set-up of the
+    // simulated head turns it on, since the direct turntable script reads that second packet.
+    void SetStatusAfterReset(bool on);
+    bool StatusAfterReset() const;
 
 protected:
     // The payloads to send for a command: its echo first while echo is on, then the answers.
@@ -61,6 +67,9 @@ protected:
     // The answers (without the echo) to the requests every module knows; empty for any other
     // command. Applies "E0", "E1" and "R".
     std::vector<std::string> BaseAnswers(const std::string& payload);
+    // What "b" answers: "b9" on error, else "b1" while busy, else "b0". Takes IsBusy's lock, so
+    // a subclass calls it without holding its own.
+    std::string StatusAnswer() const;
     // What "b" reports as busy; a drive reports whether it moves.
     virtual bool IsBusy() const;
     // Called for "R", outside the module's lock.
@@ -75,6 +84,7 @@ private:
     bool m_error = false;
     bool m_echo = true;
     int m_resets = 0;
+    bool m_statusAfterReset = false;
 };
 
 }  // namespace simhead

@@ -296,6 +296,10 @@ std::vector<std::string> DriveModule::OnCommand(const std::string& payload)
         m_target -= m_counter;
         m_legStartCounter -= m_counter;
         m_counter = 0;
+        lock.unlock();
+        if (StatusAfterReset())
+            return WithEcho(payload, {StatusAnswer()});
+        return WithEcho(payload, {});
     } else if (payload == "Y") {
         m_referencing = true;
         StartMove(m_referenceCounter);

@@ -30,7 +30,7 @@ int64_t DecimalDigits(const std::string& text, std::size_t at, std::size_t count
 //   "Fnnnnn"     step frequency in steps per second (applies at once to a running move)
 //   "G0", "G1"   start the absolute, the relative move; "G2" / "G3" run up / down until stopped
 //   "O1".."O3"   stop where the counter stands ("R" too)
-//   "N"          the counter becomes 0
+//   "N"          the counter becomes 0 (followed by the status with SetStatusAfterReset)
 //   "Y"          reference run: moves to the reference switch, where the counter becomes 0
 //   "In", "Jn", "Annnnn"  sleep power, work power (tenths), acceleration time, recorded
 //   "P<pp>", "Q<nnn>"     pin direction and pin function (10: the pin puts out the step pulses),

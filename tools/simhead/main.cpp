@@ -1,5 +1,6 @@
 // simhead: a simulated head on a pseudo-terminal, for trying the bus master by hand or from a
 // script. Prints the port path on the first line of stdout and runs until SIGINT or SIGTERM.
+#include "tools/simhead/devicemodule.h"
 #include "tools/simhead/simulatedhead.h"
 
 #include <csignal>
@@ -11,18 +12,28 @@
 
 namespace {
 
+// A turntable: the control module that releases the camera on 0, the table's drive on 1. Its
+// serial adapter does not return the sent bytes, so there is no loopback.
+constexpr const char* kTableDescription = "control module on 0, drive on 1";
+
 void PrintUsage(std::FILE* to)
 {
     std::fprintf(to,
-                 "usage: simhead [--pace] [--no-loopback] [--log] \"<kind> on <bus id>, ...\"\n"
+                 "usage: simhead [--pace] [--no-loopback] [--status-after-reset] [--log]\n"
+                 "               \"<kind> on <bus id>, ...\"\n"
+                 "       simhead --table [--pace] [--log]\n"
                  "Simulates the modules of a head on a pseudo-terminal and prints its path on the\n"
                  "first line; runs until SIGINT or SIGTERM.\n"
                  "  --pace         send at the speed of the wire (19200 baud 8N1)\n"
                  "  --no-loopback  do not send the master's own bytes back to it\n"
+                 "  --status-after-reset  modules report their status after the echo of \"R\"\n"
+                 "                 (drives also after \"N\")\n"
+                 "  --table        a turntable: \"%s\", no loopback, status after\n"
+                 "                 reset (the description may be left out)\n"
                  "  --log          print every frame seen and sent on stderr\n"
                  "  --help         this text\n"
                  "Module kinds: %s. Bus ids 0 to 31. Example: simhead \"module on 1, module on 2\"\n",
-                 simhead::ModuleKindNames().c_str());
+                 kTableDescription, simhead::ModuleKindNames().c_str());
 }
 
 }  // namespace
@@ -32,6 +43,8 @@ int main(int argc, char** argv)
     bool pace = false;
     bool loopback = true;
     bool log = false;
+    bool statusAfterReset = false;
+    bool table = false;
     const char* description = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -45,6 +58,10 @@ int main(int argc, char** argv)
             loopback = false;
         } else if (arg == "--log") {
             log = true;
+        } else if (arg == "--status-after-reset") {
+            statusAfterReset = true;
+        } else if (arg == "--table") {
+            table = true;
         } else if (arg.rfind("-", 0) == 0 || description) {
             std::fprintf(stderr, "simhead: unexpected argument \"%s\"\n", argv[i]);
             PrintUsage(stderr);
@@ -52,6 +69,12 @@ int main(int argc, char** argv)
         } else {
             description = argv[i];
         }
+    }
+    if (table) {
+        loopback = false;
+        statusAfterReset = true;
+        if (!description)
+            description = kTableDescription;
     }
     if (!description) {
         std::fprintf(stderr, "simhead: no head description given\n");
@@ -64,6 +87,12 @@ int main(int argc, char** argv)
     if (!simhead::ConfigureHead(head, description, &error)) {
         std::fprintf(stderr, "simhead: %s\n", error.c_str());
         return 2;
+    }
+    if (statusAfterReset) {
+        for (int busId = 0; busId < 32; ++busId) {
+            if (auto* module = head.FindModuleAs<simhead::DeviceModule>(busId))
+                module->SetStatusAfterReset(true);
+        }
     }
     head.SetWirePacing(pace);
     head.SetLoopback(loopback);

@@ -26,6 +26,7 @@ private slots:
     void fileOpenEvents_data();
     void fileOpenEvents();
     void translationsByLanguage();
+    void firstStartSeedsTheTurntableScripts();
 
 private:
     RotavueApplication* app() const { return static_cast<RotavueApplication*>(qApp); }
@@ -153,6 +154,25 @@ void TestApplication::translationsByLanguage()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     applyLayoutDirection();
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+}
+
+// The first window of a new build copies the shipped turntable scripts into the script folder;
+// a later one leaves the user's folder as the user left it.
+void TestApplication::firstStartSeedsTheTurntableScripts()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("turntables"));
+    QVERIFY(QDir().mkpath(folder));
+    QSettings().setValue(QStringLiteral("general/turntable/dir"), folder);
+    QVERIFY(!QSettings().contains(QStringLiteral("install/version")));
+    delete new ObjectMainWindow(nullptr);
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/vantor_direct.qs")));
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/vantor.qs")));
+    QCOMPARE(QSettings().value(QStringLiteral("install/version")).toString(), QStringLiteral("10618"));
+
+    QVERIFY(QFile::remove(folder + QStringLiteral("/vantor.qs")));
+    delete new ObjectMainWindow(nullptr);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/vantor.qs")));
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/vantor_direct.qs")));
 }
 
 int main(int argc, char** argv)

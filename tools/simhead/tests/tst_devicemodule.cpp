@@ -103,7 +103,23 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerRow{"EchoOffIsNotEchoed", nullptr, {"E0", "w", "e"}, {"w00.000-0000", "e0"}},
         AnswerRow{"EchoOnAgainIsEchoed", [](DeviceModule& m) { m.SetEcho(false); }, {"E1", "e"}, {"E1", "e", "e1"}},
         AnswerRow{"ResetAndPinsEchoed", nullptr, {"R", "P11", "Q101"}, {"R", "P11", "Q101"}},
-        AnswerRow{"UnknownCommandEchoedOnly", nullptr, {"G0"}, {"G0"}}),
+        AnswerRow{"UnknownCommandEchoedOnly", nullptr, {"G0"}, {"G0"}},
+        AnswerRow{"StatusAfterResetFollowsTheEcho", [](DeviceModule& m) { m.SetStatusAfterReset(true); }, {"R"},
+                  {"R", "b0"}},
+        AnswerRow{"StatusAfterResetReportsAnError",
+                  [](DeviceModule& m) {
+                      m.SetStatusAfterReset(true);
+                      m.SetError(true);
+                  },
+                  {"R"}, {"R", "b9"}},
+        AnswerRow{"StatusAfterResetWithoutEcho",
+                  [](DeviceModule& m) {
+                      m.SetStatusAfterReset(true);
+                      m.SetEcho(false);
+                  },
+                  {"R"}, {"b0"}},
+        AnswerRow{"StatusAfterResetOnlyAfterReset", [](DeviceModule& m) { m.SetStatusAfterReset(true); },
+                  {"N", "P11"}, {"N", "P11"}}),
     testing::RowName());
 
 TEST_F(DeviceModuleOnLine, ResetIsCountedAndEchoOffSilencesPlainCommands)

@@ -183,6 +183,22 @@ TEST_F(DriveModuleTest, ResetStopsTheAxis)
     EXPECT_FALSE(drive->IsMoving());
 }
 
+TEST_F(DriveModuleTest, ZeroPointAndResetReportTheStatusWhenAsked)
+{
+    // Today's answers without the knob: the echo alone.
+    EXPECT_EQ(Exchange("N", 1), std::vector<std::string>{"N"});
+    drive->SetStatusAfterReset(true);
+    EXPECT_EQ(Exchange("N", 2), (std::vector<std::string>{"N", "b0"}));
+    // "N" while the axis runs: the counting starts again, the move goes on, the drive is busy.
+    Exchange("S+0100000", 1);
+    Exchange("F01000", 1);
+    Exchange("G1", 1);
+    EXPECT_EQ(Exchange("N", 2), (std::vector<std::string>{"N", "b1"}));
+    EXPECT_TRUE(drive->IsMoving());
+    EXPECT_EQ(Exchange("R", 2), (std::vector<std::string>{"R", "b0"}));
+    EXPECT_FALSE(drive->IsMoving());
+}
+
 TEST_F(DriveModuleTest, SettingsAreRecorded)
 {
     EXPECT_EQ(drive->SleepPower(), -1);

@@ -130,6 +130,25 @@ TEST(SimheadProgram, ServesAHeadUntilTerminated)
     EXPECT_NE(program.Err().find("-> ANS 2 [p]"), std::string::npos) << program.Err();
 }
 
+// The turntable set-up: control module on 0, drive on 1, no loopback, the status after "R".
+TEST(SimheadProgram, TableReportsTheStatusAfterResetWithoutLoopback)
+{
+    Program program({"--table"});
+    ASSERT_TRUE(program.Started());
+    const std::string path = program.ReadLine();
+    ASSERT_FALSE(path.empty());
+
+    MasterPort port(path);
+    ASSERT_TRUE(port.IsOpen()) << path;
+    ASSERT_TRUE(port.Write("\xC0R\r"));
+    EXPECT_EQ(port.Read(7), "\xA0R\r\xA0" "b0\r");
+    ASSERT_TRUE(port.Write("\xC1u\r"));
+    EXPECT_EQ(port.Read(10), "\xA1u\r\xA1u4000\r");
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 struct UsageRow {
     const char* name;
     std::vector<std::string> args;
