@@ -426,6 +426,30 @@
         <source>trigger</source>
         <translation>auslösen</translation>
     </message>
+    <message>
+        <source>Script: uncaught exception at line %1: %2</source>
+        <translation>Skript: nicht abgefangene Ausnahme in Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>Script: uncaught handler exception: %1</source>
+        <translation>Skript: nicht abgefangene Ausnahme in einem Handler: %1</translation>
+    </message>
+    <message>
+        <source>Script: cannot load %1 while the turntable script is running</source>
+        <translation>Skript: %1 kann nicht geladen werden, während das Drehteller-Skript läuft</translation>
+    </message>
+    <message>
+        <source>Script: syntax error line %1, %2: %3</source>
+        <translation>Skript: Syntaxfehler in Zeile %1, %2: %3</translation>
+    </message>
+    <message>
+        <source>verbinden</source>
+        <translation>verbinden</translation>
+    </message>
+    <message>
+        <source>automatisch verbinden</source>
+        <translation>automatisch verbinden</translation>
+    </message>
 </context>
 <context>
     <name>TwAutoUpdater</name>
