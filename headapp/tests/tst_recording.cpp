@@ -1,0 +1,375 @@
+// The recording worker on a simulated head: single operations and the frames the modules
+// received, with the messages the page was given; the sweep ratios; pause points and go-back;
+// abort; the log lines under a fixed clock.
+#include "devicebus/TrelixDeviceDrive.h"
+#include "devicebus/TrelixEnclosure.h"
+#include "headapp/RecordingThread.h"
+#include "headapp/SoundService.h"
+#include "platform/portmap.h"
+#include "platform/stream.h"
+#include "platform/sync.h"
+#include "tools/simhead/controlmodule.h"
+#include "tools/simhead/drivemodule.h"
+#include "tools/simhead/headdescription.h"
+#include "tools/simhead/module.h"
+#include "tools/simhead/simulatedhead.h"
+#include "vantorsettings/VantorConfig.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+using vantormodular::CRecordingHost;
+using vantormodular::CRecordingState;
+using vantormodular::CRecordingThread;
+
+namespace {
+
+constexpr unsigned char kCom = 91;
+constexpr int kDeadlineMs = 60000;
+constexpr int kHorizontal = 1;
+constexpr int kVertical = 2;
+constexpr int kZoom = 3;
+constexpr int kControl = 5;
+
+// The tick runs with the real clock plus what the test's sleep skipped.
+std::atomic<uint64_t> g_skipped{0};
+uint64_t SkippingTick()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return 1000000 + static_cast<uint64_t>(real.count()) + g_skipped.load();
+}
+
+// The page's side, as the worker sees it: what it was asked, in order.
+class RecordingPage : public QObject, public CRecordingHost {
+public:
+    QStringList messages;
+    QStringList calls;
+    bool finished = false;
+
+    void ShowRecordingMessage(const QString& text) override { messages << text; }
+    void UpdatePauseButtons() override { calls << QStringLiteral("pause buttons"); }
+    void RecordingStarted() override { calls << QStringLiteral("started"); }
+    void RecordingPausePoint(bool waiting) override
+    {
+        calls << (waiting ? QStringLiteral("waits") : QStringLiteral("goes on"));
+    }
+    void RecordingEnding() override { calls << QStringLiteral("ending"); }
+    void RecordingFinished() override
+    {
+        calls << QStringLiteral("finished");
+        finished = true;
+    }
+};
+
+// The commands a module received from `from` on whose payload starts with one of the letters,
+// repeats of the same command in a row (retransmissions) counted once.
+QStringList Commands(simhead::SimulatedHead& head, int busId, size_t from, const QString& letters)
+{
+    QStringList picked;
+    const auto commands = head.FindModule(busId)->Commands();
+    for (size_t i = from; i < commands.size(); ++i) {
+        const QString command = QString::fromStdString(commands[i]);
+        if (!command.isEmpty() && letters.contains(command.at(0))
+            && (picked.isEmpty() || picked.last() != command))
+            picked << command;
+    }
+    return picked;
+}
+
+}  // namespace
+
+class TestRecording : public QObject {
+    Q_OBJECT
+
+    simhead::SimulatedHead m_head;
+    std::unique_ptr<CTrelixEnclosure> m_enclosure;
+    CVantorConfig m_config;
+    std::mutex m_soundsMutex;
+    QStringList m_sounds;
+    std::atomic<uint64_t> m_slept{0};
+
+    std::map<int, size_t> Marks()
+    {
+        std::map<int, size_t> marks;
+        for (int id : {kHorizontal, kVertical, kZoom, kControl})
+            marks[id] = m_head.FindModule(id)->CommandCount();
+        return marks;
+    }
+    void ResetConfig()
+    {
+        static_cast<CVantorConfigValues&>(m_config) = CVantorConfigValues();
+        m_config.assembly.busIdHorizontal = kHorizontal;
+        m_config.assembly.busIdVertical = kVertical;
+        m_config.assembly.busIdZoom = kZoom;
+        m_config.assembly.busIdTrigger = kControl;
+        m_config.assembly.relayTrigger = 1;
+        m_config.assembly.busIdPreTrigger = kControl;
+        m_config.assembly.relayPreTrigger = 0;
+        m_config.assembly.busIdHorizontal2 = -1;
+        m_config.script.ClearOps();
+    }
+    bool SetScript(const QStringList& lines)
+    {
+        m_config.script.ClearOps();
+        for (const QString& line : lines) {
+            if (!m_config.script.AddOpFromString(line.toUtf8().constData()))
+                return false;
+        }
+        return true;
+    }
+    // Runs the script to its end and waits until the head is idle again.
+    void Run(RecordingPage& page, CRecordingState& state)
+    {
+        CRecordingThread worker(state, page, &page);
+        worker.m_cameraLibraryFolder = QStringLiteral(DSLR_STUB_FOLDER);
+        worker.m_sleep = [this](uint32_t ms) {
+            m_slept += ms;
+            g_skipped += ms;
+        };
+        QVERIFY(worker.Start(m_enclosure.get(), &m_config));
+        QVERIFY(QTest::qWaitFor([&] { return page.finished; }, kDeadlineMs));
+        worker.Join();
+        QCOMPARE(state.m_workerThreadId.load(), uint64_t(0));
+        QVERIFY(WaitIdle());
+    }
+    bool WaitIdle()
+    {
+        return QTest::qWaitFor([this] { return !m_enclosure->IsBusy(); }, kDeadlineMs);
+    }
+    void SetStepsPerRound(int busId, int64_t steps)
+    {
+        m_head.FindModuleAs<simhead::DriveModule>(busId)->SetStepsPerRound(steps);
+        // The driver asks for it again.
+        auto* drive = static_cast<CTrelixDeviceDrive*>(m_enclosure->GetDeviceByBusID(busId, false));
+        drive->SendCommand("u", false, false, true);
+        QVERIFY(QTest::qWaitFor([&] { return drive->GetStepsPerRound() == static_cast<unsigned long>(steps); }, kDeadlineMs));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        std::string error;
+        QVERIFY2(simhead::ConfigureHead(m_head, "drive on 1, drive on 2, drive on 3, control module on 5", &error),
+                 error.c_str());
+        QVERIFY2(m_head.Start(&error), error.c_str());
+        platform::RegisterSerialPortPath(kCom, m_head.PortPath());
+        platform::SetTickSourceForTesting(&SkippingTick);
+        vantormodular::SetSoundRecorderForTesting([this](const QString& name) {
+            std::lock_guard<std::mutex> lock(m_soundsMutex);
+            m_sounds << name;
+        });
+        m_enclosure = std::make_unique<CTrelixEnclosure>();
+        QVERIFY(m_enclosure->SetMaxDeviceID(kControl));
+        QVERIFY(m_enclosure->AutoInit(kCom));
+        QVERIFY(QTest::qWaitFor([this] {
+            for (int id : {kHorizontal, kVertical, kZoom, kControl}) {
+                CTrelixDevice* device = m_enclosure->GetDeviceByBusID(id, false);
+                if (!device || device->GetDriverId() == DRIVER_ID_GENERIC)
+                    return false;
+            }
+            return m_enclosure->IsReady();
+        }, kDeadlineMs));
+        QVERIFY(WaitIdle());
+    }
+    void cleanupTestCase()
+    {
+        m_enclosure.reset();
+        platform::SetTickSourceForTesting(nullptr);
+        platform::UnregisterSerialPortPath(kCom);
+        vantormodular::SetSoundRecorderForTesting({});
+    }
+    void init()
+    {
+        ResetConfig();
+        // Every row starts with the default drives at their zero.
+        for (int id : {kHorizontal, kVertical}) {
+            SetStepsPerRound(id, simhead::DriveModule::kDefaultStepsPerRound);
+            if (m_head.FindModuleAs<simhead::DriveModule>(id)->Counter() != 0) {
+                static_cast<CTrelixDeviceDrive*>(m_enclosure->GetDeviceByBusID(id, false))->GotoReference(1.0);
+                QVERIFY(WaitIdle());
+            }
+        }
+    }
+
+    // One operation: what the modules received and the messages of the page. Every recording
+    // ends with both relays off (which also frees a pin bound to the relay), the horizontal axis
+    // back at 0 (an endless axis the short way) and a reference run of the vertical axis.
+    void singleOperation_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("stepsPerRound");
+        QTest::addColumn<QStringList>("horizontal");
+        QTest::addColumn<QStringList>("vertical");
+        QTest::addColumn<QStringList>("zoom");
+        QTest::addColumn<QStringList>("control");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("minSlept");
+        QTest::addColumn<int>("maxSlept");
+        using L = QStringList;
+        const QString none;
+        const QString notSupported = QStringLiteral("The operation is not supported.");
+        const L back{"S+0000000", "G0"}, reference{"Y", "N"}, off{"L00", "L10"};
+        const L outputSteps{"P01", "Q010", "P11", "Q110"};
+
+        QTest::newRow("horizontal move") << L{"hmove 90"} << none << 0 << L{"S-0001000", "G0"} + back << reference
+                                         << L{} << off << L{"Moving horizontal to 90.00°"} << 0 << 0;
+        QTest::newRow("vertical move") << L{"vmove 45"} << none << 0 << back << L{"S-0000500", "G0"} + reference << L{}
+                                       << off << L{"Moving vertical to 45.00°"} << 0 << 0;
+        QTest::newRow("move without step messages") << L{"hmove 90"} << QStringLiteral("showStepMessages = 0") << 0
+                                                    << L{"S-0001000", "G0"} + back << reference << L{} << off << L{}
+                                                    << 0 << 0;
+        QTest::newRow("wait until idle") << L{"wait idle"} << none << 0 << back << reference << L{} << off
+                                         << L{"Waiting..."} << 0 << 0;
+        QTest::newRow("wait a time") << L{"wait 1500"} << none << 0 << back << reference << L{} << off << L{} << 1500
+                                     << 1500;
+        QTest::newRow("negative time other than -1") << L{"wait -5"} << none << 0 << back << reference << L{} << off
+                                                     << L{} << 0 << 0;
+        QTest::newRow("wait for the camera") << L{"waitcamera 100000"} << none << 0 << back << reference << L{} << off
+                                             << L{"Waiting on camera"} << 50000 << 100000;
+        QTest::newRow("negative camera time") << L{"op 8 -1 -20 0 0 0"} << none << 0 << back << reference << L{}
+                                              << off << L{} << 0 << 0;
+        QTest::newRow("pre-shot") << L{"preshot"} << none << 0 << back << reference << L{} << L{"L01"} + off
+                                  << L{"Preshot"} << 0 << 0;
+        QTest::newRow("shot") << L{"shot"} << none << 0 << back << reference << L{} << L{"L01", "L11"} + off
+                              << L{"Shot"} << 0 << 0;
+        QTest::newRow("shot of a manual exposure") << L{"shot"} << QStringLiteral("exposureTime = -1") << 0 << back
+                                                   << reference << L{} << off << L{} << 0 << 0;
+        QTest::newRow("release") << L{"release"} << none << 0 << back << reference << L{} << off + off << L{"Release"}
+                                 << 0 << 0;
+        QTest::newRow("message") << L{"message Row 1 done: 5°"} << QStringLiteral("showStepMessages = 0") << 0 << back
+                                 << reference << L{} << off << L{"Row 1 done: 5°"} << 0 << 0;
+        QTest::newRow("zoom") << L{"zoom 90"} << none << 0 << back << reference << L{"S-0001000", "G0"} << off
+                              << L{"Moving zoom to  90.00°"} << 0 << 0;
+        QTest::newRow("aperture without a lens adapter") << L{"aperture 8"} << none << 0 << back << reference << L{}
+                                                         << off << L{"Set Iris to F1:8.00"} << 0 << 0;
+        QTest::newRow("focus without a lens adapter") << L{"focus 100"} << none << 0 << back << reference << L{}
+                                                      << off << L{"Set Lensfocus to 100"} << 0 << 0;
+        QTest::newRow("synchronous pre-shot")
+            << L{"syncpreshot 2 1 100 50"} << none << 0 << back << reference << L{}
+            << L{"P20", "Q290,01/0000100", "Q295,00/0000050", "P20", "Q200", "L00", "L10"}
+            << L{"Preparing synchronous Preshot"} << 0 << 0;
+        QTest::newRow("synchronous shot")
+            << L{"syncshot 3 2 300 100"} << none << 0 << back << reference << L{}
+            << L{"P30", "Q391,02/0000300", "Q395,00/0000100", "L00", "P30", "Q300", "L10"}
+            << L{"Preparing synchronous Shot"} << 0 << 0;
+        QTest::newRow("synchronous pre-shot on a drive")
+            << L{"syncpreshot 2 1 100 50"} << QStringLiteral("busIdPreTrigger = 1") << 0 << back << reference << L{}
+            << L{"L10"} << L{"Preparing synchronous Preshot", notSupported} << 0 << 0;
+        QTest::newRow("H-sync") << L{"hsync 1"} << none << 0 << L{"P11", "Q110"} + back << reference << L{} << off
+                                << L{"Programming H-Sync signal"} << 0 << 0;
+        // 10 shots over a turn of 10,000 steps: 1 / 1000.
+        QTest::newRow("quick shot")
+            << L{"quickshot 10 360"} << none << 10000 << outputSteps + L{"S-0010000", "G1", "S-0010000", "G0"}
+            << reference << L{}
+            << L{"P00", "Q090,01/0001000", "Q095,00/0000250", "P10", "Q191,01/0001000", "Q195,00/0000500", "P00",
+                 "Q000", "L00", "P10", "Q100", "L10"}
+            << L{"Doing quickshot..."} << 0 << 0;
+        QTest::newRow("quick shot without pre-shot time")
+            << L{"quickshot 10 360"} << QStringLiteral("preShotTime = 0") << 10000
+            << outputSteps + L{"S-0010000", "G1", "S-0010000", "G0"} << reference << L{}
+            << L{"L01", "P10", "Q191,01/0001000", "Q195,00/0000500", "L00", "P10", "Q100", "L10"}
+            << L{"Doing quickshot..."} << 0 << 0;
+        QTest::newRow("quick shot of no shots") << L{"quickshot 0 360"} << none << 10000 << back << reference << L{}
+                                                << off << L{"Doing quickshot...", notSupported} << 0 << 0;
+        QTest::newRow("quick shot of a negative count") << L{"quickshot -4 360"} << none << 10000 << back << reference
+                                                        << L{} << off << L{"Doing quickshot...", notSupported} << 0
+                                                        << 0;
+        QTest::newRow("quick shot backwards") << L{"quickshot 10 -90"} << none << 10000 << back << reference << L{}
+                                              << off << L{"Doing quickshot...", notSupported} << 0 << 0;
+        // One shot over 1000 turns: 10,000,000 steps do not fit, and halving turns the one shot
+        // into none.
+        QTest::newRow("quick shot halving to zero") << L{"quickshot 1 360000"} << none << 10000 << back << reference
+                                                    << L{} << off << L{"Doing quickshot...", notSupported} << 0 << 0;
+        QTest::newRow("quick shot without a control module")
+            << L{"quickshot 10 360"} << QStringLiteral("busIdTrigger = 2") << 10000 << back << reference << L{}
+            << L{"L00"} << L{"Doing quickshot...", notSupported} << 0 << 0;
+        // 2 turns of 12 shots on drives of 3600 steps per round: 8640 / 2,592,000 is 1 / 300; the
+        // horizontal drive turns twice and two steps, the vertical one follows its pulses.
+        QTest::newRow("twister")
+            << L{"twister 2 12 60"} << none << 3600 << outputSteps + L{"S-0007202", "G1", "S-0007200", "G0"}
+            << L{"P00", "S-0000600", "P00", "Q052"} + reference << L{}
+            << L{"P00", "Q090,01/0000300", "Q095,00/0000149", "P10", "Q191,01/0000300", "Q195,00/0000299", "P00",
+                 "Q000", "L00", "P10", "Q100", "L10"}
+            << L{"Doing Twister..."} << 0 << 0;
+        // 3000 shots in a turn of 3600 steps: 5 shots every 6 steps leave the pre-shot relay a
+        // negative share of the interval.
+        QTest::newRow("twister with more shots than half the steps")
+            << L{"twister 1 3000 60"} << none << 3600 << back << reference << L{} << off
+            << L{"Doing Twister...", notSupported} << 0 << 0;
+        QTest::newRow("twister of no turns") << L{"twister 0 12 60"} << none << 3600 << back << reference << L{} << off
+                                             << L{"Doing Twister...", notSupported} << 0 << 0;
+        QTest::newRow("twister of negative shots") << L{"twister 2 -12 60"} << none << 3600 << back << reference << L{}
+                                                   << off << L{"Doing Twister...", notSupported} << 0 << 0;
+        QTest::newRow("drive move") << L{"drive 3 45"} << none << 0 << back << reference << L{"S-0000500", "G0"} << off
+                                    << L{"Moving drive 3 to 45.00°"} << 0 << 0;
+        QTest::newRow("raw command") << L{"raw 5 L31"} << none << 0 << back << reference << L{} << L{"L31"} + off
+                                     << L{"Direct Datatransfer"} << 0 << 0;
+        QTest::newRow("raw command to an absent module") << L{"raw 9 L31"} << none << 0 << back << reference << L{}
+                                                         << off << L{"Direct Datatransfer"} << 0 << 0;
+        QTest::newRow("unknown operation") << L{"op 12345 -1 0 0 0 0"} << none << 0 << back << reference << L{} << off
+                                           << L{"Unknown operation"} << 0 << 0;
+    }
+    void singleOperation()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QString, settings);
+        QFETCH(int, stepsPerRound);
+        QFETCH(QStringList, horizontal);
+        QFETCH(QStringList, vertical);
+        QFETCH(QStringList, zoom);
+        QFETCH(QStringList, control);
+        QFETCH(QStringList, messages);
+        QFETCH(int, minSlept);
+        QFETCH(int, maxSlept);
+
+        if (!settings.isEmpty()) {
+            for (const QString& assignment : settings.split(QLatin1Char(';'))) {
+                const QByteArray text = assignment.toUtf8();
+                if (assignment.startsWith(QLatin1String("busId"))) {
+                    const QStringList parts = assignment.split(QLatin1Char('='));
+                    const int id = parts.at(1).trimmed().toInt();
+                    if (parts.at(0).trimmed() == QLatin1String("busIdPreTrigger"))
+                        m_config.assembly.busIdPreTrigger = id;
+                    else if (parts.at(0).trimmed() == QLatin1String("busIdTrigger"))
+                        m_config.assembly.busIdTrigger = id;
+                } else {
+                    QVERIFY2(m_config.SetParameter(text.constData()), m_config.LastError());
+                }
+            }
+        }
+        if (stepsPerRound) {
+            SetStepsPerRound(kHorizontal, stepsPerRound);
+            SetStepsPerRound(kVertical, stepsPerRound);
+        }
+        QVERIFY(SetScript(script));
+        const bool endMessages = m_config.showStepMessages;
+        const auto marks = Marks();
+        m_slept = 0;
+        RecordingPage page;
+        CRecordingState state;
+        Run(page, state);
+
+        const QString driveFrames = QStringLiteral("SGYNOPQ");
+        QCOMPARE(Commands(m_head, kHorizontal, marks.at(kHorizontal), driveFrames), horizontal);
+        QCOMPARE(Commands(m_head, kVertical, marks.at(kVertical), driveFrames), vertical);
+        QCOMPARE(Commands(m_head, kZoom, marks.at(kZoom), driveFrames), zoom);
+        QCOMPARE(Commands(m_head, kControl, marks.at(kControl), QStringLiteral("LPQR")), control);
+        QStringList expectedMessages = messages;
+        if (endMessages)
+            expectedMessages << QStringLiteral("Waiting...");
+        expectedMessages << QStringLiteral("Recording successfully finished");
+        QCOMPARE(page.messages, expectedMessages);
+        QCOMPARE(page.calls, (QStringList{"started", "ending", "finished"}));
+        QVERIFY2(m_slept >= uint64_t(minSlept) && m_slept <= uint64_t(maxSlept), QByteArray::number(qulonglong(m_slept)));
+        QCOMPARE(state.m_opIndex.load(), uint32_t(script.size()));
+    }
+};
+
+QTEST_MAIN(TestRecording)
+#include "tst_recording.moc"
