@@ -369,6 +369,70 @@ private slots:
         QVERIFY2(m_slept >= uint64_t(minSlept) && m_slept <= uint64_t(maxSlept), QByteArray::number(qulonglong(m_slept)));
         QCOMPARE(state.m_opIndex.load(), uint32_t(script.size()));
     }
+
+    void reduceRatio_data()
+    {
+        QTest::addColumn<long>("count");
+        QTest::addColumn<long>("steps");
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<long>("expectedCount");
+        QTest::addColumn<long>("expectedSteps");
+        QTest::newRow("10 shots on a turn of 10,000 steps") << 10L << 10000L << true << 1L << 1000L;
+        QTest::newRow("2 turns of 12 shots on 3600 steps") << 8640L << 2592000L << true << 1L << 300L;
+        QTest::newRow("no common prime") << 7L << 10L << true << 7L << 10L;
+        QTest::newRow("steps divide the count") << 12L << 4L << true << 3L << 1L;
+        QTest::newRow("common primes") << 36L << 120L << true << 3L << 10L;
+        QTest::newRow("a common prime above 97 stays") << 202L << 303L << true << 202L << 303L;
+        QTest::newRow("one and one") << 1L << 1L << true << 1L << 1L;
+        QTest::newRow("no shots") << 0L << 100L << false << 0L << 100L;
+        QTest::newRow("no steps") << 5L << 0L << false << 5L << 0L;
+        QTest::newRow("negative count") << -3L << 9L << false << -3L << 9L;
+        QTest::newRow("negative steps") << 3L << -9L << false << 3L << -9L;
+    }
+    void reduceRatio()
+    {
+        QFETCH(long, count);
+        QFETCH(long, steps);
+        QFETCH(bool, reduced);
+        QFETCH(long, expectedCount);
+        QFETCH(long, expectedSteps);
+        QCOMPARE(vantormodular::ReduceRatio(count, steps), reduced);
+        QCOMPARE(count, expectedCount);
+        QCOMPARE(steps, expectedSteps);
+    }
+
+    // The reduction for the control module's fields: at most 99 and 9,999,999, halving what does
+    // not fit; a ratio that halving drives to 0 cannot be programmed.
+    void reduceSyncRatio_data()
+    {
+        QTest::addColumn<long>("count");
+        QTest::addColumn<long>("steps");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<long>("expectedCount");
+        QTest::addColumn<long>("expectedSteps");
+        QTest::newRow("fits after the reduction") << 10L << 10000L << true << 1L << 1000L;
+        QTest::newRow("a count of 101 is halved") << 101L << 1000L << true << 1L << 10L;
+        QTest::newRow("too many steps are halved") << 3L << 12000001L << true << 1L << 6000000L;
+        QTest::newRow("one shot over 10,000,000 steps") << 1L << 10000000L << false << 1L << 10000000L;
+        QTest::newRow("two shots over 20,000,001 steps") << 2L << 20000001L << false << 2L << 20000001L;
+        QTest::newRow("no shots") << 0L << 1000L << false << 0L << 1000L;
+        QTest::newRow("negative steps") << 10L << -1000L << false << 10L << -1000L;
+    }
+    void reduceSyncRatio()
+    {
+        QFETCH(long, count);
+        QFETCH(long, steps);
+        QFETCH(bool, fits);
+        QFETCH(long, expectedCount);
+        QFETCH(long, expectedSteps);
+        QCOMPARE(vantormodular::ReduceSyncRatio(count, steps), fits);
+        QCOMPARE(count, expectedCount);
+        QCOMPARE(steps, expectedSteps);
+        if (fits) {
+            QVERIFY(count >= 1 && count <= 99);
+            QVERIFY(steps >= 1 && steps <= 9999999);
+        }
+    }
 };
 
 QTEST_MAIN(TestRecording)
