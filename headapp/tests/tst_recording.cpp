@@ -8,6 +8,7 @@
 #include "platform/portmap.h"
 #include "platform/stream.h"
 #include "platform/sync.h"
+#include "headapp/RecordingLog.h"
 #include "tools/simhead/controlmodule.h"
 #include "tools/simhead/drivemodule.h"
 #include "tools/simhead/headdescription.h"
@@ -432,6 +433,266 @@ private slots:
             QVERIFY(count >= 1 && count <= 99);
             QVERIFY(steps >= 1 && steps <= 9999999);
         }
+    }
+
+    // A recording started paused waits at its first pause point and says so; go-back at the
+    // first operation does nothing; during an interruption go-back walks back over the passed
+    // resume points, and the recording continues from the one it reached.
+    void pausePointsAndGoBack()
+    {
+        QVERIFY(SetScript({"hmove 90", "wait idle", "resume", "hmove 180", "wait idle", "resume", "interrupt",
+                           "hmove 270", "wait idle"}));
+        auto* horizontal = m_head.FindModuleAs<simhead::DriveModule>(kHorizontal);
+        const auto marks = Marks();
+        RecordingPage page;
+        CRecordingState state;
+        state.m_paused = true;
+        CRecordingThread worker(state, page, &page);
+        QVERIFY(worker.Start(m_enclosure.get(), &m_config));
+        QVERIFY(QTest::qWaitFor([&] { return state.m_waitingAtPausePoint.load(); }, kDeadlineMs));
+        QVERIFY(QTest::qWaitFor([&] { return page.calls == QStringList{"started", "waits"}; }, kDeadlineMs));
+        QVERIFY(worker.IsRunning());
+        QVERIFY(state.m_workerThreadId.load() != 0);
+        // Nothing before the first operation to go back to.
+        state.RequestGoBack();
+        QTest::qWait(300);
+        QCOMPARE(state.m_opIndex.load(), 0u);
+        QVERIFY(page.messages.isEmpty());
+        QCOMPARE(Commands(m_head, kHorizontal, marks.at(kHorizontal), QStringLiteral("SG")), QStringList());
+
+        // On to the interruption.
+        state.m_paused = false;
+        state.m_wakeEvent.Pulse();
+        QVERIFY(QTest::qWaitFor([&] { return state.m_opIndex.load() == 6 && state.m_waitingAtPausePoint.load(); },
+                                kDeadlineMs));
+        QVERIFY(state.m_paused.load());
+        QCOMPARE(horizontal->Counter(), int64_t(-2000));
+        QCOMPARE(m_config.script.GetOp(2)->code, int32_t(CVantorScript::OpResumePointPassed));
+        QCOMPARE(m_config.script.GetOp(5)->code, int32_t(CVantorScript::OpResumePointPassed));
+
+        state.RequestGoBack();
+        QVERIFY(QTest::qWaitFor([&] { return state.m_opIndex.load() == 5 && state.m_waitingAtPausePoint.load(); },
+                                kDeadlineMs));
+        state.RequestGoBack();
+        QVERIFY(QTest::qWaitFor([&] { return state.m_opIndex.load() == 2 && state.m_waitingAtPausePoint.load(); },
+                                kDeadlineMs));
+        QVERIFY(QTest::qWaitFor([&] { return horizontal->Counter() == -1000 && !horizontal->IsMoving(); }, kDeadlineMs));
+        QVERIFY(QTest::qWaitFor([&] { return page.messages.size() >= 7; }, kDeadlineMs));
+        QCOMPARE(page.messages.mid(4), (QStringList{"Recording is being interrupted", "Going back to: 180.00° | 0.00°",
+                                                    "Going back to: 90.00° | 0.00°"}));
+
+        // Continues at the resume point at 90°: the later one is ahead again, and the
+        // interruption comes once more.
+        state.m_paused = false;
+        state.m_wakeEvent.Pulse();
+        QVERIFY(QTest::qWaitFor([&] { return state.m_opIndex.load() == 6 && state.m_waitingAtPausePoint.load(); },
+                                kDeadlineMs));
+        state.m_paused = false;
+        state.m_wakeEvent.Pulse();
+        QVERIFY(QTest::qWaitFor([&] { return page.finished; }, kDeadlineMs));
+        worker.Join();
+        QVERIFY(WaitIdle());
+        const QStringList expected{
+            "Moving horizontal to 90.00°", "Waiting...", "Moving horizontal to 180.00°", "Waiting...",
+            "Recording is being interrupted", "Going back to: 180.00° | 0.00°", "Going back to: 90.00° | 0.00°",
+            // The resume point: the horizontal and the vertical axis, then the wait.
+            "Moving horizontal to 90.00°", "Moving vertical to 0.00°", "Waiting...", "Moving horizontal to 180.00°",
+            "Waiting...", "Recording is being interrupted", "Moving horizontal to 270.00°", "Waiting...", "Waiting...",
+            "Recording successfully finished"};
+        QCOMPARE(page.messages, expected);
+        QCOMPARE(page.calls, (QStringList{"started", "waits", "goes on", "pause buttons", "waits", "goes on",
+                                          "pause buttons", "waits", "goes on", "ending", "finished"}));
+        QVERIFY(!state.m_waitingAtPausePoint.load());
+        QVERIFY(!state.m_paused.load());
+        // Not hibernated: the resume points are ahead again for the next run.
+        QCOMPARE(m_config.script.GetOp(2)->code, int32_t(CVantorScript::OpResumePoint));
+        QCOMPARE(m_config.script.GetOp(5)->code, int32_t(CVantorScript::OpResumePoint));
+    }
+
+    // Abort in the middle of a move: the drives are stopped, the rest of the script is left, and
+    // the recording ends as always, relays off, horizontal at 0, vertical referenced.
+    void abortMidScript()
+    {
+        QVERIFY(SetScript({"vmove 30", "hmove 90", "wait idle", "preshot", "shot", "setreal horizontalSpeed 0.05",
+                           "hmove -3600", "wait idle", "release", "message not reached"}));
+        auto* horizontal = m_head.FindModuleAs<simhead::DriveModule>(kHorizontal);
+        auto* vertical = m_head.FindModuleAs<simhead::DriveModule>(kVertical);
+        auto* control = m_head.FindModuleAs<simhead::ControlModule>(kControl);
+        const auto marks = Marks();
+        RecordingPage page;
+        CRecordingState state;
+        CRecordingThread worker(state, page, &page);
+        QVERIFY(worker.Start(m_enclosure.get(), &m_config));
+        // The long move has begun and passed 135°.
+        QVERIFY(QTest::qWaitFor([&] { return state.m_opIndex.load() >= 7 && horizontal->Counter() >= -500; },
+                                kDeadlineMs));
+        QVERIFY(control->RelayState(0) && control->RelayState(1));
+        state.m_abort = true;
+        state.m_wakeEvent.Pulse();
+        QVERIFY(QTest::qWaitFor([&] { return page.finished; }, kDeadlineMs));
+        worker.Join();
+        QVERIFY(WaitIdle());
+        QVERIFY(QTest::qWaitFor([&] { return !horizontal->IsMoving() && !vertical->IsMoving(); }, kDeadlineMs));
+        // The wait after the long move was cut short; the abort took effect before the release.
+        QCOMPARE(state.m_opIndex.load(), 8u);
+        QVERIFY(!state.m_abort.load());
+        QVERIFY(!control->RelayState(0));
+        QVERIFY(!control->RelayState(1));
+        QCOMPARE(horizontal->Counter() % 4000, int64_t(0));
+        QCOMPARE(vertical->Counter(), int64_t(0));
+        const QStringList frames = Commands(m_head, kHorizontal, marks.at(kHorizontal), QStringLiteral("GO"));
+        QVERIFY2(frames.contains(QStringLiteral("O2")), qPrintable(frames.join(QLatin1Char(' '))));
+        QCOMPARE(Commands(m_head, kVertical, marks.at(kVertical), QStringLiteral("GY")), (QStringList{"G0", "Y"}));
+        QCOMPARE(page.messages.last(), QStringLiteral("Recording successfully finished"));
+        QVERIFY(!page.messages.contains(QStringLiteral("not reached")));
+        QVERIFY(!page.messages.contains(QStringLiteral("Release")));
+    }
+
+    // The page closes while the worker waits in an interruption: no more calls into the page,
+    // and the worker ends within the bound.
+    void closingStopsQuietly()
+    {
+        QVERIFY(SetScript({"hmove 90", "resume", "interrupt", "hmove 180"}));
+        RecordingPage page;
+        CRecordingState state;
+        CRecordingThread worker(state, page, &page);
+        QVERIFY(worker.Start(m_enclosure.get(), &m_config));
+        QVERIFY(QTest::qWaitFor([&] { return state.m_waitingAtPausePoint.load(); }, kDeadlineMs));
+        QVERIFY(QTest::qWaitFor([&] { return page.calls.size() == 3; }, kDeadlineMs));
+        QCOMPARE(state.m_opIndex.load(), 2u);
+        const QStringList messages = page.messages;
+        state.m_closing = true;
+        QVERIFY(worker.StopAndWait(CRecordingThread::kLongestEndMs));
+        QCOMPARE(state.m_workerThreadId.load(), uint64_t(0));
+        QCoreApplication::processEvents();
+        QCOMPARE(page.messages, messages);
+        QCOMPARE(page.calls, (QStringList{"started", "pause buttons", "waits"}));
+        QVERIFY(!page.finished);
+        QCOMPARE(m_config.script.GetOp(1)->code, int32_t(CVantorScript::OpResumePoint));
+        QVERIFY(WaitIdle());
+    }
+
+    // A hibernated recording keeps its passed resume points with the angles they were passed at.
+    void hibernatedKeepsResumePoints()
+    {
+        QVERIFY(SetScript({"vmove 20", "hmove 90", "resume", "hmove 180", "resume", "interrupt"}));
+        RecordingPage page;
+        CRecordingState state;
+        CRecordingThread worker(state, page, &page);
+        QVERIFY(worker.Start(m_enclosure.get(), &m_config));
+        QVERIFY(QTest::qWaitFor([&] { return state.m_waitingAtPausePoint.load(); }, kDeadlineMs));
+        // The index the page saves: the interruption, which waits again after the resume.
+        QCOMPARE(state.m_opIndex.load(), 5u);
+        // As the page does: the bus state is saved while the worker waits, then it is released.
+        m_config.hibernated = true;
+        state.m_closing = true;
+        QVERIFY(worker.StopAndWait(CRecordingThread::kLongestEndMs));
+        for (int index : {2, 4}) {
+            const CVantorScript::op* point = m_config.script.GetOp(index);
+            QCOMPARE(point->code, int32_t(CVantorScript::OpResumePointPassed));
+            QCOMPARE(point->value1.real, index == 2 ? 90.0 : 180.0);
+            QCOMPARE(point->value2.real, 20.0);
+        }
+        QVERIFY(WaitIdle());
+    }
+
+    // Settings operations change the settings the later operations read.
+    void settingsOperations()
+    {
+        QVERIFY(SetScript({"setint horizontalStops 7", "setreal horizontalSpeed 0.5", "push verticalSpeed",
+                           "setreal verticalSpeed 0.25", "setint bracketing 3", "pop verticalSpeed",
+                           "setint noSuchKey 4"}));
+        RecordingPage page;
+        CRecordingState state;
+        Run(page, state);
+        QCOMPARE(m_config.horizontalStops, 7);
+        QCOMPARE(m_config.horizontalSpeed, 0.5);
+        QCOMPARE(m_config.verticalSpeed, 1.0);
+        QCOMPARE(m_config.bracketing, 3);
+        QCOMPARE(state.m_opIndex.load(), 7u);
+    }
+
+    // An exposure series: the relays show one pre-shot, shot and release per exposure, the camera
+    // library is released once per shot and polled while busy, and the sounds are the shot's
+    // and the end's.
+    void exposureSeries()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString stubLog = folder.filePath(QStringLiteral("camera.log"));
+        qputenv("DSLR_STUB_LOG", stubLog.toLocal8Bit());
+        qputenv("DSLR_STUB_BUSY", "2");
+        QStringList script;
+        for (int exposure = 0; exposure < 3; ++exposure)
+            script << "waitcamera 1000" << "preshot" << "wait 500" << "shot" << "wait 1000" << "release";
+        QVERIFY(SetScript(script));
+        {
+            std::lock_guard<std::mutex> lock(m_soundsMutex);
+            m_sounds.clear();
+        }
+        const auto marks = Marks();
+        RecordingPage page;
+        CRecordingState state;
+        Run(page, state);
+        qunsetenv("DSLR_STUB_LOG");
+        qunsetenv("DSLR_STUB_BUSY");
+        QStringList relays;
+        for (int exposure = 0; exposure < 3; ++exposure)
+            relays << "L01" << "L11" << "L00" << "L10";
+        relays << "L00" << "L10";  // the end of the recording
+        QCOMPARE(Commands(m_head, kControl, marks.at(kControl), QStringLiteral("L")), relays);
+        QFile log(stubLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QStringList calls;
+        for (int exposure = 0; exposure < 3; ++exposure)
+            calls << "ReleaseShutter 60 0 0" << "PingCamera" << "PingCamera" << "PingCamera";
+        QCOMPARE(QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), calls);
+        std::lock_guard<std::mutex> lock(m_soundsMutex);
+        QCOMPARE(m_sounds, (QStringList{"RecEnd.wav", "RecEnd.wav", "RecEnd.wav", "Alarm2.wav"}));
+    }
+
+    // The log lines of a recording under a fixed clock, byte for byte: position lines at level
+    // 1, message lines at 2 and 3 (either sign), nothing at 0.
+    void logLines_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray time = "2026\t01\t02\t03\t04\t05.006\t";
+        const QByteArray positions = time + "0.00\t10.00\t1\t0\r\n" + time + "90.00\t10.00\t1\t0\r\n" + time
+            + "90.00\t10.00\t0\t0\r\n" + time + "90.00\t10.00\t0\t1\r\n";
+        const QByteArray messages = "MSG: Moving vertical to 10.00\xc2\xb0\r\nMSG: Moving horizontal to 90.00\xc2\xb0\r\n"
+                                    "MSG: Waiting...\r\nMSG: Shot\r\nMSG: Waiting...\r\n"
+                                    "MSG: Recording successfully finished\r\n";
+        QTest::newRow("positions") << 1 << positions;
+        QTest::newRow("positions, negative level") << -1 << positions;
+        QTest::newRow("messages") << 2 << messages;
+        QTest::newRow("messages with the bus trace") << 3 << messages;
+        QTest::newRow("messages, negative level") << -3 << messages;
+        QTest::newRow("no log") << 0 << QByteArray();
+    }
+    void logLines()
+    {
+        QFETCH(int, level);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("VANTORcontrol.log"));
+        m_config.logLevel = level;
+        m_config.logStream = dyn_fopen(path.toLocal8Bit().constData(), "wb");
+        QVERIFY(m_config.logStream);
+        vantormodular::RecordingLog::SetClockForTesting([] {
+            return vantormodular::RecordingLog::Clock{2026, 1, 2, 3, 4, 5, 6};
+        });
+        QVERIFY(SetScript({"vmove 10", "hmove 90", "wait idle", "shot"}));
+        RecordingPage page;
+        CRecordingState state;
+        Run(page, state);
+        vantormodular::RecordingLog::SetClockForTesting({});
+        QCOMPARE(dyn_fclose(m_config.logStream), 0);
+        m_config.logStream = nullptr;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
     }
 };
 
