@@ -392,6 +392,7 @@ bool CRecordingThread::MoveZoom(double angle)
 void CRecordingThread::Run()
 {
     m_state.m_workerThreadId = platform::CurrentThreadId();
+    m_state.TakeGoBackRequest();  // one left from an earlier recording
     Post([](CRecordingHost& host) { host.RecordingStarted(); });
     m_releaseTick = platform::TickCount();
     m_h = m_v = 0;
@@ -428,12 +429,16 @@ void CRecordingThread::PausePoint()
 
 void CRecordingThread::WaitWhilePaused()
 {
-    while (m_state.m_paused && !Aborted()) {
+    // A go-back asked for just before START still runs: the recording continues from the
+    // resume point the user went back to.
+    while (!Aborted()) {
         if (m_state.TakeGoBackRequest()) {
             m_state.m_waitingAtPausePoint = false;
             GoBack();
             continue;
         }
+        if (!m_state.m_paused)
+            break;
         m_state.m_waitingAtPausePoint = true;
         m_state.m_wakeEvent.Wait(kWakeWaitMs);
     }

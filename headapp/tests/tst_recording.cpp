@@ -290,6 +290,14 @@ private slots:
         QTest::newRow("quick shot without a control module")
             << L{"quickshot 10 360"} << QStringLiteral("busIdTrigger = 2") << 10000 << back << reference << L{}
             << L{"L00"} << L{"Doing quickshot...", notSupported} << 0 << 0;
+        // The second horizontal drive is checked with everything else, before anything goes out.
+        QTest::newRow("quick shot with a second horizontal drive that is none")
+            << L{"quickshot 10 360"} << QStringLiteral("busIdHorizontal2 = 5") << 10000 << back << reference << L{}
+            << off << L{"Doing quickshot...", notSupported} << 0 << 0;
+        // Only relays 0 and 1 can be bound to a pin.
+        QTest::newRow("quick shot on relay 5") << L{"quickshot 10 360"} << QStringLiteral("relayTrigger = 5") << 10000
+                                               << back << reference << L{} << L{"L00", "L50"}
+                                               << L{"Doing quickshot...", notSupported} << 0 << 0;
         // 2 turns of 12 shots on drives of 3600 steps per round: 8640 / 2,592,000 is 1 / 300; the
         // horizontal drive turns twice and two steps, the vertical one follows its pulses.
         QTest::newRow("twister")
@@ -332,13 +340,20 @@ private slots:
         if (!settings.isEmpty()) {
             for (const QString& assignment : settings.split(QLatin1Char(';'))) {
                 const QByteArray text = assignment.toUtf8();
-                if (assignment.startsWith(QLatin1String("busId"))) {
+                if (assignment.startsWith(QLatin1String("busId")) || assignment.startsWith(QLatin1String("relay"))) {
                     const QStringList parts = assignment.split(QLatin1Char('='));
                     const int id = parts.at(1).trimmed().toInt();
-                    if (parts.at(0).trimmed() == QLatin1String("busIdPreTrigger"))
+                    const QString key = parts.at(0).trimmed();
+                    if (key == QLatin1String("busIdPreTrigger"))
                         m_config.assembly.busIdPreTrigger = id;
-                    else if (parts.at(0).trimmed() == QLatin1String("busIdTrigger"))
+                    else if (key == QLatin1String("busIdTrigger"))
                         m_config.assembly.busIdTrigger = id;
+                    else if (key == QLatin1String("busIdHorizontal2"))
+                        m_config.assembly.busIdHorizontal2 = id;
+                    else if (key == QLatin1String("relayTrigger"))
+                        m_config.assembly.relayTrigger = id;
+                    else
+                        QFAIL("unknown assembly key");
                 } else {
                     QVERIFY2(m_config.SetParameter(text.constData()), m_config.LastError());
                 }
