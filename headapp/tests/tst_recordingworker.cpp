@@ -84,7 +84,7 @@ QStringList Commands(simhead::SimulatedHead& head, int busId, size_t from, const
 
 }  // namespace
 
-class TestRecording : public QObject {
+class TestRecordingWorker : public QObject {
     Q_OBJECT
 
     simhead::SimulatedHead m_head;
@@ -711,5 +711,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRecording)
-#include "tst_recording.moc"
+QTEST_MAIN(TestRecordingWorker)
+#include "tst_recordingworker.moc"
