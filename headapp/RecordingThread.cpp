@@ -5,18 +5,17 @@
 #include "devicebus/TrelixDeviceCtrlDrv.h"
 #include "devicebus/TrelixDeviceDrive.h"
 #include "devicebus/TrelixEnclosure.h"
+#include "headapp/CameraLibrary.h"
 #include "headapp/NumberText.h"
 #include "headapp/SoundService.h"
 #include "headapp/VantorLogging.h"
 #include "headapp/VantorStrings.h"
-#include "platform/folders.h"
 #include "vantorsettings/VantorConfig.h"
 
 #include <QObject>
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <dlfcn.h>
 #include <limits>
 #include <mutex>
 
@@ -30,7 +29,6 @@ constexpr unsigned short kDriveFirmwareGPIO = 512;
 // third value (7 digits).
 constexpr long kMaxSyncCount = 99;
 constexpr long kMaxSyncSteps = 9999999;
-constexpr int kCameraBusy = 3;
 // An abortable wait inside a recording that has not ended after this long is given up on (a
 // drive that never reports idle); Abort ends it at any time before.
 constexpr uint32_t kOperationWaitMs = 3600000;
@@ -660,26 +658,8 @@ void CRecordingThread::Shot()
 
 void CRecordingThread::ReleaseCamera()
 {
-    // Loaded by its absolute path in the program's folder, never through the search path.
-    const QString folder = m_cameraLibraryFolder.isEmpty() ? QString::fromStdString(platform::ProgramFolder())
-                                                           : m_cameraLibraryFolder;
-    const QByteArray path = (folder + QStringLiteral("/libDSLRRemoteLib.so")).toLocal8Bit();
-    if (!path.startsWith('/'))
-        return;
-    void* library = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        return;
-    using ReleaseShutterFunction = int (*)(int, int, int);
-    using PingCameraFunction = int (*)();
-    auto release = reinterpret_cast<ReleaseShutterFunction>(::dlsym(library, "ReleaseShutter"));
-    auto ping = reinterpret_cast<PingCameraFunction>(::dlsym(library, "PingCamera"));
-    if (release) {
-        release(60, 0, 0);
-        // A camera that stays busy is given up on after a bounded number of polls.
-        for (int poll = 0; ping && poll < kCameraPollLimit && !Closing() && ping() == kCameraBusy; ++poll)
-            Sleep(100);
-    }
-    ::dlclose(library);
+    ReleaseCameraLibrary(m_cameraLibraryFolder, kCameraPollLimit, [this] { return Closing(); },
+                         [this](uint32_t ms) { Sleep(ms); });
 }
 
 void CRecordingThread::ResumePointPassed(CVantorScript::op& operation)
