@@ -380,7 +380,7 @@ bool CRecordingThread::MoveHorizontal(double angle, bool abortable)
     CTrelixDeviceDrive* drive = Drive(m_config->assembly.busIdHorizontal);
     if (!drive)
         return false;
-    const uint32_t bound = abortable ? kOperationWaitMs : kEndWaitMs;
+    const uint32_t bound = abortable ? kOperationWaitMs : m_endWaitMs;
     if (CTrelixDeviceDrive* second = Drive(m_config->assembly.busIdHorizontal2)) {
         // The second drive follows the first one's step pulses to the same angle.
         SetHorizontalLimits(second);
@@ -848,7 +848,7 @@ void CRecordingThread::AbortProcedure()
     }
     // Abort cannot shorten this wait; the bound ends it for a drive that never reports idle.
     const uint64_t start = platform::TickCount();
-    while (platform::TickCount() - start < kStopWaitMs) {
+    while (platform::TickCount() - start < m_stopWaitMs) {
         bool busy = false;
         for (int busId : axes) {
             CTrelixDeviceDrive* drive = Drive(busId);
@@ -879,7 +879,7 @@ void CRecordingThread::EndProcedure()
         if (CTrelixDeviceDrive* vertical = Drive(assembly.busIdVertical))
             vertical->GotoReference(m_config->verticalSpeed);
         StepMessage(210);
-        WaitBus(false, kEndWaitMs);
+        WaitBus(false, m_endWaitMs);
         if (!Closing()) {
             PlaySound(QStringLiteral("Alarm2.wav"));
             AlwaysMessage(215);

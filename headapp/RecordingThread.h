@@ -160,6 +160,10 @@ public:
     std::function<void(uint32_t ms)> m_sleep;
     // Where the camera library is looked for: the program's folder unless set.
     QString m_cameraLibraryFolder;
+    // The bounds of the waits that Abort cannot shorten (kStopWaitMs, kEndWaitMs); tests shorten
+    // them. Set them before Start.
+    uint32_t m_stopWaitMs = kStopWaitMs;
+    uint32_t m_endWaitMs = kEndWaitMs;
 
     // The moves, on the worker's thread. Public for the worker's tests.
     bool MoveHorizontal(double angle, bool abortable);
