@@ -752,6 +752,45 @@ private slots:
         QVERIFY(StuckModuleIdle());
         QVERIFY(WaitIdle());
     }
+
+    // A sleep of operation 4 is not shortened by Abort, which takes effect after it; closing the
+    // page shortens it, so that a close never waits for a long sleep.
+    void sleepAndAbort_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<int>("slept");
+        QTest::newRow("abort") << false << 100000;
+        QTest::newRow("close") << true << 100;
+    }
+    void sleepAndAbort()
+    {
+        QFETCH(bool, closing);
+        QFETCH(int, slept);
+        QVERIFY(SetScript({"wait 100000", "message after the sleep"}));
+        RecordingPage page;
+        CRecordingState state;
+        CRecordingThread worker(state, page, &page);
+        std::atomic<uint64_t> total{0};
+        worker.m_sleep = [&](uint32_t ms) {
+            // Abort or close while the worker sleeps.
+            if (total == 0) {
+                if (closing)
+                    state.m_closing = true;
+                state.m_abort = true;
+            }
+            total += ms;
+            g_skipped += ms;
+        };
+        QVERIFY(worker.Start(m_enclosure.get(), &m_config));
+        QVERIFY(QTest::qWaitFor([&] { return !worker.IsRunning(); }, kDeadlineMs));
+        worker.Join();
+        QCOMPARE(total.load(), uint64_t(slept));
+        QCOMPARE(state.m_opIndex.load(), 1u);
+        QCoreApplication::processEvents();
+        QVERIFY(!page.messages.contains(QStringLiteral("after the sleep")));
+        QCOMPARE(page.finished, !closing);
+        QVERIFY(WaitIdle());
+    }
 };
 
 QTEST_MAIN(TestRecordingWorker)
