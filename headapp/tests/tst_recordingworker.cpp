@@ -791,6 +791,38 @@ private slots:
         QCOMPARE(page.finished, !closing);
         QVERIFY(WaitIdle());
     }
+
+    // Go-back and START pressed one right after the other, before the worker looked: it goes
+    // back first, and continues from the resume point.
+    void goBackRightBeforeStart()
+    {
+        QVERIFY(SetScript({"hmove 90", "resume", "hmove 180", "interrupt", "message after"}));
+        RecordingPage page;
+        CRecordingState state;
+        CRecordingThread worker(state, page, &page);
+        QVERIFY(worker.Start(m_enclosure.get(), &m_config));
+        QVERIFY(QTest::qWaitFor([&] { return state.m_opIndex.load() == 3 && state.m_waitingAtPausePoint.load(); },
+                                kDeadlineMs));
+        state.RequestGoBack();
+        state.m_paused = false;
+        state.m_wakeEvent.Pulse();
+        // At the interruption again.
+        QVERIFY(QTest::qWaitFor([&] {
+            return page.messages.count(QStringLiteral("Recording is being interrupted")) == 2
+                && state.m_waitingAtPausePoint.load();
+        }, kDeadlineMs));
+        state.m_paused = false;
+        state.m_wakeEvent.Pulse();
+        QVERIFY(QTest::qWaitFor([&] { return page.finished; }, kDeadlineMs));
+        worker.Join();
+        QVERIFY(WaitIdle());
+        const QStringList expected{"Moving horizontal to 90.00°", "Moving horizontal to 180.00°",
+                                   "Recording is being interrupted", "Going back to: 90.00° | 0.00°",
+                                   "Moving horizontal to 90.00°", "Moving vertical to 0.00°", "Waiting...",
+                                   "Moving horizontal to 180.00°", "Recording is being interrupted", "after",
+                                   "Waiting...", "Recording successfully finished"};
+        QCOMPARE(page.messages, expected);
+    }
 };
 
 QTEST_MAIN(TestRecordingWorker)
