@@ -24,6 +24,7 @@
 #pragma once
 
 #include "headapp/RecordingLog.h"
+#include "vantorsettings/VantorScript.h"
 #include "platform/sync.h"
 
 #include <QObject>
@@ -35,6 +36,7 @@
 #include <functional>
 
 class CTrelixDevice;
+class CTrelixDeviceControl;
 class CTrelixDeviceDrive;
 class CTrelixEnclosure;
 class CVantorConfig;
@@ -54,7 +56,8 @@ struct CRecordingState {
     // The page is shutting down: the worker makes no more calls into the page.
     std::atomic<bool> m_closing{false};
     // platform::CurrentThreadId of the running worker, 0 when none runs; written by the worker
-    // (set first thing, cleared last thing).
+    // (set first thing, cleared last thing). Whether a worker runs is CRecordingThread::IsRunning,
+    // true from Start on, before the new thread has written its id.
     std::atomic<uint64_t> m_workerThreadId{0};
     // True while the worker waits at a pause point (or in an interruption) for m_paused to be
     // cleared: nothing of the recording is moving on its behalf then. Hibernation waits for it.
@@ -116,11 +119,15 @@ public:
     static constexpr uint32_t kWakeWaitMs = 100;
     // The abort procedure's wait for the drives to stop; Abort cannot shorten it.
     static constexpr uint32_t kStopWaitMs = 30000;
-    // Each wait of the end procedure (the relays, the bus wait after the return to 0 and the
-    // vertical reference run); Abort cannot shorten them.
+    // Each wait of the end procedure on a drive or the bus (the return to 0 and the vertical
+    // reference run); Abort cannot shorten them.
     static constexpr uint32_t kEndWaitMs = 120000;
     // A relay or device command's wait that Abort cannot shorten.
     static constexpr uint32_t kCommandWaitMs = 10000;
+    // The longest a worker takes to end once m_abort is set and m_wakeEvent pulsed: the abort
+    // procedure, the relays, the end's waits for the second horizontal drive and the bus, and a slice of a sleep or a camera poll (the
+    // sleeps of operations 4 and 8 end early only when the page closes). For StopAndWait.
+    static constexpr uint32_t kLongestEndMs = kStopWaitMs + 2 * kCommandWaitMs + 3 * kEndWaitMs + 1000;
     // How often the worker asks a busy camera (100 ms apart) before it gives up on it.
     static constexpr int kCameraPollLimit = 300;
     // Bus waits ask busy devices for their state at every 10th wait.
@@ -160,6 +167,47 @@ public:
 
 private:
     void Run();
+    // Main loop steps.
+    void PausePoint();
+    void WaitWhilePaused();
+    bool GoBack();
+    void Execute(CVantorScript::op& operation);
+    void AbortProcedure();
+    void EndProcedure();
+    // Operations with more than a few lines.
+    void Shot();
+    void ResumePointPassed(CVantorScript::op& operation);
+    void SyncRelay(const CVantorScript::op& operation, int busId, int relay, int messageId);
+    void HSync(const CVantorScript::op& operation);
+    void QuickShot(const CVantorScript::op& operation);
+    void Twister(const CVantorScript::op& operation);
+    void RawCommand(const CVantorScript::op& operation);
+    void ReleaseCamera();
+
+    // Devices, looked up at every use.
+    CTrelixDevice* Device(int busId) const;
+    CTrelixDeviceDrive* Drive(int busId) const;
+    CTrelixDeviceDrive* PlainDrive(int busId, unsigned short firmware) const;
+    CTrelixDeviceControl* ControlModule(int busId, unsigned short firmware) const;
+    void SetHorizontalLimits(CTrelixDeviceDrive* drive);
+
+    // Waits. A device wait and a bus wait end when the device or the bus is idle, when Abort is
+    // set (abortable) or after boundMs.
+    void WaitDevice(int busId, bool abortable, uint32_t boundMs);
+    void WaitDrive(CTrelixDeviceDrive* drive, bool abortable, uint32_t boundMs);
+    void WaitBus(bool abortable, uint32_t boundMs);
+    void Relay(int busId, int relay, bool on, bool abortable);
+    // Sleeps in slices of at most kWakeWaitMs; only closing the page shortens it.
+    void Sleep(uint32_t ms);
+
+    // The page: messages (step messages only when showStepMessages), the log, queued calls.
+    void AddMessage(const QString& text);
+    void StepMessage(int stringId, const QString& suffix = QString());
+    void AlwaysMessage(int stringId, const QString& suffix = QString());
+    void LogPosition(bool moving, bool shot);
+    void Post(std::function<void(CRecordingHost&)> call);
+    bool Closing() const { return m_state.m_closing.load(); }
+    bool Aborted() const { return m_state.m_abort.load(); }
 
     CRecordingState& m_state;
     CRecordingHost& m_host;
@@ -167,6 +215,12 @@ private:
     CTrelixEnclosure* m_enclosure = nullptr;
     CVantorConfig* m_config = nullptr;
     platform::Thread m_thread;
+
+    // State of a run, the worker's own.
+    double m_h = 0;                // last commanded horizontal angle
+    double m_v = 0;                // last commanded vertical angle
+    uint64_t m_releaseTick = 0;    // platform tick of the last release
+    bool m_jumped = false;         // go-back set m_opIndex: the operation there runs next
 };
 
 }  // namespace vantormodular
