@@ -428,6 +428,12 @@ bool CPropPageMain::ResumeFromHibernation()
         AddMessage(tr("The recording cannot be resumed from %1: %2.").arg(PathText(path), problem));
         return false;
     }
+    // The resumed drives know their place from the run that hibernated them: a reference run now
+    // would move the head away from the paused recording, which goes on where it stood.
+    for (unsigned long busId = 0; busId < 32; ++busId) {
+        if (IsDrive(m_enclosure->GetDeviceByBusID(busId, false)))
+            m_state.m_referenceState[busId] = 2;
+    }
     m_state.m_opIndex = index;
     PlaySound(QStringLiteral("MenuPop.wav"));
     AddMessage(VantorString(216));

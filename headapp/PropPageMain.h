@@ -45,7 +45,7 @@ public:
     static constexpr uint32_t kHibernateWaitMs = 15000;
     // How long closing waits for the worker to end after it was told to stop. Its own waits are
     // bounded (CRecordingThread), so it is joined in any case afterwards.
-    static constexpr uint32_t kWorkerStopWaitMs = 300000;
+    static constexpr uint32_t kWorkerStopWaitMs = vantormodular::CRecordingThread::kLongestEndMs;
     // Parking: at most 50 waits of 100 ms before the move, 100 after it.
     static constexpr int kParkWaitsBefore = 50;
     static constexpr int kParkWaitsAfter = 100;
