@@ -316,6 +316,55 @@ private slots:
         QVERIFY(page.m_state.m_paused);
     }
 
+    // Closing with a bus that is not ready still stops the worker and waits for it, so that it
+    // never runs on a page that goes.
+    void shutdownWithoutBusStopsTheWorker()
+    {
+        CVantorConfig config;
+        QVERIFY(config.script.AddOpFromString("interrupt"));
+        QVERIFY(config.script.AddOpFromString("hmove 10"));
+        CTrelixEnclosure enclosure;  // never opened
+        CPropPageMain page;
+        page.m_enclosure = &enclosure;
+        page.m_config = &config;
+        QVERIFY(page.Worker().Start(&enclosure, &config));
+        QTRY_VERIFY_WITH_TIMEOUT(page.m_state.m_waitingAtPausePoint, kDeadlineMs);
+        page.ShutdownBus();
+        QVERIFY(!page.Worker().IsRunning());
+        QCOMPARE(page.m_state.m_workerThreadId.load(), uint64_t(0));
+        QVERIFY(!config.hibernated);
+    }
+
+    // A configured port that never answers: one search of all ports, then "Initialization
+    // failed", and the next search only after a pause, never back to back.
+    void failedSearchesPause()
+    {
+        CVantorConfig config;
+        config.comPort = 97;  // maps to no device
+        config.maxDeviceId = 0;
+        qputenv("VANTOR_SERIAL_PORTS", Path("no-ports.conf").toUtf8());
+        CTrelixEnclosure enclosure;
+        CVantorModularSheet sheet("VANTORmodular", nullptr, 0);
+        CPropPageMain page;
+        page.m_enclosure = &enclosure;
+        page.m_config = &config;
+        sheet.AddPage(&page);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        const QString failed = vantormodular::VantorString(202);
+        QTRY_VERIFY_WITH_TIMEOUT(page.MessageText().contains(failed), kDeadlineMs);
+        QCOMPARE(m_sounds.count("type.wav"), 1);
+        // Nothing searches during the pause that follows.
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(enclosure.AutoInitThreadId(), uint64_t(0));
+            QTest::qWait(100);
+        }
+        QCOMPARE(page.MessageText().count(failed), 1);
+        QCOMPARE(config.comPort, 97);  // the configured port stays
+        page.ShutdownBus();
+        qunsetenv("VANTOR_SERIAL_PORTS");
+    }
+
     // ---- keys ------------------------------------------------------------------------------------
     void remoteKeys()
     {

@@ -22,6 +22,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -136,7 +137,7 @@ class TestRecording : public QObject {
     // The end of every recording: the finish message, the relays off, the horizontal axis at 0
     // and the vertical axis referenced last. zeroCounter: the horizontal drive's step counter at
     // 0° (a resumed bus sets the counter to 0 where the drive stands and keeps the angle).
-    void CheckEnd(CPropPageMain& page, int64_t zeroCounter = 0)
+    void CheckEnd(CPropPageMain& page, std::optional<int64_t> zeroCounter = int64_t(0))
     {
         QTRY_VERIFY_WITH_TIMEOUT(page.MessageText().contains(vantormodular::VantorString(215)), kRecordingDeadlineMs);
         QTRY_VERIFY_WITH_TIMEOUT(!page.Worker().IsRunning(), kBusDeadlineMs);
@@ -144,7 +145,8 @@ class TestRecording : public QObject {
         QVERIFY(relays.size() >= 2);
         QCOMPARE(relays.mid(relays.size() - 2), QStringList({"L00", "L10"}));
         QVERIFY(!Drive(1)->IsMoving());
-        QCOMPARE(Drive(1)->Counter(), zeroCounter);
+        if (zeroCounter)
+            QCOMPARE(Drive(1)->Counter(), *zeroCounter);
         QCOMPARE(Motions(2).last(), QString("Y"));
         QVERIFY(!Drive(2)->IsMoving());
         QVERIFY(Button(page, "start")->isEnabled());
@@ -289,6 +291,63 @@ private slots:
             QVERIFY2(Exposures() == 6 || Exposures() == 7, qPrintable(QString::number(Exposures())));
         });
         QCOMPARE(status, 0);
+    }
+
+    // Close right after Pause, while the worker is still in the middle of an operation (the
+    // control module answers slowly, so a relay operation lasts): the hibernation waits until the
+    // worker waits, so each resumed run starts at a pause point, does nothing before START, and
+    // nothing is repeated or skipped.
+    void closeRightAfterPause()
+    {
+        m_head->FindModule(0)->SetAnswerDelay(300);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int relays = RelayCommands().size();
+            int status = RunProgram([&](CVantorModularSheet&, CPropPageMain& page) {
+                QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled(), kBusDeadlineMs);
+                if (attempt > 0) {
+                    QVERIFY(page.m_state.m_paused);
+                    QTRY_VERIFY_WITH_TIMEOUT(page.m_state.m_waitingAtPausePoint, kBusDeadlineMs);
+                    QTest::qWait(500);
+                    QCOMPARE(RelayCommands().size(), relays);  // nothing ran before START
+                }
+                const int before = RelayCommands().size();
+                Click(page, "start");
+                // Pause and Close at once, as soon as the next relay command went out.
+                QTRY_VERIFY_WITH_TIMEOUT(RelayCommands().size() > before, kRecordingDeadlineMs);
+                Click(page, "pause");
+                Click(page, "close");
+            });
+            QCOMPARE(status, 0);
+            QVERIFY(!QTest::currentTestFailed());
+            CVantorConfig saved;
+            DynStream* stream = dyn_fopen(SettingsFile().toUtf8().constData(), "r");
+            QVERIFY(stream && saved.Load(stream));
+            dyn_fclose(stream);
+            QVERIFY(saved.hibernated);
+        }
+        const int relays = RelayCommands().size();
+        const int status = RunProgram([&](CVantorModularSheet&, CPropPageMain& page) {
+            QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled() && page.m_state.m_waitingAtPausePoint,
+                                     kRecordingDeadlineMs);
+            QTest::qWait(500);
+            QCOMPARE(RelayCommands().size(), relays);
+            Click(page, "start");
+            CheckEnd(page, std::nullopt);  // after several resumes the counter's 0 has moved
+        });
+        QCOMPARE(status, 0);
+        QCOMPARE(Exposures(), 6);
+        // Each exposure whole: pre-shot twice, shot, release, in this order. The control module's
+        // driver switches all ten relays off whenever the bus comes up, resumed or not.
+        const QString allOff = "L00 L10 L20 L30 L40 L50 L60 L70 L80 L90";
+        QString seen = RelayCommands().join(' ');
+        QCOMPARE(seen.count(allOff), 4);
+        seen.replace(allOff + ' ', QString());
+        const QStringList relaysSeen = seen.split(' ');
+        QStringList expected;
+        for (int i = 0; i < 6; ++i)
+            expected << "L01" << "L01" << "L11" << "L00" << "L10";
+        expected << "L00" << "L10";
+        QCOMPARE(relaysSeen.join(' '), expected.join(' '));
     }
 
     // Pause, close: the bus is hibernated into the file and the settings say so. The next start
