@@ -8,7 +8,7 @@ set -eu
 # curl: the web server tests read ranges with it. xdg-utils, shared-mime-info and
 # libfile-mimeinfo-perl: the install test asks the shared MIME database for a project's type.
 # npm installs playwright-core (pinned in tools/browsertest), which drives Chromium in the HTML5
-# player tests.
+# player tests. xvfb: tryvantor runs VANTORmodular under xvfb-run where there is no desktop.
 packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
@@ -22,6 +22,7 @@ packages="
   xdg-utils shared-mime-info libfile-mimeinfo-perl
   nodejs chromium curl
   ffmpeg
+  xvfb xauth
   libcanberra-dev
 "
 
