@@ -12,10 +12,13 @@
 #include "platform/folders.h"
 #include "vantorsettings/VantorConfig.h"
 
+#include <QObject>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <dlfcn.h>
 #include <limits>
+#include <mutex>
 
 namespace vantormodular {
 
@@ -138,9 +141,55 @@ bool ReduceSyncRatio(long& count, long& steps)
     return true;
 }
 
+// Lives on the user-interface thread; the worker fills its queue, Drain empties it there.
+class RecordingMailbox : public QObject {
+    Q_OBJECT
+
+public:
+    RecordingMailbox(CRecordingState& state, CRecordingHost& host) : m_state(state), m_host(host) {}
+
+    // From the worker's thread.
+    void Post(std::function<void(CRecordingHost&)> call)
+    {
+        bool wasEmpty = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            wasEmpty = m_calls.empty();
+            m_calls.push_back(std::move(call));
+        }
+        if (wasEmpty)
+            QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
+    }
+
+    Q_INVOKABLE void Drain()
+    {
+        for (;;) {
+            std::function<void(CRecordingHost&)> call;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_calls.empty())
+                    return;
+                call = std::move(m_calls.front());
+                m_calls.pop_front();
+            }
+            // Once the page closes it waits for the worker: nothing more reaches it.
+            if (!m_state.m_closing)
+                call(m_host);
+        }
+    }
+
+private:
+    CRecordingState& m_state;
+    CRecordingHost& m_host;
+    std::mutex m_mutex;  // guards m_calls
+    std::deque<std::function<void(CRecordingHost&)>> m_calls;
+};
+
 CRecordingThread::CRecordingThread(CRecordingState& state, CRecordingHost& host, QObject* context)
-    : m_state(state), m_host(host), m_context(context)
+    : m_state(state), m_host(host), m_mailbox(std::make_unique<RecordingMailbox>(state, host))
 {
+    if (context)
+        m_mailbox->moveToThread(context->thread());
     m_sleep = [](uint32_t ms) { platform::SleepMs(ms); };
 }
 
@@ -183,18 +232,8 @@ bool CRecordingThread::StopAndWait(uint32_t timeoutMs)
 
 void CRecordingThread::Post(std::function<void(CRecordingHost&)> call)
 {
-    if (Closing() || !m_context)
-        return;
-    CRecordingState* state = &m_state;
-    CRecordingHost* host = &m_host;
-    // The context drops the call when the page has gone; the page drops it once it closes.
-    QMetaObject::invokeMethod(
-        m_context.data(),
-        [state, host, call = std::move(call)] {
-            if (!state->m_closing)
-                call(*host);
-        },
-        Qt::QueuedConnection);
+    if (!Closing())
+        m_mailbox->Post(std::move(call));
 }
 
 void CRecordingThread::AddMessage(const QString& text)
@@ -392,6 +431,7 @@ bool CRecordingThread::MoveZoom(double angle)
 void CRecordingThread::Run()
 {
     m_state.m_workerThreadId = platform::CurrentThreadId();
+    m_state.TakeGoBackRequest();  // one left from an earlier recording
     Post([](CRecordingHost& host) { host.RecordingStarted(); });
     m_releaseTick = platform::TickCount();
     m_h = m_v = 0;
@@ -428,12 +468,16 @@ void CRecordingThread::PausePoint()
 
 void CRecordingThread::WaitWhilePaused()
 {
-    while (m_state.m_paused && !Aborted()) {
+    // A go-back asked for just before START still runs: the recording continues from the
+    // resume point the user went back to.
+    while (!Aborted()) {
         if (m_state.TakeGoBackRequest()) {
             m_state.m_waitingAtPausePoint = false;
             GoBack();
             continue;
         }
+        if (!m_state.m_paused)
+            break;
         m_state.m_waitingAtPausePoint = true;
         m_state.m_wakeEvent.Wait(kWakeWaitMs);
     }
@@ -871,3 +915,5 @@ void CRecordingThread::EndProcedure()
 }
 
 }  // namespace vantormodular
+
+#include "RecordingThread.moc"

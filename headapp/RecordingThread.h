@@ -27,19 +27,19 @@
 #include "vantorsettings/VantorScript.h"
 #include "platform/sync.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CTrelixDevice;
 class CTrelixDeviceControl;
 class CTrelixDeviceDrive;
 class CTrelixEnclosure;
 class CVantorConfig;
+class QObject;
 
 namespace vantormodular {
 
@@ -113,6 +113,8 @@ bool ReduceRatio(long& count, long& steps);
 // negative or when halving makes a number 0: the sweep cannot be programmed.
 bool ReduceSyncRatio(long& count, long& steps);
 
+class RecordingMailbox;
+
 class CRecordingThread {
 public:
     // Waits on a drive or on the bus, cut short by m_wakeEvent.
@@ -134,7 +136,7 @@ public:
     static constexpr int kBusyRefreshEvery = 10;
 
     // state and host belong to the page, which outlives the worker; context is the page's QObject
-    // (the queued calls go to its thread and are dropped once it is gone).
+    // (the queued calls go to its thread). Made and destroyed on the user-interface thread.
     CRecordingThread(CRecordingState& state, CRecordingHost& host, QObject* context);
     // Joins a worker that still runs; the page stops it first (m_abort, m_closing).
     ~CRecordingThread();
@@ -211,7 +213,9 @@ private:
 
     CRecordingState& m_state;
     CRecordingHost& m_host;
-    QPointer<QObject> m_context;
+    // The queued calls, handed to the user-interface thread under a std::mutex (which the thread
+    // sanitiser follows, unlike Qt's own event queue).
+    std::unique_ptr<RecordingMailbox> m_mailbox;
     CTrelixEnclosure* m_enclosure = nullptr;
     CVantorConfig* m_config = nullptr;
     platform::Thread m_thread;
