@@ -20,7 +20,7 @@ QString Tr(const char* text)
 QString WriteHibernationFile(const std::string& path, const MemBlockDesc& block)
 {
     if (!block.m_pData || block.m_nLength == 0)
-        return Tr("there is nothing to write");
+        return Tr(QT_TRANSLATE_NOOP("HibernationFile", "there is nothing to write"));
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -49,19 +49,19 @@ bool ReadHibernationFile(const std::string& path, MemBlockDesc& block, uint32_t*
         return false;
     }
     if (bytes.isEmpty()) {
-        *problem = Tr("the file is empty");
+        *problem = Tr(QT_TRANSLATE_NOOP("HibernationFile", "the file is empty"));
         return false;
     }
     if (bytes.size() > kMaxHibernationFileSize) {
-        *problem = Tr("the file is too large");
+        *problem = Tr(QT_TRANSLATE_NOOP("HibernationFile", "the file is too large"));
         return false;
     }
     if (bytes.size() <= 4) {
-        *problem = Tr("the file is too short");
+        *problem = Tr(QT_TRANSLATE_NOOP("HibernationFile", "the file is too short"));
         return false;
     }
     if (!block.Set(bytes.constData(), static_cast<size_t>(bytes.size()), 0)) {
-        *problem = Tr("out of memory");
+        *problem = Tr(QT_TRANSLATE_NOOP("HibernationFile", "out of memory"));
         return false;
     }
     size_t offset = block.m_nLength - 4;
