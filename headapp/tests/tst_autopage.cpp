@@ -182,6 +182,36 @@ private slots:
         QVERIFY(!page.MessageText().contains("too late"));
     }
 
+    // The message log: "MSG: <text>" with CR LF at levels 2 and 3 (either sign), nothing at
+    // level 1 or without a stream.
+    void messageLog_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("level 1") << 1 << false;
+        QTest::newRow("level 2") << 2 << true;
+        QTest::newRow("level -3") << -3 << true;
+        QTest::newRow("level 0") << 0 << false;
+    }
+    void messageLog()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, written);
+        CVantorConfig config;
+        config.logLevel = level;
+        config.logFile = Path("head.log").toStdString();
+        QVERIFY(config.OpenLogStream());
+        CTrelixEnclosure enclosure;
+        CPropPageMain page;
+        page.m_config = &config;
+        page.m_enclosure = &enclosure;
+        page.AddMessage(QString::fromUtf8("Zurück zu: 10.00° | 5.00°"));
+        config.CloseLogStream();
+        QCOMPARE(ReadAll(Path("head.log")),
+                 written ? QByteArray("MSG: Zur\xc3\xbc""ck zu: 10.00\xc2\xb0 | 5.00\xc2\xb0\r\n") : QByteArray());
+        QVERIFY(page.MessageText().startsWith(QString::fromUtf8("Zurück")));
+    }
+
     // ---- batteries -------------------------------------------------------------------------------
     void headBattery_data()
     {

@@ -2,6 +2,8 @@
 // folder, with its real pages and recording worker, on a simulated head over its pseudo-terminal,
 // driven by clicks. What the head's modules received, the position log (level 1), the
 // hibernation file and the settings are checked afterwards.
+#include "devicebus/TrelixDeviceDrive.h"
+#include "devicebus/TrelixEnclosure.h"
 #include "headapp/PropPageMain.h"
 #include "headapp/SoundService.h"
 #include "headapp/VantorModularApp.h"
@@ -42,7 +44,11 @@ const QByteArray kAssembly = "name = \"Simulated head\"\n"
                              "busIdTrigger = 0\n"
                              "relayTrigger = 1\n"
                              "busIdPreTrigger = 0\n"
-                             "relayPreTrigger = 0\n";
+                             "relayPreTrigger = 0\n"
+                             "calibration 1 {\n"
+                             "    0 0\n"
+                             "    2000 2000\n"
+                             "}\n";
 
 QByteArray ReadAll(const QString& path)
 {
@@ -200,7 +206,8 @@ private slots:
                                              "logLevel = 1\nlogFile = \"%2\"\nhibernationFile = \"%3\"\n"
                                              "horizontalStops = 3\nverticalStops = 2\n"
                                              "verticalUpperLimit = 30\nverticalLowerLimit = -30\n"
-                                             "preShotTime = 0.1\nexposureTime = 0.1\nrecoverTime = 0.1\n")
+                                             "preShotTime = 0.1\nexposureTime = 0.1\nrecoverTime = 0.1\n"
+                                             "workPower[1] = 80\nsleepPower[1] = 30\naccelerationTime[1] = 500\n")
                                   .arg(kCom).arg(LogFile(), HibernationFile()).toUtf8());
         Write(m_profile + "/simhead.asm", kAssembly);
 
@@ -226,9 +233,14 @@ private slots:
         const int status = RunProgram([&](CVantorModularSheet&, CPropPageMain& page) {
             QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled(), kBusDeadlineMs);
             QVERIFY(page.MessageText().contains(vantormodular::VantorString(203)));
-            // Each drive was prepared and referenced once.
+            // Each drive was prepared from the settings and the assembly, and referenced once.
             QCOMPARE(Motions(1), QStringList{"Y"});
             QCOMPARE(Motions(2), QStringList{"Y"});
+            auto* horizontal = static_cast<CTrelixDeviceDrive*>(page.m_enclosure->GetDeviceByBusID(1, false));
+            auto* vertical = static_cast<CTrelixDeviceDrive*>(page.m_enclosure->GetDeviceByBusID(2, false));
+            QVERIFY(horizontal && vertical);
+            QVERIFY(horizontal->IsCalibrated());
+            QVERIFY(!vertical->IsCalibrated());
             exposures = CountOps(page.m_config->script, CVantorScript::OpShot);
             QCOMPARE(exposures, 6);
             relaysBefore = RelayCommands().size();
@@ -237,6 +249,10 @@ private slots:
         });
         QCOMPARE(status, 0);
         QVERIFY(!QTest::currentTestFailed());
+        // The drive sends its powers and acceleration with its first move.
+        QCOMPARE(Drive(1)->WorkPower(), 8);
+        QCOMPARE(Drive(1)->SleepPower(), 3);
+        QCOMPARE(Drive(1)->AccelerationTime(), int64_t(5));
         // One pre-shot, shot and release per exposure, then both relays off at the end (the
         // control module's driver switched all ten off when the bus came up).
         QStringList expected;
