@@ -585,6 +585,7 @@ void CPropPageMain::OnDeviceState(unsigned busId, unsigned state)
         m_shot->setEnabled(ready);
         if (ready) {
             m_searchRetryTimer.stop();
+            m_searchingAll = false;
             PlaySound(QStringLiteral("Alarm2.wav"));
             AddMessage(VantorString(203));
             if (m_config) {

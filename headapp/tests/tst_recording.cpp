@@ -309,6 +309,48 @@ private slots:
         QCOMPARE(status, 0);
     }
 
+    // Closing in any other case stops the recording and parks the drives with parking on: at
+    // their park position once their reference run has finished. Nothing is hibernated.
+    void closeParks_data()
+    {
+        QTest::addColumn<bool>("pause");
+        QTest::addColumn<bool>("withFile");
+        QTest::newRow("running") << false << true;
+        QTest::newRow("paused, no hibernation file") << true << false;
+    }
+    void closeParks()
+    {
+        QFETCH(bool, pause);
+        QFETCH(bool, withFile);
+        QByteArray settings = ReadAll(SettingsFile());
+        if (!withFile)
+            settings.replace(QStringLiteral("hibernationFile = \"%1\"").arg(HibernationFile()).toUtf8(), "hibernationFile = \"\"");
+        settings += "parkEnabled[1] = true\nparkPosition[1] = 90\n";
+        Write(SettingsFile(), settings);
+        const int status = RunProgram([&](CVantorModularSheet&, CPropPageMain& page) {
+            QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled(), kBusDeadlineMs);
+            Click(page, "start");
+            QTRY_VERIFY_WITH_TIMEOUT(Exposures() >= 1, kRecordingDeadlineMs);
+            if (pause) {
+                Click(page, "pause");
+                QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled(), kRecordingDeadlineMs);
+            }
+            Click(page, "close");
+        });
+        QCOMPARE(status, 0);
+        QVERIFY(!QFile::exists(HibernationFile()));
+        CVantorConfig saved;
+        DynStream* stream = dyn_fopen(SettingsFile().toUtf8().constData(), "r");
+        QVERIFY(stream && saved.Load(stream));
+        dyn_fclose(stream);
+        QVERIFY(!saved.hibernated);
+        // 90 degrees of 4000 steps per round, counted down.
+        QTRY_VERIFY_WITH_TIMEOUT(!Drive(1)->IsMoving(), kBusDeadlineMs);
+        QCOMPARE(Drive(1)->Counter(), int64_t(-1000));
+        const QStringList relays = RelayCommands();
+        QCOMPARE(relays.mid(relays.size() - 2), QStringList({"L00", "L10"}));
+    }
+
     // Close right after Pause, while the worker is still in the middle of an operation (the
     // control module answers slowly, so a relay operation lasts): the hibernation waits until the
     // worker waits, so each resumed run starts at a pause point, does nothing before START, and
