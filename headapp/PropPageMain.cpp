@@ -485,14 +485,18 @@ void CPropPageMain::ShutdownBus()
                 if (problem.isEmpty())
                     m_config->hibernated = true;
                 else
-                    qCWarning(lcVantorModular).noquote()
-                        << tr("The hibernation file %1 cannot be written: %2").arg(PathText(m_config->hibernationFile), problem);
+                    m_shutdownProblem = tr("The hibernation file %1 cannot be written: %2")
+                                            .arg(PathText(m_config->hibernationFile), problem);
             }
             block.Delete();
-            StopWorker();
-            return;  // the bus is closed; the drives are neither stopped nor parked
+            if (!m_enclosure->IsReady()) {
+                StopWorker();
+                return;  // the bus is closed; the drives are neither stopped nor parked
+            }
+            // The bus refused to hibernate and still runs: the recording is stopped and parked.
+        } else {
+            qCWarning(lcVantorModular) << "The recording did not reach its pause point in time; it is stopped";
         }
-        qCWarning(lcVantorModular) << "The recording did not reach its pause point in time; it is stopped";
     }
     StopWorker();
     StopAndParkDrives();

@@ -76,6 +76,9 @@ public:
     // horizontal and vertical drives. Called when the program closes; a second call after a
     // hibernation does nothing, after a park it stops and parks again.
     void ShutdownBus();
+    // What went wrong in ShutdownBus (a hibernation file that could not be written), for the
+    // program to report; empty when nothing did.
+    QString ShutdownProblem() const { return m_shutdownProblem; }
 
     // ---- handlers ----
     void OnStart();
@@ -147,6 +150,7 @@ private:
     bool m_initialised = false;
     bool m_searchingAll = false;  // the running search is one of all ports
     QString m_messageText;        // the box's text, lines ended by "\r\n"
+    QString m_shutdownProblem;
     QHash<int, int> m_keyMap;     // Qt key -> remote key
 
     QTimer m_busStartTimer;    // timer 1

@@ -255,6 +255,8 @@ int CVantorModularApp::Run()
     // that one is saved as it is. Otherwise the script is computed from the settings as they are
     // now.
     autoPage->ShutdownBus();
+    if (!autoPage->ShutdownProblem().isEmpty())
+        ReportProblem(autoPage->ShutdownProblem());
     autoPage->m_enclosure = nullptr;
     autoPage->m_config = nullptr;
     if (!config->hibernated)

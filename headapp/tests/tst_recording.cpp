@@ -79,6 +79,7 @@ class TestRecording : public QObject {
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<simhead::SimulatedHead> m_head;
     QString m_profile;
+    QStringList m_problems;  // what the program reported
 
     QString LogFile() const { return m_root->filePath("head.log"); }
     QString HibernationFile() const { return m_root->filePath("recording.hib"); }
@@ -91,7 +92,7 @@ class TestRecording : public QObject {
         CVantorModularApp app;
         app.m_programFolder = m_root->filePath("program");
         app.m_systemFolder = m_root->filePath("etc");
-        app.m_showProblem = [](const QString& text) { qWarning("problem: %s", qPrintable(text)); };
+        app.m_showProblem = [this](const QString& text) { m_problems << text; };
         app.m_runSheet = [&](CVantorModularSheet& sheet) {
             sheet.show();
             if (!QTest::qWaitForWindowExposed(&sheet))
@@ -211,6 +212,7 @@ private slots:
                                   .arg(kCom).arg(LogFile(), HibernationFile()).toUtf8());
         Write(m_profile + "/simhead.asm", kAssembly);
 
+        m_problems.clear();
         m_head = std::make_unique<simhead::SimulatedHead>();
         std::string error;
         QVERIFY2(simhead::ConfigureHead(*m_head, kHead, &error), error.c_str());
@@ -249,6 +251,7 @@ private slots:
         });
         QCOMPARE(status, 0);
         QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(m_problems.isEmpty(), qPrintable(m_problems.join('\n')));
         // The drive sends its powers and acceleration with its first move.
         QCOMPARE(Drive(1)->WorkPower(), 8);
         QCOMPARE(Drive(1)->SleepPower(), 3);
@@ -351,6 +354,35 @@ private slots:
         QCOMPARE(relays.mid(relays.size() - 2), QStringList({"L00", "L10"}));
     }
 
+    // A hibernation file that cannot be written is reported; the settings do not claim a
+    // hibernated recording, so the next start is a normal one.
+    void hibernationFileNotWritable()
+    {
+        Write(m_root->filePath("plainfile"), "not a folder\n");
+        const QString unwritable = m_root->filePath("plainfile/recording.hib");
+        QByteArray settings = ReadAll(SettingsFile());
+        settings.replace(QStringLiteral("hibernationFile = \"%1\"").arg(HibernationFile()).toUtf8(),
+                         QStringLiteral("hibernationFile = \"%1\"").arg(unwritable).toUtf8());
+        Write(SettingsFile(), settings);
+        const int status = RunProgram([&](CVantorModularSheet&, CPropPageMain& page) {
+            QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled(), kBusDeadlineMs);
+            Click(page, "start");
+            QTRY_VERIFY_WITH_TIMEOUT(Exposures() >= 1, kRecordingDeadlineMs);
+            Click(page, "pause");
+            QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled(), kRecordingDeadlineMs);
+            Click(page, "close");
+        });
+        QCOMPARE(status, 0);
+        QCOMPARE(m_problems.size(), 1);
+        QVERIFY2(m_problems.first().contains(unwritable), qPrintable(m_problems.first()));
+        CVantorConfig saved;
+        DynStream* stream = dyn_fopen(SettingsFile().toUtf8().constData(), "r");
+        QVERIFY(stream && saved.Load(stream));
+        dyn_fclose(stream);
+        QVERIFY(!saved.hibernated);
+        QCOMPARE(ReadAll(m_root->filePath("plainfile")), QByteArray("not a folder\n"));
+    }
+
     // Close right after Pause, while the worker is still in the middle of an operation (the
     // control module answers slowly, so a relay operation lasts): the hibernation waits until the
     // worker waits, so each resumed run starts at a pause point, does nothing before START, and
@@ -393,6 +425,7 @@ private slots:
             CheckEnd(page, std::nullopt);  // after several resumes the counter's 0 has moved
         });
         QCOMPARE(status, 0);
+        QVERIFY2(m_problems.isEmpty(), qPrintable(m_problems.join('\n')));
         QCOMPARE(Exposures(), 6);
         // Each exposure whole: pre-shot twice, shot, release, in this order. The control module's
         // driver switches all ten relays off whenever the bus comes up, resumed or not.
