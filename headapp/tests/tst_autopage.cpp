@@ -374,8 +374,8 @@ private slots:
         config.maxDeviceId = 0;
         qputenv("VANTOR_SERIAL_PORTS", Path("no-ports.conf").toUtf8());
         CTrelixEnclosure enclosure;
+        CPropPageMain page;  // outlives the sheet, which gives its pages back
         CVantorModularSheet sheet("VANTORmodular", nullptr, 0);
-        CPropPageMain page;
         page.m_enclosure = &enclosure;
         page.m_config = &config;
         sheet.AddPage(&page);
@@ -426,8 +426,8 @@ private slots:
         page.OnKeyUp(Qt::Key_F8);
         QVERIFY(page.m_state.m_abort);
         // The key release reaches the page through the sheet too.
-        CVantorModularSheet sheet("VANTORmodular", nullptr, 0);
         CPropPageMain inSheet;
+        CVantorModularSheet sheet("VANTORmodular", nullptr, 0);
         sheet.AddPage(&inSheet);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
@@ -704,8 +704,8 @@ private slots:
         for (const char* line : {"hmove 0", "wait idle", "preshot", "shot", "release", "hmove 90"})
             QVERIFY(config.script.AddOpFromString(line));
         CTrelixEnclosure enclosure;
+        CPropPageMain page;  // outlives the sheet, which gives its pages back
         CVantorModularSheet sheet("VANTORmodular", nullptr, 0);
-        CPropPageMain page;
         page.m_enclosure = &enclosure;
         page.m_config = &config;
         sheet.AddPage(&page);
