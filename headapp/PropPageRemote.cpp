@@ -4,11 +4,11 @@
 #include "devicebus/TrelixDeviceCtrlDrv.h"
 #include "devicebus/TrelixDeviceDrive.h"
 #include "devicebus/TrelixEnclosure.h"
+#include "headapp/CameraLibrary.h"
 #include "headapp/NumberText.h"
 #include "headapp/OwnerDrawnControls.h"
 #include "headapp/SoundService.h"
 #include "headapp/VantorLogging.h"
-#include "platform/folders.h"
 #include "platform/memory.h"
 #include "vantorsettings/VantorConfig.h"
 
@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <dlfcn.h>
 
 using namespace vantormodular;
 
@@ -42,7 +41,6 @@ constexpr double kFineSpeed = 0.01;
 constexpr int kRefreshMs = 500;
 constexpr int kZoomRetryMs = 100;
 constexpr uint32_t kWakeWaitMs = 100;
-constexpr int kCameraBusy = 3;
 
 bool IsDrive(CTrelixDevice* device)
 {
@@ -752,26 +750,8 @@ void CPropPageRemote::SwitchRelay(int busId, int relay, bool on, bool abortable)
 
 void CPropPageRemote::ReleaseCamera()
 {
-    // Loaded by its absolute path in the program's folder, never through the search path.
-    const QString folder = m_cameraLibraryFolder.isEmpty() ? QString::fromStdString(platform::ProgramFolder())
-                                                           : m_cameraLibraryFolder;
-    const QByteArray path = (folder + QStringLiteral("/libDSLRRemoteLib.so")).toLocal8Bit();
-    if (!path.startsWith('/'))
-        return;
-    void* library = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        return;
-    using ReleaseShutterFunction = int (*)(int, int, int);
-    using PingCameraFunction = int (*)();
-    auto release = reinterpret_cast<ReleaseShutterFunction>(::dlsym(library, "ReleaseShutter"));
-    auto ping = reinterpret_cast<PingCameraFunction>(::dlsym(library, "PingCamera"));
-    if (release) {
-        release(60, 0, 0);
-        // A camera that stays busy is given up on after a bounded number of polls.
-        for (int poll = 0; ping && poll < kCameraPollLimit && !Aborted() && ping() == kCameraBusy; ++poll)
-            Sleep(100);
-    }
-    ::dlclose(library);
+    ReleaseCameraLibrary(m_cameraLibraryFolder, kCameraPollLimit, [this] { return Aborted(); },
+                         [this](uint32_t ms) { Sleep(ms); });
 }
 
 void CPropPageRemote::SetTrafficLight(int bitmap)

@@ -5,18 +5,17 @@
 #include "devicebus/TrelixDeviceCtrlDrv.h"
 #include "devicebus/TrelixDeviceDrive.h"
 #include "devicebus/TrelixEnclosure.h"
+#include "headapp/CameraLibrary.h"
 #include "headapp/NumberText.h"
 #include "headapp/SoundService.h"
 #include "headapp/VantorLogging.h"
 #include "headapp/VantorStrings.h"
-#include "platform/folders.h"
 #include "vantorsettings/VantorConfig.h"
 
 #include <QObject>
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <dlfcn.h>
 #include <limits>
 #include <mutex>
 
@@ -30,7 +29,6 @@ constexpr unsigned short kDriveFirmwareGPIO = 512;
 // third value (7 digits).
 constexpr long kMaxSyncCount = 99;
 constexpr long kMaxSyncSteps = 9999999;
-constexpr int kCameraBusy = 3;
 // An abortable wait inside a recording that has not ended after this long is given up on (a
 // drive that never reports idle); Abort ends it at any time before.
 constexpr uint32_t kOperationWaitMs = 3600000;
@@ -382,7 +380,7 @@ bool CRecordingThread::MoveHorizontal(double angle, bool abortable)
     CTrelixDeviceDrive* drive = Drive(m_config->assembly.busIdHorizontal);
     if (!drive)
         return false;
-    const uint32_t bound = abortable ? kOperationWaitMs : kEndWaitMs;
+    const uint32_t bound = abortable ? kOperationWaitMs : m_endWaitMs;
     if (CTrelixDeviceDrive* second = Drive(m_config->assembly.busIdHorizontal2)) {
         // The second drive follows the first one's step pulses to the same angle.
         SetHorizontalLimits(second);
@@ -660,26 +658,8 @@ void CRecordingThread::Shot()
 
 void CRecordingThread::ReleaseCamera()
 {
-    // Loaded by its absolute path in the program's folder, never through the search path.
-    const QString folder = m_cameraLibraryFolder.isEmpty() ? QString::fromStdString(platform::ProgramFolder())
-                                                           : m_cameraLibraryFolder;
-    const QByteArray path = (folder + QStringLiteral("/libDSLRRemoteLib.so")).toLocal8Bit();
-    if (!path.startsWith('/'))
-        return;
-    void* library = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        return;
-    using ReleaseShutterFunction = int (*)(int, int, int);
-    using PingCameraFunction = int (*)();
-    auto release = reinterpret_cast<ReleaseShutterFunction>(::dlsym(library, "ReleaseShutter"));
-    auto ping = reinterpret_cast<PingCameraFunction>(::dlsym(library, "PingCamera"));
-    if (release) {
-        release(60, 0, 0);
-        // A camera that stays busy is given up on after a bounded number of polls.
-        for (int poll = 0; ping && poll < kCameraPollLimit && !Closing() && ping() == kCameraBusy; ++poll)
-            Sleep(100);
-    }
-    ::dlclose(library);
+    ReleaseCameraLibrary(m_cameraLibraryFolder, kCameraPollLimit, [this] { return Closing(); },
+                         [this](uint32_t ms) { Sleep(ms); });
 }
 
 void CRecordingThread::ResumePointPassed(CVantorScript::op& operation)
@@ -868,7 +848,7 @@ void CRecordingThread::AbortProcedure()
     }
     // Abort cannot shorten this wait; the bound ends it for a drive that never reports idle.
     const uint64_t start = platform::TickCount();
-    while (platform::TickCount() - start < kStopWaitMs) {
+    while (platform::TickCount() - start < m_stopWaitMs) {
         bool busy = false;
         for (int busId : axes) {
             CTrelixDeviceDrive* drive = Drive(busId);
@@ -899,7 +879,7 @@ void CRecordingThread::EndProcedure()
         if (CTrelixDeviceDrive* vertical = Drive(assembly.busIdVertical))
             vertical->GotoReference(m_config->verticalSpeed);
         StepMessage(210);
-        WaitBus(false, kEndWaitMs);
+        WaitBus(false, m_endWaitMs);
         if (!Closing()) {
             PlaySound(QStringLiteral("Alarm2.wav"));
             AlwaysMessage(215);

@@ -8,10 +8,10 @@
 // user-interface thread. The worker runs on its own platform::Thread and shares only the atomics
 // of CRecordingState with the page; the page changes a flag and then pulses m_wakeEvent, and the
 // worker looks at the flags again after every wait of at most kWakeWaitMs. The worker reaches the
-// page only through CRecordingHost, whose operations it queues to the user-interface thread
-// (QMetaObject::invokeMethod, Qt::QueuedConnection); once m_closing is set it queues nothing more,
-// and a call queued before is dropped on arrival, since the page is then waiting for the worker.
-// The worker never waits for the user-interface thread.
+// page only through CRecordingHost, whose operations it queues to the user-interface thread (a
+// queue under a std::mutex, drained there by a queued call); once m_closing is set it queues
+// nothing more, and a call queued before is dropped on arrival, since the page is then waiting
+// for the worker. The worker never waits for the user-interface thread.
 //
 // The script is the worker's while it runs: it changes the codes of the resume points in place.
 // The page does not read or change the script while a worker runs; go-back therefore is a
@@ -20,7 +20,8 @@
 //
 // Every wait is bounded: waits on a drive or on the bus end when Abort is set (where the
 // recording allows), and the waits of the abort and end procedures, which Abort cannot shorten,
-// end after kStopWaitMs and kEndWaitMs.
+// end after kStopWaitMs and kEndWaitMs. The sleeps of the wait operations (4 and 8) are not
+// shortened by Abort, but closing the page ends them.
 #pragma once
 
 #include "headapp/RecordingLog.h"
@@ -126,9 +127,9 @@ public:
     static constexpr uint32_t kEndWaitMs = 120000;
     // A relay or device command's wait that Abort cannot shorten.
     static constexpr uint32_t kCommandWaitMs = 10000;
-    // The longest a worker takes to end once m_abort is set and m_wakeEvent pulsed: the abort
-    // procedure, the relays, the end's waits for the second horizontal drive and the bus, and a slice of a sleep or a camera poll (the
-    // sleeps of operations 4 and 8 end early only when the page closes). For StopAndWait.
+    // The longest a worker takes to end once m_closing and m_abort are set and m_wakeEvent
+    // pulsed: the abort procedure, the relays, the end's waits for the second horizontal drive
+    // and for the bus, and a slice of a sleep. For the page's StopAndWait when it closes.
     static constexpr uint32_t kLongestEndMs = kStopWaitMs + 2 * kCommandWaitMs + 3 * kEndWaitMs + 1000;
     // How often the worker asks a busy camera (100 ms apart) before it gives up on it.
     static constexpr int kCameraPollLimit = 300;
@@ -150,7 +151,7 @@ public:
     // The thread's body has not returned yet.
     bool IsRunning() const { return m_thread.IsRunning(); }
     // Sets m_abort, clears m_paused, pulses m_wakeEvent and waits up to timeoutMs (in 10-ms
-    // steps) for the worker to clear m_workerThreadId; true when it did (then it is joined).
+    // steps) for the worker to end; true when it did (then it is joined).
     bool StopAndWait(uint32_t timeoutMs);
     // Waits for an ended (or ending) worker; never call while it may still be waiting for a flag.
     void Join() { m_thread.Join(); }
@@ -160,6 +161,10 @@ public:
     std::function<void(uint32_t ms)> m_sleep;
     // Where the camera library is looked for: the program's folder unless set.
     QString m_cameraLibraryFolder;
+    // The bounds of the waits that Abort cannot shorten (kStopWaitMs, kEndWaitMs); tests shorten
+    // them. Set them before Start.
+    uint32_t m_stopWaitMs = kStopWaitMs;
+    uint32_t m_endWaitMs = kEndWaitMs;
 
     // The moves, on the worker's thread. Public for the worker's tests.
     bool MoveHorizontal(double angle, bool abortable);

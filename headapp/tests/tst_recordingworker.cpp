@@ -10,6 +10,7 @@
 #include "platform/sync.h"
 #include "headapp/RecordingLog.h"
 #include "tools/simhead/controlmodule.h"
+#include "tools/simhead/devicemodule.h"
 #include "tools/simhead/drivemodule.h"
 #include "tools/simhead/headdescription.h"
 #include "tools/simhead/module.h"
@@ -34,6 +35,7 @@ constexpr int kDeadlineMs = 60000;
 constexpr int kHorizontal = 1;
 constexpr int kVertical = 2;
 constexpr int kZoom = 3;
+constexpr int kStuck = 4;  // a module of no known kind; a test makes it answer "busy" for ever
 constexpr int kControl = 5;
 
 // The tick runs with the real clock plus what the test's sleep skipped.
@@ -138,6 +140,19 @@ class TestRecordingWorker : public QObject {
         QCOMPARE(state.m_workerThreadId.load(), uint64_t(0));
         QVERIFY(WaitIdle());
     }
+    // The module of no known kind is busy from its reset until it is asked (the bus does not
+    // poll it).
+    bool StuckModuleIdle()
+    {
+        CTrelixDevice* device = m_enclosure->GetDeviceByBusID(kStuck, false);
+        return device && QTest::qWaitFor([&] {
+            if (!device->GetStatusBusy())
+                return true;
+            device->UpdateStatusBusy();
+            QTest::qWait(100);
+            return false;
+        }, kDeadlineMs);
+    }
     bool WaitIdle()
     {
         return QTest::qWaitFor([this] { return !m_enclosure->IsBusy(); }, kDeadlineMs);
@@ -155,7 +170,7 @@ private slots:
     void initTestCase()
     {
         std::string error;
-        QVERIFY2(simhead::ConfigureHead(m_head, "drive on 1, drive on 2, drive on 3, control module on 5", &error),
+        QVERIFY2(simhead::ConfigureHead(m_head, "drive on 1, drive on 2, drive on 3, device on 4, control module on 5", &error),
                  error.c_str());
         QVERIFY2(m_head.Start(&error), error.c_str());
         platform::RegisterSerialPortPath(kCom, m_head.PortPath());
@@ -175,6 +190,7 @@ private slots:
             }
             return m_enclosure->IsReady();
         }, kDeadlineMs));
+        QVERIFY(StuckModuleIdle());
         QVERIFY(WaitIdle());
     }
     void cleanupTestCase()
@@ -708,6 +724,72 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), expected);
+    }
+
+    // A module that never stops answering "busy" holds the bus: the end of the recording waits
+    // for it only as long as its bound, and the recording still finishes.
+    void endWaitIsBounded()
+    {
+        auto* stuck = m_head.FindModuleAs<simhead::DeviceModule>(kStuck);
+        stuck->SetBusy(true);
+        CTrelixDevice* device = m_enclosure->GetDeviceByBusID(kStuck, false);
+        QVERIFY(device);
+        device->UpdateStatusBusy();
+        QVERIFY(QTest::qWaitFor([&] { return device->GetStatusBusy() && m_enclosure->IsBusy(); }, kDeadlineMs));
+        QVERIFY(SetScript({"hmove 90", "message done"}));
+        RecordingPage page;
+        CRecordingState state;
+        CRecordingThread worker(state, page, &page);
+        worker.m_endWaitMs = 3000;
+        const uint64_t start = platform::TickCount();
+        QVERIFY(worker.Start(m_enclosure.get(), &m_config));
+        const bool finished = QTest::qWaitFor([&] { return page.finished; }, kDeadlineMs);
+        stuck->SetBusy(false);
+        QVERIFY(finished);
+        worker.Join();
+        QVERIFY(platform::TickCount() - start >= 3000);
+        QCOMPARE(page.messages.last(), QStringLiteral("Recording successfully finished"));
+        QVERIFY(StuckModuleIdle());
+        QVERIFY(WaitIdle());
+    }
+
+    // A sleep of operation 4 is not shortened by Abort, which takes effect after it; closing the
+    // page shortens it, so that a close never waits for a long sleep.
+    void sleepAndAbort_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<int>("slept");
+        QTest::newRow("abort") << false << 100000;
+        QTest::newRow("close") << true << 100;
+    }
+    void sleepAndAbort()
+    {
+        QFETCH(bool, closing);
+        QFETCH(int, slept);
+        QVERIFY(SetScript({"wait 100000", "message after the sleep"}));
+        RecordingPage page;
+        CRecordingState state;
+        CRecordingThread worker(state, page, &page);
+        std::atomic<uint64_t> total{0};
+        worker.m_sleep = [&](uint32_t ms) {
+            // Abort or close while the worker sleeps.
+            if (total == 0) {
+                if (closing)
+                    state.m_closing = true;
+                state.m_abort = true;
+            }
+            total += ms;
+            g_skipped += ms;
+        };
+        QVERIFY(worker.Start(m_enclosure.get(), &m_config));
+        QVERIFY(QTest::qWaitFor([&] { return !worker.IsRunning(); }, kDeadlineMs));
+        worker.Join();
+        QCOMPARE(total.load(), uint64_t(slept));
+        QCOMPARE(state.m_opIndex.load(), 1u);
+        QCoreApplication::processEvents();
+        QVERIFY(!page.messages.contains(QStringLiteral("after the sleep")));
+        QCOMPARE(page.finished, !closing);
+        QVERIFY(WaitIdle());
     }
 };
 
