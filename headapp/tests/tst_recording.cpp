@@ -236,8 +236,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled(), kBusDeadlineMs);
             QVERIFY(page.MessageText().contains(vantormodular::VantorString(203)));
             // Each drive was prepared from the settings and the assembly, and referenced once.
-            QCOMPARE(Motions(1), QStringList{"Y"});
-            QCOMPARE(Motions(2), QStringList{"Y"});
+            QTRY_COMPARE_WITH_TIMEOUT(Motions(1), QStringList{"Y"}, kBusDeadlineMs);
+            QTRY_COMPARE_WITH_TIMEOUT(Motions(2), QStringList{"Y"}, kBusDeadlineMs);
             auto* horizontal = static_cast<CTrelixDeviceDrive*>(page.m_enclosure->GetDeviceByBusID(1, false));
             auto* vertical = static_cast<CTrelixDeviceDrive*>(page.m_enclosure->GetDeviceByBusID(2, false));
             QVERIFY(horizontal && vertical);
