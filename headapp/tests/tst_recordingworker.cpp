@@ -204,7 +204,7 @@ private slots:
     {
         ResetConfig();
         // Every row starts with the default drives at their zero.
-        for (int id : {kHorizontal, kVertical}) {
+        for (int id : {kHorizontal, kVertical, kZoom}) {
             SetStepsPerRound(id, simhead::DriveModule::kDefaultStepsPerRound);
             if (m_head.FindModuleAs<simhead::DriveModule>(id)->Counter() != 0) {
                 static_cast<CTrelixDeviceDrive*>(m_enclosure->GetDeviceByBusID(id, false))->GotoReference(1.0);
@@ -306,6 +306,20 @@ private slots:
         QTest::newRow("quick shot without a control module")
             << L{"quickshot 10 360"} << QStringLiteral("busIdTrigger = 2") << 10000 << back << reference << L{}
             << L{"L00"} << L{"Doing quickshot...", notSupported} << 0 << 0;
+        // The second horizontal drive (here the one on 3) follows the first one's step pulses: an
+        // absolute move started by the pulses, then the first drive's move.
+        QTest::newRow("horizontal move with a second drive")
+            << L{"hmove 90"} << QStringLiteral("busIdHorizontal2 = 3") << 0
+            << L{"P01", "Q010", "S-0001000", "G0", "P01", "Q010", "S+0000000", "G0"} << reference
+            << L{"P00", "S-0001000", "P00", "Q051", "P00", "S+0000000", "P00", "Q051"} << off
+            << L{"Moving horizontal to 90.00°"} << 0 << 0;
+        QTest::newRow("quick shot with a second drive")
+            << L{"quickshot 10 360"} << QStringLiteral("busIdHorizontal2 = 3") << 10000
+            << outputSteps + L{"S-0010000", "G1", "P01", "Q010", "S-0010000", "G0"} << reference
+            << L{"P00", "S-0004000", "P00", "Q052", "P00", "S+0000000", "P00", "Q051"}
+            << L{"P00", "Q090,01/0001000", "Q095,00/0000250", "P10", "Q191,01/0001000", "Q195,00/0000500", "P00",
+                 "Q000", "L00", "P10", "Q100", "L10"}
+            << L{"Doing quickshot..."} << 0 << 0;
         // The second horizontal drive is checked with everything else, before anything goes out.
         QTest::newRow("quick shot with a second horizontal drive that is none")
             << L{"quickshot 10 360"} << QStringLiteral("busIdHorizontal2 = 5") << 10000 << back << reference << L{}
@@ -790,6 +804,38 @@ private slots:
         QVERIFY(!page.messages.contains(QStringLiteral("after the sleep")));
         QCOMPARE(page.finished, !closing);
         QVERIFY(WaitIdle());
+    }
+
+    // Go-back and START pressed one right after the other, before the worker looked: it goes
+    // back first, and continues from the resume point.
+    void goBackRightBeforeStart()
+    {
+        QVERIFY(SetScript({"hmove 90", "resume", "hmove 180", "interrupt", "message after"}));
+        RecordingPage page;
+        CRecordingState state;
+        CRecordingThread worker(state, page, &page);
+        QVERIFY(worker.Start(m_enclosure.get(), &m_config));
+        QVERIFY(QTest::qWaitFor([&] { return state.m_opIndex.load() == 3 && state.m_waitingAtPausePoint.load(); },
+                                kDeadlineMs));
+        state.RequestGoBack();
+        state.m_paused = false;
+        state.m_wakeEvent.Pulse();
+        // At the interruption again.
+        QVERIFY(QTest::qWaitFor([&] {
+            return page.messages.count(QStringLiteral("Recording is being interrupted")) == 2
+                && state.m_waitingAtPausePoint.load();
+        }, kDeadlineMs));
+        state.m_paused = false;
+        state.m_wakeEvent.Pulse();
+        QVERIFY(QTest::qWaitFor([&] { return page.finished; }, kDeadlineMs));
+        worker.Join();
+        QVERIFY(WaitIdle());
+        const QStringList expected{"Moving horizontal to 90.00°", "Moving horizontal to 180.00°",
+                                   "Recording is being interrupted", "Going back to: 90.00° | 0.00°",
+                                   "Moving horizontal to 90.00°", "Moving vertical to 0.00°", "Waiting...",
+                                   "Moving horizontal to 180.00°", "Recording is being interrupted", "after",
+                                   "Waiting...", "Recording successfully finished"};
+        QCOMPARE(page.messages, expected);
     }
 };
 
