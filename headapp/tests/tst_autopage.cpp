@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -295,6 +296,62 @@ private slots:
             Write(root + "/ACX/online", "1\n");
             QTRY_VERIFY_WITH_TIMEOUT(SameImage(icon->ShownIcon(), Gauge(11)), 5000);
         }
+    }
+
+    // The head model's picture by the assembly's deviceType; other types show none.
+    void headPicture_data()
+    {
+        QTest::addColumn<int>("deviceType");
+        QTest::addColumn<int>("bitmap");
+        const int table[][2] = {{1, 413}, {2, 413}, {10, 413}, {3, 361}, {30, 361}, {4, 415}, {14, 415}, {11, 417},
+                                {12, 414}, {13, 416}, {20, 418}, {21, 422}, {22, 419}, {23, 421}, {24, 420}, {31, 804},
+                                {0, 0}, {5, 0}, {99, 0}, {-1, 0}};
+        for (const auto& row : table)
+            QTest::addRow("type %d", row[0]) << row[0] << row[1];
+    }
+    void headPicture()
+    {
+        QFETCH(int, deviceType);
+        QFETCH(int, bitmap);
+        CVantorConfig config;
+        config.assembly.deviceType = deviceType;
+        CPropPageMain page;
+        page.m_config = &config;
+        page.ShowHeadPicture();
+        const QPixmap shown = page.findChild<QLabel*>("headPicture")->pixmap(Qt::ReturnByValue);
+        if (bitmap == 0)
+            QVERIFY(shown.isNull());
+        else
+            QVERIFY(SameImage(shown, vantormodular::VantorBitmap(bitmap)));
+        QVERIFY(SameImage(page.findChild<QLabel*>("logo")->pixmap(Qt::ReturnByValue), vantormodular::VantorBitmap(135)));
+    }
+
+    // Port activity: "on" shows at once, "off" 100 ms later, so a burst stays visible.
+    void portIcons()
+    {
+        CPropPageMain page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QPixmap idle(":/vantormodular/icons/136.png"), busy(":/vantormodular/icons/137.png");
+        auto* receive = page.findChild<CUserIcon*>("receive");
+        auto* transmit = page.findChild<CUserIcon*>("transmit");
+        QVERIFY(SameImage(receive->ShownIcon(), idle));
+        QVERIFY(SameImage(transmit->ShownIcon(), idle));
+        page.OnBusMessage(platform::WM_PORT_RECV_ON, 0, 0);
+        QVERIFY(SameImage(receive->ShownIcon(), busy));
+        QVERIFY(SameImage(transmit->ShownIcon(), idle));
+        page.OnBusMessage(platform::WM_PORT_RECV_OFF, 0, 0);
+        QVERIFY(SameImage(receive->ShownIcon(), busy));
+        QVERIFY(receive->RefreshPending());
+        QTRY_VERIFY(SameImage(receive->ShownIcon(), idle));
+        page.OnBusMessage(platform::WM_PORT_TRANS_ON, 0, 0);
+        QVERIFY(SameImage(transmit->ShownIcon(), busy));
+        page.OnBusMessage(platform::WM_PORT_TRANS_OFF, 0, 0);
+        QTRY_VERIFY(SameImage(transmit->ShownIcon(), idle));
+        // Nothing changes once the page closes.
+        page.ShutdownBus();
+        page.OnBusMessage(platform::WM_PORT_TRANS_ON, 0, 0);
+        QVERIFY(SameImage(transmit->ShownIcon(), idle));
     }
 
     // ---- enabling --------------------------------------------------------------------------------
