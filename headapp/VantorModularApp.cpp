@@ -2,14 +2,17 @@
 
 #include "devicebus/TrelixEnclosure.h"
 #include "headapp/EditionSelectDlg.h"
+#include "headapp/OwnerDrawnControls.h"
 #include "headapp/PropPageAdd.h"
 #include "headapp/PropPageHZ.h"
 #include "headapp/PropPageVZ.h"
 #include "headapp/VantorLogging.h"
 #include "headapp/PropPageLaser.h"
+#include "headapp/PropPageMain.h"
 #include "headapp/PropPageRemote.h"
 #include "headapp/PropPageZoom.h"
 #include "headapp/VantorModularSheet.h"
+#include "headapp/ReplaceFile.h"
 #include "headapp/VantorStrings.h"
 #include "platform/folders.h"
 #include "platform/stream.h"
@@ -63,55 +66,6 @@ bool IsUsableEdition(const std::string& edition)
             return false;
     }
     return true;
-}
-
-// Writes a file through a temporary file beside it and renames that over it, so that the old
-// file stays whole until the new one is complete. With keepOld the old file is first kept beside
-// as "<path>.unreadable". Answers an empty text, or what went wrong.
-QString ReplaceFile(const std::string& path, const std::function<bool(DynStream*, QString*)>& write, bool keepOld)
-{
-    const std::string temporary = path + ".new";
-    ::unlink(temporary.c_str());  // a leftover of an earlier run (a directory stays and blocks)
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return QCoreApplication::translate("CVantorModularApp", "%1 cannot be created: %2")
-            .arg(Path(temporary), QString::fromLocal8Bit(std::strerror(errno)));
-    FILE* file = ::fdopen(fd, "w");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-    QString problem;
-    DynStream* stream = dyn_fattach(file);
-    bool ok = stream && write(stream, &problem);
-    ok = dyn_fclose(stream) == 0 && ok;
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(fileno(file)) == 0 && ok;
-    const int error = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        if (problem.isEmpty())
-            problem = QString::fromLocal8Bit(std::strerror(error));
-        return QCoreApplication::translate("CVantorModularApp", "%1 cannot be written: %2").arg(Path(path), problem);
-    }
-    if (keepOld && Exists(path)) {
-        const std::string kept = path + ".unreadable";
-        if (std::rename(path.c_str(), kept.c_str()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            ::unlink(temporary.c_str());
-            return QCoreApplication::translate("CVantorModularApp", "%1 cannot be kept as %2: %3")
-                .arg(Path(path), Path(kept), reason);
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        ::unlink(temporary.c_str());
-        return QCoreApplication::translate("CVantorModularApp", "%1 cannot be replaced: %2").arg(Path(path), reason);
-    }
-    return QString();
 }
 
 }  // namespace
@@ -204,6 +158,9 @@ int CVantorModularApp::Run()
         if (stream)
             dyn_fclose(stream);
     }
+    // The head log: the recording's lines and, at level 3, the bus trace.
+    if (!config->logFile.empty() && !config->OpenLogStream())
+        ReportProblem(tr("The log file %1 cannot be opened: %2").arg(Path(config->logFile), QString::fromLocal8Bit(std::strerror(errno))));
     if (!IsUsableEdition(config->edition)) {
         qCWarning(lcVantorModular).noquote()
             << tr("The edition name \"%1\" is no file name; it is taken as none.").arg(Path(config->edition));
@@ -266,6 +223,7 @@ int CVantorModularApp::Run()
     sheet->AddPage(autoPage.get());
     manPage->m_horizontalBusId = assembly.busIdHorizontal;
     manPage->m_verticalBusId = assembly.busIdVertical;
+    manPage->m_autoShotButton = autoPage->ShotButton();
     sheet->AddPage(manPage.get());
     if (assembly.busIdHorizontal2 != -1) {
         manPage2->m_horizontalBusId = assembly.busIdHorizontal2;
@@ -292,12 +250,19 @@ int CVantorModularApp::Run()
     else
         sheet->exec();
 
-    // Shutdown: the script from the settings as they are now, then both files.
+    // Shutdown: the bus is hibernated or parked, then the script and the settings are saved.
+    // A hibernated recording resumes the script that was running, with its passed resume points:
+    // that one is saved as it is. Otherwise the script is computed from the settings as they are
+    // now.
+    autoPage->ShutdownBus();
+    if (!autoPage->ShutdownProblem().isEmpty())
+        ReportProblem(autoPage->ShutdownProblem());
     autoPage->m_enclosure = nullptr;
     autoPage->m_config = nullptr;
-    config->ComputeOps(config->script);
+    if (!config->hibernated)
+        config->ComputeOps(config->script);
     int status = 0;
-    const QString scriptProblem = ReplaceFile(
+    const QString scriptProblem = vantormodular::ReplaceFile(
         scriptFile,
         [&](DynStream* stream, QString* problem) {
             if (config->script.Save(stream))
@@ -310,7 +275,7 @@ int CVantorModularApp::Run()
         status = 1;
         ReportProblem(tr("The script was not saved. %1").arg(scriptProblem));
     }
-    const QString settingsProblem = ReplaceFile(
+    const QString settingsProblem = vantormodular::ReplaceFile(
         settingsFile,
         [&](DynStream* stream, QString* problem) {
             if (config->Save(stream))

@@ -56,8 +56,6 @@ void CVantorPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-CPropPageMain::CPropPageMain(QWidget* parent) : CVantorPage(tr("Auto"), parent) {}
-
 #include <QComboBox>
 #include <QLineEdit>
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+class CTrelixEnclosure;
 class CVantorConfig;
 
 namespace vantormodular {
@@ -61,19 +62,6 @@ protected:
 private:
     QString m_caption;
     bool m_wasShown = false;
-};
-
-// The page whose content comes with later work: a frame with its caption, and the members
-// start-up hands it.
-class CTrelixEnclosure;
-
-class CPropPageMain : public CVantorPage {
-    Q_OBJECT
-public:
-    explicit CPropPageMain(QWidget* parent = nullptr);
-    CTrelixEnclosure* m_enclosure = nullptr;
-    CVantorConfig* m_config = nullptr;
-    QString m_profileFolder;
 };
 
 class QComboBox;

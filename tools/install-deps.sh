@@ -11,6 +11,7 @@ set -eu
 # player tests. libusb-1.0-0-dev: the PTP cameras on USB (platform/ptpusb).
 # libqt5serialport5-dev: the turntable scripts' serial port; libudev-dev: the port
 # list follows devices arriving and leaving (the build falls back to polling without it).
+# xvfb: tryvantor runs VANTORmodular under xvfb-run where there is no desktop.
 packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
@@ -24,6 +25,7 @@ packages="
   xdg-utils shared-mime-info libfile-mimeinfo-perl
   nodejs chromium curl
   ffmpeg
+  xvfb xauth
   libcanberra-dev
   libusb-1.0-0-dev
   libqt5serialport5-dev libudev-dev

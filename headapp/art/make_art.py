@@ -10,7 +10,13 @@
                    bitmap buttons ("go", "zero", "shot", the running "shot", "tele"), 48 x 24
   bitmaps/640-643  the traffic light of the release series (idle, recover, pre-shot, release)
   bitmaps/365, 366, 395, 396  the vertical and horizontal axis icons and the zoom scale pictures
+  bitmaps/320-343, 670-673, 700-823  the Auto page's buttons (save, browse, shot, abort, close,
+                   close while paused, pause, go back, start): up, down, focus and disabled
+  bitmaps/361, 413-422, 804  the pictures of the head models, 96 x 96
+  icons/136, 137   the port lamps (idle, busy), 16 x 16
+  icons/600-611    the battery gauge: tenths 0 to 9, full, and on mains power, 32 x 16
   sounds/RecEnd.wav  the release click: two short falling tones, 16-bit mono at 22050 Hz
+  sounds/MenuPop.wav, Alarm2.wav, type.wav  a click, a rising two-tone chime, a low buzz
 
 Run it from this folder to refresh the committed files: python3 make_art.py
 """
@@ -203,13 +209,13 @@ def scale(tele):
     return 16, 64, pixel
 
 
-def write_click(path):
+def write_click(path, tones=((0.0, 1760.0), (0.06, 1320.0)), length=0.05, decay=60):
     rate = 22050
     samples = bytearray()
-    for start, pitch in ((0.0, 1760.0), (0.06, 1320.0)):
-        for i in range(int(rate * 0.05)):
+    for start, pitch in tones:
+        for i in range(int(rate * length)):
             t = i / rate
-            envelope = math.exp(-t * 60)
+            envelope = math.exp(-t * decay)
             value = int(12000 * envelope * math.sin(2 * math.pi * pitch * t))
             samples.extend(value.to_bytes(2, "little", signed=True))
         samples.extend(bytes(2 * int(rate * 0.01)))
@@ -218,6 +224,88 @@ def write_click(path):
         out.setsampwidth(2)
         out.setframerate(rate)
         out.writeframes(bytes(samples))
+
+
+def glyph_folder(u, v):
+    return 14 <= u <= 34 and 8 <= v <= 18 and not (u >= 24 and v <= 9)
+
+
+def glyph_disk(u, v):
+    return 16 <= u <= 32 and 5 <= v <= 19 and not (19 <= u <= 29 and 6 <= v <= 10)
+
+
+def glyph_cross(u, v):
+    return 16 <= u <= 32 and 4 <= v <= 20 and (abs((u - 24) - (v - 12)) <= 1 or abs((u - 24) + (v - 12)) <= 1)
+
+
+def glyph_moon(u, v):
+    return math.hypot(u - 24, v - 12) <= 7 and math.hypot(u - 27, v - 10) > 6
+
+
+def glyph_square(u, v):
+    return 18 <= u <= 30 and 6 <= v <= 18
+
+
+def glyph_bars(u, v):
+    return 6 <= v <= 18 and (17 <= u <= 21 or 27 <= u <= 31)
+
+
+def glyph_back(u, v):
+    return 14 <= u <= 34 and abs(v - 12) <= (u - 14) * 0.45 and u <= 28 or (28 <= u <= 34 and abs(v - 12) <= 2)
+
+
+def glyph_play(u, v):
+    return 18 <= u <= 32 and abs(v - 12) <= (32 - u) * 0.55
+
+
+def lamp(colour):
+    def pixel(x, y):
+        d = math.hypot(x - 7.5, y - 7.5)
+        if d <= 5.5:
+            return colour
+        if d <= 7:
+            return GREY
+        return CLEAR
+    return 16, 16, pixel
+
+
+def gauge(level):
+    """The battery: level 0 to 10 tenths filled, or "mains" for a plug."""
+    def pixel(x, y):
+        if level == "mains":
+            if 4 <= y <= 11 and 10 <= x <= 20:
+                return GREY
+            if (y == 6 or y == 9) and 20 < x <= 26:
+                return GREY
+            if 7 <= y <= 8 and 2 <= x < 10:
+                return GREY
+            return CLEAR
+        if x in (1, 28) and 2 <= y <= 13 or y in (2, 13) and 1 <= x <= 28:
+            return GREY
+        if 29 <= x <= 30 and 5 <= y <= 10:
+            return GREY
+        if 3 <= x <= 26 and 4 <= y <= 11:
+            filled = 3 + level * 24 // 10
+            if x < filled:
+                return RED if level <= 2 else GREEN
+            return CLEAR
+        return CLEAR
+    return 32, 16, pixel
+
+
+# The head models: their picture numbers and a shade each, so that they can be told apart.
+HEAD_MODELS = ((413, BLUE), (361, GREEN), (415, AMBER), (417, RED), (414, DARK), (416, (90, 60, 140, 255)),
+               (418, (20, 130, 130, 255)), (422, (150, 90, 40, 255)), (419, (60, 120, 200, 255)),
+               (421, (120, 160, 40, 255)), (420, (200, 80, 140, 255)), (804, GREY))
+
+
+def head_model(shade):
+    def pixel(x, y):
+        picture = head(x, y, 48, 44, 40)
+        if picture == BLUE:
+            return shade
+        return picture or WHITE
+    return 96, 96, pixel
 
 
 def pictures():
@@ -239,7 +327,16 @@ def pictures():
             (662, 660, 661, 663, BLUE, glyph_shot),
             (666, 664, 665, 667, RED, glyph_running),
             (399, 397, 398, 400, BLUE, glyph_plus),
-            (403, 401, 402, 404, BLUE, glyph_minus)):
+            (403, 401, 402, 404, BLUE, glyph_minus),
+            (342, 340, 341, 343, BLUE, glyph_folder),
+            (322, 320, 321, 323, BLUE, glyph_disk),
+            (672, 670, 671, 673, BLUE, glyph_shot),
+            (702, 700, 701, 703, RED, glyph_square),
+            (722, 720, 721, 723, GREY, glyph_cross),
+            (742, 740, 741, 743, BLUE, glyph_moon),
+            (762, 760, 761, 763, AMBER, glyph_bars),
+            (822, 820, 821, 823, AMBER, glyph_back),
+            (782, 780, 781, 783, GREEN, glyph_play)):
         yield up, button(colour, glyph)
         yield down, button(colour, glyph, pressed=True)
         yield focus, button(colour, glyph, focus=True)
@@ -250,6 +347,16 @@ def pictures():
     yield 366, axis_icon(False)
     yield 395, scale(True)
     yield 396, scale(False)
+    for number, shade in HEAD_MODELS:
+        yield number, head_model(shade)
+
+
+def icons():
+    yield 136, lamp(PALE)
+    yield 137, lamp(GREEN)
+    for level in range(11):
+        yield 600 + level, gauge(level)
+    yield 611, gauge("mains")
 
 
 if __name__ == "__main__":
@@ -257,4 +364,9 @@ if __name__ == "__main__":
     write_png("bitmaps/135.png", 320, 64, header)
     for number, (width, height, pixel) in pictures():
         write_png("bitmaps/%d.png" % number, width, height, pixel)
+    for number, (width, height, pixel) in icons():
+        write_png("icons/%d.png" % number, width, height, pixel)
     write_click("sounds/RecEnd.wav")
+    write_click("sounds/MenuPop.wav", tones=((0.0, 990.0),), length=0.03, decay=120)
+    write_click("sounds/Alarm2.wav", tones=((0.0, 660.0), (0.2, 880.0)), length=0.2, decay=12)
+    write_click("sounds/type.wav", tones=((0.0, 220.0),), length=0.25, decay=8)

@@ -2,6 +2,7 @@
 // COM port), with the sheet as its host window: only pages shown so far get them, in the order the
 // bus posted them, on the user-interface thread; device data reaches nobody and is freed.
 #include "devicebus/TrelixEnclosure.h"
+#include "headapp/PropPageMain.h"
 #include "headapp/PropPageRemote.h"
 #include "headapp/VantorModularSheet.h"
 #include "headapp/VantorPage.h"

@@ -111,6 +111,74 @@
         <source>Auto</source>
         <translation>Auto</translation>
     </message>
+    <message>
+        <source>Start or continue the recording</source>
+        <translation>Aufnahme starten oder fortsetzen</translation>
+    </message>
+    <message>
+        <source>Pause; while paused: back to the last resume point</source>
+        <translation>Pause; in der Pause: zurück zum letzten Wiederaufsetzpunkt</translation>
+    </message>
+    <message>
+        <source>Abort the recording</source>
+        <translation>Aufnahme abbrechen</translation>
+    </message>
+    <message>
+        <source>Close the program</source>
+        <translation>Programm beenden</translation>
+    </message>
+    <message>
+        <source>Load a profile from a file</source>
+        <translation>Profil aus einer Datei laden</translation>
+    </message>
+    <message>
+        <source>Save the script as a profile</source>
+        <translation>Skript als Profil speichern</translation>
+    </message>
+    <message>
+        <source>Release the camera</source>
+        <translation>Kamera auslösen</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>The key &quot;%1&quot; of %2 is not understood; it is ignored.</source>
+        <translation>Die Taste &quot;%1&quot; von %2 ist unbekannt und wird übergangen.</translation>
+    </message>
+    <message>
+        <source>it names operation %1, but the script has %2</source>
+        <translation>sie nennt Schritt %1, das Skript hat aber %2</translation>
+    </message>
+    <message>
+        <source>no port is configured</source>
+        <translation>es ist keine Schnittstelle eingestellt</translation>
+    </message>
+    <message>
+        <source>the bus did not accept it</source>
+        <translation>der Bus hat sie nicht angenommen</translation>
+    </message>
+    <message>
+        <source>The recording cannot be resumed from %1: %2.</source>
+        <translation>Die Aufnahme kann nicht aus %1 fortgesetzt werden: %2.</translation>
+    </message>
+    <message>
+        <source>The recording worker could not be started.</source>
+        <translation>Die Aufnahme konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>The hibernation file %1 cannot be written: %2</source>
+        <translation>Die Datei %1 zum Einfrieren kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The script cannot be computed from the settings: %1</source>
+        <translation>Das Skript kann aus den Einstellungen nicht berechnet werden: %1</translation>
+    </message>
+    <message>
+        <source>The profile &quot;%1&quot; was not saved. %2</source>
+        <translation>Das Profil &quot;%1&quot; wurde nicht gespeichert. %2</translation>
+    </message>
 </context>
 <context>
     <name>CPropPageRemote</name>
@@ -154,6 +222,25 @@
     </message>
 </context>
 <context>
+    <name>CSaveAs</name>
+    <message>
+        <source>Save as...</source>
+        <translation>Speichern als...</translation>
+    </message>
+    <message>
+        <source>Please enter a name for the profile.</source>
+        <translation>Bitte geben Sie einen Namen für das Profil ein.</translation>
+    </message>
+    <message>
+        <source>A profile name must not contain &quot;/&quot; or &quot;..&quot;.</source>
+        <translation>Ein Profilname darf weder &quot;/&quot; noch &quot;..&quot; enthalten.</translation>
+    </message>
+    <message>
+        <source>A profile name must not contain control characters.</source>
+        <translation>Ein Profilname darf keine Steuerzeichen enthalten.</translation>
+    </message>
+</context>
+<context>
     <name>CVantorModularApp</name>
     <message>
         <source>%1 cannot be created: %2</source>
@@ -194,6 +281,33 @@
     <message>
         <source>The settings were not saved. %1</source>
         <translation>Die Einstellungen wurden nicht gespeichert. %1</translation>
+    </message>
+    <message>
+        <source>The log file %1 cannot be opened: %2</source>
+        <translation>Die Protokolldatei %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>HibernationFile</name>
+    <message>
+        <source>there is nothing to write</source>
+        <translation>es gibt nichts zu schreiben</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>the file is too large</source>
+        <translation>die Datei ist zu groß</translation>
+    </message>
+    <message>
+        <source>the file is too short</source>
+        <translation>die Datei ist zu kurz</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>kein Speicher mehr frei</translation>
     </message>
 </context>
 <context>

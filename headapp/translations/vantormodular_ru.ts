@@ -111,6 +111,74 @@
         <source>Auto</source>
         <translation>Авто</translation>
     </message>
+    <message>
+        <source>Start or continue the recording</source>
+        <translation>Начать или продолжить съёмку</translation>
+    </message>
+    <message>
+        <source>Pause; while paused: back to the last resume point</source>
+        <translation>Пауза; во время паузы: назад к последней точке возобновления</translation>
+    </message>
+    <message>
+        <source>Abort the recording</source>
+        <translation>Прервать съёмку</translation>
+    </message>
+    <message>
+        <source>Close the program</source>
+        <translation>Закрыть программу</translation>
+    </message>
+    <message>
+        <source>Load a profile from a file</source>
+        <translation>Загрузить профиль из файла</translation>
+    </message>
+    <message>
+        <source>Save the script as a profile</source>
+        <translation>Сохранить сценарий как профиль</translation>
+    </message>
+    <message>
+        <source>Release the camera</source>
+        <translation>Спуск затвора</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Профиль</translation>
+    </message>
+    <message>
+        <source>The key &quot;%1&quot; of %2 is not understood; it is ignored.</source>
+        <translation>Клавиша &quot;%1&quot; в %2 не распознана и игнорируется.</translation>
+    </message>
+    <message>
+        <source>it names operation %1, but the script has %2</source>
+        <translation>в нём указана операция %1, а в сценарии их %2</translation>
+    </message>
+    <message>
+        <source>no port is configured</source>
+        <translation>порт не задан</translation>
+    </message>
+    <message>
+        <source>the bus did not accept it</source>
+        <translation>шина его не приняла</translation>
+    </message>
+    <message>
+        <source>The recording cannot be resumed from %1: %2.</source>
+        <translation>Съёмку нельзя продолжить из %1: %2.</translation>
+    </message>
+    <message>
+        <source>The recording worker could not be started.</source>
+        <translation>Не удалось запустить съёмку.</translation>
+    </message>
+    <message>
+        <source>The hibernation file %1 cannot be written: %2</source>
+        <translation>Файл гибернации %1 не удаётся записать: %2</translation>
+    </message>
+    <message>
+        <source>The script cannot be computed from the settings: %1</source>
+        <translation>Сценарий не удаётся рассчитать по настройкам: %1</translation>
+    </message>
+    <message>
+        <source>The profile &quot;%1&quot; was not saved. %2</source>
+        <translation>Профиль &quot;%1&quot; не сохранён. %2</translation>
+    </message>
 </context>
 <context>
     <name>CPropPageRemote</name>
@@ -154,6 +222,25 @@
     </message>
 </context>
 <context>
+    <name>CSaveAs</name>
+    <message>
+        <source>Save as...</source>
+        <translation>Сохранить как...</translation>
+    </message>
+    <message>
+        <source>Please enter a name for the profile.</source>
+        <translation>Введите имя профиля.</translation>
+    </message>
+    <message>
+        <source>A profile name must not contain &quot;/&quot; or &quot;..&quot;.</source>
+        <translation>Имя профиля не может содержать &quot;/&quot; или &quot;..&quot;.</translation>
+    </message>
+    <message>
+        <source>A profile name must not contain control characters.</source>
+        <translation>Имя профиля не может содержать управляющие символы.</translation>
+    </message>
+</context>
+<context>
     <name>CVantorModularApp</name>
     <message>
         <source>%1 cannot be created: %2</source>
@@ -194,6 +281,33 @@
     <message>
         <source>The settings were not saved. %1</source>
         <translation>Настройки не сохранены. %1</translation>
+    </message>
+    <message>
+        <source>The log file %1 cannot be opened: %2</source>
+        <translation>Файл журнала %1 не удаётся открыть: %2</translation>
+    </message>
+</context>
+<context>
+    <name>HibernationFile</name>
+    <message>
+        <source>there is nothing to write</source>
+        <translation>нечего записывать</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>файл пуст</translation>
+    </message>
+    <message>
+        <source>the file is too large</source>
+        <translation>файл слишком большой</translation>
+    </message>
+    <message>
+        <source>the file is too short</source>
+        <translation>файл слишком короткий</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>недостаточно памяти</translation>
     </message>
 </context>
 <context>

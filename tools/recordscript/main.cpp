@@ -8,6 +8,7 @@
 #include "VANTORcontrol.h"
 
 #include "platform/utf8.h"
+#include "tools/headsandbox/headsandbox.h"
 #include "tools/simhead/controlmodule.h"
 #include "tools/simhead/simulatedhead.h"
 
@@ -17,16 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kCom = 99;  // has no default device, so it is free for the simulated head
+constexpr unsigned kCom = headsandbox::kLastFreeCom;
 constexpr const char* kHead = "control module on 0, drive on 1, drive on 2";
 constexpr int kExposures = 3;
 constexpr auto kRunLimit = std::chrono::seconds(60);
@@ -113,47 +111,6 @@ std::string StatusText(uint64_t word)
     return std::string(hex) + " (" + (text.empty() ? "none" : text) + ")";
 }
 
-// A home folder of its own for the head software's files, removed at the end.
-class TemporaryHome {
-public:
-    TemporaryHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "recordscript-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            return;
-        m_root = pattern;
-        const std::filesystem::path headFolder = m_root / "Documents" / "VANTORmodular";
-        std::error_code error;
-        std::filesystem::create_directories(headFolder, error);
-        if (error || !Write(headFolder / "settings.cfg", kSettings) || !Write(headFolder / "kelvarhead.asm", kAssembly)) {
-            m_root.clear();
-            return;
-        }
-        setenv("HOME", m_root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_root / ".config").c_str(), 1);
-    }
-    ~TemporaryHome()
-    {
-        std::error_code error;
-        if (!m_root.empty())
-            std::filesystem::remove_all(m_root, error);
-    }
-    TemporaryHome(const TemporaryHome&) = delete;
-    TemporaryHome& operator=(const TemporaryHome&) = delete;
-
-    bool Ok() const { return !m_root.empty(); }
-
-private:
-    static bool Write(const std::filesystem::path& path, const char* text)
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
-        return static_cast<bool>(out.flush());
-    }
-
-    std::filesystem::path m_root;
-};
-
 // Relay commands the control module received since `from`: how often `command` came.
 int CountCommand(const simhead::Module& module, size_t from, const std::string& command)
 {
@@ -185,13 +142,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "recordscript: simulated head: %s\n", error.c_str());
         return 1;
     }
-    TemporaryHome home;
+    headsandbox::ThrowawayHome home("recordscript", {{"settings.cfg", kSettings}, {"kelvarhead.asm", kAssembly}});
     if (!home.Ok()) {
         std::fprintf(stderr, "recordscript: cannot make a temporary home folder\n");
         return 1;
     }
-    setenv(("VANTOR_COM" + std::to_string(kCom)).c_str(), head.PortPath().c_str(), 1);
-    std::printf("simulated head \"%s\" on %s as COM%d\n", kHead, head.PortPath().c_str(), kCom);
+    headsandbox::MapComNumber(kCom, head.PortPath());
+    std::printf("simulated head \"%s\" on %s as COM%u\n", kHead, head.PortPath().c_str(), kCom);
     std::fflush(stdout);
 
     wchar_t verbose[] = L"-v";
