@@ -12,8 +12,6 @@ namespace platform {
 
 namespace {
 
-constexpr unsigned controlTimeoutMs = 5000;
-
 PtpStatus FromLibusb(int error)
 {
     switch (error) {
