@@ -46,14 +46,6 @@ namespace {
 constexpr uint32_t kWakeWaitMs = 100;
 constexpr int kBusyRefreshEvery = 10;
 
-bool IsDrive(CTrelixDevice* device)
-{
-    if (!device)
-        return false;
-    const uint64_t id = device->GetDriverId();
-    return id == DRIVER_ID_DRIVE || id == DRIVER_ID_CTRLDRV;
-}
-
 QPixmap LevelIcon(int index)
 {
     return QPixmap(QStringLiteral(":/vantormodular/icons/%1.png").arg(600 + qBound(0, index, 11)));
@@ -62,15 +54,6 @@ QPixmap LevelIcon(int index)
 QPixmap PortIcon(bool busy)
 {
     return QPixmap(QStringLiteral(":/vantormodular/icons/%1.png").arg(busy ? 137 : 136));
-}
-
-CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, int up, int down, int focus, int disabled)
-{
-    auto* button = new CResizeBitmapButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->LoadBitmaps(up, down, focus, disabled);
-    button->setFixedSize(button->sizeHint());
-    return button;
 }
 
 CUserIcon* Icon(QWidget* parent, const char* name, const QSize& size)

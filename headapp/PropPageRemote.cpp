@@ -42,14 +42,6 @@ constexpr int kRefreshMs = 500;
 constexpr int kZoomRetryMs = 100;
 constexpr uint32_t kWakeWaitMs = 100;
 
-bool IsDrive(CTrelixDevice* device)
-{
-    if (!device)
-        return false;
-    const uint64_t id = device->GetDriverId();
-    return id == DRIVER_ID_DRIVE || id == DRIVER_ID_CTRLDRV;
-}
-
 double Reduce360(double angle)
 {
     if (!std::isfinite(angle))
@@ -73,15 +65,6 @@ bool TypedAngle(const QLineEdit* field, double* angle)
     bool finite = true;
     *angle = ReadNumber(text, &finite);
     return finite;
-}
-
-CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, int up, int down, int focus, int disabled)
-{
-    auto* button = new CResizeBitmapButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->LoadBitmaps(up, down, focus, disabled);
-    button->setFixedSize(button->sizeHint());
-    return button;
 }
 
 QLabel* Picture(QWidget* parent, const char* name, int bitmap)

@@ -8,6 +8,7 @@
 #include "headapp/CameraLibrary.h"
 #include "headapp/NumberText.h"
 #include "headapp/SoundService.h"
+#include "headapp/VantorPage.h"
 #include "headapp/VantorLogging.h"
 #include "headapp/VantorStrings.h"
 #include "vantorsettings/VantorConfig.h"
@@ -36,11 +37,6 @@ constexpr double kZoomSpeed = 0.2;
 
 // The primes ReduceRatio tries, in this order.
 constexpr long kPrimes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 89, 97};
-
-bool IsDriveId(uint64_t id)
-{
-    return id == DRIVER_ID_DRIVE || id == DRIVER_ID_CTRLDRV;
-}
 
 // Operations at which a paused recording stops.
 bool IsPausePoint(int32_t code)
@@ -270,7 +266,7 @@ CTrelixDevice* CRecordingThread::Device(int busId) const
 CTrelixDeviceDrive* CRecordingThread::Drive(int busId) const
 {
     CTrelixDevice* device = Device(busId);
-    return device && IsDriveId(device->GetDriverId()) ? static_cast<CTrelixDeviceDrive*>(device) : nullptr;
+    return IsDrive(device) ? static_cast<CTrelixDeviceDrive*>(device) : nullptr;
 }
 
 CTrelixDeviceDrive* CRecordingThread::PlainDrive(int busId, unsigned short firmware) const

@@ -56,6 +56,8 @@ void CVantorPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+#include "headapp/OwnerDrawnControls.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -81,6 +83,15 @@ void SetComboText(QComboBox* combo, const QString& text)
         combo->lineEdit()->setText(text);
 }
 
+CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, int up, int down, int focus, int disabled)
+{
+    auto* button = new CResizeBitmapButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->LoadBitmaps(up, down, focus, disabled);
+    button->setFixedSize(button->sizeHint());
+    return button;
+}
+
 }  // namespace vantormodular
 
 #include "headapp/VantorLogging.h"
@@ -94,6 +105,20 @@ bool StoreSetting(CVantorConfig& config, const char* key, double value)
         return true;
     qCDebug(lcVantorModular) << "refused:" << config.LastError();
     return false;
+}
+
+}  // namespace vantormodular
+
+#include "devicebus/TrelixDevice.h"
+
+namespace vantormodular {
+
+bool IsDrive(CTrelixDevice* device)
+{
+    if (!device)
+        return false;
+    const uint64_t id = device->GetDriverId();
+    return id == DRIVER_ID_DRIVE || id == DRIVER_ID_CTRLDRV;
 }
 
 }  // namespace vantormodular

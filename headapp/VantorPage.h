@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+class CResizeBitmapButton;
+class CTrelixDevice;
 class CTrelixEnclosure;
 class CVantorConfig;
 
@@ -73,6 +75,9 @@ namespace vantormodular {
 QComboBox* MakeCombo(QWidget* parent, const char* objectName, const QStringList& choices, bool editable);
 // Puts text into an editable combo's field, as typing it would (the list selection stays).
 void SetComboText(QComboBox* combo, const QString& text);
+// An owner-drawn button of the pages with its bitmaps (0 for none), as large as they are; the
+// object name lets tests find it.
+CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, int up, int down, int focus, int disabled);
 
 }  // namespace vantormodular
 
@@ -82,5 +87,12 @@ namespace vantormodular {
 // file could not hold (a value outside the key's range, a number that is not finite). A refused
 // value leaves the stored one and answers false.
 bool StoreSetting(CVantorConfig& config, const char* key, double value);
+
+}  // namespace vantormodular
+
+namespace vantormodular {
+
+// A device that moves an axis: a drive, or a control module with a drive. False for none.
+bool IsDrive(CTrelixDevice* device);
 
 }  // namespace vantormodular
