@@ -356,19 +356,6 @@ void CRecordingThread::Sleep(uint32_t ms)
 
 // ---- moves ----
 
-void CRecordingThread::SetHorizontalLimits(CTrelixDeviceDrive* drive)
-{
-    drive->SetConstraint(CONSTRAINT_ENDLESS, nullptr, 0);
-    drive->ClearConstraint(CONSTRAINT_LOWER_LIMIT);
-    drive->ClearConstraint(CONSTRAINT_UPPER_LIMIT);
-    if (m_config->twistLimit != -1) {
-        const double lower = m_config->twistLowerLimit, upper = m_config->twistLimit;
-        drive->ClearConstraint(CONSTRAINT_ENDLESS);
-        drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
-        drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
-    }
-}
-
 bool CRecordingThread::MoveHorizontal(double angle, bool abortable)
 {
     if (!m_config || m_config->assembly.busIdHorizontal == -1)
@@ -379,13 +366,13 @@ bool CRecordingThread::MoveHorizontal(double angle, bool abortable)
     const uint32_t bound = abortable ? kOperationWaitMs : m_endWaitMs;
     if (CTrelixDeviceDrive* second = Drive(m_config->assembly.busIdHorizontal2)) {
         // The second drive follows the first one's step pulses to the same angle.
-        SetHorizontalLimits(second);
+        SetHorizontalLimits(second, *m_config);
         drive->GPIO_OutputSteps(0);
         WaitDrive(drive, abortable, bound);
         second->GPIO_Goto(0, angle, m_config->horizontalSpeed);
         WaitDrive(second, abortable, bound);
     }
-    SetHorizontalLimits(drive);
+    SetHorizontalLimits(drive, *m_config);
     return drive->Goto(angle, m_config->horizontalSpeed);
 }
 
@@ -396,10 +383,7 @@ bool CRecordingThread::MoveVertical(double angle)
     CTrelixDeviceDrive* drive = Drive(m_config->assembly.busIdVertical);
     if (!drive)
         return false;
-    const double lower = m_config->verticalLowerLimit, upper = m_config->verticalUpperLimit;
-    drive->ClearConstraint(CONSTRAINT_ENDLESS);
-    drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
-    drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
+    SetVerticalLimits(drive, *m_config);
     return drive->Goto(angle, m_config->verticalSpeed);
 }
 

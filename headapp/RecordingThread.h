@@ -196,7 +196,6 @@ private:
     CTrelixDeviceDrive* Drive(int busId) const;
     CTrelixDeviceDrive* PlainDrive(int busId, unsigned short firmware) const;
     CTrelixDeviceControl* ControlModule(int busId, unsigned short firmware) const;
-    void SetHorizontalLimits(CTrelixDeviceDrive* drive);
 
     // Waits. A device wait and a bus wait end when the device or the bus is idle, when Abort is
     // set (abortable) or after boundMs.

@@ -109,7 +109,7 @@ bool StoreSetting(CVantorConfig& config, const char* key, double value)
 
 }  // namespace vantormodular
 
-#include "devicebus/TrelixDevice.h"
+#include "devicebus/TrelixDeviceDrive.h"
 
 namespace vantormodular {
 
@@ -119,6 +119,27 @@ bool IsDrive(CTrelixDevice* device)
         return false;
     const uint64_t id = device->GetDriverId();
     return id == DRIVER_ID_DRIVE || id == DRIVER_ID_CTRLDRV;
+}
+
+void SetHorizontalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config)
+{
+    drive->SetConstraint(CONSTRAINT_ENDLESS, nullptr, 0);
+    drive->ClearConstraint(CONSTRAINT_LOWER_LIMIT);
+    drive->ClearConstraint(CONSTRAINT_UPPER_LIMIT);
+    if (config.twistLimit != -1) {
+        const double lower = config.twistLowerLimit, upper = config.twistLimit;
+        drive->ClearConstraint(CONSTRAINT_ENDLESS);
+        drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
+        drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
+    }
+}
+
+void SetVerticalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config)
+{
+    const double lower = config.verticalLowerLimit, upper = config.verticalUpperLimit;
+    drive->ClearConstraint(CONSTRAINT_ENDLESS);
+    drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
+    drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
 }
 
 }  // namespace vantormodular

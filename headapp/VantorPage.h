@@ -12,6 +12,7 @@
 
 class CResizeBitmapButton;
 class CTrelixDevice;
+class CTrelixDeviceDrive;
 class CTrelixEnclosure;
 class CVantorConfig;
 
@@ -94,5 +95,10 @@ namespace vantormodular {
 
 // A device that moves an axis: a drive, or a control module with a drive. False for none.
 bool IsDrive(CTrelixDevice* device);
+// The horizontal axis's limits from the settings: an endless axis, or one between the twist
+// limits when twistLimit is not -1.
+void SetHorizontalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config);
+// The vertical axis's limits from the settings, as they are stored.
+void SetVerticalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config);
 
 }  // namespace vantormodular
