@@ -68,6 +68,14 @@ bool FitsBinding(long count, long steps, long third)
         && third <= kMaxSyncSteps;
 }
 
+// The relays of a synchronised sweep: the trigger's is 0 or 1 (the pins that follow the steps),
+// and so is the pre-trigger's unless it is only switched on (no pre-shot time).
+bool FitsRelays(const CVantorAssembly& assembly, bool relayOnly)
+{
+    return assembly.relayTrigger >= 0 && assembly.relayTrigger <= 1 && assembly.relayPreTrigger >= 0
+        && (relayOnly ? assembly.relayPreTrigger < CTrelixDeviceControl::kRelayCount : assembly.relayPreTrigger <= 1);
+}
+
 // floor(x + 0.5) as a step number; false when it is not a positive number the fields could hold
 // before the reduction.
 bool StepNumber(double x, long& steps)
@@ -697,6 +705,26 @@ void CRecordingThread::HSync(const CVantorScript::op& operation)
     WaitDrive(drive, true, kOperationWaitMs);
 }
 
+void CRecordingThread::BindRelays(CTrelixDeviceDrive* horizontal, CTrelixDeviceControl* preTrigger,
+                                  CTrelixDeviceControl* trigger, bool relayOnly, long count, long steps, long preThird,
+                                  long shotThird)
+{
+    const auto& assembly = m_config->assembly;
+    const auto preRelay = static_cast<unsigned char>(assembly.relayPreTrigger);
+    const auto shotRelay = static_cast<unsigned char>(assembly.relayTrigger);
+    const auto c = static_cast<unsigned long>(count), s = static_cast<unsigned long>(steps);
+    horizontal->GPIO_OutputSteps(0);
+    horizontal->GPIO_OutputSteps(1);
+    WaitDrive(horizontal, true, kOperationWaitMs);
+    if (relayOnly)
+        preTrigger->SetRelayState(preRelay, true);
+    else
+        preTrigger->GPIO_SyncRelais(preRelay, 0, c, s, static_cast<unsigned long>(preThird));
+    WaitDevice(assembly.busIdPreTrigger, true, kOperationWaitMs);
+    trigger->GPIO_SyncRelais(shotRelay, 1, c, s, static_cast<unsigned long>(shotThird));
+    WaitDevice(assembly.busIdTrigger, true, kOperationWaitMs);
+}
+
 void CRecordingThread::QuickShot(const CVantorScript::op& operation)
 {
     const auto& assembly = m_config->assembly;
@@ -718,25 +746,12 @@ void CRecordingThread::QuickShot(const CVantorScript::op& operation)
     const bool relayOnly = m_config->preShotTime <= 0;
     fits = fits && StepNumber(static_cast<double>(stepsPerRound) * sweep / 360, steps) && ReduceSyncRatio(count, steps)
         && FitsBinding(count, steps, steps / 2) && (relayOnly || FitsBinding(count, steps, steps / 4))
-        && assembly.relayTrigger >= 0 && assembly.relayTrigger <= 1 && assembly.relayPreTrigger >= 0
-        && (relayOnly ? assembly.relayPreTrigger < CTrelixDeviceControl::kRelayCount : assembly.relayPreTrigger <= 1);
+        && FitsRelays(assembly, relayOnly);
     if (!fits) {
         AlwaysMessage(239);
         return;
     }
-    const auto preRelay = static_cast<unsigned char>(assembly.relayPreTrigger);
-    const auto shotRelay = static_cast<unsigned char>(assembly.relayTrigger);
-    const auto c = static_cast<unsigned long>(count), s = static_cast<unsigned long>(steps);
-    horizontal->GPIO_OutputSteps(0);
-    horizontal->GPIO_OutputSteps(1);
-    WaitDrive(horizontal, true, kOperationWaitMs);
-    if (relayOnly)
-        preTrigger->SetRelayState(preRelay, true);
-    else
-        preTrigger->GPIO_SyncRelais(preRelay, 0, c, s, s / 4);
-    WaitDevice(assembly.busIdPreTrigger, true, kOperationWaitMs);
-    trigger->GPIO_SyncRelais(shotRelay, 1, c, s, s / 2);
-    WaitDevice(assembly.busIdTrigger, true, kOperationWaitMs);
+    BindRelays(horizontal, preTrigger, trigger, relayOnly, count, steps, steps / 4, steps / 2);
     if (second) {
         second->GPIO_Go(0, sweep, m_config->horizontalSpeed);
         WaitDrive(second, true, kOperationWaitMs);
@@ -772,8 +787,7 @@ void CRecordingThread::Twister(const CVantorScript::op& operation)
     const bool relayOnly = m_config->preShotTime <= 0;
     fits = fits && std::isfinite(verticalSweep) && ReduceSyncRatio(count, steps)
         && FitsBinding(count, steps, steps - count) && (relayOnly || FitsBinding(count, steps, steps / 2 - count))
-        && assembly.relayTrigger >= 0 && assembly.relayTrigger <= 1 && assembly.relayPreTrigger >= 0
-        && (relayOnly ? assembly.relayPreTrigger < CTrelixDeviceControl::kRelayCount : assembly.relayPreTrigger <= 1);
+        && FitsRelays(assembly, relayOnly);
     if (!fits) {
         AlwaysMessage(239);
         return;
@@ -784,19 +798,7 @@ void CRecordingThread::Twister(const CVantorScript::op& operation)
         h = h * m_config->verticalSpeed / v;
         v = m_config->verticalSpeed;
     }
-    const auto preRelay = static_cast<unsigned char>(assembly.relayPreTrigger);
-    const auto shotRelay = static_cast<unsigned char>(assembly.relayTrigger);
-    const auto c = static_cast<unsigned long>(count), s = static_cast<unsigned long>(steps);
-    horizontal->GPIO_OutputSteps(0);
-    horizontal->GPIO_OutputSteps(1);
-    WaitDrive(horizontal, true, kOperationWaitMs);
-    if (relayOnly)
-        preTrigger->SetRelayState(preRelay, true);
-    else
-        preTrigger->GPIO_SyncRelais(preRelay, 0, c, s, s / 2 - c);
-    WaitDevice(assembly.busIdPreTrigger, true, kOperationWaitMs);
-    trigger->GPIO_SyncRelais(shotRelay, 1, c, s, s - c);
-    WaitDevice(assembly.busIdTrigger, true, kOperationWaitMs);
+    BindRelays(horizontal, preTrigger, trigger, relayOnly, count, steps, steps / 2 - count, steps - count);
     vertical->GPIO_Go(0, verticalSweep, v);
     WaitDrive(vertical, true, kOperationWaitMs);
     // The turns plus two steps, so that the last interval's pulse is put out.
