@@ -1,7 +1,5 @@
 #include "headapp/PropPageRemote.h"
 
-#include "devicebus/TrelixDeviceControl.h"
-#include "devicebus/TrelixDeviceCtrlDrv.h"
 #include "devicebus/TrelixDeviceDrive.h"
 #include "devicebus/TrelixEnclosure.h"
 #include "headapp/CameraLibrary.h"
@@ -714,13 +712,7 @@ void CPropPageRemote::SwitchRelay(int busId, int relay, bool on, bool abortable)
     CTrelixDevice* device = m_enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false);
     if (!device)
         return;
-    const uint64_t id = device->GetDriverId();
-    const auto state = static_cast<unsigned char>(relay);
-    if (id == DRIVER_ID_CONTROL)
-        static_cast<CTrelixDeviceControl*>(device)->SetRelayState(state, on);
-    else if (id == DRIVER_ID_CTRLDRV)
-        static_cast<CTrelixDeviceCtrlDrv*>(device)->SetRelayState(state, on);
-    else
+    if (!SetRelayState(device, static_cast<unsigned char>(relay), on))
         return;
     // Wait for the module to take it; every wait is bounded and an abort ends it.
     while (!(abortable && Aborted())) {

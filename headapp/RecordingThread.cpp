@@ -2,7 +2,6 @@
 
 #include "devicebus/TrelixDeviceBEILens.h"
 #include "devicebus/TrelixDeviceControl.h"
-#include "devicebus/TrelixDeviceCtrlDrv.h"
 #include "devicebus/TrelixDeviceDrive.h"
 #include "devicebus/TrelixEnclosure.h"
 #include "headapp/CameraLibrary.h"
@@ -342,13 +341,7 @@ void CRecordingThread::Relay(int busId, int relay, bool on, bool abortable)
     CTrelixDevice* device = Device(busId);
     if (!device)
         return;
-    const auto number = static_cast<unsigned char>(relay);
-    const uint64_t id = device->GetDriverId();
-    if (id == DRIVER_ID_CONTROL)
-        static_cast<CTrelixDeviceControl*>(device)->SetRelayState(number, on);
-    else if (id == DRIVER_ID_CTRLDRV)
-        static_cast<CTrelixDeviceCtrlDrv*>(device)->SetRelayState(number, on);
-    else
+    if (!SetRelayState(device, static_cast<unsigned char>(relay), on))
         return;
     WaitDevice(busId, abortable, abortable ? kOperationWaitMs : kCommandWaitMs);
 }

@@ -109,6 +109,8 @@ bool StoreSetting(CVantorConfig& config, const char* key, double value)
 
 }  // namespace vantormodular
 
+#include "devicebus/TrelixDeviceControl.h"
+#include "devicebus/TrelixDeviceCtrlDrv.h"
 #include "devicebus/TrelixDeviceDrive.h"
 
 namespace vantormodular {
@@ -140,6 +142,18 @@ void SetVerticalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config)
     drive->ClearConstraint(CONSTRAINT_ENDLESS);
     drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
     drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
+}
+
+bool SetRelayState(CTrelixDevice* device, unsigned char relay, bool on)
+{
+    const uint64_t id = device->GetDriverId();
+    if (id == DRIVER_ID_CONTROL)
+        static_cast<CTrelixDeviceControl*>(device)->SetRelayState(relay, on);
+    else if (id == DRIVER_ID_CTRLDRV)
+        static_cast<CTrelixDeviceCtrlDrv*>(device)->SetRelayState(relay, on);
+    else
+        return false;
+    return true;
 }
 
 }  // namespace vantormodular

@@ -100,5 +100,8 @@ bool IsDrive(CTrelixDevice* device);
 void SetHorizontalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config);
 // The vertical axis's limits from the settings, as they are stored.
 void SetVerticalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config);
+// Switches a relay of a control module, or of a control module with a drive; false, with nothing
+// sent, for any other device.
+bool SetRelayState(CTrelixDevice* device, unsigned char relay, bool on);
 
 }  // namespace vantormodular
