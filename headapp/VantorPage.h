@@ -91,6 +91,7 @@ bool StoreSetting(CVantorConfig& config, const char* key, double value);
 
 }  // namespace vantormodular
 
+// The bus's devices as the pages and the recording worker use them.
 namespace vantormodular {
 
 // A device that moves an axis: a drive, or a control module with a drive. False for none.
