@@ -43,17 +43,6 @@ using namespace vantormodular;
 
 namespace {
 
-constexpr uint32_t kWakeWaitMs = 100;
-constexpr int kBusyRefreshEvery = 10;
-
-bool IsDrive(CTrelixDevice* device)
-{
-    if (!device)
-        return false;
-    const uint64_t id = device->GetDriverId();
-    return id == DRIVER_ID_DRIVE || id == DRIVER_ID_CTRLDRV;
-}
-
 QPixmap LevelIcon(int index)
 {
     return QPixmap(QStringLiteral(":/vantormodular/icons/%1.png").arg(600 + qBound(0, index, 11)));
@@ -62,15 +51,6 @@ QPixmap LevelIcon(int index)
 QPixmap PortIcon(bool busy)
 {
     return QPixmap(QStringLiteral(":/vantormodular/icons/%1.png").arg(busy ? 137 : 136));
-}
-
-CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, int up, int down, int focus, int disabled)
-{
-    auto* button = new CResizeBitmapButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->LoadBitmaps(up, down, focus, disabled);
-    button->setFixedSize(button->sizeHint());
-    return button;
 }
 
 CUserIcon* Icon(QWidget* parent, const char* name, const QSize& size)
@@ -522,8 +502,8 @@ void CPropPageMain::WaitWhileBusy(int busId, int waits)
         CTrelixDevice* device = m_enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false);
         if (!device || !device->GetStatusBusy())
             return;
-        m_state.m_wakeEvent.Wait(kWakeWaitMs);
-        if (wait % kBusyRefreshEvery == 0 && device->GetStatusBusy())
+        m_state.m_wakeEvent.Wait(CRecordingThread::kWakeWaitMs);
+        if (wait % CRecordingThread::kBusyRefreshEvery == 0 && device->GetStatusBusy())
             device->UpdateStatusBusy();
     }
 }
@@ -539,22 +519,10 @@ void CPropPageMain::Park(int busId, bool horizontal)
     if (!IsDrive(device))
         return;
     auto* drive = static_cast<CTrelixDeviceDrive*>(device);
-    if (horizontal) {
-        drive->SetConstraint(CONSTRAINT_ENDLESS, nullptr, 0);
-        drive->ClearConstraint(CONSTRAINT_LOWER_LIMIT);
-        drive->ClearConstraint(CONSTRAINT_UPPER_LIMIT);
-        if (m_config->twistLimit != -1) {
-            const double lower = m_config->twistLowerLimit, upper = m_config->twistLimit;
-            drive->ClearConstraint(CONSTRAINT_ENDLESS);
-            drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
-            drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
-        }
-    } else {
-        const double lower = m_config->verticalLowerLimit, upper = m_config->verticalUpperLimit;
-        drive->ClearConstraint(CONSTRAINT_ENDLESS);
-        drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
-        drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
-    }
+    if (horizontal)
+        SetHorizontalLimits(drive, *m_config);
+    else
+        SetVerticalLimits(drive, *m_config);
     // A drive whose reference run has not finished does not know where its park position is.
     const double target = m_state.m_referenceState[static_cast<size_t>(busId)] == 2 ? m_config->parkPosition[busId] : 0.0;
     drive->Goto(target, horizontal ? m_config->horizontalSpeed : m_config->verticalSpeed);

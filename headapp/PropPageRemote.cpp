@@ -1,7 +1,5 @@
 #include "headapp/PropPageRemote.h"
 
-#include "devicebus/TrelixDeviceControl.h"
-#include "devicebus/TrelixDeviceCtrlDrv.h"
 #include "devicebus/TrelixDeviceDrive.h"
 #include "devicebus/TrelixEnclosure.h"
 #include "headapp/CameraLibrary.h"
@@ -42,14 +40,6 @@ constexpr int kRefreshMs = 500;
 constexpr int kZoomRetryMs = 100;
 constexpr uint32_t kWakeWaitMs = 100;
 
-bool IsDrive(CTrelixDevice* device)
-{
-    if (!device)
-        return false;
-    const uint64_t id = device->GetDriverId();
-    return id == DRIVER_ID_DRIVE || id == DRIVER_ID_CTRLDRV;
-}
-
 double Reduce360(double angle)
 {
     if (!std::isfinite(angle))
@@ -73,15 +63,6 @@ bool TypedAngle(const QLineEdit* field, double* angle)
     bool finite = true;
     *angle = ReadNumber(text, &finite);
     return finite;
-}
-
-CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, int up, int down, int focus, int disabled)
-{
-    auto* button = new CResizeBitmapButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->LoadBitmaps(up, down, focus, disabled);
-    button->setFixedSize(button->sizeHint());
-    return button;
 }
 
 QLabel* Picture(QWidget* parent, const char* name, int bitmap)
@@ -731,13 +712,7 @@ void CPropPageRemote::SwitchRelay(int busId, int relay, bool on, bool abortable)
     CTrelixDevice* device = m_enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false);
     if (!device)
         return;
-    const uint64_t id = device->GetDriverId();
-    const auto state = static_cast<unsigned char>(relay);
-    if (id == DRIVER_ID_CONTROL)
-        static_cast<CTrelixDeviceControl*>(device)->SetRelayState(state, on);
-    else if (id == DRIVER_ID_CTRLDRV)
-        static_cast<CTrelixDeviceCtrlDrv*>(device)->SetRelayState(state, on);
-    else
+    if (!SetRelayState(device, static_cast<unsigned char>(relay), on))
         return;
     // Wait for the module to take it; every wait is bounded and an abort ends it.
     while (!(abortable && Aborted())) {

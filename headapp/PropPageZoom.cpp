@@ -116,7 +116,7 @@ void CPropPageZoom::OnLensSelChange()
     if (busId < 0)
         return;
     CTrelixDevice* device = m_enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false);
-    if (!device || (device->GetDriverId() != DRIVER_ID_DRIVE && device->GetDriverId() != DRIVER_ID_CTRLDRV))
+    if (!IsDrive(device))
         return;
     auto* drive = static_cast<CTrelixDeviceDrive*>(device);
     if (drive->GetStatusBusy())

@@ -2,12 +2,12 @@
 
 #include "devicebus/TrelixDeviceBEILens.h"
 #include "devicebus/TrelixDeviceControl.h"
-#include "devicebus/TrelixDeviceCtrlDrv.h"
 #include "devicebus/TrelixDeviceDrive.h"
 #include "devicebus/TrelixEnclosure.h"
 #include "headapp/CameraLibrary.h"
 #include "headapp/NumberText.h"
 #include "headapp/SoundService.h"
+#include "headapp/VantorPage.h"
 #include "headapp/VantorLogging.h"
 #include "headapp/VantorStrings.h"
 #include "vantorsettings/VantorConfig.h"
@@ -37,11 +37,6 @@ constexpr double kZoomSpeed = 0.2;
 // The primes ReduceRatio tries, in this order.
 constexpr long kPrimes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 89, 97};
 
-bool IsDriveId(uint64_t id)
-{
-    return id == DRIVER_ID_DRIVE || id == DRIVER_ID_CTRLDRV;
-}
-
 // Operations at which a paused recording stops.
 bool IsPausePoint(int32_t code)
 {
@@ -70,6 +65,14 @@ bool FitsBinding(long count, long steps, long third)
 {
     return count >= 1 && count <= kMaxSyncCount && steps >= 1 && steps <= kMaxSyncSteps && third >= 1
         && third <= kMaxSyncSteps;
+}
+
+// The relays of a synchronised sweep: the trigger's is 0 or 1 (the pins that follow the steps),
+// and so is the pre-trigger's unless it is only switched on (no pre-shot time).
+bool FitsRelays(const CVantorAssembly& assembly, bool relayOnly)
+{
+    return assembly.relayTrigger >= 0 && assembly.relayTrigger <= 1 && assembly.relayPreTrigger >= 0
+        && (relayOnly ? assembly.relayPreTrigger < CTrelixDeviceControl::kRelayCount : assembly.relayPreTrigger <= 1);
 }
 
 // floor(x + 0.5) as a step number; false when it is not a positive number the fields could hold
@@ -270,7 +273,7 @@ CTrelixDevice* CRecordingThread::Device(int busId) const
 CTrelixDeviceDrive* CRecordingThread::Drive(int busId) const
 {
     CTrelixDevice* device = Device(busId);
-    return device && IsDriveId(device->GetDriverId()) ? static_cast<CTrelixDeviceDrive*>(device) : nullptr;
+    return IsDrive(device) ? static_cast<CTrelixDeviceDrive*>(device) : nullptr;
 }
 
 CTrelixDeviceDrive* CRecordingThread::PlainDrive(int busId, unsigned short firmware) const
@@ -338,13 +341,7 @@ void CRecordingThread::Relay(int busId, int relay, bool on, bool abortable)
     CTrelixDevice* device = Device(busId);
     if (!device)
         return;
-    const auto number = static_cast<unsigned char>(relay);
-    const uint64_t id = device->GetDriverId();
-    if (id == DRIVER_ID_CONTROL)
-        static_cast<CTrelixDeviceControl*>(device)->SetRelayState(number, on);
-    else if (id == DRIVER_ID_CTRLDRV)
-        static_cast<CTrelixDeviceCtrlDrv*>(device)->SetRelayState(number, on);
-    else
+    if (!SetRelayState(device, static_cast<unsigned char>(relay), on))
         return;
     WaitDevice(busId, abortable, abortable ? kOperationWaitMs : kCommandWaitMs);
 }
@@ -360,19 +357,6 @@ void CRecordingThread::Sleep(uint32_t ms)
 
 // ---- moves ----
 
-void CRecordingThread::SetHorizontalLimits(CTrelixDeviceDrive* drive)
-{
-    drive->SetConstraint(CONSTRAINT_ENDLESS, nullptr, 0);
-    drive->ClearConstraint(CONSTRAINT_LOWER_LIMIT);
-    drive->ClearConstraint(CONSTRAINT_UPPER_LIMIT);
-    if (m_config->twistLimit != -1) {
-        const double lower = m_config->twistLowerLimit, upper = m_config->twistLimit;
-        drive->ClearConstraint(CONSTRAINT_ENDLESS);
-        drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
-        drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
-    }
-}
-
 bool CRecordingThread::MoveHorizontal(double angle, bool abortable)
 {
     if (!m_config || m_config->assembly.busIdHorizontal == -1)
@@ -383,13 +367,13 @@ bool CRecordingThread::MoveHorizontal(double angle, bool abortable)
     const uint32_t bound = abortable ? kOperationWaitMs : m_endWaitMs;
     if (CTrelixDeviceDrive* second = Drive(m_config->assembly.busIdHorizontal2)) {
         // The second drive follows the first one's step pulses to the same angle.
-        SetHorizontalLimits(second);
+        SetHorizontalLimits(second, *m_config);
         drive->GPIO_OutputSteps(0);
         WaitDrive(drive, abortable, bound);
         second->GPIO_Goto(0, angle, m_config->horizontalSpeed);
         WaitDrive(second, abortable, bound);
     }
-    SetHorizontalLimits(drive);
+    SetHorizontalLimits(drive, *m_config);
     return drive->Goto(angle, m_config->horizontalSpeed);
 }
 
@@ -400,10 +384,7 @@ bool CRecordingThread::MoveVertical(double angle)
     CTrelixDeviceDrive* drive = Drive(m_config->assembly.busIdVertical);
     if (!drive)
         return false;
-    const double lower = m_config->verticalLowerLimit, upper = m_config->verticalUpperLimit;
-    drive->ClearConstraint(CONSTRAINT_ENDLESS);
-    drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
-    drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
+    SetVerticalLimits(drive, *m_config);
     return drive->Goto(angle, m_config->verticalSpeed);
 }
 
@@ -717,6 +698,26 @@ void CRecordingThread::HSync(const CVantorScript::op& operation)
     WaitDrive(drive, true, kOperationWaitMs);
 }
 
+void CRecordingThread::BindRelays(CTrelixDeviceDrive* horizontal, CTrelixDeviceControl* preTrigger,
+                                  CTrelixDeviceControl* trigger, bool relayOnly, long count, long steps, long preThird,
+                                  long shotThird)
+{
+    const auto& assembly = m_config->assembly;
+    const auto preRelay = static_cast<unsigned char>(assembly.relayPreTrigger);
+    const auto shotRelay = static_cast<unsigned char>(assembly.relayTrigger);
+    const auto c = static_cast<unsigned long>(count), s = static_cast<unsigned long>(steps);
+    horizontal->GPIO_OutputSteps(0);
+    horizontal->GPIO_OutputSteps(1);
+    WaitDrive(horizontal, true, kOperationWaitMs);
+    if (relayOnly)
+        preTrigger->SetRelayState(preRelay, true);
+    else
+        preTrigger->GPIO_SyncRelais(preRelay, 0, c, s, static_cast<unsigned long>(preThird));
+    WaitDevice(assembly.busIdPreTrigger, true, kOperationWaitMs);
+    trigger->GPIO_SyncRelais(shotRelay, 1, c, s, static_cast<unsigned long>(shotThird));
+    WaitDevice(assembly.busIdTrigger, true, kOperationWaitMs);
+}
+
 void CRecordingThread::QuickShot(const CVantorScript::op& operation)
 {
     const auto& assembly = m_config->assembly;
@@ -738,25 +739,12 @@ void CRecordingThread::QuickShot(const CVantorScript::op& operation)
     const bool relayOnly = m_config->preShotTime <= 0;
     fits = fits && StepNumber(static_cast<double>(stepsPerRound) * sweep / 360, steps) && ReduceSyncRatio(count, steps)
         && FitsBinding(count, steps, steps / 2) && (relayOnly || FitsBinding(count, steps, steps / 4))
-        && assembly.relayTrigger >= 0 && assembly.relayTrigger <= 1 && assembly.relayPreTrigger >= 0
-        && (relayOnly ? assembly.relayPreTrigger < CTrelixDeviceControl::kRelayCount : assembly.relayPreTrigger <= 1);
+        && FitsRelays(assembly, relayOnly);
     if (!fits) {
         AlwaysMessage(239);
         return;
     }
-    const auto preRelay = static_cast<unsigned char>(assembly.relayPreTrigger);
-    const auto shotRelay = static_cast<unsigned char>(assembly.relayTrigger);
-    const auto c = static_cast<unsigned long>(count), s = static_cast<unsigned long>(steps);
-    horizontal->GPIO_OutputSteps(0);
-    horizontal->GPIO_OutputSteps(1);
-    WaitDrive(horizontal, true, kOperationWaitMs);
-    if (relayOnly)
-        preTrigger->SetRelayState(preRelay, true);
-    else
-        preTrigger->GPIO_SyncRelais(preRelay, 0, c, s, s / 4);
-    WaitDevice(assembly.busIdPreTrigger, true, kOperationWaitMs);
-    trigger->GPIO_SyncRelais(shotRelay, 1, c, s, s / 2);
-    WaitDevice(assembly.busIdTrigger, true, kOperationWaitMs);
+    BindRelays(horizontal, preTrigger, trigger, relayOnly, count, steps, steps / 4, steps / 2);
     if (second) {
         second->GPIO_Go(0, sweep, m_config->horizontalSpeed);
         WaitDrive(second, true, kOperationWaitMs);
@@ -792,8 +780,7 @@ void CRecordingThread::Twister(const CVantorScript::op& operation)
     const bool relayOnly = m_config->preShotTime <= 0;
     fits = fits && std::isfinite(verticalSweep) && ReduceSyncRatio(count, steps)
         && FitsBinding(count, steps, steps - count) && (relayOnly || FitsBinding(count, steps, steps / 2 - count))
-        && assembly.relayTrigger >= 0 && assembly.relayTrigger <= 1 && assembly.relayPreTrigger >= 0
-        && (relayOnly ? assembly.relayPreTrigger < CTrelixDeviceControl::kRelayCount : assembly.relayPreTrigger <= 1);
+        && FitsRelays(assembly, relayOnly);
     if (!fits) {
         AlwaysMessage(239);
         return;
@@ -804,19 +791,7 @@ void CRecordingThread::Twister(const CVantorScript::op& operation)
         h = h * m_config->verticalSpeed / v;
         v = m_config->verticalSpeed;
     }
-    const auto preRelay = static_cast<unsigned char>(assembly.relayPreTrigger);
-    const auto shotRelay = static_cast<unsigned char>(assembly.relayTrigger);
-    const auto c = static_cast<unsigned long>(count), s = static_cast<unsigned long>(steps);
-    horizontal->GPIO_OutputSteps(0);
-    horizontal->GPIO_OutputSteps(1);
-    WaitDrive(horizontal, true, kOperationWaitMs);
-    if (relayOnly)
-        preTrigger->SetRelayState(preRelay, true);
-    else
-        preTrigger->GPIO_SyncRelais(preRelay, 0, c, s, s / 2 - c);
-    WaitDevice(assembly.busIdPreTrigger, true, kOperationWaitMs);
-    trigger->GPIO_SyncRelais(shotRelay, 1, c, s, s - c);
-    WaitDevice(assembly.busIdTrigger, true, kOperationWaitMs);
+    BindRelays(horizontal, preTrigger, trigger, relayOnly, count, steps, steps / 2 - count, steps - count);
     vertical->GPIO_Go(0, verticalSweep, v);
     WaitDrive(vertical, true, kOperationWaitMs);
     // The turns plus two steps, so that the last interval's pulse is put out.

@@ -188,6 +188,11 @@ private:
     void HSync(const CVantorScript::op& operation);
     void QuickShot(const CVantorScript::op& operation);
     void Twister(const CVantorScript::op& operation);
+    // Quick shot and twister, once everything was checked: the horizontal drive puts out its step
+    // pulses, the pre-trigger relay is switched on (relayOnly: no pre-shot time) or bound with
+    // preThird, the trigger relay bound with shotThird, both to the ratio count:steps.
+    void BindRelays(CTrelixDeviceDrive* horizontal, CTrelixDeviceControl* preTrigger, CTrelixDeviceControl* trigger,
+                    bool relayOnly, long count, long steps, long preThird, long shotThird);
     void RawCommand(const CVantorScript::op& operation);
     void ReleaseCamera();
 
@@ -196,7 +201,6 @@ private:
     CTrelixDeviceDrive* Drive(int busId) const;
     CTrelixDeviceDrive* PlainDrive(int busId, unsigned short firmware) const;
     CTrelixDeviceControl* ControlModule(int busId, unsigned short firmware) const;
-    void SetHorizontalLimits(CTrelixDeviceDrive* drive);
 
     // Waits. A device wait and a bus wait end when the device or the bus is idle, when Abort is
     // set (abortable) or after boundMs.

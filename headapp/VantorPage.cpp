@@ -56,6 +56,8 @@ void CVantorPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+#include "headapp/OwnerDrawnControls.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -81,6 +83,15 @@ void SetComboText(QComboBox* combo, const QString& text)
         combo->lineEdit()->setText(text);
 }
 
+CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, int up, int down, int focus, int disabled)
+{
+    auto* button = new CResizeBitmapButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->LoadBitmaps(up, down, focus, disabled);
+    button->setFixedSize(button->sizeHint());
+    return button;
+}
+
 }  // namespace vantormodular
 
 #include "headapp/VantorLogging.h"
@@ -94,6 +105,55 @@ bool StoreSetting(CVantorConfig& config, const char* key, double value)
         return true;
     qCDebug(lcVantorModular) << "refused:" << config.LastError();
     return false;
+}
+
+}  // namespace vantormodular
+
+#include "devicebus/TrelixDeviceControl.h"
+#include "devicebus/TrelixDeviceCtrlDrv.h"
+#include "devicebus/TrelixDeviceDrive.h"
+
+namespace vantormodular {
+
+bool IsDrive(CTrelixDevice* device)
+{
+    if (!device)
+        return false;
+    const uint64_t id = device->GetDriverId();
+    return id == DRIVER_ID_DRIVE || id == DRIVER_ID_CTRLDRV;
+}
+
+void SetHorizontalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config)
+{
+    drive->SetConstraint(CONSTRAINT_ENDLESS, nullptr, 0);
+    drive->ClearConstraint(CONSTRAINT_LOWER_LIMIT);
+    drive->ClearConstraint(CONSTRAINT_UPPER_LIMIT);
+    if (config.twistLimit != -1) {
+        const double lower = config.twistLowerLimit, upper = config.twistLimit;
+        drive->ClearConstraint(CONSTRAINT_ENDLESS);
+        drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
+        drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
+    }
+}
+
+void SetVerticalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config)
+{
+    const double lower = config.verticalLowerLimit, upper = config.verticalUpperLimit;
+    drive->ClearConstraint(CONSTRAINT_ENDLESS);
+    drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
+    drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
+}
+
+bool SetRelayState(CTrelixDevice* device, unsigned char relay, bool on)
+{
+    const uint64_t id = device->GetDriverId();
+    if (id == DRIVER_ID_CONTROL)
+        static_cast<CTrelixDeviceControl*>(device)->SetRelayState(relay, on);
+    else if (id == DRIVER_ID_CTRLDRV)
+        static_cast<CTrelixDeviceCtrlDrv*>(device)->SetRelayState(relay, on);
+    else
+        return false;
+    return true;
 }
 
 }  // namespace vantormodular

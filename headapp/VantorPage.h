@@ -10,6 +10,9 @@
 #include <QString>
 #include <QWidget>
 
+class CResizeBitmapButton;
+class CTrelixDevice;
+class CTrelixDeviceDrive;
 class CTrelixEnclosure;
 class CVantorConfig;
 
@@ -73,6 +76,9 @@ namespace vantormodular {
 QComboBox* MakeCombo(QWidget* parent, const char* objectName, const QStringList& choices, bool editable);
 // Puts text into an editable combo's field, as typing it would (the list selection stays).
 void SetComboText(QComboBox* combo, const QString& text);
+// An owner-drawn button of the pages with its bitmaps (0 for none), as large as they are; the
+// object name lets tests find it.
+CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, int up, int down, int focus, int disabled);
 
 }  // namespace vantormodular
 
@@ -82,5 +88,21 @@ namespace vantormodular {
 // file could not hold (a value outside the key's range, a number that is not finite). A refused
 // value leaves the stored one and answers false.
 bool StoreSetting(CVantorConfig& config, const char* key, double value);
+
+}  // namespace vantormodular
+
+// The bus's devices as the pages and the recording worker use them.
+namespace vantormodular {
+
+// A device that moves an axis: a drive, or a control module with a drive. False for none.
+bool IsDrive(CTrelixDevice* device);
+// The horizontal axis's limits from the settings: an endless axis, or one between the twist
+// limits when twistLimit is not -1.
+void SetHorizontalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config);
+// The vertical axis's limits from the settings, as they are stored.
+void SetVerticalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config);
+// Switches a relay of a control module, or of a control module with a drive; false, with nothing
+// sent, for any other device.
+bool SetRelayState(CTrelixDevice* device, unsigned char relay, bool on);
 
 }  // namespace vantormodular

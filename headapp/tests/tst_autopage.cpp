@@ -11,6 +11,7 @@
 #include "headapp/VantorModularApp.h"
 #include "headapp/VantorModularSheet.h"
 #include "headapp/VantorStrings.h"
+#include "headapp/tests/VantorTestSupport.h"
 #include "platform/memory.h"
 #include "platform/portmap.h"
 #include "platform/stream.h"
@@ -31,23 +32,14 @@
 #include <memory>
 #include <thread>
 
+using vantortest::LoadScript;
+using vantortest::ReadAll;
+using vantortest::Write;
+
 namespace {
 
 constexpr unsigned char kCom = 88;
 constexpr int kDeadlineMs = 60000;
-
-void Write(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(content), qint64(content.size()));
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 bool SameImage(const QPixmap& a, const QPixmap& b)
 {
@@ -66,16 +58,6 @@ const char* const kScriptText =
     "preshot\n"
     "shot\n"
     "release\n";
-
-bool LoadScript(const QString& path, CVantorScript& script)
-{
-    DynStream* stream = dyn_fopen(path.toUtf8().constData(), "r");
-    if (!stream)
-        return false;
-    const bool loaded = script.Load(stream);
-    dyn_fclose(stream);
-    return loaded;
-}
 
 QStringList Items(const QComboBox* combo)
 {
@@ -120,8 +102,7 @@ private slots:
     {
         m_root = std::make_unique<QTemporaryDir>();
         QVERIFY(m_root->isValid());
-        qputenv("HOME", Path("home").toUtf8());
-        qputenv("XDG_CONFIG_HOME", Path("config").toUtf8());
+        vantortest::UseHomeIn(*m_root);
         m_sounds.clear();
     }
     void cleanup()

@@ -7,6 +7,7 @@
 #include "headapp/PropPageRemote.h"
 #include "headapp/PropPageZoom.h"
 #include "headapp/VantorModularSheet.h"
+#include "headapp/tests/VantorTestSupport.h"
 #include "platform/stream.h"
 #include "platform/portmap.h"
 #include "tools/simhead/headdescription.h"
@@ -83,14 +84,7 @@ private slots:
         m_enclosure = std::make_unique<CTrelixEnclosure>();
         QVERIFY(m_enclosure->SetMaxDeviceID(kZoom));
         QVERIFY(m_enclosure->AutoInit(kCom));
-        QVERIFY(QTest::qWaitFor([this] {
-            for (int id : {kLaser, kZoom}) {
-                CTrelixDevice* device = m_enclosure->GetDeviceByBusID(id, false);
-                if (!device || device->GetDriverId() == DRIVER_ID_GENERIC)
-                    return false;
-            }
-            return m_enclosure->IsReady();
-        }, kDeadlineMs));
+        QVERIFY(QTest::qWaitFor([this] { return vantortest::KnowsModules(*m_enclosure, {kLaser, kZoom}); }, kDeadlineMs));
         // The rangefinder is set up once the metric module's driver is loaded.
         QVERIFY(QTest::qWaitFor([this] {
             const auto commands = Metric()->RangefinderCommands();

@@ -9,6 +9,7 @@
 #include "headapp/VantorModularApp.h"
 #include "headapp/VantorModularSheet.h"
 #include "headapp/VantorStrings.h"
+#include "headapp/tests/VantorTestSupport.h"
 #include "platform/portmap.h"
 #include "platform/stream.h"
 #include "tools/simhead/drivemodule.h"
@@ -25,6 +26,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+using vantortest::Write;
 
 namespace {
 
@@ -54,13 +57,6 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void Write(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
 }
 
 int CountOps(const CVantorScript& script, int32_t code)
@@ -200,8 +196,7 @@ private slots:
         m_profile = home + "/Documents/VANTORmodular";
         for (const QString& folder : {m_profile, m_root->filePath("program"), m_root->filePath("etc")})
             QVERIFY(QDir().mkpath(folder));
-        qputenv("HOME", home.toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_root->filePath("config").toUtf8());
+        vantortest::UseHomeIn(*m_root);
         // Two rows of three stops, short camera times.
         Write(SettingsFile(), QStringLiteral("comPort = %1\nmaxDeviceId = 2\nedition = \"simhead\"\n"
                                              "logLevel = 1\nlogFile = \"%2\"\nhibernationFile = \"%3\"\n"

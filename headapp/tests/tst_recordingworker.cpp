@@ -9,6 +9,7 @@
 #include "platform/stream.h"
 #include "platform/sync.h"
 #include "headapp/RecordingLog.h"
+#include "headapp/tests/VantorTestSupport.h"
 #include "tools/simhead/controlmodule.h"
 #include "tools/simhead/devicemodule.h"
 #include "tools/simhead/drivemodule.h"
@@ -27,6 +28,8 @@
 using vantormodular::CRecordingHost;
 using vantormodular::CRecordingState;
 using vantormodular::CRecordingThread;
+using vantortest::g_skipped;
+using vantortest::SkippingTick;
 
 namespace {
 
@@ -37,15 +40,6 @@ constexpr int kVertical = 2;
 constexpr int kZoom = 3;
 constexpr int kStuck = 4;  // a module of no known kind; a test makes it answer "busy" for ever
 constexpr int kControl = 5;
-
-// The tick runs with the real clock plus what the test's sleep skipped.
-std::atomic<uint64_t> g_skipped{0};
-uint64_t SkippingTick()
-{
-    static const auto start = std::chrono::steady_clock::now();
-    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    return 1000000 + static_cast<uint64_t>(real.count()) + g_skipped.load();
-}
 
 // The page's side, as the worker sees it: what it was asked, in order.
 class RecordingPage : public QObject, public CRecordingHost {
@@ -182,14 +176,8 @@ private slots:
         m_enclosure = std::make_unique<CTrelixEnclosure>();
         QVERIFY(m_enclosure->SetMaxDeviceID(kControl));
         QVERIFY(m_enclosure->AutoInit(kCom));
-        QVERIFY(QTest::qWaitFor([this] {
-            for (int id : {kHorizontal, kVertical, kZoom, kControl}) {
-                CTrelixDevice* device = m_enclosure->GetDeviceByBusID(id, false);
-                if (!device || device->GetDriverId() == DRIVER_ID_GENERIC)
-                    return false;
-            }
-            return m_enclosure->IsReady();
-        }, kDeadlineMs));
+        QVERIFY(QTest::qWaitFor(
+            [this] { return vantortest::KnowsModules(*m_enclosure, {kHorizontal, kVertical, kZoom, kControl}); }, kDeadlineMs));
         QVERIFY(StuckModuleIdle());
         QVERIFY(WaitIdle());
     }

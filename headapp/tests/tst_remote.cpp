@@ -7,6 +7,7 @@
 #include "headapp/PropPageRemote.h"
 #include "headapp/SoundService.h"
 #include "headapp/VantorModularSheet.h"
+#include "headapp/tests/VantorTestSupport.h"
 #include "platform/portmap.h"
 #include "platform/sync.h"
 #include "tools/simhead/controlmodule.h"
@@ -24,6 +25,9 @@
 #include <memory>
 #include <mutex>
 
+using vantortest::g_skipped;
+using vantortest::SkippingTick;
+
 namespace {
 
 constexpr unsigned char kCom = 92;
@@ -31,15 +35,6 @@ constexpr int kDeadlineMs = 60000;
 constexpr int kHorizontal = 1;
 constexpr int kVertical = 2;
 constexpr int kControl = 5;
-
-// The tick runs with the real clock plus what the test's sleep skipped.
-std::atomic<uint64_t> g_skipped{0};
-uint64_t SkippingTick()
-{
-    static const auto start = std::chrono::steady_clock::now();
-    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    return 1000000 + static_cast<uint64_t>(real.count()) + g_skipped.load();
-}
 
 std::vector<std::string> CommandsOf(simhead::SimulatedHead& head, int busId)
 {
@@ -158,14 +153,8 @@ private slots:
         m_enclosure = std::make_unique<CTrelixEnclosure>();
         QVERIFY(m_enclosure->SetMaxDeviceID(kControl));
         QVERIFY(m_enclosure->AutoInit(kCom));
-        QVERIFY(QTest::qWaitFor([this] {
-            for (int id : {kHorizontal, kVertical, kControl}) {
-                CTrelixDevice* device = m_enclosure->GetDeviceByBusID(id, false);
-                if (!device || device->GetDriverId() == DRIVER_ID_GENERIC)
-                    return false;
-            }
-            return m_enclosure->IsReady();
-        }, kDeadlineMs));
+        QVERIFY(QTest::qWaitFor([this] { return vantortest::KnowsModules(*m_enclosure, {kHorizontal, kVertical, kControl}); },
+                                kDeadlineMs));
         MakePage();
         QVERIFY(QTest::qWaitForWindowExposed(m_sheet.get()));
         QVERIFY(WaitIdle());

@@ -6,6 +6,7 @@
 #include "headapp/VantorModularSheet.h"
 #include "headapp/VantorPage.h"
 #include "headapp/VantorStrings.h"
+#include "headapp/tests/VantorTestSupport.h"
 #include "platform/stream.h"
 #include "vantorsettings/VantorConfig.h"
 
@@ -22,20 +23,11 @@
 #include <functional>
 #include <memory>
 
+using vantortest::LoadScript;
+using vantortest::ReadAll;
+using vantortest::Write;
+
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void Write(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
 
 const QByteArray kEveryModule = "name = \"Full head\"\ndeviceType = 1\nbusIdHorizontal = 1\nbusIdVertical = 2\n"
                                 "busIdHorizontal2 = 3\nbusIdLaser = 4\nbusIdZoom = 6\n";
@@ -123,15 +115,6 @@ class TestStartup : public QObject {
             qWarning("%s: %s", qPrintable(path), config.LastError());
         return loaded;
     }
-    static bool LoadScript(const QString& path, CVantorScript& script)
-    {
-        DynStream* stream = dyn_fopen(path.toUtf8().constData(), "r");
-        if (!stream)
-            return false;
-        const bool loaded = script.Load(stream);
-        dyn_fclose(stream);
-        return loaded;
-    }
 
 private slots:
     void initTestCase() { CVantorModularApp::InstallTranslations(); }
@@ -145,8 +128,7 @@ private slots:
         m_system = m_root->filePath("etc");
         for (const QString& folder : {home, m_program, m_system})
             QVERIFY(QDir().mkpath(folder));
-        qputenv("HOME", home.toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_root->filePath("config").toUtf8());
+        vantortest::UseHomeIn(*m_root);
         m_profile = home + "/Documents/VANTORmodular";
     }
 
