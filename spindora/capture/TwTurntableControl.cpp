@@ -419,12 +419,20 @@ QScriptValue TwTurntableControl::nativeCreateTimer(QScriptContext* context, QScr
     return value;
 }
 
+int TwTurntableControl::sleepTime(const QScriptValue& ms)
+{
+    if (!ms.isNumber() || ms.toInt32() <= 0)
+        return -1;
+    if (ms.toInt32() <= kMaxSleepMs)
+        return ms.toInt32();
+    qCWarning(lcCapture) << "Script sleep of" << ms.toInt32() << "ms limited to" << kMaxSleepMs << "ms";
+    return kMaxSleepMs;
+}
+
 QScriptValue TwTurntableControl::nativeSleep(QScriptContext* context, QScriptEngine* engine)
 {
     Q_UNUSED(engine)
-    const QScriptValue ms = context->argument(0);
-    if (!ms.isNumber() || ms.toInt32() <= 0)
-        return QScriptValue(-1);
-    sleepMilliseconds(ms.toInt32());
-    return QScriptValue(ms.toInt32());
+    const int ms = sleepTime(context->argument(0));
+    sleepMilliseconds(ms);
+    return QScriptValue(ms);
 }

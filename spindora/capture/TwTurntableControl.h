@@ -70,6 +70,13 @@ public:
     Q_INVOKABLE void saveSetting(const QString& key, const QVariant& value);
     Q_INVOKABLE QVariant loadSetting(const QString& key, const QVariant& def = QVariant());
 
+    // The longest a script's sleep(ms) blocks: the program processes no events meanwhile, and not
+    // even an unload can cut it short.
+    static constexpr int kMaxSleepMs = 60000;
+    // How long sleep(ms) blocks: -1 (not at all) unless ms is a number whose 32-bit integer value
+    // is above 0; a longer time is limited to kMaxSleepMs with a log line.
+    static int sleepTime(const QScriptValue& ms);
+
 signals:
     void debugLog(QString str);
     void errorLog(QString str);

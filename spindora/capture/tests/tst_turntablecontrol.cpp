@@ -37,6 +37,8 @@ private slots:
     void hasFunctions();
     void sleepNative_data();
     void sleepNative();
+    void sleepIsLimited_data();
+    void sleepIsLimited();
     void createSerialPortCoercesItsArguments_data();
     void createSerialPortCoercesItsArguments();
     void createTimerCoercesItsArguments_data();
@@ -350,6 +352,29 @@ void TestTurntableControl::sleepNative()
     clock.start();
     QCOMPARE(evaluate(call).toInt(), result);
     QVERIFY(clock.elapsed() >= atLeastMs);
+}
+
+// A script's sleep blocks the program without processing events, so an absurd time is cut to the
+// limit instead of hanging the program for weeks.
+void TestTurntableControl::sleepIsLimited_data()
+{
+    QTest::addColumn<double>("ms");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("one") << double(1) << 1;
+    QTest::newRow("at the limit") << double(TwTurntableControl::kMaxSleepMs) << TwTurntableControl::kMaxSleepMs;
+    QTest::newRow("above the limit") << double(TwTurntableControl::kMaxSleepMs + 1) << TwTurntableControl::kMaxSleepMs;
+    QTest::newRow("largest 32-bit") << double(2147483647) << TwTurntableControl::kMaxSleepMs;
+    QTest::newRow("wraps to negative") << double(4294967295.0) << -1;
+    QTest::newRow("wraps to positive") << double(4294967296.0 + 5) << 5;
+    QTest::newRow("infinite") << double(qInf()) << -1;
+    QTest::newRow("not a number") << double(qQNaN()) << -1;
+}
+
+void TestTurntableControl::sleepIsLimited()
+{
+    QFETCH(double, ms);
+    QFETCH(int, blocks);
+    QCOMPARE(TwTurntableControl::sleepTime(QScriptValue(ms)), blocks);
 }
 
 void TestTurntableControl::createSerialPortCoercesItsArguments_data()
