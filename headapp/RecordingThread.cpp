@@ -679,10 +679,14 @@ void CRecordingThread::SyncRelay(const CVantorScript::op& operation, int busId, 
         StepMessage(239);
         return;
     }
-    control->GPIO_SyncRelais(static_cast<unsigned char>(relay), static_cast<unsigned char>(operation.value1.integer & 0xFF),
-                             static_cast<unsigned long>(static_cast<uint32_t>(operation.value2.integer)),
-                             static_cast<unsigned long>(static_cast<uint32_t>(operation.value3.integer)),
-                             static_cast<unsigned long>(static_cast<uint32_t>(operation.value4.integer)));
+    // The control module refuses a relay, pin or ratio its fields cannot hold before sending anything.
+    if (!control->GPIO_SyncRelais(static_cast<unsigned char>(relay), static_cast<unsigned char>(operation.value1.integer & 0xFF),
+                                  static_cast<unsigned long>(static_cast<uint32_t>(operation.value2.integer)),
+                                  static_cast<unsigned long>(static_cast<uint32_t>(operation.value3.integer)),
+                                  static_cast<unsigned long>(static_cast<uint32_t>(operation.value4.integer)))) {
+        StepMessage(239);
+        return;
+    }
     WaitDevice(busId, true, kOperationWaitMs);
 }
 

@@ -266,6 +266,12 @@ private slots:
         QTest::newRow("synchronous pre-shot on a drive")
             << L{"syncpreshot 2 1 100 50"} << QStringLiteral("busIdPreTrigger = 1") << 0 << back << reference << L{}
             << L{"L10"} << L{"Preparing synchronous Preshot", notSupported} << 0 << 0;
+        QTest::newRow("synchronous pre-shot beyond the ratio field")
+            << L{"syncpreshot 2 100 100 50"} << none << 0 << back << reference << L{} << off
+            << L{"Preparing synchronous Preshot", notSupported} << 0 << 0;
+        QTest::newRow("synchronous shot on a relay that cannot be bound")
+            << L{"syncshot 3 2 300 100"} << QStringLiteral("relayTrigger = 5") << 0 << back << reference << L{}
+            << L{"L00", "L50"} << L{"Preparing synchronous Shot", notSupported} << 0 << 0;
         QTest::newRow("H-sync") << L{"hsync 1"} << none << 0 << L{"P11", "Q110"} + back << reference << L{} << off
                                 << L{"Programming H-Sync signal"} << 0 << 0;
         // 10 shots over a turn of 10,000 steps: 1 / 1000.
@@ -824,6 +830,27 @@ private slots:
                                    "Moving horizontal to 180.00°", "Recording is being interrupted", "after",
                                    "Waiting...", "Recording successfully finished"};
         QCOMPARE(page.messages, expected);
+    }
+
+    // The vertical drive's limits are ordered and kept within the axis whatever the V page
+    // stored, as on the Man page; the stored values stay as typed.
+    void verticalLimitsOrdered()
+    {
+        m_config.verticalLowerLimit = 45;
+        m_config.verticalUpperLimit = -200;
+        QVERIFY(SetScript({"vmove 10"}));
+        RecordingPage page;
+        CRecordingState state;
+        Run(page, state);
+        QCOMPARE(page.messages.last(), QStringLiteral("Recording successfully finished"));
+        auto* drive = static_cast<CTrelixDeviceDrive*>(m_enclosure->GetDeviceByBusID(kVertical, false));
+        double value = qQNaN();
+        QVERIFY(drive->GetConstraint(CONSTRAINT_LOWER_LIMIT, &value, sizeof value));
+        QCOMPARE(value, -90.0);
+        QVERIFY(drive->GetConstraint(CONSTRAINT_UPPER_LIMIT, &value, sizeof value));
+        QCOMPARE(value, 45.0);
+        QCOMPARE(m_config.verticalLowerLimit, 45.0);
+        QCOMPARE(m_config.verticalUpperLimit, -200.0);
     }
 };
 
