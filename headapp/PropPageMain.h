@@ -9,8 +9,9 @@
 //
 // Threads. Everything here runs on the user-interface thread except the worker, which shares
 // m_state with the page and calls the page only through CRecordingHost (queued, never once
-// closing). The page waits for the worker only in ShutdownBus and its destructor, with bounds;
-// it never waits for a drive.
+// closing). The page waits for the worker only in ShutdownBus and its destructor, with bounds.
+// It waits for drives only when closing: for the worker's pause point (kHibernateWaitMs) and
+// for the parking moves (kParkWaitsBefore, kParkWaitsAfter).
 #pragma once
 
 #include "headapp/RecordingThread.h"

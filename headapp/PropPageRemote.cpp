@@ -355,16 +355,8 @@ void CPropPageRemote::SetHorizontalConstraints(CTrelixDeviceDrive* drive)
 
 void CPropPageRemote::SetVerticalConstraints(CTrelixDeviceDrive* drive)
 {
-    if (!m_config)
-        return;
-    drive->ClearConstraint(CONSTRAINT_ENDLESS);
-    // The V page stores the limits as typed: order them and keep them within the axis.
-    double lower = std::clamp(m_config->verticalLowerLimit, -90.0, 90.0);
-    double upper = std::clamp(m_config->verticalUpperLimit, -90.0, 90.0);
-    if (lower > upper)
-        std::swap(lower, upper);
-    drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
-    drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);
+    if (m_config)
+        SetVerticalLimits(drive, *m_config);
 }
 
 void CPropPageRemote::MoveHorizontal(double speed, double sign, uint8_t state)

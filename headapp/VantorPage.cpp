@@ -113,6 +113,8 @@ bool StoreSetting(CVantorConfig& config, const char* key, double value)
 #include "devicebus/TrelixDeviceCtrlDrv.h"
 #include "devicebus/TrelixDeviceDrive.h"
 
+#include <algorithm>
+
 namespace vantormodular {
 
 bool IsDrive(CTrelixDevice* device)
@@ -138,7 +140,11 @@ void SetHorizontalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config)
 
 void SetVerticalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config)
 {
-    const double lower = config.verticalLowerLimit, upper = config.verticalUpperLimit;
+    // The V page stores the limits as typed: order them and keep them within the axis.
+    double lower = std::clamp(config.verticalLowerLimit, -90.0, 90.0);
+    double upper = std::clamp(config.verticalUpperLimit, -90.0, 90.0);
+    if (lower > upper)
+        std::swap(lower, upper);
     drive->ClearConstraint(CONSTRAINT_ENDLESS);
     drive->SetConstraint(CONSTRAINT_LOWER_LIMIT, &lower, sizeof lower);
     drive->SetConstraint(CONSTRAINT_UPPER_LIMIT, &upper, sizeof upper);

@@ -99,7 +99,8 @@ bool IsDrive(CTrelixDevice* device);
 // The horizontal axis's limits from the settings: an endless axis, or one between the twist
 // limits when twistLimit is not -1.
 void SetHorizontalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config);
-// The vertical axis's limits from the settings, as they are stored.
+// The vertical axis's limits from the settings, ordered and kept within -90..90 degrees (the V page
+// stores them as typed); the settings keep them as they are.
 void SetVerticalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config);
 // Switches a relay of a control module, or of a control module with a drive; false, with nothing
 // sent, for any other device.

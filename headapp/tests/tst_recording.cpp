@@ -465,7 +465,11 @@ private slots:
         QCOMPARE(uint32_t(uchar(tail[0])) | uint32_t(uchar(tail[1])) << 8 | uint32_t(uchar(tail[2])) << 16
                      | uint32_t(uchar(tail[3])) << 24,
                  index);
-        QVERIFY(!QFile::exists(HibernationFile() + ".new"));
+        // Written whole and renamed into place: no temporary file is left beside it.
+        const QFileInfo written(HibernationFile());
+        const QStringList leftovers = written.dir().entryList({written.fileName() + QStringLiteral(".*")},
+                                                              QDir::Files | QDir::Hidden);
+        QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(' '))));
         CVantorConfig saved;
         {
             DynStream* stream = dyn_fopen(SettingsFile().toUtf8().constData(), "r");
