@@ -32,7 +32,7 @@ void appendGetLocal(QByteArray& code, int index)
 
 } // namespace
 
-int AbcFile::addClass(const QByteArray& name, const QStringList& paramTypes, const QStringList& superChain)
+int AbcFile::addClass(const QByteArray& className, const QStringList& paramTypes, const QStringList& superChain)
 {
     // Everything the class refers to must be in the block before anything is added to it.
     const int pkg = findNamespace(PackageNamespace, QByteArray());
@@ -41,7 +41,7 @@ int AbcFile::addClass(const QByteArray& name, const QStringList& paramTypes, con
         return -1;
     }
     if (superChain.isEmpty()) {
-        m_error = QStringLiteral("The class \"%1\" has no superclass").arg(QString::fromUtf8(name));
+        m_error = QStringLiteral("The class \"%1\" has no superclass").arg(QString::fromUtf8(className));
         return -1;
     }
     QVector<int> parameterTypes;
@@ -49,7 +49,7 @@ int AbcFile::addClass(const QByteArray& name, const QStringList& paramTypes, con
         for (const QString& type : *list) {
             const int q = findQName(type.toUtf8());
             if (q < 1) {
-                m_error = QStringLiteral("The code has no type \"%1\" for the class \"%2\"").arg(type, QString::fromUtf8(name));
+                m_error = QStringLiteral("The code has no type \"%1\" for the class \"%2\"").arg(type, QString::fromUtf8(className));
                 return -1;
             }
             if (list == &paramTypes)
@@ -58,7 +58,7 @@ int AbcFile::addClass(const QByteArray& name, const QStringList& paramTypes, con
     }
     const int superName = findQName(superChain.last().toUtf8());
 
-    const int s = findOrAddString(name);
+    const int s = findOrAddString(className);
     if (multinames.isEmpty())
         multinames.append(AbcMultiname());
     AbcMultiname qname;
@@ -105,20 +105,20 @@ int AbcFile::addClass(const QByteArray& name, const QStringList& paramTypes, con
     return c;
 }
 
-int AbcFile::addBitmapDataClass(const QByteArray& name)
+int AbcFile::addBitmapDataClass(const QByteArray& className)
 {
-    return addClass(name, {QStringLiteral("Number"), QStringLiteral("Number")},
+    return addClass(className, {QStringLiteral("Number"), QStringLiteral("Number")},
                     {QStringLiteral("Object"), QStringLiteral("BitmapData")});
 }
 
-int AbcFile::addSoundClass(const QByteArray& name)
+int AbcFile::addSoundClass(const QByteArray& className)
 {
-    return addClass(name, {}, {QStringLiteral("Object"), QStringLiteral("EventDispatcher"), QStringLiteral("Sound")});
+    return addClass(className, {}, {QStringLiteral("Object"), QStringLiteral("EventDispatcher"), QStringLiteral("Sound")});
 }
 
-int AbcFile::addByteArrayAssetClass(const QByteArray& name)
+int AbcFile::addByteArrayAssetClass(const QByteArray& className)
 {
-    return addClass(name, {}, {QStringLiteral("Object"), QStringLiteral("ByteArray"), QStringLiteral("ByteArrayAsset")});
+    return addClass(className, {}, {QStringLiteral("Object"), QStringLiteral("ByteArray"), QStringLiteral("ByteArrayAsset")});
 }
 
 void AbcFile::addScriptInitBody(int method, int lookupName, int classIndex, int classQName, const QStringList& superChain)

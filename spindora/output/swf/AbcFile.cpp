@@ -804,11 +804,11 @@ int AbcFile::findNamespace(int kind, const QByteArray& text) const
 {
     const int s = findStringFrom1(strings, text);
     // The empty name is entry 0 of the strings, and the namespaces name it by index 0.
-    const int name = s >= 0 ? s : (text.isEmpty() ? 0 : -1);
-    if (name < 0)
+    const int nameIndex = s >= 0 ? s : (text.isEmpty() ? 0 : -1);
+    if (nameIndex < 0)
         return -1;
     for (int i = 1; i < namespaces.size(); ++i) {
-        if (namespaces.at(i).kind == kind && namespaces.at(i).name == name)
+        if (namespaces.at(i).kind == kind && namespaces.at(i).name == nameIndex)
             return i;
     }
     return -1;

@@ -155,10 +155,10 @@ public:
     // superChain (the whole chain from Object), whose constructor takes paramTypes and passes
     // them on to its superclass. Returns the class index, or -1 (and nothing is added) when a
     // type of paramTypes or superChain or the package namespace is missing from the block.
-    int addClass(const QByteArray& name, const QStringList& paramTypes, const QStringList& superChain);
-    int addBitmapDataClass(const QByteArray& name);
-    int addSoundClass(const QByteArray& name);
-    int addByteArrayAssetClass(const QByteArray& name);
+    int addClass(const QByteArray& className, const QStringList& paramTypes, const QStringList& superChain);
+    int addBitmapDataClass(const QByteArray& className);
+    int addSoundClass(const QByteArray& className);
+    int addByteArrayAssetClass(const QByteArray& className);
     void addScriptInitBody(int method, int lookupName, int classIndex, int classQName, const QStringList& superChain);
     void addClassInitBody(int method);
     void addConstructorBody(int method, int parameterCount);
