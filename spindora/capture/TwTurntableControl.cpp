@@ -82,7 +82,7 @@ bool TwTurntableControl::callScript(const char* name, std::initializer_list<int>
     // A script whose unload is pending gets no new calls.
     if (m_unloadPending)
         return false;
-    if (!m_engine->globalObject().property(QLatin1String(name)).isFunction())
+    if (!hasFunction(name))
         return false;
     if (defined)
         *defined = true;
@@ -215,24 +215,29 @@ bool TwTurntableControl::abort()
     return callScript("exAbort");
 }
 
+bool TwTurntableControl::hasFunction(const char* name) const
+{
+    return m_engine->globalObject().property(QLatin1String(name)).isFunction();
+}
+
 bool TwTurntableControl::hasStep() const
 {
-    return m_engine->globalObject().property(QStringLiteral("exStep")).isFunction();
+    return hasFunction("exStep");
 }
 
 bool TwTurntableControl::hasTriggerCamera() const
 {
-    return m_engine->globalObject().property(QStringLiteral("exTriggerCamera")).isFunction();
+    return hasFunction("exTriggerCamera");
 }
 
 bool TwTurntableControl::hasMoveTo() const
 {
-    return m_engine->globalObject().property(QStringLiteral("exMoveTo")).isFunction();
+    return hasFunction("exMoveTo");
 }
 
 bool TwTurntableControl::hasQuickShoot() const
 {
-    return m_engine->globalObject().property(QStringLiteral("exQuickShoot")).isFunction();
+    return hasFunction("exQuickShoot");
 }
 
 // ---- load and unload ----
@@ -302,8 +307,7 @@ bool TwTurntableControl::loadScript(const QString& filename)
     m_engine->setProcessEventsInterval(5);
     connect(m_engine, &QScriptEngine::signalHandlerException, this, &TwTurntableControl::signalHandlerException);
     QScriptValue global = m_engine->globalObject();
-    if (!global.property(QStringLiteral("host")).isValid())
-        global.setProperty(QStringLiteral("host"), m_engine->newQObject(this, QScriptEngine::QtOwnership, hostObjectOptions));
+    global.setProperty(QStringLiteral("host"), m_engine->newQObject(this, QScriptEngine::QtOwnership, hostObjectOptions));
     m_controlPanel = new TwScriptUI(m_engine);
     m_setupPanel = new TwScriptUI(m_engine);
     global.setProperty(QStringLiteral("control"),
@@ -338,13 +342,11 @@ bool TwTurntableControl::loadScript(const QString& filename)
     }
 
     enterCall();
-    const QScriptValue result = m_engine->evaluate(text, filename, 1);
+    m_engine->evaluate(text, filename, 1);
     if (m_unloadPending) {
         m_engine->clearExceptions();  // aborted for an unload asked for meanwhile
     } else if (m_engine->hasUncaughtException()) {
-        emit errorLog(scriptText(QT_TRANSLATE_NOOP("TurntableScript", "Script: uncaught exception at line %1: %2"))
-                          .arg(QString::number(m_engine->uncaughtExceptionLineNumber()), result.toString()));
-        m_engine->clearExceptions();
+        reportUncaughtException();
     } else {
         m_setupPanel->placeWidgets(setupLayout);
         m_controlPanel->placeWidgets(controlLayout);

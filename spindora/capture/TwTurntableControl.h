@@ -113,6 +113,8 @@ private:
     // Calls the script's global function `name` with `this` = the global object and the numbers
     // as arguments. *defined tells whether the script has it (the result is false otherwise).
     bool callScript(const char* name, std::initializer_list<int> arguments = {}, bool* defined = nullptr);
+    // Whether the script defines the global `name` as a function.
+    bool hasFunction(const char* name) const;
     // Reports and clears the engine's uncaught exception, if any.
     void reportUncaughtException();
     void enterCall() { ++m_callDepth; }
