@@ -11,22 +11,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
-
-// lupdate reads no scripts: the texts the shipped turntable scripts put into their panels are
-// listed here, so that the translation files carry them in the scripts' context.
-[[maybe_unused]] const char* const kShippedScriptTexts[] = {
-    QT_TRANSLATE_NOOP("TurntableScript", "Serial Port:"),  QT_TRANSLATE_NOOP("TurntableScript", "Connect"),
-    QT_TRANSLATE_NOOP("TurntableScript", "Auto Detect"),   QT_TRANSLATE_NOOP("TurntableScript", "Speed:"),
-    QT_TRANSLATE_NOOP("TurntableScript", "Acceleration:"), QT_TRANSLATE_NOOP("TurntableScript", "Position:"),
-    QT_TRANSLATE_NOOP("TurntableScript", "position"),      QT_TRANSLATE_NOOP("TurntableScript", "Reset"),
-    QT_TRANSLATE_NOOP("TurntableScript", "Move to 0"),     QT_TRANSLATE_NOOP("TurntableScript", "Stop"),
-    QT_TRANSLATE_NOOP("TurntableScript", "Stop Here"),     QT_TRANSLATE_NOOP("TurntableScript", "Trigger"),
-    QT_TRANSLATE_NOOP("TurntableScript", "trigger"),
-};
-
-}  // namespace
-
 QString translatedScriptText(const QString& text)
 {
     const QByteArray key = text.toLatin1();

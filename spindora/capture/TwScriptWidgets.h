@@ -246,5 +246,6 @@ private:
 };
 
 // A script's text for the user, translated in the context "TurntableScript" by its Latin-1 form;
-// unchanged when no translation carries it.
+// unchanged when no translation carries it. The shipped scripts' texts are marked for the
+// translation files in TwTurntableScripts.cpp.
 QString translatedScriptText(const QString& text);
