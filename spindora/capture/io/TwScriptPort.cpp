@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <vector>
 
 #include <poll.h>
 
@@ -26,22 +25,6 @@ int sendTimeLimitMs(qint64 bytes, int baudRate)
 {
     const qint64 rate = std::max(baudRate, 110);
     return int(std::min<qint64>(1000 + bytes * 10 * 1000 * 2 / rate, TwScriptPort::kMaxTimeoutMs));
-}
-
-// The longest prefix of the terminator that is also a suffix, for each prefix length (the failure
-// function of a string search), so that the byte that breaks a partial match is tested again.
-std::vector<int> terminatorFallbacks(const QByteArray& terminator)
-{
-    std::vector<int> fallback(size_t(terminator.size()) + 1, 0);
-    int k = 0;
-    for (int i = 1; i < terminator.size(); ++i) {
-        while (k > 0 && terminator[i] != terminator[k])
-            k = fallback[size_t(k)];
-        if (terminator[i] == terminator[k])
-            ++k;
-        fallback[size_t(i) + 1] = k;
-    }
-    return fallback;
 }
 
 QScriptValue bytesToScript(QScriptEngine*, const QByteArray& bytes)
@@ -348,11 +331,9 @@ QByteArray TwScriptPort::readLine(int mstimeout, const QString& endSeq, bool kee
 {
     mstimeout = limitedTimeout("readLine", mstimeout);
     const QByteArray terminator = endSeq.toLatin1();
-    const std::vector<int> fallback = terminatorFallbacks(terminator);
     QElapsedTimer clock;
     clock.start();
     QByteArray result;
-    int matched = 0;
     bool complete = false;
     do {
         char byte;
@@ -362,15 +343,9 @@ QByteArray TwScriptPort::readLine(int mstimeout, const QString& endSeq, bool kee
         if (poll == Poll::Nothing)
             continue;
         result.append(byte);
-        if (terminator.isEmpty()) {
-            complete = true;
-            break;
-        }
-        while (matched > 0 && byte != terminator[matched])
-            matched = fallback[size_t(matched)];
-        if (byte == terminator[matched])
-            ++matched;
-        if (matched == terminator.size()) {
+        // The first place the line ends is the first time it ends with the terminator (at once
+        // for an empty one).
+        if (result.endsWith(terminator)) {
             complete = true;
             break;
         }
