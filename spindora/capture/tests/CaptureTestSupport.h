@@ -1,10 +1,12 @@
 // Helpers of the capture tests: a pseudo-terminal pair standing in for a serial line, and a
-// script engine that reports uncaught exceptions.
+// script evaluation that reports uncaught exceptions.
 #pragma once
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QScriptEngine>
+#include <QScriptValue>
 #include <QString>
 #include <QTest>
 #include <QThread>
@@ -15,6 +17,15 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+// Evaluates code in the engine; an uncaught exception is printed as a warning with the code.
+inline QScriptValue evaluateScript(QScriptEngine& engine, const QString& code)
+{
+    const QScriptValue value = engine.evaluate(code);
+    if (engine.hasUncaughtException())
+        qWarning() << code << engine.uncaughtException().toString();
+    return value;
+}
 
 // The test holds the master side; the code under test opens the slave by its path. Closing the
 // master is the line hanging up: the slave's reads fail from then on.

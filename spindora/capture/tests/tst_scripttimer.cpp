@@ -12,14 +12,6 @@
 class TestScriptTimer : public QObject {
     Q_OBJECT
 
-    static QScriptValue eval(QScriptEngine& engine, const QString& code)
-    {
-        const QScriptValue value = engine.evaluate(code);
-        if (engine.hasUncaughtException())
-            qWarning() << code << engine.uncaughtException().toString();
-        return value;
-    }
-
     static int number(QScriptEngine& engine, const char* name) { return engine.globalObject().property(name).toInt32(); }
 
 private slots:
@@ -31,17 +23,17 @@ private slots:
         QVERIFY(object);
         QVERIFY(object->self().strictlyEquals(timer));
         engine.globalObject().setProperty("t", timer);
-        QCOMPARE(eval(engine, "t.singleShot").toBool(), false);
-        QCOMPARE(eval(engine, "t.interval = 500; t.singleShot = true; t.interval").toInt32(), 500);
+        QCOMPARE(evaluateScript(engine, "t.singleShot").toBool(), false);
+        QCOMPARE(evaluateScript(engine, "t.interval = 500; t.singleShot = true; t.interval").toInt32(), 500);
         QVERIFY(object->timer()->isSingleShot());
         QCOMPARE(object->timer()->interval(), 500);
         QVERIFY(!object->timer()->isActive());
-        eval(engine, "t.start()");
+        evaluateScript(engine, "t.start()");
         QVERIFY(object->timer()->isActive());
         QCOMPARE(object->timer()->interval(), 500);
-        eval(engine, "t.start(20)");
-        QCOMPARE(eval(engine, "t.interval").toInt32(), 20);
-        eval(engine, "t.stop()");
+        evaluateScript(engine, "t.start(20)");
+        QCOMPARE(evaluateScript(engine, "t.interval").toInt32(), 20);
+        evaluateScript(engine, "t.stop()");
         QVERIFY(!object->timer()->isActive());
     }
 
@@ -52,19 +44,19 @@ private slots:
         QScriptEngine engine;
         engine.globalObject().setProperty("t", TwScriptTimer::newScriptTimer(&engine));
         engine.globalObject().setProperty("clock", TwScriptTimer::newScriptTimer(&engine));
-        eval(engine,
+        evaluateScript(engine,
              "var first = 0, second = 0, ticks = 0, selfSeen = false;"
              "clock.onTimeout = function() { ticks++; };"
              "t.ontimeout = function() { first++; };"
              "t.onTimeout = function() { second++; selfSeen = (this === t); };");
-        QVERIFY(eval(engine, "t.ontimeout === t.onTimeout").toBool());
-        eval(engine, "t.start(5); clock.start(5);");
+        QVERIFY(evaluateScript(engine, "t.ontimeout === t.onTimeout").toBool());
+        evaluateScript(engine, "t.start(5); clock.start(5);");
         QTRY_VERIFY_WITH_TIMEOUT(number(engine, "second") >= 3, 10000);
         QCOMPARE(number(engine, "first"), 0);
-        QVERIFY(eval(engine, "selfSeen").toBool());
+        QVERIFY(evaluateScript(engine, "selfSeen").toBool());
 
-        eval(engine, "t.ontimeout = 'not a function'; second = 0; ticks = 0;");
-        QCOMPARE(eval(engine, "t.onTimeout").toString(), QStringLiteral("not a function"));
+        evaluateScript(engine, "t.ontimeout = 'not a function'; second = 0; ticks = 0;");
+        QCOMPARE(evaluateScript(engine, "t.onTimeout").toString(), QStringLiteral("not a function"));
         QTRY_VERIFY_WITH_TIMEOUT(number(engine, "ticks") >= 10, 10000);
         QCOMPARE(number(engine, "second"), 0);
         QCOMPARE(number(engine, "first"), 0);
@@ -75,13 +67,13 @@ private slots:
         QScriptEngine engine;
         engine.globalObject().setProperty("t", TwScriptTimer::newScriptTimer(&engine));
         engine.globalObject().setProperty("clock", TwScriptTimer::newScriptTimer(&engine));
-        eval(engine,
+        evaluateScript(engine,
              "var fired = 0, ticks = 0;"
              "clock.ontimeout = function() { ticks++; };"
              "t.singleShot = true; t.ontimeout = function() { fired++; };"
              "t.start(5); clock.start(5);");
         QTRY_COMPARE_WITH_TIMEOUT(number(engine, "fired"), 1, 10000);
-        eval(engine, "ticks = 0");
+        evaluateScript(engine, "ticks = 0");
         QTRY_VERIFY_WITH_TIMEOUT(number(engine, "ticks") >= 10, 10000);
         QCOMPARE(number(engine, "fired"), 1);
     }
@@ -93,11 +85,11 @@ private slots:
         connect(&engine, &QScriptEngine::signalHandlerException, this,
                 [&exceptions](const QScriptValue& exception) { exceptions.append(exception.toString()); });
         engine.globalObject().setProperty("t", TwScriptTimer::newScriptTimer(&engine));
-        eval(engine, "var calls = 0; t.singleShot = true; t.ontimeout = function() { calls++; throw 'bad tick'; }; t.start(1);");
+        evaluateScript(engine, "var calls = 0; t.singleShot = true; t.ontimeout = function() { calls++; throw 'bad tick'; }; t.start(1);");
         QTRY_COMPARE_WITH_TIMEOUT(exceptions.count(), 1, 10000);
         QCOMPARE(exceptions.at(0), QStringLiteral("bad tick"));
         // The timer stays usable.
-        eval(engine, "t.start(1)");
+        evaluateScript(engine, "t.start(1)");
         QTRY_COMPARE_WITH_TIMEOUT(number(engine, "calls"), 2, 10000);
     }
 

@@ -54,13 +54,7 @@ struct Panel {
                          [this](const QScriptValue& exception) { exceptions.append(exception.toString()); });
     }
 
-    QScriptValue eval(const QString& code)
-    {
-        const QScriptValue value = engine.evaluate(code);
-        if (engine.hasUncaughtException())
-            qWarning() << code << engine.uncaughtException().toString();
-        return value;
-    }
+    QScriptValue eval(const QString& code) { return evaluateScript(engine, code); }
 
     template <typename Widget>
     Widget* widget(int index) const
