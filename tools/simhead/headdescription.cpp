@@ -138,4 +138,21 @@ bool ConfigureHead(SimulatedHead& head, const std::string& description, std::str
     return true;
 }
 
+void ReportStatusAfterReset(SimulatedHead& head)
+{
+    for (int busId = 0; busId <= kMaxBusId; ++busId) {
+        if (auto* module = head.FindModuleAs<DeviceModule>(busId))
+            module->SetStatusAfterReset(true);
+    }
+}
+
+bool ConfigureTurntable(SimulatedHead& head, std::string* error)
+{
+    if (!ConfigureHead(head, kTurntableDescription, error))
+        return false;
+    head.SetLoopback(false);
+    ReportStatusAfterReset(head);
+    return true;
+}
+
 }  // namespace simhead

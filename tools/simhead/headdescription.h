@@ -25,4 +25,13 @@ std::string ModuleKindNames();
 // unchanged and *error (when given) says which item is wrong and why.
 bool ConfigureHead(SimulatedHead& head, const std::string& description, std::string* error);
 
+// A turntable: the control module that releases the camera on 0, the table's drive on 1.
+constexpr const char* kTurntableDescription = "control module on 0, drive on 1";
+// Turns on DeviceModule::SetStatusAfterReset for every device module of the head.
+void ReportStatusAfterReset(SimulatedHead& head);
+// The head as the turntable the direct turntable script drives: the modules of
+// kTurntableDescription, no loopback (the table's serial adapter does not return the sent
+// bytes), every module reporting its status after a reset. Fails as ConfigureHead does.
+bool ConfigureTurntable(SimulatedHead& head, std::string* error);
+
 }  // namespace simhead

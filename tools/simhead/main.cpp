@@ -1,6 +1,6 @@
 // simhead: a simulated head on a pseudo-terminal, for trying the bus master by hand or from a
 // script. Prints the port path on the first line of stdout and runs until SIGINT or SIGTERM.
-#include "tools/simhead/devicemodule.h"
+#include "tools/simhead/headdescription.h"
 #include "tools/simhead/simulatedhead.h"
 
 #include <csignal>
@@ -11,10 +11,6 @@
 #include <string>
 
 namespace {
-
-// A turntable: the control module that releases the camera on 0, the table's drive on 1. Its
-// serial adapter does not return the sent bytes, so there is no loopback.
-constexpr const char* kTableDescription = "control module on 0, drive on 1";
 
 void PrintUsage(std::FILE* to)
 {
@@ -33,7 +29,7 @@ void PrintUsage(std::FILE* to)
                  "  --log          print every frame seen and sent on stderr\n"
                  "  --help         this text\n"
                  "Module kinds: %s. Bus ids 0 to 31. Example: simhead \"module on 1, module on 2\"\n",
-                 kTableDescription, simhead::ModuleKindNames().c_str());
+                 simhead::kTurntableDescription, simhead::ModuleKindNames().c_str());
 }
 
 }  // namespace
@@ -74,7 +70,7 @@ int main(int argc, char** argv)
         loopback = false;
         statusAfterReset = true;
         if (!description)
-            description = kTableDescription;
+            description = simhead::kTurntableDescription;
     }
     if (!description) {
         std::fprintf(stderr, "simhead: no head description given\n");
@@ -88,12 +84,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "simhead: %s\n", error.c_str());
         return 2;
     }
-    if (statusAfterReset) {
-        for (int busId = 0; busId < 32; ++busId) {
-            if (auto* module = head.FindModuleAs<simhead::DeviceModule>(busId))
-                module->SetStatusAfterReset(true);
-        }
-    }
+    if (statusAfterReset)
+        simhead::ReportStatusAfterReset(head);
     head.SetWirePacing(pace);
     head.SetLoopback(loopback);
     if (log)

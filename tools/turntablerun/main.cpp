@@ -8,7 +8,7 @@
 // settings file (DrHaldor/turntablerun.conf), never to the program's.
 #include "platform/portmap.h"
 #include "spindora/capture/TwTurntableControl.h"
-#include "tools/simhead/devicemodule.h"
+#include "tools/simhead/headdescription.h"
 #include "tools/simhead/simulatedhead.h"
 
 #include <QApplication>
@@ -169,14 +169,7 @@ int main(int argc, char** argv)
     if (simulated) {
         table = std::make_unique<simhead::SimulatedHead>();
         std::string error;
-        if (!simhead::ConfigureHead(*table, "control module on 0, drive on 1", &error)) {
-            std::fprintf(stderr, "turntablerun: %s\n", error.c_str());
-            return 1;
-        }
-        table->SetLoopback(false);
-        for (int busId = 0; busId < 2; ++busId)
-            table->FindModuleAs<simhead::DeviceModule>(busId)->SetStatusAfterReset(true);
-        if (!table->Start(&error)) {
+        if (!simhead::ConfigureTurntable(*table, &error) || !table->Start(&error)) {
             std::fprintf(stderr, "turntablerun: %s\n", error.c_str());
             return 1;
         }

@@ -109,13 +109,10 @@ void TestTurntableDirect::init()
 {
     m_head = std::make_unique<simhead::SimulatedHead>();
     std::string error;
-    QVERIFY2(simhead::ConfigureHead(*m_head, "control module on 0, drive on 1", &error), error.c_str());
-    m_head->SetLoopback(false);
+    QVERIFY2(simhead::ConfigureTurntable(*m_head, &error), error.c_str());
     m_control = m_head->FindModuleAs<simhead::ControlModule>(0);
     m_drive = m_head->FindModuleAs<simhead::DriveModule>(1);
     QVERIFY(m_control && m_drive);
-    m_control->SetStatusAfterReset(true);
-    m_drive->SetStatusAfterReset(true);
     m_drive->SetStepsPerRound(stepsPerTurn);
     m_drive->SetMaxFrequency(maxFrequency);
     m_drive->SetAcceleration(accelerationAnswer);
