@@ -246,10 +246,7 @@ bool CPropPageRemote::eventFilter(QObject* watched, QEvent* event)
 
 CTrelixDeviceDrive* CPropPageRemote::Drive(int busId) const
 {
-    if (!m_enclosure || busId < 0)
-        return nullptr;
-    CTrelixDevice* device = m_enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false);
-    return IsDrive(device) ? static_cast<CTrelixDeviceDrive*>(device) : nullptr;
+    return DriveAt(m_enclosure, busId);
 }
 
 bool CPropPageRemote::Ready() const

@@ -272,8 +272,7 @@ CTrelixDevice* CRecordingThread::Device(int busId) const
 
 CTrelixDeviceDrive* CRecordingThread::Drive(int busId) const
 {
-    CTrelixDevice* device = Device(busId);
-    return IsDrive(device) ? static_cast<CTrelixDeviceDrive*>(device) : nullptr;
+    return DriveAt(m_enclosure, busId);
 }
 
 CTrelixDeviceDrive* CRecordingThread::PlainDrive(int busId, unsigned short firmware) const
