@@ -650,6 +650,17 @@ void CPropPageMain::UpdatePauseButtons()
     m_pause->update();
 }
 
+bool CPropPageMain::ComputeScriptIfStale()
+{
+    if (m_config->script.GetOpCnt() != 0 && !m_config->changed)
+        return true;
+    AddMessage(VantorString(221));
+    if (m_config->ComputeOps(m_config->script))
+        return true;
+    AddMessage(tr("The script cannot be computed from the settings: %1").arg(QString::fromUtf8(m_config->LastError())));
+    return false;
+}
+
 void CPropPageMain::OnStart()
 {
     PlaySound(QStringLiteral("MenuPop.wav"));
@@ -657,14 +668,7 @@ void CPropPageMain::OnStart()
         m_state.m_paused = false;
         m_state.m_wakeEvent.Pulse();
     } else if (m_config && m_enclosure && !WorkerRuns()) {
-        bool ready = true;
-        if (m_config->script.GetOpCnt() == 0 || m_config->changed) {
-            AddMessage(VantorString(221));
-            ready = m_config->ComputeOps(m_config->script);
-            if (!ready)
-                AddMessage(tr("The script cannot be computed from the settings: %1").arg(QString::fromUtf8(m_config->LastError())));
-        }
-        if (ready) {
+        if (ComputeScriptIfStale()) {
             m_state.m_opIndex = 0;
             m_state.m_abort = false;
             m_state.m_paused = false;
@@ -898,11 +902,7 @@ void CPropPageMain::OnSaveProfile()
 {
     if (!m_config)
         return;
-    if (m_config->script.GetOpCnt() == 0 || m_config->changed) {
-        AddMessage(VantorString(221));
-        if (!m_config->ComputeOps(m_config->script))
-            AddMessage(tr("The script cannot be computed from the settings: %1").arg(QString::fromUtf8(m_config->LastError())));
-    }
+    ComputeScriptIfStale();
     CSaveAs dialog(this);
     dialog.m_name = m_profiles->currentText();
     QString path;
