@@ -21,10 +21,7 @@ CPropPageLaser::CPropPageLaser(QWidget* parent) : CVantorPage(tr("Disto"), paren
     m_distance = new QLineEdit(this);
     m_distance->setObjectName(QStringLiteral("distance"));
     m_distance->setReadOnly(true);
-    m_get = new CResizeBitmapButton(this);
-    m_get->setObjectName(QStringLiteral("get"));
-    m_get->LoadBitmaps(372, 370, 371, 373);
-    m_get->setFixedSize(m_get->sizeHint());
+    m_get = BitmapButton(this, "get", 372, 370, 371, 373);
     auto* form = new QFormLayout;
     form->addRow(tr("Distance:"), m_distance);
     auto* layout = new QVBoxLayout(this);

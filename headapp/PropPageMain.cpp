@@ -410,9 +410,9 @@ bool CPropPageMain::ResumeFromHibernation()
     }
     // The resumed drives know their place from the run that hibernated them: a reference run now
     // would move the head away from the paused recording, which goes on where it stood.
-    for (unsigned long busId = 0; busId < 32; ++busId) {
-        if (IsDrive(m_enclosure->GetDeviceByBusID(busId, false)))
-            m_state.m_referenceState[busId] = 2;
+    for (int busId = 0; busId < CRecordingState::kBusIds; ++busId) {
+        if (DriveAt(m_enclosure, busId))
+            m_state.m_referenceState[static_cast<size_t>(busId)] = 2;
     }
     m_state.m_opIndex = index;
     PlaySound(QStringLiteral("MenuPop.wav"));
@@ -486,10 +486,9 @@ void CPropPageMain::StopAndParkDrives()
 {
     if (!m_enclosure || !m_config)
         return;
-    for (unsigned long busId = 0; busId < 32; ++busId) {
-        CTrelixDevice* device = m_enclosure->GetDeviceByBusID(busId, false);
-        if (IsDrive(device))
-            static_cast<CTrelixDeviceDrive*>(device)->Stop(false, false);
+    for (int busId = 0; busId < CRecordingState::kBusIds; ++busId) {
+        if (CTrelixDeviceDrive* drive = DriveAt(m_enclosure, busId))
+            drive->Stop(false, false);
     }
     Park(m_config->assembly.busIdHorizontal, true);
     Park(m_config->assembly.busIdHorizontal2, true);
@@ -512,13 +511,12 @@ void CPropPageMain::Park(int busId, bool horizontal)
 {
     if (busId < 0 || busId >= CVantorConfigValues::kBusIds || !m_config->parkEnabled[busId])
         return;
-    if (!IsDrive(m_enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false)))
+    if (!DriveAt(m_enclosure, busId))
         return;
     WaitWhileBusy(busId, kParkWaitsBefore);
-    CTrelixDevice* device = m_enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false);
-    if (!IsDrive(device))
+    CTrelixDeviceDrive* drive = DriveAt(m_enclosure, busId);
+    if (!drive)
         return;
-    auto* drive = static_cast<CTrelixDeviceDrive*>(device);
     if (horizontal)
         SetHorizontalLimits(drive, *m_config);
     else
@@ -594,10 +592,9 @@ void CPropPageMain::OnDeviceState(unsigned busId, unsigned state)
 
 void CPropPageMain::PrepareDrive(unsigned busId, unsigned state)
 {
-    CTrelixDevice* device = m_enclosure->GetDeviceByBusID(busId, false);
-    if (!IsDrive(device))
+    CTrelixDeviceDrive* drive = DriveAt(m_enclosure, static_cast<int>(busId));
+    if (!drive)
         return;
-    auto* drive = static_cast<CTrelixDeviceDrive*>(device);
     if (state == DEVICE_STATE_DRIVER_LOADED) {
         drive->SetupSleepPower(m_config->sleepPower[busId] / 100.0);
         drive->SetupWorkPower(m_config->workPower[busId] / 100.0);
@@ -634,9 +631,8 @@ void CPropPageMain::LoadCalibration(unsigned busId)
     const unsigned long filled = m_config->assembly.DriveCalibrationTable(id, x.data(), y.data(), count);
     if (filled == 0)
         return;
-    CTrelixDevice* device = m_enclosure->GetDeviceByBusID(busId, false);
-    if (IsDrive(device))
-        static_cast<CTrelixDeviceDrive*>(device)->SetCalibration(x.data(), y.data(), std::min(count, filled), true);
+    if (CTrelixDeviceDrive* drive = DriveAt(m_enclosure, static_cast<int>(busId)))
+        drive->SetCalibration(x.data(), y.data(), std::min(count, filled), true);
 }
 
 // ---- buttons ----
@@ -654,6 +650,17 @@ void CPropPageMain::UpdatePauseButtons()
     m_pause->update();
 }
 
+bool CPropPageMain::ComputeScriptIfStale()
+{
+    if (m_config->script.GetOpCnt() != 0 && !m_config->changed)
+        return true;
+    AddMessage(VantorString(221));
+    if (m_config->ComputeOps(m_config->script))
+        return true;
+    AddMessage(tr("The script cannot be computed from the settings: %1").arg(QString::fromUtf8(m_config->LastError())));
+    return false;
+}
+
 void CPropPageMain::OnStart()
 {
     PlaySound(QStringLiteral("MenuPop.wav"));
@@ -661,14 +668,7 @@ void CPropPageMain::OnStart()
         m_state.m_paused = false;
         m_state.m_wakeEvent.Pulse();
     } else if (m_config && m_enclosure && !WorkerRuns()) {
-        bool ready = true;
-        if (m_config->script.GetOpCnt() == 0 || m_config->changed) {
-            AddMessage(VantorString(221));
-            ready = m_config->ComputeOps(m_config->script);
-            if (!ready)
-                AddMessage(tr("The script cannot be computed from the settings: %1").arg(QString::fromUtf8(m_config->LastError())));
-        }
-        if (ready) {
+        if (ComputeScriptIfStale()) {
             m_state.m_opIndex = 0;
             m_state.m_abort = false;
             m_state.m_paused = false;
@@ -902,11 +902,7 @@ void CPropPageMain::OnSaveProfile()
 {
     if (!m_config)
         return;
-    if (m_config->script.GetOpCnt() == 0 || m_config->changed) {
-        AddMessage(VantorString(221));
-        if (!m_config->ComputeOps(m_config->script))
-            AddMessage(tr("The script cannot be computed from the settings: %1").arg(QString::fromUtf8(m_config->LastError())));
-    }
+    ComputeScriptIfStale();
     CSaveAs dialog(this);
     dialog.m_name = m_profiles->currentText();
     QString path;

@@ -142,6 +142,9 @@ private:
     void Park(int busId, bool horizontal);
     void WaitWhileBusy(int busId, int waits);
     void LoadProfile(const QString& path, const QString& title);
+    // An empty script, or one whose settings changed, is computed from the settings anew, with
+    // message 221 (and the reason when that fails); false when it could not be.
+    bool ComputeScriptIfStale();
     void ShowError(const QString& text);
     CVantorModularSheet* Sheet() const;
     QList<CVantorPage*> ManPages() const;

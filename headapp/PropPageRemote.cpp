@@ -104,8 +104,8 @@ CPropPageRemote::~CPropPageRemote()
         // Joined in any case: the worker uses the page's members, which go with the page.
         m_workerThread.Join();
         if (m_config) {
-            SwitchRelay(m_config->assembly.busIdPreTrigger, m_config->assembly.relayPreTrigger, false, true);
-            SwitchRelay(m_config->assembly.busIdTrigger, m_config->assembly.relayTrigger, false, true);
+            SwitchRelay(m_config->assembly.busIdPreTrigger, m_config->assembly.relayPreTrigger, false);
+            SwitchRelay(m_config->assembly.busIdTrigger, m_config->assembly.relayTrigger, false);
         }
     }
 }
@@ -246,10 +246,7 @@ bool CPropPageRemote::eventFilter(QObject* watched, QEvent* event)
 
 CTrelixDeviceDrive* CPropPageRemote::Drive(int busId) const
 {
-    if (!m_enclosure || busId < 0)
-        return nullptr;
-    CTrelixDevice* device = m_enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false);
-    return IsDrive(device) ? static_cast<CTrelixDeviceDrive*>(device) : nullptr;
+    return DriveAt(m_enclosure, busId);
 }
 
 bool CPropPageRemote::Ready() const
@@ -696,7 +693,7 @@ void CPropPageRemote::Sleep(uint32_t ms)
     }
 }
 
-void CPropPageRemote::SwitchRelay(int busId, int relay, bool on, bool abortable)
+void CPropPageRemote::SwitchRelay(int busId, int relay, bool on)
 {
     // A negative relay names a pin of the module, which the relay command cannot switch.
     if (!m_enclosure || busId < 0 || relay < 0 || relay > 9)
@@ -706,8 +703,8 @@ void CPropPageRemote::SwitchRelay(int busId, int relay, bool on, bool abortable)
         return;
     if (!SetRelayState(device, static_cast<unsigned char>(relay), on))
         return;
-    // Wait for the module to take it; every wait is bounded and an abort ends it.
-    while (!(abortable && Aborted())) {
+    // Wait for the module to take it, in bounded waits that an abort ends.
+    while (!Aborted()) {
         device = m_enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false);
         if (!device || !device->GetStatusBusy())
             break;
@@ -752,7 +749,7 @@ void CPropPageRemote::ReleaseSeriesThread()
         if (Aborted())
             break;
         SetTrafficLight(642);
-        SwitchRelay(assembly.busIdPreTrigger, assembly.relayPreTrigger, true, true);
+        SwitchRelay(assembly.busIdPreTrigger, assembly.relayPreTrigger, true);
         if (Aborted())
             break;
         if (config.preShotTime > 0)
@@ -762,7 +759,7 @@ void CPropPageRemote::ReleaseSeriesThread()
         vantormodular::PlaySound(QStringLiteral("RecEnd.wav"));
         SetTrafficLight(643);
         ReleaseCamera();
-        SwitchRelay(assembly.busIdTrigger, assembly.relayTrigger, true, true);
+        SwitchRelay(assembly.busIdTrigger, assembly.relayTrigger, true);
         if (Aborted())
             break;
         if (config.exposureTime > 0)
@@ -771,14 +768,14 @@ void CPropPageRemote::ReleaseSeriesThread()
             break;
         m_lastReleaseTick = platform::TickCount();
         m_released = true;
-        SwitchRelay(assembly.busIdPreTrigger, assembly.relayPreTrigger, false, true);
-        SwitchRelay(assembly.busIdTrigger, assembly.relayTrigger, false, true);
+        SwitchRelay(assembly.busIdPreTrigger, assembly.relayPreTrigger, false);
+        SwitchRelay(assembly.busIdTrigger, assembly.relayTrigger, false);
     }
     SetTrafficLight(640);
     m_lastReleaseTick = platform::TickCount();
     m_released = true;
-    SwitchRelay(assembly.busIdPreTrigger, assembly.relayPreTrigger, false, true);
-    SwitchRelay(assembly.busIdTrigger, assembly.relayTrigger, false, true);
+    SwitchRelay(assembly.busIdPreTrigger, assembly.relayPreTrigger, false);
+    SwitchRelay(assembly.busIdTrigger, assembly.relayTrigger, false);
     m_seriesRunning = false;
     QPointer<CPropPageRemote> page = this;
     QMetaObject::invokeMethod(

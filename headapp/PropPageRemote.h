@@ -110,7 +110,8 @@ private:
     void ReleaseSeriesThread();
     bool Aborted() const { return m_abortRelease.load(); }
     void Sleep(uint32_t ms);
-    void SwitchRelay(int busId, int relay, bool on, bool abortable);
+    // Switches a relay and waits until the module is idle or the series is aborted.
+    void SwitchRelay(int busId, int relay, bool on);
     void ReleaseCamera();
     void SetTrafficLight(int bitmap);
     void SeriesEnded();

@@ -112,13 +112,9 @@ void CPropPageZoom::OnLensSelChange()
     SelectLens(m_lenses->currentText());
     if (!m_config || !m_enclosure)
         return;
-    const int busId = m_config->assembly.busIdZoom;
-    if (busId < 0)
+    CTrelixDeviceDrive* drive = DriveAt(m_enclosure, m_config->assembly.busIdZoom);
+    if (!drive)
         return;
-    CTrelixDevice* device = m_enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false);
-    if (!IsDrive(device))
-        return;
-    auto* drive = static_cast<CTrelixDeviceDrive*>(device);
     if (drive->GetStatusBusy())
         return;  // the lens is stored; a running drive is not referenced
     const auto& lens = m_config->zoomDrive;

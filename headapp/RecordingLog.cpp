@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 namespace vantormodular {
 
@@ -42,14 +43,11 @@ void RecordingLog::Message(const QString& text) const
         return;
     const QByteArray line = text.toUtf8();
     // Under the bus's log lock: the bus library writes its trace into the same stream.
-    if (m_enclosure) {
-        platform::CriticalSectionLock lock(m_enclosure->m_csLog);
-        dyn_fprintf(m_config->logStream, "MSG: %s\r\n", line.constData());
-        dyn_fflush(m_config->logStream);
-    } else {
-        dyn_fprintf(m_config->logStream, "MSG: %s\r\n", line.constData());
-        dyn_fflush(m_config->logStream);
-    }
+    std::optional<platform::CriticalSectionLock> lock;
+    if (m_enclosure)
+        lock.emplace(m_enclosure->m_csLog);
+    dyn_fprintf(m_config->logStream, "MSG: %s\r\n", line.constData());
+    dyn_fflush(m_config->logStream);
 }
 
 void RecordingLog::Position(const QString& text) const

@@ -75,6 +75,15 @@ bool FitsRelays(const CVantorAssembly& assembly, bool relayOnly)
         && (relayOnly ? assembly.relayPreTrigger < CTrelixDeviceControl::kRelayCount : assembly.relayPreTrigger <= 1);
 }
 
+// The passed resume points from the operation at `from` on become resume points again.
+void ReopenResumePoints(CVantorScript& script, unsigned long from)
+{
+    for (unsigned long at = from; CVantorScript::op* operation = script.GetOp(at); ++at) {
+        if (operation->code == CVantorScript::OpResumePointPassed)
+            operation->code = CVantorScript::OpResumePoint;
+    }
+}
+
 // floor(x + 0.5) as a step number; false when it is not a positive number the fields could hold
 // before the reduction.
 bool StepNumber(double x, long& steps)
@@ -272,8 +281,7 @@ CTrelixDevice* CRecordingThread::Device(int busId) const
 
 CTrelixDeviceDrive* CRecordingThread::Drive(int busId) const
 {
-    CTrelixDevice* device = Device(busId);
-    return IsDrive(device) ? static_cast<CTrelixDeviceDrive*>(device) : nullptr;
+    return DriveAt(m_enclosure, busId);
 }
 
 CTrelixDeviceDrive* CRecordingThread::PlainDrive(int busId, unsigned short firmware) const
@@ -405,6 +413,27 @@ bool CRecordingThread::MoveZoom(double angle)
     return drive->Goto(angle, kZoomSpeed);
 }
 
+void CRecordingThread::HorizontalStep(double angle)
+{
+    const auto& assembly = m_config->assembly;
+    if (assembly.busIdHorizontal == -1 && assembly.busIdHorizontal2 == -1)
+        return;
+    m_h = angle;
+    LogPosition(true, false);
+    StepMessage(208, Degrees(m_h));
+    MoveHorizontal(m_h, true);
+}
+
+void CRecordingThread::VerticalStep(double angle)
+{
+    if (m_config->assembly.busIdVertical == -1)
+        return;
+    m_v = angle;
+    LogPosition(true, false);
+    StepMessage(209, Degrees(m_v));
+    MoveVertical(m_v);
+}
+
 // ---- the run ----
 
 void CRecordingThread::Run()
@@ -492,20 +521,10 @@ void CRecordingThread::Execute(CVantorScript::op& operation)
     const auto& assembly = m_config->assembly;
     switch (operation.code) {
     case CVantorScript::OpHorizontalMove:
-        if (assembly.busIdHorizontal == -1 && assembly.busIdHorizontal2 == -1)
-            break;
-        m_h = operation.value1.real;
-        LogPosition(true, false);
-        StepMessage(208, Degrees(m_h));
-        MoveHorizontal(m_h, true);
+        HorizontalStep(operation.value1.real);
         break;
     case CVantorScript::OpVerticalMove:
-        if (assembly.busIdVertical == -1)
-            break;
-        m_v = operation.value1.real;
-        LogPosition(true, false);
-        StepMessage(209, Degrees(m_v));
-        MoveVertical(m_v);
+        VerticalStep(operation.value1.real);
         break;
     case CVantorScript::OpWait: {
         const int32_t ms = operation.value1.integer;
@@ -645,25 +664,10 @@ void CRecordingThread::ReleaseCamera()
 
 void CRecordingThread::ResumePointPassed(CVantorScript::op& operation)
 {
-    CVantorScript& script = m_config->script;
-    const auto& assembly = m_config->assembly;
     // Later resume points are ahead again.
-    for (unsigned long at = m_state.m_opIndex + 1UL; CVantorScript::op* later = script.GetOp(at); ++at) {
-        if (later->code == CVantorScript::OpResumePointPassed)
-            later->code = CVantorScript::OpResumePoint;
-    }
-    if (assembly.busIdHorizontal != -1 || assembly.busIdHorizontal2 != -1) {
-        m_h = operation.value1.real;
-        LogPosition(true, false);
-        StepMessage(208, Degrees(m_h));
-        MoveHorizontal(m_h, true);
-    }
-    if (assembly.busIdVertical != -1) {
-        m_v = operation.value2.real;
-        LogPosition(true, false);
-        StepMessage(209, Degrees(m_v));
-        MoveVertical(m_v);
-    }
+    ReopenResumePoints(m_config->script, m_state.m_opIndex + 1UL);
+    HorizontalStep(operation.value1.real);
+    VerticalStep(operation.value2.real);
     AlwaysMessage(210);
     WaitBus(true, kOperationWaitMs);
     LogPosition(false, false);
@@ -846,12 +850,8 @@ void CRecordingThread::EndProcedure()
         const auto& assembly = m_config->assembly;
         Post([](CRecordingHost& host) { host.RecordingEnding(); });
         // A hibernated recording keeps its passed resume points for the resume.
-        if (!m_config->hibernated) {
-            for (unsigned long at = 0; CVantorScript::op* operation = m_config->script.GetOp(at); ++at) {
-                if (operation->code == CVantorScript::OpResumePointPassed)
-                    operation->code = CVantorScript::OpResumePoint;
-            }
-        }
+        if (!m_config->hibernated)
+            ReopenResumePoints(m_config->script, 0);
         Relay(assembly.busIdPreTrigger, assembly.relayPreTrigger, false, false);
         Relay(assembly.busIdTrigger, assembly.relayTrigger, false, false);
         MoveHorizontal(0, false);

@@ -173,6 +173,10 @@ public:
     bool MoveZoom(double angle);
 
 private:
+    // A script's move of an axis the assembly has: the position log line, the step message and
+    // the move. Nothing for an axis it lacks.
+    void HorizontalStep(double angle);
+    void VerticalStep(double angle);
     void Run();
     // Main loop steps.
     void PausePoint();

@@ -112,6 +112,7 @@ bool StoreSetting(CVantorConfig& config, const char* key, double value)
 #include "devicebus/TrelixDeviceControl.h"
 #include "devicebus/TrelixDeviceCtrlDrv.h"
 #include "devicebus/TrelixDeviceDrive.h"
+#include "devicebus/TrelixEnclosure.h"
 
 #include <algorithm>
 
@@ -123,6 +124,14 @@ bool IsDrive(CTrelixDevice* device)
         return false;
     const uint64_t id = device->GetDriverId();
     return id == DRIVER_ID_DRIVE || id == DRIVER_ID_CTRLDRV;
+}
+
+CTrelixDeviceDrive* DriveAt(CTrelixEnclosure* enclosure, int busId)
+{
+    if (!enclosure || busId < 0)
+        return nullptr;
+    CTrelixDevice* device = enclosure->GetDeviceByBusID(static_cast<unsigned long>(busId), false);
+    return IsDrive(device) ? static_cast<CTrelixDeviceDrive*>(device) : nullptr;
 }
 
 void SetHorizontalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config)

@@ -96,6 +96,9 @@ namespace vantormodular {
 
 // A device that moves an axis: a drive, or a control module with a drive. False for none.
 bool IsDrive(CTrelixDevice* device);
+// The drive on busId as IsDrive takes it; nullptr for no enclosure, a negative bus id, or another
+// device.
+CTrelixDeviceDrive* DriveAt(CTrelixEnclosure* enclosure, int busId);
 // The horizontal axis's limits from the settings: an endless axis, or one between the twist
 // limits when twistLimit is not -1.
 void SetHorizontalLimits(CTrelixDeviceDrive* drive, const CVantorConfig& config);

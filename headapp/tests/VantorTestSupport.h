@@ -1,10 +1,12 @@
 // What VANTORmodular's tests share: a home folder of the test's own, files in it, loading a script
-// file, a platform tick that the tests' sleeps advance, and waiting for the bus to know its modules.
+// file, a platform tick that the tests' sleeps advance, waiting for the bus to know its modules, and
+// what a simulated head's module received.
 #pragma once
 
 #include "devicebus/TrelixDevice.h"
 #include "devicebus/TrelixEnclosure.h"
 #include "platform/stream.h"
+#include "tools/simhead/simulatedhead.h"
 #include "vantorsettings/VantorScript.h"
 
 #include <QByteArray>
@@ -12,10 +14,12 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 namespace vantortest {
 
@@ -71,6 +75,14 @@ inline bool KnowsModules(CTrelixEnclosure& enclosure, std::initializer_list<int>
             return false;
     }
     return enclosure.IsReady();
+}
+
+// The module on busId received the command at or after its `from`th command.
+inline bool Received(simhead::SimulatedHead& head, int busId, const std::string& command, size_t from)
+{
+    const auto commands = head.FindModule(busId)->Commands();
+    return std::find(commands.begin() + static_cast<long>(std::min(from, commands.size())), commands.end(), command)
+        != commands.end();
 }
 
 }  // namespace vantortest

@@ -26,6 +26,9 @@
 #include <QtTest>
 #include <memory>
 
+using vantortest::Received;
+using vantortest::Write;
+
 namespace {
 
 constexpr unsigned char kCom = 93;
@@ -33,21 +36,8 @@ constexpr int kDeadlineMs = 60000;
 constexpr int kLaser = 3;
 constexpr int kZoom = 6;
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 const QByteArray kStandardZoom = "text1 = \"Zoom 24-70 mm\"\ntext2 = \"f/2.8\"\nmarkers {\n    24  12.5\n    50  62.5\n"
                                  "    70  112.5\n}\n";
-
-bool Received(simhead::SimulatedHead& head, int busId, const std::string& command, size_t from)
-{
-    const auto commands = head.FindModule(busId)->Commands();
-    return std::find(commands.begin() + static_cast<long>(std::min(from, commands.size())), commands.end(), command)
-        != commands.end();
-}
 
 }  // namespace
 
@@ -158,10 +148,10 @@ private slots:
     {
         const QString folder = m_folder.filePath(QStringLiteral("lenses"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(WriteFile(folder + "/Tele 70-200.lns", "text1 = \"Tele\"\nmarkers {\n    70  0\n    200  90\n}\n"));
-        QVERIFY(WriteFile(folder + "/Standard.lns", kStandardZoom));
-        QVERIFY(WriteFile(folder + "/Broken.lns", "markers {\n    50 10\n    50 20\n}\n"));
-        QVERIFY(WriteFile(folder + "/notes.txt", "not a lens"));
+        Write(folder + "/Tele 70-200.lns", "text1 = \"Tele\"\nmarkers {\n    70  0\n    200  90\n}\n");
+        Write(folder + "/Standard.lns", kStandardZoom);
+        Write(folder + "/Broken.lns", "markers {\n    50 10\n    50 20\n}\n");
+        Write(folder + "/notes.txt", "not a lens");
         CVantorConfig config;
         config.assembly.busIdZoom = kZoom;
         config.lensName = "Standard";
@@ -224,7 +214,7 @@ private slots:
     void manPageZoom()
     {
         const QString path = m_folder.filePath(QStringLiteral("Standard.lns"));
-        QVERIFY(WriteFile(path, kStandardZoom));
+        Write(path, kStandardZoom);
         CVantorConfig config;
         config.assembly.busIdZoom = kZoom;
         DynStream* stream = dyn_fopen(QFile::encodeName(path).constData(), "rb");

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 
+using vantortest::ReadAll;
 using vantortest::Write;
 
 namespace {
@@ -52,12 +53,6 @@ const QByteArray kAssembly = "name = \"Simulated head\"\n"
                              "    0 0\n"
                              "    2000 2000\n"
                              "}\n";
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 int CountOps(const CVantorScript& script, int32_t code)
 {

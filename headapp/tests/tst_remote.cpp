@@ -26,6 +26,7 @@
 #include <mutex>
 
 using vantortest::g_skipped;
+using vantortest::Received;
 using vantortest::SkippingTick;
 
 namespace {
@@ -53,13 +54,6 @@ QStringList RelayCommands(simhead::SimulatedHead& head, int busId, size_t from =
             relays << command;
     }
     return relays;
-}
-
-bool Received(simhead::SimulatedHead& head, int busId, const std::string& command, size_t from)
-{
-    const auto commands = CommandsOf(head, busId);
-    return std::find(commands.begin() + static_cast<long>(std::min(from, commands.size())), commands.end(), command)
-        != commands.end();
 }
 
 }  // namespace
