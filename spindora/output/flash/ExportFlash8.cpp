@@ -9,6 +9,7 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/output/TwImageEncoding.h"
+#include "spindora/output/TwIndexOrder.h"
 #include "spindora/output/player/TwPlayerSizes.h"
 #include "spindora/output/flash/FlashLogging.h"
 #include "spindora/output/swf/SwfFile.h"
@@ -26,7 +27,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -88,9 +88,7 @@ private:
 std::vector<int> orderByDistance(int count, int start)
 {
     std::vector<int> order(size_t(std::max(count, 0)));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [start](int a, int b) { return std::abs(a - start) < std::abs(b - start); });
+    orderIndicesByDistance(order.data(), count, start);
     return order;
 }
 

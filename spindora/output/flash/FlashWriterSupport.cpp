@@ -34,7 +34,6 @@ QImage flashHotspotPicture(const TwObjectImagePtr& cell, const QSize& size, TwPr
     }
     if (picture.isNull()) {
         picture = QImage(size, QImage::Format_Indexed8);
-        setGreyPalette(picture);
         picture.fill(0);
     }
     setGreyPalette(picture);

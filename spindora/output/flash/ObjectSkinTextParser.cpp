@@ -27,10 +27,6 @@ namespace {
 constexpr QScriptEngine::QObjectWrapOptions nodeWrap =
     QScriptEngine::AutoCreateDynamicProperties | QScriptEngine::ExcludeDeleteLater;
 
-struct Evaluation {
-    TwScriptEvaluation result;
-};
-
 } // namespace
 
 ObjectSkinTextParser::ObjectSkinTextParser(TwObjectProject* project, RtvConfigObjectOutputFlash* output)
@@ -71,7 +67,7 @@ QString ObjectSkinTextParser::parse(const QString& text)
     options.name = QStringLiteral("skin text");
     options.evaluationTimeoutMs = timeoutMs;
     options.alertTitle = QStringLiteral("HTML");
-    auto evaluation = std::make_shared<Evaluation>();
+    auto evaluation = std::make_shared<TwScriptEvaluation>();
     const QString outputFile = m_outputFile;
     QString hostError;
     const TwScriptHost::Status status = TwScriptHost::run(
@@ -92,7 +88,7 @@ QString ObjectSkinTextParser::parse(const QString& text)
                                    ? engine.newQObject(copies->output.get(), QScriptEngine::QtOwnership, nodeWrap)
                                    : engine.nullValue());
             global.setProperty(QStringLiteral("outputfile"), QScriptValue(outputFile));
-            evaluation->result = run.evaluate(text, QString(), 1);
+            *evaluation = run.evaluate(text, QString(), 1);
         },
         &hostError);
 
@@ -104,12 +100,12 @@ QString ObjectSkinTextParser::parse(const QString& text)
             m_nodes.reset();
         value = hostError;
         failure = hostError;
-    } else if (evaluation->result.timedOut) {
-        value = evaluation->result.error;
+    } else if (evaluation->timedOut) {
+        value = evaluation->error;
         failure = value;
     } else {
-        value = evaluation->result.text;
-        if (evaluation->result.exception)
+        value = evaluation->text;
+        if (evaluation->exception)
             failure = value;
     }
     if (!failure.isEmpty()) {

@@ -35,6 +35,32 @@ QTAtomContainer* newContainer(const char* type)
     return container;
 }
 
+// A media header (mdhd) created and modified now.
+QTMediaHeaderAtom* newMediaHeader(int timeScale, int duration)
+{
+    const quint32 now = macTimeNow();
+    auto* mdhd = new QTMediaHeaderAtom;
+    mdhd->writeUInt32(12, now);
+    mdhd->writeUInt32(16, now);
+    mdhd->writeUInt32(20, quint32(timeScale));
+    mdhd->writeUInt32(24, quint32(duration));
+    return mdhd;
+}
+
+// The data information (dinf): one alias data reference, the data being in the movie file itself.
+QTAtomContainer* newSelfDataInformation()
+{
+    QTAtomContainer* dinf = newContainer("dinf");
+    auto* dref = new QTDataReferenceAtom;
+    dref->setSize(28);
+    dref->writeUInt32(12, 1);
+    dref->writeUInt32(16, 12);
+    dref->writeUInt32(20, fourCharCode("alis"));
+    dref->writeUInt24(25, 1);
+    dinf->addChild(dref);
+    return dinf;
+}
+
 } // namespace
 
 QuickTimeFile::QuickTimeFile() = default;
@@ -167,17 +193,16 @@ int QuickTimeFile::addTrack(QTAtomTrackContainer* track)
 
 QTAtomTrackContainer* QuickTimeFile::createTrack(int id, int duration, int width, int height)
 {
+    const quint32 now = macTimeNow();
     auto* track = new QTAtomTrackContainer;
     auto* tkhd = new QTTrackHeaderAtom;
-    tkhd->writeUInt24(9, 15);
-    tkhd->writeUInt32(12, macTimeNow());
-    tkhd->writeUInt32(16, macTimeNow());
+    tkhd->writeUInt24(9, 15);   // enabled, in movie, in preview, in poster
+    tkhd->writeUInt32(12, now);
+    tkhd->writeUInt32(16, now);
     tkhd->writeUInt32(20, quint32(id));
     tkhd->writeUInt32(28, quint32(duration));
     tkhd->writeUInt16(44, 0x0100);
-    tkhd->writeUInt32(48, 0x00010000);
-    tkhd->writeUInt32(64, 0x00010000);
-    tkhd->writeUInt32(80, 0x40000000);
+    writeIdentityMatrix(tkhd, 48);
     tkhd->writeUInt32(84, quint32(width) << 16);
     tkhd->writeUInt32(88, quint32(height) << 16);
     track->addChild(tkhd);
@@ -200,15 +225,8 @@ void QuickTimeFile::addEditList(QTAtomTrackContainer* track, int duration)
 QTAtomContainer* QuickTimeFile::createVrMedia(int duration, int timeScale, const char* subtype, const QByteArray& name)
 {
     auto* mdia = new QTAtomContainer(fourCharCode("mdia"));
-    auto* mdhd = new QTMediaHeaderAtom;
-    mdhd->writeUInt32(12, macTimeNow());
-    mdhd->writeUInt32(16, macTimeNow());
-    mdhd->writeUInt32(20, quint32(timeScale));
-    mdhd->writeUInt32(24, quint32(duration));
-    mdia->addChild(mdhd);
-    auto* hdlr = new QTHdlrAtom;
-    hdlr->writeUInt32(12, fourCharCode("mhlr"));
-    hdlr->writeUInt32(16, fourCharCode(subtype));
+    mdia->addChild(newMediaHeader(timeScale, duration));
+    QTHdlrAtom* hdlr = newHandler("mhlr", subtype);
     hdlr->writeUInt32(20, fourCharCode("appl"));
     hdlr->setComponentName(name);
     mdia->addChild(hdlr);
@@ -222,21 +240,10 @@ QTAtomContainer* QuickTimeFile::createVrMedia(int duration, int timeScale, const
     gmin->writeUInt16(20, 0);
     gmhd->addChild(gmin);
     minf->addChild(gmhd);
-    auto* dataHandler = new QTHdlrAtom;
-    dataHandler->writeUInt32(12, fourCharCode("dhlr"));
-    dataHandler->writeUInt32(16, fourCharCode("alis"));
-    dataHandler->writeUInt32(20, 0);
+    QTHdlrAtom* dataHandler = newHandler("dhlr", "alis");
     dataHandler->setComponentName("Apple Alias Data Handler");
     minf->addChild(dataHandler);
-    auto* dinf = new QTAtomContainer(fourCharCode("dinf"));
-    auto* dref = new QTDataReferenceAtom;
-    dref->setSize(28);
-    dref->writeUInt32(12, 1);
-    dref->writeUInt32(16, 12);
-    dref->writeUInt32(20, fourCharCode("alis"));
-    dref->writeUInt24(25, 1);
-    dinf->addChild(dref);
-    minf->addChild(dinf);
+    minf->addChild(newSelfDataInformation());
     minf->addChild(QuickTimeFile::createSampleTable());
     mdia->addChild(minf);
     return mdia;
@@ -261,38 +268,11 @@ QTAtomContainer* QuickTimeFile::createSampleTable()
 int QuickTimeFile::addVideoTrack(int duration, int width, int height, int format)
 {
     const int id = maxTrackId() + 1;
-    const quint32 now = macTimeNow();
-    auto* trak = new QTAtomTrackContainer;
-
-    auto* tkhd = new QTTrackHeaderAtom;
-    tkhd->writeUInt24(9, 15);   // enabled, in movie, in preview, in poster
-    tkhd->writeUInt32(12, now);
-    tkhd->writeUInt32(16, now);
-    tkhd->writeUInt32(20, quint32(id));
-    tkhd->writeUInt32(28, quint32(duration));
-    tkhd->writeUInt16(44, 0x0100);
-    writeIdentityMatrix(tkhd, 48);
-    tkhd->writeUInt32(84, quint32(width) << 16);
-    tkhd->writeUInt32(88, quint32(height) << 16);
-    trak->addChild(tkhd);
-
-    QTAtomContainer* edts = newContainer("edts");
-    auto* elst = new QTEditListAtom;
-    elst->setSize(28);
-    elst->writeUInt32(12, 1);
-    elst->writeUInt32(16, quint32(duration));
-    elst->writeUInt32(20, 0);
-    elst->writeUInt32(24, 0x00010000);
-    edts->addChild(elst);
-    trak->addChild(edts);
+    QTAtomTrackContainer* trak = createTrack(id, duration, width, height);
+    addEditList(trak, duration);
 
     QTAtomContainer* mdia = newContainer("mdia");
-    auto* mdhd = new QTMediaHeaderAtom;
-    mdhd->writeUInt32(12, now);
-    mdhd->writeUInt32(16, now);
-    mdhd->writeUInt32(20, quint32(m_timeScale));
-    mdhd->writeUInt32(24, quint32(duration));
-    mdia->addChild(mdhd);
+    mdia->addChild(newMediaHeader(m_timeScale, duration));
     mdia->addChild(newHandler("mhlr", "vide"));
 
     QTAtomContainer* minf = newContainer("minf");
@@ -303,15 +283,7 @@ int QuickTimeFile::addVideoTrack(int duration, int width, int height, int format
     vmhd->writeUInt16(18, 0xFFFF);
     minf->addChild(vmhd);
     minf->addChild(newHandler("dhlr", "alis"));
-    QTAtomContainer* dinf = newContainer("dinf");
-    auto* dref = new QTDataReferenceAtom;
-    dref->setSize(28);
-    dref->writeUInt32(12, 1);
-    dref->writeUInt32(16, 12);
-    dref->writeUInt32(20, fourCharCode("alis"));
-    dref->writeUInt24(25, 1);   // the data is in the movie file itself
-    dinf->addChild(dref);
-    minf->addChild(dinf);
+    minf->addChild(newSelfDataInformation());
     QTAtomContainer* stbl = createSampleTable();
     minf->addChild(stbl);
     mdia->addChild(minf);

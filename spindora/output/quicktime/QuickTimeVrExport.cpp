@@ -5,6 +5,7 @@
 #include "spindora/core/RtvConfigObjectHotspots.h"
 #include "spindora/core/RtvConfigObjectOutputQtvr.h"
 #include "spindora/core/RtvConfigObjectUserdata.h"
+#include "spindora/core/TwProductInfo.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/output/TwImageEncoding.h"
@@ -549,9 +550,7 @@ int MovieBuilder::run()
         for (const auto& text : texts)
             m_file.setUserDataText(userDataType(text.first), text.second);
     }
-    m_file.setUserDataText(userDataType("swr"), QStringLiteral("%1 %2 (%3)")
-                                                     .arg(QStringLiteral("VANTOR Spindora"), QStringLiteral("1.3.0"),
-                                                          QStringLiteral("10618")));
+    m_file.setUserDataText(userDataType("swr"), QStringLiteral("%1 (10618)").arg(productNameAndVersion()));
     qCDebug(lcQuickTime, "Sort samples");
     m_file.mediaData()->sortSamples();
     qCDebug(lcQuickTime, "Update Track IDs");

@@ -37,12 +37,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QStandardPaths>
 
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 #include <sys/resource.h>
@@ -56,43 +54,12 @@ QString framePath(const QString& folder, int index)
     return QDir(folder).filePath(QStringLiteral("frame_%1.jpg").arg(index, 3, 10, QLatin1Char('0')));
 }
 
-// Gradients, rings that move from frame to frame and noise: no flat areas for the coder.
+// The turntable pictures of the benchmarks' shared support, saved as JPEG.
 bool prepareFrames(const QString& cache, int count, int width, int height)
 {
-    QDir().mkpath(cache);
-    const QByteArray version = QStringLiteral("bench_qtvrexport frames 1: %1x%2").arg(width).arg(height).toLatin1();
-    const QString versionFile = QDir(cache).filePath(QStringLiteral("version.txt"));
-    QFile versionIn(versionFile);
-    const bool current = versionIn.open(QIODevice::ReadOnly) && versionIn.readAll() == version;
-    versionIn.close();
-    for (int i = 0; i < count; ++i) {
-        const QString path = framePath(cache, i);
-        if (current && QFileInfo(path).size() > 0)
-            continue;
-        QImage frame(width, height, QImage::Format_RGB32);
-        if (frame.isNull())
-            return false;
-        std::minstd_rand random(unsigned(i + 1));
-        for (int y = 0; y < height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                const qint64 dx = x - width / 2 - i * 40;
-                const qint64 dy = y - height / 2;
-                const int ring = int((dx * dx + dy * dy) >> 11) & 63;
-                const int noise = int(random() % 17);
-                line[x] = qRgb((x * 200 / width + ring + noise) & 255, (y * 200 / height + noise) & 255,
-                               (180 - ring + ((x / 97 + y / 61) & 1) * 30) & 255);
-            }
-        }
-        if (!frame.save(path, "JPEG", 92)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return false;
-        }
-        std::printf("made frame %d of %d\n", i + 1, count);
-        std::fflush(stdout);
-    }
-    QFile out(versionFile);
-    return out.open(QIODevice::WriteOnly) && out.write(version) == version.size();
+    const QByteArray version = QStringLiteral("bench_qtvrexport frames 2: %1x%2").arg(width).arg(height).toLatin1();
+    return TwBench::prepareTurntablePictures(cache, count, width, height, 92, version,
+                                             [&cache](int i) { return framePath(cache, i); });
 }
 
 long ownPeakKb()
@@ -187,6 +154,8 @@ Run runChild(const QStringList& command, const QString& outputFile)
     argv.push_back(nullptr);
     const QByteArray outputPath = QFile::encodeName(outputFile);
     Run run;
+    // Written before the fork, or the child would write the buffered output again.
+    std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -274,9 +243,7 @@ int main(int argc, char** argv)
     const double oursMs = valueOf(ours.output, "export_ms").toDouble();
     const qint64 oursBytes = QFileInfo(QDir(work).filePath(QStringLiteral("ours.mov"))).size();
     const qint64 theirBytes = QFileInfo(QDir(work).filePath(QStringLiteral("ffmpeg.mov"))).size();
-    QFile load(QStringLiteral("/proc/loadavg"));
-    const QByteArray loadText = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("unknown");
-    std::printf("%d frames of %d x %d, load %s\n", frames, width, height, loadText.constData());
+    std::printf("%d frames of %d x %d, load %s\n", frames, width, height, TwBench::loadAverage().constData());
     std::printf("processing chain (not compared): %.0f ms, peak %ld MB\n", valueOf(ours.output, "chain_ms").toDouble(),
                 valueOf(ours.output, "chain_peak_kb").toLong() / 1024);
     std::printf("%-28s %10s %14s %12s\n", "side", "time ms", "peak MB", "file MB");

@@ -1,16 +1,31 @@
-// What the QuickTime tests share: atoms assembled by hand, and the reports of the outside readers
-// (our Python atom walker, ffprobe) as JSON.
+// What the QuickTime tests share: files read and written whole, atoms assembled by hand, and the
+// reports of the outside readers (our Python atom walker, ffprobe) as JSON.
 #pragma once
 
 #include "ToolAvailability.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
+
+// The whole file; empty when it cannot be read.
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes the file whole; false when it cannot.
+inline bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 // A classic atom: its 32-bit size, its type and the payload.
 inline QByteArray atom(const char* type, const QByteArray& payload)

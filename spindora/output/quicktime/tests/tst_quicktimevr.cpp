@@ -1,6 +1,7 @@
 // The QuickTime VR object-movie reader and a movie as the input of a project: what a movie we
 // wrote gives back (fields, frames, user data in Apple Roman), the user data rules, and the grid,
 // start view and title a project takes from it.
+#include "QuickTimeTestSupport.h"
 #include "QtvrTestMovie.h"
 
 #include "spindora/core/RtvConfigObject.h"
@@ -18,18 +19,6 @@
 #include <cstring>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Writes a float into the object info of a saved movie.
 bool patchObjectInfo(const QString& path, int field, float value)

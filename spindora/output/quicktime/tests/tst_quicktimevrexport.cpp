@@ -25,12 +25,6 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Hotspot mask colours that the Macintosh palette holds exactly.
 const QRgb maskColours[] = {qRgb(255, 0, 0),   qRgb(0, 0, 255),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
                             qRgb(0, 255, 255), qRgb(255, 0, 255), qRgb(153, 0, 0),   qRgb(0, 0, 153),
