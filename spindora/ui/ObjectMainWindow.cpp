@@ -51,7 +51,9 @@ void ObjectMainWindow::seedUserFolders()
     QSettings settings;
     const bool newBuild = settings.value(QStringLiteral("install/version")).toString() != QLatin1String(installBuild);
     seedTurntableScripts(newBuild);
-    settings.setValue(QStringLiteral("install/version"), QLatin1String(installBuild));
+    // Written only when it changes: every window runs this, and each write rewrites the settings file.
+    if (newBuild)
+        settings.setValue(QStringLiteral("install/version"), QLatin1String(installBuild));
 }
 
 ObjectMainWindow::~ObjectMainWindow() = default;

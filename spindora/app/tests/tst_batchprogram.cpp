@@ -62,6 +62,9 @@ private slots:
 private:
     // A project of two cells over pictures in folder (absolute names), with one HTML5 output.
     bool writeProject(const QString& path, const QString& outputXml, bool withPictures = true);
+    // The program's environment: its home, configuration, data and state folders in the test's
+    // folder, on the offscreen platform.
+    QProcessEnvironment programEnvironment() const;
     // withoutDisplay: neither QT_QPA_PLATFORM nor a display in the environment.
     Run run(const QStringList& arguments, bool withoutDisplay = false);
     QString path(const QString& name) const { return QDir::cleanPath(m_dir->filePath(name)); }
@@ -144,15 +147,21 @@ bool TestBatchProgram::writeProject(const QString& projectPath, const QString& o
     return project.save(projectPath, nullptr) == 0;
 }
 
-Run TestBatchProgram::run(const QStringList& arguments, bool withoutDisplay)
+QProcessEnvironment TestBatchProgram::programEnvironment() const
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), path("home"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("home/.config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), path("home/.local/share"));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), path("home/.local/state"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+Run TestBatchProgram::run(const QStringList& arguments, bool withoutDisplay)
+{
+    QProcess process;
+    QProcessEnvironment environment = programEnvironment();
     if (withoutDisplay) {
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             environment.remove(QLatin1String(name));
@@ -297,11 +306,7 @@ void TestBatchProgram::batchWithoutDisplay()
 void TestBatchProgram::parallelProcesses()
 {
     constexpr int count = 4;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), path("home"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("home/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), path("home/.local/share"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment environment = programEnvironment();
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("spindora.*.debug=true"));
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < count; ++i) {

@@ -16,6 +16,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QStandardPaths>
@@ -43,6 +44,21 @@ inline void initTestCase(const QString& applicationName)
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setApplicationName(applicationName);
     initProjectEnumTables();
+}
+
+// Writes bytes to path, creating its folder; false when it could not be written whole.
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The bytes of the file at path; empty when it cannot be read.
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What a test project holds. settings are "node:key=value" pairs separated by ";", node being

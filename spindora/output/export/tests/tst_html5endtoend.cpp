@@ -37,13 +37,6 @@ QColor frameColour(int column, int row)
     return QColor(20 + 40 * column, 40 + 150 * row, 90);
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // The pages the hotspots link to, beside a page.
 bool writeLinkTargets(const QString& folder)
 {

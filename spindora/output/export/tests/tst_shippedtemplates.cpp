@@ -27,19 +27,6 @@ using namespace PlayerTest;
 
 namespace {
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Reads an HTML page and reports, as JSON, what a browser would build: the elements left open or
 // closed out of order, the doctype, the ids, the script sources in order, the inline scripts, the
 // text of title and h1, and the data of object elements.

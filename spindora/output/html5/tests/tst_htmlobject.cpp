@@ -93,19 +93,6 @@ QSize jpegSize(const QString& file)
     return QSize(header.at(1).toInt(), header.at(2).toInt());
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 const QByteArray playerScript = "var player = 1;\r\nvar skin = 2;\n\nstart();\n";
 const QByteArray playerBody = "var player = 1;\nvar skin = 2;\n\nstart();\n";
 

@@ -70,15 +70,7 @@ async function pageChecks(browser, m) {
 
 	if (m.pointer) {
 		await t.step(`${name}: mouse drag turns`, async () => {
-			const before = await shownFrame(page);
-			const p = await t.framePoint(page, 0.5, 0.3);
-			await page.mouse.move(p.x, p.y);
-			await page.mouse.down();
-			await page.mouse.move(p.x + 25, p.y, { steps: 5 });
-			await page.mouse.move(p.x + 50, p.y, { steps: 5 });
-			await page.mouse.up();
-			await page.waitForFunction((b) => obj.displayedFrame.column !== b.column, before, WAIT);
-			await page.waitForFunction(() => obj.inertia === 0, null, WAIT);
+			await t.dragAcross(page, await shownFrame(page));
 			await frameOnScreen(page, m, await shownFrame(page), 'frame after the drag');
 		});
 
@@ -86,10 +78,7 @@ async function pageChecks(browser, m) {
 			const cdp = await page.context().newCDPSession(page);
 			const before = await shownFrame(page);
 			const p = await t.framePoint(page, 0.5, 0.3);
-			await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: p.x, y: p.y }] });
-			for (let i = 1; i <= 8; i++)
-				await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: p.x - 5 * i, y: p.y }] });
-			await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+			await t.swipe(cdp, p, { x: p.x - 40, y: p.y });
 			await page.waitForFunction((b) => obj.displayedFrame.column !== b.column, before, WAIT);
 			await page.waitForFunction(() => obj.inertia === 0, null, WAIT);
 			await frameOnScreen(page, m, await shownFrame(page), 'frame after the swipe');

@@ -168,6 +168,31 @@ async function framePoint(page, fx, fy) {
 	}, [fx, fy]);
 }
 
+// Drags the pointer 50 pixels to the right across the frame, then waits until the shown column is
+// no longer before's and the turn has come to rest.
+async function dragAcross(page, before) {
+	const p = await framePoint(page, 0.5, 0.3);
+	await page.mouse.move(p.x, p.y);
+	await page.mouse.down();
+	await page.mouse.move(p.x + 25, p.y, { steps: 5 });
+	await page.mouse.move(p.x + 50, p.y, { steps: 5 });
+	await page.mouse.up();
+	await page.waitForFunction((b) => obj.displayedFrame.column !== b.column, before, WAIT);
+	await page.waitForFunction(() => obj.inertia === 0, null, WAIT);
+}
+
+// One finger from `from` to `to` in eight moves, through the DevTools session cdp.
+async function swipe(cdp, from, to) {
+	const points = 8;
+	await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: from.x, y: from.y }] });
+	for (let i = 1; i <= points; i++) {
+		await cdp.send('Input.dispatchTouchEvent', {
+			type: 'touchMove', touchPoints: [{ x: from.x + (to.x - from.x) * i / points, y: from.y + (to.y - from.y) * i / points }],
+		});
+	}
+	await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
 async function frameMovieChecks(browser, url, mode) {
 	const m = fixture.frameMovie;
 	const sample = () => framePoint(page, 0.25, 0.25); // away from the hotspots and the progress bar
@@ -205,14 +230,7 @@ async function frameMovieChecks(browser, url, mode) {
 
 	await step(`${mode}: mouse drag turns`, async () => {
 		const before = await page.evaluate(frameState);
-		const p = await framePoint(page, 0.5, 0.3);
-		await page.mouse.move(p.x, p.y);
-		await page.mouse.down();
-		await page.mouse.move(p.x + 25, p.y, { steps: 5 });
-		await page.mouse.move(p.x + 50, p.y, { steps: 5 });
-		await page.mouse.up();
-		await page.waitForFunction((b) => obj.displayedFrame.column !== b.column, before, WAIT);
-		await page.waitForFunction(() => obj.inertia === 0, null, WAIT);
+		await dragAcross(page, before);
 		const after = await page.evaluate(frameState);
 		// Dragging to the right turns towards lower columns; 50 pixels at sensitivity 10 are 5 steps.
 		const moved = (before.column - after.column + m.columns) % m.columns;
@@ -222,22 +240,12 @@ async function frameMovieChecks(browser, url, mode) {
 	});
 
 	const cdp = await page.context().newCDPSession(page);
-	const swipe = async (from, to) => {
-		const points = 8;
-		await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: from.x, y: from.y }] });
-		for (let i = 1; i <= points; i++) {
-			await cdp.send('Input.dispatchTouchEvent', {
-				type: 'touchMove', touchPoints: [{ x: from.x + (to.x - from.x) * i / points, y: from.y + (to.y - from.y) * i / points }],
-			});
-		}
-		await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-	};
 
 	await step(`${mode}: touch swipe turns`, async () => {
 		await page.waitForFunction(() => obj.inertia === 0, null, WAIT);
 		const before = await page.evaluate(frameState);
 		const p = await framePoint(page, 0.5, 0.3);
-		await swipe(p, { x: p.x - 40, y: p.y + 2 });
+		await swipe(cdp, p, { x: p.x - 40, y: p.y + 2 });
 		await page.waitForFunction((b) => obj.displayedFrame.column !== b.column, before, WAIT);
 		await page.waitForFunction(() => obj.inertia === 0, null, WAIT);
 		const after = await page.evaluate(frameState);
@@ -249,7 +257,7 @@ async function frameMovieChecks(browser, url, mode) {
 	await step(`${mode}: vertical swipe scrolls the tall page`, async () => {
 		const before = await page.evaluate(frameState);
 		const p = await framePoint(page, 0.5, 0.8);
-		await swipe(p, { x: p.x, y: p.y - 150 });
+		await swipe(cdp, p, { x: p.x, y: p.y - 150 });
 		// Scrolled, and the fling has come to rest (the same place in two polls).
 		await page.waitForFunction(() => {
 			const rest = window.scrollY === window.lastScrollY;
@@ -600,7 +608,7 @@ async function main() {
 // The page test of the export (spindora/output/export/tests/browser) shares these helpers.
 module.exports = {
 	TIMEOUT, WAIT, failures, check, step, missing, findChromium, loadPlaywright, launch, startServer, openPage,
-	closePage, screenPixel, near, waitForPixel, framePoint,
+	closePage, screenPixel, near, waitForPixel, framePoint, dragAcross, swipe,
 };
 
 if (require.main === module) {
