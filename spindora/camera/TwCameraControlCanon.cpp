@@ -178,7 +178,6 @@ TwCameraControlCanon::TwCameraControlCanon(CanonSdk* sdk, CanonSdk::Ref cameraRe
     : sdk(sdk)
     , cameraRef(cameraRef)
 {
-    updating = false;
 }
 
 TwCameraControlCanon::~TwCameraControlCanon()

@@ -4,6 +4,16 @@
 
 #include <algorithm>
 
+// The icons are compiled into this static library; a static link would drop them unregistered.
+static void registerCameraImages()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(camera_images);
+        return true;
+    }();
+    (void)done;
+}
+
 TwCameraProperty::TwCameraProperty(TwCameraControl* camera)
     : QObject(nullptr)
     , camera(camera)
@@ -36,6 +46,14 @@ void TwCameraProperty::sortValueList(QList<QVariant>& values)
     std::sort(values.begin(), values.end(), [descending](const QVariant& a, const QVariant& b) {
         return descending ? a.toDouble() > b.toDouble() : a.toDouble() < b.toDouble();
     });
+}
+
+QIcon TwCameraProperty::resourceIcon(const char* path)
+{
+    if (!path)
+        return QIcon();
+    registerCameraImages();
+    return QIcon(QString::fromLatin1(path));
 }
 
 bool TwCameraProperty::checkChanges()

@@ -41,6 +41,9 @@ public:
     // Sorts by number when sortValues() says so (descending with sortDescending()).
     void sortValueList(QList<QVariant>& values);
 
+    // The icon at a path of this library's images (camera_images.qrc); an empty icon for null.
+    static QIcon resourceIcon(const char* path);
+
 signals:
     void changedIndex(int ind);
     void changedText(QString text);

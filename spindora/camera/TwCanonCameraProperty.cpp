@@ -5,16 +5,6 @@
 #include <QCoreApplication>
 #include <algorithm>
 
-// The icons are compiled into this static library; a static link would drop them unregistered.
-static void registerCanonImages()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(camera_images);
-        return true;
-    }();
-    (void)done;
-}
-
 TwCanonCameraProperty::TwCanonCameraProperty(TwCameraControlCanon* camera, int propertyId)
     : TwCameraProperty(camera)
     , camera(camera)
@@ -222,13 +212,10 @@ QString plainLabel(const Entry (&table)[N], quint32 code, const QString& fallbac
 }
 
 template <size_t N>
-QIcon iconOf(const LabelIcon (&table)[N], quint32 code)
+const char* iconPath(const LabelIcon (&table)[N], quint32 code)
 {
     const LabelIcon* entry = find(table, code);
-    if (!entry || !entry->icon)
-        return QIcon();
-    registerCanonImages();
-    return QIcon(QString::fromLatin1(entry->icon));
+    return entry ? entry->icon : nullptr;
 }
 
 } // namespace
@@ -277,7 +264,7 @@ QString TwCanonCameraPropertyProgramMode::valueText(QVariant v)
 
 QIcon TwCanonCameraPropertyProgramMode::valueIcon(QVariant v)
 {
-    return iconOf(shootingModes, v.toUInt());
+    return resourceIcon(iconPath(shootingModes, v.toUInt()));
 }
 
 QString TwCanonCameraPropertyWB::valueText(QVariant v)
@@ -289,7 +276,7 @@ QString TwCanonCameraPropertyWB::valueText(QVariant v)
 
 QIcon TwCanonCameraPropertyWB::valueIcon(QVariant v)
 {
-    return iconOf(whiteBalances, v.toUInt());
+    return resourceIcon(iconPath(whiteBalances, v.toUInt()));
 }
 
 QString TwCanonCameraPropertyImageFormat::valueText(QVariant v)

@@ -21,10 +21,7 @@ QString hex4(quint32 code)
 
 } // namespace
 
-TwPtpCameraControl::TwPtpCameraControl()
-{
-    updating = false;
-}
+TwPtpCameraControl::TwPtpCameraControl() = default;
 
 TwPtpCameraControl::~TwPtpCameraControl()
 {

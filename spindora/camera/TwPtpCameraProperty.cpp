@@ -7,16 +7,6 @@
 
 #include <QCoreApplication>
 
-// The icons are compiled into this static library; a static link would drop them unregistered.
-static void registerCameraImages()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(camera_images);
-        return true;
-    }();
-    (void)done;
-}
-
 TwPtpCameraProperty::TwPtpCameraProperty(TwPtpCameraControl* camera, quint16 code)
     : TwCameraProperty(camera)
     , ptpCamera(camera)
@@ -250,8 +240,7 @@ QString TwPtpCameraPropertyProgramMode::valueText(QVariant v)
 QIcon TwPtpCameraPropertyProgramMode::valueIcon(QVariant v)
 {
     const TextIcon* entry = find(programModes, v);
-    registerCameraImages();
-    return entry ? QIcon(QString::fromLatin1(entry->icon)) : QIcon();
+    return resourceIcon(entry ? entry->icon : nullptr);
 }
 
 QString TwPtpCameraPropertyWhiteBalance::valueText(QVariant v)
@@ -263,8 +252,7 @@ QString TwPtpCameraPropertyWhiteBalance::valueText(QVariant v)
 QIcon TwPtpCameraPropertyWhiteBalance::valueIcon(QVariant v)
 {
     const TextIcon* entry = find(whiteBalances, v);
-    registerCameraImages();
-    return entry ? QIcon(QString::fromLatin1(entry->icon)) : QIcon();
+    return resourceIcon(entry ? entry->icon : nullptr);
 }
 
 QString TwPtpCameraPropertyFocalLength::valueText(QVariant v)

@@ -562,16 +562,13 @@ QVariant readPtpValue(const QByteArray& data, quint16 datatype, int* offset)
     case PtpDataType::UInt32:
         value = uint(readUInt32(data, at));
         break;
+    // The 128-bit types: the lower eight bytes, where writePtpValue puts the value, so that it
+    // reads back the same.
     case PtpDataType::Int64:
-        value = qint64(readUInt64(data, at));
-        break;
-    case PtpDataType::UInt64:
-        value = quint64(readUInt64(data, at));
-        break;
-    // The lower eight bytes, where writePtpValue puts the value, so that it reads back the same.
     case PtpDataType::Int128:
         value = qint64(readUInt64(data, at));
         break;
+    case PtpDataType::UInt64:
     case PtpDataType::UInt128:
         value = quint64(readUInt64(data, at));
         break;

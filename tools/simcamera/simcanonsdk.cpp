@@ -194,11 +194,17 @@ CanonSdk::Error SimCanonSdk::enter(Call call, quint32 property, const QString& a
     return failure->error;
 }
 
-SimCanonSdk::Ref SimCanonSdk::newCounted(const Counted& counted)
+SimCanonSdk::Ref SimCanonSdk::newCounted(const Counted& entry)
 {
     const Ref reference = nextCounted++;
-    references.insert(reference, counted);
+    references.insert(reference, entry);
     return reference;
+}
+
+SimCanonSdk::Counted* SimCanonSdk::counted(Ref reference, Counted::Kind kind)
+{
+    const auto found = references.find(reference);
+    return found == references.end() || found->kind != kind ? nullptr : &found.value();
 }
 
 SimCanonSdk::Camera* SimCanonSdk::camera(Ref reference)
@@ -231,10 +237,10 @@ CanonSdk::Error SimCanonSdk::getCameraList(Ref* list)
     *list = 0;
     if (const Error e = enter(Call::GetCameraList))
         return e;
-    Counted counted;
-    counted.kind = Counted::List;
-    counted.cameras = listed;
-    *list = newCounted(counted);
+    Counted made;
+    made.kind = Counted::List;
+    made.cameras = listed;
+    *list = newCounted(made);
     return ok;
 }
 
@@ -242,8 +248,8 @@ CanonSdk::Error SimCanonSdk::getChildCount(Ref list, quint32* count)
 {
     if (const Error e = enter(Call::GetChildCount))
         return e;
-    const auto found = references.constFind(list);
-    if (found == references.constEnd() || found->kind != Counted::List)
+    const Counted* found = counted(list, Counted::List);
+    if (!found)
         return handleError;
     *count = quint32(found->cameras.size());
     return ok;
@@ -254,8 +260,8 @@ CanonSdk::Error SimCanonSdk::getChildAtIndex(Ref list, qint32 index, Ref* child)
     *child = 0;
     if (const Error e = enter(Call::GetChildAtIndex, 0, QString::number(index)))
         return e;
-    const auto found = references.constFind(list);
-    if (found == references.constEnd() || found->kind != Counted::List)
+    const Counted* found = counted(list, Counted::List);
+    if (!found)
         return handleError;
     if (index < 0 || index >= found->cameras.size())
         return indexError;
@@ -419,11 +425,11 @@ CanonSdk::Error SimCanonSdk::createMemoryStream(quint32 size, Ref* stream)
         return e;
     if (size > quint32(0x7FFFFFFF - 64))
         return memoryAllocationError;
-    Counted counted;
-    counted.kind = Counted::Stream;
-    counted.fixedSize = size > 0;
-    counted.data = QByteArray(int(size), '\0');
-    *stream = newCounted(counted);
+    Counted made;
+    made.kind = Counted::Stream;
+    made.fixedSize = size > 0;
+    made.data = QByteArray(int(size), '\0');
+    *stream = newCounted(made);
     return ok;
 }
 
@@ -432,8 +438,8 @@ CanonSdk::Error SimCanonSdk::download(Ref reference, quint32 size, Ref stream)
     if (const Error e = enter(Call::Download, 0, hex(reference) + QLatin1Char(' ') + QString::number(size)))
         return e;
     const Item* i = item(reference);
-    const auto target = references.find(stream);
-    if (!i || target == references.end() || target->kind != Counted::Stream)
+    Counted* target = counted(stream, Counted::Stream);
+    if (!i || !target)
         return handleError;
     const QByteArray bytes = i->data.left(int(std::min<quint32>(size, quint32(i->data.size()))));
     if (target->fixedSize) {
@@ -462,8 +468,8 @@ CanonSdk::Error SimCanonSdk::getStreamPointer(Ref stream, const void** pointer)
     *pointer = nullptr;
     if (const Error e = enter(Call::GetStreamPointer))
         return e;
-    const auto found = references.constFind(stream);
-    if (found == references.constEnd() || found->kind != Counted::Stream)
+    const Counted* found = counted(stream, Counted::Stream);
+    if (!found)
         return handleError;
     // An empty stream has no bytes to point at.
     *pointer = found->data.isEmpty() ? nullptr : found->data.constData();
@@ -475,8 +481,8 @@ CanonSdk::Error SimCanonSdk::getStreamLength(Ref stream, quint32* length)
     *length = 0;
     if (const Error e = enter(Call::GetStreamLength))
         return e;
-    const auto found = references.constFind(stream);
-    if (found == references.constEnd() || found->kind != Counted::Stream)
+    const Counted* found = counted(stream, Counted::Stream);
+    if (!found)
         return handleError;
     *length = quint32(found->data.size());
     return ok;
@@ -487,13 +493,12 @@ CanonSdk::Error SimCanonSdk::createLiveViewImage(Ref stream, Ref* image)
     *image = 0;
     if (const Error e = enter(Call::CreateLiveViewImage))
         return e;
-    const auto found = references.constFind(stream);
-    if (found == references.constEnd() || found->kind != Counted::Stream)
+    if (!counted(stream, Counted::Stream))
         return handleError;
-    Counted counted;
-    counted.kind = Counted::LiveViewImage;
-    counted.stream = stream;
-    *image = newCounted(counted);
+    Counted made;
+    made.kind = Counted::LiveViewImage;
+    made.stream = stream;
+    *image = newCounted(made);
     return ok;
 }
 
@@ -502,13 +507,13 @@ CanonSdk::Error SimCanonSdk::downloadLiveViewImage(Ref reference, Ref image)
     if (const Error e = enter(Call::DownloadLiveViewImage))
         return e;
     Camera* c = camera(reference);
-    const auto found = references.constFind(image);
-    if (!c || found == references.constEnd() || found->kind != Counted::LiveViewImage)
+    const Counted* found = counted(image, Counted::LiveViewImage);
+    if (!c || !found)
         return handleError;
     if (!(c->properties.value(LiveViewOutput).value & liveViewOutputOn))
         return liveViewNotReady;
-    const auto stream = references.find(found->stream);
-    if (stream == references.end())
+    Counted* stream = counted(found->stream, Counted::Stream);
+    if (!stream)
         return handleError;
     stream->data = makeJpeg(64, 48, ++c->liveViewFrames);
     return ok;

@@ -159,7 +159,9 @@ private:
     };
 
     Error enter(Call call, quint32 property = 0, const QString& arguments = QString());
-    Ref newCounted(const Counted& counted);
+    Ref newCounted(const Counted& entry);
+    // The counted reference of that kind; null for anything else.
+    Counted* counted(Ref reference, Counted::Kind kind);
     Camera* camera(Ref reference);
     // The item and the camera it lies on.
     Item* item(Ref reference, Ref* owner = nullptr);

@@ -427,6 +427,8 @@ quint16 SimulatedCamera::answer(quint16 operation, const QList<quint32>& paramet
                                 QByteArray* data)
 {
     const quint32 p1 = parameters.value(0);
+    // The property operations reach every property but 0xD1B0, which only the Canon ones reach.
+    const bool deviceProperty = properties.contains(quint16(p1)) && quint16(p1) != 0xD1B0;
     if (!operations.contains(operation))
         return 0x2005;
     if (operation == 0x1001) {
@@ -474,17 +476,17 @@ quint16 SimulatedCamera::answer(quint16 operation, const QList<quint32>& paramet
         capture();
         return 0x2001;
     case 0x1014:
-        if (!properties.contains(quint16(p1)) || quint16(p1) == 0xD1B0)
+        if (!deviceProperty)
             return 0x200A;
         *data = propertyDescription(quint16(p1));
         return 0x2001;
     case 0x1015:
-        if (!properties.contains(quint16(p1)) || quint16(p1) == 0xD1B0)
+        if (!deviceProperty)
             return 0x200A;
         putValue(*data, properties.value(quint16(p1)).datatype, properties.value(quint16(p1)).current);
         return 0x2001;
     case 0x1016: {
-        if (!properties.contains(quint16(p1)) || quint16(p1) == 0xD1B0)
+        if (!deviceProperty)
             return 0x200A;
         const quint16 datatype = properties.value(quint16(p1)).datatype;
         const int size = datatype == 0xFFFF ? dataOut.size() : ptpValueSize(datatype);

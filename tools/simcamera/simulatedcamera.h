@@ -7,7 +7,7 @@
 //
 // Every capture makes a real JPEG with an Exif block, named as cameras do, showing a mark at the
 // angle the test sets. Fault knobs play a misbehaving camera; every transaction is logged.
-// The USB transport of a later issue puts the same device behind its container codec.
+// SimulatedPtpChannel puts the same device behind the USB transport's container codec.
 //
 // Threads: one thread at a time (the tests use it from the GUI thread).
 #pragma once

@@ -207,16 +207,20 @@ PtpStatus SimulatedPtpChannel::ClearHalt(PtpEndpoint endpoint)
     return PtpStatus::Ok;
 }
 
+void SimulatedPtpChannel::dropTransaction()
+{
+    packets.clear();
+    hasPendingCommand = false;
+    outReader = PtpContainerReader(packetSize, maxHostContainer);
+    expectZeroLengthPacket = false;
+}
+
 PtpStatus SimulatedPtpChannel::CancelRequest(uint32_t, unsigned)
 {
     if (unplugged)
         return PtpStatus::NoDevice;
     ++cancels;
-    // The transaction is dropped: no more data, no response.
-    packets.clear();
-    hasPendingCommand = false;
-    outReader = PtpContainerReader(packetSize, maxHostContainer);
-    expectZeroLengthPacket = false;
+    dropTransaction();
     return PtpStatus::Ok;
 }
 
@@ -225,10 +229,7 @@ PtpStatus SimulatedPtpChannel::DeviceReset(unsigned)
     if (unplugged)
         return PtpStatus::NoDevice;
     ++resets;
-    packets.clear();
-    hasPendingCommand = false;
-    outReader = PtpContainerReader(packetSize, maxHostContainer);
-    expectZeroLengthPacket = false;
+    dropTransaction();
     halted.clear();
     wedged = false;
     busyLeft = busyAfterReset;

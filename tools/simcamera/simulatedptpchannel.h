@@ -79,6 +79,8 @@ private:
     void containerFromHost(const platform::PtpContainer& container);
     void run(const platform::PtpContainer& command, const QByteArray& dataOut);
     void queue(std::vector<uint8_t> bytes);
+    // Forgets the transaction under way: no more data or response, the host's half-read container.
+    void dropTransaction();
 
     struct Fault {
         int skip;
