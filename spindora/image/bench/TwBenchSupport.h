@@ -43,6 +43,20 @@ inline void quietMessages(QtMsgType type, const QMessageLogContext&, const QStri
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// Peak resident memory of this process in kB (VmHWM: since its exec, or since /proc/self/clear_refs
+// was last given "5"), or -1 where the kernel does not tell.
+inline long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
 // The first three numbers of /proc/loadavg: other work on the machine makes the times noisy.
 inline QByteArray loadAverage()
 {

@@ -117,24 +117,11 @@ double milliseconds(const std::function<void()>& work)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Peak resident memory of this process in kB (VmHWM), or -1.
-long peakResidentKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
 int memoryChild(const QString& mode, const QString& swapFolder)
 {
     TwTileCache& cache = TwTileCache::instance();
     cache.setSwapFolderOverride(swapFolder);
-    const long before = peakResidentKb();
+    const long before = TwBench::peakResidentKb();
     QElapsedTimer timer;
     timer.start();
     bool ok = true;
@@ -164,7 +151,7 @@ int memoryChild(const QString& mode, const QString& swapFolder)
         swapMb = cache.swapFileSize() / 1048576.0;
     }
     std::printf("ok %d\nseconds %.1f\nstart_kb %ld\npeak_kb %ld\nswap_mb %.0f\n", ok ? 1 : 0,
-                timer.elapsed() / 1000.0, before, peakResidentKb(), swapMb);
+                timer.elapsed() / 1000.0, before, TwBench::peakResidentKb(), swapMb);
     return ok ? 0 : 1;
 }
 

@@ -98,19 +98,6 @@ bool prepareFrames(const QString& cache, int count, int width, int height)
                                              [&cache](int i) { return framePath(cache, i); });
 }
 
-// VmHWM of this process: its peak resident memory since its exec.
-long ownPeakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
 // --- Our side, child mode ------------------------------------------------------------------
 int oursChild(const QString& cache, const QString& outDir, int count, int width, int height, int threads)
 {
@@ -157,7 +144,7 @@ int oursChild(const QString& cache, const QString& outDir, int count, int width,
         return 1;
     }
     Q_UNUSED(height);
-    std::printf("vmhwm_kb %ld\n", ownPeakKb());
+    std::printf("vmhwm_kb %ld\n", TwBench::peakResidentKb());
     std::printf("setup_ms %.1f\ntiling_ms %.1f\ntiles %lld\nthreads %d\n", setup, tiling,
                 static_cast<long long>(writer.writtenFiles.size()), imageThreadCount());
     return 0;

@@ -62,17 +62,6 @@ bool prepareFrames(const QString& cache, int count, int width, int height)
                                              [&cache](int i) { return framePath(cache, i); });
 }
 
-long ownPeakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // Resets VmHWM to the memory in use now; false where the kernel does not offer it.
 bool resetPeak()
 {
@@ -114,12 +103,12 @@ int oursChild(const QString& cache, const QString& work, int count)
         return 1;
     }
     const double chain = timer.nsecsElapsed() / 1e6;
-    const long chainPeak = ownPeakKb();
+    const long chainPeak = TwBench::peakResidentKb();
     const bool reset = resetPeak();
     timer.restart();
     const int result = exportQuickTimeVr(&project, output, nullptr);
     const double exportTime = timer.nsecsElapsed() / 1e6;
-    const long exportPeak = ownPeakKb();
+    const long exportPeak = TwBench::peakResidentKb();
     if (result != 0) {
         std::fprintf(stderr, "the export failed: %d\n", result);
         return 1;
