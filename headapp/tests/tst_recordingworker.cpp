@@ -154,8 +154,13 @@ class TestRecordingWorker : public QObject {
     void SetStepsPerRound(int busId, int64_t steps)
     {
         m_head.FindModuleAs<simhead::DriveModule>(busId)->SetStepsPerRound(steps);
-        // The driver asks for it again.
         auto* drive = static_cast<CTrelixDeviceDrive*>(m_enclosure->GetDeviceByBusID(busId, false));
+        // Nothing to ask when the driver has the number already. A question sent anyway could
+        // still wait for its answer when the next call asks again, and the bus merges a question
+        // into the same one still queued, so the later call would get the old number.
+        if (drive->GetStepsPerRound() == static_cast<unsigned long>(steps))
+            return;
+        // The driver asks for it again.
         drive->SendCommand("u", false, false, true);
         QVERIFY(QTest::qWaitFor([&] { return drive->GetStepsPerRound() == static_cast<unsigned long>(steps); }, kDeadlineMs));
     }
