@@ -1,6 +1,7 @@
 #include "spindora/capture/TwScriptUI.h"
 
 #include "spindora/capture/TwScriptWidgets.h"
+#include "spindora/capture/TwTurntableScripts.h"
 #include "spindora/capture/io/CaptureLogging.h"
 
 #include <QGridLayout>

@@ -1,24 +1,15 @@
 #include "spindora/capture/TwScriptWidgets.h"
 
+#include "spindora/capture/TwTurntableScripts.h"
 #include "spindora/capture/io/CaptureLogging.h"
 #include "spindora/capture/io/TwSerialPortList.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-
-QString translatedScriptText(const QString& text)
-{
-    const QByteArray key = text.toLatin1();
-    const QString translated = QCoreApplication::translate("TurntableScript", key.constData());
-    // translate() hands back the key read as UTF-8 when no translation carries it, which would
-    // garble every character beyond ASCII; the script's own text is shown then.
-    return translated == QString::fromUtf8(key) ? text : translated;
-}
 
 TwScriptWidget::TwScriptWidget(QWidget* widget) : m_widget(widget) {}
 

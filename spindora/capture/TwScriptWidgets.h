@@ -244,8 +244,3 @@ public slots:
 private:
     TwScriptHandler m_onchange;
 };
-
-// A script's text for the user, translated in the context "TurntableScript" by its Latin-1 form;
-// unchanged when no translation carries it. The shipped scripts' texts are marked for the
-// translation files in TwTurntableScripts.cpp.
-QString translatedScriptText(const QString& text);

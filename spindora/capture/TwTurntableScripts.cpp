@@ -4,6 +4,7 @@
 #include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwSystem.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 // The shipped scripts are compiled into the static library; referencing their initialiser keeps
@@ -33,6 +34,15 @@ const char* const shippedTurntableScriptTexts[] = {
     QT_TRANSLATE_NOOP("TurntableScript", "trigger"),
 };
 const int shippedTurntableScriptTextCount = int(sizeof shippedTurntableScriptTexts / sizeof shippedTurntableScriptTexts[0]);
+
+QString translatedScriptText(const QString& text)
+{
+    const QByteArray key = text.toLatin1();
+    const QString translated = QCoreApplication::translate("TurntableScript", key.constData());
+    // translate() hands back the key read as UTF-8 when no translation carries it, which would
+    // garble every character beyond ASCII; the script's own text is shown then.
+    return translated == QString::fromUtf8(key) ? text : translated;
+}
 
 namespace {
 

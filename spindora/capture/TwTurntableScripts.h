@@ -14,6 +14,10 @@ extern const char* const shippedTurntableScripts;
 extern const char* const shippedTurntableScriptTexts[];
 extern const int shippedTurntableScriptTextCount;
 
+// A script's text for the user, translated in the context "TurntableScript" by its Latin-1 form;
+// unchanged when no translation carries it.
+QString translatedScriptText(const QString& text);
+
 // The folder of the turntable scripts. A non-empty setting "general/turntable/dir" is used
 // unchanged and never created (the user chose it; a missing folder simply lists no scripts).
 // Otherwise applicationDataDir()/Haldor/Turntables, each level created when it cannot be entered.
