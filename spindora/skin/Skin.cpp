@@ -1,6 +1,6 @@
 #include "spindora/skin/Skin.h"
 
-#include "spindora/output/SkinTextParser.h"
+#include "spindora/outputbase/SkinTextParser.h"
 #include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElement.h"
 #include "spindora/skin/SkinKeywords.h"

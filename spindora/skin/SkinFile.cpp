@@ -5,7 +5,7 @@
 #include "spindora/core/TwSafeXml.h"
 #include "spindora/core/TwSystem.h"
 #include "spindora/core/ZipArchive.h"
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 #include "spindora/skin/GlbConfigSkin.h"
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinActions.h"

@@ -1,7 +1,7 @@
 #include "spindora/skin/SkinFlashXmlWriter.h"
 
-#include "spindora/output/SkinTextParser.h"
-#include "spindora/output/SwfAssetList.h"
+#include "spindora/outputbase/SkinTextParser.h"
+#include "spindora/outputbase/SwfAssetList.h"
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElementKinds.h"

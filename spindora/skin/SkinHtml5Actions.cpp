@@ -2,8 +2,8 @@
 // handlers, and the code of player and element actions.
 #include "spindora/skin/SkinHtml5Generator.h"
 
-#include "spindora/output/SkinTextParser.h"
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/SkinTextParser.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElementKinds.h"

@@ -46,7 +46,7 @@
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageThread.h"
-#include "spindora/output/player/TwXmlVrObject.h"
+#include "spindora/outputbase/player/TwXmlVrObject.h"
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
 

@@ -7,7 +7,7 @@
 #include "spindora/output/flash/TwFlashAS3Object.h"
 #include "spindora/output/html5/TwHtmlObject.h"
 #include "spindora/output/quicktime/QuickTimeVrExport.h"
-#include "spindora/output/template/HtmlTemplateOutput.h"
+#include "spindora/outputbase/template/HtmlTemplateOutput.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
 

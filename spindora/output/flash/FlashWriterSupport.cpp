@@ -4,7 +4,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/output/flash/FlashLogging.h"
 #include "spindora/output/swf/SwfFile.h"
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 
 #include <QCoreApplication>
 #include <QDir>

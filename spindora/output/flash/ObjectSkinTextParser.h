@@ -13,7 +13,7 @@
 // yet a property that one text assigns is seen by the texts after it.
 #pragma once
 
-#include "spindora/output/SkinTextParser.h"
+#include "spindora/outputbase/SkinTextParser.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -8,7 +8,7 @@
 #include "spindora/core/TwProductInfo.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 #include "spindora/output/flash/FlashLogging.h"
 #include "spindora/output/flash/ObjectSkinTextParser.h"
 #include "spindora/project/TwObjectImage.h"

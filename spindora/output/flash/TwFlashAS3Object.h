@@ -15,8 +15,8 @@
 // or not at all. Nothing but that error reaches the user; diagnostics go to "spindora.flash".
 #pragma once
 
-#include "spindora/output/SwfAssetList.h"
-#include "spindora/output/player/TwXmlVrObject.h"
+#include "spindora/outputbase/SwfAssetList.h"
+#include "spindora/outputbase/player/TwXmlVrObject.h"
 #include "spindora/output/swf/SwfFile.h"
 
 #include <QVariantMap>

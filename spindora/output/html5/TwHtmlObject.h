@@ -20,7 +20,7 @@
 // Made for one output, run once, deleted; on the user-interface thread like its base.
 #pragma once
 
-#include "spindora/output/player/TwXmlVrObject.h"
+#include "spindora/outputbase/player/TwXmlVrObject.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

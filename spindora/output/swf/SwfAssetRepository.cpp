@@ -5,8 +5,8 @@
 // SymbolClass tags, spread over frames so that the movie streams the first frames' assets first.
 #include "spindora/core/Mp3FrameParser.h"
 #include "spindora/core/ZipArchive.h"
-#include "spindora/output/SwfAssetList.h"
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/SwfAssetList.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 #include "spindora/output/swf/AbcFile.h"
 #include "spindora/output/swf/SwfFile.h"
 #include "spindora/output/swf/SwfLogging.h"

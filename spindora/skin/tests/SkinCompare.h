@@ -2,7 +2,7 @@
 // kind, action, modifier and sound; pictures compared as their PNG encoding.
 #pragma once
 
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElementKinds.h"

@@ -6,7 +6,7 @@
 #include "spindora/core/TwSystem.h"
 #include "spindora/core/ZipArchive.h"
 #include "spindora/core/tests/NodeTestSupport.h"
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElementKinds.h"

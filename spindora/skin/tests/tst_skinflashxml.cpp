@@ -2,8 +2,8 @@
 // the skin, the assets handed to the asset list (embedded or external), markers with clones and
 // the text parser.
 #include "spindora/core/tests/NodeTestSupport.h"
-#include "spindora/output/SkinTextParser.h"
-#include "spindora/output/SwfAssetList.h"
+#include "spindora/outputbase/SkinTextParser.h"
+#include "spindora/outputbase/SwfAssetList.h"
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElementKinds.h"

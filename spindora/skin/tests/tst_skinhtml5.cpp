@@ -5,7 +5,7 @@
 #include "SkinBrowserTest.h"
 #include "SkinTestSupport.h"
 
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 #include "spindora/skin/SkinHtml5Generator.h"
 #include "spindora/skin/SkinKeywords.h"
 #include "spindora/skin/SkinScriptCode.h"

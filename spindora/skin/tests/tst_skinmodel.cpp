@@ -1,7 +1,7 @@
 // The skin model: anchored geometry, grid snapping, selection frames and hit tests, the tree
 // operations, searches and target resolution, the editor's tree rows, code names and the SVG
 // rendering.
-#include "spindora/output/SkinTextParser.h"
+#include "spindora/outputbase/SkinTextParser.h"
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElementKinds.h"

@@ -6,7 +6,7 @@
 
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/output/export/TwOutputExport.h"
-#include "spindora/output/template/HtmlTemplateOutput.h"
+#include "spindora/outputbase/template/HtmlTemplateOutput.h"
 
 #include <QSettings>
 

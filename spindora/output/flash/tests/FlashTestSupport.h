@@ -6,7 +6,7 @@
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/output/swf/tests/SwfFixtures.h"
 #include "spindora/output/swf/tests/SwfWalker.h"
-#include "spindora/output/tests/PlayerTestSupport.h"
+#include "spindora/outputbase/tests/PlayerTestSupport.h"
 #include "spindora/skin/tests/SkinTestSupport.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // copies of the project's nodes, on the script host's watchdog.
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/output/flash/ObjectSkinTextParser.h"
-#include "spindora/output/tests/PlayerTestSupport.h"
+#include "spindora/outputbase/tests/PlayerTestSupport.h"
 
 #include <QtTest>
 

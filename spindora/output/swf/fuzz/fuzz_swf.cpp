@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the SWF reader. A movie it accepts must save as a movie it accepts
 // again with the same tags, and embedding a data asset must leave a movie it accepts.
 #include "spindora/core/fuzz/TwFuzzLog.h"
-#include "spindora/output/SwfAssetList.h"
+#include "spindora/outputbase/SwfAssetList.h"
 #include "spindora/output/swf/SwfFile.h"
 
 #include <QByteArray>

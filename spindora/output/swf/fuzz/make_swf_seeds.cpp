@@ -3,7 +3,7 @@
 // byte array embedded.
 #include "../tests/SwfFixtures.h"
 
-#include "spindora/output/SwfAssetList.h"
+#include "spindora/outputbase/SwfAssetList.h"
 
 #include <QFile>
 #include <QList>

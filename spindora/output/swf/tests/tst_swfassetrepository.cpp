@@ -5,7 +5,7 @@
 #include "SwfWalker.h"
 
 #include "spindora/core/ZipArchive.h"
-#include "spindora/output/SwfAssetList.h"
+#include "spindora/outputbase/SwfAssetList.h"
 #include "spindora/output/swf/AbcFile.h"
 #include "spindora/output/swf/SwfFile.h"
 #include "spindora/output/swf/SwfTagBuilders.h"

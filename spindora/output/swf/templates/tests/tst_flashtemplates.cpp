@@ -1,7 +1,7 @@
 // The Flash template movies as the build embeds them: they parse, they save back byte for byte,
 // the independent walker accepts them, and every lookup the Flash writers make in them succeeds,
 // up to a run of each writer's steps on them.
-#include "spindora/output/SwfAssetList.h"
+#include "spindora/outputbase/SwfAssetList.h"
 #include "spindora/output/swf/AbcFile.h"
 #include "spindora/output/swf/SwfFile.h"
 #include "spindora/output/swf/SwfTagBuilders.h"

@@ -1,7 +1,7 @@
-#include "spindora/output/player/PlayerXmlValues.h"
+#include "spindora/outputbase/player/PlayerXmlValues.h"
 
 #include "spindora/core/TwConfigNode.h"
-#include "spindora/output/OutputLogging.h"
+#include "spindora/outputbase/OutputLogging.h"
 
 namespace PlayerXml {
 

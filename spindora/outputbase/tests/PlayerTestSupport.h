@@ -8,7 +8,7 @@
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/core/TwProgress.h"
-#include "spindora/output/player/TwXmlVrObject.h"
+#include "spindora/outputbase/player/TwXmlVrObject.h"
 #include "spindora/project/TwObjectProject.h"
 
 #include <QCoreApplication>

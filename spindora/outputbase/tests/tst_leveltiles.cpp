@@ -10,7 +10,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwTileCache.h"
 #include "spindora/image/TwTiledImage.h"
-#include "spindora/output/player/TwXmlVrObject.h"
+#include "spindora/outputbase/player/TwXmlVrObject.h"
 #include "spindora/project/tests/ProjectFileTestSupport.h"
 #include "spindora/project/tests/TwChainTestSupport.h"
 

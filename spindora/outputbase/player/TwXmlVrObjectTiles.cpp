@@ -10,7 +10,7 @@
 // Threads: the run stays on its caller's thread; scaling and the encoding of the tile files run
 // on the image engine's thread pool (one tile buffer per worker) and are waited for. The files
 // and their order in writtenFiles are the same as when the tiles are written one after another.
-#include "spindora/output/player/TwXmlVrObject.h"
+#include "spindora/outputbase/player/TwXmlVrObject.h"
 
 #include "spindora/core/RtvConfigObjectOutputPlayer.h"
 #include "spindora/core/TwProgress.h"
@@ -20,7 +20,7 @@
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/image/TwTiledImage.h"
-#include "spindora/output/OutputLogging.h"
+#include "spindora/outputbase/OutputLogging.h"
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
 

@@ -1,3 +1,3 @@
-#include "spindora/output/OutputLogging.h"
+#include "spindora/outputbase/OutputLogging.h"
 
 Q_LOGGING_CATEGORY(lcOutput, "spindora.output", QtInfoMsg)

@@ -1,8 +1,8 @@
-#include "spindora/output/template/widgets/HtmlTemplateForm.h"
+#include "spindora/outputbase/template/widgets/HtmlTemplateForm.h"
 
 #include "spindora/core/TwException.h"
 #include "spindora/core/widgets/TwColorButton.h"
-#include "spindora/output/template/HtmlTemplate.h"
+#include "spindora/outputbase/template/HtmlTemplate.h"
 #include "spindora/project/TwProject.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // the Macintosh palette, the PNG encoder that keeps the picture's format, and the region copy of
 // the image engine by inclusive corners.
 #include "spindora/image/TwImage.h"
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 
 #include <QStandardPaths>
 #include <QtTest>

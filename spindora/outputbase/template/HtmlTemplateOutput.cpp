@@ -1,11 +1,11 @@
-#include "spindora/output/template/HtmlTemplateOutput.h"
+#include "spindora/outputbase/template/HtmlTemplateOutput.h"
 
 #include "spindora/core/TwException.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/core/ZipArchive.h"
-#include "spindora/output/OutputLogging.h"
-#include "spindora/output/template/HtmlTemplate.h"
-#include "spindora/output/template/HtmlTemplateDocument.h"
+#include "spindora/outputbase/OutputLogging.h"
+#include "spindora/outputbase/template/HtmlTemplate.h"
+#include "spindora/outputbase/template/HtmlTemplateDocument.h"
 
 #include <QDir>
 #include <QFile>

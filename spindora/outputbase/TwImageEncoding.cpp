@@ -1,7 +1,7 @@
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 
 #include "spindora/image/TwImage.h"
-#include "spindora/output/OutputLogging.h"
+#include "spindora/outputbase/OutputLogging.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -3,8 +3,8 @@
 // hand them; a failing script; and the forms of the templates that come with the program.
 #include "spindora/core/TwException.h"
 #include "spindora/core/widgets/TwColorButton.h"
-#include "spindora/output/template/HtmlTemplate.h"
-#include "spindora/output/template/widgets/HtmlTemplateForm.h"
+#include "spindora/outputbase/template/HtmlTemplate.h"
+#include "spindora/outputbase/template/widgets/HtmlTemplateForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "spindora/output/player/TwPlayerSizes.h"
+#include "spindora/outputbase/player/TwPlayerSizes.h"
 
 #include "spindora/core/RtvConfigObjectOutputPlayer.h"
 #include "spindora/project/TwObjectProject.h"

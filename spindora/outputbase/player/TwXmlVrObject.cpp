@@ -1,4 +1,4 @@
-#include "spindora/output/player/TwXmlVrObject.h"
+#include "spindora/outputbase/player/TwXmlVrObject.h"
 
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObject.h"
@@ -8,9 +8,9 @@
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/core/TwProductInfo.h"
 #include "spindora/core/TwProgress.h"
-#include "spindora/output/OutputLogging.h"
-#include "spindora/output/player/PlayerXmlValues.h"
-#include "spindora/output/player/TwPlayerSizes.h"
+#include "spindora/outputbase/OutputLogging.h"
+#include "spindora/outputbase/player/PlayerXmlValues.h"
+#include "spindora/outputbase/player/TwPlayerSizes.h"
 #include "spindora/project/TwObjectProject.h"
 
 #include <QDateTime>

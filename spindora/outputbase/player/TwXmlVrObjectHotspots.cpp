@@ -2,14 +2,14 @@
 // frame as colour-index pictures) and the label style, and "hotspots" with the point and polygon
 // hotspots, their positions per frame as fractions of the frame, a copy of the label style and the
 // polygon style.
-#include "spindora/output/player/TwXmlVrObject.h"
+#include "spindora/outputbase/player/TwXmlVrObject.h"
 
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectHotspots.h"
 #include "spindora/core/RtvConfigObjectOutputPlayer.h"
 #include "spindora/core/TwPolygonText.h"
-#include "spindora/output/player/PlayerXmlValues.h"
+#include "spindora/outputbase/player/PlayerXmlValues.h"
 #include "spindora/project/TwObjectProject.h"
 
 #include <QPointF>

@@ -2,7 +2,7 @@
 // back by Python's zipfile, cancels and failures that write no page, and every way a template
 // could reach outside its template folder or its output (absolute names, "..", links) refused.
 #include "spindora/core/TwProgress.h"
-#include "spindora/output/template/HtmlTemplateOutput.h"
+#include "spindora/outputbase/template/HtmlTemplateOutput.h"
 
 #include "ToolTestSupport.h"
 

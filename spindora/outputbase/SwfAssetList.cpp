@@ -1,8 +1,8 @@
-#include "spindora/output/SwfAssetList.h"
+#include "spindora/outputbase/SwfAssetList.h"
 
 #include "spindora/core/ZipArchive.h"
-#include "spindora/output/OutputLogging.h"
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/OutputLogging.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -4,8 +4,8 @@
 #include "spindora/core/TwException.h"
 #include "spindora/core/TwConfigNode.h"
 #include "spindora/core/script/TwScriptHost.h"
-#include "spindora/output/template/HtmlTemplate.h"
-#include "spindora/output/template/HtmlTemplateDocument.h"
+#include "spindora/outputbase/template/HtmlTemplate.h"
+#include "spindora/outputbase/template/HtmlTemplateDocument.h"
 #include "spindora/project/TwProject.h"
 
 #include <QDomDocument>

@@ -1,7 +1,7 @@
 // The picture encoders and decoders the skin files and the outputs share: PNG bytes and Base64
 // text, and the pixel limit of decoding.
 #include "spindora/image/TwImage.h"
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 
 #include <QBuffer>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 // The asset list of Flash outputs: unique names, the external flag, spreading assets over
 // frames, and the files written for external assets.
-#include "spindora/output/SwfAssetList.h"
-#include "spindora/output/TwImageEncoding.h"
+#include "spindora/outputbase/SwfAssetList.h"
+#include "spindora/outputbase/TwImageEncoding.h"
 
 #include <QFile>
 #include <QStandardPaths>

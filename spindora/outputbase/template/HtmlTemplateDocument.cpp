@@ -1,7 +1,7 @@
-#include "spindora/output/template/HtmlTemplateDocument.h"
+#include "spindora/outputbase/template/HtmlTemplateDocument.h"
 
 #include "spindora/core/script/TwScriptHost.h"
-#include "spindora/output/OutputLogging.h"
+#include "spindora/outputbase/OutputLogging.h"
 #include "spindora/project/TwProject.h"
 
 #include <QBuffer>

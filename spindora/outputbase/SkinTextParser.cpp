@@ -1,4 +1,4 @@
-#include "spindora/output/SkinTextParser.h"
+#include "spindora/outputbase/SkinTextParser.h"
 
 SkinTextParser::~SkinTextParser() = default;
 

@@ -1,4 +1,4 @@
-#include "spindora/output/TwIndexOrder.h"
+#include "spindora/outputbase/TwIndexOrder.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The order in which a player's frames are sent: nearest the start first, the lower of two at the
 // same distance first.
-#include "spindora/output/TwIndexOrder.h"
+#include "spindora/outputbase/TwIndexOrder.h"
 
 #include <QtTest>
 
