@@ -7,6 +7,8 @@
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/project/TwObjectProject.h"
 
+#include "ToolAvailability.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -416,11 +418,9 @@ void TestBatchProgram::progressLines()
 // end; the lines of the project and its outputs stay.
 void TestBatchProgram::progressBarOnTerminal()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL("python3 is needed for the pseudo-terminal");
-        QSKIP("python3 is needed for the pseudo-terminal");
-    }
+    const QString python = ToolTest::find(QStringLiteral("python3"));
+    if (python.isEmpty())
+        SKIP_WITHOUT_TOOL("python3 is needed for the pseudo-terminal");
     // The program on a pseudo-terminal; everything it wrote comes back on standard output.
     const QString terminal = QStringLiteral(
         "import os, pty, sys\n"
@@ -442,7 +442,7 @@ void TestBatchProgram::progressBarOnTerminal()
     QProcess process;
     process.setProcessEnvironment(programEnvironment());
     process.setWorkingDirectory(m_dir->path());
-    process.start(QStringLiteral("python3"), {QStringLiteral("-c"), terminal, QStringLiteral(SPINDORA_PROGRAM),
+    process.start(python, {QStringLiteral("-c"), terminal, QStringLiteral(SPINDORA_PROGRAM),
                                               QStringLiteral("-x"), path("good/p.rtvr")});
     QVERIFY(process.waitForFinished(240000));
     const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
