@@ -83,15 +83,59 @@ void BatchExport::setPageReporter(const std::function<void(const QString&)>& rep
     pageReporter() = reporter;
 }
 
+namespace {
+
+// Loads a project file into project; false, with the reason reported, when it cannot be loaded or
+// is not a project (another XML document, such as a page, named like one).
+bool loadProject(TwObjectProject* project, const QString& fileName, TwProgress* progress)
+{
+    if (project->load(fileName, nullptr) != 0) {
+        reportError(progress, BatchExport::tr("The project '%1' could not be loaded: %2")
+                                  .arg(QDir::toNativeSeparators(fileName), project->errorString()));
+        return false;
+    }
+    const QString root = project->document().documentElement().tagName();
+    if (root != QLatin1String("rotavueconfig")) {
+        reportError(progress, BatchExport::tr("'%1' is not a project file: it holds a document of the kind <%2>.")
+                                  .arg(QDir::toNativeSeparators(fileName), root));
+        return false;
+    }
+    return true;
+}
+
+// Whether every cell of the grid has a picture to export: the input movie of a movie project
+// opened, and every cell names a picture. Reports what is missing.
+bool hasPictures(TwObjectProject* project, TwProgress* progress)
+{
+    if (!project->movieError().isEmpty()) {
+        reportError(progress, project->movieError());
+        return false;
+    }
+    int missing = 0;
+    const QVector<TwObjectImagePtr>& cells = project->images();
+    for (const TwObjectImagePtr& cell : cells) {
+        if (!cell || cell->pictureSource().isEmpty())
+            ++missing;
+    }
+    if (missing == 0)
+        return true;
+    reportError(progress, missing == cells.size()
+                              ? BatchExport::tr("The project '%1' names no pictures.")
+                                    .arg(QDir::toNativeSeparators(project->projectFile()))
+                              : BatchExport::tr("%n of the %1 cells of the project '%2' have no picture.", nullptr, missing)
+                                    .arg(cells.size())
+                                    .arg(QDir::toNativeSeparators(project->projectFile())));
+    return false;
+}
+
+} // namespace
+
 int batchExport(const QString& projectFile, TwProgress* progress, const QString& imageSource, int flags,
                 TwProgress* subProgress)
 {
     auto project = std::make_unique<TwObjectProject>();
-    if (project->load(projectFile, nullptr) != 0) {
-        reportError(progress, BatchExport::tr("The project '%1' could not be loaded: %2")
-                                  .arg(QDir::toNativeSeparators(projectFile), project->errorString()));
+    if (!loadProject(project.get(), projectFile, progress))
         return BatchExport::Failed;
-    }
     if (!imageSource.isEmpty()) {
         const QStringList suffixes = readableImageSuffixes();
         const QFileInfo source(imageSource);
@@ -119,16 +163,16 @@ int batchExport(const QString& projectFile, TwProgress* progress, const QString&
                 project->setBasePath(folder.absolutePath());
             }
         } else if (source.suffix().toLower() == QLatin1String("rtvr")) {
-            if (project->load(imageSource, nullptr) != 0) {
-                reportError(progress, BatchExport::tr("The project '%1' could not be loaded: %2")
-                                          .arg(QDir::toNativeSeparators(imageSource), project->errorString()));
+            if (!loadProject(project.get(), imageSource, progress))
                 return BatchExport::Failed;
-            }
         } else {
             reportError(progress, BatchExport::tr("You need to provide a folder with images (%1)!").arg(imageSource));
             return BatchExport::Failed;
         }
     }
+    // A cell without a picture would go out as an empty frame: nothing is exported then.
+    if (!hasPictures(project.get(), progress))
+        return BatchExport::Failed;
 
     int result = BatchExport::Done;
     const QString sourceName = QFileInfo(imageSource).fileName();
@@ -137,19 +181,24 @@ int batchExport(const QString& projectFile, TwProgress* progress, const QString&
                  QCoreApplication::translate("Main", "Image Processing %1").arg(sourceName)))
             result = BatchExport::Cancelled;
     }
-    project->updateThumbnails(progress);
+    // Reading the pictures is work on the pictures: it is shown on the level of the writers.
+    project->updateThumbnails(subProgress);
     if (result != BatchExport::Done)
         return result;
     // A picture that does not decode would go out as an empty frame: nothing is exported then.
     bool unreadable = false;
-    for (const TwObjectImagePtr& cell : project->images()) {
-        if (cell && !cell->isEmpty() && cell->imageWidth() <= 0) {
-            reportError(progress, BatchExport::tr("The picture '%1' cannot be read.")
-                                      .arg(QDir::toNativeSeparators(cell->absoluteFilename())));
-            unreadable = true;
-        }
+    const QVector<TwObjectImagePtr>& cells = project->images();
+    for (int i = 0; i < cells.size(); ++i) {
+        const TwObjectImagePtr& cell = cells.at(i);
+        if (cell->imageWidth() > 0)
+            continue;
+        // The cells of a movie project have no file of their own.
+        reportError(progress, cell->isEmpty() ? BatchExport::tr("Frame %1 of the input movie cannot be read.").arg(i + 1)
+                                              : BatchExport::tr("The picture '%1' cannot be read.")
+                                                    .arg(QDir::toNativeSeparators(cell->absoluteFilename())));
+        unreadable = true;
     }
-    if (unreadable && project->inputType() == 0)
+    if (unreadable)
         return BatchExport::Failed;
     if ((flags & BatchFlags::AskViewingParameters)
         && !ask(dialogs().viewingParameters, project.get(),
@@ -176,6 +225,7 @@ int batchExport(const QString& projectFile, TwProgress* progress, const QString&
         progress->setMaximum(items.size());
     }
     TwOutputExport exporter(project.get());
+    int exported = 0;
     for (int i = 0; i < items.size(); ++i) {
         RtvConfigObjectOutputItem* item = items.at(i);
         if (progress) {
@@ -198,12 +248,20 @@ int batchExport(const QString& projectFile, TwProgress* progress, const QString&
                                       .arg(name, exporter.errorString()));
             if (result == BatchExport::Done)
                 result = BatchExport::OutputFailed;
-        } else if (item->html->enabled() && pageReporter()) {
-            pageReporter()(QDir::cleanPath(project->absoluteFilePath(item->html->filename(), true)));
+        } else {
+            ++exported;
+            if (item->html->enabled() && pageReporter())
+                pageReporter()(QDir::cleanPath(project->absoluteFilePath(item->html->filename(), true)));
         }
     }
     if (progress)
         progress->finish();
+    // A project without outputs exports nothing, which is no export at all.
+    if (result == BatchExport::Done && exported == 0) {
+        reportError(progress, BatchExport::tr("The project '%1' has no output to export.")
+                                  .arg(QDir::toNativeSeparators(project->projectFile())));
+        result = BatchExport::Failed;
+    }
     return result;
 }
 

@@ -12,12 +12,19 @@ QStringList CommandLine::folderFilters()
             QStringLiteral("*.tiff"), QStringLiteral("*.mov"), QStringLiteral("*.rtvr")};
 }
 
+QString CommandLine::error() const
+{
+    return m_problem ? tr(m_problem).arg(m_problemArgument) : QString();
+}
+
 CommandLine CommandLine::parse(const QStringList& arguments, const std::function<void()>& onDebug)
 {
     CommandLine line;
-    const auto failed = [&line](const QString& message) {
-        if (line.error.isEmpty())
-            line.error = message;
+    const auto failed = [&line](const char* problem, const QString& argument) {
+        if (!line.m_problem) {
+            line.m_problem = problem;
+            line.m_problemArgument = argument;
+        }
     };
     for (int i = 0; i < arguments.size(); ++i) {
         const QString argument = arguments.at(i);
@@ -28,7 +35,7 @@ CommandLine CommandLine::parse(const QStringList& arguments, const std::function
                 const QString word = argument.mid(2).toLower();
                 if (word == QLatin1String("swf")) {
                     if (i + 1 >= arguments.size())
-                        failed(tr("The option %1 needs a value.").arg(argument));
+                        failed(QT_TR_NOOP("The option %1 needs a value."), argument);
                     ++i;
                 } else if (word == QLatin1String("askprocess")) {
                     line.flags |= BatchFlags::AskProcess;
@@ -40,6 +47,8 @@ CommandLine CommandLine::parse(const QStringList& arguments, const std::function
                     line.flags |= BatchFlags::CreateProjectFile;
                 } else if (word == QLatin1String("nooutput")) {
                     line.flags |= BatchFlags::NoOutput;
+                } else if (word == QLatin1String("quiet")) {
+                    line.quiet = true;
                 } else if (word == QLatin1String("debug")) {
                     if (onDebug)
                         onDebug();
@@ -48,7 +57,7 @@ CommandLine CommandLine::parse(const QStringList& arguments, const std::function
                 } else if (word == QLatin1String("version")) {
                     line.version = true;
                 } else if (word != QLatin1String("foreground")) {
-                    failed(tr("Unknown option: %1").arg(argument));
+                    failed(QT_TR_NOOP("Unknown option: %1"), argument);
                 }
                 continue;
             }
@@ -59,13 +68,13 @@ CommandLine CommandLine::parse(const QStringList& arguments, const std::function
                 if (i < arguments.size())
                     line.projectPath = arguments.at(i);
                 else
-                    failed(tr("The option %1 needs a project file.").arg(argument));
+                    failed(QT_TR_NOOP("The option %1 needs a project file."), argument);
             } else if (argument == QLatin1String("-h")) {
                 line.help = true;
             } else if (argument == QLatin1String("-v")) {
                 line.version = true;
             } else {
-                failed(tr("Unknown option: %1").arg(argument));
+                failed(QT_TR_NOOP("Unknown option: %1"), argument);
             }
             continue;
         }
@@ -82,6 +91,9 @@ CommandLine CommandLine::parse(const QStringList& arguments, const std::function
         for (const QFileInfo& file : found)
             line.files.append(file.absoluteFilePath());
     }
+    // A batch run with nothing to export would start the window instead, where none is wanted.
+    if (line.batch && line.files.isEmpty())
+        failed(QT_TR_NOOP("The option %1 needs the projects, pictures or folders to export."), QStringLiteral("-x"));
     return line;
 }
 
@@ -102,12 +114,15 @@ QString CommandLine::helpText(const QString& program)
               "  --askud               ask for the user data before a batch export\n"
               "  --createprojectfile   save the project file before a batch export\n"
               "  --nooutput            create no output in a batch export\n"
+              "  --quiet               show no progress in a batch export, only the failures\n"
               "  --debug               write the debug log to ./rotavue.log\n"
               "  -h, --help            show this help and end\n"
               "  -v, --version         show the version and end\n"
               "\n"
               "A folder given before -x stands for its pictures, movies and projects; after -x\n"
-              "it is the picture folder of the project given with -t. The exit status of a batch\n"
-              "export is 0 only when every entry was exported.\n")
+              "it is the picture folder of the project given with -t. A batch export names each\n"
+              "page it writes on standard output and shows its progress and failures on standard\n"
+              "error. Its exit status is 0 only when every entry was exported, 1 when one failed,\n"
+              "and 2 for a command line that cannot be used.\n")
         .arg(program);
 }

@@ -2,13 +2,16 @@
 // kept exactly, which QCommandLineParser cannot express, so the scan is by hand:
 // - "--word" (the word lower-cased): askprocess, askvp, askud, createprojectfile and nooutput set
 //   their flag; debug turns the file log on at that point; swf skips the next argument; foreground
-//   (which droplets write) does nothing; help and version ask for their text.
+//   (which droplets write) does nothing; quiet silences a batch run's progress (not its errors);
+//   help and version ask for their text.
 // - "-x..." (any argument whose second character is x) sets batch mode; "-t..." takes the next
 //   argument as the project path.
 // - Anything else is a file or folder. A folder before "-x" is expanded into its pictures,
 //   movies and projects (in the order the file system lists them); a folder after "-x" is kept
 //   whole, for the batch export to take as the image folder of the project given with "-t".
-// Unknown switches and switches without their value are errors, reported before anything runs.
+// Unknown switches, switches without their value and "-x" without anything to export are errors,
+// reported before anything runs. The scan needs no application object, so that it can decide
+// before the platform starts whether the run needs a display at all.
 #pragma once
 
 #include <QCoreApplication>
@@ -33,10 +36,12 @@ public:
     bool batch = false;
     bool help = false;
     bool version = false;
+    bool quiet = false;
     QString projectPath;
     QStringList files;
-    // Why the command line cannot be used; empty when it can.
-    QString error;
+
+    // Why the command line cannot be used, translated when it is asked for; empty when it can.
+    QString error() const;
 
     // The extensions a folder given before "-x" is expanded to.
     static QStringList folderFilters();
@@ -47,4 +52,9 @@ public:
 
     // The text of --help, for the program named program.
     static QString helpText(const QString& program);
+
+private:
+    // The first problem met: an untranslated text with %1 for the argument.
+    const char* m_problem = nullptr;
+    QString m_problemArgument;
 };

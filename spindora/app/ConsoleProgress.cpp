@@ -1,26 +1,223 @@
 #include "spindora/app/ConsoleProgress.h"
 
-#include <QDir>
+#include <QRecursiveMutex>
+#include <QSet>
+#include <QMutexLocker>
 
 #include <cstdio>
 
-ConsoleProgress::ConsoleProgress(ConsoleProgress* parent) : TwProgress(parent), m_parent(parent)
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// Standard error as the batch run shares it between its threads.
+class Console {
+public:
+    static Console& instance()
+    {
+        static Console console;
+        return console;
+    }
+
+    QRecursiveMutex lock;
+    // The entry being exported, for warnings from any thread.
+    QString entry;
+
+    // The callers hold lock.
+    void writeLine(const QString& line)
+    {
+        flushWarning();
+        clearBar();
+        write(line.toLocal8Bit() + '\n');
+    }
+    void holdWarning(const QString& message)
+    {
+        if (message == m_pendingWarning || m_errors.contains(message))
+            return;
+        flushWarning();
+        m_pendingWarning = message;
+        m_pendingEntry = entry;
+    }
+    // An error stands for a warning of the same text, before or after it.
+    void noteError(const QString& message)
+    {
+        if (message == m_pendingWarning)
+            m_pendingWarning.clear();
+        m_errors.insert(message);
+    }
+    void setEntry(const QString& title)
+    {
+        flushWarning();
+        entry = title;
+        m_errors.clear();
+    }
+    void flushWarning()
+    {
+        if (m_pendingWarning.isEmpty())
+            return;
+        const QString message = m_pendingWarning;
+        m_pendingWarning.clear();
+        clearBar();
+        write((m_pendingEntry.isEmpty()
+                   ? ConsoleProgress::tr("Warning: %1").arg(message)
+                   : ConsoleProgress::tr("%1: warning: %2").arg(m_pendingEntry, message))
+                  .toLocal8Bit()
+              + '\n');
+    }
+    void drawBar(const QString& line)
+    {
+        flushWarning();
+        // Cut to the terminal's width: a line that wraps cannot be drawn over.
+        winsize size{};
+        const int width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
+        write("\r" + line.left(width - 1).toLocal8Bit() + "\033[K");
+        m_barShown = true;
+    }
+    void clearBar()
+    {
+        if (!m_barShown)
+            return;
+        write("\r\033[K");
+        m_barShown = false;
+    }
+
+private:
+    void write(const QByteArray& bytes)
+    {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+
+    QString m_pendingWarning;
+    QString m_pendingEntry;
+    QSet<QString> m_errors;  // of the entry
+    bool m_barShown = false;
+};
+
+} // namespace
+
+ConsoleProgress::Style ConsoleProgress::styleFor(bool quiet)
 {
-    if (!parent)
-        m_sub = new ConsoleProgress(this);
+    if (quiet)
+        return Style::Quiet;
+    return ::isatty(STDERR_FILENO) ? Style::Bar : Style::Lines;
+}
+
+ConsoleProgress::ConsoleProgress(Style style) : m_style(style)
+{
+    m_sub = new ConsoleProgress(style, this);
+}
+
+ConsoleProgress::ConsoleProgress(Style style, ConsoleProgress* parent)
+    : TwProgress(parent), m_style(style), m_parent(parent)
+{
+}
+
+ConsoleProgress::~ConsoleProgress()
+{
+    if (m_parent)
+        return;
+    Console& console = Console::instance();
+    const QMutexLocker locker(&console.lock);
+    console.setEntry(QString());
+    console.clearBar();
 }
 
 void ConsoleProgress::setTitle(const QString& title)
 {
     TwProgress::setTitle(title);
-    if (!m_parent)
-        writeLine(tr("Exporting %1").arg(title));
+    if (m_parent)
+        return;
+    Console& console = Console::instance();
+    const QMutexLocker locker(&console.lock);
+    console.setEntry(title);
+    if (m_style != Style::Quiet)
+        console.writeLine(tr("Exporting %1").arg(title));
+}
+
+void ConsoleProgress::setText(const QString& text)
+{
+    const bool changed = text != this->text();
+    TwProgress::setText(text);
+    Console& console = Console::instance();
+    const QMutexLocker locker(&console.lock);
+    console.flushWarning();
+    if (m_parent) {
+        // A new stage of the pictures starts its figure afresh.
+        if (changed)
+            m_shownPercent = -1;
+        return;
+    }
+    // The batch export names each output as it begins.
+    if (m_style != Style::Quiet)
+        console.writeLine(QStringLiteral("  %1 (%2/%3)").arg(text).arg(value() + 1).arg(maximum()));
+}
+
+void ConsoleProgress::setMaximum(int maximum)
+{
+    TwProgress::setMaximum(maximum);
+    const QMutexLocker locker(&Console::instance().lock);
+    m_shownPercent = -1;
+}
+
+void ConsoleProgress::setValue(int value)
+{
+    TwProgress::setValue(value);
+    if (m_parent)
+        showFigure();
+}
+
+void ConsoleProgress::start()
+{
+    // Every stage counts from 0 (as in the progress window).
+    TwProgress::start();
+    TwProgress::setValue(0);
+    const QMutexLocker locker(&Console::instance().lock);
+    m_shownPercent = -1;
+}
+
+void ConsoleProgress::finish()
+{
+    TwProgress::finish();
+    Console& console = Console::instance();
+    const QMutexLocker locker(&console.lock);
+    console.flushWarning();
+    if (m_parent)
+        console.clearBar();
+}
+
+void ConsoleProgress::showFigure()
+{
+    const qint64 steps = qint64(maximum()) * qMax(1, passCount());
+    const qint64 done = qint64(value()) + offset();
+    Console& console = Console::instance();
+    const QMutexLocker locker(&console.lock);
+    console.flushWarning();
+    if (m_style == Style::Quiet || steps <= 0 || done <= 0)
+        return;
+    const int percent = int(qBound<qint64>(0, done * 100 / steps, 100));
+    if (percent == m_shownPercent)
+        return;
+    m_shownPercent = percent;
+    const QString figure = QStringLiteral("%1/%2 (%3%)").arg(done).arg(steps).arg(percent);
+    if (m_style == Style::Lines) {
+        console.writeLine(QStringLiteral("    %1 %2").arg(text(), figure));
+        return;
+    }
+    constexpr int barWidth = 30;
+    const int filled = percent * barWidth / 100;
+    const QString bar = QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.'));
+    console.drawBar(QStringLiteral("    %1 [%2] %3").arg(text(), bar, figure));
 }
 
 void ConsoleProgress::error(const QString& message)
 {
-    const QString entry = m_parent ? m_parent->title() : title();
-    writeLine(entry.isEmpty() ? tr("Error: %1").arg(message) : tr("%1: error: %2").arg(entry, message));
+    Console& console = Console::instance();
+    const QMutexLocker locker(&console.lock);
+    console.noteError(message);
+    const QString entry = console.entry;
+    console.writeLine(entry.isEmpty() ? tr("Error: %1").arg(message) : tr("%1: error: %2").arg(entry, message));
 }
 
 TwProgress* ConsoleProgress::subProgress()
@@ -30,7 +227,14 @@ TwProgress* ConsoleProgress::subProgress()
 
 void ConsoleProgress::writeLine(const QString& line)
 {
-    const QByteArray bytes = line.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    Console& console = Console::instance();
+    const QMutexLocker locker(&console.lock);
+    console.writeLine(line);
+}
+
+void ConsoleProgress::warning(const QString& message)
+{
+    Console& console = Console::instance();
+    const QMutexLocker locker(&console.lock);
+    console.holdWarning(message);
 }

@@ -6,7 +6,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,6 +43,27 @@ QByteArray lineFor(QtMsgType type, const QString& message)
     return prefix + message.toLocal8Bit() + '\n';
 }
 
+std::atomic<WarningSink> warningSink{nullptr};
+
+// A warning of the program's own categories goes to the sink, when there is one.
+void showWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg)
+        return;
+    const WarningSink sink = warningSink.load();
+    if (sink && context.category && std::strncmp(context.category, "spindora.", 9) == 0)
+        sink(message);
+}
+
+// The reason of an abort, whole, on standard error.
+[[noreturn]] void abortWith(const QString& message)
+{
+    const QByteArray line = message.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+    std::abort();
+}
+
 } // namespace
 
 QString debugLogPath()
@@ -54,34 +78,39 @@ QString debugLogPath()
     return path;
 }
 
+void setWarningSink(WarningSink sink)
+{
+    warningSink.store(sink);
+}
+
 void quietMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    Q_UNUSED(context);
-    Q_UNUSED(message);
     if (type == QtFatalMsg)
-        std::abort();
+        abortWith(message);
+    showWarning(type, context, message);
 }
 
 void fileLogMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    Q_UNUSED(context);
     static QMutex lock;
     const QByteArray line = lineFor(type, message);
     {
         QMutexLocker locker(&lock);
         const int fd = ::open(QFile::encodeName(debugLogPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
                               0644);
-        if (fd < 0)
-            return;
-        qsizetype written = 0;
-        while (written < line.size()) {
-            const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
-            if (n < 0)
-                break;
-            written += n;
+        // A log that cannot be opened loses the line.
+        if (fd >= 0) {
+            qsizetype written = 0;
+            while (written < line.size()) {
+                const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
+                if (n < 0)
+                    break;
+                written += n;
+            }
+            ::close(fd);
         }
-        ::close(fd);
     }
     if (type == QtFatalMsg)
-        std::abort();
+        abortWith(message);
+    showWarning(type, context, message);
 }

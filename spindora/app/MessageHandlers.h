@@ -1,7 +1,12 @@
 // The handlers of Qt's message channel. quietMessageHandler drops every message but a fatal one,
-// which aborts. fileLogMessageHandler (the --debug option) appends a line per message to
-// "./rotavue.log", or when the working folder cannot be written to "rotavue.log" in the user's
-// state folder ($XDG_STATE_HOME/Spindora, by default ~/.local/state/Spindora).
+// which it writes to standard error before it aborts. fileLogMessageHandler (the --debug option)
+// appends a line per message to "./rotavue.log", or when the working folder cannot be written to
+// "rotavue.log" in the user's state folder ($XDG_STATE_HOME/Spindora, by default
+// ~/.local/state/Spindora); a fatal message goes to standard error as well.
+//
+// A batch run shows the warnings (and critical messages) of the program's own logging categories,
+// "spindora.*", on standard error too: both handlers hand them to the warning sink while one is
+// set. Qt's own messages only reach the log.
 //
 // Messages come from any thread: each line is written under a lock and appended with one write
 // of the whole line to a file opened for appending, so lines of threads and of several processes
@@ -16,3 +21,7 @@ void fileLogMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 // The log file fileLogMessageHandler writes to; chosen once per process.
 QString debugLogPath();
+
+// Receives the warnings of the program's categories from any thread; null (the default) for none.
+using WarningSink = void (*)(const QString& message);
+void setWarningSink(WarningSink sink);

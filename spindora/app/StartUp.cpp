@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -51,27 +52,38 @@ void printOut(const QString& text)
     std::fflush(stdout);
 }
 
-// Batch runs, --help and --version need no display: they run on the offscreen platform (unless
-// QT_QPA_PLATFORM names one), so that neither a missing nor an unreachable display stops them. A
-// batch run that asks for dialogs (--askprocess, --askvp, --askud) keeps the display when there
-// is one.
-void chooseHeadlessPlatform(int argc, char** argv)
+// Whether a display is there to open windows on (Wayland or X11).
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Only the window needs a display: batch runs, --help, --version and a command line that cannot
+// be used run on the offscreen platform (unless QT_QPA_PLATFORM names one), so that neither a
+// missing nor an unreachable display stops them. A batch run that asks for dialogs (--askprocess,
+// --askvp, --askud) keeps the display when there is one. So does the window; without a display it
+// starts offscreen only to say that it needs one. Answers whether that is the case.
+bool chooseHeadlessPlatform(const CommandLine& line)
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return;
-    bool headless = false;
-    bool asks = false;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if ((argument.size() >= 2 && argument.at(0) == '-' && argument.at(1) == 'x') || argument == "--help"
-            || argument == "-h" || argument == "--version" || argument == "-v")
-            headless = true;
-        if (argument.toLower().startsWith("--ask"))
-            asks = true;
-    }
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (headless && !(asks && display))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return false;
+    const bool asks = line.flags
+        & (BatchFlags::AskProcess | BatchFlags::AskViewingParameters | BatchFlags::AskUserData);
+    const bool window = !line.batch && !line.help && !line.version && line.error().isEmpty();
+    if ((window || (line.batch && asks)) && hasDisplay())
+        return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return window;
+}
+
+// The arguments as the application object will decode them (which needs the locale set).
+QStringList commandLineArguments(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
 }
 
 } // namespace
@@ -115,14 +127,19 @@ int runMain(int argc, char** argv)
 {
     // The camera list exists before anything else of the program, as its drivers expect.
     TwCameraList::instance();
-    chooseHeadlessPlatform(argc, argv);
+    // The command line is read before the platform starts, which needs a display for the window
+    // only: --help, --version, a bad command line and a batch run need none. "--debug" turns the
+    // log on where it stands, so that only later messages reach it.
+    qInstallMessageHandler(quietMessageHandler);
+    const CommandLine line = CommandLine::parse(commandLineArguments(argc, argv),
+                                                [] { qInstallMessageHandler(fileLogMessageHandler); });
+    const bool windowWithoutDisplay = chooseHeadlessPlatform(line);
     RotavueApplication app(argc, argv);
     useSettingsFormat();
     QCoreApplication::setOrganizationName(QString::fromLatin1(settingsOrganizationName));
     QCoreApplication::setOrganizationDomain(QStringLiteral("drhaldor.de"));
     QCoreApplication::setApplicationName(QString::fromLatin1(settingsApplicationName));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));
-    qInstallMessageHandler(quietMessageHandler);
 
     QSettings settings;
     // The toolkit's old generator, which older template and skin code may still draw from.
@@ -143,10 +160,7 @@ int runMain(int argc, char** argv)
     initProjectEnumTables();
     registerQuickTimeMovieInput();
 
-    // The command line is read before any window exists: --help, --version and a bad command
-    // line end here, and a batch run needs no window at all.
-    const CommandLine line =
-        CommandLine::parse(QCoreApplication::arguments().mid(1), [] { qInstallMessageHandler(fileLogMessageHandler); });
+    // --help, --version and a bad command line end here, and a batch run needs no window at all.
     if (line.help) {
         printOut(CommandLine::helpText(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
         return 0;
@@ -155,21 +169,31 @@ int runMain(int argc, char** argv)
         printOut(productNameAndVersion() + QLatin1Char('\n'));
         return 0;
     }
-    if (!line.error.isEmpty()) {
-        ConsoleProgress::writeLine(line.error);
+    if (!line.error().isEmpty()) {
+        ConsoleProgress::writeLine(line.error());
         ConsoleProgress::writeLine(QCoreApplication::translate("CommandLine", "Try '%1 --help' for more information.")
                                        .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
         return 2;
     }
 
-    if (line.batch && !line.files.isEmpty()) {
+    if (line.batch) {
         // Template scripts' alerts would wait for someone to close a box: a batch run logs them.
         TwScriptHost::setAlertHandler([](const QString& title, const QString& text) {
             ConsoleProgress::writeLine(QCoreApplication::translate("CommandLine", "%1: %2").arg(title, text));
         });
         BatchExport::setPageReporter([](const QString& page) { printOut(QDir::toNativeSeparators(page) + QLatin1Char('\n')); });
-        ConsoleProgress progress;
-        return BatchExport::run(line, &progress, progress.sub());
+        ConsoleProgress progress(ConsoleProgress::styleFor(line.quiet));
+        // What the project, the skin or a writer could only warn about is shown too.
+        setWarningSink(&ConsoleProgress::warning);
+        const int status = BatchExport::run(line, &progress, progress.sub());
+        setWarningSink(nullptr);
+        return status;
+    }
+    if (windowWithoutDisplay) {
+        ConsoleProgress::writeLine(QCoreApplication::translate(
+            "CommandLine", "The window needs a display, and there is none (neither DISPLAY nor WAYLAND_DISPLAY is "
+                           "set). A batch export (-x) needs none."));
+        return 1;
     }
 
     // Cameras on USB, followed through hotplug; the capture window refreshes the list.
@@ -178,12 +202,10 @@ int runMain(int argc, char** argv)
     TwScriptHost::setAlertHandler([](const QString& title, const QString& text) { QMessageBox::information(nullptr, title, text); });
     auto* first = new ObjectMainWindow(nullptr);
     app.setMainWindow(first);
-    if (!line.batch) {
-        first->show();
-        QCoreApplication::processEvents();
-        if (!line.files.isEmpty())
-            first->openFileBySuffix(line.files.first(), false);
-    }
+    first->show();
+    QCoreApplication::processEvents();
+    if (!line.files.isEmpty())
+        first->openFileBySuffix(line.files.first(), false);
     if (!line.projectPath.isEmpty() && first->freshProject) {
         first->show();
         first->openFileBySuffix(line.projectPath, false);

@@ -9,6 +9,7 @@
 #include "spindora/project/ProjectLogging.h"
 #include "spindora/project/TwFileNamePattern.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -75,6 +76,11 @@ void declareUtf8(QDomDocument& document)
 } // namespace
 
 TwObjectMovieInput::~TwObjectMovieInput() = default;
+
+QString TwObjectMovieInput::errorString() const
+{
+    return QString();
+}
 
 void TwObjectMovieInput::importSettings(RtvConfigObject*) const {}
 
@@ -489,6 +495,7 @@ void TwObjectProject::clearDocument()
     delete m_configuration;
     m_configuration = nullptr;
     m_movie.reset();
+    m_movieError.clear();
     m_document = QDomDocument();
     m_savedText.clear();
     setProjectFile(QString());
@@ -506,6 +513,7 @@ void TwObjectProject::loadImagesFromConfig()
 {
     m_driveLetterNames.clear();
     m_loadWarnings.clear();
+    m_movieError.clear();
     if (!m_configuration || !m_configuration->input)
         return;
     const int type = inputType();
@@ -577,14 +585,21 @@ void TwObjectProject::loadImagesFromConfig()
 void TwObjectProject::openMovie()
 {
     m_movie.reset();
+    m_movieError.clear();
+    const QString name = m_configuration ? m_configuration->filename() : QString();
+    const QString fileName = QDir::toNativeSeparators(absoluteFilePath(name, true));
     const MovieInputFactory& factory = movieInputFactory();
-    if (!factory || !m_configuration) {
-        qCWarning(lcProject, "QuickTime VR input is not available in this build");
-        setDimensions(1, 1, 1, 1);
-        return;
-    }
-    std::unique_ptr<TwObjectMovieInput> movie(factory());
-    if (!movie || movie->open(absoluteFilePath(m_configuration->filename(), true)) != 0) {
+    std::unique_ptr<TwObjectMovieInput> movie(factory && m_configuration ? factory() : nullptr);
+    if (!movie)
+        m_movieError = tr("The QuickTime VR movie \"%1\" cannot be read: this build has no reader for it.").arg(fileName);
+    else if (name.isEmpty())
+        m_movieError = tr("The project names no QuickTime VR movie as its input.");
+    else if (movie->open(absoluteFilePath(name, true)) != 0)
+        m_movieError = tr("The QuickTime VR movie \"%1\" cannot be read: %2").arg(fileName, movie->errorString());
+    if (!m_movieError.isEmpty()) {
+        // The project stays usable without its pictures; the window shows why they are missing.
+        m_loadWarnings.append(m_movieError);
+        qCWarning(lcProject, "%s", qPrintable(m_movieError));
         setDimensions(1, 1, 1, 1);
         return;
     }

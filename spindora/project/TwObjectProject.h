@@ -41,6 +41,8 @@ public:
     virtual ~TwObjectMovieInput();
     // Opens the movie file; 0 on success.
     virtual int open(const QString& fileName) = 0;
+    // Why the last open failed, translated (as "it is not a QuickTime movie"); empty by default.
+    virtual QString errorString() const;
     virtual int columns() const = 0;
     virtual int rows() const = 0;
     virtual int states() const = 0;
@@ -276,6 +278,9 @@ public:
 
     // The opened input movie of a "qtvr" project, or null.
     TwObjectMovieInput* movie() const { return m_movie.get(); }
+    // Why the input movie of a "qtvr" project did not open, naming the file (translated; also
+    // one of the load warnings); empty when it opened and for every other input.
+    QString movieError() const { return m_movieError; }
     using MovieInputFactory = std::function<TwObjectMovieInput*()>;
     // Installs the reader of QuickTime VR object movies used by every project.
     static void setMovieInputFactory(MovieInputFactory factory);
@@ -369,5 +374,6 @@ private:
     RtvConfigObject* m_configuration = nullptr;
     QStringList m_driveLetterNames;
     QStringList m_loadWarnings;
+    QString m_movieError;
     QString m_errorString;
 };

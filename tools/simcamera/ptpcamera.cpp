@@ -1,10 +1,16 @@
 // ptpcamera: prints a camera's device information and settings with their labels, takes pictures
 // into a folder and, on request, prints the transaction log. It runs on the simulated camera, one
 // switch per personality, or with --usb on a real camera through the USB transport.
+//
+// Pictures keep the camera's names; a name already taken in the folder (by an earlier run, whose
+// camera counted from the same number) gets "-1", "-2", ... before its suffix, so that nothing is
+// overwritten. Exit status: 0 when every picture asked for was saved (and, for --list, a camera
+// was found), 1 when not, 2 for a command line that cannot be used.
 #include "spindora/camera/TwCameraProperty.h"
 #include "spindora/camera/TwPtpCameraProperty.h"
 #include "spindora/camera/TwPtpCodes.h"
 #include "spindora/camera/TwUsbPtpCameraControl.h"
+#include "spindora/core/TwProductInfo.h"
 #include "tools/simcamera/simulatedcameracontrol.h"
 
 #include "platform/ptpusb/libusbsource.h"
@@ -24,14 +30,35 @@ namespace {
 // The object handles on the camera (GetObjectHandles of every storage).
 QList<quint32> objectHandles(TwPtpCameraControl& camera)
 {
+    // The count and up to 262144 handles: the data phase is read no further than this.
+    constexpr int maxList = 4 + 4 * (1 << 18);
     QByteArray list;
     QList<quint32> handles;
-    if (camera.transact(0x1007, {0xFFFFFFFF, 0, 0}, QByteArray(), nullptr, &list, 4) != 0x2001)
+    if (camera.transact(0x1007, {0xFFFFFFFF, 0, 0}, QByteArray(), nullptr, &list, maxList) != 0x2001)
         return handles;
     const quint32 count = readUInt32(list, 0);
     for (quint32 i = 0; i < count && int(8 + 4 * i) <= list.size(); ++i)
         handles << readUInt32(list, int(4 + 4 * i));
     return handles;
+}
+
+// A file name in folder for the picture named name that no file has yet.
+QString freeFileName(const QDir& folder, const QString& name)
+{
+    const QFileInfo picture(QFileInfo(name).fileName());
+    QString candidate = picture.fileName();
+    for (int n = 1; QFileInfo::exists(folder.filePath(candidate)) || QFileInfo(folder.filePath(candidate)).isSymLink(); ++n) {
+        candidate = picture.completeBaseName() + QLatin1Char('-') + QString::number(n);
+        if (!picture.suffix().isEmpty())
+            candidate += QLatin1Char('.') + picture.suffix();
+    }
+    return folder.filePath(candidate);
+}
+
+int usageError(const QString& message)
+{
+    QTextStream(stderr) << "ptpcamera: " << message << Qt::endl << "Try 'ptpcamera --help' for more information." << Qt::endl;
+    return 2;
 }
 
 } // namespace
@@ -40,9 +67,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ptpcamera"));
+    QCoreApplication::setApplicationVersion(productNameAndVersion());
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows and releases a PTP camera (here the simulated one)."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption nikon(QStringLiteral("nikon"), QStringLiteral("Simulate a Nikon-style camera."));
     const QCommandLineOption canon(QStringLiteral("canon"), QStringLiteral("Simulate a Canon-style camera."));
     const QCommandLineOption generic(QStringLiteral("generic"), QStringLiteral("Simulate a generic PTP camera (default)."));
@@ -58,14 +87,31 @@ int main(int argc, char** argv)
                                      QStringLiteral("id"));
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the PTP cameras on USB and end."));
     parser.addOptions({nikon, canon, generic, capture, count, angle, showLog, usb, device_, list});
-    parser.process(app);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+    bool countOk = false;
+    const int pictures = parser.value(count).toInt(&countOk);
+    if (!countOk || pictures < 1)
+        return usageError(QStringLiteral("--count needs a number of pictures of 1 or more, not \"%1\"").arg(parser.value(count)));
+    if (parser.isSet(capture) && parser.value(capture).isEmpty())
+        return usageError(QStringLiteral("--capture needs a folder"));
+    bool angleOk = false;
+    const double markAngle = parser.value(angle).toDouble(&angleOk);
+    if (!angleOk)
+        return usageError(QStringLiteral("--angle needs a number of degrees, not \"%1\"").arg(parser.value(angle)));
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     const auto personality = parser.isSet(nikon) ? SimulatedCamera::Personality::Nikon
         : parser.isSet(canon) ? SimulatedCamera::Personality::Canon : SimulatedCamera::Personality::Generic;
     SimulatedCamera device(personality);
-    device.setMarkAngle(parser.value(angle).toDouble());
+    device.setMarkAngle(markAngle);
 
     std::unique_ptr<TwPtpCameraControl> control;
     std::unique_ptr<platform::LibusbDeviceSource> source;
@@ -79,6 +125,10 @@ int main(int argc, char** argv)
             return 1;
         }
         if (parser.isSet(list)) {
+            if (devices.empty()) {
+                err << "error: no PTP camera on USB" << Qt::endl;
+                return 1;
+            }
             for (const auto& d : devices)
                 out << QString::fromStdString(d.id) << QStringLiteral(" %1:%2 ").arg(d.vendorId, 4, 16, QLatin1Char('0'))
                                                           .arg(d.productId, 4, 16, QLatin1Char('0'))
@@ -128,53 +178,50 @@ int main(int argc, char** argv)
     int result = 0;
     if (parser.isSet(capture)) {
         const QDir folder(parser.value(capture));
-        if (!folder.exists() && !QDir().mkpath(folder.path())) {
-            err << "error: cannot create " << folder.path() << Qt::endl;
+        if (!QDir().mkpath(folder.path())) {
+            err << "error: cannot create the folder " << folder.path() << Qt::endl;
             return 1;
         }
         int saved = 0;
         QObject::connect(&camera, &TwCameraControl::newImage, [&](const QByteArray& bytes, const QString& name) {
-            QSaveFile file(folder.filePath(QFileInfo(name).fileName()));
+            QSaveFile file(freeFileName(folder, name));
             if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
                 out << "Saved " << file.fileName() << " (" << bytes.size() << " bytes)" << Qt::endl;
                 ++saved;
             } else {
-                err << "error: cannot write " << file.fileName() << Qt::endl;
+                err << "error: cannot write " << file.fileName() << ": " << file.errorString() << Qt::endl;
                 result = 1;
             }
         });
         if (camera.captureMode == 2)
             camera.setShootToRam(true);
-        for (int i = 0; i < parser.value(count).toInt(); ++i) {
-            const QList<quint32> existing = onUsb && camera.captureMode != 2 ? objectHandles(camera) : QList<quint32>();
+        for (int i = 0; i < pictures; ++i) {
+            const QList<quint32> existing = camera.captureMode != 2 ? objectHandles(camera) : QList<quint32>();
+            const int before = saved;
             if (camera.takePicture() != 0) {
                 result = 1;
                 break;
             }
+            QDeadlineTimer deadline(10000);
             if (camera.captureMode != 2) {
-                // No events in this mode: the new objects are fetched by hand, as a watched folder would.
-                if (onUsb) {
-                    // A real camera needs a moment to store the picture.
-                    QDeadlineTimer stored(10000);
-                    QList<quint32> added;
-                    while (added.isEmpty() && !stored.hasExpired()) {
-                        for (const quint32 handle : objectHandles(camera))
-                            if (!existing.contains(handle) && camera.objectSize(handle) > 0)
-                                added << handle;
-                    }
-                    for (const quint32 handle : qAsConst(added))
-                        camera.downloadImage(handle);
-                    continue;
+                // No events in this mode: the new objects are fetched by hand, as a watched folder
+                // would, once the camera has stored them (a real camera needs a moment).
+                QList<quint32> added;
+                while (added.isEmpty() && !deadline.hasExpired()) {
+                    for (const quint32 handle : objectHandles(camera))
+                        if (!existing.contains(handle) && camera.objectSize(handle) > 0)
+                            added << handle;
                 }
-                for (auto it = device.objects.cbegin(); it != device.objects.cend(); ++it)
-                    if (!QFileInfo::exists(folder.filePath(it.value().name)))
-                        camera.downloadImage(it.key());
+                for (const quint32 handle : qAsConst(added))
+                    camera.downloadImage(handle);
                 continue;
             }
-            const int before = saved;
-            QDeadlineTimer deadline(10000);
             while (saved == before && !deadline.hasExpired())
                 camera.pollEvents();
+        }
+        if (saved < pictures) {
+            err << "error: " << saved << " of " << pictures << " pictures saved into " << folder.path() << Qt::endl;
+            result = 1;
         }
     }
     camera.closeSession();

@@ -2,6 +2,11 @@
 // the turntable host offscreen, its panels into two grid layouts, then the host's slots named on
 // the command line are called in order; every log line of the host and every result is printed.
 //
+// The run fails (exit status 1, with a line saying why) when the script cannot be read, when it
+// reports an error while it loads (a syntax error, an exception, a table it cannot reach), and
+// when a call fails: a command answers false or the script reports an error meanwhile. The
+// questions isConnected and isMultirow answer either way without failing.
+//
 // With --simulated-table the table is tools/simhead's simulated turntable (control module on 0,
 // drive on 1, no loopback, status after reset) on a pseudo-terminal that the COM-number map names
 // COM99, and the script's port setting points there. The script's settings go to the runner's own
@@ -48,8 +53,8 @@ void printUsage(std::FILE* to)
                  "Calls: connectPort, disconnectPort, close, isConnected, isMultirow, step,\n"
                  "moveTo:COLUMN,ROW, startSequence:COLUMNS,ROWS, quickShoot:COLUMNS,ROWS,\n"
                  "triggerCamera, abort, unloadScript, wait:MS (events run meanwhile).\n"
-                 "Exit code: 0 when the script loaded and every call was known, 1 when the script\n"
-                 "cannot be read, 2 for a wrong command line.\n",
+                 "Exit code: 0 when the script loaded and every call succeeded, 1 when the script\n"
+                 "cannot be read or reported an error, or a call failed, 2 for a wrong command line.\n",
                  kSimulatedCom);
 }
 
@@ -66,13 +71,21 @@ bool twoNumbers(const QString& text, int* first, int* second)
     return ok1 && ok2;
 }
 
-// Calls one slot; false for an unknown call.
-bool call(TwTurntableControl& host, const QString& text)
+enum class Call { Unknown, Succeeded, Failed };
+
+// Calls one slot. A command that answers false has failed; a question's answer is no failure.
+Call call(TwTurntableControl& host, const QString& text)
 {
     const int colon = text.indexOf(QLatin1Char(':'));
     const QString name = colon < 0 ? text : text.left(colon);
     const QString arguments = colon < 0 ? QString() : text.mid(colon + 1);
-    const auto result = [&](bool value) { printLine(QStringLiteral("%1 -> %2").arg(text, value ? "true" : "false")); };
+    Call outcome = Call::Succeeded;
+    const auto result = [&](bool value) {
+        printLine(QStringLiteral("%1 -> %2").arg(text, value ? "true" : "false"));
+        const bool question = name == QLatin1String("isConnected") || name == QLatin1String("isMultirow");
+        if (!value && !question)
+            outcome = Call::Failed;
+    };
     int a = 0;
     int b = 0;
     if (colon < 0) {
@@ -85,28 +98,28 @@ bool call(TwTurntableControl& host, const QString& text)
         else if (name == QLatin1String("triggerCamera")) result(host.triggerCamera());
         else if (name == QLatin1String("abort")) result(host.abort());
         else if (name == QLatin1String("unloadScript")) { host.unloadScript(); printLine(text); }
-        else return false;
-        return true;
+        else return Call::Unknown;
+        return outcome;
     }
     if (name == QLatin1String("wait")) {
         bool ok = false;
         const int ms = arguments.toInt(&ok);
         if (!ok || ms < 0)
-            return false;
+            return Call::Unknown;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, int(ms - clock.elapsed()));
         printLine(text);
-        return true;
+        return outcome;
     }
     if (!twoNumbers(arguments, &a, &b))
-        return false;
+        return Call::Unknown;
     if (name == QLatin1String("moveTo")) result(host.moveTo(a, b));
     else if (name == QLatin1String("startSequence")) result(host.startSequence(a, b));
     else if (name == QLatin1String("quickShoot")) result(host.quickShoot(a, b));
-    else return false;
-    return true;
+    else return Call::Unknown;
+    return outcome;
 }
 
 } // namespace
@@ -194,7 +207,11 @@ int main(int argc, char** argv)
     host.controlLayout = controlLayout;
     QObject::connect(&host, &TwTurntableControl::debugLog, [](const QString& line) { printLine(QStringLiteral("debug: ") + line); });
     QObject::connect(&host, &TwTurntableControl::messageLog, [](const QString& line) { printLine(QStringLiteral("message: ") + line); });
-    QObject::connect(&host, &TwTurntableControl::errorLog, [](const QString& line) { printLine(QStringLiteral("error: ") + line); });
+    int errors = 0;
+    QObject::connect(&host, &TwTurntableControl::errorLog, [&errors](const QString& line) {
+        printLine(QStringLiteral("error: ") + line);
+        ++errors;
+    });
     QObject::connect(&host, &TwTurntableControl::connected,
                      [](bool status) { printLine(QStringLiteral("connected: ") + (status ? "true" : "false")); });
     QObject::connect(&host, &TwTurntableControl::currentTableChanged, [](int column, int row, int state) {
@@ -205,15 +222,31 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "turntablerun: cannot read the script \"%s\"\n", qPrintable(script));
         return 1;
     }
+    if (errors > 0) {
+        // The calls would only fail one after the other.
+        std::fprintf(stderr, "turntablerun: the script \"%s\" reported an error while it loaded (see above); "
+                             "no call was made\n", qPrintable(script));
+        host.unloadScript();
+        return 1;
+    }
     printLine(QStringLiteral("loaded %1: %2 setup and %3 control widgets placed")
                   .arg(script).arg(setupLayout->count()).arg(controlLayout->count()));
     int exitCode = 0;
+    int failed = 0;
     for (const QString& text : calls) {
-        if (!call(host, text)) {
+        const int errorsBefore = errors;
+        const Call outcome = call(host, text);
+        if (outcome == Call::Unknown) {
             std::fprintf(stderr, "turntablerun: unknown call \"%s\"\n", qPrintable(text));
             exitCode = 2;
             break;
         }
+        if (outcome == Call::Failed || errors > errorsBefore)
+            ++failed;
+    }
+    if (exitCode == 0 && failed > 0) {
+        std::fprintf(stderr, "turntablerun: %d of %d calls failed\n", failed, int(calls.size()));
+        exitCode = 1;
     }
     host.unloadScript();
     if (table)

@@ -2,13 +2,17 @@
 // saved settings (webserver/port, webserver/localonly, webserver/speedlimit of the program's
 // settings store), registers every folder or output package (.twpkg, .zip) given, and prints
 //   port <number>
+// then for each of them
 //   prefix <prefix> <absolute path>
-// one line each, then serves until it is interrupted (SIGINT or SIGTERM end it cleanly).
-// For serving an export without the program, for the benchmark and for tests.
+//   open http://127.0.0.1:<port>/<prefix>/
+// the second line being the address to open in a browser; then it serves until it is
+// interrupted (SIGINT or SIGTERM end it cleanly). For serving an export without the program, for
+// the benchmark and for tests.
 //
 // usage: webserve [--port N] [--speed-limit KBYTES] [--verbose] PATH...
 // --port and --speed-limit override the saved settings for this run; --verbose copies the
-// server's log to the standard error.
+// server's log to the standard error. --help and --version print their text and end.
+#include "spindora/core/TwProductInfo.h"
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/TwSystem.h"
 #include "spindora/output/webserver/TwHttpServer.h"
@@ -36,9 +40,18 @@ void onSignal(int)
     (void)!::write(signalPipe[1], &byte, 1);
 }
 
+const char usageText[] =
+    "usage: webserve [--port N] [--speed-limit KBYTES] [--verbose] PATH...\n"
+    "Serves export folders and output packages (.twpkg, .zip) on the local web server of the\n"
+    "previews and prints the address to open for each.\n"
+    "  --port N               the port (default: the saved setting, else any free one)\n"
+    "  --speed-limit KBYTES   kilobytes per second for all connections together (0: none)\n"
+    "  --verbose              copy the server's log to standard error\n"
+    "  --help, --version      print this text or the version and end\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: webserve [--port N] [--speed-limit KBYTES] [--verbose] PATH...\n");
+    std::fputs(usageText, stderr);
     return 2;
 }
 
@@ -61,16 +74,23 @@ int main(int argc, char** argv)
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         bool ok = true;
-        if (argument == QLatin1String("--port") && i + 1 < arguments.size())
+        if (argument == QLatin1String("--port") && i + 1 < arguments.size()) {
             port = arguments.at(++i).toInt(&ok);
-        else if (argument == QLatin1String("--speed-limit") && i + 1 < arguments.size())
+        } else if (argument == QLatin1String("--speed-limit") && i + 1 < arguments.size()) {
             speedLimit = arguments.at(++i).toInt(&ok);
-        else if (argument == QLatin1String("--verbose"))
+        } else if (argument == QLatin1String("--verbose")) {
             verbose = true;
-        else if (argument.startsWith(QLatin1String("--")))
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            std::fputs(usageText, stdout);
+            return 0;
+        } else if (argument == QLatin1String("--version")) {
+            std::printf("webserve (%s)\n", qPrintable(productNameAndVersion()));
+            return 0;
+        } else if (argument.startsWith(QLatin1String("--"))) {
             return usage();
-        else
+        } else {
             paths << argument;
+        }
         if (!ok)
             return usage();
     }
@@ -106,6 +126,8 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("prefix %s %s\n", qPrintable(prefix), qPrintable(absolute));
+        // Local or not, the machine itself reaches the server on the loopback address.
+        std::printf("open http://127.0.0.1:%d/%s/\n", int(server.serverPort()), qPrintable(prefix));
     }
     std::fflush(stdout);
 

@@ -1,9 +1,13 @@
 // The built program run offscreen with a table of command lines: batch export of a fixture
-// project, a folder given as a droplet gives it, a count mismatch, projects that are missing or
-// do not parse, outputs that fail, bad switches; each with its exit status, standard error and
-// files. Every run has its own home, settings and working folder.
+// project, a folder given as a droplet gives it, a count mismatch, projects that are missing, do
+// not parse, are no projects or have no pictures or outputs, outputs that fail, bad switches;
+// each with its exit status, standard error and files. Then the progress on standard error (as
+// lines, as a bar on a terminal, silenced), and command lines run without a display. Every run
+// has its own home, settings and working folder.
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/project/TwObjectProject.h"
+
+#include "ToolAvailability.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -56,6 +60,11 @@ private slots:
     void batchRuns();
     void helpAndVersion();
     void batchWithoutDisplay();
+    void withoutDisplay_data();
+    void withoutDisplay();
+    void progressLines();
+    void progressBarOnTerminal();
+    void quietRun();
     void parallelProcesses();
     void sampleProject();
 
@@ -66,7 +75,7 @@ private:
     // folder, on the offscreen platform.
     QProcessEnvironment programEnvironment() const;
     // withoutDisplay: neither QT_QPA_PLATFORM nor a display in the environment.
-    Run run(const QStringList& arguments, bool withoutDisplay = false);
+    Run run(const QStringList& arguments, bool withoutDisplay = false, int timeout = 240000);
     QString path(const QString& name) const { return QDir::cleanPath(m_dir->filePath(name)); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -110,6 +119,23 @@ void TestBatchProgram::init()
     // A file where the output folder should be.
     QVERIFY(writeBytes(path("blocked/out"), "not a folder"));
     QVERIFY(writeBytes(path("broken.rtvr"), "<rotavueconfig><object>"));
+    // Well-formed XML, but a page that was named like a project.
+    QVERIFY(writeBytes(path("page.rtvr"), "<html><body><p>A page</p></body></html>\n"));
+    // Projects that take a QuickTime VR movie as their input: missing, or a file that is none.
+    const QByteArray movieProject = "<rotavueconfig><object><filename>%1</filename><input><type>qtvr</type></input>"
+                                    "<output><htmlcss><filename>out/movie.xml</filename></htmlcss></output>"
+                                    "</object></rotavueconfig>";
+    QVERIFY(writeBytes(path("movie/p.rtvr"), QByteArray(movieProject).replace("%1", "missing.mov")));
+    QVERIFY(writeBytes(path("badmovie/p.rtvr"), QByteArray(movieProject).replace("%1", "garbage.mov")));
+    QVERIFY(writeBytes(path("badmovie/garbage.mov"), QByteArray(5000, '\x7f')));
+    // A grid without its image list, and a project without outputs.
+    QVERIFY(writeBytes(path("nopictures/p.rtvr"),
+                       "<rotavueconfig><object><input><type>images</type><columns>2</columns><rows>1</rows></input>"
+                       "<output><htmlcss><filename>out/movie.xml</filename></htmlcss></output></object>"
+                       "</rotavueconfig>"));
+    QVERIFY(writeProject(path("nooutput/p.rtvr"), QString()));
+    QVERIFY(writeProject(path("skinless/p.rtvr"),
+                         "<htmlcss><filename>out/movie.xml</filename><skinfile>missing.twsk</skinfile></htmlcss>"));
     // What a camera writes, in capitals, with a preview that does not count.
     QVERIFY(writePicture(path("shots/DSC_0002.JPG"), 40));
     QVERIFY(writePicture(path("shots/dsc_0001.jpg"), 80));
@@ -158,7 +184,7 @@ QProcessEnvironment TestBatchProgram::programEnvironment() const
     return environment;
 }
 
-Run TestBatchProgram::run(const QStringList& arguments, bool withoutDisplay)
+Run TestBatchProgram::run(const QStringList& arguments, bool withoutDisplay, int timeout)
 {
     QProcess process;
     QProcessEnvironment environment = programEnvironment();
@@ -170,7 +196,7 @@ Run TestBatchProgram::run(const QStringList& arguments, bool withoutDisplay)
     process.setWorkingDirectory(m_dir->path());
     process.start(QStringLiteral(SPINDORA_PROGRAM), arguments);
     Run result;
-    if (!process.waitForFinished(240000)) {
+    if (!process.waitForFinished(timeout)) {
         process.kill();
         process.waitForFinished(10000);
         return result;
@@ -235,6 +261,31 @@ void TestBatchProgram::batchRuns_data()
         << QStringList{"good/p.html"};
     QTest::newRow("movie without a project")
         << QStringList{"-x", "%D/clip.mov"} << false << QStringList{"clip.mov"} << QStringList{} << QStringList{};
+    QTest::newRow("page named like a project")
+        << QStringList{"-x", "%D/page.rtvr"} << false << QStringList{"%D/page.rtvr: error:", "not a project file"}
+        << QStringList{} << QStringList{"page.html", "out"};
+    QTest::newRow("input movie missing")
+        << QStringList{"-x", "%D/movie/p.rtvr"} << false
+        << QStringList{"%D/movie/p.rtvr: error: The QuickTime VR movie \"%D/movie/missing.mov\" cannot be read:"}
+        << QStringList{} << QStringList{"movie/p.html", "movie/out"};
+    QTest::newRow("input movie that is no movie")
+        << QStringList{"-x", "%D/badmovie/p.rtvr"} << false
+        << QStringList{"%D/badmovie/p.rtvr: error: The QuickTime VR movie \"%D/badmovie/garbage.mov\" cannot be "
+                       "read: it is not a QuickTime movie"}
+        << QStringList{} << QStringList{"badmovie/p.html", "badmovie/out"};
+    QTest::newRow("no image list")
+        << QStringList{"-x", "%D/nopictures/p.rtvr"} << false
+        << QStringList{"%D/nopictures/p.rtvr: error: The project '%D/nopictures/p.rtvr' names no pictures."}
+        << QStringList{} << QStringList{"nopictures/p.html", "nopictures/out"};
+    QTest::newRow("no outputs")
+        << QStringList{"-x", "%D/nooutput/p.rtvr"} << false
+        << QStringList{"%D/nooutput/p.rtvr: error: The project '%D/nooutput/p.rtvr' has no output to export."}
+        << QStringList{} << QStringList{};
+    QTest::newRow("no outputs wanted") << QStringList{"--nooutput", "-x", "%D/nooutput/p.rtvr"} << true
+                                       << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("missing skin: exported without it, with a warning")
+        << QStringList{"-x", "%D/skinless/p.rtvr"} << true << QStringList{"%D/skinless/p.rtvr: warning:", "missing.twsk"}
+        << QStringList{"skinless/p.html", "skinless/out/movie.xml"} << QStringList{};
 }
 
 void TestBatchProgram::batchRuns()
@@ -255,6 +306,12 @@ void TestBatchProgram::batchRuns()
     for (QString error : errors) {
         error.replace(QLatin1String("%D"), m_dir->path());
         QVERIFY2(result.err.contains(error), qPrintable(error + QStringLiteral("\nnot in\n") + report));
+    }
+    // A writer's failure is logged and reported: it shows once, as the error.
+    const QRegularExpression warningLine(QStringLiteral("^.*: warning: (.*)$"), QRegularExpression::MultilineOption);
+    for (auto it = warningLine.globalMatch(result.err); it.hasNext();) {
+        const QString message = it.next().captured(1);
+        QVERIFY2(!result.err.contains(QStringLiteral(": error: ") + message), qPrintable(report));
     }
     for (const QString& name : written)
         QVERIFY2(QFileInfo(path(name)).size() > 0, qPrintable(name + QLatin1Char('\n') + report));
@@ -299,6 +356,121 @@ void TestBatchProgram::batchWithoutDisplay()
     QCOMPARE(batch.out, path("good/p.html") + QLatin1Char('\n'));
     const Run version = run({QStringLiteral("--version")}, true);
     QCOMPARE(version.exitCode, 0);
+}
+
+void TestBatchProgram::withoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("-x with nothing to export") << QStringList{"-x"} << 2 << "The option -x needs";
+    QTest::newRow("-x with a project but no folder") << QStringList{"-x", "-t", "%D/template.rtvr"} << 2
+                                                     << "The option -x needs";
+    QTest::newRow("unknown option") << QStringList{"--bogus", "%D/good/p.rtvr"} << 2 << "Unknown option: --bogus";
+    QTest::newRow("the window") << QStringList{"%D/good/p.rtvr"} << 1 << "The window needs a display";
+    QTest::newRow("the window for a project given with -t") << QStringList{"-t", "%D/template.rtvr"} << 1
+                                                            << "The window needs a display";
+}
+
+// What cannot run, or needs the window, says so and ends: no wait, no abort inside the toolkit.
+void TestBatchProgram::withoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    for (QString& argument : arguments)
+        argument.replace(QLatin1String("%D"), m_dir->path());
+    const Run result = run(arguments, true, 60000);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(QStringLiteral("exit %1\n%2").arg(result.exitCode).arg(result.err)));
+    QVERIFY2(result.err.startsWith(error), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+}
+
+// Standard error of a run that is no terminal: the project, each output and a line per step of
+// the pictures, for the thumbnails and for the writer.
+void TestBatchProgram::progressLines()
+{
+    const Run result = run({QStringLiteral("-x"), path("good/p.rtvr")});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.out, path("good/p.html") + QLatin1Char('\n'));
+    const QStringList lines = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!result.err.contains(QLatin1Char('\r')), qPrintable(result.err));
+    QCOMPARE(lines.value(0), QStringLiteral("Exporting ") + path("good/p.rtvr"));
+    QVERIFY2(lines.contains(QStringLiteral("  Exporting movie.xml (1/1)")), qPrintable(result.err));
+    // Two pictures: a figure for each, read first (the thumbnails), then written by the output.
+    const int output = lines.indexOf(QStringLiteral("  Exporting movie.xml (1/1)"));
+    QVERIFY2(output > 0, qPrintable(result.err));
+    QCOMPARE(lines.mid(1, output - 1),
+             (QStringList{"    Loading Thumbnails 1/2 (50%)", "    Loading Thumbnails 2/2 (100%)"}));
+    const QRegularExpression figure(QStringLiteral("^    \\S.* (\\d+)/(\\d+) \\((\\d+)%\\)$"));
+    QSet<int> written;
+    for (const QString& line : lines.mid(output + 1)) {
+        const QRegularExpressionMatch match = figure.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        // The figures of the first stage after the output line are those of its pictures.
+        if (match.captured(2) == figure.match(lines.value(output + 1)).captured(2))
+            written.insert(match.captured(1).toInt());
+    }
+    QVERIFY2(written.contains(1) && written.contains(2), qPrintable(result.err));
+}
+
+// On a terminal the steps are a bar drawn in place, taken away before the next line and at the
+// end; the lines of the project and its outputs stay.
+void TestBatchProgram::progressBarOnTerminal()
+{
+    const QString python = ToolTest::find(QStringLiteral("python3"));
+    if (python.isEmpty())
+        SKIP_WITHOUT_TOOL("python3 is needed for the pseudo-terminal");
+    // The program on a pseudo-terminal; everything it wrote comes back on standard output.
+    const QString terminal = QStringLiteral(
+        "import os, pty, sys\n"
+        "pid, fd = pty.fork()\n"
+        "if pid == 0:\n"
+        "    os.execv(sys.argv[1], sys.argv[1:])\n"
+        "out = b''\n"
+        "while True:\n"
+        "    try:\n"
+        "        data = os.read(fd, 65536)\n"
+        "    except OSError:\n"
+        "        break\n"
+        "    if not data:\n"
+        "        break\n"
+        "    out += data\n"
+        "_, status = os.waitpid(pid, 0)\n"
+        "sys.stdout.buffer.write(out)\n"
+        "sys.exit(os.waitstatus_to_exitcode(status))\n");
+    QProcess process;
+    process.setProcessEnvironment(programEnvironment());
+    process.setWorkingDirectory(m_dir->path());
+    process.start(python, {QStringLiteral("-c"), terminal, QStringLiteral(SPINDORA_PROGRAM),
+                                              QStringLiteral("-x"), path("good/p.rtvr")});
+    QVERIFY(process.waitForFinished(240000));
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    QVERIFY2(process.exitCode() == 0, qPrintable(out + QString::fromLocal8Bit(process.readAllStandardError())));
+    const QString shown = QString(out).replace(QLatin1Char('\r'), QLatin1String("<CR>")).replace(QChar(27), QLatin1String("<ESC>"));
+    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("\\r    Loading Thumbnails \\[#+\\.*\\] 2/2 \\(100%\\)"))),
+             qPrintable(shown));
+    QVERIFY2(out.contains(QStringLiteral("Exporting ") + path("good/p.rtvr")), qPrintable(shown));
+    QVERIFY2(out.contains(QStringLiteral("\r\x1b[K  Exporting movie.xml (1/1)")), qPrintable(shown));
+    // No bar is left behind: the last one was taken away before the page was named.
+    const int lastBar = out.lastIndexOf(QStringLiteral("\r    "));
+    QVERIFY2(out.indexOf(QStringLiteral("\r\x1b[K"), lastBar) > lastBar, qPrintable(shown));
+    QVERIFY2(out.trimmed().endsWith(path("good/p.html")), qPrintable(shown));
+}
+
+// --quiet: no progress at all, the page still named; errors still shown.
+void TestBatchProgram::quietRun()
+{
+    const Run good = run({QStringLiteral("--quiet"), QStringLiteral("-x"), path("good/p.rtvr")});
+    QVERIFY2(good.exitCode == 0, qPrintable(good.err));
+    QCOMPARE(good.out, path("good/p.html") + QLatin1Char('\n'));
+    QCOMPARE(good.err, QString());
+    const Run failing = run({QStringLiteral("--quiet"), QStringLiteral("-x"), path("nope.rtvr"), path("good/p.rtvr")});
+    QCOMPARE(failing.exitCode, 1);
+    QCOMPARE(failing.out, path("good/p.html") + QLatin1Char('\n'));
+    const QStringList errors = failing.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(path("nope.rtvr") + QStringLiteral(": error: ")), qPrintable(failing.err));
 }
 
 // One process per project at once, as a job runner starts them, all with the debug log in the

@@ -15,6 +15,7 @@ private slots:
     void scan_data();
     void scan();
     void debugTurnsOnWhenMet();
+    void quiet();
 
 private:
     QTemporaryDir m_dir;
@@ -71,6 +72,9 @@ void TestCommandLine::scan_data()
     QTest::newRow("unknown letter") << QStringList{"-q", "f.rtvr"} << false << 0 << QString() << QStringList{"f.rtvr"}
                                     << true;
     QTest::newRow("a lone dash is a file") << QStringList{"-"} << false << 0 << QString() << QStringList{"-"} << false;
+    QTest::newRow("-x with nothing to export") << QStringList{"-x"} << true << 0 << QString() << QStringList() << true;
+    QTest::newRow("-x with a project but no folder")
+        << QStringList{"-t", "/p/template.rtvr", "-x"} << true << 0 << "/p/template.rtvr" << QStringList() << true;
 }
 
 void TestCommandLine::scan()
@@ -88,10 +92,10 @@ void TestCommandLine::scan()
     // A folder is listed in the file system's order.
     QCOMPARE(QSet<QString>(line.files.begin(), line.files.end()), QSet<QString>(files.begin(), files.end()));
     QCOMPARE(line.files.size(), files.size());
-    QCOMPARE(!line.error.isEmpty(), failed);
+    QCOMPARE(!line.error().isEmpty(), failed);
     if (failed)
-        QVERIFY2(line.error.contains(arguments.last()) || line.error.contains(arguments.first()),
-                 qPrintable(line.error));
+        QVERIFY2(line.error().contains(arguments.last()) || line.error().contains(arguments.first()),
+                 qPrintable(line.error()));
 }
 
 void TestCommandLine::debugTurnsOnWhenMet()
@@ -99,6 +103,14 @@ void TestCommandLine::debugTurnsOnWhenMet()
     QStringList seen;
     CommandLine::parse({"a.rtvr", "--debug", "b.rtvr"}, [&seen] { seen << QStringLiteral("debug"); });
     QCOMPARE(seen, QStringList{"debug"});
+}
+
+void TestCommandLine::quiet()
+{
+    QVERIFY(!CommandLine::parse({"-x", "a.rtvr"}).quiet);
+    const CommandLine line = CommandLine::parse({"--Quiet", "-x", "a.rtvr"});
+    QVERIFY(line.quiet);
+    QVERIFY2(line.error().isEmpty(), qPrintable(line.error()));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -28,11 +28,24 @@ int QuickTimeMovieInput::open(const QString& fileName)
 {
     m_movie.reset(new QuickTimeVrObjectFile);
     m_imageTrackId = m_hotspotTrackId = 0;
+    m_errorString.clear();
     const int result = m_movie->loadObjectMovie(fileName);
-    if (result != QuickTimeFile::Ok)
+    switch (result) {
+    case QuickTimeFile::Ok:
+        break;
+    case QuickTimeFile::CannotOpen:
+        m_errorString = m_movie->errorString();
         return result;
+    case QuickTimeFile::NoMovie:
+        m_errorString = tr("it is not a QuickTime movie");
+        return result;
+    default:
+        m_errorString = tr("it is not a QuickTime VR object movie");
+        return result;
+    }
     if (!m_movie->qtvrSample() || !m_movie->objectSample()) {
         qCWarning(lcQuickTime, "The movie %s lacks the QuickTime VR node or the object settings", qPrintable(fileName));
+        m_errorString = tr("it is not a QuickTime VR object movie");
         return QuickTimeFile::NotObjectMovie;
     }
     if (const QTAtomData* imgt = m_movie->root()->findAtom("imgt"))

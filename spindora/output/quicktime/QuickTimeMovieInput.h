@@ -8,9 +8,12 @@
 #include "spindora/output/quicktime/QuickTimeFile.h"
 #include "spindora/project/TwObjectProject.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 
 class QuickTimeMovieInput : public TwObjectMovieInput {
+    Q_DECLARE_TR_FUNCTIONS(QuickTimeMovieInput)
 public:
     QuickTimeMovieInput();
     ~QuickTimeMovieInput() override;
@@ -18,6 +21,8 @@ public:
     // 0, or the result of QuickTimeVrObjectFile::loadObjectMovie; -55 as well when the movie
     // lacks the QTVR sample or the object sample.
     int open(const QString& fileName) override;
+    // Why open failed: the file's own error, or that it is no (object) movie.
+    QString errorString() const override { return m_errorString; }
     int columns() const override;
     int rows() const override;
     int states() const override;
@@ -35,6 +40,7 @@ private:
     std::unique_ptr<QuickTimeVrObjectFile> m_movie;
     int m_imageTrackId = 0;
     int m_hotspotTrackId = 0;
+    QString m_errorString;
 };
 
 void registerQuickTimeMovieInput();

@@ -35,6 +35,29 @@
         <source>&apos;%1&apos; needs a project given with -t.</source>
         <translation>„%1“ braucht ein mit -t angegebenes Projekt.</translation>
     </message>
+    <message>
+        <source>&apos;%1&apos; is not a project file: it holds a document of the kind &lt;%2&gt;.</source>
+        <translation>„%1“ ist keine Projektdatei: Sie enthält ein Dokument der Art &lt;%2&gt;.</translation>
+    </message>
+    <message>
+        <source>The project &apos;%1&apos; names no pictures.</source>
+        <translation>Das Projekt „%1“ nennt keine Bilder.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n of the %1 cells of the project &apos;%2&apos; have no picture.</source>
+        <translation>
+            <numerusform>%n der %1 Zellen des Projekts „%2“ hat kein Bild.</numerusform>
+            <numerusform>%n der %1 Zellen des Projekts „%2“ haben kein Bild.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Frame %1 of the input movie cannot be read.</source>
+        <translation>Bild %1 des Eingabefilms kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The project &apos;%1&apos; has no output to export.</source>
+        <translation>Das Projekt „%1“ hat keine Ausgabe, die exportiert werden könnte.</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -49,6 +72,18 @@
     <message>
         <source>The option %1 needs a project file.</source>
         <translation>Die Option %1 braucht eine Projektdatei.</translation>
+    </message>
+    <message>
+        <source>Try &apos;%1 --help&apos; for more information.</source>
+        <translation>Weitere Informationen mit „%1 --help“.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>The option %1 needs the projects, pictures or folders to export.</source>
+        <translation>Die Option %1 braucht die zu exportierenden Projekte, Bilder oder Ordner.</translation>
     </message>
     <message>
         <source>Usage: %1 [options] [files or folders]
@@ -66,16 +101,19 @@ Options:
   --askud               ask for the user data before a batch export
   --createprojectfile   save the project file before a batch export
   --nooutput            create no output in a batch export
+  --quiet               show no progress in a batch export, only the failures
   --debug               write the debug log to ./rotavue.log
   -h, --help            show this help and end
   -v, --version         show the version and end
 
 A folder given before -x stands for its pictures, movies and projects; after -x
-it is the picture folder of the project given with -t. The exit status of a batch
-export is 0 only when every entry was exported.
+it is the picture folder of the project given with -t. A batch export names each
+page it writes on standard output and shows its progress and failures on standard
+error. Its exit status is 0 only when every entry was exported, 1 when one failed,
+and 2 for a command line that cannot be used.
 </source>
         <translation>Aufruf: %1 [Optionen] [Dateien oder Ordner]
-        %1 -x [Optionen] [-t projekt.rtvr] Projekte, Bilder oder Ordner
+       %1 -x [Optionen] [-t projekt.rtvr] Projekte, Bilder oder Ordner
 
 Öffnet Objektprojekte (.rtvr, .obp), Skins (.twsk) und Pakete (.twpkg) in einem Fenster,
 oder exportiert sie mit -x ohne Fenster und endet.
@@ -89,22 +127,21 @@ Optionen:
   --askud               vor einem Stapelexport nach den Benutzerdaten fragen
   --createprojectfile   vor einem Stapelexport die Projektdatei speichern
   --nooutput            bei einem Stapelexport keine Ausgabe erzeugen
+  --quiet               bei einem Stapelexport keinen Fortschritt zeigen, nur die Fehler
   --debug               das Debug-Protokoll nach ./rotavue.log schreiben
   -h, --help            diese Hilfe zeigen und enden
   -v, --version         die Version zeigen und enden
 
 Ein vor -x angegebener Ordner steht für seine Bilder, Filme und Projekte; nach -x
-ist er der Bilderordner des mit -t angegebenen Projekts. Der Rückgabewert eines
-Stapelexports ist nur 0, wenn jeder Eintrag exportiert wurde.
+ist er der Bilderordner des mit -t angegebenen Projekts. Ein Stapelexport nennt jede
+geschriebene Seite auf der Standardausgabe und zeigt seinen Fortschritt und seine Fehler
+auf der Standardfehlerausgabe. Sein Rückgabewert ist nur 0, wenn jeder Eintrag exportiert
+wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
 </translation>
     </message>
     <message>
-        <source>Try &apos;%1 --help&apos; for more information.</source>
-        <translation>Weitere Informationen mit „%1 --help“.</translation>
-    </message>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
+        <source>The window needs a display, and there is none (neither DISPLAY nor WAYLAND_DISPLAY is set). A batch export (-x) needs none.</source>
+        <translation>Das Fenster braucht eine Anzeige, und es gibt keine (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt). Ein Stapelexport (-x) braucht keine.</translation>
     </message>
 </context>
 <context>
@@ -120,6 +157,14 @@ Stapelexports ist nur 0, wenn jeder Eintrag exportiert wurde.
     <message>
         <source>%1: error: %2</source>
         <translation>%1: Fehler: %2</translation>
+    </message>
+    <message>
+        <source>Warning: %1</source>
+        <translation>Warnung: %1</translation>
+    </message>
+    <message>
+        <source>%1: warning: %2</source>
+        <translation>%1: Warnung: %2</translation>
     </message>
 </context>
 <context>
@@ -489,6 +534,17 @@ Stapelexports ist nur 0, wenn jeder Eintrag exportiert wurde.
     </message>
 </context>
 <context>
+    <name>QuickTimeMovieInput</name>
+    <message>
+        <source>it is not a QuickTime movie</source>
+        <translation>die Datei ist kein QuickTime-Film</translation>
+    </message>
+    <message>
+        <source>it is not a QuickTime VR object movie</source>
+        <translation>die Datei ist kein QuickTime-VR-Objektfilm</translation>
+    </message>
+</context>
+<context>
     <name>RotavueApplication</name>
     <message>
         <source>Open File</source>
@@ -853,6 +909,18 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>There is not enough memory to save the project.</source>
         <translation>Es ist nicht genügend Speicher vorhanden, um das Projekt zu speichern.</translation>
+    </message>
+    <message>
+        <source>The QuickTime VR movie &quot;%1&quot; cannot be read: this build has no reader for it.</source>
+        <translation>Der QuickTime-VR-Film „%1“ kann nicht gelesen werden: Diese Programmversion enthält keinen Leser dafür.</translation>
+    </message>
+    <message>
+        <source>The project names no QuickTime VR movie as its input.</source>
+        <translation>Das Projekt nennt keinen QuickTime-VR-Film als Eingabe.</translation>
+    </message>
+    <message>
+        <source>The QuickTime VR movie &quot;%1&quot; cannot be read: %2</source>
+        <translation>Der QuickTime-VR-Film „%1“ kann nicht gelesen werden: %2</translation>
     </message>
 </context>
 <context>

@@ -28,6 +28,11 @@ private slots:
     void log();
     void tool_data();
     void tool();
+    void secondCaptureKeepsTheFirst_data();
+    void secondCaptureKeepsTheFirst();
+    void toolRefuses_data();
+    void toolRefuses();
+    void toolHelpAndList();
 };
 
 void TestSimCamera::session()
@@ -183,6 +188,128 @@ void TestSimCamera::tool()
     QVERIFY2(out.contains(setting), qPrintable(out));
     QVERIFY2(QFileInfo::exists(dir.filePath(picture)), qPrintable(out));
     QVERIFY(out.contains(QLatin1String("1002 OpenSession() out 0 in 0 -> OK")));
+}
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(PTPCAMERA_PATH), arguments);
+    ToolRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// File name to contents of the files in folder.
+QMap<QString, QByteArray> folderContents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile file(info.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly))
+            contents.insert(info.fileName(), file.readAll());
+    }
+    return contents;
+}
+
+} // namespace
+
+void TestSimCamera::secondCaptureKeepsTheFirst_data()
+{
+    QTest::addColumn<QString>("personality");
+    QTest::newRow("generic: pictures fetched by hand") << "--generic";
+    QTest::newRow("nikon: pictures announced from SDRAM") << "--nikon";
+}
+
+// The simulated camera counts its pictures from the same number in every run: the second run's
+// pictures get names of their own beside the first run's, which stay as they were.
+void TestSimCamera::secondCaptureKeepsTheFirst()
+{
+    QFETCH(QString, personality);
+    QTemporaryDir dir;
+    const QStringList arguments{personality, QStringLiteral("--capture"), dir.path(), QStringLiteral("--count"),
+                                QStringLiteral("2")};
+    const ToolRun first = runTool(arguments);
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    const QMap<QString, QByteArray> firstFiles = folderContents(dir.path());
+    QCOMPARE(firstFiles.size(), 2);
+    const ToolRun second = runTool(arguments + QStringList{QStringLiteral("--angle"), QStringLiteral("90")});
+    QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+    const QMap<QString, QByteArray> files = folderContents(dir.path());
+    QCOMPARE(files.size(), 4);
+    for (auto it = firstFiles.cbegin(); it != firstFiles.cend(); ++it)
+        QVERIFY2(files.value(it.key()) == it.value(), qPrintable(it.key()));
+    // Each picture of the second run is named where it was saved.
+    for (const QString& name : files.keys()) {
+        if (!firstFiles.contains(name))
+            QVERIFY2(second.out.contains(dir.filePath(name)), qPrintable(second.out));
+    }
+}
+
+void TestSimCamera::toolRefuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("count that is no number") << QStringList{"--count", "abc", "--capture", "%D/p"} << 2 << "--count";
+    QTest::newRow("count of none") << QStringList{"--count", "0", "--capture", "%D/p"} << 2 << "--count";
+    QTest::newRow("angle that is no number") << QStringList{"--angle", "right"} << 2 << "--angle";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";
+    QTest::newRow("stray argument") << QStringList{"pictures"} << 2 << "pictures";
+    QTest::newRow("folder that cannot be made") << QStringList{"--capture", "%D/file/p"} << 1 << "%D/file/p";
+    QTest::newRow("folder without a name") << QStringList{"--capture", ""} << 2 << "--capture needs a folder";
+}
+
+void TestSimCamera::toolRefuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    // A file where a folder would have to be made.
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (QString& argument : arguments)
+        argument.replace(QLatin1String("%D"), dir.path());
+    error.replace(QLatin1String("%D"), dir.path());
+    const ToolRun run = runTool(arguments);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(QStringLiteral("exit %1\n%2").arg(run.exitCode).arg(run.err)));
+    QVERIFY2(run.err.contains(error), qPrintable(run.err));
+    // Nothing was taken, and no folder made.
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("p"))));
+    QVERIFY(!run.out.contains(QLatin1String("Saved ")));
+}
+
+void TestSimCamera::toolHelpAndList()
+{
+    const ToolRun help = runTool({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.contains(QLatin1String("--capture")), qPrintable(help.out));
+    const ToolRun version = runTool({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY(version.out.startsWith(QLatin1String("ptpcamera")));
+    // The cameras on USB: a line each, or when there is none (as on a build machine) a failure
+    // that says so.
+    const ToolRun list = runTool({QStringLiteral("--list")});
+    if (list.exitCode == 0) {
+        QVERIFY2(!list.out.trimmed().isEmpty(), "--list found no camera and said nothing");
+    } else {
+        QCOMPARE(list.exitCode, 1);
+        QVERIFY2(list.err.startsWith(QLatin1String("error: ")), qPrintable(list.err));
+        QVERIFY(list.out.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestSimCamera)

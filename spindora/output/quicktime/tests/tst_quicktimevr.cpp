@@ -59,6 +59,8 @@ private slots:
     void projectStartView_data();
     void projectStartView();
     void projectWithUnreadableMovie();
+    void projectMovieErrors_data();
+    void projectMovieErrors();
 
 private:
     QString writeMovie(const QString& name, const QtvrTest::MovieSettings& settings);
@@ -296,6 +298,61 @@ void TestQuickTimeVr::projectWithUnreadableMovie()
     QCOMPARE(project.columns(), 1);
     QCOMPARE(project.configuration()->userdata->title(), QStringLiteral("kept"));
     QVERIFY(!project.movie());
+}
+
+void TestQuickTimeVr::projectMovieErrors_data()
+{
+    QTest::addColumn<QString>("name");    // the file the project names, in the test folder
+    QTest::addColumn<QByteArray>("bytes"); // its contents; empty: "good" is a movie, else none
+    QTest::addColumn<QString>("error");    // empty: the movie opens
+    QTest::newRow("an object movie") << "good.mov" << QByteArray() << QString();
+    QTest::newRow("missing") << "absent.mov" << QByteArray() << "The QuickTime VR movie \"%1\" cannot be read: ";
+    QTest::newRow("not a movie") << "noise.mov" << QByteArray(5000, '\x7f')
+                                 << "The QuickTime VR movie \"%1\" cannot be read: it is not a QuickTime movie";
+    QTest::newRow("a movie, but no object movie")
+        << "plain.mov" << QByteArray("plain") << "The QuickTime VR movie \"%1\" cannot be read: it is not a QuickTime VR object movie";
+    QTest::newRow("no movie named") << QString() << QByteArray() << "The project names no QuickTime VR movie as its input.";
+}
+
+// Why a movie input has no pictures: the file and the cause, for the window and the batch export.
+void TestQuickTimeVr::projectMovieErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    const QString path = name.isEmpty() ? QString() : m_dir.filePath(name);
+    if (name == QLatin1String("good.mov")) {
+        QtvrTest::MovieSettings settings;
+        QVERIFY(!writeMovie(name, settings).isEmpty());
+    } else if (bytes == "plain") {
+        QuickTimeFile plain;
+        plain.createEmpty();
+        QCOMPARE(plain.save(path), 0);
+    } else if (!bytes.isEmpty()) {
+        QVERIFY(writeAll(path, bytes));
+    }
+    TwObjectProject project;
+    QCOMPARE(project.setXml(QStringLiteral("<rotavueconfig><object><filename>%1</filename><input><type>qtvr</type>"
+                                           "</input></object></rotavueconfig>")
+                                .arg(path.toHtmlEscaped())),
+             0);
+    if (error.isEmpty()) {
+        QVERIFY(project.movie());
+        QCOMPARE(project.movieError(), QString());
+        QVERIFY(project.loadWarnings().isEmpty());
+        return;
+    }
+    QVERIFY(!project.movie());
+    const QString expected = error.contains(QLatin1String("%1")) ? error.arg(path) : error;
+    QVERIFY2(project.movieError().startsWith(expected), qPrintable(project.movieError()));
+    // A cause follows the file.
+    QVERIFY(!project.movieError().trimmed().endsWith(QLatin1Char(':')));
+    QCOMPARE(project.loadWarnings(), QStringList{project.movieError()});
+    // Another input forgets it.
+    QCOMPARE(project.setXml(QStringLiteral("<rotavueconfig><object><input><type>images</type></input></object>"
+                                           "</rotavueconfig>")),
+             0);
+    QCOMPARE(project.movieError(), QString());
 }
 
 QTEST_MAIN(TestQuickTimeVr)

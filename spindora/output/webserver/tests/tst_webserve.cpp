@@ -1,5 +1,6 @@
 // The webserve tool: started with the saved settings, it registers the folders and packages it is
-// given, prints the port and each prefix, serves them, and ends cleanly on SIGTERM.
+// given, prints the port, each prefix and the address to open, serves them, and ends cleanly on
+// SIGTERM; --help and --version answer without serving, a bad command line is a usage error.
 #include "HttpTestSupport.h"
 
 #include "spindora/core/ZipArchive.h"
@@ -21,6 +22,8 @@ private slots:
     void servesWhatItIsGiven();
     void savedSettings();
     void refusesOtherFiles();
+    void commandLine_data();
+    void commandLine();
 
 private:
     void startTool(QProcess& process, const QStringList& arguments, const QString& settings = QString());
@@ -68,18 +71,23 @@ void TestWebServe::servesWhatItIsGiven()
     // A relative folder is taken from the working folder.
     startTool(process, {QStringLiteral("export"), m_dir.filePath(QStringLiteral("out.twpkg"))});
     QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += process.readAllStandardOutput()).count('\n') >= 3, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((output += process.readAllStandardOutput()).count('\n') >= 5, 30000);
     const QList<QByteArray> lines = output.trimmed().split('\n');
     QVERIFY(lines.at(0).startsWith("port "));
     const int port = lines.at(0).mid(5).toInt();
     QVERIFY(port > 0);
     const QString folder = m_dir.filePath(QStringLiteral("export"));
     const QString package = m_dir.filePath(QStringLiteral("out.twpkg"));
+    // Each path's prefix, then the address to open for it.
+    const QByteArray address = "open http://127.0.0.1:" + QByteArray::number(port) + '/';
     QCOMPARE(lines.at(1), "prefix " + TwHttpServer::pathPrefix(folder).toUtf8() + ' ' + folder.toUtf8());
-    QCOMPARE(lines.at(2), "prefix " + TwHttpServer::pathPrefix(package).toUtf8() + ' ' + package.toUtf8());
+    QCOMPARE(lines.at(2), address + TwHttpServer::pathPrefix(folder).toUtf8() + '/');
+    QCOMPARE(lines.at(3), "prefix " + TwHttpServer::pathPrefix(package).toUtf8() + ' ' + package.toUtf8());
+    QCOMPARE(lines.at(4), address + TwHttpServer::pathPrefix(package).toUtf8() + '/');
 
-    const HttpTest::Response page =
-        HttpTest::request(port, QStringLiteral("GET"), QLatin1Char('/') + TwHttpServer::pathPrefix(folder) + QStringLiteral("/index.html"));
+    // The address printed is the one that serves the folder.
+    const QString folderPath = QString::fromUtf8(lines.at(2).mid(address.size() - 1));
+    const HttpTest::Response page = HttpTest::request(port, QStringLiteral("GET"), folderPath + QStringLiteral("index.html"));
     QCOMPARE(page.status, 200);
     QCOMPARE(page.body, QByteArray("<p>export</p>"));
     const HttpTest::Response player =
@@ -123,6 +131,42 @@ void TestWebServe::refusesOtherFiles()
     startTool(usage, {QStringLiteral("--port"), QStringLiteral("many")});
     QVERIFY(usage.waitForFinished(30000));
     QCOMPARE(usage.exitCode(), 2);
+}
+
+void TestWebServe::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray("usage: webserve") << QByteArray();
+    QTest::newRow("--help after a path") << QStringList{"export", "--help"} << 0 << QByteArray("usage: webserve")
+                                         << QByteArray();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("webserve (") << QByteArray();
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray() << QByteArray("usage: webserve");
+    QTest::newRow("port without its number") << QStringList{"--port"} << 2 << QByteArray() << QByteArray("usage: webserve");
+    QTest::newRow("port out of range") << QStringList{"--port", "70000"} << 2 << QByteArray()
+                                       << QByteArray("usage: webserve");
+}
+
+// Answered without serving anything, so each run ends by itself.
+void TestWebServe::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QProcess process;
+    startTool(process, arguments);
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray standardOutput = process.readAllStandardOutput();
+    const QByteArray standardError = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QVERIFY2(standardOutput.startsWith(out), standardOutput.constData());
+    QVERIFY2(standardError.startsWith(err), standardError.constData());
+    // No server was started.
+    QVERIFY2(!standardOutput.startsWith("port ") && !standardOutput.contains("\nport "), standardOutput.constData());
 }
 
 QTEST_GUILESS_MAIN(TestWebServe)
