@@ -91,10 +91,19 @@ CommandLine CommandLine::parse(const QStringList& arguments, const std::function
         for (const QFileInfo& file : found)
             line.files.append(file.absoluteFilePath());
     }
-    // A batch run with nothing to export would start the window instead, where none is wanted.
-    if (line.batch && line.files.isEmpty())
-        failed(QT_TR_NOOP("The option %1 needs the projects, pictures or folders to export."), QStringLiteral("-x"));
     return line;
+}
+
+void CommandLine::settleEmptyBatch(bool windowCanShow)
+{
+    if (!batch || !files.isEmpty() || m_problem || help || version)
+        return;
+    if (windowCanShow) {
+        batch = false;
+        return;
+    }
+    m_problem = QT_TR_NOOP("The option %1 needs the projects, pictures or folders to export.");
+    m_problemArgument = QStringLiteral("-x");
 }
 
 QString CommandLine::helpText(const QString& program)

@@ -9,8 +9,9 @@
 // - Anything else is a file or folder. A folder before "-x" is expanded into its pictures,
 //   movies and projects (in the order the file system lists them); a folder after "-x" is kept
 //   whole, for the batch export to take as the image folder of the project given with "-t".
-// Unknown switches, switches without their value and "-x" without anything to export are errors,
-// reported before anything runs. The scan needs no application object, so that it can decide
+// Unknown switches and switches without their value are errors, reported before anything runs.
+// "-x" without anything to export (a droplet double-clicked with nothing dropped on it) starts the
+// window with the project given with "-t"; where no window can show, it is an error too. The scan needs no application object, so that it can decide
 // before the platform starts whether the run needs a display at all.
 #pragma once
 
@@ -49,6 +50,9 @@ public:
     // Scans arguments (without the program itself). onDebug runs when "--debug" is met, so that
     // only later messages reach the log.
     static CommandLine parse(const QStringList& arguments, const std::function<void()>& onDebug = {});
+
+    // Settles "-x" without anything to export: the window when windowCanShow, else an error.
+    void settleEmptyBatch(bool windowCanShow);
 
     // The text of --help, for the program named program.
     static QString helpText(const QString& program);

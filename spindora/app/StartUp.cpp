@@ -58,6 +58,15 @@ bool hasDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Whether a window would be seen: a display, and no platform chosen that draws nowhere.
+bool windowCanShow()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
+        return false;
+    return !platform.isEmpty() || hasDisplay();
+}
+
 // Only the window needs a display: batch runs, --help, --version and a command line that cannot
 // be used run on the offscreen platform (unless QT_QPA_PLATFORM names one), so that neither a
 // missing nor an unreachable display stops them. A batch run that asks for dialogs (--askprocess,
@@ -131,8 +140,9 @@ int runMain(int argc, char** argv)
     // only: --help, --version, a bad command line and a batch run need none. "--debug" turns the
     // log on where it stands, so that only later messages reach it.
     qInstallMessageHandler(quietMessageHandler);
-    const CommandLine line = CommandLine::parse(commandLineArguments(argc, argv),
-                                                [] { qInstallMessageHandler(fileLogMessageHandler); });
+    CommandLine line = CommandLine::parse(commandLineArguments(argc, argv),
+                                          [] { qInstallMessageHandler(fileLogMessageHandler); });
+    line.settleEmptyBatch(windowCanShow());
     const bool windowWithoutDisplay = chooseHeadlessPlatform(line);
     RotavueApplication app(argc, argv);
     useSettingsFormat();

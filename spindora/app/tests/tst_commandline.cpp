@@ -14,6 +14,8 @@ private slots:
     void initTestCase();
     void scan_data();
     void scan();
+    void emptyBatch_data();
+    void emptyBatch();
     void debugTurnsOnWhenMet();
     void quiet();
 
@@ -72,9 +74,38 @@ void TestCommandLine::scan_data()
     QTest::newRow("unknown letter") << QStringList{"-q", "f.rtvr"} << false << 0 << QString() << QStringList{"f.rtvr"}
                                     << true;
     QTest::newRow("a lone dash is a file") << QStringList{"-"} << false << 0 << QString() << QStringList{"-"} << false;
-    QTest::newRow("-x with nothing to export") << QStringList{"-x"} << true << 0 << QString() << QStringList() << true;
-    QTest::newRow("-x with a project but no folder")
-        << QStringList{"-t", "/p/template.rtvr", "-x"} << true << 0 << "/p/template.rtvr" << QStringList() << true;
+    QTest::newRow("-x with nothing to export") << QStringList{"-x"} << true << 0 << QString() << QStringList() << false;
+}
+
+void TestCommandLine::emptyBatch_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("windowCanShow");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("droplet double-clicked") << QStringList{"-t", "/p/template.rtvr", "-x"} << true << false << false;
+    QTest::newRow("droplet double-clicked, no display") << QStringList{"-t", "/p/template.rtvr", "-x"} << false
+                                                        << true << true;
+    QTest::newRow("-x alone, no display") << QStringList{"-x"} << false << true << true;
+    QTest::newRow("-x with a file, no display") << QStringList{"-x", "a.rtvr"} << false << true << false;
+    QTest::newRow("-x with a file") << QStringList{"-x", "a.rtvr"} << true << true << false;
+    QTest::newRow("--help wins") << QStringList{"-x", "--help"} << false << true << false;
+}
+
+// "-x" with nothing to export opens the window where one can show (as a droplet does when
+// double-clicked), and is a usage error where none can, instead of an event loop nobody sees.
+void TestCommandLine::emptyBatch()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, windowCanShow);
+    QFETCH(bool, batch);
+    QFETCH(bool, failed);
+    CommandLine line = CommandLine::parse(arguments);
+    line.settleEmptyBatch(windowCanShow);
+    QCOMPARE(line.batch, batch);
+    QCOMPARE(!line.error().isEmpty(), failed);
+    if (failed)
+        QVERIFY2(line.error().contains(QLatin1String("-x")), qPrintable(line.error()));
 }
 
 void TestCommandLine::scan()
