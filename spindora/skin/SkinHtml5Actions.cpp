@@ -372,11 +372,13 @@ QStringList SkinHtml5Generator::elementActionCode(SkinElementAction* action, Ski
         m << fill(QStringLiteral("if (%1.onclick) %1.onclick();"), {ref});
         break;
     case 43: {
+        // An external element shows an address, any other element the text as HTML.
         const bool external = dynamic_cast<SkinElementExternal*>(found) != nullptr;
-        m << fill(QStringLiteral("%1.twText=%2;"), {ref, v1});
+        const QString text = external ? v1 : htmlConv(action->value());
+        m << fill(QStringLiteral("%1.twText=%2;"), {ref, text});
         m << (external ? fill(QStringLiteral("%1__img.src=%1.twText;"), {ref}) : fill(QStringLiteral("%1.innerHTML=%1.twText;"), {ref}));
         m << fill(QStringLiteral("if (%1.twUpdateText) {"), {ref}) << fill(QStringLiteral("\t%1.twUpdateText=function() {"), {ref})
-          << fill(QStringLiteral("\t\tvar hs=%1;"), {v1}) << fill(QStringLiteral("\t\tif (hs!=%1.twText) {"), {ref})
+          << fill(QStringLiteral("\t\tvar hs=%1;"), {text}) << fill(QStringLiteral("\t\tif (hs!=%1.twText) {"), {ref})
           << fill(QStringLiteral("\t\t\t%1.twText=hs;"), {ref})
           << (external ? fill(QStringLiteral("\t\t\t%1__img.src=hs;"), {ref}) : fill(QStringLiteral("\t\t\t%1.innerHTML=hs;"), {ref}))
           << QStringLiteral("\t\t}") << QStringLiteral("\t}") << QStringLiteral("}");

@@ -372,11 +372,13 @@ void SkinHtml5Generator::buildText(SkinElement* element)
     else
         content.replace(QLatin1String("\n"), QLatin1String("<br/>"));
     QString expression = QLatin1Char('"') + QString::fromLatin1(escapeJavaScript(content)) + QLatin1Char('"');
+    // The text is HTML; the project's values in it are escaped.
     if (hotspotMode == 1)
-        expression = stripEmptyConcatenation(expandHotspotPlaceholders(expression));
+        expression = stripEmptyConcatenation(expandHotspotPlaceholders(expression, SkinTextTarget::Html));
     if (expression.contains(QLatin1Char('$'))) {
         lines << fill(QStringLiteral("this._%1.twUpdateText=function() {"), {name});
-        lines << QStringLiteral("\tvar hs=") + stripEmptyConcatenation(expandPlayerPlaceholders(expression)) + QLatin1Char(';');
+        lines << QStringLiteral("\tvar hs=") + stripEmptyConcatenation(expandPlayerPlaceholders(expression, SkinTextTarget::Html))
+                     + QLatin1Char(';');
         lines << QStringLiteral("\tif (hs!=this.twText) {") << QStringLiteral("\t\tthis.twText=hs;")
               << QStringLiteral("\t\tthis.twTextDiv.innerHTML=hs;") << QStringLiteral("\t}");
         if (sizeToText)

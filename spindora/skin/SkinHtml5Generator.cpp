@@ -53,6 +53,12 @@ QString SkinHtml5Generator::conv(const QString& text) const
     return hotspotMode == 1 ? hotspotTextToScriptExpression(text) : textToScriptExpression(text);
 }
 
+QString SkinHtml5Generator::htmlConv(const QString& text) const
+{
+    return hotspotMode == 1 ? hotspotTextToScriptExpression(text, SkinTextTarget::Html)
+                            : textToScriptExpression(text, SkinTextTarget::Html);
+}
+
 QString SkinHtml5Generator::imagePath(const SkinElement* element, const QString& suffix,
                                       const QString& extension) const
 {

@@ -97,7 +97,10 @@ private:
     void appendButtonStateImages(SkinElementButton* button, EventCodeSet& events);
     void appendSvgStateImages(SkinElementSvg* svg, EventCodeSet& events);
     void appendMarkerClick(SkinElementMarker* marker, EventCodeSet& events);
+    // A skin text as a script expression for the tree in hand (the skin's or a hotspot
+    // template's); htmlConv for a text that becomes HTML, with the project's values escaped.
     QString conv(const QString& text) const;
+    QString htmlConv(const QString& text) const;
     void report(const QString& problem);
 
     QStringList m_problems;

@@ -14,46 +14,61 @@ namespace {
 struct Placeholder {
     const char* name;
     const char* expression;
+    bool projectData; // a value of the project, escaped in HTML texts
 };
 
 // In this order: "$ap" before "$p", "$B" and "$b" apart.
 const Placeholder playerPlaceholders[] = {
-    {"$ap", "\"+me.player.getPanN().toFixed(1)+\""},
-    {"$an", "\"+me.player.getPanNorth().toFixed(1)+\""},
-    {"$at", "\"+me.player.getTilt().toFixed(1)+\""},
-    {"$af", "\"+me.player.getFov().toFixed(1)+\""},
-    {"$p", "\"+(me.player.getPercentLoaded()*100.0).toFixed(0)+\""},
-    {"$b", "\"+(me.player.getPercentLoaded()*100000.0).toFixed(0)+\""},
-    {"$t", "\"+(100000.0).toFixed(0)+\""},
-    {"$B", "\"+(me.player.getPercentLoaded()*100.0).toFixed(1)+\""},
-    {"$T", "\"+(100.0).toFixed(1)+\""},
-    {"$ver", "\"+navigator.appVersion+\""},
-    {"$ut", "\"+me.player.userdata.title+\""},
-    {"$ud", "\"+me.player.userdata.description+\""},
-    {"$ua", "\"+me.player.userdata.author+\""},
-    {"$ue", "\"+me.player.userdata.datetime+\""},
-    {"$uc", "\"+me.player.userdata.copyright+\""},
-    {"$us", "\"+me.player.userdata.source+\""},
-    {"$ui", "\"+me.player.userdata.information+\""},
-    {"$uo", "\"+me.player.userdata.comment+\""},
-    {"$lat", "\"+me.player.userdata.latitude+\""},
-    {"$lng", "\"+me.player.userdata.longitude+\""},
-    {"$hs", "\"+me.player.hotspot.title+\""},
-    {"$hu", "\"+me.player.hotspot.url+\""},
-    {"$ht", "\"+me.player.hotspot.target+\""},
+    {"$ap", "me.player.getPanN().toFixed(1)", false},
+    {"$an", "me.player.getPanNorth().toFixed(1)", false},
+    {"$at", "me.player.getTilt().toFixed(1)", false},
+    {"$af", "me.player.getFov().toFixed(1)", false},
+    {"$p", "(me.player.getPercentLoaded()*100.0).toFixed(0)", false},
+    {"$b", "(me.player.getPercentLoaded()*100000.0).toFixed(0)", false},
+    {"$t", "(100000.0).toFixed(0)", false},
+    {"$B", "(me.player.getPercentLoaded()*100.0).toFixed(1)", false},
+    {"$T", "(100.0).toFixed(1)", false},
+    {"$ver", "navigator.appVersion", false},
+    {"$ut", "me.player.userdata.title", true},
+    {"$ud", "me.player.userdata.description", true},
+    {"$ua", "me.player.userdata.author", true},
+    {"$ue", "me.player.userdata.datetime", true},
+    {"$uc", "me.player.userdata.copyright", true},
+    {"$us", "me.player.userdata.source", true},
+    {"$ui", "me.player.userdata.information", true},
+    {"$uo", "me.player.userdata.comment", true},
+    {"$lat", "me.player.userdata.latitude", true},
+    {"$lng", "me.player.userdata.longitude", true},
+    {"$hs", "me.player.hotspot.title", true},
+    {"$hu", "me.player.hotspot.url", true},
+    {"$ht", "me.player.hotspot.target", true},
 };
 
 const Placeholder hotspotPlaceholders[] = {
-    {"$hs", "\"+me.hotspot.title+\""},
-    {"$hu", "\"+me.hotspot.url+\""},
-    {"$ht", "\"+me.hotspot.target+\""},
+    {"$hs", "me.hotspot.title", true},
+    {"$hu", "me.hotspot.url", true},
+    {"$ht", "me.hotspot.target", true},
 };
 
-template <size_t N>
-QString expand(QString text, const Placeholder (&table)[N])
+// The value of expression as HTML text: "&", "<", ">" and both quotes as character references.
+// Written without double quotes and dollar signs, as it stands inside the expansion.
+QString htmlEscaped(const QString& expression)
 {
-    for (const Placeholder& placeholder : table)
-        text.replace(QLatin1String(placeholder.name), QLatin1String(placeholder.expression), Qt::CaseSensitive);
+    return QStringLiteral("String(%1).replace(/[&<>\\x22\\x27]/g,function(c){return '&#'+c.charCodeAt(0)+';';})")
+        .arg(expression);
+}
+
+// Each placeholder closes the surrounding literal, appends its expression and reopens the literal.
+template <size_t N>
+QString expand(QString text, const Placeholder (&table)[N], SkinTextTarget target)
+{
+    for (const Placeholder& placeholder : table) {
+        const QString expression = QLatin1String(placeholder.expression);
+        const bool escaped = placeholder.projectData && target == SkinTextTarget::Html;
+        text.replace(QLatin1String(placeholder.name),
+                     QStringLiteral("\"+%1+\"").arg(escaped ? htmlEscaped(expression) : expression),
+                     Qt::CaseSensitive);
+    }
     return text;
 }
 
@@ -72,14 +87,14 @@ int parentBorder(const SkinElement* element)
 
 } // namespace
 
-QString expandPlayerPlaceholders(const QString& text)
+QString expandPlayerPlaceholders(const QString& text, SkinTextTarget target)
 {
-    return expand(text, playerPlaceholders);
+    return expand(text, playerPlaceholders, target);
 }
 
-QString expandHotspotPlaceholders(const QString& text)
+QString expandHotspotPlaceholders(const QString& text, SkinTextTarget target)
 {
-    return expand(text, hotspotPlaceholders);
+    return expand(text, hotspotPlaceholders, target);
 }
 
 QString stripEmptyConcatenation(const QString& expression)
@@ -92,16 +107,16 @@ QString stripEmptyConcatenation(const QString& expression)
     return result;
 }
 
-QString textToScriptExpression(const QString& text)
+QString textToScriptExpression(const QString& text, SkinTextTarget target)
 {
     const QString literal = QLatin1Char('"') + QString::fromLatin1(escapeJavaScript(text)) + QLatin1Char('"');
-    return stripEmptyConcatenation(expandPlayerPlaceholders(literal));
+    return stripEmptyConcatenation(expandPlayerPlaceholders(literal, target));
 }
 
-QString hotspotTextToScriptExpression(const QString& text)
+QString hotspotTextToScriptExpression(const QString& text, SkinTextTarget target)
 {
     const QString literal = QLatin1Char('"') + QString::fromLatin1(escapeJavaScript(text)) + QLatin1Char('"');
-    return stripEmptyConcatenation(expandPlayerPlaceholders(expandHotspotPlaceholders(literal)));
+    return stripEmptyConcatenation(expandPlayerPlaceholders(expandHotspotPlaceholders(literal, target), target));
 }
 
 int scriptIntValue(const QString& text)

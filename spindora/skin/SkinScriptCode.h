@@ -13,16 +13,25 @@
 class SkinElement;
 class SkinElementRectangle;
 
+// Where the value of a skin text lands in the page. The skin's own text is HTML written by the
+// skin's author either way; the values of the project's user data and hotspots ("$ut", "$ud" ...
+// "$lat", "$lng", "$hs", "$hu", "$ht") come from the project, and in an HTML text they are
+// escaped, so that they show as text and never become markup or script.
+enum class SkinTextTarget {
+    Plain, // an address, a number, a sound id: the values as they are
+    Html,  // a text element's content, a text an action sets: the project's values escaped
+};
+
 // The text with the player placeholders ("$ap", "$p", "$ut" ...) turned into concatenated player
 // expressions; the text is the inside of a double-quoted literal.
-QString expandPlayerPlaceholders(const QString& text);
+QString expandPlayerPlaceholders(const QString& text, SkinTextTarget target = SkinTextTarget::Plain);
 // The same for "$hs", "$hu" and "$ht" bound to a hotspot template's own hotspot.
-QString expandHotspotPlaceholders(const QString& text);
+QString expandHotspotPlaceholders(const QString& text, SkinTextTarget target = SkinTextTarget::Plain);
 // Drops one leading ""+ and one trailing +"" that placeholders at the ends leave behind.
 QString stripEmptyConcatenation(const QString& expression);
 // The text as a JavaScript string expression, for the skin's own tree and for hotspot templates.
-QString textToScriptExpression(const QString& text);
-QString hotspotTextToScriptExpression(const QString& text);
+QString textToScriptExpression(const QString& text, SkinTextTarget target = SkinTextTarget::Plain);
+QString hotspotTextToScriptExpression(const QString& text, SkinTextTarget target = SkinTextTarget::Plain);
 // Numbers of action parameters: one pair of surrounding double quotes dropped, "," read as "."
 // for doubles; 0 for anything that is no number.
 int scriptIntValue(const QString& text);

@@ -10,6 +10,7 @@
 #include "spindora/core/RtvConfigObjectHotspots.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
+#include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElementKinds.h"
 #include "spindora/skin/SkinKeywords.h"
 
@@ -110,6 +111,9 @@ bool badgePosition(int i, QPoint* at)
     return true;
 }
 
+// The skin: the title at the top left, sized to its text, and the hotspot template: a ring on
+// the hotspot with a pointer cursor, and the hotspot's title in a label below it while the
+// pointer is over it.
 bool writeSkin(const QString& path)
 {
     Skin skin;
@@ -120,11 +124,56 @@ bool writeSkin(const QString& path)
     title->setY(8);
     title->setWidth(240);
     title->setHeight(22);
+    title->setAutoSize(true);
+    title->setWordWrap(false);
+    title->setTextAlign(0);
     title->setTextColor(QColor(40, 40, 40));
+    title->setBackgroundColor(QColor(255, 255, 255, 200));
+    title->setBorderWidth(0);
+    title->setBorderRadius(4);
     skin.rootElement()->appendChild(title);
+
     auto* hotspot = new SkinElementHotspot(&skin);
     hotspot->setId(QStringLiteral("badge"));
+    hotspot->setHandCursor(true);
     skin.rootElement()->appendChild(hotspot);
+    auto* ring = new SkinElementRectangle(&skin);
+    ring->setId(QStringLiteral("badge_ring"));
+    ring->setX(-12);
+    ring->setY(-12);
+    ring->setWidth(24);
+    ring->setHeight(24);
+    ring->setBorderWidth(3);
+    ring->setBorderRadius(12);
+    ring->setBorderColor(QColor(255, 255, 255));
+    ring->setBackgroundColor(QColor(255, 255, 255, 64));
+    ring->setHandCursor(true);
+    hotspot->appendChild(ring);
+    auto* label = new SkinElementText(&skin);
+    label->setId(QStringLiteral("badge_label"));
+    label->setText(QStringLiteral("$hs"));
+    label->setX(-70);
+    label->setY(16);
+    label->setWidth(140);
+    label->setHeight(22);
+    label->setTextColor(QColor(255, 255, 255));
+    label->setBackgroundColor(QColor(40, 40, 40, 220));
+    label->setBorderWidth(0);
+    label->setBorderRadius(4);
+    label->setVisible(false);
+    hotspot->appendChild(label);
+    // Over the hotspot the label shows, away from it it hides.
+    const auto addAction = [hotspot](int type, int source) {
+        auto* action = new SkinElementAction(hotspot);
+        action->setActionType(type);
+        action->setSource(source);
+        action->setTarget(QStringLiteral("badge_label"));
+        hotspot->appendAction(action);
+    };
+    addAction(skinKeywordId(skinActionTypeNames, QStringLiteral("show")),
+              skinKeywordId(skinEventSourceNames, QStringLiteral("enter")));
+    addAction(skinKeywordId(skinActionTypeNames, QStringLiteral("hide")),
+              skinKeywordId(skinEventSourceNames, QStringLiteral("leave")));
     return skin.save(path) == 0;
 }
 

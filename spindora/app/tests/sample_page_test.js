@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // The sample project exported by the built program and its page opened in headless Chromium
 // (playwright-core, as the HTML5 player's browser test drives it): the player shows the first
-// frame, dragging turns the object, the skin's title and the badge hotspot are on the page, and
-// the page logs no error. The page template is the test's own (general/html/dir).
+// frame, dragging turns the object, the skin's title shows whole, the badge hotspot shows a ring
+// with a pointer cursor and its label while the pointer is over it, and the page logs no error.
+// The page template is the test's own (general/html/dir), in the shipped page's fonts. With
+// SCREENSHOT the page is taken while the pointer is over the badge (the README's picture).
 //
 // Usage: sample_page_test.js PROGRAM SAMPLE_FOLDER [SCREENSHOT.png]
 // Exit status: 0 passed, 1 failed, 77 skipped (Chromium or playwright-core missing and CI not set).
@@ -17,6 +19,7 @@ const { execFileSync } = require('child_process');
 // The tool lookup and the browser's launch options of the HTML5 player's browser test.
 const { TIMEOUT, missing, findChromium, loadPlaywright, launch } =
 	require('../../output/html5/tests/browser/player_browser_test.js');
+const { pixelOfPng } = require('../../output/html5/tests/browser/fixture.js');
 
 const pageTemplate = `<!DOCTYPE html>
 <html>
@@ -24,7 +27,7 @@ const pageTemplate = `<!DOCTYPE html>
 <meta charset="utf-8">
 <title>Spindora sample</title>
 <link rel="icon" href="data:,">
-<style>body { margin: 0; background: #fff; }</style>
+<style>body { margin: 0; background: #fff; font-family: system-ui, -apple-system, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif; }</style>
 <script src="rotavue_player.js"></script>
 <script src="skin.js"></script>
 </head>
@@ -108,12 +111,61 @@ async function main() {
 		const corner = await pixel(4, 4);
 		if (!(corner[0] > 180 && corner[1] > 180 && corner[2] > 180))
 			throw new Error(`the frame's corner is ${corner}, not the backdrop`);
-		// The badge hotspot, placed by the skin's hotspot template.
-		await page.waitForSelector('#container .twskin_hotspot', { state: 'attached' });
+		// The skin's title, whole: its text is not cut off by its box or the player's.
 		await page.waitForFunction(() => document.body.innerText.includes('Spindora sample: drag to turn'),
 			null, { timeout: TIMEOUT, polling: 50 });
+		const title = await page.evaluate(() => {
+			const outer = obj.skinObj.findElements('title')[0];
+			const text = outer.twTextDiv;
+			const r = text.getBoundingClientRect(), box = outer.getBoundingClientRect();
+			const player = document.getElementById('container').getBoundingClientRect();
+			return { text: text.textContent, overflow: text.scrollWidth - text.clientWidth,
+				inside: r.right <= box.right + 0.5 && box.right <= player.right && r.width > 0 };
+		});
+		if (title.text !== 'Spindora sample: drag to turn' || title.overflow > 0 || !title.inside)
+			throw new Error(`the title is cut off: ${JSON.stringify(title)}`);
+		// The badge hotspot, placed by the skin's hotspot template: a ring on the badge with a
+		// pointer cursor, and the hotspot's title below it while the pointer is over it.
+		await page.waitForSelector('#container .twskin_hotspot', { state: 'visible' });
+		const badge = await page.evaluate(() => {
+			const r = document.querySelector('#container .rotavue_hotspot').getBoundingClientRect();
+			return { x: r.left, y: r.top };
+		});
+		// The badge's label: its text while shown, '' while hidden, null when there is none.
+		const badgeLabel = () => {
+			for (const e of document.querySelectorAll('#container .rotavue_hotspot .twskin'))
+				if (e.twId === 'badge_label')
+					return getComputedStyle(e).visibility === 'visible' ? e.textContent : '';
+			return null;
+		};
+		const labelIs = (text) => page.waitForFunction(`(${badgeLabel})() === ${JSON.stringify(text)}`, null,
+			{ timeout: TIMEOUT, polling: 50 });
+		const before = await page.evaluate(badgeLabel);
+		if (before !== '')
+			throw new Error(`the badge's label is ${JSON.stringify(before)} before the pointer is over the badge`);
+		await page.mouse.move(badge.x, badge.y);
+		await labelIs('The red badge');
+		const cursor = await page.evaluate(([x, y]) => getComputedStyle(document.elementFromPoint(x, y)).cursor,
+			[badge.x, badge.y]);
+		if (cursor !== 'pointer')
+			throw new Error(`the cursor over the badge is '${cursor}'`);
+		// The ring is drawn round the hotspot: its white border at its right edge, over the red badge.
+		const edge = await page.evaluate(() => {
+			for (const e of document.querySelectorAll('#container .rotavue_hotspot .twskin')) {
+				if (e.twId === 'badge_ring') {
+					const r = e.getBoundingClientRect();
+					return { x: Math.floor(r.right - 2), y: Math.floor(r.top + r.height / 2) };
+				}
+			}
+			return null;
+		});
+		const ring = edge && pixelOfPng(await page.screenshot({ clip: { x: edge.x, y: edge.y, width: 1, height: 1 } }));
+		if (!ring || !(ring[0] > 200 && ring[1] > 200 && ring[2] > 200))
+			throw new Error(`the badge's ring is not drawn: ${ring} at ${JSON.stringify(edge)}`);
 		if (screenshot)
 			await page.screenshot({ path: screenshot });
+		await page.mouse.move(300, 220);
+		await labelIs('');
 		// Dragging turns the object.
 		await page.mouse.move(200, 120);
 		await page.mouse.down();

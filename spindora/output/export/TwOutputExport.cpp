@@ -184,10 +184,12 @@ int TwOutputExport::generateTemplateOutput(RtvConfigObjectOutputItem* item, cons
     job.config = m_project->scriptConfiguration();
     job.outputItem = item;
     job.outputFile = m_project->absoluteFilePath(page->filename(), true);
-    // What the writer wrote may go into a package; skin.js (beside the page) is not on its list.
+    // What the writer wrote may go into a package; the skin script (beside the page, named by
+    // the writer) is not on its list.
     job.outputFiles = item->writtenFiles;
-    const QString skinScript = QFileInfo(job.outputFile).absoluteDir().filePath(QStringLiteral("skin.js"));
-    if (kind == QLatin1String("html5") && QFileInfo(skinScript).isFile())
+    const QString skinName = formValues.value(QStringLiteral("_tw_skin_script")).toString();
+    const QString skinScript = QFileInfo(job.outputFile).absoluteDir().filePath(skinName);
+    if (kind == QLatin1String("html5") && !skinName.isEmpty() && QFileInfo(skinScript).isFile())
         job.outputFiles.append(skinScript);
     QString error;
     const int result = HtmlTemplateOutput::run(job, progress, &error);

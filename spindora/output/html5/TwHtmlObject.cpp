@@ -21,8 +21,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
+#include <QUrl>
 
 #include <memory>
 
@@ -32,6 +34,9 @@ namespace {
 constexpr int reuseColumns = 0x10;
 constexpr int reuseRows = 0x20;
 constexpr int reuseStates = 0x40;
+
+// How many skin script names of other outputs a folder may hold before an export gives up.
+constexpr int maxSkinScriptNames = 100;
 
 // "%4/<prefix>_%1_%2_%3<suffix>": state, row, column, in the image folder.
 QString cellFileName(const QString& folder, const char* prefix, int state, int row, int column, const char* suffix)
@@ -110,6 +115,48 @@ QString TwHtmlObject::scriptFolder() const
     const QString script = outputItem->html->enabled() ? htmlFolderPath(QStringLiteral("skin.js"))
                                                        : outputFolderPath(QStringLiteral("skin.js"));
     return QFileInfo(script).absolutePath();
+}
+
+QString TwHtmlObject::scriptOwner() const
+{
+    const QString file = outputItem->html->enabled() ? outputItem->html->filename() : outputItem->filename();
+    return QFileInfo(project->absoluteFilePath(file, true)).fileName();
+}
+
+QString TwHtmlObject::skinScriptOwnerLine(const QString& owner)
+{
+    return QStringLiteral("// Output: ") + QString::fromLatin1(QUrl::toPercentEncoding(owner));
+}
+
+QString TwHtmlObject::skinScriptName(const QString& folder) const
+{
+    const QByteArray ownerLine = skinScriptOwnerLine(scriptOwner()).toUtf8();
+    // The page's name as a plain part of a file name and of an address.
+    QString stem = QFileInfo(scriptOwner()).completeBaseName();
+    static const QRegularExpression unplain(QStringLiteral("[^A-Za-z0-9._-]"));
+    stem.replace(unplain, QStringLiteral("_"));
+    if (stem.isEmpty())
+        stem = QStringLiteral("output");
+    // The first name that is no other output's script: free, this output's own, or something
+    // else in the way (a folder), which then fails the write as any file in the way does.
+    for (int n = 1; n <= maxSkinScriptNames; ++n) {
+        const QString name = n == 1   ? QStringLiteral("skin.js")
+                             : n == 2 ? stem + QStringLiteral("_skin.js")
+                                      : QStringLiteral("%1_%2_skin.js").arg(stem).arg(n - 1);
+        const QFileInfo info(folder + QLatin1Char('/') + name);
+        if (!info.isFile())
+            return name;
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly)) {
+            // The owner line stands among the header lines, before the script.
+            const QList<QByteArray> lines = file.read(4096).split('\n');
+            for (int i = 0; i < qMin(8, lines.size()); ++i) {
+                if (lines.at(i) == ownerLine)
+                    return name;
+            }
+        }
+    }
+    return QString();
 }
 
 QString TwHtmlObject::imageFolder() const
@@ -324,14 +371,25 @@ void TwHtmlObject::addSkin(TwProgress* progress)
     }
     skin->prepareCodeIds();
 
-    const QString skinImages = project->expandPlaceholders(htmlItem->skinImagePath());
+    // This output's own skin script; another output's skin script keeps its name and images.
+    const QString folder = scriptFolder();
+    const QString scriptName = skinScriptName(folder);
+    if (scriptName.isEmpty()) {
+        fail(tr("The folder \"%1\" holds the skin scripts of too many other outputs.").arg(QDir::toNativeSeparators(folder)),
+             m_progress);
+        return;
+    }
+    QString skinImages = project->expandPlaceholders(htmlItem->skinImagePath());
+    if (scriptName != QLatin1String("skin.js")) {
+        const QString own = QFileInfo(scriptName).completeBaseName();
+        skinImages = skinImages.isEmpty() ? own : QDir::fromNativeSeparators(skinImages) + QLatin1Char('/') + own;
+    }
     SkinHtml5Generator generator(skinImages);
     generator.svgToPng = htmlItem->skinSvgToPng();
     const QStringList lines = generator.generate(skin);
     for (const QString& problem : generator.problems())
         qCInfo(lcHtml5).noquote() << "skin:" << problem;
 
-    const QString folder = scriptFolder();
     // The generator writes its images itself; their names are checked first.
     for (auto it = generator.imageFiles.constBegin(); it != generator.imageFiles.constEnd(); ++it) {
         if (pathInside(folder, it.key()).isEmpty())
@@ -345,9 +403,14 @@ void TwHtmlObject::addSkin(TwProgress* progress)
              m_progress);
         return;
     }
-    const QString skinScript = pathInside(folder, QStringLiteral("skin.js"));
-    if (skinScript.isEmpty() || !writeFile(skinScript, lines.join(QLatin1Char('\n')).toUtf8()))
+    // The owner line follows the generator's header lines.
+    QStringList script = lines;
+    script.insert(qMin(4, script.size()), skinScriptOwnerLine(scriptOwner()));
+    const QString skinScript = pathInside(folder, scriptName);
+    if (skinScript.isEmpty() || !writeFile(skinScript, script.join(QLatin1Char('\n')).toUtf8()))
         return;
+    if (formValues)
+        formValues->insert(QStringLiteral("_tw_skin_script"), scriptName);
 
     setMargins(skin->marginLeft(), skin->marginTop(), skin->marginRight(), skin->marginBottom());
 

@@ -12,6 +12,15 @@
 // they are relative to: an absolute folder or one with ".." fails the run before anything is
 // written there.
 //
+// Several outputs may share a folder. The player script is the same file for every output and
+// is shared. The skin script is each output's own: it is "skin.js" unless that file belongs to
+// another output (or to no output: a file this writer did not write), and then
+// "<page>_skin.js" after the page's name ("<page>_2_skin.js" ... when that is taken too), with
+// its images in a folder of that name inside the skin image folder. skin.js records which
+// output wrote it ("// Output: " and the page's file name, percent-encoded), so an output
+// exported again finds and reuses its own name. The name goes to the template as
+// "_tw_skin_script", relative to the page's folder.
+//
 // Every file is written through QSaveFile and listed in writtenFiles only once it is written
 // whole (skin.js itself is not listed). The first file that cannot be written, a player script
 // that cannot be read, a skin file that cannot be loaded and pictures the project cannot prepare
@@ -57,6 +66,9 @@ public:
     // The four header lines of the player script and the empty line after them, each ended by a
     // line feed.
     static QByteArray playerHeader();
+    // The line of a skin script that names the output owning it: "// Output: " and the file
+    // name of its page, percent-encoded.
+    static QString skinScriptOwnerLine(const QString& owner);
     // A hotspot picture as the player reads it: 8-bit indexed pixels of size, with palette entry
     // k the opaque colour (k, 16 k mod 256, k). picture is mapped onto the Macintosh system
     // palette first; a null picture gives index 0 everywhere.
@@ -74,6 +86,10 @@ private:
     bool writeFile(const QString& path, const QByteArray& bytes);
     // The folder of skin.js and the player script.
     QString scriptFolder() const;
+    // The file that owns this output's scripts: the page, or the XML file when the page is off.
+    QString scriptOwner() const;
+    // The name of this output's skin script in folder (see above).
+    QString skinScriptName(const QString& folder) const;
     // The image folder after the project's placeholders, with "/" separators.
     QString imageFolder() const;
 

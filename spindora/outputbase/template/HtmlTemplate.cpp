@@ -130,11 +130,18 @@ int HtmlTemplate::load(const QString& name)
 
 namespace {
 
+// Literal text as the inside of a double-quoted script string: backslashes and quotes escaped,
+// and the line and paragraph separators (U+2028, U+2029) written as escapes, since the script
+// engine ends a line at them and a string literal must not hold a line end.
 QString escapeLiteral(const QString& text)
 {
     QString result;
     result.reserve(text.size() + 8);
     for (const QChar c : text) {
+        if (c == QChar(0x2028) || c == QChar(0x2029)) {
+            result += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16);
+            continue;
+        }
         if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\''))
             result += QLatin1Char('\\');
         result += c;

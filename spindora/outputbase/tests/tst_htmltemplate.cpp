@@ -106,6 +106,8 @@ void TestHtmlTemplate::convert_data()
     QTest::newRow("quotes and backslashes escaped")
         << "It's \"q\" \\x" << "document.writeln(\"It\\'s \\\"q\\\" \\\\x\");" << "";
     QTest::newRow("tabs and accents unchanged") << "\t\u00e9" << "document.writeln(\"\t\u00e9\");" << "";
+    QTest::newRow("line and paragraph separators escaped")
+        << "a\u2028b\u2029c" << "document.writeln(\"a\\u2028b\\u2029c\");" << "";
     QTest::newRow("empty template") << "" << "" << "";
 }
 
@@ -172,6 +174,8 @@ void TestHtmlTemplate::page_data()
     QTest::newRow("empty line between literals") << "a\n\nb" << "a\nb\n";
     QTest::newRow("only a form block") << "<?twf form.addLine(); ?>" << "";
     QTest::newRow("literal quotes and backslashes") << "it's \"x\" \\n \\\\" << "it's \"x\" \\n \\\\\n";
+    // The script engine ends a line at U+2028 and U+2029; the page keeps them as they are.
+    QTest::newRow("line and paragraph separators") << "a\u2028b\u2029c" << "a\u2028b\u2029c\n";
     QTest::newRow("unknown block dropped") << "a<?tw- document.write('no') ?>b" << "ab\n";
     QTest::newRow("write and writeln") << "<?tws document.writeln('a'); document.write('b'); document.write(3) ?>"
                                        << "a\nb3";

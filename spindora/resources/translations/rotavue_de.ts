@@ -779,6 +779,10 @@ Zeile %2, Spalte %3</translation>
         <source>The skin&apos;s images for the Flash player cannot be written: %1</source>
         <translation>Die Bilder des Skins für den Flash-Player können nicht geschrieben werden: %1</translation>
     </message>
+    <message>
+        <source>The folder &quot;%1&quot; holds the skin scripts of too many other outputs.</source>
+        <translation>Der Ordner „%1“ enthält die Skin-Skripte zu vieler anderer Ausgaben.</translation>
+    </message>
 </context>
 <context>
     <name>TwObjectProject</name>

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScriptEngine>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -129,6 +130,8 @@ private slots:
 
     void placeholders_data();
     void placeholders();
+    void projectValuesInHtml_data();
+    void projectValuesInHtml();
     void numbers_data();
     void numbers();
     void colours();
@@ -203,6 +206,54 @@ void TestSkinHtml5::placeholders()
     QFETCH(bool, inHotspot);
     QFETCH(QString, expression);
     QCOMPARE(inHotspot ? hotspotTextToScriptExpression(text) : textToScriptExpression(text), expression);
+}
+
+void TestSkinHtml5::projectValuesInHtml_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("inHotspot");
+
+    // Every value of the project that a placeholder brings, outside and inside hotspot templates.
+    for (const char* placeholder : {"$ut", "$ud", "$ua", "$ue", "$uc", "$us", "$ui", "$uo", "$lat", "$lng", "$hs",
+                                    "$hu", "$ht"}) {
+        QTest::newRow(placeholder) << QString::fromLatin1(placeholder) << false;
+        if (QByteArray(placeholder).startsWith("$h"))
+            QTest::newRow(QByteArray("in a hotspot template ").append(placeholder).constData())
+                << QString::fromLatin1(placeholder) << true;
+    }
+    QTest::newRow("in the author's markup") << "<i>$ut</i> at $ap°" << false;
+    QTest::newRow("two in a row") << "$ut$ua" << false;
+}
+
+// In an HTML text the project's values come out as text: the expression, run in a script engine
+// against a player whose every value is markup, gives the value with "&", "<", ">" and both
+// quotes as character references; the author's own markup and the player's numbers stay. As a
+// plain value (an address) the same text gives the values as they are.
+void TestSkinHtml5::projectValuesInHtml()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, inHotspot);
+    const QString value = QStringLiteral("<img src=x onerror=\"a('&')\">");
+    const QString escaped = QStringLiteral("&#60;img src=x onerror=&#34;a(&#39;&#38;&#39;)&#34;&#62;");
+
+    QScriptEngine engine;
+    engine.evaluate(QStringLiteral("var v = '<img src=x onerror=\"a(\\'&\\')\">';"
+                                   "var hotspot = {title: v, url: v, target: v};"
+                                   "var me = {hotspot: hotspot, player: {hotspot: hotspot, getPanN: function() { return 90; },"
+                                   "userdata: {title: v, description: v, author: v, datetime: v, copyright: v,"
+                                   "source: v, information: v, comment: v, latitude: v, longitude: v}}};"));
+    QVERIFY(!engine.hasUncaughtException());
+    for (const SkinTextTarget target : {SkinTextTarget::Html, SkinTextTarget::Plain}) {
+        const QString expression =
+            inHotspot ? hotspotTextToScriptExpression(text, target) : textToScriptExpression(text, target);
+        const QString shown = engine.evaluate(expression).toString();
+        QVERIFY2(!engine.hasUncaughtException(), qPrintable(expression));
+        QString expected = text;
+        expected.replace(QRegularExpression(QStringLiteral("\\$(u.|lat|lng|h.)")),
+                         target == SkinTextTarget::Html ? escaped : value);
+        expected.replace(QLatin1String("$ap"), QLatin1String("90.0"));
+        QCOMPARE(shown, expected);
+    }
 }
 
 void TestSkinHtml5::numbers_data()

@@ -3,21 +3,33 @@
 // and again as a package that Python's zipfile unpacks into a folder. Both pages then run the real
 // player in headless Chromium from their folder (browser/export_browser_test.js): start frame,
 // key, drag and swipe, zoom into the level tiles, hotspot labels and link, the skin, no error.
+// Then what users meet first: a package served by tools/webserve (its own page and the server's),
+// two projects exported into one folder each showing its own skin, and the project's data shown
+// as text on the page (from the folder and over HTTP), never run.
 #include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 #include "ToolTestSupport.h"
 
 #include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/output/export/TwOutputExport.h"
 #include "spindora/skin/Skin.h"
+#include "spindora/skin/SkinActions.h"
+#include "spindora/skin/SkinElementKinds.h"
 #include "spindora/skin/tests/SkinTestSupport.h"
 
 #include <QColor>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
+
+#include <functional>
+#include <set>
+#include <tuple>
 
 using namespace PlayerTest;
 
@@ -71,6 +83,158 @@ const QString hotspots = QStringLiteral(
 // then ends with 77, which ctest counts as skipped.
 bool toolsMissing = false;
 
+// node, or empty (and the test skipped) when it is not installed.
+QString nodeProgram()
+{
+    const QString node = ToolTest::find(QStringLiteral("node"));
+    toolsMissing = node.isEmpty();
+    return node;
+}
+
+// Runs the browser test on the pages (written to folder as pages.json): the test fails with the
+// browser test's report when a check fails, and is skipped when Chromium or playwright-core is
+// missing outside continuous integration.
+void runBrowserTest(const QString& node, const QJsonArray& pages, const QString& folder)
+{
+    const QString description = QDir(folder).filePath(QStringLiteral("pages.json"));
+    QVERIFY(writeBytes(description, QJsonDocument(QJsonObject{{QStringLiteral("pages"), pages}}).toJson()));
+    QProcess browser;
+    browser.setProcessChannelMode(QProcess::MergedChannels);
+    browser.start(node, {QStringLiteral(EXPORT_BROWSER_TEST), description});
+    QVERIFY(browser.waitForFinished(600000));
+    const QByteArray output = browser.readAll();
+    toolsMissing = browser.exitCode() == 77;
+    if (toolsMissing)
+        SKIP_WITHOUT_TOOL("Chromium or playwright-core (tools/install-deps.sh) is not installed");
+    QVERIFY2(browser.exitStatus() == QProcess::NormalExit && browser.exitCode() == 0, output.constData());
+}
+
+// The colours of a movie's frames, row by row, as the browser test reads them.
+QJsonArray frameColours(int columns, int rows, const std::function<QColor(int, int)>& colour)
+{
+    QJsonArray colours;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QColor frame = colour(c, r);
+            colours.append(QJsonArray{frame.red(), frame.green(), frame.blue()});
+        }
+    }
+    return colours;
+}
+
+// Writes the frames of a project of solid colours into its folder.
+bool writeFrames(const ProjectFolder& folder, int columns, int rows, const QSize& size,
+                 const std::function<QColor(int, int)>& colour)
+{
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            QImage frame(size, QImage::Format_RGB32);
+            frame.fill(colour(c, r));
+            if (!frame.save(folder.path(QStringLiteral("cell_%1_%2_0.png").arg(c).arg(r))))
+                return false;
+        }
+    }
+    return true;
+}
+
+// What the browser checks on a page of a solid-colour movie that starts at its first frame: the
+// frames and turning by key and pointer; no levels, skin or hotspots unless the caller adds them.
+QJsonObject moviePage(const QString& name, const QString& where, int columns, int rows, const QJsonArray& colours)
+{
+    const bool address = where.startsWith(QLatin1String("http:"));
+    return QJsonObject{
+        {QStringLiteral("name"), name},
+        {address ? QStringLiteral("url") : QStringLiteral("page"), where},
+        {QStringLiteral("columns"), columns},
+        {QStringLiteral("rows"), rows},
+        {QStringLiteral("start"), QJsonObject{{QStringLiteral("column"), 0}, {QStringLiteral("row"), 0}}},
+        {QStringLiteral("colours"), colours},
+        {QStringLiteral("levels"), 0},
+        {QStringLiteral("skin"), false},
+        {QStringLiteral("pointer"), true},
+        {QStringLiteral("hotspots"), QJsonArray()},
+    };
+}
+
+// tools/webserve serving folders and packages on 127.0.0.1 for one test; stopped with it.
+class WebServe {
+public:
+    ~WebServe()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(30000);
+        }
+    }
+
+    // Starts the tool on paths; false with the tool's output when it does not come up.
+    bool start(const QStringList& paths, const QString& configFolder, QByteArray* output)
+    {
+        // Its settings from a folder of the test's own, never the user's.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(WEBSERVE_PROGRAM), paths);
+        if (!m_process.waitForStarted(30000))
+            return false;
+        // "port N", then "prefix P PATH" per path.
+        QByteArray printed;
+        while (printed.count('\n') < 1 + paths.size()) {
+            if (!m_process.waitForReadyRead(30000))
+                break;
+            printed += m_process.readAllStandardOutput();
+        }
+        *output = printed + m_process.readAllStandardError();
+        const QList<QByteArray> lines = printed.trimmed().split('\n');
+        if (lines.size() != 1 + paths.size() || !lines.at(0).startsWith("port "))
+            return false;
+        m_port = lines.at(0).mid(5).toInt();
+        for (const QByteArray& line : lines.mid(1))
+            m_prefixes << QString::fromUtf8(line.split(' ').value(1));
+        return m_port > 0;
+    }
+
+    // The address of name (empty for the package's own page of the server) below the i-th path.
+    QString url(int i, const QString& name) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2/%3").arg(m_port).arg(m_prefixes.value(i), name);
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+    QStringList m_prefixes;
+};
+
+// A skin of a text and a picture button: which skin it is, and in which colour.
+bool writeNamedSkin(const QString& path, const QString& text, const QColor& colour)
+{
+    Skin skin;
+    auto* which = SkinTest::addElement<SkinElementText>(skin, skin.rootElement(), QStringLiteral("which"));
+    which->setText(text);
+    which->setX(4);
+    which->setY(4);
+    which->setWidth(120);
+    which->setHeight(20);
+    auto* logo = SkinTest::addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("logo"));
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(colour);
+    logo->setImage(picture);
+    logo->setX(4);
+    logo->setY(30);
+    return skin.save(path) == 0;
+}
+
+// Every file below folder (relative paths), for comparing a folder before and after an export.
+std::set<QString> filesBelow(const QString& folder)
+{
+    std::set<QString> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.insert(QDir(folder).relativeFilePath(it.next()));
+    return files;
+}
+
 } // namespace
 
 class TestHtml5EndToEnd : public QObject {
@@ -80,6 +244,10 @@ private slots:
     void init();
     void exportedPagesInBrowser_data();
     void exportedPagesInBrowser();
+    void servedPackage_data();
+    void servedPackage();
+    void twoProjectsInOneFolder();
+    void projectDataShowsAsText();
 
 private:
     QTemporaryDir m_settings;
@@ -130,7 +298,7 @@ void TestHtml5EndToEnd::exportedPagesInBrowser()
     QFETCH(QString, settings);
     QFETCH(QList<int>, levelWidths);
     QFETCH(bool, kitchenSink);
-    const QString node = ToolTest::find(QStringLiteral("node"));
+    const QString node = nodeProgram();
     toolsMissing = node.isEmpty() || !ToolTest::has(QStringLiteral("python3"));
     if (node.isEmpty())
         SKIP_WITHOUT_TOOL("node (Debian package nodejs) is not installed");
@@ -146,13 +314,7 @@ void TestHtml5EndToEnd::exportedPagesInBrowser()
     spec.hotspotsXml = hotspots;
     auto project = folder.project(spec);
     QVERIFY(project);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            QImage frame(frameWidth, frameHeight, QImage::Format_RGB32);
-            frame.fill(frameColour(c, r));
-            QVERIFY(frame.save(folder.path(QStringLiteral("cell_%1_%2_0.png").arg(c).arg(r))));
-        }
-    }
+    QVERIFY(writeFrames(folder, columns, rows, QSize(frameWidth, frameHeight), frameColour));
     RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
     for (int width : levelWidths)
         item->addLevelTile()->setWidth(width);
@@ -181,13 +343,7 @@ void TestHtml5EndToEnd::exportedPagesInBrowser()
     QVERIFY(writeLinkTargets(unpacked));
 
     // What the browser must show on both pages.
-    QJsonArray colours;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const QColor colour = frameColour(c, r);
-            colours.append(QJsonArray{colour.red(), colour.green(), colour.blue()});
-        }
-    }
+    const QJsonArray colours = frameColours(columns, rows, frameColour);
     QJsonArray pages;
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     for (const auto& [kind, file] : {std::pair<QString, QString>{QStringLiteral("page"), page},
@@ -215,18 +371,204 @@ void TestHtml5EndToEnd::exportedPagesInBrowser()
                                     {QStringLiteral("link"), QStringLiteral("window.html")}}}},
         });
     }
-    const QString description = folder.path(QStringLiteral("pages.json"));
-    QVERIFY(writeBytes(description, QJsonDocument(QJsonObject{{QStringLiteral("pages"), pages}}).toJson()));
+    runBrowserTest(node, pages, folder.path(QString()));
+}
 
-    QProcess browser;
-    browser.setProcessChannelMode(QProcess::MergedChannels);
-    browser.start(node, {QStringLiteral(EXPORT_BROWSER_TEST), description});
-    QVERIFY(browser.waitForFinished(600000));
-    const QByteArray output = browser.readAll();
-    toolsMissing = browser.exitCode() == 77;
-    if (toolsMissing)
-        SKIP_WITHOUT_TOOL("Chromium or playwright-core (tools/install-deps.sh) is not installed");
-    QVERIFY2(browser.exitStatus() == QProcess::NormalExit && browser.exitCode() == 0, output.constData());
+void TestHtml5EndToEnd::servedPackage_data()
+{
+    QTest::addColumn<QString>("configurationFile");
+    QTest::newRow("configuration in a folder") << "out/movie.xml";
+    QTest::newRow("configuration beside the page") << "movie.xml";
+}
+
+// A package exported with package.twt and served by tools/webserve shows its movie on the
+// server's own page for packages (which reads object.xml at the package's root) and on the page
+// inside it, wherever the configuration lay beside the page.
+void TestHtml5EndToEnd::servedPackage()
+{
+    QFETCH(QString, configurationFile);
+    const QString node = nodeProgram();
+    if (node.isEmpty())
+        SKIP_WITHOUT_TOOL("node (Debian package nodejs) is not installed");
+
+    constexpr int packageColumns = 3;
+    const auto colour = [](int c, int) { return QColor(200, 40 + 60 * c, 30); };
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = packageColumns;
+    spec.outputFile = configurationFile;
+    spec.settings = QStringLiteral("output:windowwidth=320;output:windowheight=240;output:skinfile=kitchensink");
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    QVERIFY(writeFrames(folder, packageColumns, 1, QSize(160, 120), colour));
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    item->html->setHtmlTemplate(QStringLiteral("package.twt"));
+    item->html->setFilename(QStringLiteral("movie.twpkg"));
+    RecordingProgress progress;
+    QCOMPARE(TwOutputExport(project.get()).createOutput(item, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+
+    WebServe server;
+    QByteArray started;
+    QVERIFY2(server.start({folder.path(QStringLiteral("movie.twpkg"))}, folder.path(QStringLiteral("config")), &started),
+             started.constData());
+    const QJsonArray colours = frameColours(packageColumns, 1, colour);
+    QJsonArray pages;
+    for (const QString& name : {QString(), QStringLiteral("index.html")}) {
+        QJsonObject page = moviePage(name.isEmpty() ? QStringLiteral("server's package page") : name,
+                                     server.url(0, name), packageColumns, 1, colours);
+        page.insert(QStringLiteral("skin"), true);
+        // The kitchen-sink skin lays a panel over the movie: no pointer reaches the player there.
+        page.insert(QStringLiteral("pointer"), false);
+        pages.append(page);
+    }
+    runBrowserTest(node, pages, folder.path(QString()));
+}
+
+// Two projects exported into one folder: the first keeps skin.js, the second gets a skin script
+// (and skin pictures) of its own, and each page shows its own skin; exported again, each output
+// writes its own files again and no new ones.
+void TestHtml5EndToEnd::twoProjectsInOneFolder()
+{
+    const QString node = nodeProgram();
+    if (node.isEmpty())
+        SKIP_WITHOUT_TOOL("node (Debian package nodejs) is not installed");
+    QVERIFY(writeNamedSkin(m_shared.filePath(QStringLiteral("skins/first.twsk")), QStringLiteral("Skin A"), Qt::red));
+    QVERIFY(writeNamedSkin(m_shared.filePath(QStringLiteral("skins/second.twsk")), QStringLiteral("Skin B"), Qt::blue));
+
+    const auto colourA = [](int c, int) { return QColor(30 + 80 * c, 200, 60); };
+    const auto colourB = [](int c, int) { return QColor(60, 30 + 80 * c, 200); };
+    ProjectFolder a;
+    ProjectFolder b;
+    ProjectSpec spec;
+    spec.columns = 2;
+    spec.settings = QStringLiteral("output:windowwidth=320;output:windowheight=240;output:skinfile=first");
+    auto projectA = a.project(spec);
+    QVERIFY(projectA);
+    spec.settings.replace(QStringLiteral("first"), QStringLiteral("second"));
+    auto projectB = b.project(spec);
+    QVERIFY(projectB);
+    QVERIFY(writeFrames(a, 2, 1, QSize(160, 120), colourA));
+    QVERIFY(writeFrames(b, 2, 1, QSize(160, 120), colourB));
+    // B's page and movie go into A's folder.
+    RtvConfigObjectOutputItem* itemA = projectA->configuration()->output->items.value(0);
+    RtvConfigObjectOutputItem* itemB = projectB->configuration()->output->items.value(0);
+    itemB->setFilename(a.path(QStringLiteral("b_out/movie.xml")));
+    itemB->html->setFilename(a.path(QStringLiteral("b.html")));
+    const auto exportBoth = [&] {
+        for (auto [project, item] : {std::pair<TwObjectProject*, RtvConfigObjectOutputItem*>{projectA.get(), itemA},
+                                     std::pair<TwObjectProject*, RtvConfigObjectOutputItem*>{projectB.get(), itemB}}) {
+            RecordingProgress progress;
+            QCOMPARE(TwOutputExport(project).createOutput(item, &progress), 0);
+            QCOMPARE(progress.errors, QStringList());
+        }
+    };
+    exportBoth();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(readAll(a.path(QStringLiteral("skin.js"))).contains("Skin A"));
+    QVERIFY(readAll(a.path(QStringLiteral("b_skin.js"))).contains("Skin B"));
+    QVERIFY(QFile::exists(a.path(QStringLiteral("images/logo.png"))));
+    QVERIFY(QFile::exists(a.path(QStringLiteral("images/b_skin/logo.png"))));
+    QVERIFY(readAll(a.path(QStringLiteral("b.html"))).contains("<script src=\"b_skin.js\"></script>"));
+    QVERIFY(readAll(a.path(QStringLiteral("p.html"))).contains("<script src=\"skin.js\"></script>"));
+
+    // Again, in the other order too: the same files, each output's own.
+    const std::set<QString> before = filesBelow(a.path(QString()));
+    exportBoth();
+    std::swap(projectA, projectB);
+    std::swap(itemA, itemB);
+    exportBoth();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(filesBelow(a.path(QString())) == before);
+    QVERIFY(readAll(a.path(QStringLiteral("skin.js"))).contains("Skin A"));
+    QVERIFY(readAll(a.path(QStringLiteral("b_skin.js"))).contains("Skin B"));
+
+    QJsonArray pages;
+    for (const auto& [page, text, logo, colour] :
+         {std::tuple<QString, QString, QColor, std::function<QColor(int, int)>>{QStringLiteral("p.html"), QStringLiteral("Skin A"), Qt::red, colourA},
+          std::tuple<QString, QString, QColor, std::function<QColor(int, int)>>{QStringLiteral("b.html"), QStringLiteral("Skin B"), Qt::blue, colourB}}) {
+        QJsonObject checks = moviePage(page, a.path(page), 2, 1, frameColours(2, 1, colour));
+        checks.insert(QStringLiteral("skin"), true);
+        checks.insert(QStringLiteral("skinElements"),
+                      QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("which")}, {QStringLiteral("text"), text}},
+                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("logo")},
+                                             {QStringLiteral("colour"), QJsonArray{logo.red(), logo.green(), logo.blue()}}}});
+        pages.append(checks);
+    }
+    runBrowserTest(node, pages, a.path(QString()));
+}
+
+// The project's user data and hotspot titles reach the page through the skin's placeholders as
+// text: markup in them shows as written and never runs, opened from the folder and over HTTP.
+void TestHtml5EndToEnd::projectDataShowsAsText()
+{
+    const QString node = nodeProgram();
+    if (node.isEmpty())
+        SKIP_WITHOUT_TOOL("node (Debian package nodejs) is not installed");
+    const QString title = QStringLiteral("<img src=x onerror=\"window.injected=1\">Vase");
+    const QString description = QStringLiteral("<script>window.injected=2</script> & <b>more</b>");
+    const QString author = QStringLiteral("<svg onload=\"window.injected=3\"></svg>O'Neil");
+    const QString hotspotTitle = QStringLiteral("<img src=y onerror=\"window.injected=4\">Handle");
+
+    // Texts with the placeholders, a text an action sets, and a hotspot template naming its hotspot;
+    // away from where the browser test drags and reads the frame.
+    Skin skin;
+    SkinElement* root = skin.rootElement();
+    auto* shownTitle = SkinTest::addElement<SkinElementText>(skin, root, QStringLiteral("title"));
+    shownTitle->setText(QStringLiteral("$ut"));
+    shownTitle->setWidth(300);
+    auto* about = SkinTest::addElement<SkinElementText>(skin, root, QStringLiteral("about"));
+    about->setText(QStringLiteral("<i>About</i> $ud"));
+    about->setY(150);
+    about->setWidth(300);
+    auto* byline = SkinTest::addElement<SkinElementText>(skin, root, QStringLiteral("byline"));
+    byline->setY(200);
+    byline->setWidth(300);
+    // Set when the player has read the configuration (source "viewerinit").
+    SkinTest::addAction(byline, 43, 2, QStringLiteral("by $ua"), QString(), QStringLiteral("$self"));
+    auto* spot = SkinTest::addElement<SkinElementHotspot>(skin, root, QStringLiteral("spot"));
+    SkinTest::addElement<SkinElementText>(skin, spot, QStringLiteral("spottitle"))->setText(QStringLiteral("$hs"));
+    QVERIFY(skin.save(m_shared.filePath(QStringLiteral("skins/placeholders.twsk"))) == 0);
+
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 2;
+    spec.settings = QStringLiteral("output:windowwidth=320;output:windowheight=240;output:skinfile=placeholders");
+    spec.hotspotsXml = QStringLiteral("<hotspot><type>point</type><id>h</id><skinid>spot</skinid><title>%1</title>"
+                                      "<reusecolumn>1</reusecolumn><pointitem><xpos>120</xpos><ypos>60</ypos>"
+                                      "</pointitem></hotspot>")
+                           .arg(hotspotTitle.toHtmlEscaped());
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    project->configuration()->userdata->setTitle(title);
+    project->configuration()->userdata->setDescription(description);
+    project->configuration()->userdata->setAuthor(author);
+    const auto colour = [](int c, int) { return QColor(90, 90 + 100 * c, 90); };
+    QVERIFY(writeFrames(folder, 2, 1, QSize(160, 120), colour));
+    RecordingProgress progress;
+    QCOMPARE(TwOutputExport(project.get()).createOutput(project->configuration()->output->items.value(0), &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+
+    WebServe server;
+    QByteArray started;
+    QVERIFY2(server.start({folder.path(QString())}, folder.path(QStringLiteral("config")), &started), started.constData());
+    const QJsonArray texts{
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("title")}, {QStringLiteral("text"), title}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("about")}, {QStringLiteral("text"), QStringLiteral("About ") + description}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("byline")}, {QStringLiteral("text"), QStringLiteral("by ") + author}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("spottitle")}, {QStringLiteral("text"), hotspotTitle}},
+    };
+    QJsonArray pages;
+    for (const QString& where : {folder.path(QStringLiteral("p.html")), server.url(0, QStringLiteral("p.html"))}) {
+        QJsonObject page = moviePage(where, where, 2, 1, frameColours(2, 1, colour));
+        page.insert(QStringLiteral("skin"), true);
+        page.insert(QStringLiteral("skinElements"), texts);
+        page.insert(QStringLiteral("hostile"), true);
+        pages.append(page);
+    }
+    runBrowserTest(node, pages, folder.path(QString()));
 }
 
 int main(int argc, char** argv)

@@ -409,8 +409,7 @@ void TestShippedTemplates::html5Package()
     QVERIFY(expected.contains(configurationFile));
     QVERIFY(expected.contains(QStringLiteral("rotavue_player.js")));
     QVERIFY(expected.size() > 6);
-    if (base == QLatin1String("."))
-        expected << QStringLiteral("object.xml");
+    expected << QStringLiteral("object.xml");
     expected.sort();
     names.sort();
     QCOMPARE(names, expected);
@@ -428,9 +427,27 @@ void TestShippedTemplates::html5Package()
     QCOMPARE(read.value(QStringLiteral("title")).toString(), userTitle);
     const QString script = read.value(QStringLiteral("inline")).toArray().at(0).toString();
     QCOMPARE(scriptString(script, QStringLiteral("configurationBase")), base);
-    if (base == QLatin1String("."))
-        QCOMPARE(QString::fromUtf8(entries.value(QStringLiteral("object.xml"))),
-                 scriptString(script, QStringLiteral("configuration")));
+
+    // The web server's own page for a package reads object.xml at the package's root: the
+    // configuration, its picture paths leading from there to every frame in the package.
+    const QString configuration = scriptString(script, QStringLiteral("configuration"));
+    const QString atRoot = QString::fromUtf8(entries.value(QStringLiteral("object.xml")));
+    if (base == QLatin1String(".")) {
+        QCOMPARE(atRoot, configuration);
+    } else {
+        QDomDocument inPage;
+        QDomDocument rooted;
+        QVERIFY(inPage.setContent(configuration) && rooted.setContent(atRoot));
+        QDomElement input = elementAt(rooted, QStringLiteral("input"));
+        QCOMPARE(input.attribute(QStringLiteral("imagepath")), base + QStringLiteral("/images"));
+        QCOMPARE(input.attribute(QStringLiteral("leveltileurl")), base + QStringLiteral("/tiles/c%c_l%r_%y_%x.jpg"));
+        for (int column = 0; column < 2; ++column)
+            QVERIFY(names.contains(input.attribute(QStringLiteral("imagepath")) + QStringLiteral("/img_0_0_%1.jpg").arg(column)));
+        // Apart from the paths, the same document.
+        input.setAttribute(QStringLiteral("imagepath"), QStringLiteral("images"));
+        input.removeAttribute(QStringLiteral("leveltileurl"));
+        QCOMPARE(rooted.toString(), inPage.toString());
+    }
 }
 
 // A template may take over, by absolute path, exactly the files the writer wrote: any other file

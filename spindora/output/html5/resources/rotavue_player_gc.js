@@ -127,6 +127,8 @@ var rotavuePlayer = (function () {
 		(document.head || document.documentElement).appendChild(style);
 	}
 
+	var playerCount = 0; // players on the page, for the ids of their elements
+
 	function Player(containerId) {
 		var me = this;
 		this.container = typeof containerId === 'string' ? document.getElementById(containerId) : containerId;
@@ -185,8 +187,18 @@ var rotavuePlayer = (function () {
 			'-webkit-user-select:none;user-select:none;outline:none;');
 		player.tabIndex = 0;
 		player.className = 'rotavue_player';
+		// For assistive technology: an application that takes the keys, named after the movie's
+		// title, with its keys as the description.
+		player.setAttribute('role', 'application');
+		player.setAttribute('aria-roledescription', 'object movie');
 		this.container.appendChild(player);
 		this.divPlayer = player;
+		this.divHelp = document.createElement('div');
+		this.divHelp.id = 'rotavue_player_help_' + (++playerCount);
+		this.divHelp.hidden = true;
+		player.appendChild(this.divHelp);
+		player.setAttribute('aria-describedby', this.divHelp.id);
+		this.updateAccessibleText();
 
 		var viewport = document.createElement('div');
 		viewport.setAttribute('style', 'position:absolute;overflow:hidden;left:0px;top:0px;width:100%;height:100%;');
@@ -588,6 +600,7 @@ var rotavuePlayer = (function () {
 		this.canvas.style.background = c.background ? c.backgroundColour : 'transparent';
 		this.buildHotspots();
 		this.configLoaded = true;
+		this.updateAccessibleText();
 
 		if (c.width > 0) {
 			// The start frame first, then the rest of the movie nearest the start first.
@@ -689,6 +702,24 @@ var rotavuePlayer = (function () {
 		keys.sort(function (a, b) { return tiles[a].used - tiles[b].used; });
 		for (var i = 0; i < keys.length - c.levelMemory; i++)
 			delete tiles[keys[i]];
+	};
+
+	// The accessible name (the movie's title) and the description of the keys the movie takes.
+	P.updateAccessibleText = function () {
+		var c = this.config;
+		this.divPlayer.setAttribute('aria-label', this.userdata.title || 'Object movie');
+		var mouse = !c || !c.lockedMouse, keys = c && !c.lockedKeyboard;
+		var help = [];
+		if (mouse || keys)
+			help.push((mouse && keys ? 'Drag or use the arrow keys' : mouse ? 'Drag' : 'Use the arrow keys') + ' to turn the object.');
+		if (keys) {
+			if (c.zoomMax > c.zoomMin)
+				help.push('Plus and minus zoom in and out.');
+			if (c.states > 1)
+				help.push('Page Up and Page Down change the view.');
+			help.push('Home goes back to the start, Space starts or stops the rotation.');
+		}
+		this.divHelp.textContent = help.join(' ');
 	};
 
 	P.showMessage = function (message) {
@@ -1330,7 +1361,8 @@ var rotavuePlayer = (function () {
 		});
 		el.addEventListener('wheel', function (e) {
 			var c = me.config;
-			if (!c || c.lockedWheel || fromSkin(e))
+			// Where the wheel cannot zoom, it scrolls the page as anywhere else.
+			if (!c || c.lockedWheel || c.zoomMax <= c.zoomMin || fromSkin(e))
 				return;
 			if (c.trapWheel)
 				e.preventDefault();

@@ -148,6 +148,8 @@ private slots:
     void hotspotPicturesWithLevelTiles();
     void skinFoundMissingOrDamaged_data();
     void skinFoundMissingOrDamaged();
+    void skinScriptOfItsOwn_data();
+    void skinScriptOfItsOwn();
     void failedWritesFailTheRun_data();
     void failedWritesFailTheRun();
     void namesLeavingTheFolder_data();
@@ -490,6 +492,83 @@ void TestHtmlObject::skinFoundMissingOrDamaged()
     QCOMPARE(run.formValues.value(QStringLiteral("_tw_margin_left")), QVariant(marginLeft));
     QCOMPARE(run.formValues.value(QStringLiteral("_tw_margin_bottom")), QVariant(marginLeft == 0 ? 0 : 4));
     QCOMPARE(run.formValues.contains(QStringLiteral("_tw_skin")), marginLeft != 0);
+}
+
+void TestHtmlObject::skinScriptOfItsOwn_data()
+{
+    // Skin scripts in the page's folder before the export, by name: the output whose page wrote
+    // them ("p.html" is this output's page), or "" for a file no output wrote.
+    QTest::addColumn<QVariantMap>("before");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("images");
+
+    QTest::newRow("empty folder") << QVariantMap() << "skin.js" << "images";
+    QTest::newRow("its own skin.js") << QVariantMap{{"skin.js", "p.html"}} << "skin.js" << "images";
+    QTest::newRow("another output's skin.js") << QVariantMap{{"skin.js", "other.html"}} << "p_skin.js"
+                                              << "images/p_skin";
+    QTest::newRow("a skin.js of no output") << QVariantMap{{"skin.js", ""}} << "p_skin.js" << "images/p_skin";
+    QTest::newRow("its own name beside another's skin.js")
+        << QVariantMap{{"skin.js", "other.html"}, {"p_skin.js", "p.html"}} << "p_skin.js" << "images/p_skin";
+    QTest::newRow("both names another's")
+        << QVariantMap{{"skin.js", "other.html"}, {"p_skin.js", "p.htm"}} << "p_2_skin.js" << "images/p_2_skin";
+    QTest::newRow("a page name that is no plain name")
+        << QVariantMap{{"skin.js", "other.html"}, {"PAGE", "my page\"<1>.html"}} << "my_page__1__skin.js"
+        << "images/my_page__1__skin";
+}
+
+// Outputs that share a folder keep their skin scripts apart: this output's skin script is
+// skin.js unless another output's (or a foreign file) is there, and then a name of its own after
+// its page, with its pictures in a folder of that name; exported again it finds its own name.
+// Another output's file stays as it was.
+void TestHtmlObject::skinScriptOfItsOwn()
+{
+    QFETCH(QVariantMap, before);
+    QFETCH(QString, script);
+    QFETCH(QString, images);
+
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.settings = QStringLiteral("crop:enable=1;crop:width=40;crop:height=20;output:skinfile=test");
+    Run run;
+    QVERIFY(run.load(folder, spec));
+    const QString page = before.take(QStringLiteral("PAGE")).toString();
+    if (!page.isEmpty())
+        run.output->html->setFilename(page);
+    QMap<QString, QByteArray> foreign;
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        const QString owner = it.value().toString();
+        const QByteArray text = (owner.isEmpty() ? QStringLiteral("var skin;") : TwHtmlObject::skinScriptOwnerLine(owner))
+                                    .toUtf8()
+                                + "\nfunction rotavueSkin(player,base) {};\n";
+        QVERIFY(writeBytes(folder.path(it.key()), text));
+        if (owner != QLatin1String("p.html"))
+            foreign.insert(it.key(), text);
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        run.writtenFiles.clear();
+        run.exportNow();
+        QCOMPARE(run.progress.errors, QStringList());
+        QCOMPARE(run.result, 0);
+        QCOMPARE(run.formValues.value(QStringLiteral("_tw_skin_script")).toString(), script);
+        const QList<QByteArray> lines = readAll(folder.path(script)).split('\n');
+        QVERIFY(lines.size() > 6);
+        QCOMPARE(lines.at(4), TwHtmlObject::skinScriptOwnerLine(QFileInfo(folder.path(page.isEmpty() ? "p.html" : page)).fileName()).toUtf8());
+        QVERIFY(lines.contains("function rotavueSkin(player,base) {"));
+        // The picture of the skin's button, where the script loads it from.
+        const QString picture = images + QStringLiteral("/play.png");
+        QVERIFY2(relativeTo(folder, run.writtenFiles).contains(picture), qPrintable(relativeTo(folder, run.writtenFiles).join(' ')));
+        QVERIFY(readAll(folder.path(script)).contains("basePath + '" + picture.toUtf8() + "'"));
+        for (auto it = foreign.constBegin(); it != foreign.constEnd(); ++it)
+            QCOMPARE(readAll(folder.path(it.key())), it.value());
+    }
+    // Nothing beyond the one script of this output.
+    QStringList scripts = QDir(folder.path(QStringLiteral("."))).entryList({QStringLiteral("*.js")}, QDir::Files);
+    QStringList expected = before.keys() << script << QStringLiteral("rotavue_player.js");
+    expected.removeDuplicates();
+    scripts.sort();
+    expected.sort();
+    QCOMPARE(scripts, expected);
 }
 
 void TestHtmlObject::failedWritesFailTheRun_data()

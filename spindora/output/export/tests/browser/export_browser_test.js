@@ -1,14 +1,19 @@
 #!/usr/bin/env node
 // Exported HTML5 pages in headless Chromium with the real player, opened from their folder
-// (file://): the start frame, turning by key, mouse drag and touch swipe, zooming into level tiles,
-// a hotspot's label on hover and its link, the skin built on the player, and no error in the page.
-// The pages and what they must show come from tst_html5endtoend, which exported them.
+// (file://) or from a web server: the start frame, turning by key, mouse drag and touch swipe,
+// zooming into level tiles, a hotspot's label on hover and its link, the skin built on the player
+// with the texts and pictures of its elements, the project's data shown as text and never run,
+// and no error in the page. The pages and what they must show come from tst_html5endtoend, which
+// exported them.
 //
 // Usage: export_browser_test.js PAGES_JSON
-//   PAGES_JSON: {"pages": [{"name", "page" (file), "columns", "rows", "start": {"column", "row"},
-//   "colours": [[r, g, b] per frame, row by row], "levels" (number of tile levels, 0 for frames),
-//   "skin" (a skin must be built), "pointer" (the movie is free for the pointer: no skin over it),
-//   "hotspots": [{"title", "x", "y", "link"}] (fractions of the frame)}]}
+//   PAGES_JSON: {"pages": [{"name", "page" (file) or "url" (an address), "columns", "rows",
+//   "start": {"column", "row"}, "colours": [[r, g, b] per frame, row by row], "levels" (number of
+//   tile levels, 0 for frames), "skin" (a skin must be built), "pointer" (the movie is free for
+//   the pointer: no skin over it), "hotspots": [{"title", "x", "y", "link"}] (fractions of the
+//   frame), "skinElements": [{"id", "text" (its text content), "colour" ([r, g, b] at its middle)}]
+//   (elements of the skin or of a hotspot's template, by id), "hostile" (the project's data is
+//   markup that must not run: no element of the page gets an onerror, window.injected stays unset)}]}
 // Exit status: 0 passed, 1 failed, 77 skipped (Chromium or playwright-core missing and CI not set).
 'use strict';
 
@@ -20,6 +25,19 @@ const WAIT = t.WAIT;
 
 function colourOf(m, column, row) {
 	return m.colours[row * m.columns + column];
+}
+
+// Polls get until its answer passes ok, within the deadline of every waited condition.
+async function until(get, ok, what, expected) {
+	const deadline = Date.now() + t.TIMEOUT;
+	for (;;) {
+		const value = await get();
+		if (ok(value))
+			return value;
+		if (Date.now() > deadline)
+			throw new Error(`${what}: ${JSON.stringify(value)}, expected ${expected}`);
+		await new Promise((resolve) => setTimeout(resolve, 50));
+	}
 }
 
 async function shownFrame(page) {
@@ -34,7 +52,7 @@ async function frameOnScreen(page, m, frame, what) {
 }
 
 async function pageChecks(browser, m) {
-	const page = await t.openPage(browser, pathToFileURL(m.page).href, { hasTouch: true });
+	const page = await t.openPage(browser, m.url || pathToFileURL(m.page).href, { hasTouch: true });
 	const name = m.name;
 
 	await t.step(`${name}: start frame`, async () => {
@@ -49,6 +67,28 @@ async function pageChecks(browser, m) {
 			await page.waitForFunction(() => obj.skinObj !== null && obj.skinObj !== undefined, null, WAIT);
 			t.check(await page.evaluate(() => typeof obj.divSkin.twLoaded === 'function'), 'the skin did not attach itself');
 			t.check(await page.evaluate(() => obj.divSkin.getElementsByTagName('div').length) > 0, 'the skin has no elements');
+		});
+	}
+
+	if (m.skinElements) {
+		await t.step(`${name}: the skin's elements`, async () => {
+			for (const e of m.skinElements) {
+				// The element of that id (the skin's own or a hotspot template's): its text and middle.
+				const seen = await until(() => page.evaluate((id) => {
+					const x = Array.from(document.querySelectorAll('#container .twskin')).find((y) => y.twId === id);
+					if (!x)
+						return null;
+					const r = x.getBoundingClientRect();
+					return { text: x.textContent, x: Math.floor(r.left + r.width / 2), y: Math.floor(r.top + r.height / 2), width: r.width };
+				}, e.id), (v) => v && (e.text === undefined || v.text === e.text) && (!e.colour || v.width > 0), `element ${e.id}`,
+				JSON.stringify(e.text));
+				if (e.colour)
+					await t.waitForPixel(page, seen.x, seen.y, e.colour, `element ${e.id}`);
+			}
+			if (m.hostile) {
+				const ran = await page.evaluate(() => ({ injected: window.injected, handlers: document.querySelectorAll('[onerror]').length }));
+				t.check(ran.injected === undefined && ran.handlers === 0, `the project's markup became part of the page: ${JSON.stringify(ran)}`);
+			}
 		});
 	}
 

@@ -173,6 +173,8 @@ function writeFrameMovie(folder, playerScript) {
 	write(folder, 'joystick.html', page('Joystick control', xml.replace('controller="1"', 'controller="2"'), { inline: true }));
 	// With mass simulation a quick drag goes on turning after the button is released.
 	write(folder, 'mass.html', page('Mass simulation', xml.replace('simulatemass="0"', 'simulatemass="1"'), { inline: true }));
+	// No zoom range (zooming off) on a tall page: the wheel has nothing to do over the movie.
+	write(folder, 'locked.html', page('Zoom locked', xml.replace('<zoom min="1" default="1" max="2"', '<zoom min="1" default="1" max="1"'), { tall: true, inline: true }));
 	// An empty configuration, as the skin editor's preview hands in.
 	write(folder, 'empty.html', page('Empty', '<vrobject></vrobject>', { inline: true }));
 	for (const name of ['target', 'area', 'window'])

@@ -2,8 +2,9 @@
 // The HTML5 object player in headless Chromium, driven through playwright-core: the same movies
 // opened from a folder (file://) and through a small local web server. It checks the start frame
 // before the other frames arrive, turning by drag, touch swipe and key, the vertical swipe that
-// scrolls a tall page, zooming into level tiles, the hotspots' labels and links, full screen, and
-// that the page logs no error.
+// scrolls a tall page, zooming into level tiles, the wheel that scrolls the page where the movie
+// cannot zoom, the movie's role and name for assistive technology, the hotspots' labels and
+// links, full screen, and that the page logs no error.
 //
 // Usage: player_browser_test.js PLAYER_SCRIPT [--skin FOLDER]
 //   --skin FOLDER: FOLDER holds a generated skin.js (with its images); the skin test page of the
@@ -476,6 +477,45 @@ async function turningChecks(browser, url, mode) {
 	await closePage(empty);
 }
 
+// The wheel over a movie that cannot zoom scrolls the page; the movie is an application for
+// assistive technology, named after its title (or "Object movie"), with its keys as description.
+async function accessChecks(browser, framesUrl, tilesUrl, mode) {
+	const named = async (page, name, keys) => {
+		const movie = page.getByRole('application', { name, exact: true });
+		check(await movie.count() === 1, `no application named "${name}"`);
+		const help = await movie.evaluate((e) => {
+			const d = document.getElementById(e.getAttribute('aria-describedby'));
+			return d ? d.textContent : '';
+		});
+		keys.forEach((k) => check(help.includes(k), `the description "${help}" does not name ${k}`));
+		return help;
+	};
+	const locked = await openPage(browser, framesUrl.replace('folder.html', 'locked.html'));
+	await step(`${mode}: the wheel scrolls the page where the movie cannot zoom`, async () => {
+		await locked.waitForFunction(() => obj.displayedFrame !== null, null, WAIT);
+		const p = await framePoint(locked, 0.5, 0.5);
+		await locked.mouse.move(p.x, p.y);
+		await locked.mouse.wheel(0, 200);
+		await locked.waitForFunction(() => window.scrollY > 0, null, WAIT);
+		check(await locked.evaluate(() => obj.zoom) === 1, 'the locked zoom changed');
+	});
+	await step(`${mode}: the movie for assistive technology`, async () => {
+		const help = await named(locked, 'Test movie', ['arrow keys', 'Page Up', 'Home']);
+		check(!help.includes('zoom'), `the description "${help}" offers a zoom that is locked`);
+	});
+	current = `${mode}: zoom locked`;
+	await closePage(locked);
+
+	const tiles = await openPage(browser, tilesUrl);
+	await step(`${mode}: a movie without a title for assistive technology`, async () => {
+		await tiles.waitForFunction(() => obj.configLoaded, null, WAIT);
+		const help = await named(tiles, 'Object movie', ['arrow keys', 'zoom']);
+		check(!help.includes('Page Up'), `the description "${help}" offers views of a movie with one state`);
+	});
+	current = `${mode}: tiles without a title`;
+	await closePage(tiles);
+}
+
 // The start frame shows before the other frames are loaded: the server holds them back.
 async function startFrameFirst(browser, server) {
 	const m = fixture.frameMovie;
@@ -587,6 +627,8 @@ async function main() {
 			await frameMovieChecks(browser, server.base + 'frames/index.html', 'http');
 			await startFrameFirst(browser, server);
 			await turningChecks(browser, pathToFileURL(path.join(work, 'frames/turning.html')).href, 'file');
+			await accessChecks(browser, pathToFileURL(path.join(work, 'frames/folder.html')).href,
+				pathToFileURL(path.join(work, 'tiles/folder.html')).href, 'file');
 			await tiledMovieChecks(browser, pathToFileURL(path.join(work, 'tiles/folder.html')).href, 'file', null);
 			server.requests = [];
 			await tiledMovieChecks(browser, server.base + 'tiles/index.html', 'http', server);
