@@ -29,7 +29,7 @@ public:
             return false;
         // Seeking flushes the buffer, so it can fail like a write.
         if (!m_owner->m_file.seek(pos)) {
-            m_owner->fail(Step::Write, m_owner->m_file.errorString());
+            m_owner->fail(Step::Write, m_owner->writeFailure());
             setErrorString(m_owner->reason());
             return false;
         }
@@ -107,7 +107,7 @@ bool CheckedSaveFile::write(const char* data, qint64 size)
         // A short count comes without a reason; writing the rest again gives the error.
         const qint64 written = m_file.write(data + done, size - done);
         if (written < 0)
-            return fail(Step::Write, m_file.errorString());
+            return fail(Step::Write, writeFailure());
         if (written == 0)
             return fail(Step::Write, tr("the file takes no more data"));
         done += written;
@@ -136,10 +136,10 @@ bool CheckedSaveFile::commit()
         return fail(Step::Write, tr("the file is not open"));
     // A writer may have ignored a failed write, or QSaveFile kept one from a direct write.
     if (m_file.error() != QFileDevice::NoError)
-        return fail(Step::Write, m_file.errorString());
+        return fail(Step::Write, writeFailure());
     // The buffered rest must reach the file here: QSaveFile::commit() flushes it without looking.
     if (!m_file.flush())
-        return fail(Step::Write, m_file.errorString());
+        return fail(Step::Write, writeFailure());
 #ifdef Q_OS_UNIX
     // Some file systems report a lost write only when the data goes to the disk (NFS, a thin
     // pool); QSaveFile::commit() syncs too, but ignores the answer.
@@ -150,6 +150,14 @@ bool CheckedSaveFile::commit()
     if (!m_file.commit())  // the rename; QSaveFile removes the temporary file when it fails
         return fail(Step::Replace, m_file.errorString());
     return true;
+}
+
+QString CheckedSaveFile::writeFailure()
+{
+    // A flush that wrote part of the buffer leaves QFileDevice with no reason ("Unknown error");
+    // one more try at the rest fails with the system's.
+    m_file.flush();
+    return m_file.errorString();
 }
 
 void CheckedSaveFile::cancel()

@@ -71,6 +71,7 @@ private:
     enum class Step { Create, Write, Replace };
     bool fail(Step step, const QString& reason);
     void discard();
+    QString writeFailure();
 
     QString m_fileName;
     QSaveFile m_file;
