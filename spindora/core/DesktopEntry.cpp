@@ -1,10 +1,11 @@
 #include "spindora/core/DesktopEntry.h"
 
+#include "spindora/core/CheckedSaveFile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -151,28 +152,15 @@ int DesktopEntry::write(const QString& fileName, QString* errorMessage) const
         return fail(tr("The value of \"%1\" holds a control character that a desktop entry cannot carry.")
                         .arg(badKey));
 
-    // QSaveFile would write through a symbolic link to wherever it points; the launcher replaces
+    // The saver would write through a symbolic link to wherever it points; the launcher replaces
     // the link instead.
     if (QFileInfo(fileName).isSymLink() && !QFile::remove(fileName))
         return fail(tr("Cannot replace the link \"%1\".").arg(fileName));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(tr("Cannot create \"%1\": %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(tr("Cannot write \"%1\": %2").arg(fileName, reason));
-    }
     const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
         | QFileDevice::ExeOther;
-    if (!file.setPermissions(executable)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(tr("Cannot mark \"%1\" as executable: %2").arg(fileName, reason));
-    }
-    if (!file.commit())
-        return fail(tr("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
+    CheckedSaveFile file(fileName);
+    if (!file.open() || !file.write(toUtf8()) || !file.setPermissions(executable) || !file.commit())
+        return fail(file.errorString());
     return 0;
 }

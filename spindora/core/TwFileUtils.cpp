@@ -1,5 +1,6 @@
 #include "spindora/core/TwFileUtils.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/CoreLogging.h"
 
 #include <QCryptographicHash>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 
 namespace {
 
@@ -63,9 +63,9 @@ bool writeManifest(const QString& folder, const Manifest& manifest)
     QByteArray text;
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
         text += it.value() + "  " + it.key().toUtf8() + '\n';
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        qCDebug(lcCore).noquote() << "copyDirectory: cannot write" << quoted(file.fileName()) << file.errorString();
+    QString problem;
+    if (!CheckedSaveFile::writeFile(path, text, &problem)) {
+        qCDebug(lcCore).noquote() << "copyDirectory:" << problem;
         return false;
     }
     return true;
@@ -76,7 +76,7 @@ void makeOwnerWritable(const QString& path)
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// Copies through QSaveFile, so that an interrupted copy never leaves half a file in place.
+// Copies through the checked saver, so that an interrupted copy never leaves half a file in place.
 bool installCopy(const QString& sourcePath, const QString& destination)
 {
     QFile in(sourcePath);
@@ -84,18 +84,21 @@ bool installCopy(const QString& sourcePath, const QString& destination)
         qCDebug(lcCore).noquote() << "copyDirectory: cannot read" << quoted(sourcePath) << in.errorString();
         return false;
     }
-    // QSaveFile refuses to replace a file it may not write.
+    // The saver refuses to replace a file it may not write.
     if (QFileInfo::exists(destination))
         makeOwnerWritable(destination);
-    QSaveFile out(destination);
-    bool ok = out.open(QIODevice::WriteOnly);
+    CheckedSaveFile out(destination);
+    bool ok = out.open();
     while (ok && !in.atEnd()) {
         const QByteArray chunk = in.read(copyChunkSize);
-        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        if (chunk.isEmpty()) {
+            qCDebug(lcCore).noquote() << "copyDirectory: cannot read" << quoted(sourcePath) << in.errorString();
+            return false;
+        }
+        ok = out.write(chunk);
     }
-    ok = ok && out.commit();
-    if (!ok) {
-        qCDebug(lcCore).noquote() << "copyDirectory: cannot write" << quoted(destination) << out.errorString();
+    if (!ok || !out.commit()) {
+        qCDebug(lcCore).noquote() << "copyDirectory:" << out.errorString();
         return false;
     }
     makeOwnerWritable(destination);

@@ -1,5 +1,6 @@
 #include "spindora/core/ZipArchive.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/CoreLogging.h"
 #include "spindora/core/TwCrc32.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -355,16 +355,19 @@ int ZipArchive::writeFile(const QString& fileName)
     m_errorString.clear();
     if (m_entries.size() > size_t(maxEntryCount))
         return fail(TooLarge, tr("A ZIP archive holds at most %1 entries, not %2.").arg(maxEntryCount).arg(m_entries.size()));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(CannotOpen, tr("Cannot create the archive %1: %2").arg(fileName, file.errorString()));
-    const int result = write(&file);
-    if (result != Ok) {
-        file.cancelWriting();
-        return result;
+    CheckedSaveFile file(fileName);
+    if (!file.open())
+        return fail(CannotOpen, file.errorString());
+    const int result = write(file.device());
+    if (file.failed()) {
+        // The device only knows the cause; the saver's message names the file too.
+        m_errorString.clear();
+        return fail(WriteError, file.errorString());
     }
+    if (result != Ok)
+        return result;  // the saver discards its temporary file
     if (!file.commit())
-        return fail(WriteError, tr("Cannot write the archive %1: %2").arg(fileName, file.errorString()));
+        return fail(WriteError, file.errorString());
     return Ok;
 }
 
@@ -615,9 +618,9 @@ int ZipArchive::extractTo(const QString& folder)
             problem(UnsafeName, tr("The entry \"%1\" was not written: %2 is a symbolic link.").arg(entry.name, path));
             continue;
         }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(entry.data) != entry.data.size() || !file.commit())
-            problem(WriteError, tr("Cannot write %1: %2").arg(path, file.errorString()));
+        QString message;
+        if (!CheckedSaveFile::writeFile(path, entry.data, &message))
+            problem(WriteError, message);
     }
     return result;
 }

@@ -8,7 +8,7 @@
 // whose name would lead outside the archive's folder ("..", a leading "/", a drive letter) or
 // holds a NUL character is left out; backslashes in names are taken as folder separators.
 //
-// Writing goes through QSaveFile, so a failed write leaves the old file in place, and refuses
+// Writing goes through CheckedSaveFile, so a failed write leaves the old file in place, and refuses
 // what the format cannot hold (more than 65535 entries, 4 GB of offsets, a name above 65535
 // bytes). Names outside ASCII are written as UTF-8 with the UTF-8 flag (general purpose bit 11);
 // names read without that flag are taken as Latin-1. Entries are marked as made on a Unix host
@@ -94,7 +94,7 @@ public:
     QByteArray fileData(int index) const;
 
     // Writes every entry below folder (created when missing), folders as folders and files
-    // through QSaveFile. A name that would lead outside folder, also through a symbolic link
+    // through CheckedSaveFile. A name that would lead outside folder, also through a symbolic link
     // already there, is refused before anything is created for it: a link is followed only to a
     // folder inside folder, and a link where a file goes is never written through. Entries that
     // were symbolic links in the archive become plain files holding the link's text.

@@ -1,5 +1,6 @@
 #include "spindora/image/TwImageFormats.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <array>
 
@@ -347,25 +347,26 @@ bool TwImage::save(const QString& fileName, TwProgress* progress, int quality, b
         }
     } else {
         // The toolkit's writer, through the same replace-only-on-success file as our formats.
-        QSaveFile file(absolutePath);
-        if (!file.open(QIODevice::WriteOnly)) {
+        CheckedSaveFile file(absolutePath);
+        if (!file.open()) {
             m_errorString = file.errorString();
         } else {
-            QImageWriter writer(&file, suffix.toLatin1());
+            QImageWriter writer(file.device(), suffix.toLatin1());
             writer.setQuality(quality);
             if (suffix == QLatin1String("png") || !subsampling)
                 writer.setCompression(1);
             const QImage image = toQImage();
-            if (!writer.write(image))
-                m_errorString = writer.errorString();
-            else if (TwImageReaderWriter::isCancelled(progress))
+            const bool written = writer.write(image);
+            if (TwImageReaderWriter::isCancelled(progress))
                 m_errorString = tr("Saving '%1' was cancelled").arg(info.fileName());
+            else if (file.failed())  // the saver knows the cause the toolkit's writer does not
+                m_errorString = file.errorString();
+            else if (!written)
+                m_errorString = writer.errorString();
             else if (!file.commit())
                 m_errorString = file.errorString();
             else
                 result = true;
-            if (!result)
-                file.cancelWriting();
         }
         if (!result)
             qCWarning(lcImage).noquote() << "TwImage::save:" << absolutePath << m_errorString;

@@ -1,5 +1,6 @@
 #include "spindora/image/TwImageReaderWriter.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
@@ -11,7 +12,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <climits>
 
@@ -29,11 +29,7 @@ void TwImageReaderWriter::closeFile()
 {
     if (!m_file)
         return;
-    // A QSaveFile that was not committed discards its temporary file here.
-    if (auto* saveFile = qobject_cast<QSaveFile*>(m_file))
-        saveFile->cancelWriting();
-    else
-        m_file->close();
+    m_file->close();
     delete m_file;
     m_file = nullptr;
 }
@@ -125,37 +121,27 @@ bool TwImageReaderWriter::save(const QString& fileName, TwProgress* progress)
     closeFile();
     // The picture goes to a temporary file beside the target, which replaces the target only
     // when everything was written: a failure never leaves a partial file in place of a good one.
-    auto* file = new QSaveFile(fileName);
-    m_file = file;
+    CheckedSaveFile file(fileName);
     bool result = false;
-    if (!file->open(QIODevice::WriteOnly)) {
-        setErrorString(tr("Cannot write '%1': %2").arg(fileName, file->errorString()));
+    if (!file.open()) {
+        setErrorString(file.errorString());
     } else {
         if (progress)
             progress->setText(tr("Saving %1 '%2'").arg(formatName(), shortName));
-        result = write(file, progress);
+        result = write(file.device(), progress);
         if (isCancelled(progress)) {
             // Also when the format stopped early and still answered true.
             result = false;
             setErrorString(tr("Saving '%1' was cancelled").arg(shortName));
-        } else if (result && !file->commit()) {
-            // commit flushes and renames, and refuses after any failed write since open (a full
-            // disk, a lost device), which is also where the reason is known.
+        } else if (file.failed() || (result && !file.commit())) {
+            // A failed write (a full disk, a lost device), also one the format did not notice:
+            // the saver names the file and the cause, which the format's own message lacks.
             result = false;
-            setErrorString(tr("Cannot write '%1': %2").arg(fileName, file->errorString()));
+            setErrorString(file.errorString());
         }
-        if (!result && m_errorString.isEmpty()) {
-            // The reason of a failed buffered write is only known to commit, which must not run
-            // for a failed picture: say what is known.
-            if (file->error() != QFileDevice::NoError)
-                setErrorString(tr("Cannot write '%1': the device did not take all data, "
-                                  "the disk may be full")
-                                   .arg(fileName));
-            else
-                setErrorString(tr("Cannot write %1 file '%2'").arg(formatName(), fileName));
-        }
+        if (!result && m_errorString.isEmpty())
+            setErrorString(tr("Cannot write %1 file '%2'").arg(formatName(), fileName));
     }
-    closeFile();
     if (!result)
         qCWarning(lcImage).noquote() << m_errorString;
     return result;

@@ -5,9 +5,9 @@
 // What the base guarantees, whatever a format does:
 // - load answers false when read fails, when the progress was cancelled during the read, or when
 //   the file reported an I/O error;
-// - save writes through QSaveFile: the file of that name is replaced only when write succeeded,
-//   every byte reached the disk and nothing was cancelled; otherwise an earlier file of that name
-//   stays as it was and no partial file is left behind.
+// - save writes through CheckedSaveFile: the file of that name is replaced only when write
+//   succeeded, every byte reached the disk and nothing was cancelled; otherwise an earlier file of
+//   that name stays as it was and no partial file is left behind.
 //
 // A format subclass overrides formatName, read and write (and for lazy readers of tiled images
 // readHeader, readRows, close and isLazyLoading). It reports why it failed with setErrorString,
@@ -41,7 +41,7 @@ public:
     [[nodiscard]] virtual bool load(const QString& fileName, TwProgress* progress);
     // Reads the device into the image. False here.
     [[nodiscard]] virtual bool read(QIODevice* device, TwProgress* progress);
-    // Writes the image to fileName through QSaveFile (see above).
+    // Writes the image to fileName through CheckedSaveFile (see above).
     [[nodiscard]] virtual bool save(const QString& fileName, TwProgress* progress);
     // Writes the image to the device. False here.
     [[nodiscard]] virtual bool write(QIODevice* device, TwProgress* progress);

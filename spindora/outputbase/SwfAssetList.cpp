@@ -1,11 +1,11 @@
 #include "spindora/outputbase/SwfAssetList.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/ZipArchive.h"
 #include "spindora/outputbase/OutputLogging.h"
 #include "spindora/outputbase/TwImageEncoding.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -165,10 +165,10 @@ bool SwfAssetList::writeExternalFiles(const QDir& folder, QString* error) const
         }
         const QString path = folder.filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            qCWarning(lcOutput).noquote() << "asset not written:" << path << file.errorString();
-            skipped(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        CheckedSaveFile file(path);
+        if (!file.open() || !file.write(bytes) || !file.commit()) {
+            qCWarning(lcOutput).noquote() << "asset not written:" << file.errorString();
+            skipped(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.reason()));
         }
     }
     return allWritten;

@@ -1,5 +1,6 @@
 #include "spindora/project/TwObjectProject.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectInput.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <new>
@@ -649,8 +649,8 @@ int TwObjectProject::writeXml(const QString& fileName)
 
 int TwObjectProject::writeDocument(const QString& fileName, QString* writtenText)
 {
-    QSaveFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+    CheckedSaveFile file(fileName);
+    if (fileName.isEmpty() || !file.open()) {
         m_errorString = QStringLiteral("Error opening file '%1'!").arg(fileName);
         qCWarning(lcProject, "%s", qPrintable(m_errorString));
         return -1;
@@ -677,12 +677,11 @@ int TwObjectProject::writeDocument(const QString& fileName, QString* writtenText
         qCWarning(lcProject, "%s", qPrintable(m_errorString));
         return -1;
     }
-    if (file.write(bytes) != bytes.size())
-        file.cancelWriting();
+    file.write(bytes);
     bytes.clear();
     // commit replaces the old file only when every byte reached the disk.
     if (!file.commit()) {
-        m_errorString = tr("Error writing file '%1': %2").arg(fileName, file.errorString());
+        m_errorString = tr("Error writing file '%1': %2").arg(fileName, file.reason());
         qCWarning(lcProject, "%s", qPrintable(m_errorString));
         return -1;
     }

@@ -1,5 +1,6 @@
 #include "spindora/skin/SkinHtml5Generator.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/outputbase/SkinTextParser.h"
 #include "spindora/outputbase/TwImageEncoding.h"
 #include "spindora/skin/Skin.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <queue>
 
@@ -301,11 +301,14 @@ bool SkinHtml5Generator::writeImages(const QString& folder, QStringList* written
     bool allWritten = true;
     for (auto it = imageFiles.constBegin(); it != imageFiles.constEnd(); ++it) {
         const QString path = QDir(folder).filePath(it.key());
-        QSaveFile file(path);
-        const bool written = QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly)
-                             && file.write(it.value()) == it.value().size() && file.commit();
+        const QString folderPath = QFileInfo(path).absolutePath();
+        CheckedSaveFile file(path);
+        const bool written = QDir().mkpath(folderPath) && file.open() && file.write(it.value()) && file.commit();
         if (!written) {
-            report(tr("The skin image \"%1\" could not be written: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+            const QString reason = file.failed()
+                ? file.reason()
+                : tr("the folder \"%1\" cannot be created").arg(QDir::toNativeSeparators(folderPath));
+            report(tr("The skin image \"%1\" could not be written: %2").arg(QDir::toNativeSeparators(path), reason));
             allWritten = false;
             continue;
         }

@@ -10,6 +10,7 @@
 #include "spindora/camera/TwPtpCameraProperty.h"
 #include "spindora/camera/TwPtpCodes.h"
 #include "spindora/camera/TwUsbPtpCameraControl.h"
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/TwProductInfo.h"
 #include "tools/simcamera/simulatedcameracontrol.h"
 
@@ -19,7 +20,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -184,12 +184,13 @@ int main(int argc, char** argv)
         }
         int saved = 0;
         QObject::connect(&camera, &TwCameraControl::newImage, [&](const QByteArray& bytes, const QString& name) {
-            QSaveFile file(freeFileName(folder, name));
-            if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
-                out << "Saved " << file.fileName() << " (" << bytes.size() << " bytes)" << Qt::endl;
+            const QString fileName = freeFileName(folder, name);
+            QString problem;
+            if (CheckedSaveFile::writeFile(fileName, bytes, &problem)) {
+                out << "Saved " << fileName << " (" << bytes.size() << " bytes)" << Qt::endl;
                 ++saved;
             } else {
-                err << "error: cannot write " << file.fileName() << ": " << file.errorString() << Qt::endl;
+                err << "error: " << problem << Qt::endl;
                 result = 1;
             }
         });

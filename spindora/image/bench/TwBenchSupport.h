@@ -7,6 +7,7 @@
 // process, on the same picture in memory, with the same number of threads.
 #pragma once
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwProcessorCount.h"
@@ -14,7 +15,6 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QFileInfo>
 #include <QDir>
 #include <QList>
@@ -329,9 +329,11 @@ bool prepareTurntablePictures(const QString& cache, int count, int width, int he
     if (made > 0)
         std::printf("made %d pictures in %s (%.1f s)\n", made, qPrintable(cache), timer.elapsed() / 1000.0);
     if (!current) {
-        QSaveFile out(versionFile);
-        if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size() || !out.commit())
+        QString problem;
+        if (!CheckedSaveFile::writeFile(versionFile, version, &problem)) {
+            std::fprintf(stderr, "%s\n", qPrintable(problem));
             return false;
+        }
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "spindora/output/html5/TwHtmlPlayerScript.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectHotspots.h"
 #include "spindora/core/RtvConfigObjectOutputHtmlCss.h"
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QUrl>
 
@@ -101,9 +101,9 @@ bool TwHtmlObject::writeFile(const QString& path, const QByteArray& bytes)
              m_progress);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        fail(tr("The file \"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString()),
+    CheckedSaveFile file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit()) {
+        fail(tr("The file \"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(path), file.reason()),
              m_progress);
         return false;
     }

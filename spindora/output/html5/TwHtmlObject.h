@@ -21,10 +21,11 @@
 // exported again finds and reuses its own name. The name goes to the template as
 // "_tw_skin_script", relative to the page's folder.
 //
-// Every file is written through QSaveFile and listed in writtenFiles only once it is written
-// whole (skin.js itself is not listed). The first file that cannot be written, a player script
-// that cannot be read, a skin file that cannot be loaded and pictures the project cannot prepare
-// fail the run: createOutput answers -1 and errorString() says why, reported through the progress.
+// Every file is written through CheckedSaveFile and listed in writtenFiles only once it is
+// written whole (skin.js itself is not listed). The first file that cannot be written, a player
+// script that cannot be read, a skin file that cannot be loaded and pictures the project cannot
+// prepare fail the run: createOutput answers -1 and errorString() says why, reported through the
+// progress.
 //
 // Made for one output, run once, deleted; on the user-interface thread like its base.
 #pragma once
@@ -81,8 +82,8 @@ private:
     // The absolute path of name inside folder, which is created; empty (the run failed) for a
     // name that leads out of it.
     QString pathInside(const QString& folder, const QString& name);
-    // Writes bytes to path through QSaveFile, creating its folder; false (the run failed) when
-    // it could not be written whole.
+    // Writes bytes to path through CheckedSaveFile, creating its folder; false (the run failed)
+    // when it could not be written whole.
     bool writeFile(const QString& path, const QByteArray& bytes);
     // The folder of skin.js and the player script.
     QString scriptFolder() const;

@@ -1,12 +1,12 @@
 #include "spindora/output/quicktime/QuickTimeFile.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/output/quicktime/AppleRomanText.h"
 #include "spindora/output/quicktime/QuickTimeLogging.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 #include <climits>
 
@@ -508,16 +508,10 @@ int QuickTimeFile::save(const QString& fileName)
 
     if (fileName.isEmpty())
         return NoFileName;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_errorString = file.errorString();
-        qCWarning(lcQuickTime, "Cannot write the movie %s: %s", qPrintable(fileName), qPrintable(m_errorString));
-        return CannotOpen;
-    }
-    if (file.write(m_fileBytes) != m_fileBytes.size() || !file.commit()) {
-        m_errorString = file.errorString();
-        file.cancelWriting();
-        qCWarning(lcQuickTime, "Cannot write the movie %s: %s", qPrintable(fileName), qPrintable(m_errorString));
+    CheckedSaveFile file(fileName);
+    if (!file.open() || !file.write(m_fileBytes) || !file.commit()) {
+        m_errorString = file.reason();
+        qCWarning(lcQuickTime, "%s", qPrintable(file.errorString()));
         return CannotOpen;
     }
     return Ok;

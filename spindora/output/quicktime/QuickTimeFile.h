@@ -46,8 +46,8 @@ public:
     // Parses bytes as load parses a file's: 0, or -2 without a movie atom. The movie keeps the
     // bytes (implicitly shared), so they must own their data.
     int loadData(const QByteArray& bytes);
-    // Rebuilds the sample tables and writes the movie through QSaveFile: an earlier file stays as
-    // it was unless the whole movie was written.
+    // Rebuilds the sample tables and writes the movie through CheckedSaveFile: an earlier file
+    // stays as it was unless the whole movie was written.
     virtual int save(const QString& fileName);
 
     int timeScale() const { return m_timeScale; }

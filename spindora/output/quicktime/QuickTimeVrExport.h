@@ -2,7 +2,8 @@
 // as a turnable object. The movie holds a QTVR track (one object node, the VR world in its sample
 // description), an object track (the viewing parameters), a JPEG image track with one frame per
 // view and, with hotspots enabled, a disabled track of 8-bit PNG masks whose palette indices name
-// the hotspots. The movie is built with QuickTimeVrObjectFile and written through QSaveFile.
+// the hotspots. The movie is built with QuickTimeVrObjectFile and written through
+// CheckedSaveFile.
 //
 // The frames are the cells' encoded output pictures (TwObjectProject::prepareOutputImages: the
 // processing chain, cropped); the hotspot masks are cropped the same way

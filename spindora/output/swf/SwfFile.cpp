@@ -1,12 +1,12 @@
 #include "spindora/output/swf/SwfFile.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/ZipArchive.h"
 #include "spindora/output/swf/AbcFile.h"
 #include "spindora/output/swf/SwfLogging.h"
 #include "spindora/output/swf/SwfTagBuilders.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -295,11 +295,9 @@ bool SwfFile::save(const QString& fileName, bool compress)
     const QByteArray bytes = toBytes(compress);
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    QString problem;
+    if (!CheckedSaveFile::writeFile(fileName, bytes, &problem))
+        return fail(problem);
     return true;
 }
 

@@ -10,8 +10,8 @@
 // A movie read and saved without changes keeps its tag records byte for byte; the header's
 // RECT is always written with 20 bits per field and the origin at 0, 0.
 //
-// Saving goes through QSaveFile, so a failed save leaves the earlier file as it was. Nothing is
-// reported to the user; diagnostics go to the "spindora.swf" category. One thread at a time.
+// Saving goes through CheckedSaveFile, so a failed save leaves the earlier file as it was. Nothing
+// is reported to the user; diagnostics go to the "spindora.swf" category. One thread at a time.
 #pragma once
 
 #include <QByteArray>

@@ -1,5 +1,6 @@
 #include "spindora/outputbase/template/HtmlTemplate.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/TwConfigNode.h"
 #include "spindora/core/TwException.h"
 #include "spindora/core/TwSystem.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScriptEngine>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <memory>
@@ -60,22 +60,22 @@ QStringList installShippedTemplates(const QString& kind, const QDir& folder)
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
             continue;
         QFile source(QStringLiteral(":/templates/%1/%2").arg(kind, name));
-        QSaveFile file(target);
-        if (!source.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly)
-            || file.write(source.readAll()) < 0 || !file.commit()) {
+        CheckedSaveFile file(target);
+        const bool read = source.open(QIODevice::ReadOnly);
+        if (!read || !file.open() || !file.write(source.readAll()) || !file.commit()) {
             qCWarning(lcOutput, "The template %s cannot be installed in %s: %s", qPrintable(name),
-                      qPrintable(folder.absolutePath()), qPrintable(file.errorString()));
+                      qPrintable(folder.absolutePath()),
+                      qPrintable(read ? file.reason() : source.errorString()));
             known.removeLast();
             continue;
         }
         installed << name;
     }
     if (listChanged) {
-        QSaveFile file(list.fileName());
         const QByteArray bytes = (known.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            qCWarning(lcOutput, "The list of installed templates %s cannot be written: %s",
-                      qPrintable(list.fileName()), qPrintable(file.errorString()));
+        QString problem;
+        if (!CheckedSaveFile::writeFile(list.fileName(), bytes, &problem))
+            qCWarning(lcOutput, "The list of installed templates cannot be written: %s", qPrintable(problem));
     }
     if (!installed.isEmpty())
         qCInfo(lcOutput, "Installed the templates %s in %s", qPrintable(installed.join(QStringLiteral(", "))),

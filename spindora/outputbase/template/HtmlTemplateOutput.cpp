@@ -1,5 +1,6 @@
 #include "spindora/outputbase/template/HtmlTemplateOutput.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/TwException.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/core/ZipArchive.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <memory>
@@ -75,9 +75,9 @@ bool readWhole(const QString& fileName, QByteArray* bytes, QString* error)
 
 bool writeWhole(const QString& fileName, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        fail(error, Texts::tr("%1 cannot be written: %2").arg(fileName, file.errorString()));
+    CheckedSaveFile file(fileName);
+    if (!file.open() || !file.write(bytes) || !file.commit()) {
+        fail(error, Texts::tr("%1 cannot be written: %2").arg(fileName, file.reason()));
         return false;
     }
     return true;

@@ -9,8 +9,8 @@
 //   package, without "..".
 // A symbolic link that leads out of its folder counts as leaving it. A name that leaves its
 // folder, or a file to take over that does not exist, fails the whole output before anything is
-// written. Files are written through QSaveFile: a failed or cancelled output leaves the files
-// that were there before; the page is written last, so a cancelled output writes no page.
+// written. Files are written through CheckedSaveFile: a failed or cancelled output leaves the
+// files that were there before; the page is written last, so a cancelled output writes no page.
 //
 // The page is written as UTF-8 with line feeds, plain and in the package alike.
 #pragma once

@@ -56,6 +56,7 @@
 //   --no-plain leaves out "ours, one at a time"
 //   --keep     keeps the output pictures of every side (their folder is printed)
 // Child modes: bench_chain --ours-chain|--ours-plain|--ours-steps <cache> <outdir> <count> <threads>
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/image/bench/TwBenchSupport.h"
 
 #include "spindora/image/TwImage.h"
@@ -75,7 +76,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -147,17 +147,6 @@ QString picturePath(const QString& cache, int index)
     return QDir(cache).filePath(QStringLiteral("picture_%1.jpg").arg(index, 2, 10, QLatin1Char('0')));
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 // The offset that maps a source point p of the mask polygon to (p - crop origin) x scale.
 QPointF maskOffset(double scale)
@@ -299,9 +288,8 @@ int oursChain(const QString& cache, const QString& outDir, int count, TwOutputIm
     for (int i = 0; i < count; ++i) {
         const QByteArray jpeg = project.imageAt(i)->cachedJpeg();
         cachedBytes += jpeg.size();
-        if (jpeg.isEmpty()
-            || !writeFileAtomically(QDir(outDir).filePath(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
-                                    jpeg)) {
+        const QString path = QDir(outDir).filePath(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        if (jpeg.isEmpty() || !CheckedSaveFile::writeFile(path, jpeg)) {
             std::fprintf(stderr, "cell %d has no output picture\n", i);
             return 1;
         }
@@ -386,8 +374,8 @@ int oursSteps(const QString& cache, const QString& outDir, int count)
         if (!writer.write(&buffer, nullptr))
             return fail("jpeg", i);
         lap();
-        if (!writeFileAtomically(QDir(outDir).filePath(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
-                                 buffer.data()))
+        const QString path = QDir(outDir).filePath(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        if (!CheckedSaveFile::writeFile(path, buffer.data()))
             return fail("write", i);
         lap();
     }
@@ -499,8 +487,8 @@ struct VipsInputs {
 
 bool writePnm(const QImage& image, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    CheckedSaveFile file(path);
+    if (!file.open())
         return false;
     const bool grey = image.format() == QImage::Format_Grayscale8;
     file.write(QByteArray(grey ? "P5\n" : "P6\n") + QByteArray::number(image.width()) + ' '

@@ -6,6 +6,7 @@
 // to are never the real user's.
 #include "ToolTestSupport.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/DesktopEntry.h"
 #include "spindora/core/widgets/DlgCreateObjectDroplet.h"
 
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -249,11 +249,7 @@ private:
     {
         return [this](const QString& fileName) {
             writtenProjects << fileName;
-            QSaveFile file(fileName);
-            if (!file.open(QIODevice::WriteOnly))
-                return -1;
-            file.write("<rotavueconfig><object/></rotavueconfig>\n");
-            return file.commit() ? 0 : -1;
+            return CheckedSaveFile::writeFile(fileName, "<rotavueconfig><object/></rotavueconfig>\n") ? 0 : -1;
         };
     }
 

@@ -1,6 +1,6 @@
 // The movie file: writing movies that independent readers (ffprobe, our Python atom walker) accept,
-// the sample tables, saving through QSaveFile, and loads of damaged or hostile files that must end
-// quickly with the right result.
+// the sample tables, saving through CheckedSaveFile, and loads of damaged or hostile files that must
+// end quickly with the right result.
 #include "QuickTimeTestSupport.h"
 #include "QtvrTestMovie.h"
 #include "ToolAvailability.h"
