@@ -21,7 +21,19 @@ public:
     }
 
     bool isSequential() const override { return false; }
-    qint64 size() const override { return m_owner->m_file.isOpen() ? m_owner->m_file.size() : 0; }
+
+    qint64 size() const override
+    {
+        if (m_owner->failed() || !m_owner->m_file.isOpen())
+            return 0;
+        // QFileDevice::size() flushes the buffer without telling a failure, and a later seek
+        // clears the error it left: the flush is checked here.
+        if (!m_owner->m_file.flush()) {
+            m_owner->fail(Step::Write, m_owner->writeFailure());
+            return 0;
+        }
+        return m_owner->m_file.size();
+    }
 
     bool seek(qint64 pos) override
     {

@@ -118,6 +118,17 @@ void TestCheckedSaveFile::keepsTheOldFileWhenAWriteFails_data()
         return true;
     };
 
+    // libtiff asks for the size while it writes: QFileDevice::size() flushes without a word, and
+    // the next seek clears the error; the file then ends at the limit, all writes "succeeded".
+    const Writer deviceAskingTheSize = [](CheckedSaveFile& file, const QByteArray& bytes) {
+        QIODevice* device = file.device();
+        device->write(bytes.mid(16));
+        device->size();
+        device->seek(0);
+        device->write(bytes.left(16));
+        return true;
+    };
+
     QTest::newRow("one write below the buffer") << bufferedSize << once;
     QTest::newRow("one write above the buffer") << directSize << once;
     QTest::newRow("many small writes") << directSize << inPieces;
@@ -125,6 +136,7 @@ void TestCheckedSaveFile::keepsTheOldFileWhenAWriteFails_data()
     QTest::newRow("device, above the buffer, count ignored") << directSize << deviceIgnoringCounts;
     QTest::newRow("device, many small writes") << directSize << deviceInPieces;
     QTest::newRow("device, header patched last") << bufferedSize << deviceSeekingBack;
+    QTest::newRow("device, size asked, header patched last") << bufferedSize << deviceAskingTheSize;
 }
 
 void TestCheckedSaveFile::keepsTheOldFileWhenAWriteFails()
