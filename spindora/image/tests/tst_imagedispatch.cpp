@@ -1,6 +1,7 @@
 // The reader/writer framework and the choice of format: by suffix, by first bytes, for files whose
 // suffix lies, for formats without a reader; failures that must leave an earlier file intact; and
 // cancels that must answer false. A small test-only format stands in for the real ones.
+#include "platform/tests/FileSizeLimit.h"
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
@@ -184,30 +185,6 @@ public:
 
 private:
     int m_cancelAt;
-};
-
-// Lowers the largest file this process may write, so that a write fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool isActive() const { return m_active; }
-
-private:
-    rlimit m_saved {};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -581,9 +558,9 @@ void TestImageDispatch::saveFailureKeepsEarlierFile_data()
     QTest::newRow("encoder error after some rows") << "encoder" << "encoder error";
     QTest::newRow("cancel honoured by the writer") << "cancel" << "cancelled";
     QTest::newRow("cancel ignored by the writer") << "cancel ignored" << "cancelled";
-    QTest::newRow("disk full") << "disk full" << "the disk may be full";
+    QTest::newRow("disk full") << "disk full" << "x.tif\": File too large";
     QTest::newRow("disk full, write errors ignored by the writer") << "disk full ignored"
-                                                                   << "File too large";
+                                                                   << "x.tif\": File too large";
     QTest::newRow("read-only folder") << "read-only" << "Cannot write";
     QTest::newRow("unsupported format") << "unsupported" << "Unsupported image format Photoshop";
 }
