@@ -1,10 +1,13 @@
 #include "headapp/HibernationFile.h"
 
 #include "platform/memory.h"
+#include "platform/replacefile.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace vantormodular {
 
@@ -21,19 +24,14 @@ QString WriteHibernationFile(const std::string& path, const MemBlockDesc& block)
 {
     if (!block.m_pData || block.m_nLength == 0)
         return Tr(QT_TRANSLATE_NOOP("HibernationFile", "there is nothing to write"));
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const qint64 length = static_cast<qint64>(block.m_nLength);
-    if (file.write(reinterpret_cast<const char*>(block.m_pData), length) != length) {
-        const QString problem = file.errorString();
-        file.cancelWriting();
-        return problem;
-    }
-    // commit flushes the temporary file and renames it over the old one.
-    if (!file.commit())
-        return file.errorString();
-    return QString();
+    platform::ReplaceFailure failure;
+    const bool written = platform::ReplaceFile(
+        path,
+        [&](std::FILE* file) { return std::fwrite(block.m_pData, 1, block.m_nLength, file) == block.m_nLength; },
+        std::string(), &failure);
+    if (written)
+        return QString();
+    return QString::fromLocal8Bit(std::strerror(failure.error != 0 ? failure.error : EIO));
 }
 
 bool ReadHibernationFile(const std::string& path, MemBlockDesc& block, uint32_t* index, QString* problem)

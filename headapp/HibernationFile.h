@@ -1,7 +1,8 @@
 // The hibernation file of a paused recording: the bus's hibernation block as the bus library
 // wrote it, then the index of the script operation that runs next, as the block's 32-bit add
-// writes it (4 bytes, little-endian). The file is replaced whole (a temporary file beside it,
-// flushed and renamed), so a failed write never leaves half a file in place of a good one.
+// writes it (4 bytes, little-endian). The file is replaced whole (platform::ReplaceFile: a
+// temporary file beside it, every write, the flush and the sync checked before the rename), so a
+// failed write never leaves half a file in place of a good one.
 #pragma once
 
 #include <QString>
@@ -15,8 +16,8 @@ namespace vantormodular {
 // The largest file taken back: far above any bus of 32 modules, and small enough to read whole.
 constexpr qint64 kMaxHibernationFileSize = 16 * 1024 * 1024;
 
-// Writes the block's bytes (the index already added) to path. Empty text on success, else what
-// went wrong; the old file is then unchanged.
+// Writes the block's bytes (the index already added) to path. Empty text on success, else the
+// cause ("File too large"); the old file is then unchanged.
 QString WriteHibernationFile(const std::string& path, const MemBlockDesc& block);
 
 // Reads the whole file into block and the index from its last four bytes. False, with the

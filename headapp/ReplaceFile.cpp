@@ -1,14 +1,10 @@
 #include "headapp/ReplaceFile.h"
 
+#include "platform/replacefile.h"
 #include "platform/stream.h"
 
 #include <QCoreApplication>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vantormodular {
 
@@ -19,58 +15,56 @@ QString Path(const std::string& path)
     return QString::fromUtf8(path.c_str(), static_cast<int>(path.size()));
 }
 
-bool Exists(const std::string& path)
+QString Reason(int error)
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+namespace {
+
+// Replaces path with what write puts into the open temporary file, and turns a failure into the
+// message the program shows.
+QString Replace(const std::string& path, const std::function<bool(std::FILE*, QString*)>& write, bool keepOld)
+{
+    QString problem;
+    const std::string kept = keepOld ? path + ".unreadable" : std::string();
+    platform::ReplaceFailure failure;
+    if (platform::ReplaceFile(path, [&](std::FILE* file) { return write(file, &problem); }, kept, &failure))
+        return QString();
+    switch (failure.step) {
+    case platform::ReplaceStep::Create:
+        return QCoreApplication::translate("CVantorModularApp", "%1 cannot be created: %2")
+            .arg(Path(failure.temporary), Reason(failure.error));
+    case platform::ReplaceStep::KeepOld:
+        return QCoreApplication::translate("CVantorModularApp", "%1 cannot be kept as %2: %3")
+            .arg(Path(path), Path(kept), Reason(failure.error));
+    case platform::ReplaceStep::Rename:
+        return QCoreApplication::translate("CVantorModularApp", "%1 cannot be replaced: %2")
+            .arg(Path(path), Reason(failure.error));
+    case platform::ReplaceStep::Write:
+    case platform::ReplaceStep::None:
+        break;
+    }
+    // The system's reason for a failed write outranks what the writer made of it.
+    if (failure.error != 0)
+        problem = Reason(failure.error);
+    return QCoreApplication::translate("CVantorModularApp", "%1 cannot be written: %2").arg(Path(path), problem);
 }
 
 }  // namespace
 
 QString ReplaceFile(const std::string& path, const std::function<bool(DynStream*, QString*)>& write, bool keepOld)
 {
-    const std::string temporary = path + ".new";
-    ::unlink(temporary.c_str());  // a leftover of an earlier run (a directory stays and blocks)
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return QCoreApplication::translate("CVantorModularApp", "%1 cannot be created: %2")
-            .arg(Path(temporary), QString::fromLocal8Bit(std::strerror(errno)));
-    FILE* file = ::fdopen(fd, "w");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-    QString problem;
-    DynStream* stream = dyn_fattach(file);
-    bool ok = stream && write(stream, &problem);
-    ok = dyn_fclose(stream) == 0 && ok;
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(fileno(file)) == 0 && ok;
-    const int error = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        if (problem.isEmpty())
-            problem = QString::fromLocal8Bit(std::strerror(error));
-        return QCoreApplication::translate("CVantorModularApp", "%1 cannot be written: %2").arg(Path(path), problem);
-    }
-    if (keepOld && Exists(path)) {
-        const std::string kept = path + ".unreadable";
-        if (std::rename(path.c_str(), kept.c_str()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            ::unlink(temporary.c_str());
-            return QCoreApplication::translate("CVantorModularApp", "%1 cannot be kept as %2: %3")
-                .arg(Path(path), Path(kept), reason);
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        ::unlink(temporary.c_str());
-        return QCoreApplication::translate("CVantorModularApp", "%1 cannot be replaced: %2").arg(Path(path), reason);
-    }
-    return QString();
+    return Replace(
+        path,
+        [&](std::FILE* file, QString* problem) {
+            DynStream* stream = dyn_fattach(file);
+            const bool written = stream && write(stream, problem);
+            return dyn_fclose(stream) == 0 && written;  // flushes the attached file
+        },
+        keepOld);
 }
 
 }  // namespace vantormodular

@@ -1,5 +1,6 @@
-// Files replaced whole: a temporary file beside the file is written, flushed and renamed over
-// it, so that a failed write leaves the old file as it was.
+// Files replaced whole, through the head software's checked replace (platform/replacefile.h): a
+// temporary file beside the file is written, flushed, synced and closed, every step checked, and
+// renamed over it, so that a failed write leaves the old file as it was.
 #pragma once
 
 #include <QString>

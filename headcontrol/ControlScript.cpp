@@ -10,6 +10,8 @@
 #include "headcontrol/ControlScript.h"
 
 #include "platform/folders.h"
+#include "platform/replacefile.h"
+#include "platform/stream.h"
 #include "headcontrol/ControlOperation.h"
 #include "headcontrol/ControlOps.h"
 #include "headcontrol/ControlStreamFile.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -537,25 +540,35 @@ VANTORCONTROL_API int VANTORcontrol_scr_save(VANTORcontrol_context* handle, cons
         return -1;
     }
     Progress(context, Format("Creating script file %s... ", path.c_str()));
-    // Written beside the file and renamed over it, so a failed save leaves the old file whole.
-    const std::string part = path + ".saving";
+    // Written beside the file and renamed over it, every step checked, so a failed save leaves
+    // the old file whole.
     std::string failure;
-    {
-        StreamFile stream(part, "w");
-        if (!stream) {
-            failure = "it cannot be created";
-        } else {
-            std::lock_guard<std::recursive_mutex> lock(context.scriptMutex);
-            if (!context.settings->script.Save(stream.get()))
-                failure = context.settings->script.LastError();
-        }
-        if (stream && !stream.Close() && failure.empty())
+    platform::ReplaceFailure replace;
+    const bool saved = platform::ReplaceFile(
+        path,
+        [&](std::FILE* temporary) {
+            DynStream* stream = dyn_fattach(temporary);
+            bool written = stream != nullptr;
+            if (written) {
+                std::lock_guard<std::recursive_mutex> lock(context.scriptMutex);
+                written = context.settings->script.Save(stream);
+                if (!written)
+                    failure = context.settings->script.LastError();
+            }
+            return dyn_fclose(stream) == 0 && written;  // flushes the attached file
+        },
+        std::string(), &replace);
+    if (!saved) {
+        // The system's reason for a failed step; a script that refused to be written says why.
+        const std::string reason = replace.error != 0 ? std::strerror(replace.error) : std::string();
+        if (replace.step == platform::ReplaceStep::Create)
+            failure = "it cannot be created (" + reason + ")";
+        else if (replace.step == platform::ReplaceStep::Rename)
+            failure = "it cannot replace the file of that name (" + reason + ")";
+        else if (!reason.empty())
+            failure = "it cannot be written (" + reason + ")";
+        else if (failure.empty())
             failure = "it cannot be written";
-    }
-    if (failure.empty() && std::rename(part.c_str(), path.c_str()) != 0)
-        failure = "it cannot replace the file of that name";
-    if (!failure.empty()) {
-        std::remove(part.c_str());
         Progress(context, "failed\n");
         Notice(context, Format("Script file %s not saved: %s\n", path.c_str(), failure.c_str()));
         return -1;

@@ -14,11 +14,14 @@
 #include "tools/simhead/frame.h"
 
 #include "platform/hostwindow.h"
+#include "platform/tests/FileSizeLimit.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <thread>
@@ -635,6 +638,37 @@ TEST_F(ScriptRun, ALoadReplacesTheScriptWholeOrLeavesItEmpty)
     ClearCaptured();
     EXPECT_EQ(VANTORcontrol_scr_save(m_context, Wide(m_home.Work() + "/no/such/folder/s.txt").c_str()), -1);
     EXPECT_NE(Captured().find("failed\n"), std::string::npos) << Captured();
+}
+
+// A save that the disk cannot hold (the file-size limit stands in for a full disk) fails, says
+// why, and leaves the earlier script file as it was, with nothing beside it.
+TEST_F(ScriptRun, ASaveOnAFullDiskKeepsTheEarlierFile)
+{
+    ASSERT_NE(Init(), nullptr) << Captured();
+    std::wstring lines;
+    for (int i = 0; i < 400; ++i)
+        lines += L"hmove " + std::to_wstring(i % 90) + L"\n";
+    ASSERT_TRUE(Use(lines.c_str()));
+    const std::string path = m_home.Work() + "/kept.txt";
+    const std::string earlier = "# the earlier script\nhmove 45\nshot\n";
+    WriteFile(path, earlier);
+    ClearCaptured();
+    int result = 0;
+    {
+        FileSizeLimit full(1024);
+        ASSERT_TRUE(full.isActive());
+        result = VANTORcontrol_scr_save(m_context, Wide(path).c_str());
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(ReadFile(path), earlier);
+    EXPECT_NE(Captured().find("Script file " + path + " not saved: it cannot be written (" + std::strerror(EFBIG) + ")"),
+              std::string::npos)
+        << Captured();
+    EXPECT_FALSE(std::ifstream(path + ".new").good());
+    // Without the limit the same script replaces it.
+    ASSERT_EQ(VANTORcontrol_scr_save(m_context, Wide(path).c_str()), 0);
+    EXPECT_NE(ReadFile(path).find("hmove 89"), std::string::npos);
+    EXPECT_GT(ReadFile(path).size(), 1024u);
 }
 
 TEST_F(ScriptRun, RunsThatCannotStartAreRefusedBeforeAnythingMoves)
