@@ -8,6 +8,7 @@
 #include "spindora/project/TwObjectProject.h"
 
 #include "ToolAvailability.h"
+#include "platform/tests/FileSizeLimit.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +18,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -65,6 +69,7 @@ private slots:
     void progressLines();
     void progressBarOnTerminal();
     void quietRun();
+    void fullDiskKeepsTheProject();
     void parallelProcesses();
     void sampleProject();
 
@@ -74,8 +79,9 @@ private:
     // The program's environment: its home, configuration, data and state folders in the test's
     // folder, on the offscreen platform.
     QProcessEnvironment programEnvironment() const;
-    // withoutDisplay: neither QT_QPA_PLATFORM nor a display in the environment.
-    Run run(const QStringList& arguments, bool withoutDisplay = false, int timeout = 240000);
+    // withoutDisplay: neither QT_QPA_PLATFORM nor a display in the environment. A fileSizeLimit
+    // above 0 bounds the files the program may write, as a full disk does.
+    Run run(const QStringList& arguments, bool withoutDisplay = false, int timeout = 240000, rlim_t fileSizeLimit = 0);
     QString path(const QString& name) const { return QDir::cleanPath(m_dir->filePath(name)); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -184,7 +190,7 @@ QProcessEnvironment TestBatchProgram::programEnvironment() const
     return environment;
 }
 
-Run TestBatchProgram::run(const QStringList& arguments, bool withoutDisplay, int timeout)
+Run TestBatchProgram::run(const QStringList& arguments, bool withoutDisplay, int timeout, rlim_t fileSizeLimit)
 {
     QProcess process;
     QProcessEnvironment environment = programEnvironment();
@@ -194,7 +200,16 @@ Run TestBatchProgram::run(const QStringList& arguments, bool withoutDisplay, int
     }
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_dir->path());
-    process.start(QStringLiteral(SPINDORA_PROGRAM), arguments);
+    {
+        // The child takes the limit (and SIGXFSZ ignored) with it when it is forked here.
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fileSizeLimit > 0) {
+            limit = std::make_unique<FileSizeLimit>(fileSizeLimit);
+            if (!limit->isActive())
+                return Run();
+        }
+        process.start(QStringLiteral(SPINDORA_PROGRAM), arguments);
+    }
     Run result;
     if (!process.waitForFinished(timeout)) {
         process.kill();
@@ -471,6 +486,34 @@ void TestBatchProgram::quietRun()
     const QStringList errors = failing.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(path("nope.rtvr") + QStringLiteral(": error: ")), qPrintable(failing.err));
+}
+
+// A project saved on a full disk (the file-size limit of the program stands in for it): the run
+// fails and says why, and the project file stays as it was, with nothing beside it.
+void TestBatchProgram::fullDiskKeepsTheProject()
+{
+    const QString project = path("nooutput/p.rtvr");
+    QFile file(project);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(before.size() > 200);
+    const QStringList arguments{QStringLiteral("-x"), QStringLiteral("--createprojectfile"), QStringLiteral("--nooutput"),
+                                project};
+    const Run full = run(arguments, false, 240000, rlim_t(before.size() / 2));
+    const QString report = QStringLiteral("exit %1\nstderr:\n%2").arg(full.exitCode).arg(full.err);
+    QVERIFY2(full.exitCode > 0, qPrintable(report));
+    QVERIFY2(full.err.contains(project + QStringLiteral(": error: The project file '%1' could not be written: ").arg(project)),
+             qPrintable(report));
+    QVERIFY2(full.err.contains(qt_error_string(EFBIG)), qPrintable(report));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+    QCOMPARE(QDir(path("nooutput")).entryList({QStringLiteral("p.rtvr*")}, QDir::Files | QDir::Hidden),
+             QStringList(QStringLiteral("p.rtvr")));
+    // Without the limit the same run writes it.
+    const Run good = run(arguments);
+    QVERIFY2(good.exitCode == 0, qPrintable(good.err));
 }
 
 // One process per project at once, as a job runner starts them, all with the debug log in the
