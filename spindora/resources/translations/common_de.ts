@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CheckedSaveFile</name>
+    <message>
+        <source>no file name given</source>
+        <translation>kein Dateiname angegeben</translation>
+    </message>
+    <message>
+        <source>the file is not open</source>
+        <translation>die Datei ist nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>the file takes no more data</source>
+        <translation>die Datei nimmt keine Daten mehr an</translation>
+    </message>
+    <message>
+        <source>Cannot create &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot replace &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht ersetzt werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>DesktopEntry</name>
     <message>
         <source>The launcher names no program.</source>
@@ -17,15 +44,15 @@
     </message>
     <message>
         <source>Cannot create &quot;%1&quot;: %2</source>
-        <translation>„%1“ kann nicht angelegt werden: %2</translation>
+        <translation type="vanished">„%1“ kann nicht angelegt werden: %2</translation>
     </message>
     <message>
         <source>Cannot write &quot;%1&quot;: %2</source>
-        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+        <translation type="vanished">„%1“ kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <source>Cannot mark &quot;%1&quot; as executable: %2</source>
-        <translation>„%1“ kann nicht als ausführbar markiert werden: %2</translation>
+        <translation type="vanished">„%1“ kann nicht als ausführbar markiert werden: %2</translation>
     </message>
 </context>
 <context>
@@ -615,7 +642,7 @@
     </message>
     <message>
         <source>Cannot write &apos;%1&apos;: %2</source>
-        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+        <translation type="vanished">„%1“ kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <source>Saving %1 &apos;%2&apos;</source>
@@ -627,7 +654,7 @@
     </message>
     <message>
         <source>Cannot write &apos;%1&apos;: the device did not take all data, the disk may be full</source>
-        <translation>„%1“ kann nicht geschrieben werden: das Gerät hat nicht alle Daten angenommen, vielleicht ist der Datenträger voll</translation>
+        <translation type="vanished">„%1“ kann nicht geschrieben werden: das Gerät hat nicht alle Daten angenommen, vielleicht ist der Datenträger voll</translation>
     </message>
     <message>
         <source>Cannot write %1 file &apos;%2&apos;</source>
@@ -1031,11 +1058,11 @@
     </message>
     <message>
         <source>Cannot create the archive %1: %2</source>
-        <translation>Das Archiv %1 kann nicht angelegt werden: %2</translation>
+        <translation type="vanished">Das Archiv %1 kann nicht angelegt werden: %2</translation>
     </message>
     <message>
         <source>Cannot write the archive %1: %2</source>
-        <translation>Das Archiv %1 kann nicht geschrieben werden: %2</translation>
+        <translation type="vanished">Das Archiv %1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <source>The archive would be larger than 4 GB, which a ZIP archive without ZIP64 cannot hold.</source>
@@ -1083,7 +1110,7 @@
     </message>
     <message>
         <source>Cannot write %1: %2</source>
-        <translation>%1 kann nicht geschrieben werden: %2</translation>
+        <translation type="vanished">%1 kann nicht geschrieben werden: %2</translation>
     </message>
 </context>
 </TS>

@@ -616,6 +616,10 @@ Zeile %2, Spalte %3</translation>
         <source>The skin image &quot;%1&quot; could not be written: %2</source>
         <translation>Das Skin-Bild „%1“ konnte nicht geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>the folder &quot;%1&quot; cannot be created</source>
+        <translation>der Ordner „%1“ kann nicht angelegt werden</translation>
+    </message>
 </context>
 <context>
     <name>Tiling</name>

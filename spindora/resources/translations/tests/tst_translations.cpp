@@ -2,6 +2,7 @@
 // "qt_" followed by the language) are under ":/translations" and are found by the translator's own
 // lookup (de_DE finds the _de files), and the messages the libraries produce come out translated,
 // which holds only when the context of the code is the context lupdate extracted the text in.
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/DesktopEntry.h"
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/ZipArchive.h"
@@ -117,6 +118,11 @@ void TestTranslations::messagesAreTranslated_data()
         archive.readData(QByteArray("no archive at all, and long enough to hold an end record"));
         return archive.errorString();
     }) << "Dem Archiv fehlt der Endeintrag";
+    QTest::newRow("checked saver") << Message([](const QTemporaryDir& dir) {
+        QString error;
+        CheckedSaveFile::writeFile(dir.filePath(QStringLiteral("missing/file.bin")), "bytes", &error);
+        return error;
+    }) << "kann nicht angelegt werden";
     QTest::newRow("desktop entry") << Message([](const QTemporaryDir& dir) {
         QString error;
         DesktopEntry().write(dir.filePath(QStringLiteral("empty.desktop")), &error);
