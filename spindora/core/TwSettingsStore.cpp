@@ -61,7 +61,25 @@ bool writeSettingsFile(QIODevice& device, const QSettings::SettingsMap& map)
         return false;
     }
     const QByteArray text = written.readAll();
-    return device.write(text) == text.size();
+    // Qt writes the copy through QSaveFile, which answers success for a file a full disk cut
+    // short. Its writer ends every line, and every group holds a key: a copy that was cut ends
+    // amid a line or lacks keys.
+    if ((!text.isEmpty() && !text.endsWith('\n'))
+        || QSettings(copy.fileName(), QSettings::IniFormat).allKeys().size() != map.size()) {
+        qCWarning(lcCore) << "The settings written to a temporary file are incomplete; the disk may be full.";
+        return false;
+    }
+    // The device is QSettings' own QSaveFile, which would not notice a failed flush either and
+    // replace the settings file with a short one: the flush is checked here, and false keeps the
+    // old file.
+    if (device.write(text) != text.size())
+        return false;
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (file && (!file->flush() || file->error() != QFileDevice::NoError)) {
+        qCWarning(lcCore) << "Cannot write the settings:" << file->errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 // name the program writes. The text of the file is unchanged, so other INI readers and the files
 // of earlier runs keep working.
 //
+// A save that a full disk cuts short fails (QSettings::AccessError) and leaves the settings file
+// as it was; Qt's INI format alone would replace it with the part that was written.
+//
 // useSettingsFormat() makes it the format of every QSettings made without a file name. Programs
 // call it first thing in main and tests in their set-up, before any QSettings exists.
 #pragma once

@@ -1,3 +1,4 @@
+#include "platform/tests/FileSizeLimit.h"
 #include "spindora/core/TwException.h"
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/TwSystem.h"
@@ -49,6 +50,8 @@ private slots:
     void settingsStoreIsTheIniFileOfTheProgram();
     void settingsSurviveANewRead_data();
     void settingsSurviveANewRead();
+    void settingsOnAFullDiskKeepTheOldFile_data();
+    void settingsOnAFullDiskKeepTheOldFile();
 
     void cgroupMemoryLimit_data();
     void cgroupMemoryLimit();
@@ -271,6 +274,54 @@ void TestSystem::settingsSurviveANewRead()
         QCOMPARE(reread.allKeys().count(key), 1);
     }
     QSettings().remove(key);
+}
+
+void TestSystem::settingsOnAFullDiskKeepTheOldFile_data()
+{
+    QTest::addColumn<int>("room");  // bytes the disk has beyond the old file
+
+    // Qt's INI writer fills the store's temporary copy up to the limit, and a copy cut short
+    // fits the settings file: only the store can tell.
+    QTest::newRow("room for part of the new settings") << 1000;
+    QTest::newRow("no room at all") << 0;
+}
+
+// Settings saved on a full disk (the file-size limit stands in for it): the save reports an error
+// and the settings file stays as it was, where Qt's own save would have replaced it with a short
+// one.
+void TestSystem::settingsOnAFullDiskKeepTheOldFile()
+{
+    QFETCH(int, room);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Spindora.conf"));
+    {
+        QSettings old(path, settingsFormat());
+        old.setValue(QStringLiteral("general/language"), QStringLiteral("de"));
+        old.sync();
+        QCOMPARE(old.status(), QSettings::NoError);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    QSettings::Status status = QSettings::NoError;
+    {
+        FileSizeLimit full(rlim_t(before.size() + room));
+        QVERIFY(full.isActive());
+        QSettings settings(path, settingsFormat());
+        for (int i = 0; i < 200; ++i)
+            settings.setValue(QStringLiteral("recent/file%1").arg(i), QStringLiteral("/home/photos/vase/%1.rtvr").arg(i));
+        settings.sync();
+        status = settings.status();
+        // Destroyed here, still on the full disk: its last try must fail too.
+    }
+    QCOMPARE(status, QSettings::AccessError);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("Spindora.conf")));
 }
 
 void TestSystem::cgroupMemoryLimit_data()
