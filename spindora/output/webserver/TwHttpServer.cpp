@@ -112,7 +112,7 @@ QString TwHttpServer::addBasePath(const QString& folder)
         m_packages.remove(prefix);
     }
     // Connections waiting for a package of this prefix answer from the folder now.
-    emit packageReady(prefix);
+    emit packagesChanged();
     log(QStringLiteral("New base path: ") + folder + QStringLiteral(" -> ") + prefix);
     return prefix;
 }
@@ -201,16 +201,16 @@ void TwHttpServer::runLoader()
             current->archive = std::move(archive);
             current->bytes = bytes;
             current->error = error;
+            m_loadedNews.append({job.prefix, error});
         }
         lock.unlock();
-        if (installed && !error.isEmpty())
-            log(error);
-        if (installed)
-            QMetaObject::invokeMethod(
-                this, [this, prefix = job.prefix, error] { emit packageLoaded(prefix, error); }, Qt::QueuedConnection);
-        // The connections waiting for it go on (and so do those of a replaced registration,
-        // which then wait for the newer one).
-        emit packageReady(job.prefix);
+        if (installed) {
+            if (!error.isEmpty())
+                log(error);
+            QMetaObject::invokeMethod(this, "flushLoaded", Qt::QueuedConnection);
+            // The connections waiting for it go on.
+            emit packagesChanged();
+        }
         lock.lock();
         m_loadChanged.notify_all();
     }
@@ -408,6 +408,17 @@ void TwHttpServer::flushLog()
         emit logMsg(line);
     if (dropped > 0)
         emit logMsg(QStringLiteral("(%1 more lines not shown)").arg(dropped));
+}
+
+void TwHttpServer::flushLoaded()
+{
+    QList<QPair<QString, QString>> news;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        news.swap(m_loadedNews);
+    }
+    for (const auto& item : qAsConst(news))
+        emit packageLoaded(item.first, item.second);
 }
 
 void TwHttpServer::incomingConnection(qintptr socketDescriptor)

@@ -151,14 +151,17 @@ signals:
     // A registered package has been read: error empty when all of it was, else why not (the log
     // has it too). Emitted on the server's thread.
     void packageLoaded(const QString& prefix, const QString& error);
-    // The same news for the connections, emitted on the loader thread; connect it queued.
-    void packageReady(const QString& prefix);
+    // A package has been read or a registration replaced, for the connections waiting for one;
+    // emitted on any thread, so connect it queued. Without arguments: what changed is read from
+    // the maps under their lock, so no data crosses threads outside it.
+    void packagesChanged();
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private slots:
     void flushLog();
+    void flushLoaded();
 
 private:
     // A registered package: the archive once read, with what its members take.
@@ -187,6 +190,7 @@ private:
     QMap<QString, QString> m_basePaths;
     QMap<QString, Package> m_packages;
     std::deque<LoadJob> m_loadQueue;
+    QList<QPair<QString, QString>> m_loadedNews;   // prefix and error, for packageLoaded
     bool m_loadRunning = false;
     bool m_stopLoading = false;
     quint64 m_generation = 0;

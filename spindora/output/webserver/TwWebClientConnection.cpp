@@ -294,7 +294,7 @@ void TwWebClientConnection::sendFile(const QString& path, bool withBody, const T
     bool loading = false;
     const std::shared_ptr<const ZipArchive> archive = m_server->package(prefix, &loading);
     if (loading) {
-        waitForPackage(prefix, path, withBody, range);
+        waitForPackage(path, withBody, range);
         return;
     }
     if (archive) {
@@ -390,11 +390,9 @@ void TwWebClientConnection::sendFile(const QString& path, bool withBody, const T
     sendBytes(header, QByteArray(), false);
 }
 
-void TwWebClientConnection::waitForPackage(const QString& prefix, const QString& path, bool withBody,
-                                           const TwByteRange& range)
+void TwWebClientConnection::waitForPackage(const QString& path, bool withBody, const TwByteRange& range)
 {
     m_phase = WaitingForPackage;
-    m_waitPrefix = prefix;
     m_waitPath = path;
     m_waitWithBody = withBody;
     m_waitRange = range;
@@ -403,9 +401,10 @@ void TwWebClientConnection::waitForPackage(const QString& prefix, const QString&
     m_watchingPackages = true;
     m_timer.start(m_server->limits().requestTimeoutMs);
     connect(
-        m_server, &TwHttpServer::packageReady, this,
-        [this](const QString& readyPrefix) {
-            if (m_phase == WaitingForPackage && readyPrefix == m_waitPrefix) {
+        m_server, &TwHttpServer::packagesChanged, this,
+        [this] {
+            // Asked again: answered now, or still waiting.
+            if (m_phase == WaitingForPackage) {
                 m_phase = Sending;
                 sendFile(m_waitPath, m_waitWithBody, m_waitRange);
             }

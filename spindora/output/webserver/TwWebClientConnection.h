@@ -50,8 +50,8 @@ private:
 
     void dispatch();
     void sendFile(const QString& path, bool withBody, const TwByteRange& range);
-    // Answers the request once the package under prefix has been read.
-    void waitForPackage(const QString& prefix, const QString& path, bool withBody, const TwByteRange& range);
+    // Answers the request once the package it asks for has been read.
+    void waitForPackage(const QString& path, bool withBody, const TwByteRange& range);
     void sendBytes(const QByteArray& header, const QByteArray& body, bool withBody);
     void sendError(int status, const QString& detail, bool withBody, qint64 fileSize = -1);
     void finishSending();
@@ -73,7 +73,6 @@ private:
     qint64 m_drained = 0;     // bytes read and dropped after the answer
     bool m_continued = false;   // "100 Continue" sent
     // The request waiting for a package, and whether the server's news of packages reach us.
-    QString m_waitPrefix;
     QString m_waitPath;
     bool m_waitWithBody = false;
     TwByteRange m_waitRange;
