@@ -290,6 +290,10 @@ int ZipArchive::readEntry(const QByteArray& archive, const DirectoryRecord& reco
         return fail(Unsupported, tr("The entry \"%1\" uses compression method %2, which is not supported.").arg(name).arg(record.method));
     if (record.compressedSize == zip64Marker || record.uncompressedSize == zip64Marker || record.localOffset == zip64Marker)
         return fail(Unsupported, tr("The entry \"%1\" is a ZIP64 entry, which is not supported.").arg(name));
+    if (m_maxInflateRatio > 0 && qint64(record.uncompressedSize) > inflateRatioFloor
+        && qint64(record.uncompressedSize) > qint64(record.compressedSize) * m_maxInflateRatio)
+        return fail(TooCompressed, tr("The entry \"%1\" claims %2 bytes from %3 compressed bytes, more than %4 times as many.")
+                                       .arg(name).arg(record.uncompressedSize).arg(record.compressedSize).arg(m_maxInflateRatio));
     if (qint64(record.uncompressedSize) > m_maxEntrySize)
         return fail(TooLarge, tr("The entry \"%1\" is larger than %2 bytes.").arg(name).arg(m_maxEntrySize));
     if (*total + qint64(record.uncompressedSize) > m_maxTotalSize)

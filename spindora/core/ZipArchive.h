@@ -54,11 +54,14 @@ public:
         Unsupported = 4,  // ZIP64, a multi-disk set, encryption or a method other than 0 and 8
         TooLarge = 5,     // beyond the read limits, or beyond what the format can hold
         UnsafeName = 6,   // an entry name that would lead outside the archive's folder
+        TooCompressed = 7,   // an entry claims more than the inflate ratio allows (setMaxInflateRatio)
     };
 
     // Default read limits: one entry, all entries together, and the archive file itself.
     static constexpr qint64 defaultMaxEntrySize = qint64(512) << 20;
     static constexpr qint64 defaultMaxTotalSize = qint64(1) << 30;
+    // Entries up to this size pass whatever their inflate ratio (setMaxInflateRatio).
+    static constexpr qint64 inflateRatioFloor = qint64(1) << 20;
     // The writer's format limits.
     static constexpr int maxEntryCount = 0xFFFF;
     static constexpr int maxNameBytes = 0xFFFF;
@@ -109,6 +112,11 @@ public:
     // Bounds for reading: one entry's inflated size and the sum over all entries held (the
     // archive file may be no larger than the sum either). Clamped to what one byte array holds.
     void setReadLimits(qint64 maxEntrySize, qint64 maxTotalSize);
+    // Refuses (TooCompressed), before inflating it, an entry that claims more than ratio times its
+    // compressed size and more than inflateRatioFloor bytes; 0, the default, allows any ratio.
+    // Deflate reaches about 1030:1 and ordinary content rarely 100:1, so a ratio keeps a small
+    // archive from taking far more memory than its file size.
+    void setMaxInflateRatio(int ratio) { m_maxInflateRatio = qMax(0, ratio); }
 
     // What went wrong last, for the user; empty after a call that returned 0.
     QString errorString() const { return m_errorString; }
@@ -129,6 +137,7 @@ private:
     std::vector<ZipEntry> m_entries;
     qint64 m_maxEntrySize = defaultMaxEntrySize;
     qint64 m_maxTotalSize = defaultMaxTotalSize;
+    int m_maxInflateRatio = 0;
     QString m_errorString;
     bool m_compress = true;
 };

@@ -5,9 +5,11 @@
 // then for each of them
 //   prefix <prefix> <absolute path>
 //   open http://127.0.0.1:<port>/<prefix>/
-// the second line being the address to open in a browser; then it serves until it is
-// interrupted (SIGINT or SIGTERM end it cleanly). For serving an export without the program, for
-// the benchmark and for tests.
+// the second line being the address to open in a browser, once every package has been read; then
+// it serves until it is interrupted (SIGINT or SIGTERM end it cleanly). A package that cannot be
+// read whole (damaged, or beyond the server's memory budget) ends it with status 1 and the reason
+// on the standard error. For serving an export without the program, for the benchmark and for
+// tests.
 //
 // usage: webserve [--port N] [--speed-limit KBYTES] [--verbose] PATH...
 // --port and --speed-limit override the saved settings for this run; --verbose copies the
@@ -111,24 +113,43 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "webserve: warning: listening on every address, other machines can read what is served\n");
     server.setSpeedLimit(speedLimit);
 
-    std::printf("port %d\n", int(server.serverPort()));
+    QStringList lines;
+    QStringList packagePrefixes;
     for (const QString& path : qAsConst(paths)) {
         const QFileInfo info(path);
         const QString absolute = info.absoluteFilePath();
         QString prefix;
-        if (info.isDir())
+        if (info.isDir()) {
             prefix = server.addBasePath(absolute);
-        else if (info.isFile())
+        } else if (info.isFile()) {
             prefix = server.addPackage(absolute);
+            packagePrefixes << prefix;
+        }
         if (prefix.isEmpty()) {
             std::fprintf(stderr, "webserve: %s is neither a folder nor an output package (.twpkg, .zip)\n",
                          qPrintable(path));
             return 1;
         }
-        std::printf("prefix %s %s\n", qPrintable(prefix), qPrintable(absolute));
-        // Local or not, the machine itself reaches the server on the loopback address.
-        std::printf("open http://127.0.0.1:%d/%s/\n", int(server.serverPort()), qPrintable(prefix));
+        lines << QStringLiteral("prefix %1 %2").arg(prefix, absolute)
+              // Local or not, the machine itself reaches the server on the loopback address.
+              << QStringLiteral("open http://127.0.0.1:%1/%2/").arg(server.serverPort()).arg(prefix);
     }
+    // The budget bounds how long reading takes; the bound here only keeps a stuck disk from
+    // holding the tool for ever.
+    if (!server.waitForPackages(10 * 60 * 1000)) {
+        std::fprintf(stderr, "webserve: the packages could not be read within ten minutes\n");
+        return 1;
+    }
+    for (const QString& prefix : qAsConst(packagePrefixes)) {
+        const QString error = server.packageError(prefix);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "webserve: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    std::printf("port %d\n", int(server.serverPort()));
+    for (const QString& line : qAsConst(lines))
+        std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
 
     if (::pipe(signalPipe) != 0)

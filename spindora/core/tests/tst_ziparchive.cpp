@@ -921,17 +921,27 @@ void TestZipArchive::readLimits_data()
     QTest::addColumn<QList<int>>("sizes");   // of the entries, all zeros, deflated to almost nothing
     QTest::addColumn<qint64>("maxEntry");
     QTest::addColumn<qint64>("maxTotal");
+    QTest::addColumn<int>("maxRatio");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("kept");
 
     QTest::newRow("a bomb of 64 MB of zeros against 1 MB per entry")
-        << QList<int>{64 << 20} << qint64(1 << 20) << qint64(8 << 20) << int(ZipArchive::TooLarge) << 0;
+        << QList<int>{64 << 20} << qint64(1 << 20) << qint64(8 << 20) << 0 << int(ZipArchive::TooLarge) << 0;
     QTest::newRow("entries within the limit")
-        << QList<int>{600000, 600000} << qint64(1 << 20) << qint64(2 << 20) << int(ZipArchive::Ok) << 2;
+        << QList<int>{600000, 600000} << qint64(1 << 20) << qint64(2 << 20) << 0 << int(ZipArchive::Ok) << 2;
     QTest::newRow("the sum of the entries beyond the total")
-        << QList<int>{600000, 600000, 600000} << qint64(1 << 20) << qint64(1500000) << int(ZipArchive::TooLarge) << 2;
+        << QList<int>{600000, 600000, 600000} << qint64(1 << 20) << qint64(1500000) << 0 << int(ZipArchive::TooLarge) << 2;
     QTest::newRow("the archive file beyond the total")
-        << QList<int>{1000} << qint64(1 << 20) << qint64(100) << int(ZipArchive::TooLarge) << 0;
+        << QList<int>{1000} << qint64(1 << 20) << qint64(100) << 0 << int(ZipArchive::TooLarge) << 0;
+    // Zeros deflate about 1000:1.
+    QTest::newRow("a bomb within the limits but beyond the ratio")
+        << QList<int>{16 << 20} << qint64(32 << 20) << qint64(32 << 20) << 100 << int(ZipArchive::TooCompressed) << 0;
+    QTest::newRow("the bomb without a ratio")
+        << QList<int>{16 << 20} << qint64(32 << 20) << qint64(32 << 20) << 0 << int(ZipArchive::Ok) << 1;
+    QTest::newRow("small entries pass whatever their ratio")
+        << QList<int>{1 << 20, 1 << 20} << qint64(32 << 20) << qint64(32 << 20) << 100 << int(ZipArchive::Ok) << 2;
+    QTest::newRow("the bomb beside a small entry")
+        << QList<int>{1000, 4 << 20} << qint64(32 << 20) << qint64(32 << 20) << 100 << int(ZipArchive::TooCompressed) << 1;
 }
 
 void TestZipArchive::readLimits()
@@ -939,6 +949,7 @@ void TestZipArchive::readLimits()
     QFETCH(QList<int>, sizes);
     QFETCH(qint64, maxEntry);
     QFETCH(qint64, maxTotal);
+    QFETCH(int, maxRatio);
     QFETCH(int, result);
     QFETCH(int, kept);
 
@@ -953,6 +964,7 @@ void TestZipArchive::readLimits()
     QVERIFY(QFileInfo(path).size() < 200000);
     ZipArchive archive;
     archive.setReadLimits(maxEntry, maxTotal);
+    archive.setMaxInflateRatio(maxRatio);
     QCOMPARE(archive.readFile(path), result);
     QCOMPARE(archive.count(), kept);
     if (result != ZipArchive::Ok)

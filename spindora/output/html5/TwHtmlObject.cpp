@@ -354,7 +354,8 @@ void TwHtmlObject::addSkin(TwProgress* progress)
     }
     if (skinPath.isEmpty() || !QFileInfo(skinPath).isFile()) {
         if (!skinPath.isEmpty())
-            qCWarning(lcHtml5).noquote() << "the skin file" << skinPath << "does not exist; the output has no skin";
+            qCWarning(lcHtml5).noquote()
+                << tr("The skin file \"%1\" does not exist; the output has no skin.").arg(QDir::toNativeSeparators(skinPath));
         setMargins(0, 0, 0, 0);
         return;
     }

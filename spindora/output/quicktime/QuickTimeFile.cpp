@@ -5,6 +5,7 @@
 #include "spindora/output/quicktime/AppleRomanText.h"
 #include "spindora/output/quicktime/QuickTimeLogging.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 
@@ -117,14 +118,14 @@ int QuickTimeFile::load(const QString& fileName, qint64 maxBytes)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         m_errorString = file.errorString();
-        qCWarning(lcQuickTime, "Cannot open the movie %s: %s", qPrintable(fileName), qPrintable(m_errorString));
+        qCDebug(lcQuickTime, "Cannot open the movie %s: %s", qPrintable(fileName), qPrintable(m_errorString));
         return CannotOpen;
     }
     const qint64 available = file.size();
     const qint64 wanted = maxBytes < 0 ? available : qMin(available, maxBytes);
     if (wanted > maxFileBytes) {
-        m_errorString = QStringLiteral("The file is larger than %1 bytes").arg(maxFileBytes);
-        qCWarning(lcQuickTime, "Cannot read the movie %s: %s", qPrintable(fileName), qPrintable(m_errorString));
+        m_errorString = QCoreApplication::translate("QuickTimeFile", "the file is larger than %1 bytes").arg(maxFileBytes);
+        qCDebug(lcQuickTime, "Cannot read the movie %s: %s", qPrintable(fileName), qPrintable(m_errorString));
         return CannotOpen;
     }
     const QByteArray bytes = file.read(wanted);
@@ -530,25 +531,28 @@ QTAtomContainer* QuickTimeFile::userDataAtom()
     return udta;
 }
 
-void QuickTimeFile::setUserDataText(quint32 type, const QString& text)
+bool QuickTimeFile::setUserDataText(quint32 type, const QString& text)
 {
+    const QByteArray whole = toAppleRoman(text);
+    const bool fits = whole.size() <= maxUserDataTextBytes;
     QTAtomContainer* udta = userDataAtom();
     if (!udta)
-        return;
+        return fits;
     QTAtomData* atom = udta->findAtom(type);
     if (!atom) {
         if (text.isEmpty())
-            return;
+            return fits;
         atom = new QTUserDataAtom(type);
         udta->addChild(atom);
     }
-    const QByteArray encoded = toAppleRoman(text).left(0xFFFF);
+    const QByteArray encoded = whole.left(maxUserDataTextBytes);
     atom->setBytes(QByteArray(12, '\0') + encoded);
     atom->setType(type);
     atom->writeUInt32(0, quint32(12 + encoded.size()));
     atom->writeUInt32(4, type);
     atom->writeUInt16(8, quint32(encoded.size()));
     atom->writeUInt16(10, 0);
+    return fits;
 }
 
 void QuickTimeFile::setControllerType(quint32 code)

@@ -41,7 +41,8 @@ public:
 
     // A new movie: moov with an mvhd, then an empty mdat.
     virtual void createEmpty();
-    // Reads the file (at most maxBytes; the whole file when negative) and parses it.
+    // Reads the file (at most maxBytes; the whole file when negative) and parses it. A failure is
+    // reported by the result and errorString() alone: the caller words the one message for it.
     virtual int load(const QString& fileName, qint64 maxBytes = -1);
     // Parses bytes as load parses a file's: 0, or -2 without a movie atom. The movie keeps the
     // bytes (implicitly shared), so they must own their data.
@@ -89,7 +90,11 @@ public:
     void updateSampleTables();
     void addToChunkOffsets(qint64 delta);
 
-    void setUserDataText(quint32 type, const QString& text);
+    // Sets a user data text (Apple Roman; an empty text adds no atom). A text of more than
+    // maxUserDataTextBytes is cut there; false when it was.
+    bool setUserDataText(quint32 type, const QString& text);
+    // What the 16-bit length of a user data text can count.
+    static constexpr int maxUserDataTextBytes = 0xFFFF;
     void setControllerType(quint32 code);
     // Copies the movie's user data texts into the node: 1 without moov, else 0. A movie without
     // udta leaves the node untouched.

@@ -44,7 +44,7 @@ int QuickTimeMovieInput::open(const QString& fileName)
         return result;
     }
     if (!m_movie->qtvrSample() || !m_movie->objectSample()) {
-        qCWarning(lcQuickTime, "The movie %s lacks the QuickTime VR node or the object settings", qPrintable(fileName));
+        qCDebug(lcQuickTime, "The movie %s lacks the QuickTime VR node or the object settings", qPrintable(fileName));
         m_errorString = tr("it is not a QuickTime VR object movie");
         return QuickTimeFile::NotObjectMovie;
     }

@@ -543,12 +543,31 @@ int MovieBuilder::run()
     qCDebug(lcQuickTime, "Add userdata");
     const RtvConfigObjectUserdata* userdata = m_config->userdata;
     if (userdata) {
-        const std::pair<const char*, QString> texts[] = {
-            {"aut", userdata->author()}, {"cpy", userdata->copyright()}, {"cmt", userdata->comment()},
-            {"day", userdata->dateTime()}, {"nam", userdata->title()}, {"src", userdata->source()},
-            {"des", userdata->description()}, {"inf", userdata->information()}};
-        for (const auto& text : texts)
-            m_file.setUserDataText(userDataType(text.first), text.second);
+        // The field names as the user-data dialog shows them, for the warning below.
+        const struct {
+            const char* type;
+            const char* field;
+            QString text;
+        } texts[] = {{"aut", QT_TRANSLATE_NOOP("QuickTime Export", "Author"), userdata->author()},
+                     {"cpy", QT_TRANSLATE_NOOP("QuickTime Export", "Copyright"), userdata->copyright()},
+                     {"cmt", QT_TRANSLATE_NOOP("QuickTime Export", "Comment"), userdata->comment()},
+                     {"day", QT_TRANSLATE_NOOP("QuickTime Export", "Date"), userdata->dateTime()},
+                     {"nam", QT_TRANSLATE_NOOP("QuickTime Export", "Title"), userdata->title()},
+                     {"src", QT_TRANSLATE_NOOP("QuickTime Export", "Source"), userdata->source()},
+                     {"des", QT_TRANSLATE_NOOP("QuickTime Export", "Description"), userdata->description()},
+                     {"inf", QT_TRANSLATE_NOOP("QuickTime Export", "Information"), userdata->information()}};
+        for (const auto& text : texts) {
+            if (m_file.setUserDataText(userDataType(text.type), text.text))
+                continue;
+            // The movie is still written: a cut text is no reason to lose the export. The batch
+            // export prints the warnings of this category on the standard error.
+            qCWarning(lcQuickTime).noquote()
+                << QCoreApplication::translate("QuickTime Export",
+                                               "The user data \"%1\" is longer than %2 bytes; the movie keeps only "
+                                               "its first %2 bytes.")
+                       .arg(QCoreApplication::translate("QuickTime Export", text.field))
+                       .arg(QuickTimeFile::maxUserDataTextBytes);
+        }
     }
     m_file.setUserDataText(userDataType("swr"), QStringLiteral("%1 (10618)").arg(productNameAndVersion()));
     qCDebug(lcQuickTime, "Sort samples");

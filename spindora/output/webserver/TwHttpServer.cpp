@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QThread>
 
 #include <unistd.h>
@@ -68,9 +69,23 @@ TwHttpServer::TwHttpServer(QObject* parent, const TwHttpServerLimits& limits) : 
 TwHttpServer::~TwHttpServer()
 {
     close();
+    stopLoader();
     // Joins the workers after their connections are closed; archives still shared by nobody go
     // with the map afterwards.
     m_workers.clear();
+}
+
+void TwHttpServer::stopLoader()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        m_stopLoading = true;
+    }
+    m_loadChanged.notify_all();
+    // An archive being read is finished first: reading cannot be interrupted, and the budget
+    // bounds how long it takes.
+    if (m_loader.joinable())
+        m_loader.join();
 }
 
 QString TwHttpServer::pathPrefix(const QString& path)
@@ -93,8 +108,11 @@ QString TwHttpServer::addBasePath(const QString& folder)
                 return it.key();
         prefix = pathPrefix(folder);
         m_basePaths.insert(prefix, folder);
+        // A package still being read under this prefix is dropped when the loader is done.
         m_packages.remove(prefix);
     }
+    // Connections waiting for a package of this prefix answer from the folder now.
+    emit packagesChanged();
     log(QStringLiteral("New base path: ") + folder + QStringLiteral(" -> ") + prefix);
     return prefix;
 }
@@ -119,17 +137,115 @@ QString TwHttpServer::addPackage(const QString& file)
         prefix = pathPrefix(file);
     log((known ? QStringLiteral("Updated package path: ") : QStringLiteral("New package path: ")) + file
         + QStringLiteral(" -> ") + prefix);
-
-    auto archive = std::make_shared<ZipArchive>();
-    if (archive->readFile(file) != ZipArchive::Ok)
-        log(QStringLiteral("Package ") + file + QStringLiteral(": ") + archive->errorString());
     {
         std::lock_guard<std::mutex> lock(m_mapMutex);
         m_basePaths.insert(prefix, file);
-        // A connection still sending from the old archive keeps it until it is done.
-        m_packages.insert(prefix, std::move(archive));
+        // The old archive leaves the budget now; a connection still sending from it keeps it
+        // until it is done. Requests from now on wait for the new one.
+        Package package;
+        package.file = file;
+        package.generation = ++m_generation;
+        m_packages.insert(prefix, package);
+        m_loadQueue.push_back({prefix, package.generation});
+        if (!m_loader.joinable())
+            m_loader = std::thread([this] { runLoader(); });
     }
+    m_loadChanged.notify_all();
     return prefix;
+}
+
+bool TwHttpServer::waitForPackages(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mapMutex);
+    return m_loadChanged.wait_for(lock, std::chrono::milliseconds(qMax(0, timeoutMs)),
+                                  [this] { return m_loadQueue.empty() && !m_loadRunning; });
+}
+
+void TwHttpServer::runLoader()
+{
+    std::unique_lock<std::mutex> lock(m_mapMutex);
+    for (;;) {
+        m_loadChanged.wait(lock, [this] { return m_stopLoading || !m_loadQueue.empty(); });
+        if (m_stopLoading)
+            return;
+        const LoadJob job = m_loadQueue.front();
+        m_loadQueue.pop_front();
+        auto it = m_packages.constFind(job.prefix);
+        if (it == m_packages.cend() || it->generation != job.generation) {
+            // Registered again (a newer job follows) or replaced by a folder.
+            m_loadChanged.notify_all();
+            continue;
+        }
+        const QString file = it->file;
+        // One package is read at a time, so what the others take cannot change meanwhile but
+        // by going down.
+        qint64 used = 0;
+        for (auto other = m_packages.cbegin(); other != m_packages.cend(); ++other)
+            if (other.key() != job.prefix)
+                used += other->bytes;
+        const qint64 left = qMax<qint64>(0, m_limits.maxPackageBytes - used);
+        m_loadRunning = true;
+        lock.unlock();
+
+        QString error;
+        std::shared_ptr<ZipArchive> archive = readPackage(file, left, &error);
+        qint64 bytes = 0;
+        for (int i = 0; i < archive->count(); ++i)
+            bytes += archive->entry(i).data.size();
+
+        lock.lock();
+        m_loadRunning = false;
+        auto current = m_packages.find(job.prefix);
+        const bool installed = current != m_packages.end() && current->generation == job.generation;
+        if (installed) {
+            current->archive = std::move(archive);
+            current->bytes = bytes;
+            current->error = error;
+            m_loadedNews.append({job.prefix, error});
+        }
+        lock.unlock();
+        if (installed) {
+            if (!error.isEmpty())
+                log(error);
+            QMetaObject::invokeMethod(this, "flushLoaded", Qt::QueuedConnection);
+            // The connections waiting for it go on.
+            emit packagesChanged();
+        }
+        lock.lock();
+        m_loadChanged.notify_all();
+    }
+}
+
+std::shared_ptr<ZipArchive> TwHttpServer::readPackage(const QString& file, qint64 bytesLeft, QString* error) const
+{
+    auto archive = std::make_shared<ZipArchive>();
+    // Only a regular file: opening a FIFO would wait for a writer for ever.
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile()) {
+        *error = tr("Package %1: it is no regular file.").arg(file);
+        return archive;
+    }
+    archive->setReadLimits(qMin(ZipArchive::defaultMaxEntrySize, bytesLeft), bytesLeft);
+    archive->setMaxInflateRatio(m_limits.maxInflateRatio);
+    const int result = archive->readFile(file);
+    if (result == ZipArchive::Ok)
+        return archive;
+    const QLocale locale;
+    if (result == ZipArchive::TooLarge) {
+        *error = tr("Package %1 not loaded: its members take more than the %2 left of the %3 that all registered "
+                    "packages may take together.")
+                     .arg(file,
+                          locale.formattedDataSize(bytesLeft, 1, QLocale::DataSizeTraditionalFormat),
+                          locale.formattedDataSize(m_limits.maxPackageBytes, 1, QLocale::DataSizeTraditionalFormat));
+    } else if (result == ZipArchive::TooCompressed) {
+        *error = tr("Package %1 not loaded: %2").arg(file, archive->errorString());
+    } else {
+        // Damaged: what was read intact is served.
+        *error = tr("Package %1: %2").arg(file, archive->errorString());
+        return archive;
+    }
+    // Nothing of a refused package stays in memory.
+    return std::make_shared<ZipArchive>();
 }
 
 QMap<QString, QString> TwHttpServer::basePaths() const
@@ -144,10 +260,29 @@ QString TwHttpServer::basePath(const QString& prefix) const
     return m_basePaths.value(prefix);
 }
 
-std::shared_ptr<const ZipArchive> TwHttpServer::package(const QString& prefix) const
+std::shared_ptr<const ZipArchive> TwHttpServer::package(const QString& prefix, bool* loading) const
 {
     std::lock_guard<std::mutex> lock(m_mapMutex);
-    return m_packages.value(prefix);
+    const auto it = m_packages.constFind(prefix);
+    const bool found = it != m_packages.cend();
+    if (loading)
+        *loading = found && !it->archive;
+    return found ? it->archive : nullptr;
+}
+
+QString TwHttpServer::packageError(const QString& prefix) const
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    return m_packages.value(prefix).error;
+}
+
+qint64 TwHttpServer::packageBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    qint64 bytes = 0;
+    for (const Package& package : m_packages)
+        bytes += package.bytes;
+    return bytes;
 }
 
 void TwHttpServer::addHandler(TwHttpServerHandler* handler)
@@ -227,6 +362,23 @@ int TwHttpServer::connectionCount() const
     return count;
 }
 
+QString TwHttpServer::escapeControls(const QString& line)
+{
+    QString escaped;
+    escaped.reserve(line.size());
+    for (const QChar c : line) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph) {
+            escaped += c.unicode() <= 0xff ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                           : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 void TwHttpServer::log(const QString& line)
 {
     {
@@ -235,7 +387,8 @@ void TwHttpServer::log(const QString& line)
             ++m_droppedLogLines;
             return;
         }
-        m_logLines.append(line);
+        // A request path may hold any character a client could percent-encode.
+        m_logLines.append(escapeControls(line));
     }
     if (!m_logFlushQueued.exchange(true))
         QMetaObject::invokeMethod(this, "flushLog", Qt::QueuedConnection);
@@ -255,6 +408,17 @@ void TwHttpServer::flushLog()
         emit logMsg(line);
     if (dropped > 0)
         emit logMsg(QStringLiteral("(%1 more lines not shown)").arg(dropped));
+}
+
+void TwHttpServer::flushLoaded()
+{
+    QList<QPair<QString, QString>> news;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        news.swap(m_loadedNews);
+    }
+    for (const auto& item : qAsConst(news))
+        emit packageLoaded(item.first, item.second);
 }
 
 void TwHttpServer::incomingConnection(qintptr socketDescriptor)

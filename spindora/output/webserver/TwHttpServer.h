@@ -17,18 +17,28 @@
 // client may take without reading any of its answer. Files are sent in chunks as the client reads
 // them, so an answer holds at most a few chunks in memory whatever the file size.
 //
+// Packages are held in memory, inflated. Their members together stay within one budget over all
+// registered packages (maxPackageBytes), and a member may claim no more than maxInflateRatio
+// times its compressed size, so a few small ZIP bombs cannot take the machine's memory. A package
+// is read on a loader thread of the server's own, one package at a time, so that registration
+// never blocks the caller's (GUI) thread: addPackage answers the prefix at once, and a request
+// for the prefix waits (within the request time limit) until the package has been read.
+//
 // Containment: a request reaches only files below a registered folder or members of a registered
 // package. ".." segments (also percent-encoded) and backslashes are refused outright; the file's
 // canonical path (symbolic links resolved) must equal the folder's canonical path or begin with it
 // plus "/", so "site2" is never reached through "site" and no link leads out.
 //
 // Threads and locks: the registration calls (addBasePath, addPackage, addHandler, removeHandler)
-// run on the server's thread; connections read the maps from the workers under m_mapMutex.
+// run on the server's thread; connections read the maps from the workers and the loader fills in
+// the packages, all under m_mapMutex, which nobody holds while reading an archive or calling out.
 // Archives are shared pointers: a connection that reads a member keeps its archive alive through a
 // new registration or a restart. Hooks are called under a shared lock of m_handlerMutex, which
 // removeHandler takes exclusively, so a removed hook is no longer running when removeHandler
 // returns. logMsg is always emitted on the server's thread: the workers queue their lines, and
-// the queue is bounded. The destructor closes every connection and joins the workers.
+// the queue is bounded; control characters in a line are escaped, so that a client's text can
+// never start a line of its own. The destructor waits for the package being read, closes every
+// connection and joins the loader and the workers.
 #pragma once
 
 #include "spindora/core/ZipArchive.h"
@@ -41,9 +51,12 @@
 #include <QTcpServer>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 #include <vector>
 
 class QTcpSocket;
@@ -59,6 +72,8 @@ struct TwHttpServerLimits {
     int sendStallTimeoutMs = 30000;      // the client reads nothing of its answer for this long
     int lingerMs = 2000;                 // after the answer, waiting for the client to close
     int workerThreads = 0;               // 0: from the processor count, 2 to 4
+    qint64 maxPackageBytes = qint64(512) << 20;   // inflated members of all packages together
+    int maxInflateRatio = 200;           // of a member above 1 MB, to its compressed size
 };
 
 class TwHttpServer : public QTcpServer {
@@ -77,16 +92,31 @@ public:
     // prefix and nothing registered for a relative or empty path. A folder registered already
     // under exactly this text keeps its prefix.
     QString addBasePath(const QString& folder);
-    // Registers an output package (an absolute path ending in ".twpkg" or ".zip", in any case),
-    // reading the whole archive now; returns its prefix, or an empty one for anything else. A
-    // package registered again is read again under the same prefix. An archive that cannot be
-    // read is registered all the same (its members are then missing) and the log says why.
+    // Registers an output package (an absolute path ending in ".twpkg" or ".zip", in any case);
+    // returns its prefix at once, or an empty one for anything else, and has the loader read the
+    // whole archive (packageLoaded tells when it is done). A package registered again is read
+    // again under the same prefix. An archive that cannot be read, or only in part, is
+    // registered all the same (what was read is served) and the log says why; one beyond the
+    // budget or the inflate ratio is registered without members, the log naming the package.
     QString addPackage(const QString& file);
+    // Blocks (without an event loop) until every package registered so far has been read; false
+    // when timeoutMs ran out first. For programs without a window.
+    bool waitForPackages(int timeoutMs);
 
     // Prefix to registered path, in prefix order.
     QMap<QString, QString> basePaths() const;
     QString basePath(const QString& prefix) const;
-    std::shared_ptr<const ZipArchive> package(const QString& prefix) const;
+    // The archive of the package under prefix; null for none, and while it is being read, which
+    // *loading then tells.
+    std::shared_ptr<const ZipArchive> package(const QString& prefix, bool* loading = nullptr) const;
+    // Why the package under prefix was not read whole; empty when it was (or is still loading).
+    QString packageError(const QString& prefix) const;
+    // What the members of all registered packages take together, in bytes.
+    qint64 packageBytes() const;
+
+    // The line with every control character and line or paragraph separator written as an
+    // escape ("\x0d", "\u2028"), as log lines hold it.
+    static QString escapeControls(const QString& line);
 
     // Hooks, asked in the order they were added; not owned.
     void addHandler(TwHttpServerHandler* handler);
@@ -118,19 +148,54 @@ public slots:
 signals:
     // One line for the user's log; emitted on the server's thread.
     void logMsg(const QString& line);
+    // A registered package has been read: error empty when all of it was, else why not (the log
+    // has it too). Emitted on the server's thread.
+    void packageLoaded(const QString& prefix, const QString& error);
+    // A package has been read or a registration replaced, for the connections waiting for one;
+    // emitted on any thread, so connect it queued. Without arguments: what changed is read from
+    // the maps under their lock, so no data crosses threads outside it.
+    void packagesChanged();
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private slots:
     void flushLog();
+    void flushLoaded();
 
 private:
+    // A registered package: the archive once read, with what its members take.
+    struct Package {
+        QString file;
+        std::shared_ptr<const ZipArchive> archive;   // null while loading
+        qint64 bytes = 0;
+        QString error;
+        quint64 generation = 0;   // of the registration being (or last) read
+    };
+    struct LoadJob {
+        QString prefix;
+        quint64 generation;
+    };
+
+    void runLoader();
+    // Reads the archive within bytesLeft; *error gets the line for the log when it was not read
+    // whole. A package beyond the limits comes back empty.
+    std::shared_ptr<ZipArchive> readPackage(const QString& file, qint64 bytesLeft, QString* error) const;
+    void stopLoader();
+
     TwHttpServerLimits m_limits;
 
-    mutable std::mutex m_mapMutex;   // guards m_basePaths and m_packages
+    // Guards m_basePaths, m_packages and the loader's queue and state below.
+    mutable std::mutex m_mapMutex;
     QMap<QString, QString> m_basePaths;
-    QMap<QString, std::shared_ptr<const ZipArchive>> m_packages;
+    QMap<QString, Package> m_packages;
+    std::deque<LoadJob> m_loadQueue;
+    QList<QPair<QString, QString>> m_loadedNews;   // prefix and error, for packageLoaded
+    bool m_loadRunning = false;
+    bool m_stopLoading = false;
+    quint64 m_generation = 0;
+    std::condition_variable m_loadChanged;   // a job was queued or done, or the loader is to stop
+    std::thread m_loader;   // started with the first package
 
     std::shared_mutex m_handlerMutex;   // shared while a hook runs, exclusive to change the list
     QList<TwHttpServerHandler*> m_handlers;

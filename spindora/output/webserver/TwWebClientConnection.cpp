@@ -291,7 +291,13 @@ void TwWebClientConnection::sendFile(const QString& path, bool withBody, const T
         }
     }
 
-    if (const std::shared_ptr<const ZipArchive> archive = m_server->package(prefix)) {
+    bool loading = false;
+    const std::shared_ptr<const ZipArchive> archive = m_server->package(prefix, &loading);
+    if (loading) {
+        waitForPackage(path, withBody, range);
+        return;
+    }
+    if (archive) {
         if (rest.isEmpty()) {
             sendBytes("HTTP/1.1 200 Ok\r\n" + commonHeaders(false) + kHtmlType + "\r\n",
                       TwWebServerPages::packagePlayerPage(archive.get()), withBody);
@@ -384,6 +390,32 @@ void TwWebClientConnection::sendFile(const QString& path, bool withBody, const T
     sendBytes(header, QByteArray(), false);
 }
 
+void TwWebClientConnection::waitForPackage(const QString& path, bool withBody, const TwByteRange& range)
+{
+    m_phase = WaitingForPackage;
+    m_waitPath = path;
+    m_waitWithBody = withBody;
+    m_waitRange = range;
+    if (m_watchingPackages)
+        return;
+    m_watchingPackages = true;
+    m_timer.start(m_server->limits().requestTimeoutMs);
+    connect(
+        m_server, &TwHttpServer::packagesChanged, this,
+        [this] {
+            // Asked again: answered now, or still waiting.
+            if (m_phase == WaitingForPackage) {
+                m_phase = Sending;
+                sendFile(m_waitPath, m_waitWithBody, m_waitRange);
+            }
+        },
+        Qt::QueuedConnection);
+    // The package may have been read before the connection was made: asked again, it is either
+    // there now or its news is still to come.
+    m_phase = Sending;
+    sendFile(path, withBody, range);
+}
+
 void TwWebClientConnection::fillSocket()
 {
     if (m_phase != Sending)
@@ -450,6 +482,11 @@ void TwWebClientConnection::finishSending()
 
 void TwWebClientConnection::timedOut()
 {
+    if (m_phase == WaitingForPackage) {
+        m_server->log(peer() + QStringLiteral(" - GET ") + m_waitPath + QStringLiteral(" package still loading (503)"));
+        sendError(503, QString(), m_waitWithBody);
+        return;
+    }
     if (m_phase == Reading && m_parser.started()) {
         m_server->log(peer() + QStringLiteral(" - request not complete in time (408)"));
         sendError(408, QString(), true);

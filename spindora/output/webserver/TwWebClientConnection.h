@@ -1,6 +1,6 @@
 // One connection of the local web server (TwHttpServer.h), on its worker's thread: reads one
 // request within the time limit, asks the hooks or answers from the registered folders and
-// packages, sends the answer in chunks as the client reads it (paced by the shared speed limit),
+// packages (waiting, within the same time limit, for a package that is still being read), sends the answer in chunks as the client reads it (paced by the shared speed limit),
 // then closes its side and waits briefly for the client to close, so that an answer sent before
 // the client finished sending is not cut off by a reset. One request per connection.
 #pragma once
@@ -46,10 +46,12 @@ private slots:
     void fillSocket();
 
 private:
-    enum Phase { Reading, Sending, Lingering, Done };
+    enum Phase { Reading, WaitingForPackage, Sending, Lingering, Done };
 
     void dispatch();
     void sendFile(const QString& path, bool withBody, const TwByteRange& range);
+    // Answers the request once the package it asks for has been read.
+    void waitForPackage(const QString& path, bool withBody, const TwByteRange& range);
     void sendBytes(const QByteArray& header, const QByteArray& body, bool withBody);
     void sendError(int status, const QString& detail, bool withBody, qint64 fileSize = -1);
     void finishSending();
@@ -70,5 +72,10 @@ private:
     qint64 m_fileRemaining = 0;
     qint64 m_drained = 0;     // bytes read and dropped after the answer
     bool m_continued = false;   // "100 Continue" sent
+    // The request waiting for a package, and whether the server's news of packages reach us.
+    QString m_waitPath;
+    bool m_waitWithBody = false;
+    TwByteRange m_waitRange;
+    bool m_watchingPackages = false;
     bool m_counted = true;      // still in the worker's connection count
 };

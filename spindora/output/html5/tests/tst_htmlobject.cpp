@@ -5,6 +5,7 @@
 #include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 #include "ToolTestSupport.h"
+#include "MessageCapture.h"
 
 #include "spindora/core/RtvConfigObjectOutputHtmlCss.h"
 #include "spindora/core/TwProductInfo.h"
@@ -453,22 +454,28 @@ void TestHtmlObject::skinFoundMissingOrDamaged_data()
     QTest::addColumn<QString>("skinFile");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("marginLeft");
+    QTest::addColumn<QString>("warning");   // the translated warning, "%1" the skin file's path
 
-    QTest::newRow("bare name, no suffix") << "myskin" << 0 << 1;
-    QTest::newRow("name with suffix") << "myskin.twsk" << 0 << 1;
-    QTest::newRow("absolute path") << "SKINS/test.twsk" << 0 << 1;
-    QTest::newRow("none") << "" << 0 << 0;
-    QTest::newRow("missing") << "nosuchskin" << 0 << 0;
-    QTest::newRow("damaged") << "damaged" << -1 << -1;
+    QTest::newRow("bare name, no suffix") << "myskin" << 0 << 1 << QString();
+    QTest::newRow("name with suffix") << "myskin.twsk" << 0 << 1 << QString();
+    QTest::newRow("absolute path") << "SKINS/test.twsk" << 0 << 1 << QString();
+    QTest::newRow("none") << "" << 0 << 0 << QString();
+    QTest::newRow("missing") << "nosuchskin" << 0 << 0
+                             << "[tr] The skin file \"%1\" does not exist; the output has no skin.";
+    QTest::newRow("damaged") << "damaged" << -1 << -1 << QString();
 }
 
-// A skin is looked up in the skin folder; without one the margins are 0 and no skin.js is made;
-// a skin file that cannot be read fails the run.
+// A skin is looked up in the skin folder; without one the margins are 0 and no skin.js is made,
+// and a skin named but missing is a translated warning; a skin file that cannot be read fails
+// the run.
 void TestHtmlObject::skinFoundMissingOrDamaged()
 {
     QFETCH(QString, skinFile);
     QFETCH(int, result);
     QFETCH(int, marginLeft);
+    QFETCH(QString, warning);
+    const MarkingTranslator translator("TwHtmlObject");
+    const WarningCapture warnings;
 
     ProjectFolder folder;
     ProjectSpec spec;
@@ -488,6 +495,10 @@ void TestHtmlObject::skinFoundMissingOrDamaged()
         return;
     }
     QCOMPARE(run.progress.errors, QStringList());
+    const QStringList expectedWarnings =
+        warning.isEmpty() ? QStringList()
+                          : QStringList(warning.arg(QDir::toNativeSeparators(m_shared.filePath(QStringLiteral("skins/") + skinFile + QStringLiteral(".twsk")))));
+    QCOMPARE(warnings.lines(), expectedWarnings);
     QCOMPARE(skinScript, marginLeft != 0);
     QCOMPARE(run.formValues.value(QStringLiteral("_tw_margin_left")), QVariant(marginLeft));
     QCOMPARE(run.formValues.value(QStringLiteral("_tw_margin_bottom")), QVariant(marginLeft == 0 ? 0 : 4));

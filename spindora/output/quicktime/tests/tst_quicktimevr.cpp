@@ -3,6 +3,7 @@
 // start view and title a project takes from it.
 #include "QuickTimeTestSupport.h"
 #include "QtvrTestMovie.h"
+#include "MessageCapture.h"
 
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectControl.h"
@@ -332,6 +333,7 @@ void TestQuickTimeVr::projectMovieErrors()
         QVERIFY(writeAll(path, bytes));
     }
     TwObjectProject project;
+    const WarningCapture warnings;
     QCOMPARE(project.setXml(QStringLiteral("<rotavueconfig><object><filename>%1</filename><input><type>qtvr</type>"
                                            "</input></object></rotavueconfig>")
                                 .arg(path.toHtmlEscaped())),
@@ -348,6 +350,8 @@ void TestQuickTimeVr::projectMovieErrors()
     // A cause follows the file.
     QVERIFY(!project.movieError().trimmed().endsWith(QLatin1Char(':')));
     QCOMPARE(project.loadWarnings(), QStringList{project.movieError()});
+    // One message, the project's, not the reader's own before it.
+    QCOMPARE(warnings.lines(), QStringList{project.movieError()});
     // Another input forgets it.
     QCOMPARE(project.setXml(QStringLiteral("<rotavueconfig><object><input><type>images</type></input></object>"
                                            "</rotavueconfig>")),

@@ -5,6 +5,7 @@
 // stop without leaving a movie behind: cancels, hotspot ids no atom can carry, pictures or frames
 // without a size; and the hotspot masks: cropped like the frames, reused per flag.
 #include "QuickTimeTestSupport.h"
+#include "MessageCapture.h"
 #include "PlayerTestSupport.h"
 #include "ToolAvailability.h"
 
@@ -113,6 +114,8 @@ private slots:
     void initTestCase();
     void movieLayout();
     void readBack();
+    void userDataTooLong_data();
+    void userDataTooLong();
     void frameAndWindowSizes_data();
     void frameAndWindowSizes();
     void refusedSizes_data();
@@ -338,6 +341,64 @@ void TestQuickTimeVrExport::readBack()
     QCOMPARE(input.states(), 2);
     QCOMPARE(input.configuration()->userdata->title(), userdata->title());
     QCOMPARE(input.configuration()->control->startState(), 1);
+}
+
+void TestQuickTimeVrExport::userDataTooLong_data()
+{
+    QTest::addColumn<QString>("field");   // of the user data
+    QTest::addColumn<int>("length");      // of its text, one byte a letter in Apple Roman
+    QTest::addColumn<QString>("warning"); // the translated field name in it; empty: none
+
+    QTest::newRow("a title that fits") << "title" << 65535 << QString();
+    QTest::newRow("a title one byte too long") << "title" << 65536 << "Title";
+    QTest::newRow("a long title") << "title" << 200000 << "Title";
+    QTest::newRow("a long description") << "description" << 70000 << "Description";
+}
+
+// A user data text cut at the 65,535 bytes its length field can count is written all the same,
+// with a translated warning on the channel the batch export prints.
+void TestQuickTimeVrExport::userDataTooLong()
+{
+    QFETCH(QString, field);
+    QFETCH(int, length);
+    QFETCH(QString, warning);
+
+    PlayerTest::ProjectFolder folder;
+    const PlayerTest::ProjectSpec spec = qtvrSpec(2, 1, 1, QString());
+    QVERIFY(writePictures(folder, spec, QSize(32, 24), false));
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    const QString text = QString(length - 1, QLatin1Char('a')) + QStringLiteral("\u00e9");
+    RtvConfigObjectUserdata* userdata = project->configuration()->userdata;
+    if (field == QLatin1String("title"))
+        userdata->setTitle(text);
+    else
+        userdata->setDescription(text);
+
+    const MarkingTranslator translator("QuickTime Export");
+    const WarningCapture warnings;
+    PlayerTest::RecordingProgress progress;
+    QCOMPARE(exportQuickTimeVr(project.get(), qtvrOutput(project.get()), &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    if (warning.isEmpty()) {
+        QCOMPARE(warnings.lines(), QStringList());
+    } else {
+        QCOMPARE(warnings.lines().size(), 1);
+        QCOMPARE(warnings.lines().first(),
+                 QStringLiteral("[tr] The user data \"[tr] %1\" is longer than 65535 bytes; the movie keeps only its "
+                                "first 65535 bytes.")
+                     .arg(warning));
+    }
+
+    QuickTimeVrObjectFile movie;
+    QCOMPARE(movie.loadObjectMovie(folder.path(QStringLiteral("p.mov"))), 0);
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("userdata"));
+    document.appendChild(element);
+    RtvConfigObjectUserdata node(element);
+    QCOMPARE(movie.readUserData(&node), 0);
+    const QString kept = field == QLatin1String("title") ? node.title() : node.description();
+    QCOMPARE(kept, text.left(65535));
 }
 
 void TestQuickTimeVrExport::frameAndWindowSizes_data()

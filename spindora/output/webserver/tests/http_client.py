@@ -15,6 +15,13 @@
                                              connections for SECONDS, beside IDLE silent
                                              connections and SLOW trickling ones; counts answers
                                              and failures
+  serve                                      runs the modes above one after the other, each asked
+                                             for by one line of JSON on the standard input,
+                                             {"argv": [MODE, PORT, ...], "stdin": BASE64}, and
+                                             answered by one line of JSON (its "error" when it
+                                             failed); ends at the end of the input. A test starts
+                                             one client for all its requests instead of one
+                                             interpreter per request.
 Only 127.0.0.1 is ever contacted.
 """
 
@@ -82,7 +89,6 @@ def get_status(port, path, timeout=60):
 
 def idle_then_get(port, idle, path):
     sockets = [socket.create_connection((HOST, port), timeout=60) for _ in range(idle)]
-    time.sleep(0.5)
     start = time.monotonic()
     status, body = get_status(port, path)
     seconds = time.monotonic() - start
@@ -176,22 +182,46 @@ def load(port, seconds, clients, idle, slow_count, paths):
     return totals
 
 
-def main():
-    mode = sys.argv[1]
-    port = int(sys.argv[2])
+def run(argv, stdin):
+    """One mode: argv is [MODE, PORT, ...] as on the command line, stdin the bytes of its input."""
+    mode = argv[0]
+    port = int(argv[1])
     if mode == "request":
-        headers = [tuple(h.split(":", 1)) for h in sys.argv[5:]]
-        result = request(port, sys.argv[3], sys.argv[4], [(n, v.strip()) for n, v in headers])
-    elif mode == "raw":
-        result = raw(port, sys.stdin.buffer.read(), "--half-close" in sys.argv[3:])
-    elif mode == "idle-then-get":
-        result = idle_then_get(port, int(sys.argv[3]), sys.argv[4])
-    elif mode == "slow":
-        result = slow(port)
-    elif mode == "load":
-        result = load(port, float(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]), sys.argv[7:])
-    else:
-        raise SystemExit("unknown mode " + mode)
+        headers = [tuple(h.split(":", 1)) for h in argv[4:]]
+        return request(port, argv[2], argv[3], [(n, v.strip()) for n, v in headers])
+    if mode == "raw":
+        return raw(port, stdin, "--half-close" in argv[2:])
+    if mode == "idle-then-get":
+        return idle_then_get(port, int(argv[2]), argv[3])
+    if mode == "slow":
+        return slow(port)
+    if mode == "load":
+        return load(port, float(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]), argv[6:])
+    raise ValueError("unknown mode " + mode)
+
+
+def serve():
+    for line in sys.stdin.buffer:
+        if not line.strip():
+            continue
+        try:
+            command = json.loads(line)
+            result = run(command["argv"], base64.b64decode(command.get("stdin", "")))
+        except Exception as e:  # noqa: BLE001 - the test reads the failure from the answer
+            result = {"error": "%s: %s" % (type(e).__name__, e)}
+        sys.stdout.write(json.dumps(result) + "\n")
+        sys.stdout.flush()
+
+
+def main():
+    if sys.argv[1] == "serve":
+        serve()
+        return
+    stdin = sys.stdin.buffer.read() if sys.argv[1] == "raw" else b""
+    try:
+        result = run(sys.argv[1:], stdin)
+    except ValueError as e:
+        raise SystemExit(str(e))
     json.dump(result, sys.stdout)
 
 

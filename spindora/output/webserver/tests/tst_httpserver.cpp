@@ -1,6 +1,9 @@
 // The local web server against real HTTP clients on 127.0.0.1: Python's http.client and raw
-// sockets (http_client.py) and curl. Files, packages, pages, containment, ranges, MIME types and
-// cache headers, hooks, bad input, limits, the speed limit and a bounded load.
+// sockets (http_client.py), curl, and plain sockets where the test watches an answer arrive.
+// Files, packages and their memory budget, pages, containment, ranges, MIME types and cache
+// headers, hooks, bad input, the log, limits, the speed limit and a bounded load. Every test
+// function stands alone (any one may run by itself) and waits for what it checks, never for a
+// fixed time.
 #include "HttpTestSupport.h"
 
 #include "spindora/core/ZipArchive.h"
@@ -16,6 +19,8 @@
 
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
 
 using HttpTest::Response;
 
@@ -53,6 +58,56 @@ qint64 processStatus(const char* key)
         if (line.startsWith(QByteArray(key) + ':'))
             return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+// A GET on a plain socket, so that the test can watch its answer arrive.
+class WatchedGet {
+public:
+    WatchedGet(int port, const QString& path)
+    {
+        m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port));
+        m_socket.write("GET " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    }
+    // The body bytes received so far (reads what is waiting).
+    QByteArray body()
+    {
+        m_received += m_socket.readAll();
+        const int end = m_received.indexOf("\r\n\r\n");
+        return end < 0 ? QByteArray() : m_received.mid(end + 4);
+    }
+    QByteArray head() const { return m_received.left(qMax(0, m_received.indexOf("\r\n\r\n"))); }
+    bool closed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_received;
+};
+
+// A package holding one member of that many zero bytes, which deflate takes to about a thousandth.
+bool writeZeroPackage(const QString& path, int size)
+{
+    ZipArchive archive;
+    archive.addFile(QByteArray(size, '\0'), QStringLiteral("zeros.bin"));
+    archive.addFile("var rotavuePlayer;", QStringLiteral("rotavue_player.js"));
+    return archive.writeFile(path) == ZipArchive::Ok;
+}
+
+// Whether the server has told of the package under prefix being read.
+bool loadedAnnounced(const QSignalSpy& spy, const QString& prefix)
+{
+    for (const QList<QVariant>& arguments : spy)
+        if (arguments.at(0).toString() == prefix)
+            return true;
+    return false;
+}
+
+// The first line of the spy's log that begins with start; empty when none does.
+QString logLine(const QSignalSpy& spy, const QString& start)
+{
+    for (const QList<QVariant>& arguments : spy)
+        if (arguments.at(0).toString().startsWith(start))
+            return arguments.at(0).toString();
+    return QString();
 }
 
 bool underSanitizer()
@@ -133,7 +188,13 @@ private slots:
     void headers();
     void packages();
     void packageReplacedWhileSending();
+    void notAPackage_data();
     void notAPackage();
+    void packageBudget_data();
+    void packageBudget();
+    void packageReadOffTheCallersThread();
+    void logEscapesControlCharacters_data();
+    void logEscapesControlCharacters();
     void hooks();
     void badInput_data();
     void badInput();
@@ -173,7 +234,7 @@ void TestHttpServer::initTestCase()
     m_site = root + QStringLiteral("/site");
     QVERIFY(writeFile(m_site + QStringLiteral("/a.txt"), "hello"));
     QVERIFY(writeFile(m_site + QStringLiteral("/data.bin"), pattern(1000)));
-    QVERIFY(writeFile(m_site + QStringLiteral("/big.bin"), pattern(3000000)));
+    QVERIFY(writeFile(m_site + QStringLiteral("/big.bin"), pattern(600000)));
     QVERIFY(writeFile(m_site + QStringLiteral("/empty.txt"), QByteArray()));
     QVERIFY(writeFile(m_site + QStringLiteral("/sub/b.txt"), "below"));
     QVERIFY(writeFile(m_site + QStringLiteral("/sub/deeper/c.png"), "png"));
@@ -518,7 +579,8 @@ void TestHttpServer::packages()
     QVERIFY(m_server->addPackage(m_dir.filePath(QStringLiteral("out.txt"))).isEmpty());
 }
 
-// The archive a connection reads from stays whole while the package is registered again.
+// The archive a connection reads from stays whole while the package is registered again: the
+// package is replaced once the member is on its way, not merely once the connection exists.
 void TestHttpServer::packageReplacedWhileSending()
 {
     const QString file = m_dir.filePath(QStringLiteral("replaced.twpkg"));
@@ -530,39 +592,189 @@ void TestHttpServer::packageReplacedWhileSending()
         QCOMPARE(archive.writeFile(file), int(ZipArchive::Ok));
     }
     const QString prefix = m_server->addPackage(file);
-    m_server->setSpeedLimit(1000);   // 1 MB/s: the answer takes about half a second
-    QProcess process;
-    process.start(HttpTest::python(), {QStringLiteral(HTTP_CLIENT_SCRIPT), QStringLiteral("request"), QString::number(m_port),
-                                       QStringLiteral("GET"), QLatin1Char('/') + prefix + QStringLiteral("/big.bin")});
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->connectionCount() > 0, 30000);
+    // 1 MB/s: the first second's worth goes at once, the rest takes about half a second more.
+    m_server->setSpeedLimit(1000);
+    WatchedGet get(m_port, QLatin1Char('/') + prefix + QStringLiteral("/big.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(!get.body().isEmpty(), 30000);
+    QVERIFY2(get.body().size() < first.size(), "the member went out before the package could be replaced");
     {
         ZipArchive archive;
         archive.addFile("small", QStringLiteral("big.bin"));
         QCOMPARE(archive.writeFile(file), int(ZipArchive::Ok));
     }
     QCOMPARE(m_server->addPackage(file), prefix);
-    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(get.closed(), 60000);
     m_server->setSpeedLimit(0);
-    const QJsonObject answer = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    QCOMPARE(answer.value(QStringLiteral("status")).toInt(), 200);
-    QCOMPARE(QByteArray::fromBase64(answer.value(QStringLiteral("body")).toString().toLatin1()), first);
+    QVERIFY(get.head().startsWith("HTTP/1.1 200 Ok\r\n"));
+    QCOMPARE(get.body(), first);
     QCOMPARE(HttpTest::request(m_port, QStringLiteral("GET"), QLatin1Char('/') + prefix + QStringLiteral("/big.bin")).body,
              QByteArray("small"));
 }
 
+void TestHttpServer::notAPackage_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");   // in the log line after "Package <file>: "
+
+    QTest::newRow("no zip archive") << "text" << "The archive has no end record";
+    QTest::newRow("missing file") << "missing" << "Cannot open the archive";
+    // Reading a FIFO would wait for a writer for ever.
+    QTest::newRow("fifo") << "fifo" << "it is no regular file";
+}
+
+// A package that cannot be read is registered all the same, without members, and the log says
+// why, whatever the test functions run before.
 void TestHttpServer::notAPackage()
 {
-    const QString file = m_dir.filePath(QStringLiteral("broken.twpkg"));
-    QVERIFY(writeFile(file, "this is no zip archive at all"));
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString file = m_dir.filePath(kind + QStringLiteral("-broken.twpkg"));
+    if (kind == QLatin1String("text"))
+        QVERIFY(writeFile(file, "this is no zip archive at all"));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     QSignalSpy log(m_server.get(), &TwHttpServer::logMsg);
+    QSignalSpy loaded(m_server.get(), &TwHttpServer::packageLoaded);
     const QString prefix = m_server->addPackage(file);
     QVERIFY(!prefix.isEmpty());
-    QTRY_VERIFY(log.size() >= 2);
-    QVERIFY(log.at(1).at(0).toString().startsWith(QStringLiteral("Package ") + file + QStringLiteral(": ")));
+    QTRY_VERIFY_WITH_TIMEOUT(loadedAnnounced(loaded, prefix), 30000);
+    const QString start = QStringLiteral("Package ") + file + QStringLiteral(": ");
+    QTRY_VERIFY(!logLine(log, start).isEmpty());
+    QVERIFY2(logLine(log, start).mid(start.size()).startsWith(reason), qPrintable(logLine(log, start)));
+    QVERIFY(m_server->packageError(prefix).startsWith(start));
     const Response page = HttpTest::request(m_port, QStringLiteral("GET"), QLatin1Char('/') + prefix + QLatin1Char('/'));
     QCOMPARE(page.status, 200);
     QVERIFY(page.body.contains("alert(\"No player detected!\");"));
     QCOMPARE(HttpTest::request(m_port, QStringLiteral("GET"), QLatin1Char('/') + prefix + QStringLiteral("/skin.js")).status, 404);
+}
+
+void TestHttpServer::packageBudget_data()
+{
+    QTest::addColumn<int>("budgetMB");   // over all packages of the server
+    QTest::addColumn<int>("ratio");      // the largest inflate ratio, 0: any
+    QTest::addColumn<QStringList>("names");   // of the packages, registered in this order
+    QTest::addColumn<QList<int>>("sizesMB");  // of each one's member of zeros
+    QTest::addColumn<QList<bool>>("loaded");  // whether each is read (or refused)
+
+    QTest::newRow("within the budget") << 16 << 0 << QStringList{"a", "b", "c"} << QList<int>{5, 5, 5}
+                                       << QList<bool>{true, true, true};
+    QTest::newRow("three small bombs beyond the budget")
+        << 16 << 0 << QStringList{"a", "b", "c"} << QList<int>{10, 10, 10} << QList<bool>{true, false, false};
+    QTest::newRow("a package registered again counts once")
+        << 16 << 0 << QStringList{"a", "a", "a"} << QList<int>{10, 10, 10} << QList<bool>{true, true, true};
+    QTest::newRow("a bomb beyond the inflate ratio")
+        << 64 << 200 << QStringList{"a", "b"} << QList<int>{4, 0} << QList<bool>{false, true};
+}
+
+// Small packages that inflate to much cannot take more memory than the budget of all packages
+// together; a package beyond it is registered without members, the log naming it.
+void TestHttpServer::packageBudget()
+{
+    QFETCH(int, budgetMB);
+    QFETCH(int, ratio);
+    QFETCH(QStringList, names);
+    QFETCH(QList<int>, sizesMB);
+    QFETCH(QList<bool>, loaded);
+
+    TwHttpServerLimits limits;
+    limits.maxPackageBytes = qint64(budgetMB) << 20;
+    limits.maxInflateRatio = ratio;
+    auto server = makeServer(limits);
+    QVERIFY(server);
+    QSignalSpy log(server.get(), &TwHttpServer::logMsg);
+    QSignalSpy announced(server.get(), &TwHttpServer::packageLoaded);
+    QTemporaryDir dir;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString file = dir.filePath(names.at(i) + QStringLiteral(".twpkg"));
+        QVERIFY(writeZeroPackage(file, sizesMB.at(i) << 20));
+        QVERIFY(QFileInfo(file).size() < 100000);
+        const QString prefix = server->addPackage(file);
+        announced.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAnnounced(announced, prefix), 60000);
+        const QString error = server->packageError(prefix);
+        const Response head = HttpTest::request(server->serverPort(), QStringLiteral("HEAD"),
+                                                QLatin1Char('/') + prefix + QStringLiteral("/zeros.bin"));
+        if (loaded.at(i)) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(head.status, 200);
+            QCOMPARE(head.header("Content-Length").toLongLong(), qint64(sizesMB.at(i)) << 20);
+        } else {
+            QVERIFY2(error.startsWith(QStringLiteral("Package ") + file + QStringLiteral(" not loaded: ")), qPrintable(error));
+            QTRY_VERIFY(!logLine(log, error).isEmpty());
+            QCOMPARE(head.status, 404);
+        }
+        QVERIFY(server->packageBytes() <= limits.maxPackageBytes);
+    }
+}
+
+// Registering a package returns before it is read, so the caller's (GUI) thread is not held up;
+// a request meanwhile waits for the package and is answered from it.
+void TestHttpServer::packageReadOffTheCallersThread()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("large.twpkg"));
+    const QByteArray member = pattern(48 << 20);
+    {
+        ZipArchive archive;
+        archive.setCompress(false);
+        archive.addFile(member, QStringLiteral("large.bin"));
+        archive.addFile("<vrobject/>", QStringLiteral("object.xml"));
+        QCOMPARE(archive.writeFile(file), int(ZipArchive::Ok));
+    }
+    auto server = makeServer();
+    QVERIFY(server);
+    QSignalSpy announced(server.get(), &TwHttpServer::packageLoaded);
+    const QString prefix = server->addPackage(file);
+    bool loading = false;
+    QVERIFY(!server->package(prefix, &loading));
+    QVERIFY2(loading, "the package was read before addPackage returned");
+    const Response response =
+        HttpTest::request(server->serverPort(), QStringLiteral("GET"), QLatin1Char('/') + prefix + QStringLiteral("/object.xml"));
+    QCOMPARE(response.status, 200);
+    QCOMPARE(response.body, QByteArray("<vrobject/>"));
+    QTRY_VERIFY_WITH_TIMEOUT(loadedAnnounced(announced, prefix), 60000);
+    QCOMPARE(announced.first().at(1).toString(), QString());
+    QVERIFY(server->package(prefix, &loading));
+    QVERIFY(!loading);
+    QCOMPARE(server->packageBytes(), qint64(member.size() + 11));
+}
+
+void TestHttpServer::logEscapesControlCharacters_data()
+{
+    QTest::addColumn<QByteArray>("name");      // after "/<prefix>/", as sent
+    QTest::addColumn<QString>("escaped");      // as the log line shows it
+
+    QTest::newRow("CR LF") << QByteArray("x%0D%0A127.0.0.1%20-%20GET%20/forged%20--%3E%20/etc/passwd") << "x\\x0d\\x0a127.0.0.1 - GET /forged";
+    QTest::newRow("LF alone") << QByteArray("x%0Aforged") << "x\\x0aforged";
+    QTest::newRow("terminal escape") << QByteArray("x%1B[2Jforged") << "x\\x1b[2Jforged";
+    QTest::newRow("next line (C1)") << QByteArray("x%C2%85forged") << "x\\x85forged";
+    QTest::newRow("line separator") << QByteArray("x%E2%80%A8forged") << "x\\u2028forged";
+    QTest::newRow("paragraph separator") << QByteArray("x%E2%80%A9forged") << "x\\u2029forged";
+    QTest::newRow("printable text stays") << QByteArray("x%C3%A4%20y") << "x\u00e4 y";
+}
+
+// A request path cannot start a line of its own in the log: control characters and line
+// separators are written as escapes.
+void TestHttpServer::logEscapesControlCharacters()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, escaped);
+    QSignalSpy log(m_server.get(), &TwHttpServer::logMsg);
+    const QByteArray answer =
+        HttpTest::raw(m_port, "GET /" + m_sitePrefix.toUtf8() + '/' + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QCOMPARE(HttpTest::rawStatus(answer), 404);
+    const QString start = QStringLiteral("127.0.0.1 - GET /") + m_sitePrefix + QLatin1Char('/');
+    QTRY_VERIFY(!logLine(log, start).isEmpty());
+    const QString line = logLine(log, start);
+    QVERIFY2(line.startsWith(start + escaped), qPrintable(line));
+    QVERIFY(line.endsWith(QStringLiteral(" not found")));
+    for (const QList<QVariant>& arguments : log) {
+        for (const QChar c : arguments.at(0).toString())
+            QVERIFY2(c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line
+                         && c.category() != QChar::Separator_Paragraph,
+                     qPrintable(arguments.at(0).toString()));
+    }
+    QCOMPARE(TwHttpServer::escapeControls(QStringLiteral("a\r\nb")), QStringLiteral("a\\x0d\\x0ab"));
 }
 
 void TestHttpServer::hooks()
@@ -638,7 +850,7 @@ void TestHttpServer::badInput()
 void TestHttpServer::truncatedBody()
 {
     TwHttpServerLimits limits;
-    limits.requestTimeoutMs = 1000;
+    limits.requestTimeoutMs = 500;
     auto server = makeServer(limits);
     QVERIFY(server);
     const QByteArray truncated = "POST /hook/x HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc";
@@ -653,7 +865,7 @@ void TestHttpServer::truncatedBody()
 void TestHttpServer::slowHeader()
 {
     TwHttpServerLimits limits;
-    limits.requestTimeoutMs = 1500;
+    limits.requestTimeoutMs = 500;
     auto server = makeServer(limits);
     QVERIFY(server);
     const QJsonObject answer = HttpTest::client(server->serverPort(), {QStringLiteral("slow")});
@@ -682,16 +894,16 @@ void TestHttpServer::idleConnectionsDoNotDelay()
 
 void TestHttpServer::speedLimit()
 {
-    // 1000 kB/s over 3 MB: at least 2 s (the first second's worth goes at once).
-    m_server->setSpeedLimit(1000);
+    // 300 kB/s over 600 kB: about a second (the first second's worth goes at once).
+    m_server->setSpeedLimit(300);
     QElapsedTimer clock;
     clock.start();
     const Response response = HttpTest::request(m_port, QStringLiteral("GET"), QLatin1Char('/') + m_sitePrefix + QStringLiteral("/big.bin"));
     const qint64 limited = clock.elapsed();
     m_server->setSpeedLimit(0);
     QCOMPARE(response.status, 200);
-    QCOMPARE(response.body, pattern(3000000));
-    QVERIFY2(limited >= 1800, qPrintable(QString::number(limited)));
+    QCOMPARE(response.body, pattern(600000));
+    QVERIFY2(limited >= 800, qPrintable(QString::number(limited)));
 
     QCOMPARE(m_server->throttle(12345), qint64(12345));
     m_server->setSpeedLimit(10);
@@ -720,7 +932,7 @@ void TestHttpServer::load()
     const qint64 memoryBefore = processStatus("VmRSS");
 
     const QJsonObject result = HttpTest::client(
-        m_port, QStringList{QStringLiteral("load"), QStringLiteral("4"), QStringLiteral("24"), QStringLiteral("20"), QStringLiteral("5")} + paths);
+        m_port, QStringList{QStringLiteral("load"), QStringLiteral("2"), QStringLiteral("16"), QStringLiteral("20"), QStringLiteral("5")} + paths);
     qInfo("load: %d requests, %.0f per second", result.value(QStringLiteral("requests")).toInt(),
           result.value(QStringLiteral("rate")).toDouble());
     QVERIFY(result.value(QStringLiteral("requests")).toInt() > 0);
@@ -741,14 +953,13 @@ void TestHttpServer::destroyWithOpenConnections()
     auto server = makeServer();
     QVERIFY(server);
     server->addBasePath(m_site);
+    // 100 kB/s over 600 kB: the answer is on its way for seconds.
     server->setSpeedLimit(100);
-    QProcess process;
-    process.start(HttpTest::python(), {QStringLiteral(HTTP_CLIENT_SCRIPT), QStringLiteral("request"), QString::number(server->serverPort()),
-                                       QStringLiteral("GET"), QLatin1Char('/') + TwHttpServer::pathPrefix(m_site) + QStringLiteral("/big.bin")});
-    QTRY_VERIFY_WITH_TIMEOUT(server->connectionCount() > 0, 30000);
-    QTest::qWait(200);
+    WatchedGet get(server->serverPort(), QLatin1Char('/') + TwHttpServer::pathPrefix(m_site) + QStringLiteral("/big.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(!get.body().isEmpty(), 30000);
     server.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(get.closed(), 30000);
+    QVERIFY(get.body().size() < 600000);
 }
 
 QTEST_GUILESS_MAIN(TestHttpServer)

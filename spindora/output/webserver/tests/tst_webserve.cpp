@@ -127,6 +127,20 @@ void TestWebServe::refusesOtherFiles()
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardError().contains("neither a folder nor an output package"));
 
+    // A package that cannot be read is no success either: the reason, and no address to open.
+    const QString broken = m_dir.filePath(QStringLiteral("broken.twpkg"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("no zip archive") > 0);
+    file.close();
+    QProcess damaged;
+    startTool(damaged, {broken});
+    QVERIFY(damaged.waitForFinished(30000));
+    QCOMPARE(damaged.exitCode(), 1);
+    const QByteArray error = damaged.readAllStandardError();
+    QVERIFY2(error.startsWith("webserve: Package " + broken.toUtf8() + ": "), error.constData());
+    QVERIFY(!damaged.readAllStandardOutput().contains("open http"));
+
     QProcess usage;
     startTool(usage, {QStringLiteral("--port"), QStringLiteral("many")});
     QVERIFY(usage.waitForFinished(30000));

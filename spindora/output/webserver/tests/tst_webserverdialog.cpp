@@ -80,6 +80,7 @@ private slots:
     void loopbackAddress();
     void everyAddress();
     void registration();
+    void logShowsRequestsAsPlainLines();
     void speedLimit();
     void restartKeepsHooks();
     void portInUse();
@@ -169,6 +170,23 @@ void TestWebServerDialog::registration()
     QVERIFY(dialog.addPackage(m_dir.filePath(QStringLiteral("out.html"))).isEmpty());
     QVERIFY(dialog.addPackage(QStringLiteral("out.twpkg")).isEmpty());
     QCOMPARE(dialog.httpServer()->basePaths().size(), 3);
+}
+
+// What a client sends shows as the text it is, on its own line: neither markup nor a line break
+// of the request path reach the log as such.
+void TestWebServerDialog::logShowsRequestsAsPlainLines()
+{
+    TwWebServerDialog dialog;
+    const QString prefix = dialog.addBasePath(m_dir.path());
+    QTRY_VERIFY(dialog.logText().contains(QStringLiteral("New base path: ")));
+    const int linesBefore = dialog.logText().split(QLatin1Char('\n')).size();
+    const QByteArray answer = HttpTest::raw(dialog.serverPort(), "GET /" + prefix.toUtf8()
+                                                                      + "/%3Cb%3Ebold%3C%2Fb%3E%0D%0Aforged HTTP/1.1\r\n\r\n");
+    QCOMPARE(HttpTest::rawStatus(answer), 404);
+    QTRY_VERIFY(dialog.logText().contains(QStringLiteral("forged")));
+    const QStringList lines = dialog.logText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), linesBefore + 1);
+    QVERIFY2(lines.last().endsWith(QStringLiteral("/<b>bold</b>\\x0d\\x0aforged not found")), qPrintable(lines.last()));
 }
 
 void TestWebServerDialog::speedLimit()

@@ -17,8 +17,10 @@
 #include <QMimeData>
 #include <QNetworkInterface>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -148,7 +150,17 @@ QString TwWebServerDialog::statusText() const
 
 void TwWebServerDialog::addLogMsg(const QString& text)
 {
-    logView->append(text);
+    // As plain text, one paragraph per line: QTextEdit::append would take a line that looks like
+    // markup (a request path such as "/<img src=...>") for rich text.
+    QScrollBar* scrollBar = logView->verticalScrollBar();
+    const bool atEnd = scrollBar->value() == scrollBar->maximum();
+    QTextCursor cursor(logView->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!logView->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(TwHttpServer::escapeControls(text));
+    if (atEnd)
+        scrollBar->setValue(scrollBar->maximum());
 }
 
 void TwWebServerDialog::restartWebserver()
