@@ -163,6 +163,7 @@ bool CTrelixEnclosure::Open(unsigned char port)
 bool CTrelixEnclosure::OpenLocked(unsigned char port)
 {
     DeInitLocked();
+    m_bResumedList = false;
     if (!m_Port.Init(port))
         return false;
     m_bReady = true;
@@ -581,6 +582,14 @@ bool CTrelixEnclosure::ProcessPacket(TrelixPacket* packet)
     if (!LockForBusThread())
         return false;
     CTrelixDevice* device = FindByBusID(packet->m_nBusID);
+    if (!device && m_bResumedList) {
+        // A resumed bus holds the modules of its block and no others: a frame from elsewhere is
+        // an answer the modules gave to the bus before it (the same line, reopened).
+        UnlockDeviceList();
+        Trace("--- frame of bus id %d, which the resumed bus does not hold: dropped\r\n",
+              static_cast<int>(packet->m_nBusID));
+        return false;
+    }
     if (!device) {
         // A module nobody knew about: a generic device stands for it from now on.
         device = static_cast<CTrelixDevice*>(m_Devices.CreateItem());
@@ -1244,6 +1253,7 @@ bool CTrelixEnclosure::Resume(unsigned char port, MemBlockDesc* block)
         }
     }
     UnlockDeviceList();
+    m_bResumedList = true;
     m_bReady = true;
     if (!StartThreads())
         return fail();

@@ -150,7 +150,9 @@ public:
     // takes makes it false with the running bus and the port untouched. False also when the
     // port cannot be opened or a driver refuses its state (the bus is then closed). The
     // simultaneous flag is cleared while the drivers queue their commands (so each carries the
-    // stop-and-wait mark) and restored in every case.
+    // stop-and-wait mark) and restored in every case. The resumed bus holds exactly the block's
+    // devices, from the moment Resume returns on: frames of other bus ids make no device (on a
+    // reopened line they are late answers to the bus that ran there before).
     bool Resume(unsigned char port, MemBlockDesc* block);
 
     // Opens the bus on a port without probing it: closes a running bus (DeInit), opens the port,
@@ -274,6 +276,8 @@ private:
     DeviceListLock m_DeviceLock;
     CTrelixPort m_Port;
     std::atomic<bool> m_bReady{false};
+    // The bus was resumed: frames of bus ids it does not hold are dropped (Resume); Open clears it.
+    std::atomic<bool> m_bResumedList{false};
     std::atomic<unsigned char> m_nMaxDeviceID{31};
     std::atomic<bool> m_bSimultaneous{false};
     std::atomic<long> m_nPacketRate{0};

@@ -143,6 +143,10 @@ bool SerialPort::Open(const std::string& path)
         return Fail("cannot apply the line settings", error);
     }
 
+    // What the line received before it was opened belongs to an earlier owner (the answers a
+    // head gave to a bus that has since closed the port): a new bus starts from an empty line.
+    (void)tcflush(fd, TCIFLUSH);
+
     // DTR and RTS held off, as the head's bus interface expects.
     int lines = TIOCM_DTR | TIOCM_RTS;
     if (ioctl(fd, TIOCMBIC, &lines) != 0) {

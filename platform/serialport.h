@@ -21,7 +21,8 @@ public:
 
     // Opens the device for reading and writing without making it the controlling terminal and
     // without blocking, takes it exclusively (TIOCEXCL and a lock, as a COM port is exclusive),
-    // applies raw 19200 8N1 with the receiver on and clears DTR and RTS. Modem-line, break and
+    // applies raw 19200 8N1 with the receiver on, discards what the line received before it was
+    // opened, and clears DTR and RTS. Modem-line, break and
     // low-latency requests a pseudo-terminal does not support are tolerated. A /dev/ttyS* entry
     // with no UART behind it is refused. False with LastError() set when anything else fails.
     bool Open(const std::string& path);
