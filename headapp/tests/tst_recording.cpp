@@ -235,6 +235,9 @@ private slots:
             QVERIFY(!vertical->IsCalibrated());
             exposures = CountOps(page.m_config->script, CVantorScript::OpShot);
             QCOMPARE(exposures, 6);
+            // The control module's driver switches its ten relays off as it comes up, and START
+            // lights when the bus is up, which may come first on a loaded machine.
+            QTRY_VERIFY_WITH_TIMEOUT(RelayCommands().contains("L90"), kBusDeadlineMs);
             relaysBefore = RelayCommands().size();
             Click(page, "start");
             CheckEnd(page);
