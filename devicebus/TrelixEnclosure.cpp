@@ -917,14 +917,31 @@ private:
 
 bool CTrelixEnclosure::Init(unsigned char port)
 {
+    TrelixPortAttempt attempt;
+    return InitPort(port, attempt);
+}
+
+bool CTrelixEnclosure::InitPort(unsigned char port, TrelixPortAttempt& attempt)
+{
+    attempt.port = port;
+    attempt.path = platform::SerialPortPath(port);
+    attempt.outcome = TrelixPortAttempt::Outcome::Cancelled;
     const uint64_t me = platform::CurrentThreadId();
     if (me == m_nInputThreadId || me == m_nOutputThreadId)
         return false;
     std::lock_guard<std::mutex> lifecycle(m_Lifecycle);
     DeInitLocked();
     LineSettings found(port);
-    if (OpenLocked(port) && ProbeBus())
+    if (!OpenLocked(port)) {
+        attempt.outcome = m_Port.LastInitFoundNoLine() ? TrelixPortAttempt::Outcome::NoLine
+                                                       : TrelixPortAttempt::Outcome::CannotOpen;
+        attempt.detail = m_Port.LastError();
+    } else if (ProbeBus()) {
+        attempt.outcome = TrelixPortAttempt::Outcome::Ready;
         return true;
+    } else if (!InitAbandoned()) {
+        attempt.outcome = TrelixPortAttempt::Outcome::NoAnswer;
+    }
     DeInitLocked();
     found.Restore();
     return false;
@@ -1053,9 +1070,22 @@ void CTrelixEnclosure::CancelAutoInit()
     m_bAutoInitCancel = false;
 }
 
+std::vector<TrelixPortAttempt> CTrelixEnclosure::LastSearch()
+{
+    std::lock_guard<std::mutex> lock(m_SearchLock);
+    return m_LastSearch;
+}
+
 void CTrelixEnclosure::SearchPorts(long port)
 {
     m_nAutoInitThreadId = platform::CurrentThreadId();
+    std::vector<TrelixPortAttempt> attempts;
+    const auto tryPort = [&](unsigned char number) {
+        TrelixPortAttempt attempt;
+        const bool ready = InitPort(number, attempt);
+        attempts.push_back(attempt);
+        return ready;
+    };
     if (port == -1) {
         // Every port at once, each on a thread of its own.
         platform::ComPortProbe probe;
@@ -1070,14 +1100,33 @@ void CTrelixEnclosure::SearchPorts(long port)
         const uint64_t grace = Now();
         while (probe.Running() && Now() - grace < kProbeEndGraceMs)
             probe.Wait(kSearchStepMs);
+        const std::vector<platform::ComPortProbe::Refusal> refused = probe.Refused();
         probe.Finish();
         // From the highest port down, until the bus opens on one.
         for (auto it = opened.rbegin(); it != opened.rend() && !m_bAutoInitCancel; ++it) {
-            if (Init(static_cast<unsigned char>(*it)))
+            if (tryPort(static_cast<unsigned char>(*it)))
                 break;
         }
+        // Numbers without a line at all are most of them: only the lines that are there count.
+        attempts.erase(std::remove_if(attempts.begin(), attempts.end(),
+                                      [](const TrelixPortAttempt& attempt) {
+                                          return attempt.outcome == TrelixPortAttempt::Outcome::NoLine;
+                                      }),
+                       attempts.end());
+        for (const platform::ComPortProbe::Refusal& refusal : refused) {
+            TrelixPortAttempt attempt;
+            attempt.port = refusal.comNumber;
+            attempt.path = refusal.path;
+            attempt.outcome = TrelixPortAttempt::Outcome::CannotOpen;
+            attempt.detail = refusal.path + ": " + refusal.reason;
+            attempts.push_back(attempt);
+        }
     } else if (port >= 0 && port <= 255) {
-        Init(static_cast<unsigned char>(port));
+        tryPort(static_cast<unsigned char>(port));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_SearchLock);
+        m_LastSearch = std::move(attempts);
     }
     NotifyDeviceState(BUS_ID_ALL, DEVICE_STATE_CHANGED);
     m_nAutoInitThreadId = 0;

@@ -55,6 +55,9 @@ public:
 
     // Why the last call failed. The port's threads may set it at the same time, hence a copy.
     std::string LastError() const { return m_lastError.Get(); }
+    // The last Open failed because the path names no serial line at all (no such device, or a
+    // /dev/ttyS* entry without a UART), rather than a line that could not be used.
+    bool LastOpenFoundNoLine() const { return m_noLine.load(); }
 
 private:
     bool Fail(const std::string& what, int error);
@@ -64,6 +67,7 @@ private:
     std::atomic<int> m_fd{-1};
     std::atomic<int> m_wakeFd{-1};   // eventfd in the poll set of every wait; sticky once written
     std::atomic<bool> m_woken{false};
+    std::atomic<bool> m_noLine{false};
     std::string m_path;
     SharedText m_lastError;
 };
