@@ -2,7 +2,9 @@
 // resume of a hibernated recording), prepares every drive that appears (powers, acceleration,
 // calibration table, one reference run per program run), and runs the recording: START starts
 // the recording worker (RecordingThread.h), Pause pauses it and, while paused, sends it back to
-// the last passed resume point, Abort stops it, Close ends the program. A paused recording is
+// the last passed resume point, Abort stops it, Close ends the program (asking first while a
+// recording runs). A recording whose head was lost keeps its place: the page starts the bus
+// again, and START continues from the last passed resume point. A paused recording is
 // hibernated when the program closes (ShutdownBus) and resumed, paused, at the next start. The
 // page keeps a message box of at most 50 lines, shows the port activity and the batteries of the
 // PC and of the head, and loads and saves scripts as profiles in the profile folder.
