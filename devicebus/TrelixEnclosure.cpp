@@ -163,6 +163,7 @@ bool CTrelixEnclosure::Open(unsigned char port)
 bool CTrelixEnclosure::OpenLocked(unsigned char port)
 {
     DeInitLocked();
+    m_bResumedList = false;
     if (!m_Port.Init(port))
         return false;
     m_bReady = true;
@@ -581,6 +582,14 @@ bool CTrelixEnclosure::ProcessPacket(TrelixPacket* packet)
     if (!LockForBusThread())
         return false;
     CTrelixDevice* device = FindByBusID(packet->m_nBusID);
+    if (!device && m_bResumedList) {
+        // A resumed bus holds the modules of its block and no others: a frame from elsewhere is
+        // an answer the modules gave to the bus before it (the same line, reopened).
+        UnlockDeviceList();
+        Trace("--- frame of bus id %d, which the resumed bus does not hold: dropped\r\n",
+              static_cast<int>(packet->m_nBusID));
+        return false;
+    }
     if (!device) {
         // A module nobody knew about: a generic device stands for it from now on.
         device = static_cast<CTrelixDevice*>(m_Devices.CreateItem());
@@ -908,14 +917,31 @@ private:
 
 bool CTrelixEnclosure::Init(unsigned char port)
 {
+    TrelixPortAttempt attempt;
+    return InitPort(port, attempt);
+}
+
+bool CTrelixEnclosure::InitPort(unsigned char port, TrelixPortAttempt& attempt)
+{
+    attempt.port = port;
+    attempt.path = platform::SerialPortPath(port);
+    attempt.outcome = TrelixPortAttempt::Outcome::Cancelled;
     const uint64_t me = platform::CurrentThreadId();
     if (me == m_nInputThreadId || me == m_nOutputThreadId)
         return false;
     std::lock_guard<std::mutex> lifecycle(m_Lifecycle);
     DeInitLocked();
     LineSettings found(port);
-    if (OpenLocked(port) && ProbeBus())
+    if (!OpenLocked(port)) {
+        attempt.outcome = m_Port.LastInitFoundNoLine() ? TrelixPortAttempt::Outcome::NoLine
+                                                       : TrelixPortAttempt::Outcome::CannotOpen;
+        attempt.detail = m_Port.LastError();
+    } else if (ProbeBus()) {
+        attempt.outcome = TrelixPortAttempt::Outcome::Ready;
         return true;
+    } else if (!InitAbandoned()) {
+        attempt.outcome = TrelixPortAttempt::Outcome::NoAnswer;
+    }
     DeInitLocked();
     found.Restore();
     return false;
@@ -1044,9 +1070,22 @@ void CTrelixEnclosure::CancelAutoInit()
     m_bAutoInitCancel = false;
 }
 
+std::vector<TrelixPortAttempt> CTrelixEnclosure::LastSearch()
+{
+    std::lock_guard<std::mutex> lock(m_SearchLock);
+    return m_LastSearch;
+}
+
 void CTrelixEnclosure::SearchPorts(long port)
 {
     m_nAutoInitThreadId = platform::CurrentThreadId();
+    std::vector<TrelixPortAttempt> attempts;
+    const auto tryPort = [&](unsigned char number) {
+        TrelixPortAttempt attempt;
+        const bool ready = InitPort(number, attempt);
+        attempts.push_back(attempt);
+        return ready;
+    };
     if (port == -1) {
         // Every port at once, each on a thread of its own.
         platform::ComPortProbe probe;
@@ -1061,14 +1100,33 @@ void CTrelixEnclosure::SearchPorts(long port)
         const uint64_t grace = Now();
         while (probe.Running() && Now() - grace < kProbeEndGraceMs)
             probe.Wait(kSearchStepMs);
+        const std::vector<platform::ComPortProbe::Refusal> refused = probe.Refused();
         probe.Finish();
         // From the highest port down, until the bus opens on one.
         for (auto it = opened.rbegin(); it != opened.rend() && !m_bAutoInitCancel; ++it) {
-            if (Init(static_cast<unsigned char>(*it)))
+            if (tryPort(static_cast<unsigned char>(*it)))
                 break;
         }
+        // Numbers without a line at all are most of them: only the lines that are there count.
+        attempts.erase(std::remove_if(attempts.begin(), attempts.end(),
+                                      [](const TrelixPortAttempt& attempt) {
+                                          return attempt.outcome == TrelixPortAttempt::Outcome::NoLine;
+                                      }),
+                       attempts.end());
+        for (const platform::ComPortProbe::Refusal& refusal : refused) {
+            TrelixPortAttempt attempt;
+            attempt.port = refusal.comNumber;
+            attempt.path = refusal.path;
+            attempt.outcome = TrelixPortAttempt::Outcome::CannotOpen;
+            attempt.detail = refusal.path + ": " + refusal.reason;
+            attempts.push_back(attempt);
+        }
     } else if (port >= 0 && port <= 255) {
-        Init(static_cast<unsigned char>(port));
+        tryPort(static_cast<unsigned char>(port));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_SearchLock);
+        m_LastSearch = std::move(attempts);
     }
     NotifyDeviceState(BUS_ID_ALL, DEVICE_STATE_CHANGED);
     m_nAutoInitThreadId = 0;
@@ -1244,6 +1302,7 @@ bool CTrelixEnclosure::Resume(unsigned char port, MemBlockDesc* block)
         }
     }
     UnlockDeviceList();
+    m_bResumedList = true;
     m_bReady = true;
     if (!StartThreads())
         return fail();

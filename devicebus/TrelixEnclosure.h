@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class CTrelixDevice;
@@ -53,6 +54,21 @@ enum : unsigned char {
 };
 // wParam of WM_DEVICE_STATE for the whole bus.
 constexpr unsigned char BUS_ID_ALL = 255;
+
+// One port a search (AutoInit) tried, and how it went.
+struct TrelixPortAttempt {
+    enum class Outcome {
+        NoLine,      // the number names no serial line (no device, or no UART behind it)
+        CannotOpen,  // the line exists but could not be opened or set up (detail: why)
+        NoAnswer,    // the line opened, but no module answered on any bus id
+        Cancelled,   // the search was cancelled, or the port vanished, while it was tried
+        Ready,       // the bus came up here
+    };
+    unsigned port = 0;
+    std::string path;  // the device the number maps to; empty when it maps to none
+    Outcome outcome = Outcome::NoLine;
+    std::string detail;  // CannotOpen: the system's reason (English)
+};
 
 // A command is transmitted at most this often (each time after its due time, 1000 ms plus 10 ms
 // per bus id, passed without an answer) before its module is dropped.
@@ -137,6 +153,11 @@ public:
     // search still running is cancelled first (its waiting probe wakes at once).
     bool AutoInit(long port);
     uint64_t AutoInitThreadId() const { return m_nAutoInitThreadId; }
+    // What the last search that has ended did, port by port, for the host to tell the user why
+    // no head was found: the ports it tried with Init in the order it tried them, and, for a
+    // search of all ports, the lines that exist but would not open (NoLine numbers are left out
+    // of a search of all ports). Complete when WM_DEVICE_STATE with BUS_ID_ALL is posted.
+    std::vector<TrelixPortAttempt> LastSearch();
 
     // Writes the state of the whole bus into the block (appended to what it holds) and closes
     // the bus. Only devices that a later Resume can recreate are written: those with a driver
@@ -150,7 +171,9 @@ public:
     // takes makes it false with the running bus and the port untouched. False also when the
     // port cannot be opened or a driver refuses its state (the bus is then closed). The
     // simultaneous flag is cleared while the drivers queue their commands (so each carries the
-    // stop-and-wait mark) and restored in every case.
+    // stop-and-wait mark) and restored in every case. The resumed bus holds exactly the block's
+    // devices, from the moment Resume returns on: frames of other bus ids make no device (on a
+    // reopened line they are late answers to the bus that ran there before).
     bool Resume(unsigned char port, MemBlockDesc* block);
 
     // Opens the bus on a port without probing it: closes a running bus (DeInit), opens the port,
@@ -248,6 +271,8 @@ private:
     void NotifyPortLost() override;
     // The search: the AutoInit thread's body.
     void SearchPorts(long port);
+    // Init, telling how it went.
+    bool InitPort(unsigned char port, TrelixPortAttempt& attempt);
     // Checks a whole hibernation block and lists its records; false when anything is wrong.
     static bool ReadHibernationBlock(const MemBlockDesc& block, std::vector<ResumeRecord>& records);
     // The replacement's hand-over: the old device's queued commands go to the driver, ahead of
@@ -274,6 +299,8 @@ private:
     DeviceListLock m_DeviceLock;
     CTrelixPort m_Port;
     std::atomic<bool> m_bReady{false};
+    // The bus was resumed: frames of bus ids it does not hold are dropped (Resume); Open clears it.
+    std::atomic<bool> m_bResumedList{false};
     std::atomic<unsigned char> m_nMaxDeviceID{31};
     std::atomic<bool> m_bSimultaneous{false};
     std::atomic<long> m_nPacketRate{0};
@@ -299,4 +326,6 @@ private:
     platform::Thread m_AutoInitThread;
     std::atomic<uint64_t> m_nAutoInitThreadId{0};
     std::atomic<bool> m_bAutoInitCancel{false};
+    std::mutex m_SearchLock;  // guards m_LastSearch
+    std::vector<TrelixPortAttempt> m_LastSearch;
 };

@@ -29,13 +29,16 @@ bool CTrelixPort::Init(unsigned char port)
     Shutdown();
     m_nPort = port;
     m_lastError.Set({});
+    m_bNoLine = false;
     const std::string path = platform::SerialPortPath(port);
     if (path.empty()) {
         m_lastError.Set("COM" + std::to_string(port) + " maps to no serial device");
+        m_bNoLine = true;
         return false;
     }
     if (!m_serial.Open(path)) {
         m_lastError.Set(m_serial.LastError());
+        m_bNoLine = m_serial.LastOpenFoundNoLine();
         return false;
     }
     m_nThreadsStarted = 0;

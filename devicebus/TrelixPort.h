@@ -64,6 +64,9 @@ public:
     uint64_t TransmitterThreadId() const { return m_nTransmitterThreadId; }
     // Why the last Init failed, for logs.
     std::string LastError() const { return m_lastError.Get(); }
+    // The last Init failed because the number names no serial line at all (it maps to no device,
+    // the device does not exist, or it has no UART behind it).
+    bool LastInitFoundNoLine() const { return m_bNoLine.load(); }
 
 protected:
     bool InitBluetooth() { return true; }
@@ -89,4 +92,5 @@ private:
     platform::Thread m_transmitterThread;
     std::mutex m_lifecycle;        // Init and DeInit from different host threads take turns
     platform::SharedText m_lastError;
+    std::atomic<bool> m_bNoLine{false};
 };

@@ -43,6 +43,11 @@ CEditionSelectDlg::CEditionSelectDlg(QWidget* parent, QStringList folders) : QDi
     prompt->setWordWrap(true);
     m_devices = new QComboBox(this);
     m_devices->setObjectName(QStringLiteral("devices"));
+    m_nothingFound = new QLabel(this);
+    m_nothingFound->setObjectName(QStringLiteral("nothingFound"));
+    m_nothingFound->setWordWrap(true);
+    m_nothingFound->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_nothingFound->hide();
     m_doNotAsk = new QCheckBox(tr("Do not ask again"), this);
     m_doNotAsk->setObjectName(QStringLiteral("doNotAskAgain"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -53,6 +58,7 @@ CEditionSelectDlg::CEditionSelectDlg(QWidget* parent, QStringList folders) : QDi
     layout->addWidget(header);
     layout->addWidget(prompt);
     layout->addWidget(m_devices);
+    layout->addWidget(m_nothingFound);
     layout->addWidget(m_doNotAsk);
     layout->addWidget(buttons);
 }
@@ -74,11 +80,22 @@ void CEditionSelectDlg::OnInitDialog()
                 << QString::fromStdString(platform::HeadSoftwareFolder(documents))
                 << QString::fromStdString(platform::SystemFolder());
     }
+    QStringList searched;
     for (const QString& folder : folders) {
-        if (!folder.isEmpty())
-            AddAssemblyFiles(folder);
+        if (folder.isEmpty())
+            continue;
+        AddAssemblyFiles(folder);
+        searched << QDir::toNativeSeparators(folder);
     }
     m_devices->setCurrentIndex(m_devices->count() > 0 ? 0 : -1);
+    // An empty list says where it looked, so that the user knows where an assembly belongs.
+    if (m_devices->count() == 0) {
+        m_nothingFound->setText(tr("No assembly description (*.asm) was found in these folders:\n%1")
+                                    .arg(searched.join(QLatin1Char('\n'))));
+        m_nothingFound->show();
+        m_devices->setEnabled(false);
+        m_doNotAsk->setEnabled(false);
+    }
 }
 
 void CEditionSelectDlg::AddAssemblyFiles(const QString& folder)

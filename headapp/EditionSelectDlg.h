@@ -2,7 +2,7 @@
 // head software's Documents folder and the system folder, each file name once (the first folder
 // that holds a name wins; names that differ only in the case of A to Z count as one), under the
 // assembly's name or else its file name, sorted by the text shown. OK answers the file's edition
-// (its name without ".asm"), never the name shown.
+// (its name without ".asm"), never the name shown. An empty list names the folders searched.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 
 class CEditionSelectDlg : public QDialog {
     Q_OBJECT
@@ -42,6 +43,7 @@ private:
 
     QStringList m_folders;
     QComboBox* m_devices = nullptr;     // 1059
+    QLabel* m_nothingFound = nullptr;   // the folders searched, when none holds an assembly
     QCheckBox* m_doNotAsk = nullptr;    // 1061
     QByteArray m_edition;
     bool m_hasEdition = false;

@@ -21,7 +21,8 @@ CPropPageLaser::CPropPageLaser(QWidget* parent) : CVantorPage(tr("Disto"), paren
     m_distance = new QLineEdit(this);
     m_distance->setObjectName(QStringLiteral("distance"));
     m_distance->setReadOnly(true);
-    m_get = BitmapButton(this, "get", 372, 370, 371, 373);
+    m_get = BitmapButton(this, "get", tr("Measure"), tr("Measure the distance and switch the laser pointer on"), 372, 370,
+                         371, 373);
     auto* form = new QFormLayout;
     form->addRow(tr("Distance:"), m_distance);
     auto* layout = new QVBoxLayout(this);

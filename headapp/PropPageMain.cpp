@@ -53,10 +53,12 @@ QPixmap PortIcon(bool busy)
     return QPixmap(QStringLiteral(":/vantormodular/icons/%1.png").arg(busy ? 137 : 136));
 }
 
-CUserIcon* Icon(QWidget* parent, const char* name, const QSize& size)
+CUserIcon* Icon(QWidget* parent, const char* name, const QSize& size, const QString& meaning)
 {
     auto* icon = new CUserIcon(parent);
     icon->setObjectName(QString::fromLatin1(name));
+    icon->setAccessibleName(meaning);
+    icon->setToolTip(meaning);
     icon->setFixedSize(size);
     return icon;
 }
@@ -128,28 +130,22 @@ void CPropPageMain::InitControls()
     m_messages->setObjectName(QStringLiteral("messages"));
     m_messages->setReadOnly(true);
     m_messages->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_start = BitmapButton(this, "start", 782, 780, 0, 783);
-    m_pause = BitmapButton(this, "pause", 762, 760, 0, 763);
-    m_abort = BitmapButton(this, "abort", 702, 700, 0, 703);
-    m_close = BitmapButton(this, "close", 722, 720, 0, 723);
-    m_browse = BitmapButton(this, "browse", 342, 340, 341, 343);
-    m_save = BitmapButton(this, "save", 322, 320, 321, 323);
-    m_shot = BitmapButton(this, "shot", 672, 670, 0, 673);
+    m_start = BitmapButton(this, "start", tr("START"), tr("Start or continue the recording"), 782, 780, 0, 783);
+    m_pause = BitmapButton(this, "pause", tr("Pause"), tr("Pause; while paused: back to the last resume point"), 762,
+                           760, 0, 763);
+    m_abort = BitmapButton(this, "abort", tr("Abort"), tr("Abort the recording"), 702, 700, 0, 703);
+    m_close = BitmapButton(this, "close", tr("Close"), tr("Close the program"), 722, 720, 0, 723);
+    m_browse = BitmapButton(this, "browse", tr("Browse"), tr("Load a profile from a file"), 342, 340, 341, 343);
+    m_save = BitmapButton(this, "save", tr("Save"), tr("Save the script as a profile"), 322, 320, 321, 323);
+    m_shot = BitmapButton(this, "shot", tr("Shot"), tr("Release the camera"), 672, 670, 0, 673);
     for (CResizeBitmapButton* button : {m_start, m_pause, m_abort, m_shot})
         button->setEnabled(false);
-    m_start->setToolTip(tr("Start or continue the recording"));
-    m_pause->setToolTip(tr("Pause; while paused: back to the last resume point"));
-    m_abort->setToolTip(tr("Abort the recording"));
-    m_close->setToolTip(tr("Close the program"));
-    m_browse->setToolTip(tr("Load a profile from a file"));
-    m_save->setToolTip(tr("Save the script as a profile"));
-    m_shot->setToolTip(tr("Release the camera"));
     m_profiles = new QComboBox(this);
     m_profiles->setObjectName(QStringLiteral("profiles"));
-    m_transmitIcon = Icon(this, "transmit", QSize(16, 16));
-    m_receiveIcon = Icon(this, "receive", QSize(16, 16));
-    m_headBattery = Icon(this, "headBattery", QSize(32, 16));
-    m_pcPower = Icon(this, "pcPower", QSize(32, 16));
+    m_transmitIcon = Icon(this, "transmit", QSize(16, 16), tr("Port: sending"));
+    m_receiveIcon = Icon(this, "receive", QSize(16, 16), tr("Port: receiving"));
+    m_headBattery = Icon(this, "headBattery", QSize(32, 16), tr("Battery of the head"));
+    m_pcPower = Icon(this, "pcPower", QSize(32, 16), tr("Power of the PC"));
     m_logo = new QLabel(this);
     m_logo->setObjectName(QStringLiteral("logo"));
     m_headPicture = new QLabel(this);
@@ -556,6 +552,7 @@ void CPropPageMain::OnDeviceState(unsigned busId, unsigned state)
         if (ready) {
             m_searchRetryTimer.stop();
             m_searchingAll = false;
+            m_lastSearchReport.clear();
             PlaySound(QStringLiteral("Alarm2.wav"));
             AddMessage(VantorString(203));
             if (m_config) {
@@ -564,12 +561,20 @@ void CPropPageMain::OnDeviceState(unsigned busId, unsigned state)
             }
         } else if (m_config && !m_config->hibernated && m_config->comPort != -1 && !m_searchingAll) {
             // The configured port did not answer: all ports are searched.
+            AddMessage(tr("%1\nAll ports are searched.").arg(DescribeSearch(m_enclosure->LastSearch())));
             m_searchingAll = true;
             m_enclosure->AutoInit(-1);
             return;
         } else {
             PlaySound(QStringLiteral("type.wav"));
-            AddMessage(VantorString(202));
+            // Which ports were tried and why each failed; a repeated search that fails the same way
+            // says so in one line.
+            const QString report = DescribeSearch(m_enclosure->LastSearch());
+            if (report == m_lastSearchReport)
+                AddMessage(tr("%1 (the ports tried failed as before)").arg(VantorString(202)));
+            else
+                AddMessage(VantorString(202) + QStringLiteral(":\n") + report);
+            m_lastSearchReport = report;
             // With a configured port the search is repeated, after a pause and never twice at once.
             if (m_config && !m_config->hibernated && m_config->comPort != -1)
                 m_searchRetryTimer.start(kSearchRetryPauseMs);
@@ -635,6 +640,41 @@ void CPropPageMain::LoadCalibration(unsigned busId)
         drive->SetCalibration(x.data(), y.data(), std::min(count, filled), true);
 }
 
+QString CPropPageMain::DescribeSearch(const std::vector<TrelixPortAttempt>& attempts)
+{
+    // At most this many ports are named; the box keeps only 50 lines.
+    constexpr size_t kNamed = 8;
+    if (attempts.empty())
+        return tr("No serial port from COM1 to COM99 could be opened.");
+    QStringList lines;
+    for (size_t i = 0; i < attempts.size() && i < kNamed; ++i) {
+        const TrelixPortAttempt& attempt = attempts[i];
+        const QString port = attempt.path.empty()
+            ? QStringLiteral("COM%1").arg(attempt.port)
+            : QStringLiteral("COM%1 (%2)").arg(attempt.port).arg(PathText(attempt.path));
+        switch (attempt.outcome) {
+        case TrelixPortAttempt::Outcome::NoLine:
+            lines << tr("%1: no serial port").arg(port);
+            break;
+        case TrelixPortAttempt::Outcome::CannotOpen:
+            lines << tr("%1: cannot be opened (%2)").arg(port, QString::fromLocal8Bit(attempt.detail.c_str()));
+            break;
+        case TrelixPortAttempt::Outcome::NoAnswer:
+            lines << tr("%1: no module answered").arg(port);
+            break;
+        case TrelixPortAttempt::Outcome::Cancelled:
+            lines << tr("%1: the search was cut short").arg(port);
+            break;
+        case TrelixPortAttempt::Outcome::Ready:
+            lines << tr("%1: the head answered").arg(port);
+            break;
+        }
+    }
+    if (attempts.size() > kNamed)
+        lines << tr("and %n more port(s)", nullptr, static_cast<int>(attempts.size() - kNamed));
+    return lines.join(QLatin1Char('\n'));
+}
+
 // ---- buttons ----
 
 void CPropPageMain::UpdatePauseButtons()
@@ -654,6 +694,7 @@ bool CPropPageMain::ComputeScriptIfStale()
 {
     if (m_config->script.GetOpCnt() != 0 && !m_config->changed)
         return true;
+    m_continueAfterLoss = false;  // a new script starts from its beginning
     AddMessage(VantorString(221));
     if (m_config->ComputeOps(m_config->script))
         return true;
@@ -669,7 +710,10 @@ void CPropPageMain::OnStart()
         m_state.m_wakeEvent.Pulse();
     } else if (m_config && m_enclosure && !WorkerRuns()) {
         if (ComputeScriptIfStale()) {
-            m_state.m_opIndex = 0;
+            // A recording the lost head stopped goes on from its last passed resume point.
+            if (!(m_continueAfterLoss && ContinueAfterLoss()))
+                m_state.m_opIndex = 0;
+            m_continueAfterLoss = false;
             m_state.m_abort = false;
             m_state.m_paused = false;
             if (!m_worker.Start(m_enclosure, m_config))
@@ -714,6 +758,22 @@ void CPropPageMain::OnClose()
 {
     if (CVantorModularSheet* sheet = Sheet())
         sheet->done(0);
+}
+
+bool CPropPageMain::OnQueryClose()
+{
+    if (m_state.m_closing || !WorkerRuns())
+        return true;
+    const bool hibernates = m_state.m_paused && m_config && !m_config->hibernationFile.empty();
+    const QString question = hibernates
+        ? tr("A recording is paused. Close the program? The recording is kept and continues where it stands at "
+             "the next start.")
+        : tr("A recording is running. Close the program? The recording is stopped and the drives are parked.");
+    if (m_askClose)
+        return m_askClose(question);
+    return QMessageBox::question(this, QStringLiteral("VANTORmodular"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 void CPropPageMain::OnShot()
@@ -795,7 +855,10 @@ void CPropPageMain::RecordingFinished()
 {
     if (m_state.m_closing)
         return;
-    m_start->setEnabled(true);
+    const bool lost = m_state.m_end == RecordingEnd::HeadLost;
+    // After a lost head START waits for the bus to come back; it then continues the recording.
+    m_continueAfterLoss = lost;
+    m_start->setEnabled(!lost);
     m_profiles->setEnabled(true);
     m_browse->setEnabled(true);
     m_pause->setEnabled(false);
@@ -807,6 +870,32 @@ void CPropPageMain::RecordingFinished()
     if (!m_worker.IsRunning())
         m_worker.Join();
     UpdatePauseButtons();
+    if (lost && m_enclosure) {
+        // The bus is started again as at the program's start: the configured port, then every port.
+        m_shot->setEnabled(false);
+        AddMessage(VantorString(201));
+        StartBusSearch();
+    }
+}
+
+bool CPropPageMain::ContinueAfterLoss()
+{
+    m_continueAfterLoss = false;
+    const CVantorScript& script = m_config->script;
+    const uint32_t index = m_state.m_opIndex;
+    if (index == 0 || index > script.GetOpCnt())
+        return false;
+    for (uint32_t at = index; at-- > 0;) {
+        const CVantorScript::op* point = script.GetOp(at);
+        if (point->code != CVantorScript::OpResumePointPassed)
+            continue;
+        // The worker runs the passed resume point first: it moves the head back there and opens
+        // the later resume points again, as after a go-back.
+        AddMessage(VantorString(226) + FormatText(" %.02f° | %.02f°", point->value1.real, point->value2.real));
+        m_state.m_opIndex = at;
+        return true;
+    }
+    return false;
 }
 
 // ---- profiles ----
@@ -864,6 +953,7 @@ void CPropPageMain::LoadProfile(const QString& path, const QString& title)
     if (ok) {
         m_config->script = std::move(loaded);
         m_config->changed = false;
+        m_continueAfterLoss = false;
         AddMessage(FormatText(VantorFormat(245).constData(), name.constData()));
     } else {
         AddMessage(FormatText(VantorFormat(246).constData(), name.constData()));

@@ -2,7 +2,9 @@
 // resume of a hibernated recording), prepares every drive that appears (powers, acceleration,
 // calibration table, one reference run per program run), and runs the recording: START starts
 // the recording worker (RecordingThread.h), Pause pauses it and, while paused, sends it back to
-// the last passed resume point, Abort stops it, Close ends the program. A paused recording is
+// the last passed resume point, Abort stops it, Close ends the program (asking first while a
+// recording runs). A recording whose head was lost keeps its place: the page starts the bus
+// again, and START continues from the last passed resume point. A paused recording is
 // hibernated when the program closes (ShutdownBus) and resumed, paused, at the next start. The
 // page keeps a message box of at most 50 lines, shows the port activity and the batteries of the
 // PC and of the head, and loads and saves scripts as profiles in the profile folder.
@@ -14,12 +16,14 @@
 // for the parking moves (kParkWaitsBefore, kParkWaitsAfter).
 #pragma once
 
+#include "devicebus/TrelixEnclosure.h"
 #include "headapp/RecordingThread.h"
 #include "headapp/VantorPage.h"
 
 #include <QHash>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 class CResizeBitmapButton;
 class CSaveAs;
@@ -91,6 +95,8 @@ public:
     void OnBrowseProfile();
     void OnSaveProfile();
     void OnKeyUp(int key) override;
+    // While a recording runs or waits paused, asks the user whether to close (m_askClose).
+    bool OnQueryClose() override;
     // A key of the remote control (193 to 196); others are ignored.
     void OnRemoteKey(int key);
     void OnBusMessage(quint32 message, quint64 wParam, qint64 lParam) override;
@@ -112,12 +118,17 @@ public:
     std::function<bool(const QString&)> m_askOverwrite;
     // An error box (string 220, a failed save).
     std::function<void(const QString&)> m_showError;
+    // The question before the program closes during a recording: true to close.
+    std::function<bool(const QString&)> m_askClose;
 
     // ---- for tests ----
     QString MessageText() const { return m_messageText; }
     CResizeBitmapButton* ShotButton() const { return m_shot; }
     // Reads the keys of the program's settings again (tests change them).
     void LoadKeyMap();
+
+    // The ports a search tried and why each failed, one line each (translated).
+    static QString DescribeSearch(const std::vector<TrelixPortAttempt>& attempts);
 
     // The texts of the Qt key filter: the open-file dialog's filter from string 222
     // ("Profilefile (*.txt)|*.txt||" becomes "Profilefile (*.txt)").
@@ -145,6 +156,9 @@ private:
     // An empty script, or one whose settings changed, is computed from the settings anew, with
     // message 221 (and the reason when that fails); false when it could not be.
     bool ComputeScriptIfStale();
+    // After a lost head: m_opIndex becomes the last passed resume point before it (true), or
+    // nothing is found (false). Clears m_continueAfterLoss.
+    bool ContinueAfterLoss();
     void ShowError(const QString& text);
     CVantorModularSheet* Sheet() const;
     QList<CVantorPage*> ManPages() const;
@@ -153,6 +167,10 @@ private:
     vantormodular::CRecordingThread m_worker;
     bool m_initialised = false;
     bool m_searchingAll = false;  // the running search is one of all ports
+    // The last recording stopped with the head lost, and the script is still the one it ran:
+    // START continues from its last passed resume point.
+    bool m_continueAfterLoss = false;
+    QString m_lastSearchReport;  // the ports of the last failed search, as told
     QString m_messageText;        // the box's text, lines ended by "\r\n"
     QString m_shutdownProblem;
     QHash<int, int> m_keyMap;     // Qt key -> remote key

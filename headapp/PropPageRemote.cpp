@@ -6,16 +6,17 @@
 #include "headapp/NumberText.h"
 #include "headapp/OwnerDrawnControls.h"
 #include "headapp/SoundService.h"
+#include "headapp/UiCallQueue.h"
 #include "headapp/VantorLogging.h"
 #include "platform/memory.h"
 #include "vantorsettings/VantorConfig.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -52,6 +53,40 @@ QString Degrees(double angle)
     return FormatText("%.02f°", angle);
 }
 
+// Where a move to `angle` ends: the drive stops at its limits. The drive's own target angle is
+// the angle asked for (hosts count their relative moves by it); the fields show the destination.
+double WithinLimits(CTrelixDeviceDrive* drive, double angle)
+{
+    double limit = 0;
+    if (drive->GetConstraint(CONSTRAINT_LOWER_LIMIT, &limit, sizeof limit) && angle < limit)
+        angle = limit;
+    if (drive->GetConstraint(CONSTRAINT_UPPER_LIMIT, &limit, sizeof limit) && angle > limit)
+        angle = limit;
+    return angle;
+}
+
+// The key table's commands that a text field of the page would otherwise take for editing.
+int FieldKeyCommand(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier) {
+        switch (key->key()) {
+        case Qt::Key_Left: return kCommandLeft;
+        case Qt::Key_Right: return kCommandRight;
+        case Qt::Key_Space: return kCommandSpace;
+        default: return 0;
+        }
+    }
+    if (modifiers == Qt::ControlModifier) {
+        switch (key->key()) {
+        case Qt::Key_Left: return kCommandCtrlLeft;
+        case Qt::Key_Right: return kCommandCtrlRight;
+        default: return 0;
+        }
+    }
+    return 0;
+}
+
 // A target field's angle: commas become points, the leading number counts. An empty field, or
 // one whose number is not finite, gives none.
 bool TypedAngle(const QLineEdit* field, double* angle)
@@ -75,7 +110,8 @@ QLabel* Picture(QWidget* parent, const char* name, int bitmap)
 
 }  // namespace
 
-CPropPageRemote::CPropPageRemote(QWidget* parent) : CVantorPage(tr("Man"), parent)
+CPropPageRemote::CPropPageRemote(QWidget* parent)
+    : CVantorPage(tr("Man"), parent), m_uiCalls(std::make_unique<vantormodular::CUiCallQueue>(this))
 {
     m_sleep = [](uint32_t ms) { platform::SleepMs(ms); };
     InitControls();
@@ -112,7 +148,7 @@ CPropPageRemote::~CPropPageRemote()
 
 void CPropPageRemote::InitControls()
 {
-    m_header = BitmapButton(this, "header", 135, 0, 0, 0);
+    m_header = BitmapButton(this, "header", QStringLiteral("VANTORmodular"), QStringLiteral("VANTORmodular"), 135, 0, 0, 0);
     m_header->setEnabled(false);
     m_header->setFocusPolicy(Qt::NoFocus);
     m_horizontalIcon = Picture(this, "horizontalIcon", 366);
@@ -128,16 +164,25 @@ void CPropPageRemote::InitControls()
     m_verticalPosition = field("verticalPosition", true);
     m_horizontalTarget = field("horizontalTarget", false);
     m_verticalTarget = field("verticalTarget", false);
-    m_goHorizontal = BitmapButton(this, "goHorizontal", 372, 370, 371, 373);
-    m_goVertical = BitmapButton(this, "goVertical", 372, 370, 371, 373);
-    m_zero = BitmapButton(this, "zero", 682, 680, 681, 683);
-    m_shot = BitmapButton(this, "shot", 662, 660, 661, 663);
-    m_trafficLight = BitmapButton(this, "trafficLight", 640, 640, 640, 640);
+    m_goHorizontal = BitmapButton(this, "goHorizontal", tr("Go horizontal"),
+                                  tr("Move the horizontal drive to the target angle"), 372, 370, 371, 373);
+    m_goVertical = BitmapButton(this, "goVertical", tr("Go vertical"), tr("Move the vertical drive to the target angle"),
+                                372, 370, 371, 373);
+    m_zero = BitmapButton(this, "zero", tr("Zero"), tr("Make the current horizontal position the zero"), 682, 680, 681,
+                          683);
+    m_shot = BitmapButton(this, "shot", tr("Shot"), tr("Release the camera at this position; pressed again: stop"), 662,
+                          660, 661, 663);
+    m_trafficLight = BitmapButton(this, "trafficLight", tr("Release series"),
+                                  tr("Phase of the release series: waiting, pre-shot, release"), 640, 640, 640, 640);
     m_trafficLight->setEnabled(false);
     m_turntablePad = new CTTButton(this);
     m_turntablePad->setObjectName(QStringLiteral("turntablePad"));
+    m_turntablePad->setAccessibleName(tr("Turntable pad"));
+    m_turntablePad->setToolTip(tr("Turn left, stop, turn right (also the Left and Right keys)"));
     m_panoramaPad = new CVRButton(this);
     m_panoramaPad->setObjectName(QStringLiteral("panoramaPad"));
+    m_panoramaPad->setAccessibleName(tr("Direction pad"));
+    m_panoramaPad->setToolTip(tr("Turn left or right, tilt up or down, stop in the middle (also the arrow keys)"));
     for (CDirectionPad* pad : {static_cast<CDirectionPad*>(m_turntablePad), static_cast<CDirectionPad*>(m_panoramaPad)}) {
         pad->m_owner = this;
         // The pads are pictures: clicks go to the page, which hands them on in pad coordinates.
@@ -148,8 +193,9 @@ void CPropPageRemote::InitControls()
     m_zoomSlider->setObjectName(QStringLiteral("zoom"));
     m_focalLength = new QLabel(this);
     m_focalLength->setObjectName(QStringLiteral("focalLength"));
-    m_zoomIn = BitmapButton(this, "zoomIn", 399, 397, 398, 400);
-    m_zoomOut = BitmapButton(this, "zoomOut", 403, 401, 402, 404);
+    m_zoomIn = BitmapButton(this, "zoomIn", tr("Zoom in"), tr("One millimetre longer focal length"), 399, 397, 398, 400);
+    m_zoomOut = BitmapButton(this, "zoomOut", tr("Zoom out"), tr("One millimetre shorter focal length"), 403, 401, 402,
+                             404);
     m_scaleTele = Picture(this, "scaleTele", 395);
     m_scaleWide = Picture(this, "scaleWide", 396);
     // Invisible default buttons: QDialog-style default handling without a dialog.
@@ -233,6 +279,17 @@ void CPropPageRemote::SetDefaultButton(QPushButton* button)
 
 bool CPropPageRemote::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool field = watched == m_horizontalTarget || watched == m_verticalTarget || watched == m_horizontalPosition
+        || watched == m_verticalPosition;
+    if (field && event->type() == QEvent::KeyPress) {
+        // The key table drives the head wherever the focus is on this page, as the accelerators
+        // of the original did: the page opens with the focus in the target field, where Left,
+        // Right and Space would otherwise only move the cursor.
+        if (const int command = FieldKeyCommand(static_cast<QKeyEvent*>(event))) {
+            OnCommand(command);
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusIn) {
         if (watched == m_horizontalTarget)
             SetDefaultButton(m_defaultGoHorizontal);
@@ -370,7 +427,7 @@ void CPropPageRemote::MoveHorizontal(double speed, double sign, uint8_t state)
             SetHorizontalConstraints(drive);
             const double turn = (m_config && m_config->twistLimit != -1) ? m_config->twistLimit : 360.0;
             if (drive->Go(sign * turn, speed)) {
-                m_horizontalTargetValue = Reduce360(drive->GetTargetAngle());
+                m_horizontalTargetValue = Reduce360(WithinLimits(drive, drive->GetTargetAngle()));
                 m_horizontalTarget->setText(Degrees(m_horizontalTargetValue));
                 UpdatePositions();
                 CDirectionPad* pad = VisiblePad();
@@ -406,7 +463,7 @@ void CPropPageRemote::MoveVertical(double speed, double angle, uint8_t state)
         } else {
             SetVerticalConstraints(drive);
             if (drive->Goto(angle, speed)) {
-                m_verticalTargetValue = drive->GetTargetAngle();
+                m_verticalTargetValue = WithinLimits(drive, drive->GetTargetAngle());
                 m_verticalTarget->setText(Degrees(m_verticalTargetValue));
                 UpdatePositions();
                 m_panoramaPad->m_state =
@@ -476,7 +533,7 @@ void CPropPageRemote::OnGoVertical()
     if (drive && m_config) {
         SetVerticalConstraints(drive);
         if (drive->Goto(angle, m_config->verticalSpeed)) {
-            m_verticalTargetValue = drive->GetTargetAngle();
+            m_verticalTargetValue = WithinLimits(drive, drive->GetTargetAngle());
             m_verticalTarget->setText(Degrees(m_verticalTargetValue));
             const uint8_t direction = m_verticalPositionValue > m_verticalTargetValue ? kPadDown : kPadUp;
             m_panoramaPad->m_state =
@@ -720,14 +777,9 @@ void CPropPageRemote::ReleaseCamera()
 
 void CPropPageRemote::SetTrafficLight(int bitmap)
 {
-    // Queued: the page's destructor waits for the worker on the user-interface thread.
-    QPointer<CResizeBitmapButton> light = m_trafficLight;
-    QMetaObject::invokeMethod(
-        m_trafficLight, [light, bitmap] {
-            if (light)
-                light->LoadBitmaps(bitmap, bitmap, bitmap, bitmap);
-        },
-        Qt::QueuedConnection);
+    // Queued: the page's destructor waits for the worker on the user-interface thread, and the
+    // queue goes with the page, so a call that has not run by then never runs.
+    m_uiCalls->Post([this, bitmap] { m_trafficLight->LoadBitmaps(bitmap, bitmap, bitmap, bitmap); });
 }
 
 void CPropPageRemote::ReleaseSeriesThread()
@@ -777,13 +829,7 @@ void CPropPageRemote::ReleaseSeriesThread()
     SwitchRelay(assembly.busIdPreTrigger, assembly.relayPreTrigger, false);
     SwitchRelay(assembly.busIdTrigger, assembly.relayTrigger, false);
     m_seriesRunning = false;
-    QPointer<CPropPageRemote> page = this;
-    QMetaObject::invokeMethod(
-        this, [page] {
-            if (page)
-                page->SeriesEnded();
-        },
-        Qt::QueuedConnection);
+    m_uiCalls->Post([this] { SeriesEnded(); });
 }
 
 void CPropPageRemote::SeriesEnded()

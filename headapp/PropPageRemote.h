@@ -5,8 +5,8 @@
 //
 // Threads: everything runs on the user-interface thread except the release series, which runs on
 // m_workerThread. The worker reads the settings, switches relays through the bus library and
-// reaches the widgets only through queued calls (never blocking ones: the page's destructor waits
-// for the worker on the user-interface thread). Devices are looked up at every use; the page
+// reaches the widgets only through m_uiCalls, never blocking (the page's destructor waits for the
+// worker on the user-interface thread), and handing nothing of the widgets to its thread. Devices are looked up at every use; the page
 // never holds the device-list lock.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CTrelixDevice;
 class CTrelixDeviceDrive;
@@ -29,6 +30,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+
+namespace vantormodular {
+class CUiCallQueue;
+}
 
 class CPropPageRemote : public CVantorPage {
     Q_OBJECT
@@ -151,6 +156,8 @@ private:
     QTimer m_verticalRefresh;    // timer 2
     QTimer m_zoomTimer;          // timer 3
 
+    // The series' calls to the widgets (UiCallQueue.h); it goes with the page, after the worker.
+    std::unique_ptr<vantormodular::CUiCallQueue> m_uiCalls;
     platform::Thread m_workerThread;
     std::atomic<bool> m_seriesRunning{false};
     std::atomic<bool> m_abortRelease{false};

@@ -7,17 +7,17 @@
 #include "headapp/CameraLibrary.h"
 #include "headapp/NumberText.h"
 #include "headapp/SoundService.h"
+#include "headapp/UiCallQueue.h"
 #include "headapp/VantorPage.h"
 #include "headapp/VantorLogging.h"
 #include "headapp/VantorStrings.h"
 #include "vantorsettings/VantorConfig.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
-#include <mutex>
 
 namespace vantormodular {
 
@@ -151,55 +151,9 @@ bool ReduceSyncRatio(long& count, long& steps)
     return true;
 }
 
-// Lives on the user-interface thread; the worker fills its queue, Drain empties it there.
-class RecordingMailbox : public QObject {
-    Q_OBJECT
-
-public:
-    RecordingMailbox(CRecordingState& state, CRecordingHost& host) : m_state(state), m_host(host) {}
-
-    // From the worker's thread.
-    void Post(std::function<void(CRecordingHost&)> call)
-    {
-        bool wasEmpty = false;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            wasEmpty = m_calls.empty();
-            m_calls.push_back(std::move(call));
-        }
-        if (wasEmpty)
-            QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
-    }
-
-    Q_INVOKABLE void Drain()
-    {
-        for (;;) {
-            std::function<void(CRecordingHost&)> call;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_calls.empty())
-                    return;
-                call = std::move(m_calls.front());
-                m_calls.pop_front();
-            }
-            // Once the page closes it waits for the worker: nothing more reaches it.
-            if (!m_state.m_closing)
-                call(m_host);
-        }
-    }
-
-private:
-    CRecordingState& m_state;
-    CRecordingHost& m_host;
-    std::mutex m_mutex;  // guards m_calls
-    std::deque<std::function<void(CRecordingHost&)>> m_calls;
-};
-
 CRecordingThread::CRecordingThread(CRecordingState& state, CRecordingHost& host, QObject* context)
-    : m_state(state), m_host(host), m_mailbox(std::make_unique<RecordingMailbox>(state, host))
+    : m_state(state), m_host(host), m_mailbox(std::make_unique<CUiCallQueue>(context))
 {
-    if (context)
-        m_mailbox->moveToThread(context->thread());
     m_sleep = [](uint32_t ms) { platform::SleepMs(ms); };
 }
 
@@ -242,8 +196,15 @@ bool CRecordingThread::StopAndWait(uint32_t timeoutMs)
 
 void CRecordingThread::Post(std::function<void(CRecordingHost&)> call)
 {
-    if (!Closing())
-        m_mailbox->Post(std::move(call));
+    if (Closing())
+        return;
+    CRecordingState& state = m_state;
+    CRecordingHost& host = m_host;
+    m_mailbox->Post([&state, &host, call = std::move(call)] {
+        // Once the page closes it waits for the worker: nothing more reaches it.
+        if (!state.m_closing)
+            call(host);
+    });
 }
 
 void CRecordingThread::AddMessage(const QString& text)
@@ -300,12 +261,54 @@ CTrelixDeviceControl* CRecordingThread::ControlModule(int busId, unsigned short 
     return static_cast<CTrelixDeviceControl*>(device);
 }
 
+// ---- the head ----
+
+void CRecordingThread::NoteHead()
+{
+    m_headLost = false;
+    m_headModules.clear();
+    m_hadHead = m_enclosure && m_enclosure->IsReady();
+    if (!m_hadHead || !m_config)
+        return;
+    const CVantorAssembly& assembly = m_config->assembly;
+    for (int busId : {assembly.busIdHorizontal, assembly.busIdHorizontal2, assembly.busIdVertical, assembly.busIdZoom,
+                      assembly.busIdPreTrigger, assembly.busIdTrigger, assembly.busIdAperture, assembly.busIdFocus}) {
+        if (Device(busId) && std::find(m_headModules.begin(), m_headModules.end(), busId) == m_headModules.end())
+            m_headModules.push_back(busId);
+    }
+}
+
+bool CRecordingThread::HeadLost()
+{
+    if (m_headLost)
+        return true;
+    // Closing closes the bus on purpose (hibernation): that is no loss.
+    if (!m_hadHead || Closing())
+        return false;
+    const char* why = nullptr;
+    if (!m_enclosure->IsReady() || !m_enclosure->Port().IsReady()) {
+        why = "the port has gone";
+    } else {
+        for (int busId : m_headModules) {
+            if (!Device(busId)) {
+                why = "a module stopped answering and was dropped";
+                break;
+            }
+        }
+    }
+    if (!why)
+        return false;
+    m_headLost = true;
+    qCWarning(lcVantorModular) << "The head was lost during the recording:" << why;
+    return true;
+}
+
 // ---- waits ----
 
 void CRecordingThread::WaitDevice(int busId, bool abortable, uint32_t boundMs)
 {
     const uint64_t start = platform::TickCount();
-    while (!(abortable && Aborted()) && platform::TickCount() - start < boundMs) {
+    while (!(abortable && Interrupted()) && platform::TickCount() - start < boundMs) {
         CTrelixDevice* device = Device(busId);
         if (!device || !device->GetStatusBusy())
             return;
@@ -324,7 +327,7 @@ void CRecordingThread::WaitBus(bool abortable, uint32_t boundMs)
     if (!m_enclosure)
         return;
     const uint64_t start = platform::TickCount();
-    for (int waits = 1; m_enclosure->IsBusy() && !(abortable && Aborted()); ++waits) {
+    for (int waits = 1; m_enclosure->IsBusy() && !(abortable && Interrupted()); ++waits) {
         if (platform::TickCount() - start >= boundMs) {
             qCWarning(lcVantorModular) << "The bus stayed busy; the recording goes on";
             return;
@@ -356,7 +359,7 @@ void CRecordingThread::Relay(int busId, int relay, bool on, bool abortable)
 
 void CRecordingThread::Sleep(uint32_t ms)
 {
-    while (ms > 0 && !Closing()) {
+    while (ms > 0 && !Closing() && !HeadLost()) {
         const uint32_t slice = std::min(ms, kWakeWaitMs);
         m_sleep(slice);
         ms -= slice;
@@ -444,6 +447,8 @@ void CRecordingThread::Run()
     m_releaseTick = platform::TickCount();
     m_h = m_v = 0;
     m_jumped = false;
+    m_state.m_end = RecordingEnd::None;
+    NoteHead();
 
     while (m_config) {
         CVantorScript::op* operation = m_config->script.GetOp(m_state.m_opIndex);
@@ -454,6 +459,9 @@ void CRecordingThread::Run()
         // Go-back may have moved the index.
         operation = m_config->script.GetOp(m_state.m_opIndex);
         if (!operation)
+            break;
+        // Nothing more reaches the head: the operation at m_opIndex is left for a continuation.
+        if (HeadLost())
             break;
         if (Aborted()) {
             AbortProcedure();
@@ -477,8 +485,8 @@ void CRecordingThread::PausePoint()
 void CRecordingThread::WaitWhilePaused()
 {
     // A go-back asked for just before START still runs: the recording continues from the
-    // resume point the user went back to.
-    while (!Aborted()) {
+    // resume point the user went back to. A head lost meanwhile ends the wait as Abort does.
+    while (!Interrupted()) {
         if (m_state.TakeGoBackRequest()) {
             m_state.m_waitingAtPausePoint = false;
             GoBack();
@@ -846,25 +854,49 @@ void CRecordingThread::AbortProcedure()
 
 void CRecordingThread::EndProcedure()
 {
+    RecordingEnd end = Aborted() ? RecordingEnd::Aborted : RecordingEnd::Finished;
     if (m_config) {
         const auto& assembly = m_config->assembly;
         Post([](CRecordingHost& host) { host.RecordingEnding(); });
-        // A hibernated recording keeps its passed resume points for the resume.
-        if (!m_config->hibernated)
-            ReopenResumePoints(m_config->script, 0);
-        Relay(assembly.busIdPreTrigger, assembly.relayPreTrigger, false, false);
-        Relay(assembly.busIdTrigger, assembly.relayTrigger, false, false);
-        MoveHorizontal(0, false);
-        if (CTrelixDeviceDrive* vertical = Drive(assembly.busIdVertical))
-            vertical->GotoReference(m_config->verticalSpeed);
-        StepMessage(210);
-        WaitBus(false, m_endWaitMs);
+        if (HeadLost()) {
+            // The head is gone: nothing moves, the passed resume points stay as a pause keeps
+            // them, and the relays of a module that still answers are switched off without
+            // waiting on the rest.
+            end = RecordingEnd::HeadLost;
+            Relay(assembly.busIdPreTrigger, assembly.relayPreTrigger, false, true);
+            Relay(assembly.busIdTrigger, assembly.relayTrigger, false, true);
+        } else {
+            // A hibernated recording keeps its passed resume points for the resume.
+            if (!m_config->hibernated)
+                ReopenResumePoints(m_config->script, 0);
+            Relay(assembly.busIdPreTrigger, assembly.relayPreTrigger, false, false);
+            Relay(assembly.busIdTrigger, assembly.relayTrigger, false, false);
+            MoveHorizontal(0, false);
+            if (CTrelixDeviceDrive* vertical = Drive(assembly.busIdVertical))
+                vertical->GotoReference(m_config->verticalSpeed);
+            StepMessage(210);
+            WaitBus(false, m_endWaitMs);
+        }
         if (!Closing()) {
-            PlaySound(QStringLiteral("Alarm2.wav"));
-            AlwaysMessage(215);
+            switch (end) {
+            case RecordingEnd::HeadLost:
+                PlaySound(QStringLiteral("type.wav"));
+                AddMessage(QCoreApplication::translate(
+                    "CRecordingThread", "Recording stopped: the connection to the head was lost"));
+                break;
+            case RecordingEnd::Aborted:
+                PlaySound(QStringLiteral("Alarm2.wav"));
+                AddMessage(QCoreApplication::translate("CRecordingThread", "Recording aborted"));
+                break;
+            default:
+                PlaySound(QStringLiteral("Alarm2.wav"));
+                AlwaysMessage(215);
+                break;
+            }
         }
     }
     if (!Closing()) {
+        m_state.m_end = end;
         m_state.m_abort = false;
         m_state.m_paused = false;
         Post([](CRecordingHost& host) { host.RecordingFinished(); });
@@ -875,4 +907,3 @@ void CRecordingThread::EndProcedure()
 
 }  // namespace vantormodular
 
-#include "RecordingThread.moc"

@@ -22,6 +22,12 @@
 // recording allows), and the waits of the abort and end procedures, which Abort cannot shorten,
 // end after kStopWaitMs and kEndWaitMs. The sleeps of the wait operations (4 and 8) are not
 // shortened by Abort, but closing the page ends them.
+//
+// A lost head ends the recording too: when the port has gone, or a module the recording started
+// with has been dropped from the bus (it stopped answering), the worker stops before the next
+// operation (a wait or sleep ends at once), switches off what relays still answer, moves
+// nothing, keeps the passed resume points and says so. The page can continue from the last
+// passed resume point once the head is back.
 #pragma once
 
 #include "headapp/RecordingLog.h"
@@ -34,6 +40,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CTrelixDevice;
 class CTrelixDeviceControl;
@@ -43,6 +50,17 @@ class CVantorConfig;
 class QObject;
 
 namespace vantormodular {
+
+// How a recording ended.
+enum class RecordingEnd {
+    None,      // no recording has ended yet, or a new one runs
+    Finished,  // the script ran to its end
+    Aborted,   // Abort stopped it
+    // The head was lost (the port went, or the modules it recorded with stopped answering and
+    // were dropped): the worker stopped where it was, the passed resume points were kept as a
+    // pause keeps them, and m_opIndex names the operation that did not run.
+    HeadLost,
+};
 
 // The state the Auto page shares with its recording worker. Owned by the page; the worker holds a
 // reference while it runs.
@@ -67,6 +85,8 @@ struct CRecordingState {
     platform::Event m_wakeEvent{platform::Event::AutoReset};
     // Per bus id: 0 no reference run yet, 1 started, 2 done (the page's drive preparation).
     std::array<std::atomic<int>, kBusIds> m_referenceState{};
+    // How the last recording ended; written by the worker before it queues RecordingFinished.
+    std::atomic<RecordingEnd> m_end{RecordingEnd::None};
 
     // Go-back while paused: the worker, at its pause point, moves the head to the last passed
     // resume point before m_opIndex and continues from it. Nothing happens at index 0 or without
@@ -99,9 +119,10 @@ public:
     virtual void RecordingPausePoint(bool waiting) = 0;
     // The end procedure began: START, Pause and Abort off.
     virtual void RecordingEnding() = 0;
-    // The recording has ended (after "Recording successfully finished"): START, the profile list
-    // and Browse on; Pause and Abort off; the Man pages restored. The worker thread is ending or
-    // has ended; the page joins it with CRecordingThread::Join.
+    // The recording has ended (after the message that says how: finished, aborted, or the head
+    // lost; CRecordingState::m_end): START, the profile list and Browse on; Pause and Abort off;
+    // the Man pages restored. The worker thread is ending or has ended; the page joins it with
+    // CRecordingThread::Join.
     virtual void RecordingFinished() = 0;
 };
 
@@ -114,7 +135,7 @@ bool ReduceRatio(long& count, long& steps);
 // negative or when halving makes a number 0: the sweep cannot be programmed.
 bool ReduceSyncRatio(long& count, long& steps);
 
-class RecordingMailbox;
+class CUiCallQueue;
 
 class CRecordingThread {
 public:
@@ -211,6 +232,12 @@ private:
     void WaitDevice(int busId, bool abortable, uint32_t boundMs);
     void WaitDrive(CTrelixDeviceDrive* drive, bool abortable, uint32_t boundMs);
     void WaitBus(bool abortable, uint32_t boundMs);
+    // Abort, or the head lost: what ends the waits of the recording.
+    bool Interrupted() { return Aborted() || HeadLost(); }
+    // Whether the head the recording started with has gone (see the top); false while closing.
+    bool HeadLost();
+    // The bus and the modules of the assembly that are there when the recording starts.
+    void NoteHead();
     void Relay(int busId, int relay, bool on, bool abortable);
     // Sleeps in slices of at most kWakeWaitMs; only closing the page shortens it.
     void Sleep(uint32_t ms);
@@ -226,9 +253,8 @@ private:
 
     CRecordingState& m_state;
     CRecordingHost& m_host;
-    // The queued calls, handed to the user-interface thread under a std::mutex (which the thread
-    // sanitiser follows, unlike Qt's own event queue).
-    std::unique_ptr<RecordingMailbox> m_mailbox;
+    // The queued calls to the page (UiCallQueue.h).
+    std::unique_ptr<CUiCallQueue> m_mailbox;
     CTrelixEnclosure* m_enclosure = nullptr;
     CVantorConfig* m_config = nullptr;
     platform::Thread m_thread;
@@ -238,6 +264,9 @@ private:
     double m_v = 0;                // last commanded vertical angle
     uint64_t m_releaseTick = 0;    // platform tick of the last release
     bool m_jumped = false;         // go-back set m_opIndex: the operation there runs next
+    bool m_hadHead = false;        // the bus was up when the recording started
+    std::vector<int> m_headModules;  // bus ids of the assembly's modules there at the start
+    bool m_headLost = false;
 };
 
 }  // namespace vantormodular

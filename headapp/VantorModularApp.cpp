@@ -19,6 +19,7 @@
 #include "vantorsettings/VantorConfig.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -32,6 +33,10 @@
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcVantorModular, "vantormodular")
+
+#ifndef VANTORMODULAR_DATA_FROM_PROGRAM
+#error "VANTORMODULAR_DATA_FROM_PROGRAM must give the data folder relative to the installed program"
+#endif
 
 static void InitVantorModularResources()
 {
@@ -140,23 +145,34 @@ int CVantorModularApp::Run()
     const std::string profileFolder = platform::HeadSoftwareFolder(platform::DocumentsFolder(true));
     ::mkdir(profileFolder.c_str(), 0777);  // an existing folder is no error
     const std::string programFolder = m_programFolder.isEmpty() ? platform::ProgramFolder() : m_programFolder.toStdString();
+    const std::string dataFolder = !m_dataFolder.isEmpty() ? m_dataFolder.toStdString()
+        : programFolder.empty()                            ? std::string()
+        : QDir::cleanPath(Path(platform::JoinPath(programFolder, VANTORMODULAR_DATA_FROM_PROGRAM))).toStdString();
+    const std::string assemblyFolders[] = {programFolder, profileFolder, systemFolder, dataFolder};
     const std::string settingsFile = platform::JoinPath(profileFolder, "settings.cfg");
     const std::string scriptFile = platform::JoinPath(
         profileFolder, (VantorString(204) + QLatin1Char('.') + VantorString(218)).toStdString());
 
-    // Settings: a file that cannot be read leaves the defaults, and is kept beside at exit.
+    // Settings: a file that cannot be read leaves the defaults, and is kept beside at exit. A
+    // fresh home starts from the settings the installation brings, if any, but chooses its
+    // device type itself.
     bool settingsUnreadable = false;
     config->edition.clear();
-    if (Exists(settingsFile)) {
-        DynStream* stream = dyn_fopen(settingsFile.c_str(), "r");
+    const std::string installedSettings = platform::JoinPath(dataFolder, "settings.cfg");
+    const bool fresh = !Exists(settingsFile);
+    const std::string& settingsToRead = fresh ? installedSettings : settingsFile;
+    if ((!fresh || !dataFolder.empty()) && Exists(settingsToRead)) {
+        DynStream* stream = dyn_fopen(settingsToRead.c_str(), "r");
         if (!stream || !config->Load(stream)) {
-            settingsUnreadable = true;
+            settingsUnreadable = !fresh;
             ReportProblem(tr("The settings file %1 cannot be read: %2. The program goes on with the default settings.")
-                              .arg(Path(settingsFile), stream ? QString::fromUtf8(config->LastError())
-                                                              : QString::fromLocal8Bit(std::strerror(errno))));
+                              .arg(Path(settingsToRead), stream ? QString::fromUtf8(config->LastError())
+                                                                : QString::fromLocal8Bit(std::strerror(errno))));
         }
         if (stream)
             dyn_fclose(stream);
+        if (fresh)
+            config->edition.clear();
     }
     // The head log: the recording's lines and, at level 3, the bus trace.
     if (!config->logFile.empty() && !config->OpenLogStream())
@@ -167,13 +183,18 @@ int CVantorModularApp::Run()
         config->edition.clear();
     }
 
-    // Assembly description: the first of the three folders that holds <edition>.asm, else the
+    // Assembly description: the first of the folders that holds <edition>.asm, else the
     // device-type dialog.
     bool keepEdition = true;
+    QStringList searched;
+    for (const std::string& folder : assemblyFolders) {
+        if (!folder.empty())
+            searched << Path(folder);
+    }
     for (;;) {
         DynStream* stream = nullptr;
         std::string found;
-        for (const std::string& folder : {programFolder, profileFolder, systemFolder}) {
+        for (const std::string& folder : assemblyFolders) {
             if (folder.empty())
                 continue;
             found = platform::JoinPath(folder, config->edition + ".asm");
@@ -188,10 +209,19 @@ int CVantorModularApp::Run()
                 break;
             ReportProblem(tr("The assembly file %1 cannot be read: %2").arg(Path(found), QString::fromUtf8(config->assembly.LastError())));
         }
-        CEditionSelectDlg dialog(nullptr, {Path(programFolder), Path(profileFolder), Path(systemFolder)});
+        CEditionSelectDlg dialog(nullptr, searched);
         const int result = m_runEditionDialog ? m_runEditionDialog(dialog) : dialog.exec();
-        if (result != QDialog::Accepted || !dialog.HasEdition() || !IsUsableEdition(dialog.Edition().toStdString()))
-            return 0;  // the program ends without writing anything
+        if (result != QDialog::Accepted)
+            return 0;  // Cancel: the program ends without writing anything
+        if (!dialog.HasEdition()) {
+            // Nothing to choose from: the program cannot run, and says where it looked.
+            ReportProblem(tr("No assembly description (*.asm) was found, and the program cannot run without one. "
+                             "Folders searched:\n%1")
+                              .arg(searched.join(QLatin1Char('\n'))));
+            return 1;
+        }
+        if (!IsUsableEdition(dialog.Edition().toStdString()))
+            return 0;
         config->edition = dialog.Edition().toStdString();
         keepEdition = dialog.m_bDoNotAskAgain;
     }

@@ -30,10 +30,14 @@ public:
     // and the program's pictures. Run calls it; tests of single pages call it themselves.
     static void InstallTranslations();
 
-    // The three folders for assembly descriptions. Empty: the program's folder (from
-    // /proc/self/exe) and /etc/VANTORmodular; tests put their own in.
+    // The folders for assembly descriptions, searched in this order after the program's folder
+    // and the head software's Documents folder. Empty: the program's folder (from
+    // /proc/self/exe), /etc/VANTORmodular, and the installation's data folder beside the
+    // program's (<prefix>/share/VANTORmodular for <prefix>/bin), which holds the example assembly
+    // and the settings a fresh home starts from; tests put their own in.
     QString m_programFolder;
     QString m_systemFolder;
+    QString m_dataFolder;
 
     // Seams for tests: how the device-type dialog and the sheet run (exec() by default), and how
     // a problem is shown besides standard error (a message box by default).

@@ -201,9 +201,23 @@ void CVantorModularSheet::OnTabChanged(int index)
 
 void CVantorModularSheet::done(int result)
 {
+    for (CVantorPage* page : m_pages) {
+        if (!page->OnQueryClose())
+            return;  // the window's close event is then ignored too, since the sheet stays visible
+    }
     if (CVantorPage* page = GetActivePage())
         page->OnKillActive();
     QDialog::done(result);
+}
+
+void CVantorModularSheet::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog takes Escape for Cancel; this one closes by its Close button or the window's.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CVantorModularSheet::keyReleaseEvent(QKeyEvent* event)

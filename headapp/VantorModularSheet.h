@@ -7,8 +7,9 @@
 // receiver: its bytes are freed with the queue entry.
 //
 // Changing tabs calls OnKillActive on the page left, then OnSetActive on the page entered.
-// Closing the sheet first runs the active page's OnKillActive, so that the values on the visible
-// page are kept. The key table of the manual page (Left, Right, Up, Down, Space and Ctrl with the
+// Closing the sheet first asks every page (OnQueryClose; the Auto page asks the user while a
+// recording runs), then runs the active page's OnKillActive, so that the values on the visible
+// page are kept. Escape never closes the sheet: a key pressed by mistake must not end a recording. The key table of the manual page (Left, Right, Up, Down, Space and Ctrl with the
 // arrows) is a set of sheet shortcuts that deliver commands 32772 to 32780 to the active page;
 // text fields keep the keys they edit with (a line edit's Left, Right and Space), since Qt offers
 // the key to the focused field before it treats it as a shortcut. Key releases that reach the
@@ -71,6 +72,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:

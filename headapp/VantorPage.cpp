@@ -83,10 +83,14 @@ void SetComboText(QComboBox* combo, const QString& text)
         combo->lineEdit()->setText(text);
 }
 
-CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, int up, int down, int focus, int disabled)
+CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, const QString& label, const QString& toolTip,
+                                  int up, int down, int focus, int disabled)
 {
     auto* button = new CResizeBitmapButton(parent);
     button->setObjectName(QString::fromLatin1(name));
+    // A picture alone says nothing to a screen reader, nor to a user who does not know it.
+    button->setAccessibleName(label);
+    button->setToolTip(toolTip);
     button->LoadBitmaps(up, down, focus, disabled);
     button->setFixedSize(button->sizeHint());
     return button;

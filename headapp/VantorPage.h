@@ -46,6 +46,9 @@ public:
     // Answer false to keep the sheet from changing pages.
     virtual bool OnSetActive() { return true; }
     virtual bool OnKillActive() { return true; }
+    // The sheet is about to close (its Close button, the window's close button, a remote key):
+    // answer false to keep it open.
+    virtual bool OnQueryClose() { return true; }
     // The sheet's commands (the key table: 32772 to 32780).
     virtual void OnCommand(int command);
     // A key release that reached the sheet.
@@ -77,8 +80,10 @@ QComboBox* MakeCombo(QWidget* parent, const char* objectName, const QStringList&
 // Puts text into an editable combo's field, as typing it would (the list selection stays).
 void SetComboText(QComboBox* combo, const QString& text);
 // An owner-drawn button of the pages with its bitmaps (0 for none), as large as they are; the
-// object name lets tests find it.
-CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, int up, int down, int focus, int disabled);
+// object name lets tests find it. The buttons show pictures only: label (translated, short)
+// becomes the accessible name, toolTip (translated) says what the button does.
+CResizeBitmapButton* BitmapButton(QWidget* parent, const char* name, const QString& label, const QString& toolTip,
+                                  int up, int down, int focus, int disabled);
 
 }  // namespace vantormodular
 

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -15,23 +17,34 @@ namespace platform {
 
 namespace {
 
+// A probe's result: written by its thread before `ended`, read by the search after it.
 struct PortProbe {
     unsigned comNumber = 0;
     std::atomic<bool> opened{false};
     std::atomic<bool> ended{false};
+    std::string path;    // the device tried
+    int error = 0;       // errno of a device that exists but did not open; -1: not a terminal
 };
 
-bool PortOpens(unsigned comNumber)
+void ProbePort(PortProbe& probe)
 {
-    const std::string path = SerialPortPath(comNumber);
-    if (path.empty())
-        return false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    probe.path = SerialPortPath(probe.comNumber);
+    if (probe.path.empty())
+        return;
+    const int fd = ::open(probe.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        // No device at all is no refusal: most numbers name nothing on a given machine.
+        if (error != ENOENT && error != ENODEV && error != ENXIO)
+            probe.error = error;
+        return;
+    }
     const bool serialLine = ::isatty(fd) != 0;
     ::close(fd);
-    return serialLine;
+    if (serialLine)
+        probe.opened = true;
+    else
+        probe.error = -1;
 }
 
 }  // namespace
@@ -52,7 +65,7 @@ struct ComPortProbe::Run {
     void Probe(size_t index)
     {
         PortProbe& probe = probes[index];
-        probe.opened = PortOpens(probe.comNumber);
+        ProbePort(probe);
         probe.ended = true;
         ProbeEnded();
     }
@@ -98,6 +111,18 @@ std::vector<unsigned> ComPortProbe::Opened() const
             opened.push_back(probe.comNumber);
     }
     return opened;
+}
+
+std::vector<ComPortProbe::Refusal> ComPortProbe::Refused() const
+{
+    std::vector<Refusal> refused;
+    for (const PortProbe& probe : m_run->probes) {
+        if (!probe.ended || probe.error == 0)
+            continue;
+        refused.push_back({probe.comNumber, probe.path,
+                           probe.error == -1 ? std::string("not a serial line") : std::string(std::strerror(probe.error))});
+    }
+    return refused;
 }
 
 void ComPortProbe::Finish()

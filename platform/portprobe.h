@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,15 @@ public:
     void Wait(uint32_t timeoutMs);
     // The COM numbers whose probe has ended and found a serial line, lowest first.
     std::vector<unsigned> Opened() const;
+    // The COM numbers whose device exists but could not be opened as a serial line (no access,
+    // in use, not a terminal), lowest first, with the path and the system's reason. Numbers
+    // that map to nothing or to no device are left out.
+    struct Refusal {
+        unsigned comNumber = 0;
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Refusal> Refused() const;
     // Joins the probes that have ended and leaves the rest behind, each writing into the
     // record it shares with this object, which outlives it. Once only; later calls do nothing.
     void Finish();

@@ -88,6 +88,7 @@ bool SerialPort::Open(const std::string& path)
     m_path = path;
     m_lastError.Set({});
     m_woken.store(false);
+    m_noLine.store(false);
 
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -97,6 +98,7 @@ bool SerialPort::Open(const std::string& path)
             m_lastError.Set(path + ": in use by another program (" + std::strerror(error) + ")");
             return false;
         }
+        m_noLine.store(error == ENOENT || error == ENODEV || error == ENXIO);
         return Fail("cannot open", error);
     }
     m_fd.store(fd);
@@ -104,6 +106,7 @@ bool SerialPort::Open(const std::string& path)
     if (IsPlatformSerialPath(path)) {
         serial_struct info{};
         if (ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN) {
+            m_noLine.store(true);
             m_lastError.Set(path + ": no UART behind it (port type unknown)");
             Close();
             return false;
@@ -142,6 +145,10 @@ bool SerialPort::Open(const std::string& path)
         const int error = errno;
         return Fail("cannot apply the line settings", error);
     }
+
+    // What the line received before it was opened belongs to an earlier owner (the answers a
+    // head gave to a bus that has since closed the port): a new bus starts from an empty line.
+    (void)tcflush(fd, TCIFLUSH);
 
     // DTR and RTS held off, as the head's bus interface expects.
     int lines = TIOCM_DTR | TIOCM_RTS;

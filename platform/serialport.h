@@ -21,7 +21,8 @@ public:
 
     // Opens the device for reading and writing without making it the controlling terminal and
     // without blocking, takes it exclusively (TIOCEXCL and a lock, as a COM port is exclusive),
-    // applies raw 19200 8N1 with the receiver on and clears DTR and RTS. Modem-line, break and
+    // applies raw 19200 8N1 with the receiver on, discards what the line received before it was
+    // opened, and clears DTR and RTS. Modem-line, break and
     // low-latency requests a pseudo-terminal does not support are tolerated. A /dev/ttyS* entry
     // with no UART behind it is refused. False with LastError() set when anything else fails.
     bool Open(const std::string& path);
@@ -54,6 +55,9 @@ public:
 
     // Why the last call failed. The port's threads may set it at the same time, hence a copy.
     std::string LastError() const { return m_lastError.Get(); }
+    // The last Open failed because the path names no serial line at all (no such device, or a
+    // /dev/ttyS* entry without a UART), rather than a line that could not be used.
+    bool LastOpenFoundNoLine() const { return m_noLine.load(); }
 
 private:
     bool Fail(const std::string& what, int error);
@@ -63,6 +67,7 @@ private:
     std::atomic<int> m_fd{-1};
     std::atomic<int> m_wakeFd{-1};   // eventfd in the poll set of every wait; sticky once written
     std::atomic<bool> m_woken{false};
+    std::atomic<bool> m_noLine{false};
     std::string m_path;
     SharedText m_lastError;
 };

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -533,7 +535,54 @@ TEST_F(Discovery, SearchFindsTheHeadAmongSilentAndChattyPortsAndLeavesThemAsThey
 
     EXPECT_TRUE(Eventually([&] { return DriverIdAt(0) == DRIVER_ID_DRIVE; }));
     EXPECT_TRUE(Eventually([&] { return m_enclosure->AutoInitThreadId() == 0; }));
-    (void)real;
+
+    // What the search tells the host: the lines it tried, in order; the number without a device
+    // is left out.
+    using Outcome = TrelixPortAttempt::Outcome;
+    const std::vector<TrelixPortAttempt> search = m_enclosure->LastSearch();
+    ASSERT_EQ(search.size(), 3u);
+    const struct {
+        unsigned port;
+        const std::string path;
+        Outcome outcome;
+    } expected[] = {{95, chatty.head.PortPath(), Outcome::NoAnswer},
+                    {90, silent.head.PortPath(), Outcome::NoAnswer},
+                    {85, real.head.PortPath(), Outcome::Ready}};
+    for (size_t i = 0; i < search.size(); ++i) {
+        EXPECT_EQ(search[i].port, expected[i].port);
+        EXPECT_EQ(search[i].path, expected[i].path);
+        EXPECT_EQ(search[i].outcome, expected[i].outcome) << "COM" << search[i].port;
+    }
+}
+
+// A search of all ports that finds no head tells which lines exist but would not open, and why,
+// besides the lines where nobody answered.
+TEST_F(Discovery, FailedSearchTellsWhichLinesWouldNotOpen)
+{
+    HeadOnPort& silent = StartHead(93, "");
+    char plain[] = "/tmp/tst_discovery_plain_XXXXXX";
+    const int fd = mkstemp(plain);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    platform::RegisterSerialPortPath(92, plain);
+    platform::RegisterSerialPortPath(91, "/nonexistent/tty-of-nobody");
+    HideOtherPorts({93, 92, 91});
+    ASSERT_TRUE(m_enclosure->SetMaxDeviceID(0));
+    ASSERT_TRUE(m_enclosure->AutoInit(-1));
+    ASSERT_TRUE(WaitForSearchEnd());
+    EXPECT_FALSE(m_enclosure->IsReady());
+    std::remove(plain);
+
+    using Outcome = TrelixPortAttempt::Outcome;
+    const std::vector<TrelixPortAttempt> search = m_enclosure->LastSearch();
+    ASSERT_EQ(search.size(), 2u);
+    EXPECT_EQ(search[0].port, 93u);
+    EXPECT_EQ(search[0].path, silent.head.PortPath());
+    EXPECT_EQ(search[0].outcome, Outcome::NoAnswer);
+    EXPECT_EQ(search[1].port, 92u);
+    EXPECT_EQ(search[1].path, plain);
+    EXPECT_EQ(search[1].outcome, Outcome::CannotOpen);
+    EXPECT_EQ(search[1].detail, std::string(plain) + ": not a serial line");
 }
 
 TEST_F(Discovery, SearchOnAGivenPortOpensThatPort)
@@ -544,12 +593,22 @@ TEST_F(Discovery, SearchOnAGivenPortOpensThatPort)
     ASSERT_TRUE(WaitForSearchEnd());
     EXPECT_TRUE(m_enclosure->IsReady());
     EXPECT_EQ(m_enclosure->GetCOM_nr(), 86);
+    std::vector<TrelixPortAttempt> search = m_enclosure->LastSearch();
+    ASSERT_EQ(search.size(), 1u);
+    EXPECT_EQ(search[0].port, 86u);
+    EXPECT_EQ(search[0].outcome, TrelixPortAttempt::Outcome::Ready);
 
-    // A port with nothing behind it: the search ends all the same, with the bus closed.
+    // A port with nothing behind it: the search ends all the same, with the bus closed, and says
+    // that the number names no line.
     platform::RegisterSerialPortPath(87, "");
     ASSERT_TRUE(m_enclosure->AutoInit(87));
     ASSERT_TRUE(WaitForSearchEnd());
     EXPECT_FALSE(m_enclosure->IsReady());
+    search = m_enclosure->LastSearch();
+    ASSERT_EQ(search.size(), 1u);
+    EXPECT_EQ(search[0].port, 87u);
+    EXPECT_EQ(search[0].path, "");
+    EXPECT_EQ(search[0].outcome, TrelixPortAttempt::Outcome::NoLine);
 }
 
 TEST_F(Discovery, CancelledSearchEndsPromptlyAndLeavesNoPortBehind)

@@ -640,6 +640,46 @@ TEST_F(Hibernation, EmptyBusResumesAndAPortThatWillNotOpenClosesTheBus)
     EXPECT_FALSE(m_enclosure.Resume(kComAfter, nullptr));
 }
 
+// A bus that runs with its modules talking is replaced by a block without records: when Resume
+// returns the bus holds none of the old devices, on the old line (whose head has answered what
+// was asked before the bus closed) and on a new one.
+TEST_F(Hibernation, AnEmptyBlockOnARunningBusHoldsNoDeviceWhenResumeReturns)
+{
+    simhead::SimulatedHead running;
+    StartHead(running, kComBefore, "drive on 0, control module on 1");
+    simhead::SimulatedHead empty;
+    StartHead(empty, kComAfter, "");
+    BlockWriter writer;
+    writer.Header(0);
+    const std::string bytes = writer.Bytes();
+    ASSERT_TRUE(m_enclosure.SetMaxDeviceID(1));
+    for (int round = 0; round < 8; ++round) {
+        const unsigned char port = round % 2 == 0 ? kComBefore : kComAfter;
+        SCOPED_TRACE("round " + std::to_string(round) + " on COM" + std::to_string(port));
+        ASSERT_TRUE(m_enclosure.Init(kComBefore)) << m_enclosure.Port().LastError();
+        CTrelixDeviceDrive* drive = nullptr;
+        ASSERT_TRUE(Eventually([&] {
+            drive = dynamic_cast<CTrelixDeviceDrive*>(m_enclosure.GetDevice(DRIVER_ID_DRIVE, 0, false));
+            return drive && drive->GetStepsPerRound() != 0 && m_enclosure.DeviceCount(DRIVER_ID_CONTROL) == 1;
+        }));
+        // Traffic in flight when the bus goes: a move, position and busy requests.
+        drive->Goto(round % 2 == 0 ? 180 : 0, 1.0);
+        auto* control = m_enclosure.GetDevice(DRIVER_ID_CONTROL, 0, false);
+        ASSERT_NE(control, nullptr);
+        control->UpdateStatusBusy();
+        drive->UpdateCurrentPosition();
+        MemBlockDesc block;
+        ASSERT_TRUE(block.Set(bytes.data(), bytes.size(), 0));
+        const bool resumed = m_enclosure.Resume(port, &block);
+        const unsigned long count = m_enclosure.DeviceCount();
+        block.Delete();
+        ASSERT_TRUE(resumed);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(m_enclosure.GetCOM_nr(), port);
+        m_enclosure.DeInit();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Refused blocks
 

@@ -433,6 +433,54 @@ private slots:
         qunsetenv("VANTOR_SERIAL_PORTS");
     }
 
+    // A search that finds no head names the ports it tried and why each failed: the configured
+    // port first, then every line that exists. Numbers without a device are not listed.
+    void failedSearchesNameThePorts()
+    {
+        simhead::SimulatedHead silent;  // a line on which no module answers
+        std::string error;
+        QVERIFY2(silent.Start(&error), error.c_str());
+        Write(Path("not-a-line"), "a plain file\n");
+        Write(Path("ports.conf"), QStringLiteral("COM%1=%2\nCOM95=%3\nCOM94=%4\n")
+                                      .arg(kCom)
+                                      .arg(QString::fromStdString(silent.PortPath()), Path("not-a-line"),
+                                           Path("no-such-device"))
+                                      .toUtf8());
+        qputenv("VANTOR_SERIAL_PORTS", Path("ports.conf").toUtf8());
+        CVantorConfig config;
+        config.comPort = kCom;
+        config.maxDeviceId = 0;
+        CTrelixEnclosure enclosure;
+        CPropPageMain page;
+        CVantorModularSheet sheet("VANTORmodular", nullptr, 0);
+        page.m_enclosure = &enclosure;
+        page.m_config = &config;
+        sheet.AddPage(&page);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        const QString failed = vantormodular::VantorString(202);
+        QTRY_VERIFY_WITH_TIMEOUT(page.MessageText().contains(failed), kDeadlineMs);
+        const auto translated = [](const char* text) { return QCoreApplication::translate("CPropPageMain", text); };
+        const QString line = QStringLiteral("COM%1 (%2)").arg(kCom).arg(QString::fromStdString(silent.PortPath()));
+        const QString noAnswer = translated("%1: no module answered").arg(line);
+        const QString text = page.MessageText();
+        // The configured port, before the search of all ports.
+        const int configured = text.indexOf(translated("%1\nAll ports are searched.").arg(noAnswer).replace("\n", "\r\n"));
+        QVERIFY2(configured >= 0, qPrintable(text));
+        // The search of all ports: the same line again, and the plain file that is no line.
+        const QString report = text.mid(text.indexOf(failed));
+        QVERIFY2(report.startsWith(failed + ":\r\n"), qPrintable(report));
+        QVERIFY2(report.contains(noAnswer), qPrintable(report));
+        const QString plainFile = QStringLiteral("COM95 (%1)").arg(Path("not-a-line"));
+        QVERIFY2(report.contains(translated("%1: cannot be opened (%2)")
+                                     .arg(plainFile, Path("not-a-line") + QStringLiteral(": not a serial line"))),
+                 qPrintable(report));
+        QVERIFY2(!report.contains(QStringLiteral("COM94")), qPrintable(report));
+        QVERIFY(configured < text.indexOf(failed));
+        page.ShutdownBus();
+        qunsetenv("VANTOR_SERIAL_PORTS");
+    }
+
     // ---- keys ------------------------------------------------------------------------------------
     void remoteKeys()
     {

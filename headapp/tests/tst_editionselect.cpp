@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -88,6 +89,14 @@ private slots:
             QCOMPARE(dialog.DisplayedNames(), shown);
             QCOMPARE(dialog.FileNames(), fileNames);
             QCOMPARE(dialog.findChild<QComboBox*>("devices")->currentIndex(), shown.isEmpty() ? -1 : 0);
+            // An empty list names the folders searched instead; there is nothing not to ask again.
+            auto* nothingFound = dialog.findChild<QLabel*>("nothingFound");
+            QCOMPARE(nothingFound->isVisible(), shown.isEmpty());
+            if (shown.isEmpty()) {
+                for (const QString& folder : folders)
+                    QVERIFY2(nothingFound->text().contains(folder), qPrintable(nothingFound->text()));
+                QVERIFY(!dialog.findChild<QCheckBox*>("doNotAskAgain")->isEnabled());
+            }
             QTest::mouseClick(dialog.findChild<QCheckBox*>("doNotAskAgain"), Qt::LeftButton, {}, QPoint(5, 5));
             QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
@@ -95,7 +104,7 @@ private slots:
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(dialog.HasEdition(), hasEdition);
         QCOMPARE(QString::fromUtf8(dialog.Edition()), edition);
-        QVERIFY(dialog.m_bDoNotAskAgain);
+        QCOMPARE(dialog.m_bDoNotAskAgain, !shown.isEmpty());
     }
 
     void cancelAnswersCancelWhateverTheBox()

@@ -442,12 +442,19 @@ private slots:
     }
 
     // ---- the sheet ------------------------------------------------------------------------------
+    // Escape never closes the sheet (wherever the focus is); the window's close button does, and
+    // keeps the values of the visible page.
     void closingKeepsTheVisiblePage()
     {
         Pages pages;
         pages.Enter(&pages.v);
         Pages::Type(Pages::Combo(pages.v, "verticalStops"), "9");
         QTest::keyClick(pages.sheet.get(), Qt::Key_Escape);
+        QTest::keyClick(Pages::Combo(pages.v, "verticalStops"), Qt::Key_Escape);
+        pages.sheet->TabWidget()->tabBar()->setFocus();
+        QTest::keyClick(pages.sheet->TabWidget()->tabBar(), Qt::Key_Escape);
+        QVERIFY(pages.sheet->isVisible());
+        QVERIFY(pages.sheet->close());
         QVERIFY(!pages.sheet->isVisible());
         QCOMPARE(pages.config.verticalStops, 9);
         QVERIFY(pages.config.changed);

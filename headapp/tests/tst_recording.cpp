@@ -54,6 +54,16 @@ const QByteArray kAssembly = "name = \"Simulated head\"\n"
                              "    2000 2000\n"
                              "}\n";
 
+QString AbortedText()
+{
+    return QCoreApplication::translate("CRecordingThread", "Recording aborted");
+}
+
+QString LostText()
+{
+    return QCoreApplication::translate("CRecordingThread", "Recording stopped: the connection to the head was lost");
+}
+
 int CountOps(const CVantorScript& script, int32_t code)
 {
     int count = 0;
@@ -71,6 +81,8 @@ class TestRecording : public QObject {
     std::unique_ptr<simhead::SimulatedHead> m_head;
     QString m_profile;
     QStringList m_problems;  // what the program reported
+    QStringList m_closeQuestions;  // asked before the program closed during a recording
+    bool m_closeAnswer = true;
 
     QString LogFile() const { return m_root->filePath("head.log"); }
     QString HibernationFile() const { return m_root->filePath("recording.hib"); }
@@ -89,8 +101,13 @@ class TestRecording : public QObject {
             if (!QTest::qWaitForWindowExposed(&sheet))
                 qWarning("the sheet was not shown");
             auto* page = qobject_cast<CPropPageMain*>(sheet.GetPage(0));
-            if (page)
+            if (page) {
+                page->m_askClose = [this](const QString& question) {
+                    m_closeQuestions << question;
+                    return m_closeAnswer;
+                };
                 onSheet(sheet, *page);
+            }
             if (sheet.isVisible())
                 sheet.reject();
             return sheet.result();
@@ -132,12 +149,14 @@ class TestRecording : public QObject {
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    // The end of every recording: the finish message, the relays off, the horizontal axis at 0
-    // and the vertical axis referenced last. zeroCounter: the horizontal drive's step counter at
-    // 0° (a resumed bus sets the counter to 0 where the drive stands and keeps the angle).
-    void CheckEnd(CPropPageMain& page, std::optional<int64_t> zeroCounter = int64_t(0))
+    // The end of every recording: the message that says how it ended (finished unless given),
+    // the relays off, the horizontal axis at 0 and the vertical axis referenced last.
+    // zeroCounter: the horizontal drive's step counter at 0° (a resumed bus sets the counter to 0
+    // where the drive stands and keeps the angle).
+    void CheckEnd(CPropPageMain& page, std::optional<int64_t> zeroCounter = int64_t(0),
+                  const QString& endMessage = vantormodular::VantorString(215))
     {
-        QTRY_VERIFY_WITH_TIMEOUT(page.MessageText().contains(vantormodular::VantorString(215)), kRecordingDeadlineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(page.MessageText().contains(endMessage), kRecordingDeadlineMs);
         QTRY_VERIFY_WITH_TIMEOUT(!page.Worker().IsRunning(), kBusDeadlineMs);
         const QStringList relays = RelayCommands();
         QVERIFY(relays.size() >= 2);
@@ -203,6 +222,8 @@ private slots:
         Write(m_profile + "/simhead.asm", kAssembly);
 
         m_problems.clear();
+        m_closeQuestions.clear();
+        m_closeAnswer = true;
         m_head = std::make_unique<simhead::SimulatedHead>();
         std::string error;
         QVERIFY2(simhead::ConfigureHead(*m_head, kHead, &error), error.c_str());
@@ -235,6 +256,9 @@ private slots:
             QVERIFY(!vertical->IsCalibrated());
             exposures = CountOps(page.m_config->script, CVantorScript::OpShot);
             QCOMPARE(exposures, 6);
+            // The control module's driver switches its ten relays off as it comes up, and START
+            // lights when the bus is up, which may come first on a loaded machine.
+            QTRY_VERIFY_WITH_TIMEOUT(RelayCommands().contains("L90"), kBusDeadlineMs);
             relaysBefore = RelayCommands().size();
             Click(page, "start");
             CheckEnd(page);
@@ -262,7 +286,8 @@ private slots:
         QVERIFY(lines.first().endsWith("\t1\t0"));
     }
 
-    // Abort after the first exposure: the recording ends as usual, with fewer exposures.
+    // Abort after the first exposure: the recording ends as usual, with fewer exposures, and
+    // says that it was aborted, not finished.
     void abort()
     {
         const int status = RunProgram([&](CVantorModularSheet&, CPropPageMain& page) {
@@ -271,10 +296,94 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(Exposures() >= 1, kRecordingDeadlineMs);
             Click(page, "abort");
             QVERIFY(page.MessageText().contains(vantormodular::VantorString(217)));
-            CheckEnd(page);
+            CheckEnd(page, int64_t(0), AbortedText());
+            QVERIFY(!page.MessageText().contains(vantormodular::VantorString(215)));
             QVERIFY(Exposures() < 6);
         });
         QCOMPARE(status, 0);
+        QCOMPARE(m_closeQuestions, QStringList());
+    }
+
+    // The head is lost in the middle of a recording: its modules stop answering (a head switched
+    // off) or its port hangs up (a cable pulled). The worker stops at once, says so, moves
+    // nothing more and keeps where it was; when the head is back, START continues from the last
+    // passed resume point and the recording ends with every stop shot.
+    void headLost_data()
+    {
+        QTest::addColumn<bool>("hangup");
+        QTest::newRow("modules stop answering") << false;
+        QTest::newRow("port hangs up") << true;
+    }
+    void headLost()
+    {
+        QFETCH(bool, hangup);
+        const int status = RunProgram([&](CVantorModularSheet&, CPropPageMain& page) {
+            QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled(), kBusDeadlineMs);
+            Click(page, "start");
+            QTRY_VERIFY_WITH_TIMEOUT(Exposures() >= 2, kRecordingDeadlineMs);
+            if (hangup)
+                m_head->Hangup();
+            else
+                m_head->Stop();
+            QTRY_VERIFY_WITH_TIMEOUT(page.MessageText().contains(LostText()), kRecordingDeadlineMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!page.Worker().IsRunning(), kBusDeadlineMs);
+            QCOMPARE(page.m_state.m_end.load(), vantormodular::RecordingEnd::HeadLost);
+            const QString afterLoss = page.MessageText().section(LostText(), 1);
+            QVERIFY2(!afterLoss.contains(vantormodular::VantorString(208)), qPrintable(afterLoss));
+            QVERIFY2(!afterLoss.contains(vantormodular::VantorString(211)), qPrintable(afterLoss));
+            QVERIFY(!page.MessageText().contains(vantormodular::VantorString(215)));
+            // The passed resume points are kept, as a pause keeps them.
+            QVERIFY(CountOps(page.m_config->script, CVantorScript::OpResumePointPassed) >= 1);
+            QVERIFY(!Button(page, "start")->isEnabled());
+            QVERIFY(!Button(page, "pause")->isEnabled());
+            QVERIFY(!Button(page, "abort")->isEnabled());
+
+            // The head comes back, on the same port number.
+            std::string error;
+            QVERIFY2(m_head->Start(&error), error.c_str());
+            platform::RegisterSerialPortPath(kCom, m_head->PortPath());
+            const int shotsBefore = Exposures();
+            QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled(), 2 * kBusDeadlineMs);
+            QVERIFY(page.MessageText().section(LostText(), 1).contains(vantormodular::VantorString(203)));
+            Click(page, "start");
+            QTRY_VERIFY_WITH_TIMEOUT(page.MessageText().section(LostText(), 1).contains(vantormodular::VantorString(226)),
+                                     kRecordingDeadlineMs);
+            CheckEnd(page, std::nullopt);
+            // Continued, not started again: the stops before the last resume point are not shot twice.
+            QVERIFY2(Exposures() >= 6 && Exposures() <= 7, qPrintable(QString::number(Exposures())));
+            QVERIFY(Exposures() - shotsBefore < 6);
+        });
+        QCOMPARE(status, 0);
+    }
+
+    // Escape never closes the program; closing during a recording asks first, and No keeps the
+    // recording going.
+    void closingDuringARecordingAsks()
+    {
+        const int status = RunProgram([&](CVantorModularSheet& sheet, CPropPageMain& page) {
+            QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled(), kBusDeadlineMs);
+            Click(page, "start");
+            QTRY_VERIFY_WITH_TIMEOUT(Exposures() >= 1, kRecordingDeadlineMs);
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+            QTest::keyClick(Button(page, "close"), Qt::Key_Escape);
+            QVERIFY(sheet.isVisible());
+            QCOMPARE(m_closeQuestions, QStringList());
+            m_closeAnswer = false;
+            Click(page, "close");
+            QVERIFY(sheet.isVisible());
+            QVERIFY(!sheet.close());
+            QVERIFY(sheet.isVisible());
+            QCOMPARE(m_closeQuestions.size(), 2);
+            QVERIFY2(m_closeQuestions.first().contains("A recording is running"), qPrintable(m_closeQuestions.first()));
+            QVERIFY(page.Worker().IsRunning());
+            QVERIFY(!page.m_state.m_abort);
+            CheckEnd(page);
+            // Nothing runs any more: closing asks nothing.
+            QVERIFY(sheet.close());
+            QCOMPARE(m_closeQuestions.size(), 2);
+        });
+        QCOMPARE(status, 0);
+        QCOMPARE(Exposures(), 6);
     }
 
     // Pause, then Pause again while paused: back to the last passed resume point; START goes on

@@ -554,7 +554,8 @@ private slots:
     }
 
     // Abort in the middle of a move: the drives are stopped, the rest of the script is left, and
-    // the recording ends as always, relays off, horizontal at 0, vertical referenced.
+    // the recording ends as always, relays off, horizontal at 0, vertical referenced; it says
+    // that it was aborted, not finished.
     void abortMidScript()
     {
         QVERIFY(SetScript({"vmove 30", "hmove 90", "wait idle", "preshot", "shot", "setreal horizontalSpeed 0.05",
@@ -587,7 +588,9 @@ private slots:
         const QStringList frames = Commands(m_head, kHorizontal, marks.at(kHorizontal), QStringLiteral("GO"));
         QVERIFY2(frames.contains(QStringLiteral("O2")), qPrintable(frames.join(QLatin1Char(' '))));
         QCOMPARE(Commands(m_head, kVertical, marks.at(kVertical), QStringLiteral("GY")), (QStringList{"G0", "Y"}));
-        QCOMPARE(page.messages.last(), QStringLiteral("Recording successfully finished"));
+        QCOMPARE(page.messages.last(), QStringLiteral("Recording aborted"));
+        QVERIFY(!page.messages.contains(QStringLiteral("Recording successfully finished")));
+        QCOMPARE(state.m_end.load(), vantormodular::RecordingEnd::Aborted);
         QVERIFY(!page.messages.contains(QStringLiteral("not reached")));
         QVERIFY(!page.messages.contains(QStringLiteral("Release")));
     }

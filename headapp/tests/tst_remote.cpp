@@ -305,6 +305,86 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Received(m_head, kHorizontal, "N", before), kDeadlineMs);
     }
 
+    // A target field shows where the move ends: a drive stops at its limits (the vertical
+    // limits of the V page, the twist limits of the H page).
+    void targetsShowWhereTheMoveEnds_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("up to the upper limit") << "up" << "verticalTarget" << QString::fromUtf8("45.00°");
+        QTest::newRow("down to the lower limit") << "down" << "verticalTarget" << QString::fromUtf8("-30.00°");
+        QTest::newRow("go beyond the upper limit") << "go 80" << "verticalTarget" << QString::fromUtf8("45.00°");
+        QTest::newRow("left from 90 to the twist limit at 0") << "left" << "horizontalTarget" << QString::fromUtf8("0.00°");
+        QTest::newRow("right from 90 to the twist limit at 270") << "right" << "horizontalTarget"
+                                                                 << QString::fromUtf8("270.00°");
+    }
+    void targetsShowWhereTheMoveEnds()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        QVERIFY(WaitIdle());
+        m_config.verticalLowerLimit = -30;
+        m_config.verticalUpperLimit = 45;
+        if (field == "horizontalTarget") {
+            // From 90 degrees, with the twist limits 0 and 270.
+            Field("horizontalTarget")->setText(QStringLiteral("90"));
+            QTest::mouseClick(Button("goHorizontal"), Qt::LeftButton);
+            QVERIFY(WaitIdle());
+            m_config.twistLowerLimit = 0;
+            m_config.twistLimit = 270;
+        }
+        if (action == "up") {
+            m_page->MoveUp(0);
+        } else if (action == "down") {
+            m_page->MoveDown(0);
+        } else if (action == "left") {
+            m_page->MoveLeft(0);
+        } else if (action == "right") {
+            m_page->MoveRight(0);
+        } else {
+            Field("verticalTarget")->setText(action.mid(3));
+            QTest::mouseClick(Button("goVertical"), Qt::LeftButton);
+        }
+        QCOMPARE(Field(field.toLatin1().constData())->text(), shown);
+        m_config.twistLimit = -1;
+        m_config.twistLowerLimit = 0;
+        StopDrives();
+    }
+
+    // The page opens with the focus in the horizontal target field: the arrow keys still drive
+    // the head there (the field does not take them for its cursor), as Ctrl with an arrow does.
+    void arrowKeysInATargetField_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("state");
+        QTest::newRow("Left") << int(Qt::Key_Left) << int(Qt::NoModifier) << int(vantormodular::kPadLeft);
+        QTest::newRow("Right") << int(Qt::Key_Right) << int(Qt::NoModifier) << int(vantormodular::kPadRight);
+        QTest::newRow("Ctrl+Left") << int(Qt::Key_Left) << int(Qt::ControlModifier) << int(vantormodular::kPadLeft);
+    }
+    void arrowKeysInATargetField()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, state);
+        QVERIFY(WaitIdle());
+        QLineEdit* target = Field("horizontalTarget");
+        m_sheet->activateWindow();
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        target->setText(QStringLiteral("12"));
+        target->setCursorPosition(1);
+        const size_t before = CommandsOf(m_head, kHorizontal).size();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(int(m_page->VisiblePad()->m_state), state);
+        QTRY_VERIFY_WITH_TIMEOUT(Received(m_head, kHorizontal, "G1", before), kDeadlineMs);
+        // The field shows the move's target now, not the typed text with a moved cursor.
+        QVERIFY(target->text().endsWith(QString::fromUtf8("°")));
+        StopDrives();
+    }
+
     void releaseSeries_data()
     {
         QTest::addColumn<int>("bracketing");

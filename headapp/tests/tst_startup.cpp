@@ -2,6 +2,7 @@
 // home folder: where the assembly is found, the device-type dialog, the tabs, and the files that
 // every exit leaves, read back through the settings library.
 #include "headapp/EditionSelectDlg.h"
+#include "headapp/OwnerDrawnControls.h"
 #include "headapp/VantorModularApp.h"
 #include "headapp/VantorModularSheet.h"
 #include "headapp/VantorPage.h"
@@ -14,11 +15,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QAbstractButton>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -50,6 +55,7 @@ class TestStartup : public QObject {
         QStringList tabs;
         QStringList problems;
         QStringList listed;
+        QString nothingFound;  // what the dialog says when it lists nothing
     };
 
     Run RunProgram(const QString& choose = QString(), bool doNotAskAgain = false,
@@ -64,7 +70,11 @@ class TestStartup : public QObject {
             ++run.dialogs;
             dialog.show();
             run.listed = dialog.FileNames();
-            if (choose.isEmpty()) {
+            if (auto* nothing = dialog.findChild<QLabel*>("nothingFound"); nothing && nothing->isVisible())
+                run.nothingFound = nothing->text();
+            if (choose == "OK") {
+                dialog.accept();  // whatever is selected, if anything
+            } else if (choose.isEmpty()) {
                 dialog.reject();
             } else {
                 auto* devices = dialog.findChild<QComboBox*>("devices");
@@ -176,6 +186,70 @@ private slots:
         QCOMPARE(saved.edition, std::string("myhead"));
     }
 
+    // ---- what the pictures say -------------------------------------------------------------------------
+    // Every control that shows a picture only (the bitmap buttons, the pads, the lamps) has a tool
+    // tip and an accessible name, on every page of a head with every module; under a German
+    // desktop the tool tips are German. The English texts come from a run under a translator that
+    // answers every text with itself.
+    void picturesHaveToolTipsAndNames()
+    {
+        class SourceTexts : public QTranslator {
+        public:
+            QString translate(const char*, const char* source, const char*, int) const override
+            {
+                return QString::fromUtf8(source);
+            }
+            bool isEmpty() const override { return false; }
+        };
+        QVERIFY(QDir().mkpath(m_profile));
+        Write(SettingsFile(), "edition = \"myhead\"\n");
+        Write(m_program + "/myhead.asm", kEveryModule);
+        // objectName of the page and the control -> tool tip
+        const auto collect = [&](QMap<QString, QString>& tips) {
+            RunProgram(QString(), false, [&](CVantorModularSheet& sheet) {
+                for (int i = 0; i < sheet.GetPageCount(); ++i) {
+                    QVERIFY(sheet.SetActivePage(i));
+                    CVantorPage* page = sheet.GetPage(i);
+                    QTRY_VERIFY(page->isVisible());
+                    QList<QWidget*> pictures;
+                    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+                        if (button->text().isEmpty() && button->isVisible() && !button->size().isEmpty())
+                            pictures << button;
+                    }
+                    for (CUserIcon* icon : page->findChildren<CUserIcon*>()) {
+                        if (icon->isVisible())
+                            pictures << icon;
+                    }
+                    for (QWidget* picture : pictures) {
+                        const QString key = QStringLiteral("%1 %2/%3").arg(i).arg(page->Caption(), picture->objectName());
+                        QVERIFY2(!picture->toolTip().isEmpty(), qPrintable(key + " has no tool tip"));
+                        QVERIFY2(!picture->accessibleName().isEmpty(), qPrintable(key + " has no accessible name"));
+                        tips.insert(key, picture->toolTip());
+                    }
+                }
+            });
+        };
+        QMap<QString, QString> english, shown;
+        {
+            SourceTexts source;
+            QCoreApplication::installTranslator(&source);
+            collect(english);
+            QCoreApplication::removeTranslator(&source);
+        }
+        QVERIFY(!QTest::currentTestFailed());
+        collect(shown);
+        QCOMPARE(shown.keys(), english.keys());
+        QVERIFY(english.size() >= 15);  // Auto, both Man pages, Disto
+        for (const QString& key : english.keys()) {
+            if (key.endsWith("/header"))
+                continue;  // the program's name
+            if (QLocale::system().language() == QLocale::German)
+                QVERIFY2(shown[key] != english[key], qPrintable(key + ": " + shown[key]));
+            else
+                QCOMPARE(shown[key], english[key]);
+        }
+    }
+
     // ---- the stored lens ------------------------------------------------------------------------------
     // Start-up reads the stored lens through the Z page; a lens whose file is gone is reported
     // once, and the name stays in the settings.
@@ -218,6 +292,55 @@ private slots:
         run = RunProgram();
         QCOMPARE(run.dialogs, 0);
         QCOMPARE(run.tabs, Tabs({"Auto", "Man", "H", "V", "Add"}));
+    }
+
+    // Installed: the program in <prefix>/bin, the example assembly and settings in
+    // <prefix>/share/VANTORmodular. A fresh home lists the example head in the dialog and starts
+    // from the installed settings, with the device type chosen in the dialog.
+    void freshHomeOfAnInstallation()
+    {
+        const QString prefix = m_root->filePath("prefix");
+        const QString data = prefix + "/share/VANTORmodular";
+        QVERIFY(QDir().mkpath(prefix + "/bin"));
+        QVERIFY(QDir().mkpath(data));
+        for (const char* name : {"kelvarhead.asm", "settings.cfg"})
+            QVERIFY(QFile::copy(QStringLiteral(VANTORSETTINGS_EXAMPLES "/") + name, data + '/' + name));
+        m_program = prefix + "/bin";
+        Run run = RunProgram("kelvarhead.asm", true);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.dialogs, 1);
+        QCOMPARE(run.listed, QStringList{"kelvarhead.asm"});
+        QCOMPARE(run.tabs, Tabs({"Auto", "Man", "H", "V", "Add"}));
+        QVERIFY2(run.problems.isEmpty(), qPrintable(run.problems.join('\n')));
+        CVantorConfig saved;
+        QVERIFY(LoadSettings(SettingsFile(), saved));
+        QCOMPARE(saved.edition, std::string("kelvarhead"));
+        QCOMPARE(saved.verticalUpperLimit, 60.0);  // the installed settings, not the defaults
+        QCOMPARE(saved.verticalStops, 4);
+        QCOMPARE(saved.batteryFull, 12.6);
+        // Started again: no question, the installed settings are no longer read.
+        Write(data + "/settings.cfg", "verticalStops = 9\n");
+        run = RunProgram();
+        QCOMPARE(run.dialogs, 0);
+        QVERIFY(LoadSettings(SettingsFile(), saved));
+        QCOMPARE(saved.verticalStops, 4);
+    }
+
+    // No assembly in any folder: the dialog names the folders it searched, and OK ends the
+    // program with a message that names them too and status 1; nothing is written.
+    void noAssemblyAnywhere()
+    {
+        const Run run = RunProgram("OK");
+        QCOMPARE(run.dialogs, 1);
+        QVERIFY(run.listed.isEmpty());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.problems.size(), 1);
+        for (const QString& folder : {m_program, m_profile, m_system}) {
+            QVERIFY2(run.nothingFound.contains(folder), qPrintable(run.nothingFound));
+            QVERIFY2(run.problems.first().contains(folder), qPrintable(run.problems.first()));
+        }
+        QVERIFY(run.tabs.isEmpty());
+        QVERIFY(QDir(m_profile).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
     void cancelWritesNothing()

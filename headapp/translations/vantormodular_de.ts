@@ -15,6 +15,12 @@
         <source>Do not ask again</source>
         <translation>Nicht erneut fragen</translation>
     </message>
+    <message>
+        <source>No assembly description (*.asm) was found in these folders:
+%1</source>
+        <translation>In diesen Ordnern wurde keine Aufbaubeschreibung (*.asm) gefunden:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>CPropPageAdd</name>
@@ -104,6 +110,14 @@
         <source>error</source>
         <translation>Fehler</translation>
     </message>
+    <message>
+        <source>Measure</source>
+        <translation>Messen</translation>
+    </message>
+    <message>
+        <source>Measure the distance and switch the laser pointer on</source>
+        <translation>Entfernung messen und den Laserpointer einschalten</translation>
+    </message>
 </context>
 <context>
     <name>CPropPageMain</name>
@@ -179,12 +193,177 @@
         <source>The profile &quot;%1&quot; was not saved. %2</source>
         <translation>Das Profil &quot;%1&quot; wurde nicht gespeichert. %2</translation>
     </message>
+    <message>
+        <source>START</source>
+        <translation>START</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Abbruch</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Shot</source>
+        <translation>Auslösung</translation>
+    </message>
+    <message>
+        <source>Port: sending</source>
+        <translation>Schnittstelle: sendet</translation>
+    </message>
+    <message>
+        <source>Port: receiving</source>
+        <translation>Schnittstelle: empfängt</translation>
+    </message>
+    <message>
+        <source>Battery of the head</source>
+        <translation>Akku des Kopfes</translation>
+    </message>
+    <message>
+        <source>Power of the PC</source>
+        <translation>Stromversorgung des PCs</translation>
+    </message>
+    <message>
+        <source>%1
+All ports are searched.</source>
+        <translation>%1
+Alle Schnittstellen werden durchsucht.</translation>
+    </message>
+    <message>
+        <source>%1 (the ports tried failed as before)</source>
+        <translation>%1 (die versuchten Schnittstellen scheiterten wie zuvor)</translation>
+    </message>
+    <message>
+        <source>No serial port from COM1 to COM99 could be opened.</source>
+        <translation>Keine serielle Schnittstelle von COM1 bis COM99 ließ sich öffnen.</translation>
+    </message>
+    <message>
+        <source>%1: no serial port</source>
+        <translation>%1: keine serielle Schnittstelle</translation>
+    </message>
+    <message>
+        <source>%1: cannot be opened (%2)</source>
+        <translation>%1: lässt sich nicht öffnen (%2)</translation>
+    </message>
+    <message>
+        <source>%1: no module answered</source>
+        <translation>%1: kein Modul hat geantwortet</translation>
+    </message>
+    <message>
+        <source>%1: the search was cut short</source>
+        <translation>%1: die Suche wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1: the head answered</source>
+        <translation>%1: der Kopf hat geantwortet</translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more port(s)</source>
+        <translation>
+            <numerusform>und %n weitere Schnittstelle</numerusform>
+            <numerusform>und %n weitere Schnittstellen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A recording is paused. Close the program? The recording is kept and continues where it stands at the next start.</source>
+        <translation>Eine Aufnahme ist angehalten. Programm beenden? Die Aufnahme bleibt erhalten und geht beim nächsten Start dort weiter, wo sie steht.</translation>
+    </message>
+    <message>
+        <source>A recording is running. Close the program? The recording is stopped and the drives are parked.</source>
+        <translation>Eine Aufnahme läuft. Programm beenden? Die Aufnahme wird abgebrochen, und die Antriebe werden geparkt.</translation>
+    </message>
 </context>
 <context>
     <name>CPropPageRemote</name>
     <message>
         <source>Man</source>
         <translation>Man</translation>
+    </message>
+    <message>
+        <source>Go horizontal</source>
+        <translation>Horizontal anfahren</translation>
+    </message>
+    <message>
+        <source>Move the horizontal drive to the target angle</source>
+        <translation>Den horizontalen Antrieb auf den Zielwinkel fahren</translation>
+    </message>
+    <message>
+        <source>Go vertical</source>
+        <translation>Vertikal anfahren</translation>
+    </message>
+    <message>
+        <source>Move the vertical drive to the target angle</source>
+        <translation>Den vertikalen Antrieb auf den Zielwinkel fahren</translation>
+    </message>
+    <message>
+        <source>Zero</source>
+        <translation>Nullpunkt</translation>
+    </message>
+    <message>
+        <source>Make the current horizontal position the zero</source>
+        <translation>Die aktuelle horizontale Position zum Nullpunkt machen</translation>
+    </message>
+    <message>
+        <source>Shot</source>
+        <translation>Auslösung</translation>
+    </message>
+    <message>
+        <source>Release the camera at this position; pressed again: stop</source>
+        <translation>Kamera an dieser Position auslösen; erneut gedrückt: anhalten</translation>
+    </message>
+    <message>
+        <source>Release series</source>
+        <translation>Auslöseserie</translation>
+    </message>
+    <message>
+        <source>Phase of the release series: waiting, pre-shot, release</source>
+        <translation>Phase der Auslöseserie: Warten, Vorauslösung, Auslösung</translation>
+    </message>
+    <message>
+        <source>Turntable pad</source>
+        <translation>Drehteller-Steuerkreuz</translation>
+    </message>
+    <message>
+        <source>Turn left, stop, turn right (also the Left and Right keys)</source>
+        <translation>Links drehen, anhalten, rechts drehen (auch mit den Tasten Links und Rechts)</translation>
+    </message>
+    <message>
+        <source>Direction pad</source>
+        <translation>Steuerkreuz</translation>
+    </message>
+    <message>
+        <source>Turn left or right, tilt up or down, stop in the middle (also the arrow keys)</source>
+        <translation>Links oder rechts drehen, nach oben oder unten neigen, in der Mitte anhalten (auch mit den Pfeiltasten)</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Einzoomen</translation>
+    </message>
+    <message>
+        <source>One millimetre longer focal length</source>
+        <translation>Einen Millimeter längere Brennweite</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Auszoomen</translation>
+    </message>
+    <message>
+        <source>One millimetre shorter focal length</source>
+        <translation>Einen Millimeter kürzere Brennweite</translation>
     </message>
 </context>
 <context>
@@ -219,6 +398,17 @@
     <message>
         <source>Lens:</source>
         <translation>Objektiv:</translation>
+    </message>
+</context>
+<context>
+    <name>CRecordingThread</name>
+    <message>
+        <source>Recording stopped: the connection to the head was lost</source>
+        <translation>Aufnahme angehalten: die Verbindung zum Kopf ist verloren</translation>
+    </message>
+    <message>
+        <source>Recording aborted</source>
+        <translation>Aufnahme abgebrochen</translation>
     </message>
 </context>
 <context>
@@ -285,6 +475,57 @@
     <message>
         <source>The log file %1 cannot be opened: %2</source>
         <translation>Die Protokolldatei %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>No assembly description (*.asm) was found, and the program cannot run without one. Folders searched:
+%1</source>
+        <translation>Es wurde keine Aufbaubeschreibung (*.asm) gefunden, und ohne sie kann das Programm nicht laufen. Durchsuchte Ordner:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>unbekannte Option &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;: the program opens no files</source>
+        <translation>unerwartetes Argument &quot;%1&quot;: das Programm öffnet keine Dateien</translation>
+    </message>
+    <message>
+        <source>Usage: %1 [--help | --version]
+Controls a modular motorised panoramic head from its window.
+
+  -h, --help     show this help and end
+  -v, --version  show the version and end
+
+Settings, assembly descriptions and scripts are kept in the folder
+VANTORmodular of your Documents folder. The window needs a display
+(DISPLAY or WAYLAND_DISPLAY, or a platform in QT_QPA_PLATFORM).
+</source>
+        <translation>Aufruf: %1 [--help | --version]
+Steuert einen modularen motorisierten Panoramakopf über sein Fenster.
+
+  -h, --help     diese Hilfe zeigen und beenden
+  -v, --version  die Version zeigen und beenden
+
+Einstellungen, Aufbaubeschreibungen und Skripte liegen im Ordner
+VANTORmodular Ihres Dokumente-Ordners. Das Fenster braucht eine Anzeige
+(DISPLAY oder WAYLAND_DISPLAY, oder eine Plattform in QT_QPA_PLATFORM).
+</translation>
+    </message>
+    <message>
+        <source>%1: the window needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty). Start the program on the desktop.
+</source>
+        <translation>%1: Das Fenster braucht eine Anzeige, und keine ist gesetzt (DISPLAY und WAYLAND_DISPLAY sind leer). Starten Sie das Programm auf dem Desktop.
+</translation>
+    </message>
+    <message>
+        <source>Try &quot;%1 --help&quot; for more information.
+</source>
+        <translation>Mehr dazu mit &quot;%1 --help&quot;.
+</translation>
     </message>
 </context>
 <context>

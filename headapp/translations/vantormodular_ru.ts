@@ -15,6 +15,12 @@
         <source>Do not ask again</source>
         <translation>Больше не спрашивать</translation>
     </message>
+    <message>
+        <source>No assembly description (*.asm) was found in these folders:
+%1</source>
+        <translation>В этих папках не найдено описание сборки (*.asm):
+%1</translation>
+    </message>
 </context>
 <context>
     <name>CPropPageAdd</name>
@@ -104,6 +110,14 @@
         <source>error</source>
         <translation>ошибка</translation>
     </message>
+    <message>
+        <source>Measure</source>
+        <translation>Измерить</translation>
+    </message>
+    <message>
+        <source>Measure the distance and switch the laser pointer on</source>
+        <translation>Измерить расстояние и включить лазерный указатель</translation>
+    </message>
 </context>
 <context>
     <name>CPropPageMain</name>
@@ -179,12 +193,178 @@
         <source>The profile &quot;%1&quot; was not saved. %2</source>
         <translation>Профиль &quot;%1&quot; не сохранён. %2</translation>
     </message>
+    <message>
+        <source>START</source>
+        <translation>СТАРТ</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Пауза</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Прервать</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Обзор</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Shot</source>
+        <translation>Снимок</translation>
+    </message>
+    <message>
+        <source>Port: sending</source>
+        <translation>Порт: передача</translation>
+    </message>
+    <message>
+        <source>Port: receiving</source>
+        <translation>Порт: приём</translation>
+    </message>
+    <message>
+        <source>Battery of the head</source>
+        <translation>Аккумулятор головки</translation>
+    </message>
+    <message>
+        <source>Power of the PC</source>
+        <translation>Питание ПК</translation>
+    </message>
+    <message>
+        <source>%1
+All ports are searched.</source>
+        <translation>%1
+Поиск на всех портах.</translation>
+    </message>
+    <message>
+        <source>%1 (the ports tried failed as before)</source>
+        <translation>%1 (проверенные порты не ответили, как и прежде)</translation>
+    </message>
+    <message>
+        <source>No serial port from COM1 to COM99 could be opened.</source>
+        <translation>Не удалось открыть ни один последовательный порт от COM1 до COM99.</translation>
+    </message>
+    <message>
+        <source>%1: no serial port</source>
+        <translation>%1: не последовательный порт</translation>
+    </message>
+    <message>
+        <source>%1: cannot be opened (%2)</source>
+        <translation>%1: не удаётся открыть (%2)</translation>
+    </message>
+    <message>
+        <source>%1: no module answered</source>
+        <translation>%1: ни один модуль не ответил</translation>
+    </message>
+    <message>
+        <source>%1: the search was cut short</source>
+        <translation>%1: поиск прерван</translation>
+    </message>
+    <message>
+        <source>%1: the head answered</source>
+        <translation>%1: головка ответила</translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more port(s)</source>
+        <translation>
+            <numerusform>и ещё %n порт</numerusform>
+            <numerusform>и ещё %n порта</numerusform>
+            <numerusform>и ещё %n портов</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A recording is paused. Close the program? The recording is kept and continues where it stands at the next start.</source>
+        <translation>Съёмка приостановлена. Закрыть программу? Съёмка сохраняется и продолжится с того же места при следующем запуске.</translation>
+    </message>
+    <message>
+        <source>A recording is running. Close the program? The recording is stopped and the drives are parked.</source>
+        <translation>Идёт съёмка. Закрыть программу? Съёмка будет остановлена, а приводы припаркованы.</translation>
+    </message>
 </context>
 <context>
     <name>CPropPageRemote</name>
     <message>
         <source>Man</source>
         <translation>Ручн.</translation>
+    </message>
+    <message>
+        <source>Go horizontal</source>
+        <translation>Перейти по горизонтали</translation>
+    </message>
+    <message>
+        <source>Move the horizontal drive to the target angle</source>
+        <translation>Переместить горизонтальный привод на заданный угол</translation>
+    </message>
+    <message>
+        <source>Go vertical</source>
+        <translation>Перейти по вертикали</translation>
+    </message>
+    <message>
+        <source>Move the vertical drive to the target angle</source>
+        <translation>Переместить вертикальный привод на заданный угол</translation>
+    </message>
+    <message>
+        <source>Zero</source>
+        <translation>Ноль</translation>
+    </message>
+    <message>
+        <source>Make the current horizontal position the zero</source>
+        <translation>Сделать текущее горизонтальное положение нулевым</translation>
+    </message>
+    <message>
+        <source>Shot</source>
+        <translation>Снимок</translation>
+    </message>
+    <message>
+        <source>Release the camera at this position; pressed again: stop</source>
+        <translation>Спуск затвора в этом положении; повторное нажатие: остановить</translation>
+    </message>
+    <message>
+        <source>Release series</source>
+        <translation>Серия спусков</translation>
+    </message>
+    <message>
+        <source>Phase of the release series: waiting, pre-shot, release</source>
+        <translation>Фаза серии спусков: ожидание, предварительный спуск, спуск</translation>
+    </message>
+    <message>
+        <source>Turntable pad</source>
+        <translation>Панель поворотного стола</translation>
+    </message>
+    <message>
+        <source>Turn left, stop, turn right (also the Left and Right keys)</source>
+        <translation>Поворот влево, стоп, поворот вправо (также клавиши Влево и Вправо)</translation>
+    </message>
+    <message>
+        <source>Direction pad</source>
+        <translation>Панель направлений</translation>
+    </message>
+    <message>
+        <source>Turn left or right, tilt up or down, stop in the middle (also the arrow keys)</source>
+        <translation>Поворот влево или вправо, наклон вверх или вниз, стоп в центре (также клавиши со стрелками)</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Приблизить</translation>
+    </message>
+    <message>
+        <source>One millimetre longer focal length</source>
+        <translation>Фокусное расстояние на миллиметр больше</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Отдалить</translation>
+    </message>
+    <message>
+        <source>One millimetre shorter focal length</source>
+        <translation>Фокусное расстояние на миллиметр меньше</translation>
     </message>
 </context>
 <context>
@@ -219,6 +399,17 @@
     <message>
         <source>Lens:</source>
         <translation>Объектив:</translation>
+    </message>
+</context>
+<context>
+    <name>CRecordingThread</name>
+    <message>
+        <source>Recording stopped: the connection to the head was lost</source>
+        <translation>Съёмка остановлена: связь с головкой потеряна</translation>
+    </message>
+    <message>
+        <source>Recording aborted</source>
+        <translation>Съёмка прервана</translation>
     </message>
 </context>
 <context>
@@ -285,6 +476,57 @@
     <message>
         <source>The log file %1 cannot be opened: %2</source>
         <translation>Файл журнала %1 не удаётся открыть: %2</translation>
+    </message>
+    <message>
+        <source>No assembly description (*.asm) was found, and the program cannot run without one. Folders searched:
+%1</source>
+        <translation>Описание сборки (*.asm) не найдено, а без него программа не может работать. Просмотренные папки:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>неизвестный параметр &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;: the program opens no files</source>
+        <translation>неожиданный аргумент &quot;%1&quot;: программа не открывает файлы</translation>
+    </message>
+    <message>
+        <source>Usage: %1 [--help | --version]
+Controls a modular motorised panoramic head from its window.
+
+  -h, --help     show this help and end
+  -v, --version  show the version and end
+
+Settings, assembly descriptions and scripts are kept in the folder
+VANTORmodular of your Documents folder. The window needs a display
+(DISPLAY or WAYLAND_DISPLAY, or a platform in QT_QPA_PLATFORM).
+</source>
+        <translation>Использование: %1 [--help | --version]
+Управляет модульной моторизованной панорамной головкой из своего окна.
+
+  -h, --help     показать эту справку и завершить работу
+  -v, --version  показать версию и завершить работу
+
+Настройки, описания сборок и сценарии хранятся в папке
+VANTORmodular вашей папки «Документы». Окну нужен дисплей
+(DISPLAY или WAYLAND_DISPLAY, либо платформа в QT_QPA_PLATFORM).
+</translation>
+    </message>
+    <message>
+        <source>%1: the window needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty). Start the program on the desktop.
+</source>
+        <translation>%1: окну нужен дисплей, но он не задан (DISPLAY и WAYLAND_DISPLAY пусты). Запустите программу на рабочем столе.
+</translation>
+    </message>
+    <message>
+        <source>Try &quot;%1 --help&quot; for more information.
+</source>
+        <translation>Подробнее: &quot;%1 --help&quot;.
+</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,11 @@
 // The simulated head (control module on 0 with the camera's relays, drives on 1 and 2) runs on a
 // pseudo-terminal that the library reaches as COM99. The head software's files go into a
 // temporary home folder, removed at the end; the user's own settings are not touched.
+//
+// What the library prints is true of this run: the settings name the camera times that the
+// script waits (pre-shot, exposure, no recover wait), and the library's search for the assembly
+// file, which looks into its program's folder before the Documents folder, shows a folder
+// without the file as "not there" rather than as a failure.
 #include "VANTORcontrol.h"
 
 #include "platform/utf8.h"
@@ -13,6 +18,7 @@
 #include "tools/simhead/simulatedhead.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +26,7 @@
 #include <cwchar>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,12 +37,25 @@ constexpr int kExposures = 3;
 constexpr auto kRunLimit = std::chrono::seconds(60);
 constexpr auto kStatusPoll = std::chrono::milliseconds(20);
 
-const char* const kSettings =
-    "comPort = 99\n"
-    "maxDeviceId = 2\n"
-    "edition = \"\"\n"
-    "verticalUpperLimit = 90\n"
-    "verticalLowerLimit = -90\n";
+// The camera times of the script, in milliseconds; the settings carry the same in seconds.
+constexpr int kPreShotMs = 200;
+constexpr int kExposureMs = 300;
+
+std::string Settings()
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "comPort = %u\n"
+                  "maxDeviceId = 2\n"
+                  "edition = \"\"\n"
+                  "verticalUpperLimit = 90\n"
+                  "verticalLowerLimit = -90\n"
+                  "preShotTime = %.3f\n"
+                  "exposureTime = %.3f\n"
+                  "recoverTime = 0\n",
+                  kCom, kPreShotMs / 1000.0, kExposureMs / 1000.0);
+    return text;
+}
 
 // Control module on 0 (pre-trigger relay 0, trigger relay 1), horizontal drive on 1, vertical
 // drive on 2.
@@ -49,12 +69,20 @@ const char* const kAssembly =
     "busIdPreTrigger = 0\n"
     "relayPreTrigger = 0\n";
 
-// One row of three stops; the quoted texts are printed as the operations start.
-const wchar_t* const kScript =
-    L"vmove 10 \"Row at 10 degrees\"\n"
-    L"hmove 0 \"Stop 1 of 3\"\n"   L"wait idle\n" L"preshot\n" L"wait 200\n" L"shot\n" L"wait 300\n" L"release\n"
-    L"hmove 120 \"Stop 2 of 3\"\n" L"wait idle\n" L"preshot\n" L"wait 200\n" L"shot\n" L"wait 300\n" L"release\n"
-    L"hmove 240 \"Stop 3 of 3\"\n" L"wait idle\n" L"preshot\n" L"wait 200\n" L"shot\n" L"wait 300\n" L"release\n";
+// One row of kExposures stops; the quoted texts are printed as the operations start. Each stop
+// waits the pre-shot time after the pre-shot and the exposure time after the shot.
+std::wstring Script()
+{
+    std::wstring script = L"vmove 10 \"Row at 10 degrees\"\n";
+    for (int stop = 0; stop < kExposures; ++stop) {
+        wchar_t lines[256];
+        std::swprintf(lines, sizeof lines / sizeof lines[0],
+                      L"hmove %d \"Stop %d of %d\"\nwait idle\npreshot\nwait %d\nshot\nwait %d\nrelease\n",
+                      stop * 360 / kExposures, stop + 1, kExposures, kPreShotMs, kExposureMs);
+        script += lines;
+    }
+    return script;
+}
 
 void Usage(std::FILE* to)
 {
@@ -64,7 +92,28 @@ void Usage(std::FILE* to)
                  "through the VANTORcontrol library and prints its progress.\n");
 }
 
-// The library's output function: its text, indented, on standard output as UTF-8.
+// The assembly file whose "Opening assembly file <path>... " the library printed last, until
+// its outcome follows (the library prints from the thread that initialises it: this one).
+std::string g_openingAssembly;
+
+// The library's text as it goes to standard output: a folder of the assembly search that does
+// not hold the file at all is "not there", not a failure.
+std::string Shown(const std::string& text)
+{
+    static const std::string opening = "Opening assembly file ";
+    if (text.compare(0, opening.size(), opening) == 0 && text.size() > opening.size() + 4
+        && text.compare(text.size() - 4, 4, "... ") == 0) {
+        g_openingAssembly = text.substr(opening.size(), text.size() - opening.size() - 4);
+        return text;
+    }
+    const std::string path = g_openingAssembly;
+    g_openingAssembly.clear();
+    if (text == "failed\n" && !path.empty() && ::access(path.c_str(), F_OK) != 0 && errno == ENOENT)
+        return "not there\n";
+    return text;
+}
+
+// The library's output function: its text on standard output as UTF-8.
 int PrintLibraryText(const wchar_t* format, ...)
 {
     std::vector<wchar_t> buffer(1024);
@@ -76,6 +125,7 @@ int PrintLibraryText(const wchar_t* format, ...)
         if (length >= 0) {
             std::string text;
             platform::WideToUtf8(buffer.data(), static_cast<size_t>(length), text, false);
+            text = Shown(text);
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);
             return length;
@@ -142,7 +192,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "recordscript: simulated head: %s\n", error.c_str());
         return 1;
     }
-    headsandbox::ThrowawayHome home("recordscript", {{"settings.cfg", kSettings}, {"kelvarhead.asm", kAssembly}});
+    headsandbox::ThrowawayHome home("recordscript", {{"settings.cfg", Settings()}, {"kelvarhead.asm", kAssembly}});
     if (!home.Ok()) {
         std::fprintf(stderr, "recordscript: cannot make a temporary home folder\n");
         return 1;
@@ -161,7 +211,7 @@ int main(int argc, char** argv)
 
     const simhead::Module* control = head.FindModule(0);
     const size_t before = control->CommandCount();
-    std::wstring script = kScript;
+    std::wstring script = Script();
     bool recorded = VANTORcontrol_scr_clear(context) == 0 && VANTORcontrol_scr_add(context, script.data()) == 0 &&
                     VANTORcontrol_cmd_run(context) == 0;
     if (!recorded)
