@@ -170,6 +170,31 @@
     </message>
 </context>
 <context>
+    <name>ObjectLightTable</name>
+    <message>
+        <source>Loading thumbnails</source>
+        <translation>Miniaturen werden geladen</translation>
+    </message>
+    <message>
+        <source>File: %1
+Size: %2 x %3</source>
+        <translation>Datei: %1
+Größe: %2 x %3</translation>
+    </message>
+    <message>
+        <source>Column %1, Row %2, State %3</source>
+        <translation>Spalte %1, Zeile %2, Zustand %3</translation>
+    </message>
+    <message>
+        <source>Invert order</source>
+        <translation>Reihenfolge umkehren</translation>
+    </message>
+    <message>
+        <source>Sort by filename</source>
+        <translation>Nach Dateiname sortieren</translation>
+    </message>
+</context>
+<context>
     <name>PSD</name>
     <message>
         <source>Nothing to read from</source>
