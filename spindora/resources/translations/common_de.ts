@@ -29,6 +29,73 @@
     </message>
 </context>
 <context>
+    <name>DialogObjectLightTable</name>
+    <message>
+        <source>Input Images:</source>
+        <translation>Eingabebilder:</translation>
+    </message>
+    <message>
+        <source>Spare Images:</source>
+        <translation>Ersatzbilder:</translation>
+    </message>
+    <message>
+        <source>Light Table (read only)</source>
+        <translation>Leuchttisch (schreibgeschützt)</translation>
+    </message>
+    <message>
+        <source>Light Table</source>
+        <translation>Leuchttisch</translation>
+    </message>
+    <message>
+        <source>Columns:</source>
+        <translation>Spalten:</translation>
+    </message>
+    <message>
+        <source>Rows:</source>
+        <translation>Zeilen:</translation>
+    </message>
+    <message>
+        <source>States:</source>
+        <translation>Zustände:</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Add Images</source>
+        <translation>Bilder hinzufügen</translation>
+    </message>
+    <message>
+        <source>Image Size:</source>
+        <translation>Bildgröße:</translation>
+    </message>
+    <message>
+        <source>Image Size</source>
+        <translation>Bildgröße</translation>
+    </message>
+    <message>
+        <source>State:</source>
+        <translation>Zustand:</translation>
+    </message>
+    <message>
+        <source>A grid of %1 x %2 x %3 images is too large: a project holds at most %4 images.</source>
+        <translation>Ein Raster von %1 x %2 x %3 Bildern ist zu groß: Ein Projekt fasst höchstens %4 Bilder.</translation>
+    </message>
+    <message>
+        <source>State %1</source>
+        <translation>Zustand %1</translation>
+    </message>
+    <message>
+        <source>Import Images</source>
+        <translation>Bilder importieren</translation>
+    </message>
+    <message>
+        <source>Loading thumbnails</source>
+        <translation>Miniaturen werden geladen</translation>
+    </message>
+</context>
+<context>
     <name>DlgCreateObjectDroplet</name>
     <message>
         <source>Image Processing</source>
