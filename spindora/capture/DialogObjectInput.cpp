@@ -327,6 +327,9 @@ void DialogObjectInput::openLightTable()
 {
     QWidget* owner = parentWidget();
     accept();
+    // Refused settings (a grid too large) keep the window open, and the light table closed.
+    if (result() != QDialog::Accepted)
+        return;
     // The main window lies above this library; it is reached through its slot by name.
     if (owner && owner->inherits("ObjectMainWindow"))
         QMetaObject::invokeMethod(owner, "openLightTable");

@@ -58,10 +58,12 @@ private slots:
     void lightTableOkAndCancel_data();
     void lightTableOkAndCancel();
     void inputRebuildsTheGrid();
+    void openLightTableFromInputAcceptsFirst_data();
     void openLightTableFromInputAcceptsFirst();
     void newProjectClosesTheWindows();
 
 private:
+    QList<TwPrompt::Request> m_asked;
     std::unique_ptr<TwPromptHandlerScope> m_prompts;
 };
 
@@ -71,9 +73,9 @@ void TestMainWindowDialogs::initTestCase()
     useSettingsFormat();
     initCoreResources();
     initProjectEnumTables();
-    // No window may wait for an answer.
-    m_prompts = std::make_unique<TwPromptHandlerScope>([](const TwPrompt::Request& request) {
-        qWarning("Unexpected question: %s", qPrintable(request.title));
+    // No window waits for an answer.
+    m_prompts = std::make_unique<TwPromptHandlerScope>([this](const TwPrompt::Request& request) {
+        m_asked.append(request);
         return TwPrompt::Answer::cancelled();
     });
 }
@@ -148,19 +150,41 @@ void TestMainWindowDialogs::inputRebuildsTheGrid()
     QCOMPARE(project->imageAt(5)->fileName(), QStringLiteral("/shots/p12.jpg"));
 }
 
+void TestMainWindowDialogs::openLightTableFromInputAcceptsFirst_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("accepted, then the light table") << 4 << 1 << true;
+    QTest::newRow("a grid too large: neither") << 9999 << 9999 << false;
+}
+
 void TestMainWindowDialogs::openLightTableFromInputAcceptsFirst()
 {
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(bool, opens);
+
     ObjectMainWindow window;
     TwObjectProject* project = window.project();
     window.openInput();
     QPointer<DialogObjectInput> input = window.inputDialog();
     QVERIFY(input);
     QSignalSpy accepted(input.data(), &QDialog::accepted);
-    input->columnsSpinBox()->setValue(4);
+    input->columnsSpinBox()->setValue(columns);
+    input->rowsSpinBox()->setValue(rows);
     QVERIFY(input->lightTableButton()->isVisible());
+    m_asked.clear();
 
     input->lightTableButton()->click();
-    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(accepted.count(), opens ? 1 : 0);
+    QCOMPARE(m_asked.size(), opens ? 0 : 1);
+    if (!opens) {
+        QVERIFY(!window.lightTableDialog());
+        QVERIFY(input->isVisible());
+        QCOMPARE(project->columns(), 12);
+        return;
+    }
     // The grid was rebuilt from the new settings before the light table opened over it.
     QCOMPARE(project->columns(), 4);
     QVERIFY(window.lightTableDialog());
