@@ -11,7 +11,8 @@ set -eu
 # player tests. libusb-1.0-0-dev: the PTP cameras on USB (platform/ptpusb).
 # libqt5serialport5-dev: the turntable scripts' serial port; libudev-dev: the port
 # list follows devices arriving and leaving (the build falls back to polling without it).
-# xvfb: tryvantor runs VANTORmodular under xvfb-run where there is no desktop.
+# xvfb: tryvantor runs VANTORmodular under xvfb-run where there is no desktop. dbus-daemon: the
+# showInExplorer test serves a stand-in file manager on a private session bus.
 packages="
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev
@@ -26,6 +27,7 @@ packages="
   nodejs chromium curl
   ffmpeg
   xvfb xauth
+  dbus-daemon
   libcanberra-dev
   libusb-1.0-0-dev
   libqt5serialport5-dev libudev-dev

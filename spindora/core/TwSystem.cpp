@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFile>
@@ -108,16 +112,76 @@ void sleepMilliseconds(int ms)
         QThread::msleep(ulong(ms));
 }
 
+namespace {
+
+const char fileManagerService[] = "org.freedesktop.FileManager1";
+
+void openFolder(const QString& folder)
+{
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        qCDebug(lcCore) << "Cannot show" << folder << "in the file manager";
+}
+
+// Whether a file manager on the session bus offers the freedesktop interface, running or to be
+// started by the bus.
+bool fileManagerOffered(const QDBusConnection& bus)
+{
+    // The bus daemon answers at once; the bound only guards against a hung one.
+    constexpr int daemonTimeoutMs = 2000;
+    const auto askDaemon = [&bus](const QString& method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                              QStringLiteral("/org/freedesktop/DBus"),
+                                                              QStringLiteral("org.freedesktop.DBus"), method);
+        message.setArguments(arguments);
+        return bus.call(message, QDBus::Block, daemonTimeoutMs);
+    };
+    const QString service = QLatin1String(fileManagerService);
+    const QDBusReply<bool> running = askDaemon(QStringLiteral("NameHasOwner"), {service});
+    if (running.isValid() && running.value())
+        return true;
+    const QDBusReply<QStringList> activatable = askDaemon(QStringLiteral("ListActivatableNames"), {});
+    return activatable.isValid() && activatable.value().contains(service);
+}
+
+// Asks the file manager to show file selected; false when none offers it. The answer comes
+// later: the call does not wait for a file manager the bus first has to start, and when the
+// file manager refuses, folder is opened then.
+bool showItemInFileManager(const QString& file, const QString& folder)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !fileManagerOffered(bus))
+        return false;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QLatin1String(fileManagerService), QStringLiteral("/org/freedesktop/FileManager1"),
+                                       QLatin1String(fileManagerService), QStringLiteral("ShowItems"));
+    call << QStringList(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)) << QString();
+    // Long enough for the bus to start a file manager first.
+    constexpr int showTimeoutMs = 25000;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, showTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* finished) {
+        if (finished->isError()) {
+            qCDebug(lcCore) << "The file manager did not show the file:" << finished->error().message();
+            openFolder(folder);
+        }
+        finished->deleteLater();
+    });
+    return true;
+}
+
+} // namespace
+
 void showInExplorer(QWidget* /*parent*/, const QString& path)
 {
     if (path.isEmpty())
         return;
     const QFileInfo info(QDir::fromNativeSeparators(path));
-    // Without a D-Bus file-manager interface there is no portable way to select a file, so a
-    // file's folder is opened instead.
-    const QString folder = QDir::cleanPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        qCDebug(lcCore) << "Cannot show" << folder << "in the file manager";
+    if (info.isDir()) {
+        openFolder(QDir::cleanPath(info.absoluteFilePath()));
+        return;
+    }
+    const QString folder = QDir::cleanPath(info.absolutePath());
+    if (!info.exists() || !showItemInFileManager(QDir::cleanPath(info.absoluteFilePath()), folder))
+        openFolder(folder);
 }
 
 int cachedIdealThreadCount()

@@ -70,9 +70,12 @@ quint64 cgroupMemoryLimit(const QByteArray& fileText);
 // Blocks the calling thread for ms milliseconds; returns at once when ms <= 0.
 void sleepMilliseconds(int ms);
 
-// Shows path in the desktop's file manager: a folder is opened, for anything else its containing
-// folder is opened. The path goes to the desktop's URL handler as a file URL, never through a
-// shell. An empty path does nothing; parent is not used.
+// Shows path in the desktop's file manager. A file is shown selected in its folder when a file
+// manager on the session bus offers the freedesktop interface org.freedesktop.FileManager1
+// (ShowItems, running or started by the bus); without one, or when it refuses, the file's folder
+// is opened. A folder, and the folder of a missing file, are opened. Folders go to the desktop's
+// URL handler as file URLs; nothing goes through a shell. Returns before the file manager
+// answers. An empty path does nothing; parent is not used.
 void showInExplorer(QWidget* parent, const QString& path);
 
 // QThread::idealThreadCount(), at least 1, computed on the first call and kept for the process.

@@ -155,6 +155,10 @@ public:
     // Not owned.
     TwObjectProject* spareProject() const { return m_spareProject; }
     void setSpareProject(TwObjectProject* project) { m_spareProject = project; }
+    // The folder of the picture last added to the grid by hand (the light table's import and file
+    // drops), where the next import starts; empty until then. Not saved with the project.
+    QString lastImportFolder() const { return m_lastImportFolder; }
+    void setLastImportFolder(const QString& folder) { m_lastImportFolder = folder; }
 
     // --- Grid editing (TwObjectProjectGrid.cpp) ----------------------------------------------
     // Places image at index (negative: the first empty cell, else a new column, else the spare
@@ -371,6 +375,7 @@ private:
     bool m_autoShrink = false;
     TwOutputCacheParameters m_outputCache;
     TwObjectProject* m_spareProject = nullptr;
+    QString m_lastImportFolder;
     RtvConfigObject* m_configuration = nullptr;
     QStringList m_driveLetterNames;
     QStringList m_loadWarnings;

@@ -1,5 +1,7 @@
 #include "spindora/ui/ObjectMainWindow.h"
 
+#include "spindora/capture/DialogObjectInput.h"
+#include "spindora/capture/DialogObjectLightTable.h"
 #include "spindora/capture/TwTurntableScripts.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
@@ -38,6 +40,9 @@ ObjectMainWindow::ObjectMainWindow(QWidget* parent, Qt::WindowFlags flags) : QMa
     file->addAction(tr("&Save"), this, &ObjectMainWindow::saveProject, QKeySequence::Save);
     file->addSeparator();
     file->addAction(tr("&Close"), this, &QWidget::close, QKeySequence::Close);
+    QMenu* projectMenu = menuBar()->addMenu(tr("&Project"));
+    projectMenu->addAction(tr("&Input..."), this, &ObjectMainWindow::openInput);
+    projectMenu->addAction(tr("&Light Table..."), this, &ObjectMainWindow::openLightTable);
     QMenu* output = menuBar()->addMenu(tr("&Output"));
     output->addAction(tr("&Export All Outputs"), this, &ObjectMainWindow::exportAllOutputs);
     newProject();
@@ -56,7 +61,10 @@ void ObjectMainWindow::seedUserFolders()
         settings.setValue(QStringLiteral("install/version"), QLatin1String(installBuild));
 }
 
-ObjectMainWindow::~ObjectMainWindow() = default;
+ObjectMainWindow::~ObjectMainWindow()
+{
+    closeProjectWindows();
+}
 
 bool ObjectMainWindow::isModified() const
 {
@@ -65,6 +73,7 @@ bool ObjectMainWindow::isModified() const
 
 void ObjectMainWindow::newProject()
 {
+    closeProjectWindows();
     auto project = std::make_unique<TwObjectProject>();
     if (project->load(QStringLiteral(":/resources/new_project.rtvr"), nullptr) != 0)
         qCWarning(lcUi) << "The new-project template does not load:" << project->errorString();
@@ -91,6 +100,7 @@ void ObjectMainWindow::openFileBySuffix(const QString& fileName, bool asTemplate
         }
         if (asTemplate)
             project->setProjectFile(QString());
+        closeProjectWindows();
         m_project = std::move(project);
         refresh();
         emit projectOpened(fileName);
@@ -150,6 +160,96 @@ bool ObjectMainWindow::exportAllOutputs()
         }
     }
     return allWritten;
+}
+
+DialogObjectInput* ObjectMainWindow::inputDialog() const
+{
+    return m_inputDialog;
+}
+
+DialogObjectLightTable* ObjectMainWindow::lightTableDialog() const
+{
+    return m_lightTableDialog;
+}
+
+void ObjectMainWindow::openInput()
+{
+    if (m_inputDialog) {
+        m_inputDialog->show();
+        m_inputDialog->raise();
+        m_inputDialog->activateWindow();
+        return;
+    }
+    m_inputDialog = new DialogObjectInput(m_project.get(), this);
+    m_inputDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_inputDialog, &QDialog::accepted, this, &ObjectMainWindow::openInputAccept);
+    connect(m_inputDialog, &QObject::destroyed, this, &ObjectMainWindow::openInputClosed);
+    m_inputDialog->show();
+}
+
+void ObjectMainWindow::openInputAccept()
+{
+    reloadGrid(tr("Updating Project"));
+}
+
+void ObjectMainWindow::openInputClosed()
+{
+    m_inputDialog = nullptr;
+}
+
+void ObjectMainWindow::openLightTable()
+{
+    m_project->syncImagesToConfig();
+    if (m_lightTableDialog) {
+        m_lightTableDialog->show();
+        m_lightTableDialog->raise();
+        m_lightTableDialog->activateWindow();
+        return;
+    }
+    m_lightTableDialog = new DialogObjectLightTable(m_project.get(), this);
+    m_lightTableDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_lightTableDialog, &QDialog::accepted, this, &ObjectMainWindow::openLightTableAccept);
+    connect(m_lightTableDialog, &QDialog::rejected, this, &ObjectMainWindow::openLightTableReject);
+    connect(m_lightTableDialog, &QObject::destroyed, this, &ObjectMainWindow::openLightTableClosed);
+    m_lightTableDialog->show();
+}
+
+void ObjectMainWindow::openLightTableAccept()
+{
+    m_project->syncImagesToConfig();
+    refresh();
+}
+
+void ObjectMainWindow::openLightTableReject()
+{
+    // The grid as it was written when the window opened.
+    if (m_project->inputType() == 0)
+        reloadGrid(tr("Updating Project"));
+    refresh();
+}
+
+void ObjectMainWindow::openLightTableClosed()
+{
+    m_lightTableDialog = nullptr;
+}
+
+void ObjectMainWindow::reloadGrid(const QString& text)
+{
+    TwProgressDialog dialog(this);
+    TwProgress* progress = dialog.currentProgress();
+    progress->start();
+    progress->setText(text);
+    m_project->loadImagesFromConfig();
+    m_project->updateThumbnails(progress->subProgress());
+    progress->finish();
+    refresh();
+}
+
+void ObjectMainWindow::closeProjectWindows()
+{
+    // Deleted at once: they hold the project, which is about to go.
+    delete m_lightTableDialog.data();
+    delete m_inputDialog.data();
 }
 
 void ObjectMainWindow::refresh()

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
+class DialogObjectInput;
+class DialogObjectLightTable;
 class QLabel;
 class QListWidget;
 class TwObjectProject;
@@ -35,6 +38,23 @@ public slots:
     bool saveProject();
     // Exports every output of the project, as the batch export does; false when one failed.
     bool exportAllOutputs();
+    // The input window (one at a time, shown without blocking, deleted when closed). On OK the
+    // grid is rebuilt from the configuration and the thumbnails reloaded.
+    void openInput();
+    void openInputAccept();
+    void openInputClosed();
+    // The light-table window (one at a time, shown without blocking, deleted when closed), over the
+    // grid written into the configuration first. On OK the grid is written into the
+    // configuration; on Cancel a project of individual images gets its grid back from there.
+    void openLightTable();
+    void openLightTableAccept();
+    void openLightTableReject();
+    void openLightTableClosed();
+
+public:
+    // The open input and light-table windows, or null.
+    DialogObjectInput* inputDialog() const;
+    DialogObjectLightTable* lightTableDialog() const;
 
 private:
     // The build number written to "install/version" when the user's folders were seeded.
@@ -45,8 +65,14 @@ private:
     void seedUserFolders();
     void refresh();
     void showError(const QString& title, const QString& message);
+    // Rebuilds the grid from the configuration and reloads the thumbnails under a progress window.
+    void reloadGrid(const QString& text);
+    // The windows over the project go before the project does.
+    void closeProjectWindows();
 
     std::unique_ptr<TwObjectProject> m_project;
     QLabel* m_summary = nullptr;
     QListWidget* m_outputs = nullptr;
+    QPointer<DialogObjectInput> m_inputDialog;
+    QPointer<DialogObjectLightTable> m_lightTableDialog;
 };

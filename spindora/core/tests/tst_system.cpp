@@ -5,29 +5,18 @@
 #include "spindora/core/TwTileRect.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUrl>
 #include <QtTest>
 
 #include <thread>
 #include <vector>
 
 Q_DECLARE_METATYPE(TwTileRect)
-
-// Receives the URLs that QDesktopServices would hand to the desktop.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl& url) { urls.append(url); }
-};
 
 class TestSystem : public QObject {
     Q_OBJECT
@@ -59,9 +48,6 @@ private slots:
 
     void sleepMilliseconds_data();
     void sleepMilliseconds();
-
-    void showInExplorer_data();
-    void showInExplorer();
 
     void idealThreadCountIsCachedAcrossThreads();
 };
@@ -387,50 +373,6 @@ void TestSystem::sleepMilliseconds()
     ::sleepMilliseconds(ms);
     const qint64 elapsed = timer.elapsed();
     QVERIFY2(elapsed >= atLeast && elapsed <= atMost, qPrintable(QString::number(elapsed)));
-}
-
-void TestSystem::showInExplorer_data()
-{
-    QTest::addColumn<QString>("path");   // relative to a temporary folder
-    QTest::addColumn<QString>("opened"); // the folder opened, relative to it; null: nothing
-
-    QTest::newRow("folder opens itself") << QStringLiteral("out") << QStringLiteral("out");
-    QTest::newRow("folder with a trailing slash") << QStringLiteral("out/") << QStringLiteral("out");
-    QTest::newRow("file opens its folder") << QStringLiteral("out/shot 01.jpg") << QStringLiteral("out");
-    QTest::newRow("missing file opens its folder") << QStringLiteral("out/gone.jpg") << QStringLiteral("out");
-    QTest::newRow("shell characters stay in the path")
-        << QStringLiteral("it's $(touch x); a & b/shot.jpg") << QStringLiteral("it's $(touch x); a & b");
-    QTest::newRow("empty path does nothing") << QString() << QString();
-}
-
-void TestSystem::showInExplorer()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, opened);
-
-    QTemporaryDir temp;
-    QVERIFY(temp.isValid());
-    const QDir base(temp.path());
-    QVERIFY(base.mkpath(QStringLiteral("out")));
-    QVERIFY(base.mkpath(QStringLiteral("it's $(touch x); a & b")));
-    for (const QString& file : {QStringLiteral("out/shot 01.jpg"), QStringLiteral("it's $(touch x); a & b/shot.jpg")}) {
-        QFile f(base.filePath(file));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl");
-    ::showInExplorer(nullptr, path.isNull() ? QString() : base.filePath(path));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-
-    if (opened.isNull()) {
-        QVERIFY(recorder.urls.isEmpty());
-        return;
-    }
-    QCOMPARE(recorder.urls.size(), 1);
-    QCOMPARE(recorder.urls.first(), QUrl::fromLocalFile(base.filePath(opened)));
-    QCOMPARE(recorder.urls.first().toLocalFile(), base.filePath(opened));
-    QVERIFY(!base.exists(QStringLiteral("x")));
 }
 
 void TestSystem::idealThreadCountIsCachedAcrossThreads()

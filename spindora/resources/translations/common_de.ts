@@ -56,6 +56,172 @@
     </message>
 </context>
 <context>
+    <name>DialogObjectInput</name>
+    <message>
+        <source>Input:</source>
+        <translation>Eingabe:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Typ:</translation>
+    </message>
+    <message>
+        <source>Add the individual images directly to the light table in the main window.</source>
+        <translation>Fügen Sie die einzelnen Bilder direkt auf dem Leuchttisch im Hauptfenster hinzu.</translation>
+    </message>
+    <message>
+        <source>Open Light Table</source>
+        <translation>Leuchttisch öffnen</translation>
+    </message>
+    <message>
+        <source>File Location:</source>
+        <translation>Speicherort:</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Pfad:</translation>
+    </message>
+    <message>
+        <source>Open...</source>
+        <translation>Öffnen...</translation>
+    </message>
+    <message>
+        <source>Sequence Setup</source>
+        <translation>Sequenz einrichten</translation>
+    </message>
+    <message>
+        <source>Columns:</source>
+        <translation>Spalten:</translation>
+    </message>
+    <message>
+        <source>Rows:</source>
+        <translation>Zeilen:</translation>
+    </message>
+    <message>
+        <source>States:</source>
+        <translation>Zustände:</translation>
+    </message>
+    <message>
+        <source>Pattern:</source>
+        <translation>Muster:</translation>
+    </message>
+    <message>
+        <source>Test Pattern</source>
+        <translation>Muster testen</translation>
+    </message>
+    <message>
+        <source>QTVR File:</source>
+        <translation>QTVR-Datei:</translation>
+    </message>
+    <message>
+        <source>File:</source>
+        <translation>Datei:</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>Eingabe</translation>
+    </message>
+    <message>
+        <source>A grid of %1 x %2 x %3 images is too large: a project holds at most %4 images.</source>
+        <translation>Ein Raster von %1 x %2 x %3 Bildern ist zu groß: Ein Projekt fasst höchstens %4 Bilder.</translation>
+    </message>
+    <message>
+        <source>Column %1, Row %2:</source>
+        <translation>Spalte %1, Zeile %2:</translation>
+    </message>
+    <message>
+        <source>Column %1, Row %2, State %3:</source>
+        <translation>Spalte %1, Zeile %2, Zustand %3:</translation>
+    </message>
+    <message>
+        <source>File &apos;%1&apos; not found!</source>
+        <translation>Datei &apos;%1&apos; nicht gefunden!</translation>
+    </message>
+    <message>
+        <source>All files found!</source>
+        <translation>Alle Dateien gefunden!</translation>
+    </message>
+    <message>
+        <source>Base Path</source>
+        <translation>Basispfad</translation>
+    </message>
+    <message>
+        <source>QTVR File</source>
+        <translation>QTVR-Datei</translation>
+    </message>
+    <message>
+        <source>QuickTime Object Movie (*.mov)</source>
+        <translation>QuickTime-Objektfilm (*.mov)</translation>
+    </message>
+</context>
+<context>
+    <name>DialogObjectLightTable</name>
+    <message>
+        <source>Input Images:</source>
+        <translation>Eingabebilder:</translation>
+    </message>
+    <message>
+        <source>Spare Images:</source>
+        <translation>Ersatzbilder:</translation>
+    </message>
+    <message>
+        <source>Light Table (read only)</source>
+        <translation>Leuchttisch (schreibgeschützt)</translation>
+    </message>
+    <message>
+        <source>Light Table</source>
+        <translation>Leuchttisch</translation>
+    </message>
+    <message>
+        <source>Columns:</source>
+        <translation>Spalten:</translation>
+    </message>
+    <message>
+        <source>Rows:</source>
+        <translation>Zeilen:</translation>
+    </message>
+    <message>
+        <source>States:</source>
+        <translation>Zustände:</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Add Images</source>
+        <translation>Bilder hinzufügen</translation>
+    </message>
+    <message>
+        <source>Image Size:</source>
+        <translation>Bildgröße:</translation>
+    </message>
+    <message>
+        <source>Image Size</source>
+        <translation>Bildgröße</translation>
+    </message>
+    <message>
+        <source>State:</source>
+        <translation>Zustand:</translation>
+    </message>
+    <message>
+        <source>A grid of %1 x %2 x %3 images is too large: a project holds at most %4 images.</source>
+        <translation>Ein Raster von %1 x %2 x %3 Bildern ist zu groß: Ein Projekt fasst höchstens %4 Bilder.</translation>
+    </message>
+    <message>
+        <source>State %1</source>
+        <translation>Zustand %1</translation>
+    </message>
+    <message>
+        <source>Import Images</source>
+        <translation>Bilder importieren</translation>
+    </message>
+    <message>
+        <source>Loading thumbnails</source>
+        <translation>Miniaturen werden geladen</translation>
+    </message>
+</context>
+<context>
     <name>DlgCreateObjectDroplet</name>
     <message>
         <source>Image Processing</source>
@@ -194,6 +360,31 @@
     <message>
         <source>Image Sequence</source>
         <translation>Bildsequenz</translation>
+    </message>
+</context>
+<context>
+    <name>ObjectLightTable</name>
+    <message>
+        <source>Loading thumbnails</source>
+        <translation>Miniaturen werden geladen</translation>
+    </message>
+    <message>
+        <source>File: %1
+Size: %2 x %3</source>
+        <translation>Datei: %1
+Größe: %2 x %3</translation>
+    </message>
+    <message>
+        <source>Column %1, Row %2, State %3</source>
+        <translation>Spalte %1, Zeile %2, Zustand %3</translation>
+    </message>
+    <message>
+        <source>Invert order</source>
+        <translation>Reihenfolge umkehren</translation>
+    </message>
+    <message>
+        <source>Sort by filename</source>
+        <translation>Nach Dateiname sortieren</translation>
     </message>
 </context>
 <context>

@@ -490,6 +490,22 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <source>%1 columns, %2 rows, %3 states</source>
         <translation>%1 Spalten, %2 Zeilen, %3 Zustände</translation>
     </message>
+    <message>
+        <source>&amp;Project</source>
+        <translation>&amp;Projekt</translation>
+    </message>
+    <message>
+        <source>&amp;Input...</source>
+        <translation>&amp;Eingabe...</translation>
+    </message>
+    <message>
+        <source>&amp;Light Table...</source>
+        <translation>&amp;Leuchttisch...</translation>
+    </message>
+    <message>
+        <source>Updating Project</source>
+        <translation>Projekt wird aktualisiert</translation>
+    </message>
 </context>
 <context>
     <name>ObjectSkinTextParser</name>

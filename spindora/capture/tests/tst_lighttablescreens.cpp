@@ -1,0 +1,182 @@
+// The light-table and input windows rendered offscreen to PNG files at 1280 x 800, which the test
+// then checks: a valid PNG (pngcheck reads it), the window's full size at the screen's scale, not
+// one flat colour, the tables there and drawn, and no two visible widgets of one parent on top of
+// each other. CMake runs the program twice: as it is, and with QT_SCALE_FACTOR=2 (200 %). The
+// pictures are left in "lighttable-screens" in the working folder.
+#include "LightTableTestSupport.h"
+
+#include "spindora/capture/DialogObjectInput.h"
+#include "spindora/capture/DialogObjectLightTable.h"
+#include "spindora/capture/ObjectLightTable.h"
+#include "spindora/core/ProjectEnums.h"
+#include "spindora/core/TwSettingsStore.h"
+#include "spindora/project/TwObjectProject.h"
+
+#include <QAbstractScrollArea>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace LightTableTest;
+
+namespace {
+
+// The first pair of visible widgets of one parent that overlap, anywhere below root, as text;
+// empty when there is none. Widgets inside a scroll area's viewport scroll and are not compared.
+QString firstOverlap(QWidget* root)
+{
+    QList<QWidget*> visible;
+    for (QObject* child : root->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow() && widget->isVisibleTo(root) && !widget->geometry().isEmpty())
+            visible << widget;
+    }
+    const bool viewport = qobject_cast<QAbstractScrollArea*>(root->parentWidget()) != nullptr &&
+                          static_cast<QAbstractScrollArea*>(root->parentWidget())->viewport() == root;
+    for (int i = 0; i < visible.size() && !viewport; ++i) {
+        for (int j = i + 1; j < visible.size(); ++j) {
+            if (visible.at(i)->geometry().intersects(visible.at(j)->geometry())) {
+                return QStringLiteral("%1 %2 and %3 %4 in %5")
+                    .arg(QLatin1String(visible.at(i)->metaObject()->className()))
+                    .arg(QString::number(visible.at(i)->geometry().x()) + QLatin1Char(',') +
+                         QString::number(visible.at(i)->geometry().y()))
+                    .arg(QLatin1String(visible.at(j)->metaObject()->className()))
+                    .arg(QString::number(visible.at(j)->geometry().x()) + QLatin1Char(',') +
+                         QString::number(visible.at(j)->geometry().y()))
+                    .arg(QLatin1String(root->metaObject()->className()));
+            }
+        }
+    }
+    for (QWidget* widget : qAsConst(visible)) {
+        const QString found = firstOverlap(widget);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    }
+    return colours.size();
+}
+
+QImage thumbnail(const QColor& colour, const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+class TestLightTableScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void lightTableWindow();
+    void inputWindow();
+
+private:
+    // Renders window at 1280 x 800, saves it as name + the scale + ".png" and checks the picture.
+    void render(QWidget* window, const QString& name);
+    qreal m_scale = 1;
+    QString m_folder;
+};
+
+void TestLightTableScreens::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
+    QSettings().clear();
+    initProjectEnumTables();
+    bool ok = false;
+    m_scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    if (!ok || m_scale <= 0)
+        m_scale = 1;
+    m_folder = QDir::current().filePath(QStringLiteral("lighttable-screens"));
+    QVERIFY(QDir().mkpath(m_folder));
+}
+
+void TestLightTableScreens::render(QWidget* window, const QString& name)
+{
+    window->resize(1280, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->size(), QSize(1280, 800));
+
+    const QImage grab = window->grab().toImage();
+    const QString file =
+        QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(qRound(m_scale * 100)));
+    QVERIFY(grab.save(file));
+
+    // Read back by a tool of its own, then by the toolkit.
+    if (ToolTest::has(QStringLiteral("pngcheck"))) {
+        QCOMPARE(ToolTest::run(QStringLiteral("pngcheck"), {file}), 0);
+    } else {
+        WARN_WITHOUT_TOOL("pngcheck is not installed: the screenshot is not checked by it");
+    }
+    const QImage read(file);
+    QVERIFY(!read.isNull());
+    QCOMPARE(read.size(), QSize(qRound(1280 * m_scale), qRound(800 * m_scale)));
+    QVERIFY2(distinctColours(read) > 8, qPrintable(file));
+
+    const QString overlap = firstOverlap(window);
+    QVERIFY2(overlap.isEmpty(), qPrintable(overlap + QStringLiteral(" (") + file + QLatin1Char(')')));
+
+    // Every table is on screen and drawn: its outlines are there in the picture.
+    for (ObjectLightTable* table : window->findChildren<ObjectLightTable*>()) {
+        QVERIFY(table->isVisible());
+        const QRect shown = table->visibleRegion().boundingRect();
+        QVERIFY2(shown.width() >= table->cellSize() && shown.height() >= table->cellSize() / 2, qPrintable(file));
+        const QPoint topLeft = table->mapTo(window, shown.topLeft());
+        const QRect inPicture(QPointF(topLeft * m_scale).toPoint(), QSizeF(shown.size() * m_scale).toSize());
+        QVERIFY(read.rect().contains(inPicture));
+        QVERIFY2(share(read, inPicture, QColor(127, 127, 127), 40) > 0.001, qPrintable(file));
+        QVERIFY2(share(read, inPicture, Qt::white, 10) > 0.05, qPrintable(file));
+    }
+}
+
+void TestLightTableScreens::lightTableWindow()
+{
+    TwObjectProject project;
+    QVERIFY(project.setXml(QStringLiteral("<rotavueconfig><object><input><type>images</type></input></object>"
+                                          "</rotavueconfig>")) == 0);
+    QVERIFY(fill(project, QStringLiteral("a b c d e f g h - j | k l m n o p q r s -")));
+    const QColor colours[] = {QColor(200, 60, 40), QColor(60, 140, 200), QColor(90, 170, 80)};
+    for (int i = 0; i < project.imageCount(); ++i) {
+        if (!project.imageAt(i)->isEmpty())
+            project.imageAt(i)->setThumbnail(thumbnail(colours[i % 3], i % 2 ? QSize(256, 170) : QSize(170, 256)));
+    }
+    DialogObjectLightTable dialog(&project, nullptr);
+    QVERIFY(fill(*dialog.spareImages(), QStringLiteral("x y")));
+    dialog.spareImages()->imageAt(0)->setThumbnail(thumbnail(Qt::darkYellow, QSize(256, 256)));
+    project.imageAt(3)->setSelected(true);
+    dialog.lightTable()->refreshTables();
+    render(&dialog, QStringLiteral("lighttable"));
+    QCOMPARE(dialog.findChildren<ObjectLightTable*>().size(), 2);
+}
+
+void TestLightTableScreens::inputWindow()
+{
+    TwObjectProject project;
+    QVERIFY(project.setXml(QStringLiteral("<rotavueconfig><object><input><type>sequence</type><columns>24</columns>"
+                                          "<rows>2</rows><states>2</states></input></object></rotavueconfig>")) == 0);
+    DialogObjectInput dialog(&project, nullptr);
+    render(&dialog, QStringLiteral("input"));
+    QVERIFY(dialog.previewLabel()->isVisible());
+    QVERIFY(dialog.sequenceGroup()->isVisible());
+}
+
+QTEST_MAIN(TestLightTableScreens)
+#include "tst_lighttablescreens.moc"
