@@ -76,6 +76,8 @@ private slots:
     void watchedFolder_data();
     void watchedFolder();
     void watchedFileAfterTheLastCellIsIgnored();
+    void watchedFileProblems_data();
+    void watchedFileProblems();
     void storage_data();
     void storage();
     void sequenceInputReplacesTheCellsOwnFile();
@@ -578,6 +580,54 @@ void TestSequence::watchedFileAfterTheLastCellIsIgnored()
     QTRY_VERIFY(m_recorder->errors().contains(QStringLiteral("error: No current image!")));
     QCOMPARE(m_project->imageAt(0)->fileName(), watched + QStringLiteral("/a.jpg"));
     QCOMPARE(m_recorder->errors().size(), 1);
+}
+
+void TestSequence::watchedFileProblems_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("vanishes while written") << "vanishes" << "The file '%1' disappeared before it was complete.";
+    QTest::newRow("unreadable") << "unreadable" << "The file '%1' cannot be read: Permission denied";
+}
+
+void TestSequence::watchedFileProblems()
+{
+    QFETCH(QString, problem);
+    QFETCH(QString, error);
+    if (problem == QLatin1String("unreadable") && ::geteuid() == 0)
+        QSKIP("the superuser reads every file");
+    make(1);
+    const QString watched = m_dir->filePath(QStringLiteral("incoming"));
+    QVERIFY(QDir().mkpath(watched));
+    m_sequence->triggerMode = Sequence::TriggerMode::Manual;
+    m_sequence->imageSource = Sequence::ImageSource::WatchedFolder;
+    m_sequence->setWatchedFolder(watched);
+    auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
+    m_sequence->start();
+    QTRY_COMPARE(m_sequence->state(), Sequence::DownloadImage);
+
+    const QString bad = watched + QStringLiteral("/bad.jpg");
+    if (problem == QLatin1String("vanishes")) {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("half a pic") > 0 && file.flush());
+        QSignalSpy checks(tick, &QTimer::timeout);
+        QVERIFY(QTest::qWaitFor([&] { return checks.size() >= 2; }, kRunTimeout));
+        file.close();
+        QVERIFY(file.remove());
+    } else {
+        QVERIFY(writeFile(bad, "secret"));
+        QVERIFY(QFile::setPermissions(bad, QFileDevice::Permissions()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->errors(), QStringList{QStringLiteral("error: ") + error.arg(bad)}, kRunTimeout);
+    // Nothing stored, no hang: the run still waits, and the next good file is its picture.
+    QVERIFY(m_project->imageAt(0)->isEmpty());
+    QCOMPARE(m_sequence->state(), Sequence::DownloadImage);
+    const QString good = watched + QStringLiteral("/good.jpg");
+    QVERIFY(writeFile(good, m_camera->device.makePicture(0, 32, 24)));
+    QVERIFY(waitForEnd());
+    QCOMPARE(m_recorder->finished, 1);
+    QCOMPARE(m_project->imageAt(0)->fileName(), good);
 }
 
 void TestSequence::storage_data()
