@@ -342,7 +342,10 @@ void TwTurntableSequence::start()
     m_turntable->position.set(0, 0, 0);
     m_downloadPosition.set(0, 0, 0);
     emitCurrentImage();
+    const QPointer<TwTurntableSequence> alive(this);
     m_turntable->startSequence(m_turntable->position.columns, m_turntable->position.rows);
+    if (!alive)
+        return;
     // The first picture at once, without a pre-trigger pause.
     setState(CapturingImage);
 }
@@ -414,19 +417,22 @@ void TwTurntableSequence::triggerCamera()
             abort();
         }
         return;
-    case TriggerMode::Turntable:
+    case TriggerMode::Turntable: {
         if (!m_turntable || !m_turntable->hasTriggerCamera()) {
             emit errorLog(tr("Unable to trigger the camera from the turntable"));
             abort();
             return;
         }
         setState(DownloadImage);
+        const QPointer<TwTurntableSequence> alive(this);
+        const bool triggered = m_turntable->triggerCamera();
         // An abort while the script ran (it processes events) is no failure of the trigger.
-        if (!m_turntable->triggerCamera() && !m_stopped) {
+        if (alive && !triggered && !m_stopped) {
             emit errorLog(tr("Error while triggering camera from the turntable"));
             abort();
         }
         return;
+    }
     case TriggerMode::Manual:
         emit messageLog(tr("Please trigger the camera."));
         setState(DownloadImage);
@@ -444,6 +450,7 @@ void TwTurntableSequence::moveTable()
         return;
     }
     TwTurntablePosition& position = m_turntable->position;
+    const QPointer<TwTurntableSequence> alive(this);
     bool ok = false;
     if (m_turntable->hasStep()) {
         ok = m_turntable->step();
@@ -457,8 +464,8 @@ void TwTurntableSequence::moveTable()
             position.set(next.column, next.row, next.state);
     }
     // The script processes events while the table turns: the run may have been aborted meanwhile
-    // (and the move cut short by it).
-    if (m_stopped)
+    // (and the move cut short by it), or the sequence replaced.
+    if (!alive || m_stopped)
         return;
     if (!ok) {
         emit errorLog(tr("Could not move table"));
@@ -524,8 +531,9 @@ void TwTurntableSequence::reshoot(int column, int row, int state)
                           .arg(column + 1).arg(row + 1).arg(state + 1));
         return;
     }
+    const QPointer<TwTurntableSequence> alive(this);
     const bool moved = m_turntable->moveTo(cell.column, cell.row);
-    if (m_stopped)
+    if (!alive || m_stopped)
         return;
     if (!moved) {
         emit errorLog(tr("Could not move table"));
@@ -560,8 +568,9 @@ void TwTurntableSequence::quickShoot()
         m_camera->clearQueue();
     m_stopped = false;
     setState(DownloadImage);
+    const QPointer<TwTurntableSequence> alive(this);
     const bool ok = m_turntable->quickShoot(position.columns, position.rows);
-    if (m_stopped)
+    if (!alive || m_stopped)
         return;
     if (!ok) {
         emit errorLog(tr("Unable to activate quick shoot."));
@@ -576,12 +585,13 @@ void TwTurntableSequence::quickShoot()
         setState(Finished);
         return;
     }
-    waitForOutstandingPictures();
-    setState(Finished);
+    if (waitForOutstandingPictures())
+        setState(Finished);
 }
 
-void TwTurntableSequence::waitForOutstandingPictures()
+bool TwTurntableSequence::waitForOutstandingPictures()
 {
+    const QPointer<TwTurntableSequence> alive(this);
     int budget = quickShootPolls;
     int lastColumn = m_downloadPosition.column;
     int lastRow = m_downloadPosition.row;
@@ -594,6 +604,8 @@ void TwTurntableSequence::waitForOutstandingPictures()
             QEventLoop loop;
             QTimer::singleShot(quickShootPollMs, &loop, &QEventLoop::quit);
             loop.exec();
+            if (!alive)
+                return false;
         } else {
             lastColumn = m_downloadPosition.column;
             lastRow = m_downloadPosition.row;
@@ -602,9 +614,12 @@ void TwTurntableSequence::waitForOutstandingPictures()
                 done = true;
         }
         QCoreApplication::processEvents();
+        if (!alive)
+            return false;
         if (--budget <= 0)
             done = true;
     }
+    return true;
 }
 
 void TwTurntableSequence::newImageNotify()
@@ -784,7 +799,10 @@ void TwTurntableSequence::newImage(QByteArray data, QString fileName)
             emit m_project->imagesUpdated();
             m_downloadPosition.advance();
             emitCurrentImage();
+            const QPointer<TwTurntableSequence> alive(this);
             QCoreApplication::processEvents();
+            if (!alive)
+                return;
         }
     }
     emit newImage(data, fileName, column, row, state);

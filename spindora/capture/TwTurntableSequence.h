@@ -24,7 +24,9 @@
 // flag, tested on entry of every slot and after a move, makes late timers and nested calls after
 // an abort change nothing.
 // Lifetime: the capture window owns the sequence and replaces it for every run; the project and
-// the host are not owned and must outlive it; the camera may go away at any time.
+// the host are not owned and must outlive it; the camera may go away at any time. A sequence
+// deleted by a slot that runs nested inside one of its calls is noticed when the call resumes
+// (nothing of it is touched any more), but deleteLater is the way to replace it.
 #pragma once
 
 #include "spindora/capture/TwTurntablePosition.h"
@@ -184,7 +186,8 @@ private:
     bool isReferencedByOtherCell(const QString& path, const TwObjectImage* cell) const;
     void failStorage(const QString& message, const QString& reason = QString());
     bool acceptsWatchedFiles() const;
-    void waitForOutstandingPictures();
+    // False when the sequence was deleted meanwhile.
+    bool waitForOutstandingPictures();
 
     TwObjectProject* m_project;
     QPointer<TwCameraControl> m_camera;

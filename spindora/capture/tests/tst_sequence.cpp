@@ -66,6 +66,7 @@ private slots:
     void pictureWhilePausedBeforeTheReleaseIsKept();
     void abortInCapturePauseIgnoresTheLateTimer();
     void abortDuringTheMoveChangesNothing();
+    void deletedWhileTheTableTurns();
     void reshootWithStartRowReplacesTheChosenCell();
     void reshootOutsideTheCapturedRowsIsRefused();
     void quickShootWithFewerPicturesThanCells();
@@ -338,6 +339,27 @@ void TestSequence::abortDuringTheMoveChangesNothing()
     // A picture that comes now is reported and not stored.
     m_camera->device.capture();
     QTRY_VERIFY(m_recorder->errors().contains(QStringLiteral("error: The picture 'DSC_0002.JPG' is not stored: the capture was aborted.")));
+    QCOMPARE(storedCells().size(), 1);
+}
+
+void TestSequence::deletedWhileTheTableTurns()
+{
+    // The capture window replaces the sequence from a slot that runs inside the script's move.
+    make(3);
+    bool deleted = false;
+    connect(&m_table->host, &TwTurntableControl::debugLog, this, [&, this](const QString& line) {
+        if (line == QLatin1String("step") && !deleted)
+            QTimer::singleShot(0, this, [&, this] {
+                m_sequence.reset();
+                deleted = true;
+            });
+    });
+    QSignalSpy tableMoved(&m_table->host, &TwTurntableControl::currentTableChanged);
+    m_sequence->start();
+    QTRY_VERIFY_WITH_TIMEOUT(deleted, kRunTimeout);
+    // The move returned into a sequence that is gone: nothing of it ran on.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_recorder->stateNames().last(), QStringLiteral("Moving (1/1)"));
     QCOMPARE(storedCells().size(), 1);
 }
 
