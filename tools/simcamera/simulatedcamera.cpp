@@ -261,6 +261,10 @@ quint32 SimulatedCamera::capture()
     Object object;
     const char* prefix = kind == Personality::Nikon ? "DSC_" : kind == Personality::Canon ? "IMG_" : "PICT";
     object.name = QStringLiteral("%1%2.JPG").arg(QLatin1String(prefix)).arg(counter % 10000, 4, 10, QLatin1Char('0'));
+    if (!nextNames.isEmpty())
+        object.name = nextNames.takeFirst();
+    if (markAngleSource)
+        markAngle = markAngleSource();
     object.data = makePicture(markAngle, 320, 240);
     const bool toSdram = kind == Personality::Nikon && properties.value(0xD10B).current.toInt() == 1;
     // Nikon cameras hand pictures in SDRAM out under handles from 0xFFFF0001 up.

@@ -18,7 +18,10 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <functional>
 
 class SimulatedCamera
 {
@@ -80,6 +83,14 @@ public:
     quint32 capture();
     // The mark drawn into the next pictures and live-view frames, in degrees.
     void setMarkAngle(double degrees) { markAngle = degrees; }
+    // When set, asked for the mark's angle at every capture (a test joins it to a simulated
+    // turntable's drive, so each picture shows where the table stood).
+    std::function<double()> markAngleSource;
+    // Names the next captures get instead of the camera's own numbering, first one first (a
+    // misbehaving camera: names with paths, "", "..").
+    QStringList nextNames;
+    // The numbering starts again at 1, as a camera with a new card or after a reset does.
+    void restartNumbering() { counter = 0; }
     // The bytes of a picture with the mark at the angle, as capture() makes it.
     QByteArray makePicture(double degrees, int width, int height) const;
 

@@ -1142,6 +1142,192 @@ Größe: %2 x %3</translation>
     </message>
 </context>
 <context>
+    <name>TwTurnTableView</name>
+    <message>
+        <source>Capture progress</source>
+        <translation>Aufnahmefortschritt</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+</context>
+<context>
+    <name>TwTurntableSequence</name>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Quick Shoot</source>
+        <translation>Schnellaufnahme</translation>
+    </message>
+    <message>
+        <source>Capturing Image (%1/%2)</source>
+        <translation>Bild wird aufgenommen (%1/%2)</translation>
+    </message>
+    <message>
+        <source>Download Image (%1/%2)</source>
+        <translation>Bild wird übertragen (%1/%2)</translation>
+    </message>
+    <message>
+        <source>Capture Pause</source>
+        <translation>Pause nach der Aufnahme</translation>
+    </message>
+    <message>
+        <source>Moving (%1/%2)</source>
+        <translation>Drehteller fährt (%1/%2)</translation>
+    </message>
+    <message>
+        <source>Move Pause</source>
+        <translation>Pause nach der Drehung</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Aborted</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>State: %1</source>
+        <translation>Zustand: %1</translation>
+    </message>
+    <message>
+        <source>No watched folder: choose the folder to watch for pictures first.</source>
+        <translation>Kein überwachter Ordner: Wählen Sie zuerst den Ordner, in dem die Bilder ankommen.</translation>
+    </message>
+    <message>
+        <source>The watched folder &apos;%1&apos; does not exist.</source>
+        <translation>Der überwachte Ordner &apos;%1&apos; existiert nicht.</translation>
+    </message>
+    <message>
+        <source>No image path: choose the folder for the pictures first.</source>
+        <translation>Kein Bildpfad: Wählen Sie zuerst den Ordner für die Bilder.</translation>
+    </message>
+    <message>
+        <source>No turn table</source>
+        <translation>Kein Drehteller</translation>
+    </message>
+    <message>
+        <source>No camera</source>
+        <translation>Keine Kamera</translation>
+    </message>
+    <message>
+        <source>Error triggering camera</source>
+        <translation>Fehler beim Auslösen der Kamera</translation>
+    </message>
+    <message>
+        <source>Unable to trigger the camera from the turntable</source>
+        <translation>Die Kamera kann nicht über den Drehteller ausgelöst werden</translation>
+    </message>
+    <message>
+        <source>Error while triggering camera from the turntable</source>
+        <translation>Fehler beim Auslösen der Kamera über den Drehteller</translation>
+    </message>
+    <message>
+        <source>Please trigger the camera.</source>
+        <translation>Bitte lösen Sie die Kamera aus.</translation>
+    </message>
+    <message>
+        <source>Could not move table</source>
+        <translation>Der Drehteller konnte nicht bewegt werden</translation>
+    </message>
+    <message>
+        <source>The image (%1/%2/%3) is not part of the captured rows and states.</source>
+        <translation>Das Bild (%1/%2/%3) gehört nicht zu den aufgenommenen Reihen und Zuständen.</translation>
+    </message>
+    <message>
+        <source>Unable to activate quick shoot.</source>
+        <translation>Die Schnellaufnahme kann nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>Interleaved download (%1/%2)</source>
+        <translation>Übertragung im Hintergrund (%1/%2)</translation>
+    </message>
+    <message>
+        <source>No current image!</source>
+        <translation>Kein aktuelles Bild!</translation>
+    </message>
+    <message>
+        <source>The rename pattern gives no file name for the image (%1/%2/%3).</source>
+        <translation>Das Umbenennungsmuster ergibt keinen Dateinamen für das Bild (%1/%2/%3).</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; belongs to another image; the picture is stored as &apos;%2&apos;.</source>
+        <translation>&apos;%1&apos; gehört zu einem anderen Bild; die Aufnahme wird als &apos;%2&apos; gespeichert.</translation>
+    </message>
+    <message>
+        <source>The image (%1/%2/%3) has no file name to replace.</source>
+        <translation>Das Bild (%1/%2/%3) hat keinen Dateinamen, der ersetzt werden könnte.</translation>
+    </message>
+    <message>
+        <source>The picture has no file name; it is stored as &apos;%1&apos;.</source>
+        <translation>Die Aufnahme hat keinen Dateinamen; sie wird als &apos;%1&apos; gespeichert.</translation>
+    </message>
+    <message>
+        <source>The file name &apos;%1&apos; lies outside the download folder &apos;%2&apos;.</source>
+        <translation>Der Dateiname &apos;%1&apos; liegt außerhalb des Zielordners &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <source>The picture &apos;%1&apos; is not stored: the capture was aborted.</source>
+        <translation>Die Aufnahme &apos;%1&apos; wird nicht gespeichert: Die Aufnahmeserie wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The camera delivered the picture &apos;%1&apos; without data; nothing is stored.</source>
+        <translation>Die Kamera hat die Aufnahme &apos;%1&apos; ohne Daten geliefert; es wird nichts gespeichert.</translation>
+    </message>
+    <message>
+        <source>The picture &apos;%1&apos; is not stored: every image of the capture has its picture.</source>
+        <translation>Die Aufnahme &apos;%1&apos; wird nicht gespeichert: Jedes Bild der Aufnahmeserie hat schon seine Aufnahme.</translation>
+    </message>
+    <message>
+        <source>The picture &apos;%1&apos; is not stored: the capture did not wait for a picture.</source>
+        <translation>Die Aufnahme &apos;%1&apos; wird nicht gespeichert: Die Aufnahmeserie hat keine Aufnahme erwartet.</translation>
+    </message>
+    <message>
+        <source>Writing (%2/%3) file &apos;%1&apos;</source>
+        <translation>Schreibe (%2/%3) Datei &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Error writing &apos;%1&apos;</source>
+        <translation>Fehler beim Schreiben von &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>The folder &apos;%1&apos; cannot be created.</source>
+        <translation>Der Ordner &apos;%1&apos; kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; disappeared before it was complete.</source>
+        <translation>Die Datei &apos;%1&apos; ist verschwunden, bevor sie vollständig war.</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; cannot be read: %2</source>
+        <translation>Die Datei &apos;%1&apos; kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; was copied but could not be removed.</source>
+        <translation>Die Datei &apos;%1&apos; wurde kopiert, konnte aber nicht entfernt werden.</translation>
+    </message>
+    <message>
+        <source>Error moving file &apos;%1&apos; to &apos;%2&apos;</source>
+        <translation>Fehler beim Verschieben der Datei &apos;%1&apos; nach &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>Error copying file &apos;%1&apos; to &apos;%2&apos;</source>
+        <translation>Fehler beim Kopieren der Datei &apos;%1&apos; nach &apos;%2&apos;</translation>
+    </message>
+</context>
+<context>
     <name>ZipArchive</name>
     <message>
         <source>Cannot open the archive %1: %2</source>

@@ -679,6 +679,59 @@ Zeile %2, Spalte %3</translation>
     </message>
 </context>
 <context>
+    <name>TwCameraPreview</name>
+    <message>
+        <source>Camera preview</source>
+        <translation>Kameravorschau</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>Display mode</source>
+        <translation>Anzeigemodus</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Highlights</source>
+        <translation>Lichter</translation>
+    </message>
+    <message>
+        <source>Shadows</source>
+        <translation>Schatten</translation>
+    </message>
+</context>
+<context>
+    <name>TwCameraPropertyWidget</name>
+    <message>
+        <source>n/a</source>
+        <translation>k. A.</translation>
+    </message>
+</context>
+<context>
+    <name>TwCameraPropertyWidgetQuickCombobox</name>
+    <message>
+        <source>Previous value</source>
+        <translation>Vorheriger Wert</translation>
+    </message>
+    <message>
+        <source>Next value</source>
+        <translation>Nächster Wert</translation>
+    </message>
+</context>
+<context>
     <name>TwCanonCameraPropertyBattery</name>
     <message>
         <source>AC</source>

@@ -1,0 +1,940 @@
+#include "spindora/capture/TwTurntableSequence.h"
+
+#include "spindora/camera/TwCameraControl.h"
+#include "spindora/capture/TwTurntableControl.h"
+#include "spindora/capture/TwWatchedFolder.h"
+#include "spindora/capture/io/CaptureLogging.h"
+#include "spindora/project/TwFileNamePattern.h"
+#include "spindora/project/TwObjectProject.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int inputTypeSequence = 3;
+// A watched file is read whole to be copied; nothing a camera writes comes near this.
+constexpr qint64 maxWatchedFileSize = qint64(1) << 30;
+
+// path with "/" separators and one "/" at its end.
+QString folderWithSlash(const QString& folder)
+{
+    QString path = QDir::fromNativeSeparators(folder);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+// The last path component of a name that a device or another program gave; "" for nothing
+// usable ("", ".", ".."). Both separators count: cameras come from the other system's world.
+QString lastComponent(const QString& name)
+{
+    QString text = name;
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString last = text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
+    if (last == QLatin1String(".") || last == QLatin1String(".."))
+        return QString();
+    return last;
+}
+
+bool readWholeFile(const QString& path, QByteArray* data, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (file.size() > maxWatchedFileSize) {
+        *error = QStringLiteral("%1 bytes").arg(file.size());
+        return false;
+    }
+    *data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool twWritePictureFile(const QString& path, const QByteArray& data, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    // QSaveFile::commit() alone can report success after a buffered write failed (a full disk):
+    // every write and the flush are checked before the rename.
+    qint64 written = 0;
+    while (written < data.size()) {
+        const qint64 n = file.write(data.constData() + written, data.size() - written);
+        if (n <= 0) {
+            *error = file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        written += n;
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* camera, TwTurntableControl* turntable)
+    : QObject(nullptr)
+    , m_project(project)
+    , m_camera(qobject_cast<TwCameraControl*>(camera))
+    , m_turntable(turntable)
+    , m_watcher(new TwWatchedFolder(this))
+    , m_fileTimer(new QTimer(this))
+    , m_preTriggerTimer(new QTimer(this))
+    , m_postTriggerTimer(new QTimer(this))
+{
+    if (m_project) {
+        const int columns = m_project->columns();
+        const int rows = m_project->rows();
+        const int states = m_project->states();
+        if (m_turntable)
+            m_turntable->position.setCounts(columns, rows, states);
+        m_downloadPosition.setCounts(columns, rows, states);
+        m_startPosition.setCounts(columns, rows, states);
+    }
+    m_fileTimer->setObjectName(QStringLiteral("fileTick"));
+    m_fileTimer->setSingleShot(true);
+    m_fileTimer->setInterval(defaultFileTick);
+    connect(m_fileTimer, &QTimer::timeout, this, &TwTurntableSequence::slotFileTimer);
+    m_preTriggerTimer->setObjectName(QStringLiteral("preTriggerPause"));
+    m_preTriggerTimer->setSingleShot(true);
+    connect(m_preTriggerTimer, &QTimer::timeout, this, &TwTurntableSequence::preTriggerPauseEnded);
+    m_postTriggerTimer->setObjectName(QStringLiteral("postTriggerPause"));
+    m_postTriggerTimer->setSingleShot(true);
+    connect(m_postTriggerTimer, &QTimer::timeout, this, &TwTurntableSequence::postTriggerPauseEnded);
+    connect(m_watcher, &TwWatchedFolder::directoryChanged, this, &TwTurntableSequence::directoryChanged);
+    // A file that became complete is taken at once rather than at the next tick.
+    connect(m_watcher, &TwWatchedFolder::fileCompleted, this, [this] {
+        if (!m_pendingFiles.isEmpty())
+            m_fileTimer->start(0);
+    });
+    if (m_camera) {
+        connect(m_camera, &TwCameraControl::newImage, this,
+                qOverload<QByteArray, QString>(&TwTurntableSequence::newImage));
+        connect(m_camera, &TwCameraControl::newImageNotify, this, &TwTurntableSequence::newImageNotify);
+    }
+}
+
+TwTurntableSequence::~TwTurntableSequence() = default;
+
+TwCameraControl* TwTurntableSequence::camera() const
+{
+    return m_camera.data();
+}
+
+void TwTurntableSequence::setCounts(int columns, int rows, int states)
+{
+    if (m_turntable)
+        m_turntable->position.setCounts(columns, rows, states);
+    m_downloadPosition.setCounts(columns, rows, states);
+}
+
+void TwTurntableSequence::setStartPosition(int column, int row, int state)
+{
+    m_startPosition.set(column, row, state);
+}
+
+void TwTurntableSequence::setWatchedFolder(const QString& folder)
+{
+    m_watcher->setFolder(folder);
+    m_knownFiles.clear();
+    m_pendingFiles.clear();
+    m_pendingSizes.clear();
+    if (!folder.isEmpty())
+        m_knownFiles = QDir(folder).entryList(QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
+}
+
+QString TwTurntableSequence::watchedFolder() const
+{
+    return m_watcher->folder();
+}
+
+void TwTurntableSequence::setCompletionEvents(bool enabled)
+{
+    m_watcher->setCompletionEvents(enabled);
+    m_watcher->setFolder(m_watcher->folder());
+}
+
+QString TwTurntableSequence::stateName(States s) const
+{
+    if (s == Unknown)
+        s = m_state;
+    const int hostColumn = m_turntable ? m_turntable->position.column + 1 : 1;
+    const int hostRow = m_turntable ? m_turntable->position.row + 1 : 1;
+    switch (s) {
+    case Unknown: return tr("Unknown");
+    case Paused: return tr("Paused");
+    case Start: return tr("Start");
+    case QuickShoot: return tr("Quick Shoot");
+    case CapturingImage: return tr("Capturing Image (%1/%2)").arg(hostColumn).arg(hostRow);
+    case DownloadImage:
+        return tr("Download Image (%1/%2)").arg(m_downloadPosition.column + 1).arg(m_downloadPosition.row + 1);
+    case CapturePause: return tr("Capture Pause");
+    case Moving: return tr("Moving (%1/%2)").arg(hostColumn).arg(hostRow);
+    case MovePause: return tr("Move Pause");
+    case Finished: return tr("Finished");
+    case Aborted: return tr("Aborted");
+    }
+    return QString();
+}
+
+// ---- state machine ----
+
+void TwTurntableSequence::setState(States requested)
+{
+    const States target = m_stopped ? Aborted : requested;
+    if (target == m_state)
+        return;
+    qCDebug(lcCapture).noquote() << "Set State: " + stateName(target);
+    emit messageLog(tr("State: %1").arg(stateName(target)));
+    if (m_pauseRequested) {
+        if (m_state == Paused)
+            return;
+        m_nextState = target;
+        m_state = Paused;
+        emit stateChanged(Paused);
+        return;
+    }
+    m_state = target;
+    m_nextState = Unknown;
+    emit stateChanged(target);
+    enterState(target);
+}
+
+void TwTurntableSequence::enterState(States target)
+{
+    if (m_stopped)
+        return;
+    switch (target) {
+    case Start:
+        setState(CapturingImage);
+        break;
+    case CapturingImage:
+        QTimer::singleShot(0, this, &TwTurntableSequence::triggerCamera);
+        break;
+    case DownloadImage:
+        if (imageSource == ImageSource::Manual && !m_quickShooting) {
+            m_downloadPosition.advance();
+            emitCurrentImage();
+            setState(CapturePause);
+        } else if (imageSource == ImageSource::WatchedFolder && interleavedDownload && !m_quickShooting) {
+            setState(CapturePause);
+        } else if (imageSource == ImageSource::WatchedFolder && !m_pendingFiles.isEmpty()) {
+            // A file that came before the run waited for it is taken now.
+            m_fileTimer->start(0);
+        }
+        break;
+    case CapturePause:
+        m_postTriggerTimer->start(postTriggerPause);
+        break;
+    case Moving:
+        QTimer::singleShot(0, this, &TwTurntableSequence::moveTable);
+        break;
+    case MovePause:
+        m_preTriggerTimer->start(preTriggerPause);
+        break;
+    case Finished:
+        QTimer::singleShot(0, this, &TwTurntableSequence::finish);
+        break;
+    case Unknown:
+    case Paused:
+    case QuickShoot:
+    case Aborted:
+        break;
+    }
+}
+
+void TwTurntableSequence::emitCurrentImage()
+{
+    emit currentImageChanged(m_startPosition.column + m_downloadPosition.column,
+                             m_startPosition.row + m_downloadPosition.row,
+                             m_startPosition.state + m_downloadPosition.state);
+}
+
+bool TwTurntableSequence::checkStorage()
+{
+    if (!m_project)
+        return false;
+    const bool sequenceInput = m_project->inputType() == inputTypeSequence;
+    bool needsFolder = false;
+    if (imageSource == ImageSource::Camera)
+        needsFolder = !sequenceInput;
+    if (imageSource == ImageSource::WatchedFolder) {
+        if (watchedFolder().isEmpty()) {
+            emit errorLog(tr("No watched folder: choose the folder to watch for pictures first."));
+            return false;
+        }
+        if (!QFileInfo(watchedFolder()).isDir()) {
+            emit errorLog(tr("The watched folder '%1' does not exist.").arg(watchedFolder()));
+            return false;
+        }
+        needsFolder = folderMode != FolderMode::Link;
+    }
+    // An empty folder would put the pictures into the file system's root.
+    if (needsFolder && downloadFolderPath().isEmpty()) {
+        emit errorLog(tr("No image path: choose the folder for the pictures first."));
+        return false;
+    }
+    return true;
+}
+
+QString TwTurntableSequence::downloadFolderPath() const
+{
+    const QString folder = QDir::fromNativeSeparators(downloadFolder.trimmed());
+    if (folder.isEmpty() || !m_project)
+        return folder;
+    // A relative folder lies below the project's base folder.
+    return m_project->absoluteFilePath(folder, true);
+}
+
+// ---- slots ----
+
+void TwTurntableSequence::reset()
+{
+    m_stopped = false;
+    m_singleStepping = false;
+    m_reshooting = false;
+    m_quickShooting = false;
+    if (m_turntable)
+        m_turntable->position.set(0, 0, 0);
+    m_downloadPosition.set(0, 0, 0);
+}
+
+void TwTurntableSequence::start()
+{
+    if (!m_project)
+        return;
+    if (!m_turntable) {
+        emit errorLog(tr("No turn table"));
+        return;
+    }
+    if (!checkStorage())
+        return;
+    m_stopped = false;
+    m_singleStepping = false;
+    m_reshooting = false;
+    m_quickShooting = false;
+    m_turntable->position.set(0, 0, 0);
+    m_downloadPosition.set(0, 0, 0);
+    emitCurrentImage();
+    const QPointer<TwTurntableSequence> alive(this);
+    m_turntable->startSequence(m_turntable->position.columns, m_turntable->position.rows);
+    if (!alive)
+        return;
+    // The first picture at once, without a pre-trigger pause.
+    setState(CapturingImage);
+}
+
+void TwTurntableSequence::pause()
+{
+    if (m_pauseRequested)
+        return;
+    m_pauseRequested = true;
+    m_singleStepping = false;
+}
+
+void TwTurntableSequence::resume()
+{
+    if (m_stopped || !m_pauseRequested)
+        return;
+    m_pauseRequested = false;
+    if (m_nextState != Unknown) {
+        qCDebug(lcCapture).noquote() << "Next State: " + stateName(m_nextState);
+        setState(m_nextState);
+    }
+}
+
+void TwTurntableSequence::abort()
+{
+    m_pauseRequested = false;
+    m_stopped = true;
+    setState(Aborted);
+    emit aborted();
+}
+
+void TwTurntableSequence::finish()
+{
+    emit finished();
+}
+
+void TwTurntableSequence::singleStep()
+{
+    if (m_stopped)
+        return;
+    if (!checkStorage())
+        return;
+    m_quickShooting = false;
+    m_reshooting = false;
+    m_singleStepping = true;
+    if (m_pauseRequested) {
+        resume();
+    } else {
+        interleavedDownload = false;
+        setState(MovePause);
+    }
+}
+
+void TwTurntableSequence::triggerCamera()
+{
+    if (m_stopped)
+        return;
+    switch (triggerMode) {
+    case TriggerMode::Camera:
+        if (!m_camera) {
+            emit errorLog(tr("No camera"));
+            abort();
+            return;
+        }
+        // Set first: a picture that arrives during the call finds the run waiting for it.
+        setState(DownloadImage);
+        if (m_camera->takePicture() != 0 && !m_stopped) {
+            emit errorLog(tr("Error triggering camera"));
+            abort();
+        }
+        return;
+    case TriggerMode::Turntable: {
+        if (!m_turntable || !m_turntable->hasTriggerCamera()) {
+            emit errorLog(tr("Unable to trigger the camera from the turntable"));
+            abort();
+            return;
+        }
+        setState(DownloadImage);
+        const QPointer<TwTurntableSequence> alive(this);
+        const bool triggered = m_turntable->triggerCamera();
+        // An abort while the script ran (it processes events) is no failure of the trigger.
+        if (alive && !triggered && !m_stopped) {
+            emit errorLog(tr("Error while triggering camera from the turntable"));
+            abort();
+        }
+        return;
+    }
+    case TriggerMode::Manual:
+        emit messageLog(tr("Please trigger the camera."));
+        setState(DownloadImage);
+        return;
+    }
+}
+
+void TwTurntableSequence::moveTable()
+{
+    if (m_stopped)
+        return;
+    if (!m_turntable) {
+        emit errorLog(tr("No turn table"));
+        abort();
+        return;
+    }
+    TwTurntablePosition& position = m_turntable->position;
+    const QPointer<TwTurntableSequence> alive(this);
+    bool ok = false;
+    if (m_turntable->hasStep()) {
+        ok = m_turntable->step();
+    } else if (m_turntable->hasMoveTo()) {
+        TwTurntablePosition next;
+        next.setCounts(position.columns, position.rows, position.states);
+        next.set(position.column, position.row, position.state);
+        next.advance();
+        ok = m_turntable->moveTo(next.column, next.row);
+        if (ok)
+            position.set(next.column, next.row, next.state);
+    }
+    // The script processes events while the table turns: the run may have been aborted meanwhile
+    // (and the move cut short by it), or the sequence replaced.
+    if (!alive || m_stopped)
+        return;
+    if (!ok) {
+        emit errorLog(tr("Could not move table"));
+        abort();
+        return;
+    }
+    emit currentTableChanged(position.column, position.row, position.state);
+    if (position.isFinished()) {
+        setState(Finished);
+        return;
+    }
+    if (m_singleStepping && !m_pauseRequested) {
+        m_pauseRequested = true;
+        m_singleStepping = false;
+    }
+    setState(MovePause);
+}
+
+void TwTurntableSequence::preTriggerPauseEnded()
+{
+    if (m_stopped)
+        return;
+    setState(CapturingImage);
+}
+
+void TwTurntableSequence::postTriggerPauseEnded()
+{
+    if (m_stopped)
+        return;
+    if (m_reshooting) {
+        m_pauseRequested = true;
+        setState(Finished);
+        m_downloadPosition.set(m_downloadPosition.columns, m_downloadPosition.rows - 1, 0);
+        emitCurrentImage();
+        return;
+    }
+    setState(Moving);
+}
+
+void TwTurntableSequence::reshoot(int column, int row, int state)
+{
+    if (!m_project)
+        return;
+    m_stopped = false;
+    m_quickShooting = false;
+    m_singleStepping = false;
+    m_reshooting = true;
+    m_pauseRequested = false;
+    interleavedDownload = false;
+    if (!m_turntable) {
+        emit errorLog(tr("No turn table"));
+        return;
+    }
+    if (!checkStorage())
+        return;
+    // The picture goes to startPosition + downloadPosition: the chosen cell relative to the
+    // captured block, so that it replaces the chosen cell's picture whatever the start position.
+    TwTurntablePosition cell;
+    cell.setCounts(m_downloadPosition.columns, m_downloadPosition.rows, m_downloadPosition.states);
+    cell.set(column - m_startPosition.column, row - m_startPosition.row, state - m_startPosition.state);
+    if (cell.index() < 0 || !m_project->image(column, row, state)) {
+        emit errorLog(tr("The image (%1/%2/%3) is not part of the captured rows and states.")
+                          .arg(column + 1).arg(row + 1).arg(state + 1));
+        return;
+    }
+    const QPointer<TwTurntableSequence> alive(this);
+    const bool moved = m_turntable->moveTo(cell.column, cell.row);
+    if (!alive || m_stopped)
+        return;
+    if (!moved) {
+        emit errorLog(tr("Could not move table"));
+        abort();
+        return;
+    }
+    m_turntable->position.set(cell.column, cell.row, cell.state);
+    m_downloadPosition.set(cell.column, cell.row, cell.state);
+    emit currentTableChanged(cell.column, cell.row, cell.state);
+    emitCurrentImage();
+    setState(MovePause);
+}
+
+void TwTurntableSequence::quickShoot()
+{
+    if (!m_project)
+        return;
+    if (!m_turntable) {
+        emit errorLog(tr("No turn table"));
+        return;
+    }
+    if (!checkStorage())
+        return;
+    m_quickShooting = true;
+    m_reshooting = false;
+    m_singleStepping = false;
+    TwTurntablePosition& position = m_turntable->position;
+    position.set(0, 0, 0);
+    m_downloadPosition.set(0, 0, 0);
+    emitCurrentImage();
+    if (imageSource == ImageSource::Camera && m_camera)
+        m_camera->clearQueue();
+    m_stopped = false;
+    setState(DownloadImage);
+    const QPointer<TwTurntableSequence> alive(this);
+    const bool ok = m_turntable->quickShoot(position.columns, position.rows);
+    if (!alive || m_stopped)
+        return;
+    if (!ok) {
+        emit errorLog(tr("Unable to activate quick shoot."));
+        setState(Finished);
+        return;
+    }
+    // The table stands past its last cell.
+    m_turntable->updateTablePosition(position.columns, position.rows - 1, 0);
+    if (imageSource == ImageSource::Manual) {
+        m_downloadPosition.set(m_downloadPosition.columns, m_downloadPosition.rows - 1, 0);
+        emitCurrentImage();
+        setState(Finished);
+        return;
+    }
+    if (waitForOutstandingPictures())
+        setState(Finished);
+}
+
+bool TwTurntableSequence::waitForOutstandingPictures()
+{
+    const QPointer<TwTurntableSequence> alive(this);
+    int budget = quickShootPolls;
+    int lastColumn = m_downloadPosition.column;
+    int lastRow = m_downloadPosition.row;
+    bool done = m_downloadPosition.isFinished();
+    while (!done) {
+        if (m_stopped)
+            done = true;
+        if (m_downloadPosition.column == lastColumn && m_downloadPosition.row == lastRow) {
+            // Waits while the camera's and the folder's events are handled.
+            QEventLoop loop;
+            QTimer::singleShot(quickShootPollMs, &loop, &QEventLoop::quit);
+            loop.exec();
+            if (!alive)
+                return false;
+        } else {
+            lastColumn = m_downloadPosition.column;
+            lastRow = m_downloadPosition.row;
+            budget = quickShootPolls;
+            if (m_downloadPosition.isFinished())
+                done = true;
+        }
+        QCoreApplication::processEvents();
+        if (!alive)
+            return false;
+        if (--budget <= 0)
+            done = true;
+    }
+    return true;
+}
+
+void TwTurntableSequence::newImageNotify()
+{
+    if (m_stopped)
+        return;
+    if (interleavedDownload && !m_quickShooting && m_state == DownloadImage) {
+        emit debugLog(tr("Interleaved download (%1/%2)").arg(m_downloadPosition.column).arg(m_downloadPosition.row));
+        setState(CapturePause);
+        QCoreApplication::processEvents();
+    }
+}
+
+// ---- storing pictures ----
+
+bool TwTurntableSequence::expectsPicture() const
+{
+    if (m_quickShooting || interleavedDownload)
+        return true;
+    // A pause requested while the camera was released: the picture still belongs to the cell.
+    return m_state == DownloadImage || (m_state == Paused && m_nextState == DownloadImage);
+}
+
+void TwTurntableSequence::pictureStored()
+{
+    if (m_quickShooting) {
+        emit stateChanged(m_state);
+    } else if (!interleavedDownload) {
+        if (m_state == Paused)
+            m_nextState = CapturePause;   // resume goes on with the post-trigger pause
+        else
+            setState(CapturePause);
+    }
+}
+
+TwObjectImage* TwTurntableSequence::currentCell()
+{
+    const int offset = m_downloadPosition.index();
+    TwObjectImagePtr cell;
+    if (offset >= 0 && m_startPosition.index() >= 0)
+        cell = m_project->imageAt(m_startPosition.index() + offset);
+    if (!cell) {
+        emit errorLog(tr("No current image!"));
+        return nullptr;
+    }
+    return cell.data();
+}
+
+void TwTurntableSequence::failStorage(const QString& message, const QString& reason)
+{
+    emit errorLog(message);
+    if (!reason.isEmpty())
+        emit messageLog(reason);
+    abort();
+}
+
+QString TwTurntableSequence::patternName(TwObjectImage* cell)
+{
+    const TwFileNamePatternResult result =
+        TwFileNamePattern::evaluate(m_renamePattern, cell->column(), cell->row(), cell->state(), 0, m_project->columns(),
+                                    m_project->rows(), m_project->states(), m_project->animations(),
+                                    m_project->configuration());
+    if (!result.error.isEmpty()) {
+        emit errorLog(result.error);
+        return QString();
+    }
+    if (result.text.trimmed().isEmpty()) {
+        emit errorLog(tr("The rename pattern gives no file name for the image (%1/%2/%3).")
+                          .arg(cell->column() + 1).arg(cell->row() + 1).arg(cell->state() + 1));
+        return QString();
+    }
+    return result.text;
+}
+
+bool TwTurntableSequence::isReferencedByOtherCell(const QString& path, const TwObjectImage* cell) const
+{
+    const QString clean = QDir::cleanPath(path);
+    for (const TwObjectImagePtr& other : m_project->images()) {
+        if (other && other.data() != cell && !other->isEmpty() && QDir::cleanPath(other->absoluteFilename()) == clean)
+            return true;
+    }
+    return false;
+}
+
+QString TwTurntableSequence::freePath(const QString& path, TwObjectImage* cell)
+{
+    if (!isReferencedByOtherCell(path, cell))
+        return path;
+    const QFileInfo info(path);
+    const QString stem = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate = info.path() + QLatin1Char('/') + stem + QLatin1Char('_') + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate) && !isReferencedByOtherCell(candidate, cell)) {
+            emit messageLog(tr("'%1' belongs to another image; the picture is stored as '%2'.").arg(path, candidate));
+            return candidate;
+        }
+    }
+}
+
+QString TwTurntableSequence::targetPath(TwObjectImage* cell, const QString& givenName, const QByteArray& data)
+{
+    if (m_project->inputType() == inputTypeSequence) {
+        const QString own = cell->absoluteFilename();
+        if (own.isEmpty())
+            failStorage(tr("The image (%1/%2/%3) has no file name to replace.")
+                            .arg(cell->column() + 1).arg(cell->row() + 1).arg(cell->state() + 1));
+        return own;
+    }
+    const QString given = lastComponent(givenName);
+    QString name;
+    if (renameImages || given.isEmpty())
+        name = patternName(cell);
+    if (name.isEmpty())
+        name = given;
+    if (name.isEmpty()) {
+        // Neither the camera nor the pattern names the picture; it is kept all the same.
+        name = QStringLiteral("capture_%1_%2_%3").arg(cell->column() + 1).arg(cell->row() + 1).arg(cell->state() + 1)
+               + (data.startsWith("\xFF\xD8") ? QStringLiteral(".jpg") : QStringLiteral(".dat"));
+        emit messageLog(tr("The picture has no file name; it is stored as '%1'.").arg(name));
+    }
+    const QString folder = folderWithSlash(QDir::cleanPath(downloadFolderPath()));
+    const QString path = QDir::cleanPath(folder + QDir::fromNativeSeparators(name));
+    // Only a pattern can name a place elsewhere; nothing is written there.
+    if (QDir::isAbsolutePath(QDir::fromNativeSeparators(name)) || !path.startsWith(folder) || path.size() <= folder.size()) {
+        failStorage(tr("The file name '%1' lies outside the download folder '%2'.").arg(name, downloadFolder));
+        return QString();
+    }
+    return freePath(path, cell);
+}
+
+void TwTurntableSequence::newImage(QByteArray data, QString fileName)
+{
+    int column = -1;
+    int row = -1;
+    int state = -1;
+    bool store = false;
+    if (m_stopped) {
+        if (imageSource == ImageSource::Camera && !data.isEmpty())
+            emit errorLog(tr("The picture '%1' is not stored: the capture was aborted.").arg(fileName));
+    } else if (imageSource != ImageSource::Camera || !m_project) {
+        // Pictures come through the folder or by hand; this one is only shown.
+    } else if (data.isEmpty()) {
+        emit errorLog(tr("The camera delivered the picture '%1' without data; nothing is stored.").arg(fileName));
+    } else if (interleavedDownload && m_downloadPosition.isFinished()) {
+        emit errorLog(tr("The picture '%1' is not stored: every image of the capture has its picture.").arg(fileName));
+    } else if (!expectsPicture()) {
+        // A test shot outside a run; during a run a picture nobody waited for is reported.
+        if (m_state != Unknown && m_state != Finished)
+            emit errorLog(tr("The picture '%1' is not stored: the capture did not wait for a picture.").arg(fileName));
+    } else {
+        store = true;
+    }
+
+    TwObjectImage* cell = store ? currentCell() : nullptr;
+    QString target = cell ? targetPath(cell, fileName, data) : QString();
+    if (!target.isEmpty()) {
+        const int downloadColumn = m_downloadPosition.column;
+        const int downloadRow = m_downloadPosition.row;
+        emit messageLog(tr("Writing (%2/%3) file '%1'")
+                            .arg(target, QString::number(downloadColumn), QString::number(downloadRow)));
+        QString reason;
+        const QString folder = QFileInfo(target).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            failStorage(tr("Error writing '%1'").arg(target), tr("The folder '%1' cannot be created.").arg(folder));
+        } else if (!twWritePictureFile(target, data, &reason)) {
+            failStorage(tr("Error writing '%1'").arg(target), reason);
+        } else {
+            if (fileName.isEmpty())
+                fileName = QFileInfo(target).fileName();
+            cell->setFileName(target);
+            column = m_startPosition.column + m_downloadPosition.column;
+            row = m_startPosition.row + m_downloadPosition.row;
+            state = m_startPosition.state + m_downloadPosition.state;
+            pictureStored();
+            cell->updateThumbnail(nullptr);
+            emit m_project->imagesUpdated();
+            m_downloadPosition.advance();
+            emitCurrentImage();
+            const QPointer<TwTurntableSequence> alive(this);
+            QCoreApplication::processEvents();
+            if (!alive)
+                return;
+        }
+    }
+    emit newImage(data, fileName, column, row, state);
+}
+
+// ---- watched folder ----
+
+bool TwTurntableSequence::acceptsWatchedFiles() const
+{
+    return imageSource == ImageSource::WatchedFolder && expectsPicture();
+}
+
+void TwTurntableSequence::directoryChanged(const QString& path)
+{
+    Q_UNUSED(path)
+    if (m_stopped || watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder)
+        return;
+    const QDir folder(watchedFolder());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (m_stopped)
+            break;
+        if (m_knownFiles.contains(name))
+            continue;
+        const QString full = folder.filePath(name);
+        qCDebug(lcCapture).noquote() << "New File " + full;
+        if (!m_pendingFiles.contains(full)) {
+            m_pendingFiles.append(full);
+            m_pendingSizes.insert(full, -1);
+            if (!m_fileTimer->isActive())
+                m_fileTimer->start(fileTick);
+        }
+    }
+}
+
+void TwTurntableSequence::slotFileTimer()
+{
+    if (m_stopped)
+        return;
+    const QVector<QString> pending = m_pendingFiles;
+    for (const QString& path : pending) {
+        if (m_stopped)
+            return;
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        if (!info.exists()) {
+            emit errorLog(tr("The file '%1' disappeared before it was complete.").arg(path));
+            m_pendingFiles.removeAll(path);
+            m_pendingSizes.remove(path);
+            m_watcher->forget(name);
+            continue;
+        }
+        const qint64 size = info.size();
+        const qint64 before = m_pendingSizes.value(path, -1);
+        m_pendingSizes.insert(path, size);
+        const bool complete = m_watcher->isComplete(name)
+                              || (!m_watcher->sawEvents(name) && size > 0 && size == before);
+        // A complete file waits for the run to want a picture; files after the last cell or
+        // outside any run are let go.
+        if (!complete)
+            continue;
+        const bool inRun = m_state != Unknown && m_state != Finished && m_state != Aborted;
+        if (inRun && !m_downloadPosition.isFinished() && !acceptsWatchedFiles())
+            continue;
+        m_pendingFiles.removeAll(path);
+        m_pendingSizes.remove(path);
+        m_watcher->forget(name);
+        m_knownFiles.append(name);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            emit errorLog(tr("The file '%1' cannot be read: %2").arg(path, file.errorString()));
+            continue;
+        }
+        file.close();
+        if (!inRun && !m_downloadPosition.isFinished()) {
+            qCDebug(lcCapture).noquote() << "Not in a capture run: " + path;
+            continue;
+        }
+        newImageFile(path);
+    }
+    if (!m_pendingFiles.isEmpty() && !m_stopped)
+        m_fileTimer->start(fileTick);
+}
+
+void TwTurntableSequence::newImageFile(QString path)
+{
+    if (m_stopped || imageSource != ImageSource::WatchedFolder || !m_project)
+        return;
+    TwObjectImage* cell = currentCell();
+    if (!cell)
+        return;
+    QString target = path;
+    if (folderMode != FolderMode::Link) {
+        target = targetPath(cell, QFileInfo(path).fileName(), QByteArray());
+        if (target.isEmpty())
+            return;
+        const QString folder = QFileInfo(target).absolutePath();
+        QString reason;
+        bool ok = QDir().mkpath(folder);
+        if (!ok)
+            reason = tr("The folder '%1' cannot be created.").arg(folder);
+        if (ok && folderMode == FolderMode::Move) {
+            // A rename within one file system; across file systems a checked copy, then the
+            // original goes.
+            ok = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0;
+            if (!ok && errno == EXDEV) {
+                QByteArray data;
+                ok = readWholeFile(path, &data, &reason) && twWritePictureFile(target, data, &reason);
+                if (ok && !QFile::remove(path))
+                    emit messageLog(tr("The file '%1' was copied but could not be removed.").arg(path));
+            } else if (!ok) {
+                reason = QString::fromLocal8Bit(std::strerror(errno));
+            }
+        } else if (ok) {
+            QByteArray data;
+            ok = readWholeFile(path, &data, &reason) && twWritePictureFile(target, data, &reason);
+        }
+        if (!ok) {
+            const QString message = folderMode == FolderMode::Move ? tr("Error moving file '%1' to '%2'")
+                                                                   : tr("Error copying file '%1' to '%2'");
+            failStorage(message.arg(path, target), reason);
+            return;
+        }
+        // A copy into the watched folder itself is no new picture.
+        if (QDir(QFileInfo(target).absolutePath()) == QDir(watchedFolder()))
+            m_knownFiles.append(QFileInfo(target).fileName());
+    }
+    cell->setFileName(target);
+    cell->updateThumbnail(nullptr);
+    if (!m_reshooting) {
+        m_downloadPosition.advance();
+        emitCurrentImage();
+    }
+    emit m_project->imagesUpdated();
+    pictureStored();
+}

@@ -1,0 +1,220 @@
+// One capture of an object: release the camera, store the picture into the project, turn the
+// table one cell further, wait, and again, until every cell of the capture grid has its picture.
+// Besides the normal run: a quick shoot (the table turns on while the camera fires), a reshoot of
+// one cell, single steps, pause, resume and abort.
+//
+// A state machine driven by single-shot timers, by the camera driver's signals and by a watched
+// folder. Every state change goes through setState: a requested pause turns it into Paused with
+// the target remembered for resume, and after abort every state change becomes Aborted. Entry
+// actions that call out (the camera trigger, the move, finished()) are posted, so they run from
+// the event loop after the current call has returned.
+//
+// Where a picture goes: the cell startPosition + downloadPosition of the project's grid. The
+// download position counts the captured block (the host's counts); the start position says where
+// the block lies in the project. A picture is written under the camera's file name (its last
+// path component only) or, when renaming is on or the camera gives no usable name, under the
+// rename pattern's result, which must stay inside the download folder. An image-sequence project
+// (input type 3) replaces the cell's own file. Pictures reach the disk only complete (write to a
+// temporary file, checked, then renamed); the cell is pointed at the file only after that, and a
+// failed write aborts the run without advancing. A file another cell refers to is never replaced:
+// a camera that restarts its numbering gets a free name instead, with a log line.
+//
+// Threads: GUI thread only; nothing is locked. Script calls, the quick-shoot wait and the end of
+// newImage process events, so the sequence's own slots run nested inside each other; the stopped
+// flag, tested on entry of every slot and after a move, makes late timers and nested calls after
+// an abort change nothing.
+// Lifetime: the capture window owns the sequence and replaces it for every run; the project and
+// the host are not owned and must outlive it; the camera may go away at any time. A sequence
+// deleted by a slot that runs nested inside one of its calls is noticed when the call resumes
+// (nothing of it is touched any more), but deleteLater is the way to replace it.
+#pragma once
+
+#include "spindora/capture/TwTurntablePosition.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QTimer;
+class TwCameraControl;
+class TwObjectImage;
+class TwObjectProject;
+class TwTurntableControl;
+class TwWatchedFolder;
+
+class TwTurntableSequence : public QObject {
+    Q_OBJECT
+public:
+    enum States {
+        Unknown = 0,
+        Paused = 1,
+        Start = 2,
+        QuickShoot = 3,
+        CapturingImage = 4,
+        DownloadImage = 5,
+        CapturePause = 6,
+        Moving = 7,
+        MovePause = 8,
+        Finished = 0x1000,
+        Aborted = 0x2000,
+    };
+    Q_ENUM(States)
+    // How the camera is released: by its driver, by the script's exTriggerCamera, by the user.
+    enum class TriggerMode { Camera = 0, Turntable = 1, Manual = 2 };
+    Q_ENUM(TriggerMode)
+    // Where pictures come from: the driver's newImage, new files in the watched folder, nowhere.
+    enum class ImageSource { Camera = 0, WatchedFolder = 1, Manual = 2 };
+    Q_ENUM(ImageSource)
+    // What happens to a watched file: the cell points at it, or it is copied or moved into the
+    // download folder.
+    enum class FolderMode { Link = 0, Copy = 1, Move = 2 };
+    Q_ENUM(FolderMode)
+
+    // camera is a TwCameraControl or null; turntable may be null (a sequence that only passes on
+    // test shots through newImage).
+    TwTurntableSequence(TwObjectProject* project, QObject* camera, TwTurntableControl* turntable);
+    ~TwTurntableSequence() override;
+
+    // Capture settings, set between construction and start.
+    TriggerMode triggerMode = TriggerMode::Camera;
+    ImageSource imageSource = ImageSource::Camera;
+    FolderMode folderMode = FolderMode::Link;
+    bool interleavedDownload = false;
+    int preTriggerPause = 3000;    // ms, length of Move Pause
+    int postTriggerPause = 5000;   // ms, length of Capture Pause
+    bool renameImages = false;
+    QString downloadFolder;        // native or "/" separators
+
+    // The watched folder's re-check of files not yet complete; tests shorten it.
+    static constexpr int defaultFileTick = 1000;
+    int fileTick = defaultFileTick;
+    // The quick shoot's wait for outstanding pictures: this many polls without a new picture,
+    // each pollMs long (about 30 s).
+    static constexpr int defaultQuickShootPolls = 3000;
+    int quickShootPolls = defaultQuickShootPolls;
+    int quickShootPollMs = 10;
+
+    // Counts of the host's position and of the download position (not of the start position).
+    void setCounts(int columns, int rows, int states);
+    void setStartPosition(int column, int row, int state);
+    void setRenamePattern(const QString& pattern) { m_renamePattern = pattern; }
+    QString renamePattern() const { return m_renamePattern; }
+    // Watches folder from now on; the files already in it are not taken.
+    void setWatchedFolder(const QString& folder);
+    QString watchedFolder() const;
+    // Off plays a watched folder on a network mount, where no completion events come.
+    void setCompletionEvents(bool enabled);
+
+    // The display name of a state (0: the current one); empty for a value that is no state.
+    QString stateName(States s = Unknown) const;
+
+    States state() const { return m_state; }
+    // The state resume enters; Unknown for none.
+    States nextState() const { return m_nextState; }
+    bool isStopped() const { return m_stopped; }
+    bool isPauseRequested() const { return m_pauseRequested; }
+    TwObjectProject* project() const { return m_project; }
+    TwCameraControl* camera() const;
+    TwTurntableControl* turntable() const { return m_turntable; }
+    // The cell the next stored picture belongs to, relative to the start position.
+    const TwTurntablePosition& downloadPosition() const { return m_downloadPosition; }
+    const TwTurntablePosition& startPosition() const { return m_startPosition; }
+
+public slots:
+    void reset();
+    void start();
+    void pause();
+    void abort();
+    void resume();
+    void finish();
+    void quickShoot();
+    void triggerCamera();
+    void moveTable();
+    // Captures one cell again, given in project-grid coordinates.
+    void reshoot(int column, int row, int state);
+    void singleStep();
+    void newImageNotify();
+    void newImage(QByteArray data, QString fileName);
+    void newImageFile(QString path);
+
+protected slots:
+    void preTriggerPauseEnded();
+    void postTriggerPauseEnded();
+    void directoryChanged(const QString& path);
+    void slotFileTimer();
+
+signals:
+    void debugLog(QString str);
+    void errorLog(QString str);
+    void messageLog(QString str);
+    void stateChanged(TwTurntableSequence::States state);
+    void finished();
+    // Declared for the capture window; never emitted.
+    void paused();
+    void aborted();
+    // The project cell the next picture will go to.
+    void currentImageChanged(int column, int row, int state);
+    // The table's cursor after a move.
+    void currentTableChanged(int column, int row, int state);
+    // Every picture from the camera, with the project cell it was stored into or -1, -1, -1.
+    void newImage(QByteArray data, QString fileName, int column, int row, int state);
+
+private:
+    void setState(States target);
+    void enterState(States target);
+    void emitCurrentImage();
+    // The run may store pictures: a project, and a folder where one is needed. Says why not.
+    bool checkStorage();
+    // The download folder as an absolute path with "/" separators; empty when none is set.
+    QString downloadFolderPath() const;
+    // Whether a picture that arrives now belongs to the current cell (not a test shot, not early).
+    bool expectsPicture() const;
+    // What follows a stored picture.
+    void pictureStored();
+    // The project cell of the download position, or null with "No current image!" logged.
+    TwObjectImage* currentCell();
+    // The path a picture for cell goes to under the name the camera or the folder gave it (may
+    // be empty); empty after an error that aborted the run.
+    QString targetPath(TwObjectImage* cell, const QString& givenName, const QByteArray& data);
+    // The rename pattern's result for the cell; empty after logging its error.
+    QString patternName(TwObjectImage* cell);
+    // path, or a free name beside it when another cell than cell refers to path.
+    QString freePath(const QString& path, TwObjectImage* cell);
+    bool isReferencedByOtherCell(const QString& path, const TwObjectImage* cell) const;
+    void failStorage(const QString& message, const QString& reason = QString());
+    bool acceptsWatchedFiles() const;
+    // False when the sequence was deleted meanwhile.
+    bool waitForOutstandingPictures();
+
+    TwObjectProject* m_project;
+    QPointer<TwCameraControl> m_camera;
+    TwTurntableControl* m_turntable;
+    TwTurntablePosition m_downloadPosition;
+    TwTurntablePosition m_startPosition;
+    States m_state = Unknown;
+    States m_nextState = Unknown;
+    bool m_pauseRequested = false;
+    bool m_stopped = false;
+    bool m_quickShooting = false;
+    bool m_reshooting = false;
+    bool m_singleStepping = false;
+    QString m_renamePattern;
+
+    TwWatchedFolder* m_watcher;
+    QStringList m_knownFiles;
+    QVector<QString> m_pendingFiles;
+    // Size of a pending file at the last tick (-1 before the first), for folders without events.
+    QHash<QString, qint64> m_pendingSizes;
+    QTimer* m_fileTimer;
+    // The two pauses; named, so that tests can wait for a timer that still runs after an abort.
+    QTimer* m_preTriggerTimer;
+    QTimer* m_postTriggerTimer;
+};
+
+// Writes data to path completely or not at all: into a temporary file beside it, every write and
+// the flush checked, then renamed over path. False with the reason in *error. The one place where
+// the capture replaces files (pictures and copies of watched files).
+bool twWritePictureFile(const QString& path, const QByteArray& data, QString* error);

@@ -1,0 +1,96 @@
+#include "spindora/capture/TwWatchedFolder.h"
+
+#include "spindora/capture/io/CaptureLogging.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <climits>
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
+TwWatchedFolder::TwWatchedFolder(QObject* parent) : QObject(parent)
+{
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &TwWatchedFolder::directoryChanged);
+}
+
+TwWatchedFolder::~TwWatchedFolder()
+{
+    closeNotify();
+}
+
+void TwWatchedFolder::closeNotify()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+#ifdef Q_OS_LINUX
+    if (m_notifyFd >= 0)
+        ::close(m_notifyFd);
+#endif
+    m_notifyFd = -1;
+}
+
+void TwWatchedFolder::setFolder(const QString& folder)
+{
+    if (!m_folder.isEmpty())
+        m_watcher.removePath(m_folder);
+    closeNotify();
+    m_seen.clear();
+    m_complete.clear();
+    m_folder = folder;
+    if (folder.isEmpty())
+        return;
+    if (!m_watcher.addPath(folder))
+        qCDebug(lcCapture).noquote() << "Cannot watch" << folder;
+#ifdef Q_OS_LINUX
+    if (!m_completionEvents)
+        return;
+    m_notifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_notifyFd < 0)
+        return;
+    const QByteArray path = QFile::encodeName(folder);
+    if (::inotify_add_watch(m_notifyFd, path.constData(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+        closeNotify();
+        return;
+    }
+    m_notifier = new QSocketNotifier(m_notifyFd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TwWatchedFolder::readEvents);
+#endif
+}
+
+void TwWatchedFolder::forget(const QString& name)
+{
+    m_seen.remove(name);
+    m_complete.remove(name);
+}
+
+void TwWatchedFolder::readEvents()
+{
+#ifdef Q_OS_LINUX
+    // Room for many events at once; each holds its name after the fixed part.
+    alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+    for (;;) {
+        const ssize_t size = ::read(m_notifyFd, buffer, sizeof buffer);
+        if (size <= 0)
+            return;
+        for (ssize_t offset = 0; offset + ssize_t(sizeof(inotify_event)) <= size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event)) + event->len;
+            if (event->len == 0 || (event->mask & IN_ISDIR))
+                continue;
+            const QString name = QFile::decodeName(event->name);
+            if (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) {
+                m_complete.insert(name);
+                emit fileCompleted(name);
+            } else {
+                // Written again (or made anew) after a close: complete only at the next close.
+                m_seen.insert(name);
+                m_complete.remove(name);
+            }
+        }
+    }
+#endif
+}

@@ -1,0 +1,146 @@
+// What the capture sequence's tests share: a project of a given grid, the Nikon-style simulated
+// camera joined to the PTP driver (tools/simcamera), a turntable host with a script, and the
+// sequence's log and state changes collected as text.
+#pragma once
+
+#include "spindora/capture/TwTurntableControl.h"
+#include "spindora/capture/TwTurntableSequence.h"
+#include "spindora/project/TwObjectProject.h"
+#include "tools/simcamera/simulatedcameracontrol.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+using SequenceStates = QList<TwTurntableSequence::States>;
+Q_DECLARE_METATYPE(SequenceStates)
+
+namespace SequenceTest {
+
+// A project of images input with the grid, no project file.
+inline std::unique_ptr<TwObjectProject> makeProject(int columns, int rows, int states, const QString& type = QStringLiteral("images"))
+{
+    auto project = std::make_unique<TwObjectProject>();
+    const QString xml = QStringLiteral("<rotavueconfig><object><input><type>%1</type><columns>%2</columns><rows>%3</rows>"
+                                       "<states>%4</states></input></object></rotavueconfig>")
+                            .arg(type).arg(columns).arg(rows).arg(states);
+    if (project->setXml(xml) != 0)
+        return nullptr;
+    return project;
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The camera as the capture window connects it: session, device information, properties; its
+// events polled every few milliseconds.
+struct Camera {
+    Camera()
+        : device(SimulatedCamera::Personality::Nikon)
+        , control(&device)
+    {
+        control.setPollInterval(5);
+        control.openSession();
+        control.getDeviceInfo();
+        control.updateProperties();
+    }
+    // The bytes of the picture the camera named name, empty when it has none.
+    QByteArray picture(const QString& name) const
+    {
+        for (const SimulatedCamera::Object& object : device.objects)
+            if (object.name == name)
+                return object.data;
+        return QByteArray();
+    }
+    SimulatedCamera device;
+    SimulatedCameraControl control;
+};
+
+// A turntable host in a window of its own, the script loaded from text or a file.
+struct Table {
+    Table()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        auto* setup = new QGridLayout;
+        auto* control = new QGridLayout;
+        layout->addLayout(setup);
+        layout->addLayout(control);
+        host.setupLayout = setup;
+        host.controlLayout = control;
+    }
+    ~Table() { host.unloadScript(); }
+    bool loadText(const QTemporaryDir& dir, const QByteArray& script)
+    {
+        const QString path = dir.filePath(QStringLiteral("table.qs"));
+        return writeFile(path, script) && host.loadScript(path);
+    }
+    QWidget window;
+    TwTurntableControl host;
+};
+
+// Everything the sequence says, in order: "message: ...", "error: ...", "debug: ...", and its
+// state changes.
+struct Recorder {
+    explicit Recorder(TwTurntableSequence* sequence)
+    {
+        QObject::connect(sequence, &TwTurntableSequence::messageLog, [this](const QString& line) { lines << QStringLiteral("message: ") + line; });
+        QObject::connect(sequence, &TwTurntableSequence::errorLog, [this](const QString& line) { lines << QStringLiteral("error: ") + line; });
+        QObject::connect(sequence, &TwTurntableSequence::debugLog, [this](const QString& line) { lines << QStringLiteral("debug: ") + line; });
+        QObject::connect(sequence, &TwTurntableSequence::stateChanged, [this](TwTurntableSequence::States s) { states << s; });
+        QObject::connect(sequence, &TwTurntableSequence::finished, [this] { ++finished; });
+        QObject::connect(sequence, &TwTurntableSequence::aborted, [this] { ++aborted; });
+    }
+    // The state names of the "State: " lines, in order.
+    QStringList stateNames() const
+    {
+        QStringList names;
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("message: State: ")))
+                names << line.mid(16);
+        return names;
+    }
+    QStringList errors() const { return lines.filter(QRegularExpression(QStringLiteral("^error: "))); }
+    QString text() const { return lines.join(QLatin1Char('\n')); }
+
+    QStringList lines;
+    SequenceStates states;
+    int finished = 0;
+    int aborted = 0;
+};
+
+// The log of a normal run over count cells of one row, as the sequence writes it: picture,
+// pause, move, pause, and after the last picture one more move before Finished. writing(column)
+// gives the line of the picture stored for that column.
+template <typename Writing>
+QStringList normalRunLog(int count, Writing writing)
+{
+    QStringList lines;
+    for (int column = 0; column < count; ++column) {
+        const QString cell = QStringLiteral("(%1/1)").arg(column + 1);
+        lines << QStringLiteral("message: State: Capturing Image ") + cell << QStringLiteral("message: State: Download Image ") + cell
+              << writing(column) << QStringLiteral("message: State: Capture Pause") << QStringLiteral("message: State: Moving ") + cell;
+        if (column + 1 < count)
+            lines << QStringLiteral("message: State: Move Pause");
+    }
+    lines << QStringLiteral("message: State: Finished");
+    return lines;
+}
+
+} // namespace SequenceTest

@@ -1,0 +1,821 @@
+// The capture sequence against a small turntable script of the test's own (every call succeeds at
+// once; the table's release output reaches the simulated camera through the host's log) and the
+// Nikon-style simulated camera on the PTP driver: runs and their states, pause, single step,
+// abort with late timers, reshoot, quick shoot, the watched folder, and the failures of storing.
+#include "SequenceTestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace SequenceTest;
+using Sequence = TwTurntableSequence;
+
+Q_DECLARE_METATYPE(TwTurntableSequence::TriggerMode)
+Q_DECLARE_METATYPE(TwTurntableSequence::ImageSource)
+Q_DECLARE_METATYPE(TwTurntableSequence::FolderMode)
+
+namespace {
+
+// Every call succeeds. The release output is a log line the test joins to the camera's shutter;
+// the quick shoot reports each cell as the table passes it and processes events meanwhile.
+const QByteArray kScript =
+    "function exConnect() { return true; }\n"
+    "function exIsConnected() { return true; }\n"
+    "function exStart(c, r) { return true; }\n"
+    "function exStep() { host.debugLog('step'); host.processEvents(); return true; }\n"
+    "function exMoveTo(c, r) { host.debugLog('moveTo ' + c + ',' + r); return true; }\n"
+    "function exTriggerCamera() { host.debugLog('release'); host.processEvents(); return true; }\n"
+    "function exQuickShoot(c, r) {\n"
+    "  for (var i = 0; i < c * r; ++i) { host.updateTablePosition(i % c, Math.floor(i / c), 0); host.processEvents(); }\n"
+    "  return true;\n"
+    "}\n";
+
+constexpr int kRunTimeout = 30000;
+
+// The run of count cells of one row, state by state.
+QStringList normalStates(int count)
+{
+    QStringList names;
+    for (int column = 1; column <= count; ++column) {
+        const QString cell = QStringLiteral("(%1/1)").arg(column);
+        names << QStringLiteral("Capturing Image ") + cell << QStringLiteral("Download Image ") + cell
+              << QStringLiteral("Capture Pause") << QStringLiteral("Moving ") + cell;
+        if (column < count)
+            names << QStringLiteral("Move Pause");
+    }
+    return names << QStringLiteral("Finished");
+}
+
+} // namespace
+
+class TestSequence : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void runs_data();
+    void runs();
+    void pictureWhilePausedBeforeTheReleaseIsKept();
+    void abortInCapturePauseIgnoresTheLateTimer();
+    void abortDuringTheMoveChangesNothing();
+    void deletedWhileTheTableTurns();
+    void reshootWithStartRowReplacesTheChosenCell();
+    void reshootOutsideTheCapturedRowsIsRefused();
+    void quickShootWithFewerPicturesThanCells();
+    void unexpectedPictures_data();
+    void unexpectedPictures();
+    void refusesToStartWithoutImagePath_data();
+    void refusesToStartWithoutImagePath();
+    void watchedFolder_data();
+    void watchedFolder();
+    void watchedFileAfterTheLastCellIsIgnored();
+    void watchedFileProblems_data();
+    void watchedFileProblems();
+    void storage_data();
+    void storage();
+    void sequenceInputReplacesTheCellsOwnFile();
+
+private:
+    // A project of the grid, a host with the script, a sequence capturing one row of columns
+    // cells with no pauses into <dir>/shots.
+    void make(int columns, int rows = 1, int states = 1);
+    bool waitForEnd(int timeout = kRunTimeout)
+    {
+        return QTest::qWaitFor([this] { return m_recorder->finished > 0 || m_recorder->aborted > 0; }, timeout);
+    }
+    // The cells that point at a file, in grid order, with the file's bytes.
+    QList<QPair<int, QByteArray>> storedCells() const;
+    QString shots() const { return m_dir->filePath(QStringLiteral("shots")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Camera> m_camera;
+    std::unique_ptr<Table> m_table;
+    std::unique_ptr<TwObjectProject> m_project;
+    std::unique_ptr<Sequence> m_sequence;
+    std::unique_ptr<Recorder> m_recorder;
+};
+
+void TestSequence::initTestCase()
+{
+    qRegisterMetaType<TwTurntableSequence::States>();
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestSequence::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir->filePath(QStringLiteral("settings")));
+}
+
+void TestSequence::cleanup()
+{
+    m_recorder.reset();
+    m_sequence.reset();
+    m_table.reset();
+    m_camera.reset();
+    m_project.reset();
+    if (QTest::currentTestFailed())
+        m_dir->setAutoRemove(false);  // the pictures stay for a look
+    m_dir.reset();
+}
+
+void TestSequence::make(int columns, int rows, int states)
+{
+    m_project = makeProject(columns, rows, states);
+    QVERIFY(m_project);
+    m_camera = std::make_unique<Camera>();
+    QCOMPARE(m_camera->control.captureMode, 2);
+    m_table = std::make_unique<Table>();
+    QVERIFY(m_table->loadText(*m_dir, kScript));
+    // The table's release output is wired to the camera's shutter.
+    connect(&m_table->host, &TwTurntableControl::debugLog, &m_table->host, [this](const QString& line) {
+        if (line == QLatin1String("release"))
+            m_camera->device.capture();
+    });
+    m_sequence = std::make_unique<Sequence>(m_project.get(), &m_camera->control, &m_table->host);
+    m_sequence->preTriggerPause = 0;
+    m_sequence->postTriggerPause = 0;
+    m_sequence->fileTick = 20;
+    m_sequence->downloadFolder = shots();
+    m_sequence->setCounts(columns, 1, 1);
+    m_recorder = std::make_unique<Recorder>(m_sequence.get());
+}
+
+QList<QPair<int, QByteArray>> TestSequence::storedCells() const
+{
+    QList<QPair<int, QByteArray>> cells;
+    for (int i = 0; i < m_project->imageCount(); ++i) {
+        const TwObjectImagePtr cell = m_project->imageAt(i);
+        if (!cell->isEmpty())
+            cells << qMakePair(i, readFile(cell->absoluteFilename()));
+    }
+    return cells;
+}
+
+void TestSequence::runs_data()
+{
+    QTest::addColumn<Sequence::TriggerMode>("trigger");
+    QTest::addColumn<Sequence::ImageSource>("source");
+    QTest::addColumn<bool>("interleaved");
+    QTest::addColumn<QString>("intervention");
+    QTest::addColumn<QStringList>("states");
+    QTest::addColumn<int>("stored");
+
+    using T = Sequence::TriggerMode;
+    using S = Sequence::ImageSource;
+    const QStringList normal = normalStates(3);
+    QTest::newRow("camera releases") << T::Camera << S::Camera << false << "" << normal << 3;
+    QTest::newRow("turntable releases") << T::Turntable << S::Camera << false << "" << normal << 3;
+    QTest::newRow("user releases") << T::Manual << S::Camera << false << "" << normal << 3;
+    QTest::newRow("interleaved download") << T::Camera << S::Camera << true << "" << normal << 3;
+    // Nothing is transferred: Download Image moves on at once.
+    QTest::newRow("manual source") << T::Camera << S::Manual << false << "" << normal << 0;
+    // The move completes, the pause holds the run before Move Pause, resume goes on from there.
+    QStringList paused = normal;
+    paused.insert(paused.indexOf(QStringLiteral("Move Pause")), QStringLiteral("Move Pause"));
+    QTest::newRow("pause in moving") << T::Camera << S::Camera << false << "pause in moving" << paused << 3;
+    // From an idle sequence: one picture at the table's place, one move, then paused.
+    QTest::newRow("single step") << T::Camera << S::Camera << false << "single step"
+                                 << QStringList{"Move Pause", "Capturing Image (1/1)", "Download Image (1/1)",
+                                                "Capture Pause", "Moving (1/1)", "Move Pause"}
+                                 << 1;
+}
+
+void TestSequence::runs()
+{
+    QFETCH(Sequence::TriggerMode, trigger);
+    QFETCH(Sequence::ImageSource, source);
+    QFETCH(bool, interleaved);
+    QFETCH(QString, intervention);
+    QFETCH(QStringList, states);
+    QFETCH(int, stored);
+
+    make(3);
+    m_sequence->triggerMode = trigger;
+    m_sequence->imageSource = source;
+    m_sequence->interleavedDownload = interleaved;
+    if (trigger == Sequence::TriggerMode::Manual) {
+        // The user presses the shutter when asked.
+        connect(m_sequence.get(), &Sequence::messageLog, this, [this](const QString& line) {
+            if (line == QLatin1String("Please trigger the camera."))
+                QTimer::singleShot(0, this, [this] { m_camera->device.capture(); });
+        });
+    }
+    QList<QList<int>> reported;
+    connect(m_sequence.get(), &Sequence::currentImageChanged, this,
+            [&reported](int column, int row, int state) { reported << QList<int>{column, row, state}; });
+    bool pausedOnce = false;
+    connect(m_sequence.get(), &Sequence::stateChanged, this, [&, this](Sequence::States s) {
+        if (intervention == QLatin1String("pause in moving") && s == Sequence::Moving && !pausedOnce) {
+            pausedOnce = true;
+            m_sequence->pause();
+        }
+        if (s == Sequence::Paused && intervention == QLatin1String("pause in moving"))
+            QTimer::singleShot(0, m_sequence.get(), &Sequence::resume);
+    });
+
+    if (intervention == QLatin1String("single step")) {
+        m_sequence->singleStep();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::Paused, kRunTimeout);
+        QCOMPARE(m_sequence->nextState(), Sequence::MovePause);
+        QCOMPARE(m_table->host.position.column, 1);
+    } else {
+        m_sequence->start();
+        QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+        QCOMPARE(m_recorder->finished, 1);
+        QCOMPARE(m_sequence->state(), Sequence::Finished);
+        // After the last picture the table moved once more, past the last cell.
+        QVERIFY(m_table->host.position.isFinished());
+    }
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->stateNames(), states);
+    QCOMPARE(m_recorder->states.count(Sequence::Paused), intervention.isEmpty() ? 0 : 1);
+
+    // Each stored picture is the camera's, in the cell of its turn, announced with a log line.
+    const QList<QPair<int, QByteArray>> cells = storedCells();
+    QCOMPARE(cells.size(), stored);
+    for (const auto& cell : cells) {
+        const QString name = QFileInfo(m_project->imageAt(cell.first)->fileName()).fileName();
+        QCOMPARE(name, QStringLiteral("DSC_%1.JPG").arg(cell.first + 1, 4, 10, QLatin1Char('0')));
+        QCOMPARE(cell.second, m_camera->picture(name));
+        QVERIFY(!m_project->imageAt(cell.first)->thumbnail().isNull());
+        QVERIFY(m_recorder->lines.contains(QStringLiteral("message: Writing (%1/0) file '%2'")
+                                               .arg(cell.first).arg(m_project->imageAt(cell.first)->fileName())));
+    }
+    // The manual source counts a cell as soon as the camera was released.
+    if (source == Sequence::ImageSource::Manual)
+        QCOMPARE(reported.mid(0, 2), (QList<QList<int>>{{0, 0, 0}, {1, 0, 0}}));
+    if (trigger == Sequence::TriggerMode::Manual)
+        QCOMPARE(m_recorder->lines.count(QStringLiteral("message: Please trigger the camera.")), 3);
+    if (interleaved)
+        QVERIFY(m_recorder->lines.contains(QStringLiteral("debug: Interleaved download (0/0)")));
+}
+
+void TestSequence::pictureWhilePausedBeforeTheReleaseIsKept()
+{
+    // The pause comes after the run entered Capturing Image: the release still happens, and the
+    // run is Paused with Download Image remembered when the picture arrives.
+    make(2);
+    connect(m_sequence.get(), &Sequence::stateChanged, this, [this](Sequence::States s) {
+        if (s == Sequence::CapturingImage && m_sequence->downloadPosition().column == 0)
+            m_sequence->pause();
+    });
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(storedCells().size(), 1, kRunTimeout);
+    QCOMPARE(m_sequence->state(), Sequence::Paused);
+    // The picture is in its cell, and resume goes on after it instead of waiting for another.
+    QCOMPARE(m_sequence->nextState(), Sequence::CapturePause);
+    QCOMPARE(m_sequence->downloadPosition().column, 1);
+    m_sequence->resume();
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QCOMPARE(storedCells().size(), 2);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+}
+
+void TestSequence::abortInCapturePauseIgnoresTheLateTimer()
+{
+    make(3);
+    m_sequence->postTriggerPause = 200;
+    auto* timer = m_sequence->findChild<QTimer*>(QStringLiteral("postTriggerPause"));
+    QVERIFY(timer);
+    // Aborted once the pause runs.
+    connect(m_sequence.get(), &Sequence::stateChanged, this, [this](Sequence::States s) {
+        if (s == Sequence::CapturePause)
+            QTimer::singleShot(0, m_sequence.get(), &Sequence::abort);
+    });
+    QSignalSpy fired(timer, &QTimer::timeout);
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->aborted, 1, kRunTimeout);
+    // The timer still runs after the abort; when it fires, nothing changes.
+    QVERIFY(timer->isActive() || !fired.isEmpty());
+    const QStringList before = m_recorder->lines;
+    QVERIFY(fired.wait(5000) || !fired.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_recorder->lines, before);
+    QCOMPARE(m_recorder->aborted, 1);
+    QCOMPARE(m_recorder->finished, 0);
+    QCOMPARE(m_sequence->state(), Sequence::Aborted);
+    QCOMPARE(m_recorder->stateNames().last(), QStringLiteral("Aborted"));
+    QCOMPARE(m_table->host.position.column, 0);
+    // A slot called late changes nothing either.
+    m_sequence->moveTable();
+    m_sequence->triggerCamera();
+    m_sequence->resume();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_recorder->lines, before);
+    QCOMPARE(m_table->host.position.column, 0);
+}
+
+void TestSequence::abortDuringTheMoveChangesNothing()
+{
+    // The abort arrives while the script turns the table and processes events.
+    make(3);
+    bool once = false;
+    connect(&m_table->host, &TwTurntableControl::debugLog, this, [&, this](const QString& line) {
+        if (line == QLatin1String("step") && !once) {
+            once = true;
+            QTimer::singleShot(0, m_sequence.get(), &Sequence::abort);
+        }
+    });
+    QSignalSpy tableMoved(m_sequence.get(), &Sequence::currentTableChanged);
+    m_sequence->start();
+    QVERIFY(waitForEnd());
+    QCOMPARE(m_recorder->aborted, 1);
+    QVERIFY(tableMoved.isEmpty());
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->stateNames(), (QStringList{"Capturing Image (1/1)", "Download Image (1/1)", "Capture Pause",
+                                                    "Moving (1/1)", "Aborted"}));
+    // A picture that comes now is reported and not stored.
+    m_camera->device.capture();
+    QTRY_VERIFY(m_recorder->errors().contains(QStringLiteral("error: The picture 'DSC_0002.JPG' is not stored: the capture was aborted.")));
+    QCOMPARE(storedCells().size(), 1);
+}
+
+void TestSequence::deletedWhileTheTableTurns()
+{
+    // The capture window replaces the sequence from a slot that runs inside the script's move.
+    make(3);
+    bool deleted = false;
+    connect(&m_table->host, &TwTurntableControl::debugLog, this, [&, this](const QString& line) {
+        if (line == QLatin1String("step") && !deleted)
+            QTimer::singleShot(0, this, [&, this] {
+                m_sequence.reset();
+                deleted = true;
+            });
+    });
+    QSignalSpy tableMoved(&m_table->host, &TwTurntableControl::currentTableChanged);
+    m_sequence->start();
+    QTRY_VERIFY_WITH_TIMEOUT(deleted, kRunTimeout);
+    // The move returned into a sequence that is gone: nothing of it ran on.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_recorder->stateNames().last(), QStringLiteral("Moving (1/1)"));
+    QCOMPARE(storedCells().size(), 1);
+}
+
+void TestSequence::reshootWithStartRowReplacesTheChosenCell()
+{
+    // Row 2 of a 3 x 2 project, on a table of one row.
+    make(3, 2);
+    m_sequence->setStartPosition(0, 1, 0);
+    m_sequence->start();
+    QVERIFY(waitForEnd());
+    QCOMPARE(m_recorder->finished, 1);
+    QList<QPair<int, QByteArray>> before = storedCells();
+    QCOMPARE(before.size(), 3);
+    QCOMPARE(before.first().first, 3);
+
+    QSignalSpy images(m_sequence.get(), &Sequence::currentImageChanged);
+    m_recorder->finished = 0;
+    m_sequence->reshoot(1, 1, 0);
+    QCOMPARE(images.value(0), (QList<QVariant>{1, 1, 0}));
+    // One picture; the run then waits paused with Finished next.
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::Paused, kRunTimeout);
+    QCOMPARE(m_sequence->nextState(), Sequence::Finished);
+    const QList<QPair<int, QByteArray>> after = storedCells();
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after.at(0), before.at(0));
+    QCOMPARE(after.at(2), before.at(2));
+    QCOMPARE(after.at(1).first, 4);
+    QCOMPARE(QFileInfo(m_project->imageAt(4)->fileName()).fileName(), QStringLiteral("DSC_0004.JPG"));
+    QCOMPARE(after.at(1).second, m_camera->picture(QStringLiteral("DSC_0004.JPG")));
+    m_sequence->resume();
+    QTRY_COMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+}
+
+void TestSequence::reshootOutsideTheCapturedRowsIsRefused()
+{
+    make(3, 2);
+    m_sequence->setStartPosition(0, 1, 0);
+    m_sequence->reshoot(1, 0, 0);
+    QCOMPARE(m_recorder->errors(), QStringList{"error: The image (2/1/1) is not part of the captured rows and states."});
+    QCOMPARE(m_sequence->state(), Sequence::Unknown);
+    QVERIFY(storedCells().isEmpty());
+}
+
+void TestSequence::quickShootWithFewerPicturesThanCells()
+{
+    make(4);
+    m_sequence->quickShootPolls = 20;
+    // The camera fires at the first three cells only.
+    connect(&m_table->host, &TwTurntableControl::currentTableChanged, this, [this](int column, int, int) {
+        if (column < 3)
+            m_camera->device.capture();
+    });
+    m_sequence->quickShoot();
+    QCOMPARE(m_sequence->state(), Sequence::Finished);
+    QTRY_COMPARE(m_recorder->finished, 1);
+    const QList<QPair<int, QByteArray>> cells = storedCells();
+    QCOMPARE(cells.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(cells.at(i).first, i);
+    QCOMPARE(m_recorder->stateNames(), (QStringList{"Download Image (1/1)", "Finished"}));
+    // The table stands past its last cell.
+    QCOMPARE(m_table->host.position.column, 4);
+    QCOMPARE(m_table->host.position.row, 0);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+}
+
+void TestSequence::unexpectedPictures_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray picture("\xFF\xD8picture", 9);
+    QTest::newRow("test shot outside a run") << "idle" << picture << "";
+    QTest::newRow("after an abort") << "aborted" << picture
+                                    << "The picture 'IMG.JPG' is not stored: the capture was aborted.";
+    QTest::newRow("empty data while waiting") << "waiting" << QByteArray()
+                                              << "The camera delivered the picture 'IMG.JPG' without data; nothing is stored.";
+    QTest::newRow("interleaved after the last cell") << "past the end" << picture
+                                                     << "The picture 'IMG.JPG' is not stored: every image of the capture has its picture.";
+    QTest::newRow("during a pause between pictures") << "move pause" << picture
+                                                     << "The picture 'IMG.JPG' is not stored: the capture did not wait for a picture.";
+}
+
+void TestSequence::unexpectedPictures()
+{
+    QFETCH(QString, situation);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, error);
+
+    make(2);
+    if (situation == QLatin1String("aborted")) {
+        m_sequence->abort();
+    } else if (situation == QLatin1String("waiting")) {
+        m_sequence->triggerMode = Sequence::TriggerMode::Manual;
+        m_sequence->start();
+        QTRY_COMPARE(m_sequence->state(), Sequence::DownloadImage);
+    } else if (situation == QLatin1String("past the end")) {
+        m_sequence->interleavedDownload = true;
+        m_sequence->start();
+        QVERIFY(waitForEnd());
+        QCOMPARE(storedCells().size(), 2);
+    } else if (situation == QLatin1String("move pause")) {
+        m_sequence->preTriggerPause = 60000;
+        m_sequence->start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::MovePause, kRunTimeout);
+    }
+    const QList<QPair<int, QByteArray>> before = storedCells();
+    const Sequence::States state = m_sequence->state();
+    QSignalSpy images(m_sequence.get(), qOverload<QByteArray, QString, int, int, int>(&Sequence::newImage));
+    m_recorder->lines.clear();
+    m_sequence->newImage(data, QStringLiteral("IMG.JPG"));
+    // Passed on for the preview, with no cell; nothing stored, the run where it was.
+    QCOMPARE(images.size(), 1);
+    QCOMPARE(images.at(0), (QList<QVariant>{data, QStringLiteral("IMG.JPG"), -1, -1, -1}));
+    QCOMPARE(m_recorder->errors(), error.isEmpty() ? QStringList() : QStringList{QStringLiteral("error: ") + error});
+    QCOMPARE(storedCells(), before);
+    QCOMPARE(m_sequence->state(), state);
+}
+
+void TestSequence::refusesToStartWithoutImagePath_data()
+{
+    QTest::addColumn<Sequence::ImageSource>("source");
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("camera pictures") << Sequence::ImageSource::Camera << Sequence::FolderMode::Link
+                                     << "No image path: choose the folder for the pictures first.";
+    QTest::newRow("watched files copied") << Sequence::ImageSource::WatchedFolder << Sequence::FolderMode::Copy
+                                          << "No image path: choose the folder for the pictures first.";
+}
+
+void TestSequence::refusesToStartWithoutImagePath()
+{
+    QFETCH(Sequence::ImageSource, source);
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(QString, error);
+    make(2);
+    m_sequence->imageSource = source;
+    m_sequence->folderMode = mode;
+    m_sequence->setWatchedFolder(m_dir->path());
+    m_sequence->downloadFolder = QStringLiteral("  ");
+    m_sequence->start();
+    m_sequence->quickShoot();
+    m_sequence->singleStep();
+    m_sequence->reshoot(0, 0, 0);
+    QStringList expected;
+    for (int i = 0; i < 4; ++i)
+        expected << QStringLiteral("error: ") + error;
+    QCOMPARE(m_recorder->errors(), expected);
+    QCOMPARE(m_sequence->state(), Sequence::Unknown);
+    QCOMPARE(m_camera->device.objects.size(), 0);
+}
+
+void TestSequence::watchedFolder_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");
+    QTest::addColumn<bool>("slowWriter");
+    QTest::newRow("link, slow writer") << Sequence::FolderMode::Link << true << true;
+    QTest::newRow("copy, slow writer") << Sequence::FolderMode::Copy << true << true;
+    QTest::newRow("move, slow writer") << Sequence::FolderMode::Move << true << true;
+    // A network mount: no completion events, the size stays the same across a tick.
+    QTest::newRow("move, no completion events") << Sequence::FolderMode::Move << false << false;
+}
+
+void TestSequence::watchedFolder()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    QFETCH(bool, slowWriter);
+
+    make(2);
+    const QString watched = m_dir->filePath(QStringLiteral("incoming"));
+    QVERIFY(QDir().mkpath(watched));
+    // A file that is there before the run is not taken.
+    QVERIFY(writeFile(watched + QStringLiteral("/old.jpg"), "old"));
+    m_sequence->triggerMode = Sequence::TriggerMode::Manual;
+    m_sequence->imageSource = Sequence::ImageSource::WatchedFolder;
+    m_sequence->folderMode = mode;
+    m_sequence->setCompletionEvents(events);
+    m_sequence->setWatchedFolder(watched);
+    auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
+    QVERIFY(tick);
+    m_sequence->start();
+
+    QList<QByteArray> written;
+    for (int column = 0; column < 2; ++column) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+        const QString path = watched + QStringLiteral("/pic_%1.jpg").arg(column);
+        const QByteArray bytes = m_camera->device.makePicture(30.0 * column, 64, 48);
+        written << bytes;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (slowWriter) {
+            // Half the picture, then a stall longer than two ticks: the file is not complete.
+            QCOMPARE(file.write(bytes.left(bytes.size() / 2)), qint64(bytes.size() / 2));
+            QVERIFY(file.flush());
+            QSignalSpy checks(tick, &QTimer::timeout);
+            QVERIFY(QTest::qWaitFor([&] { return checks.size() >= 3; }, kRunTimeout));
+            QVERIFY(m_project->imageAt(column)->isEmpty());
+            QCOMPARE(m_sequence->state(), Sequence::DownloadImage);
+            QCOMPARE(file.write(bytes.mid(bytes.size() / 2)), qint64(bytes.size() - bytes.size() / 2));
+        } else {
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        }
+        file.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(column)->isEmpty(), kRunTimeout);
+    }
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    for (int column = 0; column < 2; ++column) {
+        const TwObjectImagePtr cell = m_project->imageAt(column);
+        const QString source = watched + QStringLiteral("/pic_%1.jpg").arg(column);
+        const QString expected = mode == Sequence::FolderMode::Link ? source : shots() + QStringLiteral("/pic_%1.jpg").arg(column);
+        QCOMPARE(cell->fileName(), expected);
+        QCOMPARE(readFile(expected), written.at(column));
+        QCOMPARE(QFileInfo::exists(source), mode != Sequence::FolderMode::Move);
+        QVERIFY(!cell->thumbnail().isNull());
+    }
+    QCOMPARE(readFile(watched + QStringLiteral("/old.jpg")), QByteArray("old"));
+}
+
+void TestSequence::watchedFileAfterTheLastCellIsIgnored()
+{
+    make(1);
+    const QString watched = m_dir->filePath(QStringLiteral("incoming"));
+    QVERIFY(QDir().mkpath(watched));
+    m_sequence->triggerMode = Sequence::TriggerMode::Manual;
+    m_sequence->imageSource = Sequence::ImageSource::WatchedFolder;
+    m_sequence->setWatchedFolder(watched);
+    m_sequence->start();
+    QTRY_COMPARE(m_sequence->state(), Sequence::DownloadImage);
+    const QByteArray first = m_camera->device.makePicture(0, 32, 24);
+    QVERIFY(writeFile(watched + QStringLiteral("/a.jpg"), first));
+    QVERIFY(waitForEnd());
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY(writeFile(watched + QStringLiteral("/b.jpg"), m_camera->device.makePicture(90, 32, 24)));
+    QTRY_VERIFY(m_recorder->errors().contains(QStringLiteral("error: No current image!")));
+    QCOMPARE(m_project->imageAt(0)->fileName(), watched + QStringLiteral("/a.jpg"));
+    QCOMPARE(m_recorder->errors().size(), 1);
+}
+
+void TestSequence::watchedFileProblems_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("vanishes while written") << "vanishes" << "The file '%1' disappeared before it was complete.";
+    QTest::newRow("unreadable") << "unreadable" << "The file '%1' cannot be read: Permission denied";
+}
+
+void TestSequence::watchedFileProblems()
+{
+    QFETCH(QString, problem);
+    QFETCH(QString, error);
+    if (problem == QLatin1String("unreadable") && ::geteuid() == 0)
+        QSKIP("the superuser reads every file");
+    make(1);
+    const QString watched = m_dir->filePath(QStringLiteral("incoming"));
+    QVERIFY(QDir().mkpath(watched));
+    m_sequence->triggerMode = Sequence::TriggerMode::Manual;
+    m_sequence->imageSource = Sequence::ImageSource::WatchedFolder;
+    m_sequence->setWatchedFolder(watched);
+    auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
+    m_sequence->start();
+    QTRY_COMPARE(m_sequence->state(), Sequence::DownloadImage);
+
+    const QString bad = watched + QStringLiteral("/bad.jpg");
+    if (problem == QLatin1String("vanishes")) {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("half a pic") > 0 && file.flush());
+        QSignalSpy checks(tick, &QTimer::timeout);
+        QVERIFY(QTest::qWaitFor([&] { return checks.size() >= 2; }, kRunTimeout));
+        file.close();
+        QVERIFY(file.remove());
+    } else {
+        QVERIFY(writeFile(bad, "secret"));
+        QVERIFY(QFile::setPermissions(bad, QFileDevice::Permissions()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->errors(), QStringList{QStringLiteral("error: ") + error.arg(bad)}, kRunTimeout);
+    // Nothing stored, no hang: the run still waits, and the next good file is its picture.
+    QVERIFY(m_project->imageAt(0)->isEmpty());
+    QCOMPARE(m_sequence->state(), Sequence::DownloadImage);
+    const QString good = watched + QStringLiteral("/good.jpg");
+    QVERIFY(writeFile(good, m_camera->device.makePicture(0, 32, 24)));
+    QVERIFY(waitForEnd());
+    QCOMPARE(m_recorder->finished, 1);
+    QCOMPARE(m_project->imageAt(0)->fileName(), good);
+}
+
+void TestSequence::storage_data()
+{
+    QTest::addColumn<QString>("folder");        // "", "missing", "below a file", "read-only", "full"
+    QTest::addColumn<QStringList>("names");     // the camera's next names; empty: its own
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("earlierCell");       // the cell that holds an earlier picture: 0 or 1
+    QTest::addColumn<QString>("earlierName");   // relative to the test's folder; empty for none
+    QTest::addColumn<QString>("stored");        // cell 0's file below the folder afterwards
+    QTest::addColumn<QString>("error");         // the first error line ("%1": the folder), empty for none
+
+    const QString writing = QStringLiteral("Error writing '%1/DSC_0001.JPG'");
+    QTest::newRow("missing folder is made") << "missing" << QStringList() << false << "" << 1 << "earlier.jpg"
+                                            << "DSC_0001.JPG" << "";
+    QTest::newRow("folder below a file") << "below a file" << QStringList() << false << "" << 1 << ""
+                                         << "" << writing;
+    QTest::newRow("read-only folder") << "read-only" << QStringList() << false << "" << 0 << "shots/DSC_0001.JPG"
+                                      << "DSC_0001.JPG" << writing;
+    // The earlier picture of the same cell under the same name stays whole.
+    QTest::newRow("full disk") << "full" << QStringList() << false << "" << 0 << "shots/DSC_0001.JPG"
+                               << "DSC_0001.JPG" << writing;
+    QTest::newRow("camera name with a path") << "" << QStringList{"../../evil.jpg"} << false << "" << 1 << "earlier.jpg"
+                                             << "evil.jpg" << "";
+    QTest::newRow("camera name with backslashes") << "" << QStringList{"DCIM\\100NIKON\\DSC_0042.JPG"} << false << ""
+                                                  << 1 << "earlier.jpg" << "DSC_0042.JPG" << "";
+    QTest::newRow("absolute camera name") << "" << QStringList{"/etc/evil.jpg"} << false << "" << 1 << "earlier.jpg"
+                                          << "evil.jpg" << "";
+    QTest::newRow("no camera name") << "" << QStringList{""} << false << "'img_' + column + '.jpg'" << 1
+                                    << "earlier.jpg" << "img_0.jpg" << "";
+    QTest::newRow("camera name ..") << "" << QStringList{".."} << false << "'img_' + column + '.jpg'" << 1
+                                    << "earlier.jpg" << "img_0.jpg" << "";
+    QTest::newRow("rename pattern into a subfolder") << "" << QStringList() << true
+                                                     << "'row' + row + '/img' + column + '.jpg'" << 1 << "earlier.jpg"
+                                                     << "row0/img0.jpg" << "";
+    QTest::newRow("broken pattern falls back to the camera name")
+        << "" << QStringList() << true << "nosuchname + '.jpg'" << 1 << "earlier.jpg" << "DSC_0001.JPG"
+        << "Error in the file-name pattern, line 1: ReferenceError: Can't find variable: nosuchname";
+    QTest::newRow("pattern leaves the folder") << "" << QStringList() << true << "'../outside.jpg'" << 1 << "earlier.jpg"
+                                               << "" << "The file name '../outside.jpg' lies outside the download folder '%1'.";
+    QTest::newRow("absolute pattern") << "" << QStringList() << true << "'/tmp/outside.jpg'" << 1 << "earlier.jpg"
+                                      << "" << "The file name '/tmp/outside.jpg' lies outside the download folder '%1'.";
+    // The camera started its numbering again: the other cell's DSC_0001.JPG stays.
+    QTest::newRow("numbering restarts") << "" << QStringList() << false << "" << 1 << "shots/DSC_0001.JPG"
+                                        << "DSC_0001_1.JPG" << "";
+}
+
+void TestSequence::storage()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, names);
+    QFETCH(bool, rename);
+    QFETCH(QString, pattern);
+    QFETCH(int, earlierCell);
+    QFETCH(QString, earlierName);
+    QFETCH(QString, stored);
+    QFETCH(QString, error);
+
+    if (folder == QLatin1String("read-only") && ::geteuid() == 0)
+        QSKIP("the superuser writes into read-only folders");
+    make(2);
+    m_sequence->setCounts(1, 1, 1);
+    m_sequence->renameImages = rename;
+    m_sequence->setRenamePattern(pattern);
+    m_camera->device.nextNames = names;
+    const QString shotsPath = shots();
+    if (folder == QLatin1String("below a file")) {
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("blocker")), "a file"));
+        m_sequence->downloadFolder = m_dir->filePath(QStringLiteral("blocker/shots"));
+    } else if (folder != QLatin1String("missing")) {
+        QVERIFY(QDir().mkpath(shotsPath));
+    }
+    const QString folderPath = m_sequence->downloadFolder;
+    const QByteArray earlierBytes = "earlier picture";
+    QString earlierPath;
+    if (!earlierName.isEmpty()) {
+        earlierPath = m_dir->filePath(earlierName);
+        QVERIFY(QDir().mkpath(QFileInfo(earlierPath).path()));
+        QVERIFY(writeFile(earlierPath, earlierBytes));
+        m_project->imageAt(earlierCell)->setFileName(earlierPath);
+    }
+    if (folder == QLatin1String("read-only"))
+        QVERIFY(QFile::setPermissions(shotsPath, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    // A full disk: no file of this process may grow beyond a few bytes meanwhile.
+    rlimit saved {};
+    const bool full = folder == QLatin1String("full");
+    if (full) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    m_sequence->start();
+    const bool ended = waitForEnd();
+    if (full)
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    if (folder == QLatin1String("read-only"))
+        QFile::setPermissions(shotsPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(ended, qPrintable(m_recorder->text()));
+
+    const QStringList errors = m_recorder->errors();
+    if (error.isEmpty()) {
+        QVERIFY2(errors.isEmpty(), qPrintable(m_recorder->text()));
+        QCOMPARE(m_recorder->finished, 1);
+    } else {
+        QVERIFY2(!errors.isEmpty() && errors.first() == QStringLiteral("error: ") + QString(error).replace(QLatin1String("%1"), folderPath),
+                 qPrintable(m_recorder->text()));
+    }
+    const TwObjectImagePtr cell = m_project->imageAt(0);
+    const bool aborted = stored.isEmpty() || (!error.isEmpty() && !error.startsWith(QLatin1String("Error in the file-name pattern")));
+    QCOMPARE(m_recorder->aborted, aborted ? 1 : 0);
+    if (aborted) {
+        // Nothing advanced; the cell keeps what it had.
+        QCOMPARE(m_sequence->downloadPosition().column, 0);
+        QCOMPARE(m_sequence->state(), Sequence::Aborted);
+        QCOMPARE(cell->fileName(), earlierCell == 0 ? earlierPath : QString());
+    } else {
+        QCOMPARE(cell->fileName(), shotsPath + QLatin1Char('/') + stored);
+        const QString cameraName = names.isEmpty() ? QStringLiteral("DSC_0001.JPG") : names.first();
+        QCOMPARE(readFile(cell->fileName()), m_camera->picture(cameraName));
+    }
+    // The earlier picture stays byte for byte, and nothing lies beside the folder or half-written in it.
+    if (!earlierPath.isEmpty())
+        QCOMPARE(readFile(earlierPath), earlierBytes);
+    QStringList expectedFiles;
+    if (earlierName.startsWith(QLatin1String("shots/")))
+        expectedFiles << earlierName.mid(6);
+    if (!aborted && !expectedFiles.contains(stored))
+        expectedFiles << stored;
+    QStringList files;
+    QDirIterator it(shotsPath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(shotsPath).relativeFilePath(it.next());
+    files.sort();
+    expectedFiles.sort();
+    QCOMPARE(files, expectedFiles);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("outside.jpg"))));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("evil.jpg"))));
+    if (stored == QLatin1String("DSC_0001_1.JPG"))
+        QVERIFY(m_recorder->lines.contains(QStringLiteral("message: '%1' belongs to another image; the picture is stored as '%2'.")
+                                               .arg(earlierPath, cell->fileName())));
+}
+
+void TestSequence::sequenceInputReplacesTheCellsOwnFile()
+{
+    make(1);
+    m_project = makeProject(2, 1, 1, QStringLiteral("sequence"));
+    QVERIFY(m_project);
+    m_sequence = std::make_unique<Sequence>(m_project.get(), &m_camera->control, &m_table->host);
+    m_sequence->preTriggerPause = 0;
+    m_sequence->postTriggerPause = 0;
+    m_sequence->setCounts(1, 1, 1);
+    m_recorder = std::make_unique<Recorder>(m_sequence.get());
+    const QString own = m_dir->filePath(QStringLiteral("seq_0.jpg"));
+    QVERIFY(writeFile(own, "old frame"));
+    m_project->imageAt(0)->setFileName(own);
+    // No download folder is needed: the picture replaces the cell's own file.
+    m_sequence->start();
+    QVERIFY(waitForEnd());
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_project->imageAt(0)->fileName(), own);
+    QCOMPARE(readFile(own), m_camera->picture(QStringLiteral("DSC_0001.JPG")));
+}
+
+QTEST_MAIN(TestSequence)
+#include "tst_sequence.moc"
