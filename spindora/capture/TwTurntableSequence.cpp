@@ -1,6 +1,7 @@
 #include "spindora/capture/TwTurntableSequence.h"
 
 #include "spindora/camera/TwCameraControl.h"
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/capture/TwTurntableControl.h"
 #include "spindora/capture/TwWatchedFolder.h"
 #include "spindora/capture/io/CaptureLogging.h"
@@ -12,7 +13,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <cerrno>
@@ -66,37 +66,6 @@ bool readWholeFile(const QString& path, QByteArray* data, QString* error)
 }
 
 } // namespace
-
-bool twWritePictureFile(const QString& path, const QByteArray& data, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    // QSaveFile::commit() alone can report success after a buffered write failed (a full disk):
-    // every write and the flush are checked before the rename.
-    qint64 written = 0;
-    while (written < data.size()) {
-        const qint64 n = file.write(data.constData() + written, data.size() - written);
-        if (n <= 0) {
-            *error = file.errorString();
-            file.cancelWriting();
-            return false;
-        }
-        written += n;
-    }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* camera, TwTurntableControl* turntable)
     : QObject(nullptr)
@@ -785,7 +754,7 @@ void TwTurntableSequence::newImage(QByteArray data, QString fileName)
         const QString folder = QFileInfo(target).absolutePath();
         if (!QDir().mkpath(folder)) {
             failStorage(tr("Error writing '%1'").arg(target), tr("The folder '%1' cannot be created.").arg(folder));
-        } else if (!twWritePictureFile(target, data, &reason)) {
+        } else if (!CheckedSaveFile::writeFile(target, data, &reason)) {
             failStorage(tr("Error writing '%1'").arg(target), reason);
         } else {
             if (fileName.isEmpty())
@@ -909,7 +878,7 @@ void TwTurntableSequence::newImageFile(QString path)
             ok = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0;
             if (!ok && errno == EXDEV) {
                 QByteArray data;
-                ok = readWholeFile(path, &data, &reason) && twWritePictureFile(target, data, &reason);
+                ok = readWholeFile(path, &data, &reason) && CheckedSaveFile::writeFile(target, data, &reason);
                 if (ok && !QFile::remove(path))
                     emit messageLog(tr("The file '%1' was copied but could not be removed.").arg(path));
             } else if (!ok) {
@@ -917,7 +886,7 @@ void TwTurntableSequence::newImageFile(QString path)
             }
         } else if (ok) {
             QByteArray data;
-            ok = readWholeFile(path, &data, &reason) && twWritePictureFile(target, data, &reason);
+            ok = readWholeFile(path, &data, &reason) && CheckedSaveFile::writeFile(target, data, &reason);
         }
         if (!ok) {
             const QString message = folderMode == FolderMode::Move ? tr("Error moving file '%1' to '%2'")

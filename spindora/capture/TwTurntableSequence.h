@@ -213,8 +213,3 @@ private:
     QTimer* m_preTriggerTimer;
     QTimer* m_postTriggerTimer;
 };
-
-// Writes data to path completely or not at all: into a temporary file beside it, every write and
-// the flush checked, then renamed over path. False with the reason in *error. The one place where
-// the capture replaces files (pictures and copies of watched files).
-bool twWritePictureFile(const QString& path, const QByteArray& data, QString* error);
