@@ -84,7 +84,9 @@ void DialogSkin2::storeEditorSettings()
 FloatingDialog* DialogSkin2::makeFloatingWindow(int kind)
 {
     auto* window = new FloatingDialog(kind, this);
-    new QVBoxLayout(window);
+    // No margin: the pane keeps its size when it moves into the window.
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
     if (kind == FloatingDialog::TreeWindow) {
         window->setWindowTitle(tr("Tree View"));
         connect(window, &QDialog::finished, this, &DialogSkin2::slotDetachTree);
