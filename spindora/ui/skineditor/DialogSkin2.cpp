@@ -494,12 +494,15 @@ void DialogSkin2::lockElements()
     const bool lock = !m_model->currentElement->guiLock();
     for (SkinElement* element : qAsConst(m_model->selectedElements))
         element->setGuiLock(lock);
-    // No undo step, but the file no longer holds what the editor shows: the skin is modified
-    // until it is saved.
-    m_editorFlagsModified = true;
-    ++m_revision;
     emit m_model->changed();
     slotSelectionChanged();
+    markEditorFlagsModified();
+}
+
+void DialogSkin2::markEditorFlagsModified()
+{
+    m_editorFlagsModified = true;
+    ++m_revision;
     setSkinEditorTitle();
 }
 

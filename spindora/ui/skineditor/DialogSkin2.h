@@ -80,6 +80,9 @@ public:
     QStringList recentFiles() const { return m_recentFiles; }
     // Whether the skin differs from its file (or, for a new skin, has been edited).
     bool isSkinModified() const;
+    // An editor-only flag of elements (lock, shown in the editor) changed: no undo step, but the
+    // skin is modified until the next save, so that closing asks and the auto-backup writes.
+    void markEditorFlagsModified();
     bool isTreeFloating() const { return m_treeFloating; }
     bool isPropertiesFloating() const { return m_propertiesFloating; }
     // The auto-backup timer; null while general/autobackup is off.

@@ -35,6 +35,7 @@ private slots:
     void recentFiles();
     void vanishedRecentFile();
     void newSkinIsEmpty();
+    void lockIsSaved();
     void autobackupRotates();
     void autobackupOnlyWhenChanged();
 
@@ -387,6 +388,25 @@ void TestSkinEditorFiles::newSkinIsEmpty()
     QCOMPARE(model->grid(), 1);
     QCOMPARE(m_window->undoStack()->count(), 0);
     QCOMPARE(shownTitle(m_window), QStringLiteral("Skin Editor"));
+}
+
+// The lock is no undo step, yet it is part of the file: it marks the skin until it is saved.
+void TestSkinEditorFiles::lockIsSaved()
+{
+    const QString file = writeSkin(QStringLiteral("lock.twsk"), QStringLiteral("box"));
+    QVERIFY(m_window->openSkinFile(file));
+    SkinModel2* model = m_window->model();
+    SkinElement* box = model->rootElement()->findDescendant(QStringLiteral("box"), false);
+    model->setCurrentElement(box);
+    model->addToSelection(box);
+    trigger(QStringLiteral("Lock in Editor"));
+    QCOMPARE(shownTitle(m_window), QStringLiteral("lock.twsk* - Skin Editor"));
+    trigger(QStringLiteral("&Save"));
+    QVERIFY(!m_window->isSkinModified());
+    QCOMPARE(shownTitle(m_window), QStringLiteral("lock.twsk - Skin Editor"));
+    Skin saved;
+    QCOMPARE(saved.load(file), 0);
+    QVERIFY(saved.rootElement()->findDescendant(QStringLiteral("box"), false)->guiLock());
 }
 
 void TestSkinEditorFiles::autobackupRotates()
