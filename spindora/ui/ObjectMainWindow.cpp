@@ -11,6 +11,7 @@
 #include "spindora/output/export/TwOutputExport.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/UiLogging.h"
+#include "spindora/ui/skineditor/DialogSkin2.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -106,7 +107,15 @@ void ObjectMainWindow::openFileBySuffix(const QString& fileName, bool asTemplate
         emit projectOpened(fileName);
         return;
     }
-    if (suffix == QLatin1String("twsk") || suffix == QLatin1String("twpkg"))
+    if (suffix == QLatin1String("twsk")) {
+        // A skin editor of its own, over this window; it deletes itself when closed.
+        auto* editor = new DialogSkin2(this);
+        if (!fileName.isEmpty())
+            editor->openSkinFile(fileName);
+        editor->show();
+        return;
+    }
+    if (suffix == QLatin1String("twpkg"))
         qCInfo(lcUi) << "Not opened yet:" << fileName;
 }
 

@@ -22,8 +22,8 @@ public:
 
     TwObjectProject* project() const { return m_project.get(); }
     bool isModified() const;
-    // By the lower-case suffix: "rtvr" loads the project, "obp" imports it; "twsk" and "twpkg" wait
-    // for the skin editor and the preview; anything else does nothing.
+    // By the lower-case suffix: "rtvr" loads the project, "obp" imports it, "twsk" opens it in a new
+    // skin editor; "twpkg" waits for the preview; anything else does nothing.
     void openFileBySuffix(const QString& fileName, bool asTemplate);
 
     // True after construction and File New; false from the start of every load on.

@@ -176,6 +176,461 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
 </context>
 <context>
+    <name>DialogSkin2</name>
+    <message>
+        <source>&amp;Select</source>
+        <translation>Au&amp;swählen</translation>
+    </message>
+    <message>
+        <source>Selecting cursor.</source>
+        <translation>Auswahlzeiger.</translation>
+    </message>
+    <message>
+        <source>C&amp;ontainer</source>
+        <translation>C&amp;ontainer</translation>
+    </message>
+    <message>
+        <source>Draw container.</source>
+        <translation>Container zeichnen.</translation>
+    </message>
+    <message>
+        <source>&amp;Rectangle</source>
+        <translation>&amp;Rechteck</translation>
+    </message>
+    <message>
+        <source>Draw rectangle.</source>
+        <translation>Rechteck zeichnen.</translation>
+    </message>
+    <message>
+        <source>&amp;Text</source>
+        <translation>&amp;Text</translation>
+    </message>
+    <message>
+        <source>Draw text field.</source>
+        <translation>Textfeld zeichnen.</translation>
+    </message>
+    <message>
+        <source>&amp;Image</source>
+        <translation>&amp;Bild</translation>
+    </message>
+    <message>
+        <source>Add image.</source>
+        <translation>Bild hinzufügen.</translation>
+    </message>
+    <message>
+        <source>&amp;Button</source>
+        <translation>Sch&amp;altfläche</translation>
+    </message>
+    <message>
+        <source>Add button.</source>
+        <translation>Schaltfläche hinzufügen.</translation>
+    </message>
+    <message>
+        <source>SV&amp;G</source>
+        <translation>SV&amp;G</translation>
+    </message>
+    <message>
+        <source>Add Scalable Vector Graphics.</source>
+        <translation>Skalierbare Vektorgrafik (SVG) hinzufügen.</translation>
+    </message>
+    <message>
+        <source>SW&amp;F</source>
+        <translation>SW&amp;F</translation>
+    </message>
+    <message>
+        <source>Add Flash SWF element.</source>
+        <translation>Flash-SWF-Element hinzufügen.</translation>
+    </message>
+    <message>
+        <source>&amp;External</source>
+        <translation>&amp;Extern</translation>
+    </message>
+    <message>
+        <source>Add external image or SWF.</source>
+        <translation>Externes Bild oder SWF hinzufügen.</translation>
+    </message>
+    <message>
+        <source>&amp;Hotspot</source>
+        <translation>&amp;Hotspot</translation>
+    </message>
+    <message>
+        <source>Add hotspot template.</source>
+        <translation>Hotspot-Vorlage hinzufügen.</translation>
+    </message>
+    <message>
+        <source>Top Edges</source>
+        <translation>Obere Kanten</translation>
+    </message>
+    <message>
+        <source>Vertical Centers</source>
+        <translation>Vertikale Mitten</translation>
+    </message>
+    <message>
+        <source>Bottom Edges</source>
+        <translation>Untere Kanten</translation>
+    </message>
+    <message>
+        <source>Left Edges</source>
+        <translation>Linke Kanten</translation>
+    </message>
+    <message>
+        <source>Horizontal Centers</source>
+        <translation>Horizontale Mitten</translation>
+    </message>
+    <message>
+        <source>Right Edges</source>
+        <translation>Rechte Kanten</translation>
+    </message>
+    <message>
+        <source>Tree</source>
+        <translation>Baum</translation>
+    </message>
+    <message>
+        <source>Editor</source>
+        <translation>Editor</translation>
+    </message>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>E&amp;lements</source>
+        <translation>E&amp;lemente</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>&amp;Neu</translation>
+    </message>
+    <message>
+        <source>Ctrl+N</source>
+        <translation>Ctrl+N</translation>
+    </message>
+    <message>
+        <source>Create a new Skin.</source>
+        <translation>Einen neuen Skin anlegen.</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>Ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Import Skin...</source>
+        <translation>Skin importieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Save Skin</source>
+        <translation>Skin speichern</translation>
+    </message>
+    <message>
+        <source>Save as...</source>
+        <translation>Speichern unter...</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+S</source>
+        <translation>Ctrl+Shift+S</translation>
+    </message>
+    <message>
+        <source>Export Skin as...</source>
+        <translation>Skin exportieren als...</translation>
+    </message>
+    <message>
+        <source>Recent Files</source>
+        <translation>Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Ausschneiden</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>Cut the current selection&apos;s contents to the clipboard.</source>
+        <translation>Die Auswahl ausschneiden und in die Zwischenablage legen.</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Ctrl+C</source>
+        <translation>Ctrl+C</translation>
+    </message>
+    <message>
+        <source>Copy the current selection&apos;s contents to the clipboard.</source>
+        <translation>Die Auswahl in die Zwischenablage kopieren.</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Ctrl+V</source>
+        <translation>Ctrl+V</translation>
+    </message>
+    <message>
+        <source>Paste the clipboard&apos;s contents into the current selection.</source>
+        <translation>Den Inhalt der Zwischenablage in die Auswahl einfügen.</translation>
+    </message>
+    <message>
+        <source>Lock in Editor</source>
+        <translation>Im Editor sperren</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Lock/Unlock selected items in the editor.</source>
+        <translation>Die gewählten Elemente im Editor sperren oder entsperren.</translation>
+    </message>
+    <message>
+        <source>Align Elements</source>
+        <translation>Elemente ausrichten</translation>
+    </message>
+    <message>
+        <source>Distribute Elements</source>
+        <translation>Elemente verteilen</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Alles auswählen</translation>
+    </message>
+    <message>
+        <source>Ctrl+A</source>
+        <translation>Ctrl+A</translation>
+    </message>
+    <message>
+        <source>Deselect</source>
+        <translation>Auswahl aufheben</translation>
+    </message>
+    <message>
+        <source>Ctrl+D</source>
+        <translation>Ctrl+D</translation>
+    </message>
+    <message>
+        <source>Add Sound...</source>
+        <translation>Klang hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Add Default Loading Bar</source>
+        <translation>Standard-Ladebalken hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add the default loading bar to the current skin.</source>
+        <translation>Dem Skin den Standard-Ladebalken hinzufügen.</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Snap to Grid</source>
+        <translation>Am Raster ausrichten</translation>
+    </message>
+    <message>
+        <source>Snap to Guides</source>
+        <translation>An Hilfslinien ausrichten</translation>
+    </message>
+    <message>
+        <source>Reattach Tree View</source>
+        <translation>Baumansicht wieder andocken</translation>
+    </message>
+    <message>
+        <source>Detach Tree View</source>
+        <translation>Baumansicht abdocken</translation>
+    </message>
+    <message>
+        <source>Reattach Properties View</source>
+        <translation>Eigenschaften wieder andocken</translation>
+    </message>
+    <message>
+        <source>Detach Properties View</source>
+        <translation>Eigenschaften abdocken</translation>
+    </message>
+    <message>
+        <source>Compact Tree View</source>
+        <translation>Kompakte Baumansicht</translation>
+    </message>
+    <message>
+        <source>Properties Solo Mode</source>
+        <translation>Eigenschaften einzeln aufklappen</translation>
+    </message>
+    <message>
+        <source>Show Actions</source>
+        <translation>Aktionen zeigen</translation>
+    </message>
+    <message>
+        <source>Show Modifiers</source>
+        <translation>Modifikatoren zeigen</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Mouse over</source>
+        <translation>Maus darüber</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Ausgewählt</translation>
+    </message>
+    <message>
+        <source>Live Preview</source>
+        <translation>Live-Vorschau</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Zoom:</source>
+        <translation>Zoom:</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>State:</source>
+        <translation>Zustand:</translation>
+    </message>
+    <message>
+        <source>The state the canvas shows</source>
+        <translation>Der Zustand, den die Zeichenfläche zeigt</translation>
+    </message>
+    <message>
+        <source>Skin Editor</source>
+        <translation>Skin-Editor</translation>
+    </message>
+    <message>
+        <source>Unlock in Editor</source>
+        <translation>Im Editor entsperren</translation>
+    </message>
+    <message>
+        <source>Move Element &quot;%1&quot;</source>
+        <translation>Element „%1“ verschieben</translation>
+    </message>
+    <message>
+        <source>Move Elements</source>
+        <translation>Elemente verschieben</translation>
+    </message>
+    <message>
+        <source>Resize Element &quot;%1&quot;</source>
+        <translation>Größe von Element „%1“ ändern</translation>
+    </message>
+    <message>
+        <source>Resize Elements</source>
+        <translation>Größe der Elemente ändern</translation>
+    </message>
+    <message>
+        <source>Delete Element &quot;%1&quot;</source>
+        <translation>Element „%1“ löschen</translation>
+    </message>
+    <message>
+        <source>Delete Elements</source>
+        <translation>Elemente löschen</translation>
+    </message>
+    <message>
+        <source>Rearrange Element &quot;%1&quot;</source>
+        <translation>Element „%1“ umordnen</translation>
+    </message>
+    <message>
+        <source>Rearrange Elements</source>
+        <translation>Elemente umordnen</translation>
+    </message>
+    <message>
+        <source>Convert Image &quot;%1&quot; to Button</source>
+        <translation>Bild „%1“ in Schaltfläche umwandeln</translation>
+    </message>
+    <message>
+        <source>Convert Images to Buttons</source>
+        <translation>Bilder in Schaltflächen umwandeln</translation>
+    </message>
+    <message>
+        <source>Tarnwell Skin (*.twsk)</source>
+        <translation>Tarnwell-Skin (*.twsk)</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Skin Editor: Unsaved changes</source>
+        <translation>Skin-Editor: Ungespeicherte Änderungen</translation>
+    </message>
+    <message>
+        <source>Save changes in the skin?</source>
+        <translation>Änderungen am Skin speichern?</translation>
+    </message>
+    <message>
+        <source>Open Skin</source>
+        <translation>Skin öffnen</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Error writing file &apos;%1&apos;. Is the file write protected?</source>
+        <translation>Fehler beim Schreiben der Datei „%1“. Ist die Datei schreibgeschützt?</translation>
+    </message>
+    <message>
+        <source>%1[*] - %2</source>
+        <translation>%1[*] - %2</translation>
+    </message>
+    <message>
+        <source>Clear Menu</source>
+        <translation>Liste leeren</translation>
+    </message>
+    <message>
+        <source>Tree View</source>
+        <translation>Baumansicht</translation>
+    </message>
+    <message>
+        <source>Properties View</source>
+        <translation>Eigenschaften</translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>Adding Images</source>
@@ -635,6 +1090,17 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>the folder &quot;%1&quot; cannot be created</source>
         <translation>der Ordner „%1“ kann nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
+    <name>SkinPreview</name>
+    <message>
+        <source>Live Preview</source>
+        <translation>Live-Vorschau</translation>
+    </message>
+    <message>
+        <source>Live Preview: %1</source>
+        <translation>Live-Vorschau: %1</translation>
     </message>
 </context>
 <context>

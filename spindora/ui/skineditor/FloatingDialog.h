@@ -1,0 +1,20 @@
+// The window a pane of the skin editor floats in: the element tree (kind 0) or the properties
+// panel (kind 1). Ctrl+Alt+T in the tree's window and Ctrl+Alt+P in the properties' window
+// accept it, and the editor docks the pane again when the window finishes, as it does when the
+// window is closed. The editor window owns it and only hides it while the pane is docked.
+#pragma once
+
+#include "spindora/core/widgets/TwDialog.h"
+
+class FloatingDialog : public TwDialog {
+    Q_OBJECT
+public:
+    enum Kind { TreeWindow = 0, PropertiesWindow = 1 };
+
+    FloatingDialog(int kind, QWidget* parent);
+
+    int kind;
+
+protected:
+    bool event(QEvent* event) override;
+};

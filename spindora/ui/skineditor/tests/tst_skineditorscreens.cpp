@@ -1,0 +1,186 @@
+// The skin editor rendered offscreen to PNG files at 1280 x 800, which the test then checks: a
+// valid PNG (pngcheck reads it), the window's full size at the screen's scale, not one flat
+// colour, the three panes there, drawn and inside the window, and no two visible widgets of one
+// parent on top of each other. CMake runs the program twice: as it is, and with QT_SCALE_FACTOR=2
+// (200 %). The pictures are left in "skineditor-screens" in the working folder.
+#include "SkinEditorTestSupport.h"
+#include "SkinTestSupport.h"
+#include "ToolTestSupport.h"
+
+#include "spindora/ui/skineditor/FloatingDialog.h"
+#include "spindora/ui/skineditor/SkinTree.h"
+
+#include <QAbstractScrollArea>
+#include <QGroupBox>
+#include <QSet>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace SkinEditorTest;
+
+namespace {
+
+// The first pair of visible widgets of one parent that overlap, anywhere below root, as text;
+// empty when there is none. What scrolls inside a scroll area's viewport is not compared.
+QString firstOverlap(QWidget* root)
+{
+    QList<QWidget*> visible;
+    for (QObject* child : root->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow() && widget->isVisibleTo(root) && !widget->geometry().isEmpty())
+            visible << widget;
+    }
+    auto* area = qobject_cast<QAbstractScrollArea*>(root->parentWidget());
+    const bool viewport = area && area->viewport() == root;
+    for (int i = 0; i < visible.size() && !viewport; ++i) {
+        for (int j = i + 1; j < visible.size(); ++j) {
+            if (visible.at(i)->geometry().intersects(visible.at(j)->geometry()))
+                return QStringLiteral("%1 and %2 in %3")
+                    .arg(QLatin1String(visible.at(i)->metaObject()->className()),
+                         QLatin1String(visible.at(j)->metaObject()->className()),
+                         QLatin1String(root->metaObject()->className()));
+        }
+    }
+    for (QWidget* widget : qAsConst(visible)) {
+        const QString found = firstOverlap(widget);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+int distinctColours(const QImage& image, const QRect& area)
+{
+    QSet<QRgb> colours;
+    for (int y = area.top(); y <= area.bottom(); y += 3) {
+        for (int x = area.left(); x <= area.right(); x += 3)
+            colours.insert(image.pixel(x, y));
+    }
+    return colours.size();
+}
+
+} // namespace
+
+class TestSkinEditorScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void render_data();
+    void render();
+
+private:
+    // Saves the window's picture, checks it as a PNG file and as a picture, and returns it.
+    QImage shoot(QWidget* window, const QString& name);
+    void checkPane(QWidget* window, const QImage& shot, const QString& title);
+};
+
+void TestSkinEditorScreens::initTestCase()
+{
+    QSettings().clear();
+    QVERIFY(QDir().mkpath(QStringLiteral("skineditor-screens")));
+}
+
+QImage TestSkinEditorScreens::shoot(QWidget* window, const QString& name)
+{
+    const qreal scale = window->devicePixelRatioF();
+    const QString file = QStringLiteral("skineditor-screens/%1-%2.png").arg(name).arg(qRound(scale * 100));
+    const QPixmap pixmap = window->grab();
+    if (!pixmap.save(file, "PNG")) {
+        qWarning("The picture %s was not written", qPrintable(file));
+        return QImage();
+    }
+    if (ToolTest::has(QStringLiteral("pngcheck"))) {
+        if (ToolTest::run(ToolTest::find(QStringLiteral("pngcheck")), {QStringLiteral("-q"), file}) != 0) {
+            qWarning("pngcheck does not accept %s", qPrintable(file));
+            return QImage();
+        }
+    } else if (ToolTest::inContinuousIntegration()) {
+        qWarning("pngcheck is missing (see tools/install-deps.sh)");
+        return QImage();
+    }
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+void TestSkinEditorScreens::checkPane(QWidget* window, const QImage& shot, const QString& title)
+{
+    QGroupBox* found = nullptr;
+    for (QGroupBox* group : window->findChildren<QGroupBox*>()) {
+        if (group->title() == title)
+            found = group;
+    }
+    QVERIFY2(found && found->isVisible(), qPrintable(title));
+    const QRect area(found->mapTo(window, QPoint(0, 0)), found->size());
+    QVERIFY2(window->rect().contains(area), qPrintable(title));
+    QVERIFY2(area.width() > 100 && area.height() > 100, qPrintable(title));
+    const qreal scale = window->devicePixelRatioF();
+    const QRect pixels(QPoint(int(area.left() * scale), int(area.top() * scale)),
+                       QPoint(int(area.right() * scale), int(area.bottom() * scale)));
+    QVERIFY2(distinctColours(shot, pixels) >= 3, qPrintable(title));
+}
+
+void TestSkinEditorScreens::render_data()
+{
+    QTest::addColumn<bool>("floating");
+    QTest::newRow("docked") << false;
+    QTest::newRow("panes floating") << true;
+}
+
+void TestSkinEditorScreens::render()
+{
+    QFETCH(bool, floating);
+    QSettings().clear();
+    PromptRecorder prompts;
+    DialogSkin2 window;
+    SkinTest::buildKitchenSink(*window.model());
+    emit window.model()->changed();
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QList<QWidget*> windows{&window};
+    if (floating) {
+        findAction(&window, QStringLiteral("Detach Tree View"))->trigger();
+        findAction(&window, QStringLiteral("Detach Properties View"))->trigger();
+        for (FloatingDialog* dialog : window.findChildren<FloatingDialog*>()) {
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            windows << dialog;
+        }
+        QCOMPARE(windows.size(), 3);
+    }
+    QCoreApplication::processEvents();
+
+    const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QImage shot = shoot(&window, QStringLiteral("editor-") + row);
+    QVERIFY(!shot.isNull());
+    const qreal scale = window.devicePixelRatioF();
+    QCOMPARE(shot.size(), QSize(qRound(1280 * scale), qRound(800 * scale)));
+    QVERIFY(distinctColours(shot, shot.rect()) >= 8);
+    checkPane(&window, shot, QStringLiteral("Editor"));
+    if (floating) {
+        for (int i = 1; i < windows.size(); ++i) {
+            auto* dialog = static_cast<FloatingDialog*>(windows.at(i));
+            const QImage paneShot = shoot(dialog, QStringLiteral("pane%1-").arg(dialog->kind) + row);
+            QVERIFY(!paneShot.isNull());
+            checkPane(dialog, paneShot, dialog->kind == FloatingDialog::TreeWindow ? QStringLiteral("Tree")
+                                                                                   : QStringLiteral("Properties"));
+        }
+    } else {
+        checkPane(&window, shot, QStringLiteral("Tree"));
+        checkPane(&window, shot, QStringLiteral("Properties"));
+    }
+    for (QWidget* each : qAsConst(windows)) {
+        const QString overlap = firstOverlap(each);
+        QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
+    }
+    // Icon-only buttons say what they are.
+    for (QToolButton* button : window.findChildren<QToolButton*>()) {
+        if (button->isVisible() && button->toolButtonStyle() == Qt::ToolButtonIconOnly &&
+            !button->icon().isNull() && button->text().isEmpty()) {
+            QVERIFY2(!button->toolTip().isEmpty() && !button->accessibleName().isEmpty(),
+                     qPrintable(button->objectName()));
+        }
+    }
+}
+
+SKINEDITOR_TEST_MAIN(TestSkinEditorScreens)
+#include "tst_skineditorscreens.moc"
