@@ -17,7 +17,13 @@
 // (input type 3) replaces the cell's own file. Pictures reach the disk only complete (write to a
 // temporary file, checked, then renamed); the cell is pointed at the file only after that, and a
 // failed write aborts the run without advancing. A file another cell refers to is never replaced:
-// a camera that restarts its numbering gets a free name instead, with a log line.
+// a camera that restarts its numbering gets a free name instead, with a log line. A reshoot takes
+// project coordinates and moves the table to them relative to the start position, so the new
+// picture replaces the chosen cell's whatever the start position.
+//
+// Watched files are taken once complete (TwWatchedFolder.h); one that comes while the run does not
+// wait for a picture is held until it does, one after the last cell is reported ("No current
+// image!") and left where it is, and a failed copy or move aborts the run as a failed write does.
 //
 // Threads: GUI thread only; nothing is locked. Script calls, the quick-shoot wait and the end of
 // newImage process events, so the sequence's own slots run nested inside each other; the stopped
