@@ -177,21 +177,22 @@ public:
         m_process.start(QStringLiteral(WEBSERVE_PROGRAM), paths);
         if (!m_process.waitForStarted(30000))
             return false;
-        // "port N", then "prefix P PATH" per path.
+        // "port N", then per path "prefix P PATH" and "open URL".
         QByteArray printed;
-        while (printed.count('\n') < 1 + paths.size()) {
+        while (printed.count('\n') < 1 + 2 * paths.size()) {
             if (!m_process.waitForReadyRead(30000))
                 break;
             printed += m_process.readAllStandardOutput();
         }
         *output = printed + m_process.readAllStandardError();
         const QList<QByteArray> lines = printed.trimmed().split('\n');
-        if (lines.size() != 1 + paths.size() || !lines.at(0).startsWith("port "))
+        if (lines.size() != 1 + 2 * paths.size() || !lines.at(0).startsWith("port "))
             return false;
         m_port = lines.at(0).mid(5).toInt();
         for (const QByteArray& line : lines.mid(1))
-            m_prefixes << QString::fromUtf8(line.split(' ').value(1));
-        return m_port > 0;
+            if (line.startsWith("prefix "))
+                m_prefixes << QString::fromUtf8(line.split(' ').value(1));
+        return m_port > 0 && m_prefixes.size() == paths.size();
     }
 
     // The address of name (empty for the package's own page of the server) below the i-th path.

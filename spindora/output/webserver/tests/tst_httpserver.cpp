@@ -592,8 +592,9 @@ void TestHttpServer::packageReplacedWhileSending()
         QCOMPARE(archive.writeFile(file), int(ZipArchive::Ok));
     }
     const QString prefix = m_server->addPackage(file);
-    // 1 MB/s: the first second's worth goes at once, the rest takes about half a second more.
-    m_server->setSpeedLimit(1000);
+    // 100 kB/s: the first second's worth goes at once, the rest would take 14 s; once the
+    // package is replaced the limit goes and the rest follows at once.
+    m_server->setSpeedLimit(100);
     WatchedGet get(m_port, QLatin1Char('/') + prefix + QStringLiteral("/big.bin"));
     QTRY_VERIFY_WITH_TIMEOUT(!get.body().isEmpty(), 30000);
     QVERIFY2(get.body().size() < first.size(), "the member went out before the package could be replaced");
@@ -603,8 +604,8 @@ void TestHttpServer::packageReplacedWhileSending()
         QCOMPARE(archive.writeFile(file), int(ZipArchive::Ok));
     }
     QCOMPARE(m_server->addPackage(file), prefix);
-    QTRY_VERIFY_WITH_TIMEOUT(get.closed(), 60000);
     m_server->setSpeedLimit(0);
+    QTRY_VERIFY_WITH_TIMEOUT(get.closed(), 60000);
     QVERIFY(get.head().startsWith("HTTP/1.1 200 Ok\r\n"));
     QCOMPARE(get.body(), first);
     QCOMPARE(HttpTest::request(m_port, QStringLiteral("GET"), QLatin1Char('/') + prefix + QStringLiteral("/big.bin")).body,
@@ -850,7 +851,9 @@ void TestHttpServer::badInput()
 void TestHttpServer::truncatedBody()
 {
     TwHttpServerLimits limits;
-    limits.requestTimeoutMs = 500;
+    // Long enough that a client on a loaded machine has sent its first bytes by then (a
+    // connection that sent nothing is dropped without an answer).
+    limits.requestTimeoutMs = 1500;
     auto server = makeServer(limits);
     QVERIFY(server);
     const QByteArray truncated = "POST /hook/x HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc";
@@ -865,7 +868,9 @@ void TestHttpServer::truncatedBody()
 void TestHttpServer::slowHeader()
 {
     TwHttpServerLimits limits;
-    limits.requestTimeoutMs = 500;
+    // Long enough that a client on a loaded machine has sent its first bytes by then (a
+    // connection that sent nothing is dropped without an answer).
+    limits.requestTimeoutMs = 1500;
     auto server = makeServer(limits);
     QVERIFY(server);
     const QJsonObject answer = HttpTest::client(server->serverPort(), {QStringLiteral("slow")});
