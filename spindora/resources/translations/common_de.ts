@@ -1489,5 +1489,9 @@ Größe: %2 x %3</translation>
         <source>Cannot write %1: %2</source>
         <translation type="vanished">%1 kann nicht geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>The entry &quot;%1&quot; claims %2 bytes from %3 compressed bytes, more than %4 times as many.</source>
+        <translation>Der Eintrag &quot;%1&quot; gibt %2 Bytes aus %3 komprimierten Bytes an, mehr als das %4-Fache.</translation>
+    </message>
 </context>
 </TS>

@@ -1003,6 +1003,49 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <source>QuickTime: Writing File</source>
         <translation>QuickTime: Datei schreiben</translation>
     </message>
+    <message>
+        <source>Author</source>
+        <translation>Autor</translation>
+    </message>
+    <message>
+        <source>Copyright</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Quelle</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>The user data &quot;%1&quot; is longer than %2 bytes; the movie keeps only its first %2 bytes.</source>
+        <translation>Die Benutzerdaten &quot;%1&quot; sind länger als %2 Bytes; der Film behält nur die ersten %2 Bytes.</translation>
+    </message>
+</context>
+<context>
+    <name>QuickTimeFile</name>
+    <message>
+        <source>the file is larger than %1 bytes</source>
+        <translation>die Datei ist größer als %1 Bytes</translation>
+    </message>
 </context>
 <context>
     <name>QuickTimeMovieInput</name>
@@ -1321,6 +1364,29 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>The folder &quot;%1&quot; holds the skin scripts of too many other outputs.</source>
         <translation>Der Ordner „%1“ enthält die Skin-Skripte zu vieler anderer Ausgaben.</translation>
+    </message>
+    <message>
+        <source>The skin file &quot;%1&quot; does not exist; the output has no skin.</source>
+        <translation>Die Skin-Datei &quot;%1&quot; existiert nicht; die Ausgabe hat keinen Skin.</translation>
+    </message>
+</context>
+<context>
+    <name>TwHttpServer</name>
+    <message>
+        <source>Package %1: it is no regular file.</source>
+        <translation>Paket %1: Es ist keine reguläre Datei.</translation>
+    </message>
+    <message>
+        <source>Package %1 not loaded: its members take more than the %2 left of the %3 that all registered packages may take together.</source>
+        <translation>Paket %1 nicht geladen: Seine Einträge belegen mehr als die verbleibenden %2 der %3, die alle registrierten Pakete zusammen belegen dürfen.</translation>
+    </message>
+    <message>
+        <source>Package %1 not loaded: %2</source>
+        <translation>Paket %1 nicht geladen: %2</translation>
+    </message>
+    <message>
+        <source>Package %1: %2</source>
+        <translation>Paket %1: %2</translation>
     </message>
 </context>
 <context>
