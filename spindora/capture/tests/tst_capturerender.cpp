@@ -11,6 +11,7 @@
 #include "spindora/capture/TwTurntableControl.h"
 #include "spindora/capture/TwTurntableSequence.h"
 #include "spindora/project/TwObjectProject.h"
+#include "spindora/testsupport/WindowRenderChecks.h"
 #include "tools/simcamera/simulatedcameracontrol.h"
 
 #include <QDir>
@@ -25,6 +26,8 @@
 
 #include <memory>
 
+using namespace WindowRenderChecks;
+
 namespace {
 
 class Window : public TwTurnTableViewSource {
@@ -34,13 +37,6 @@ public:
     TwObjectProject* project = nullptr;
     TwTurntableSequence* sequence = nullptr;
 };
-
-QString describe(const QWidget* widget)
-{
-    return QStringLiteral("%1 \"%2\" %3,%4 %5x%6")
-        .arg(QLatin1String(widget->metaObject()->className()), widget->objectName())
-        .arg(widget->x()).arg(widget->y()).arg(widget->width()).arg(widget->height());
-}
 
 // Visible siblings that overlap, and visible children that stick out of their parent.
 QStringList layoutProblems(QWidget* root)
@@ -57,22 +53,13 @@ QStringList layoutProblems(QWidget* root)
         }
         for (int i = 0; i < children.size(); ++i) {
             if (!parent->rect().contains(children.at(i)->geometry()) && !qobject_cast<QScrollArea*>(parent->parentWidget()))
-                problems << describe(children.at(i)) + QStringLiteral(" sticks out of ") + describe(parent);
+                problems << describeWidget(children.at(i)) + QStringLiteral(" sticks out of ") + describeWidget(parent);
             for (int j = i + 1; j < children.size(); ++j)
                 if (children.at(i)->geometry().intersects(children.at(j)->geometry()))
-                    problems << describe(children.at(i)) + QStringLiteral(" overlaps ") + describe(children.at(j));
+                    problems << describeWidget(children.at(i)) + QStringLiteral(" overlaps ") + describeWidget(children.at(j));
         }
     }
     return problems;
-}
-
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            colours.insert(image.pixel(x, y));
-    return colours.size();
 }
 
 } // namespace
@@ -212,7 +199,7 @@ void TestCaptureRender::renders()
     // Every part drew something where it lies.
     for (QWidget* part : QList<QWidget*>{preview, view, exposure->indicatorWidget(), aperture}) {
         const QRect area(part->mapTo(&window, QPoint(0, 0)) * scale, part->size() * scale);
-        QVERIFY2(distinctColours(written.copy(area)) > 2, qPrintable(describe(part)));
+        QVERIFY2(distinctColours(written.copy(area)) > 2, qPrintable(describeWidget(part)));
     }
     const QStringList problems = layoutProblems(&window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));

@@ -4,6 +4,7 @@
 // each other. CMake runs the program twice: as it is, and with QT_SCALE_FACTOR=2 (200 %). The
 // pictures are left in "lighttable-screens" in the working folder.
 #include "LightTableTestSupport.h"
+#include "spindora/testsupport/WindowRenderChecks.h"
 
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
@@ -24,52 +25,9 @@
 #include <memory>
 
 using namespace LightTableTest;
+using namespace WindowRenderChecks;
 
 namespace {
-
-// The first pair of visible widgets of one parent that overlap, anywhere below root, as text;
-// empty when there is none. Widgets inside a scroll area's viewport scroll and are not compared.
-QString firstOverlap(QWidget* root)
-{
-    QList<QWidget*> visible;
-    for (QObject* child : root->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (widget && !widget->isWindow() && widget->isVisibleTo(root) && !widget->geometry().isEmpty())
-            visible << widget;
-    }
-    const bool viewport = qobject_cast<QAbstractScrollArea*>(root->parentWidget()) != nullptr &&
-                          static_cast<QAbstractScrollArea*>(root->parentWidget())->viewport() == root;
-    for (int i = 0; i < visible.size() && !viewport; ++i) {
-        for (int j = i + 1; j < visible.size(); ++j) {
-            if (visible.at(i)->geometry().intersects(visible.at(j)->geometry())) {
-                return QStringLiteral("%1 %2 and %3 %4 in %5")
-                    .arg(QLatin1String(visible.at(i)->metaObject()->className()))
-                    .arg(QString::number(visible.at(i)->geometry().x()) + QLatin1Char(',') +
-                         QString::number(visible.at(i)->geometry().y()))
-                    .arg(QLatin1String(visible.at(j)->metaObject()->className()))
-                    .arg(QString::number(visible.at(j)->geometry().x()) + QLatin1Char(',') +
-                         QString::number(visible.at(j)->geometry().y()))
-                    .arg(QLatin1String(root->metaObject()->className()));
-            }
-        }
-    }
-    for (QWidget* widget : qAsConst(visible)) {
-        const QString found = firstOverlap(widget);
-        if (!found.isEmpty())
-            return found;
-    }
-    return QString();
-}
-
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4)
-            colours.insert(image.pixel(x, y));
-    }
-    return colours.size();
-}
 
 QImage thumbnail(const QColor& colour, const QSize& size)
 {
@@ -129,7 +87,7 @@ void TestLightTableScreens::render(QWidget* window, const QString& name)
     const QImage read(file);
     QVERIFY(!read.isNull());
     QCOMPARE(read.size(), QSize(qRound(1280 * m_scale), qRound(800 * m_scale)));
-    QVERIFY2(distinctColours(read) > 8, qPrintable(file));
+    QVERIFY2(distinctColours(read, QRect(), 4) > 8, qPrintable(file));
 
     const QString overlap = firstOverlap(window);
     QVERIFY2(overlap.isEmpty(), qPrintable(overlap + QStringLiteral(" (") + file + QLatin1Char(')')));

@@ -6,6 +6,7 @@
 #include "SkinEditorTestSupport.h"
 #include "SkinTestSupport.h"
 #include "ToolTestSupport.h"
+#include "spindora/testsupport/WindowRenderChecks.h"
 
 #include "spindora/ui/skineditor/FloatingDialog.h"
 #include "spindora/ui/skineditor/SkinTree.h"
@@ -17,47 +18,9 @@
 #include <QToolButton>
 
 using namespace SkinEditorTest;
+using namespace WindowRenderChecks;
 
 namespace {
-
-// The first pair of visible widgets of one parent that overlap, anywhere below root, as text;
-// empty when there is none. What scrolls inside a scroll area's viewport is not compared.
-QString firstOverlap(QWidget* root)
-{
-    QList<QWidget*> visible;
-    for (QObject* child : root->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (widget && !widget->isWindow() && widget->isVisibleTo(root) && !widget->geometry().isEmpty())
-            visible << widget;
-    }
-    auto* area = qobject_cast<QAbstractScrollArea*>(root->parentWidget());
-    const bool viewport = area && area->viewport() == root;
-    for (int i = 0; i < visible.size() && !viewport; ++i) {
-        for (int j = i + 1; j < visible.size(); ++j) {
-            if (visible.at(i)->geometry().intersects(visible.at(j)->geometry()))
-                return QStringLiteral("%1 and %2 in %3")
-                    .arg(QLatin1String(visible.at(i)->metaObject()->className()),
-                         QLatin1String(visible.at(j)->metaObject()->className()),
-                         QLatin1String(root->metaObject()->className()));
-        }
-    }
-    for (QWidget* widget : qAsConst(visible)) {
-        const QString found = firstOverlap(widget);
-        if (!found.isEmpty())
-            return found;
-    }
-    return QString();
-}
-
-int distinctColours(const QImage& image, const QRect& area)
-{
-    QSet<QRgb> colours;
-    for (int y = area.top(); y <= area.bottom(); y += 3) {
-        for (int x = area.left(); x <= area.right(); x += 3)
-            colours.insert(image.pixel(x, y));
-    }
-    return colours.size();
-}
 
 } // namespace
 
