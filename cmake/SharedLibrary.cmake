@@ -9,7 +9,10 @@
 #   _STRING), which the library's own sources include to report it.
 #
 # studio_install_program(target)
-#   Installs a program to the binary folder with a run path to the installed libraries.
+#   Installs a program to the binary folder with a run path to the installed libraries
+#   ($ORIGIN/../lib), so that it finds the suite's own shared libraries wherever the tree lies,
+#   whether or not the linker of a given build kept them as needed. Every installed program goes
+#   through it, never through a plain install(TARGETS).
 include(GNUInstallDirs)
 
 # The class libraries' headers keep their folder (#include "devicebus/TrelixEnclosure.h") under

@@ -11,10 +11,11 @@ set -eu
 # player tests. libusb-1.0-0-dev: the PTP cameras on USB (platform/ptpusb).
 # libqt5serialport5-dev: the turntable scripts' serial port; libudev-dev: the port
 # list follows devices arriving and leaving (the build falls back to polling without it).
+# mold: links the test programs in a fraction of the GNU linker's time (cmake/Linker.cmake).
 # xvfb: tryvantor runs VANTORmodular under xvfb-run where there is no desktop. dbus-daemon: the
 # showInExplorer test serves a stand-in file manager on a private session bus.
 packages="
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache pkg-config mold
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   qtbase5-dev qtbase5-dev-tools qtscript5-dev libqt5svg5-dev

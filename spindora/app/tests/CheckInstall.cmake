@@ -23,6 +23,22 @@ foreach(installed bin/spindora share/applications/spindora.desktop share/mime/pa
   endif()
 endforeach()
 
+# Every installed program finds the suite's own libraries through its run path, whichever
+# libraries the linker of this build kept as needed.
+find_program(READELF readelf REQUIRED)
+find_program(LDD ldd REQUIRED)
+file(GLOB programs ${prefix}/bin/*)
+foreach(program ${programs})
+  run_checked(${READELF} -d ${program})
+  if(NOT run_out MATCHES "\\((RUNPATH|RPATH)\\)[^\n]*\\[\\$ORIGIN/")
+    message(FATAL_ERROR "${program} has no run path to the installed libraries:\n${run_out}")
+  endif()
+  run_checked(${LDD} ${program})
+  if(run_out MATCHES "not found")
+    message(FATAL_ERROR "${program} misses libraries:\n${run_out}")
+  endif()
+endforeach()
+
 run_checked(desktop-file-validate ${prefix}/share/applications/spindora.desktop)
 if(NOT run_out STREQUAL "" OR NOT run_err STREQUAL "")
   message(FATAL_ERROR "desktop-file-validate complains:\n${run_out}${run_err}")
