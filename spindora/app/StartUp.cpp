@@ -17,6 +17,7 @@
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/SkinKeywords.h"
 #include "spindora/ui/ObjectMainWindow.h"
+#include "spindora/ui/imageprocessing/DialogImageProcessing.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -191,6 +192,10 @@ int runMain(int argc, char** argv)
         TwScriptHost::setAlertHandler([](const QString& title, const QString& text) {
             ConsoleProgress::writeLine(QCoreApplication::translate("CommandLine", "%1: %2").arg(title, text));
         });
+        // --askprocess shows the image-processing window before the export.
+        BatchDialogs dialogs;
+        dialogs.imageProcessing = askImageProcessing;
+        BatchExport::setDialogs(dialogs);
         BatchExport::setPageReporter([](const QString& page) { printOut(QDir::toNativeSeparators(page) + QLatin1Char('\n')); });
         ConsoleProgress progress(ConsoleProgress::styleFor(line.quiet));
         // What the project, the skin or a writer could only warn about is shown too.

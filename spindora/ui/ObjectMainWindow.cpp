@@ -44,6 +44,7 @@ ObjectMainWindow::ObjectMainWindow(QWidget* parent, Qt::WindowFlags flags) : QMa
     QMenu* projectMenu = menuBar()->addMenu(tr("&Project"));
     projectMenu->addAction(tr("&Input..."), this, &ObjectMainWindow::openInput);
     projectMenu->addAction(tr("&Light Table..."), this, &ObjectMainWindow::openLightTable);
+    projectMenu->addAction(tr("Process Images"), this, &ObjectMainWindow::openImageProcessing);
     QMenu* output = menuBar()->addMenu(tr("&Output"));
     output->addAction(tr("&Export All Outputs"), this, &ObjectMainWindow::exportAllOutputs);
     newProject();
@@ -258,6 +259,7 @@ void ObjectMainWindow::closeProjectWindows()
 {
     // Deleted at once: they hold the project, which is about to go.
     delete m_lightTableDialog.data();
+    closeImageProcessing();
     delete m_inputDialog.data();
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class DialogImageProcessing;
 class DialogObjectInput;
 class DialogObjectLightTable;
 class QLabel;
@@ -55,6 +56,22 @@ public:
     // The open input and light-table windows, or null.
     DialogObjectInput* inputDialog() const;
     DialogObjectLightTable* lightTableDialog() const;
+
+    // --- Image processing (ObjectMainWindowImages.cpp) ---------------------------------------------
+public slots:
+    // The image-processing window (one at a time, shown without blocking, deleted when closed).
+    void openImageProcessing();
+    // Its closing: the thumbnails are recomputed and the cached output pictures forgotten.
+    void openImageProcessingClosed();
+
+public:
+    DialogImageProcessing* imageProcessingDialog() const;
+
+private:
+    // Deletes the window at once without the closing work: its project is about to go.
+    void closeImageProcessing();
+    QPointer<DialogImageProcessing> m_imageProcessingDialog;
+    // --- end of image processing --------------------------------------------------------------
 
 private:
     // The build number written to "install/version" when the user's folders were seeded.

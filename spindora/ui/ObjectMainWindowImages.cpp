@@ -1,0 +1,52 @@
+// The project window's image-processing window: opened modeless over the project, one at a
+// time; closing it recomputes the thumbnails and drops the cached output pictures, which the
+// edits made stale.
+#include "spindora/ui/ObjectMainWindow.h"
+
+#include "spindora/core/widgets/TwProgressDialog.h"
+#include "spindora/project/TwObjectProject.h"
+#include "spindora/ui/imageprocessing/DialogImageProcessing.h"
+
+DialogImageProcessing* ObjectMainWindow::imageProcessingDialog() const
+{
+    return m_imageProcessingDialog;
+}
+
+void ObjectMainWindow::openImageProcessing()
+{
+    if (m_imageProcessingDialog) {
+        m_imageProcessingDialog->show();
+        m_imageProcessingDialog->raise();
+        m_imageProcessingDialog->activateWindow();
+        return;
+    }
+    m_imageProcessingDialog = new DialogImageProcessing(m_project.get(), this);
+    m_imageProcessingDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_imageProcessingDialog, &QObject::destroyed, this, &ObjectMainWindow::openImageProcessingClosed);
+    m_imageProcessingDialog->show();
+}
+
+void ObjectMainWindow::openImageProcessingClosed()
+{
+    m_imageProcessingDialog = nullptr;
+    // The window goes with its project when the project is replaced or this window closes.
+    if (!m_project)
+        return;
+    TwProgressDialog dialog(this);
+    TwProgress* progress = dialog.currentProgress();
+    progress->start();
+    progress->setText(tr("Updating Project"));
+    m_project->updateThumbnails(progress->subProgress());
+    m_project->clearImageCache();
+    progress->finish();
+    // refresh() stands for updateLabels until the project window grows it.
+    refresh();
+}
+
+void ObjectMainWindow::closeImageProcessing()
+{
+    if (!m_imageProcessingDialog)
+        return;
+    disconnect(m_imageProcessingDialog, &QObject::destroyed, this, &ObjectMainWindow::openImageProcessingClosed);
+    delete m_imageProcessingDialog.data();
+}

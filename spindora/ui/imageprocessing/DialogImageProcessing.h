@@ -1,0 +1,211 @@
+// The image-processing window: one cell of the project's grid at a time in the image view between
+// two rulers, and one parameter panel at a time beside it (the overview or a tool's panel). Tools,
+// zoom, cell navigation with wrap-around, display modes, warnings about the crop and the
+// dewobble, auto-crop and reset, guides, and the helper pictures of the transform tools.
+//
+// Pictures are never loaded inside the slots that ask for them: they set reloadPending or
+// helperImagesPending, and the 200 ms timer loads at most one cell and one helper pair per tick
+// inside a progress dialog that keeps the window responsive (timerBusy keeps the tick from
+// running again meanwhile). A held arrow key therefore queues nothing.
+//
+// Opened modeless from the project window (deleted when closed) or modal from a batch export.
+// Close, Escape and the close box all accept: nothing is confirmed or discarded, the edits stay
+// in the project. Geometry, splitter and the rulers' visibility are kept in the settings under
+// "imageprocessing/...". User-interface thread only.
+#pragma once
+
+#include "spindora/core/widgets/TwDialog.h"
+#include "spindora/ui/imageprocessing/DewobbleType.h"
+
+#include <QRect>
+
+class AddGuideWidget;
+class AllParams;
+class CropParams;
+struct Guide;
+class ImageWidget;
+class LevelsParams;
+class MaskParams;
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class QUndoStack;
+class RulerWidget;
+class SharpenParams;
+class TransformParams;
+class TwImage;
+class TwObjectImageViewer;
+class TwObjectProject;
+struct TwMaskPoly;
+
+class DialogImageProcessing : public TwDialog {
+    Q_OBJECT
+public:
+    // parent may be null (batch export).
+    DialogImageProcessing(TwObjectProject* project, QWidget* parent);
+    ~DialogImageProcessing() override;
+
+    // Reads the three selectors (0 for a missing one) and shows that cell.
+    void reloadCurrentImage();
+    void showCell(int row, int column, int state);
+    // The part of the rectangle (inclusive corners) that every picture of the grid covers once
+    // shifted by its offsets.
+    QRect autoCropRect(int left, int top, int right, int bottom) const;
+    void updateCropWarning();
+    void checkDewobbleWarning(int row, int state);
+
+    // Every outcome (Close, Escape, the close box) accepts.
+    void reject() override;
+
+    TwObjectImageViewer* viewer() const { return m_viewer; }
+    ImageWidget* canvas() const;
+    RulerWidget* horizontalRuler() const { return m_horizontalRuler; }
+    RulerWidget* verticalRuler() const { return m_verticalRuler; }
+    AddGuideWidget* addGuideWidget() const { return m_addGuide; }
+    QComboBox* zoomCombo() const { return m_zoomCombo; }
+    QSpinBox* columnSelector() const { return m_columnBox; }
+    QSpinBox* rowSelector() const { return m_rowBox; }
+    QSpinBox* stateSelector() const { return m_stateBox; }
+    QAction* toolAction(int index) const { return m_toolActions[index]; }
+    QAction* showRulersAction() const { return m_showRulers; }
+    QGroupBox* toolGroup() const { return m_toolGroup; }
+    QScrollArea* panelArea() const { return m_scrollArea; }
+    QSplitter* splitter() const { return m_splitter; }
+    AllParams* allParams() const { return m_allParams; }
+    CropParams* cropParams() const { return m_cropParams; }
+    LevelsParams* levelsParams() const { return m_levelsParams; }
+    TransformParams* transformParams() const { return m_transformParams; }
+    QLabel* warningIcon() const { return m_warningIcon; }
+    QLabel* cropWarning() const { return m_cropWarning; }
+    QLabel* dewobbleWarning() const { return m_dewobbleWarning; }
+    QLabel* loadWarning() const { return m_loadWarning; }
+    QPushButton* closeButton() const { return m_closeButton; }
+    QToolButton* displayModeButton() const { return m_displayModeButton; }
+    QUndoStack* undoStack() const { return m_undoStack; }
+    TwImage* currentImage() const { return m_currentImage; }
+    TwImage* helperImage() const { return m_helperImage; }
+    bool isReloadPending() const { return m_reloadPending; }
+    bool isHelperImagesPending() const { return m_helperImagesPending; }
+    // How many cells and helper pairs were loaded so far.
+    int cellLoads() const { return m_cellLoads; }
+    int helperLoads() const { return m_helperLoads; }
+
+protected slots:
+    void slotToolChanged();
+    void slotCrop();
+    void slotLevels();
+    void slotSharpen();
+    void slotMask();
+    void slotTransform();
+    void slotZoomChanged(int index);
+    void slotZoomIn();
+    void slotZoomOut();
+    void slotZoomFit();
+    void slotZoom100();
+    void slotShowRulers(bool show);
+    void slotAddGuide();
+    void slotGuideAdded(Guide* guide);
+    void slotColumnChanged(int delta);
+    void slotRowChanged(int delta);
+    void slotStateChanged(int delta);
+    void slotDisplayNormal();
+    void slotDisplaySeethrough();
+    void slotDisplayHighlights();
+    void slotColumnRowStateChanged(int);
+    void slotChangeDisplayMode(int);
+    // Applies the crop deltas to the crop node and shows the result.
+    void slotCropChanged(int dx, int dy, int dwidth, int dheight);
+    void slotCropFinished();
+    void slotAutoCrop();
+    void slotResetCrop(int currentX, int currentY, int currentWidth, int currentHeight);
+    void slotEnableCropChanged();
+    void slotIndTransChanged(int dx, int dy, int row, int column, int state);
+    void slotDewobbleTransformChanged(int row, int state, int dMajorX, int dMajorY, int dMinorX, int dMinorY,
+                                      int dRowX, int dRowY);
+    void slotMaskPolySelected(TwMaskPoly* maskPoly);
+    void slotEnableMasksChanged();
+    void slotUndoRedo();
+    void slotEnableLevelsChanged();
+    void slotEyedropperMode(bool state);
+    void slotEnableSharpenChanged();
+    void slotEnableTransformChanged();
+    void slotAllParamsCrop();
+    void slotAllParamsLevels();
+    void slotALlParamsSharpen();
+    void slotAllParamsMasks();
+    void slotAllParamsTransform();
+    void setIndividualTransformMode(bool indTransMode);
+    void setDewobbleMode(bool dewobbleMode, DewobbleType dewobbleType);
+    void setHelperImages();
+    void slotFocusDewobbleAnchorImage();
+    void slotTimer();
+
+private:
+    enum Tool { CropTool = 0, LevelsTool, SharpenTool, MaskTool, TransformTool, ToolCount };
+    void buildMenusAndToolBar(class QVBoxLayout* layout);
+    void buildPanels();
+    // The panel switch of a tool slot: titles, unchecks the others and shows the tool's panel, or
+    // the overview when the tool was switched off.
+    void switchPanel(Tool tool);
+    void showPanel(QWidget* panel);
+    void stepSelector(QSpinBox* box, int delta);
+    int selectorValue(QSpinBox* box) const;
+    // A cell's picture, or with fallback the placeholder of the current cell when it has none.
+    TwImage* loadCell(int column, int row, int state, bool fallback, class TwProgress* progress);
+    void relayout();
+
+    TwObjectProject* m_project;
+    TwImage* m_currentImage = nullptr;
+    TwImage* m_helperImage = nullptr;
+    bool m_reloadPending = false;
+    bool m_helperImagesPending = false;
+    bool m_timerBusy = false;
+    bool m_eyedropperActive = false;
+    bool m_firstShow = false;
+    QUndoStack* m_undoStack = nullptr;
+    QAction* m_toolActions[ToolCount] = {};
+    QAction* m_zoomIn = nullptr;
+    QAction* m_zoomOut = nullptr;
+    QAction* m_zoomFit = nullptr;
+    QAction* m_zoom100 = nullptr;
+    QAction* m_showRulers = nullptr;
+    QAction* m_displayNormal = nullptr;
+    QAction* m_displayHighlights = nullptr;
+    QSpinBox* m_columnBox = nullptr;
+    QSpinBox* m_rowBox = nullptr;
+    QSpinBox* m_stateBox = nullptr;
+    QComboBox* m_zoomCombo = nullptr;
+    QToolButton* m_displayModeButton = nullptr;
+    QLabel* m_warningIcon = nullptr;
+    QLabel* m_cropWarning = nullptr;
+    QLabel* m_dewobbleWarning = nullptr;
+    QLabel* m_loadWarning = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    TwObjectImageViewer* m_viewer = nullptr;
+    RulerWidget* m_horizontalRuler = nullptr;
+    RulerWidget* m_verticalRuler = nullptr;
+    AddGuideWidget* m_addGuide = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QGroupBox* m_toolGroup = nullptr;
+    QScrollArea* m_scrollArea = nullptr;
+    AllParams* m_allParams = nullptr;
+    CropParams* m_cropParams = nullptr;
+    LevelsParams* m_levelsParams = nullptr;
+    SharpenParams* m_sharpenParams = nullptr;
+    MaskParams* m_maskParams = nullptr;
+    TransformParams* m_transformParams = nullptr;
+    QTimer* m_timer = nullptr;
+    int m_cellLoads = 0;
+    int m_helperLoads = 0;
+};
+
+// The batch export's question: the window over the project, titled, run modally. True when the
+// user closed it (every way of closing it accepts).
+bool askImageProcessing(TwObjectProject* project, const QString& title);
