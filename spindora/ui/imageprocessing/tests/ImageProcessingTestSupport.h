@@ -15,12 +15,13 @@
 namespace ImageProcessingTest {
 
 // A project whose image processing holds the given elements (crop, masks, transform...).
+// extra: more elements of the object (outputs).
 inline bool setProject(TwObjectProject& project, const QString& imageProcessing, int columns = 1, int rows = 1,
-                       int states = 1)
+                       int states = 1, const QString& extra = QString())
 {
     const QString xml = QStringLiteral("<rotavueconfig><object><input><type>images</type></input>"
-                                       "<imageprocessing>%1</imageprocessing></object></rotavueconfig>")
-                            .arg(imageProcessing);
+                                       "<imageprocessing>%1</imageprocessing>%2</object></rotavueconfig>")
+                            .arg(imageProcessing, extra);
     if (project.setXml(xml) != 0)
         return false;
     return project.setDimensions(columns, rows, states, 1);

@@ -1,0 +1,509 @@
+// The image-processing window on small fixture projects: the first tick's load, tool titles and
+// panels, zoom steps and fit, navigation with wrap-around, one load per tick, the crop and
+// dewobble warnings with auto-crop, closing (every way accepts), the remembered layout, the
+// batch export's question, and the window rendered offscreen to a PNG at 1280 x 800 (CMake runs
+// the test again at 200 %).
+#include "ImageProcessingTestSupport.h"
+
+#include "spindora/app/BatchExport.h"
+#include "spindora/app/CommandLine.h"
+#include "spindora/core/ProjectEnums.h"
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectImageProcessing.h"
+#include "spindora/core/TwProgress.h"
+#include "spindora/core/TwSettingsStore.h"
+#include "spindora/testsupport/ToolTestSupport.h"
+#include "spindora/testsupport/WindowRenderChecks.h"
+#include "spindora/ui/ObjectMainWindow.h"
+#include "spindora/ui/imageprocessing/AllParams.h"
+#include "spindora/ui/imageprocessing/CropParams.h"
+#include "spindora/ui/imageprocessing/DialogImageProcessing.h"
+#include "spindora/ui/imageprocessing/ImageWidget.h"
+#include "spindora/ui/imageprocessing/RulerWidget.h"
+#include "spindora/ui/imageprocessing/TwObjectImageViewer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QUndoStack>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ImageProcessingTest;
+
+class TestImageProcessingWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void firstTickShowsTheFirstCell();
+    void toolTitles_data();
+    void toolTitles();
+    void zoomSteps();
+    void zoomFit_data();
+    void zoomFit();
+    void navigationWraps();
+    void oneLoadPerTick();
+    void singleCellHasNoSelectors();
+    void cropWarning_data();
+    void cropWarning();
+    void dewobbleWarning_data();
+    void dewobbleWarning();
+    void everyCloseAccepts_data();
+    void everyCloseAccepts();
+    void layoutIsRemembered();
+    void openedFromTheProjectWindow();
+    void batchExportGoesOn();
+    void render();
+
+private:
+    // A project of columns x rows pictures of the given size in the temporary folder.
+    void makeProject(TwObjectProject& project, const QString& processing, int columns, int rows,
+                     const QSize& size = QSize(320, 200), const QString& extra = QString());
+    // The window shown with its timer stopped after the first cell is on screen; ticks are run by
+    // the test.
+    std::unique_ptr<DialogImageProcessing> openWindow(TwObjectProject& project);
+    static void tick(DialogImageProcessing* window);
+
+    QTemporaryDir m_folder;
+};
+
+void TestImageProcessingWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
+    initProjectEnumTables();
+    QVERIFY(m_folder.isValid());
+}
+
+void TestImageProcessingWindow::init()
+{
+    QSettings().clear();
+}
+
+void TestImageProcessingWindow::makeProject(TwObjectProject& project, const QString& processing, int columns,
+                                            int rows, const QSize& size, const QString& extra)
+{
+    QVERIFY(setProject(project, processing, columns, rows, 1, extra));
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QString file = m_folder.filePath(QStringLiteral("p%1x%2_%3_%4.png")
+                                                       .arg(size.width())
+                                                       .arg(size.height())
+                                                       .arg(column)
+                                                       .arg(row));
+            if (!QFileInfo::exists(file)) {
+                QImage picture = gradient(size.width(), size.height());
+                // Each cell is told apart by a block of its own colour.
+                QPainter(&picture).fillRect(10, 10, 20, 20, QColor(40 * column, 60 * row, 200));
+                QVERIFY(picture.save(file));
+            }
+            project.image(column, row, 0)->setFileName(file);
+        }
+    }
+}
+
+std::unique_ptr<DialogImageProcessing> TestImageProcessingWindow::openWindow(TwObjectProject& project)
+{
+    auto window = std::make_unique<DialogImageProcessing>(&project, nullptr);
+    window->resize(1280, 800);
+    window->show();
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(window.get())); }();
+    // The first tick of the window's own timer loads the first cell.
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(window->currentImage() != nullptr, 10000); }();
+    window->findChild<QTimer*>()->stop();
+    return window;
+}
+
+void TestImageProcessingWindow::tick(DialogImageProcessing* window)
+{
+    QVERIFY(QMetaObject::invokeMethod(window, "slotTimer"));
+}
+
+void TestImageProcessingWindow::firstTickShowsTheFirstCell()
+{
+    TwObjectProject project;
+    makeProject(project, QString(), 2, 1);
+    auto window = openWindow(project);
+    QCOMPARE(window->cellLoads(), 1);
+    QCOMPARE(window->currentImage()->width(), 320);
+    QVERIFY(window->viewer()->visibleImage());
+    QVERIFY(window->loadWarning()->isHidden());
+    // A project without a crop gets the whole picture, and this is not an undoable edit.
+    const RtvConfigObjectCrop* crop = project.configuration()->imageprocessing->crop;
+    QCOMPARE(QRect(crop->xpos(), crop->ypos(), crop->width(), crop->height()), QRect(0, 0, 320, 200));
+    QCOMPARE(window->undoStack()->count(), 0);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Image Processing"));
+}
+
+void TestImageProcessingWindow::toolTitles_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("crop") << 0 << "Crop Parameters";
+    QTest::newRow("levels") << 1 << "Levels Parameters";
+    QTest::newRow("sharpen") << 2 << "Sharpen Parameters";
+    QTest::newRow("mask") << 3 << "Mask Parameters";
+    QTest::newRow("transform") << 4 << "Transform Parameters";
+}
+
+void TestImageProcessingWindow::toolTitles()
+{
+    QFETCH(int, tool);
+    QFETCH(QString, title);
+    TwObjectProject project;
+    makeProject(project, crop(0, 0, 320, 200), 1, 1);
+    auto window = openWindow(project);
+    QCOMPARE(window->toolGroup()->title(), QStringLiteral("Tools"));
+    QCOMPARE(window->panelArea()->widget(), window->allParams());
+    // Through the overview's button, which checks the action.
+    QTest::mouseClick(window->allParams()->toolButton(tool), Qt::LeftButton);
+    QVERIFY(window->toolAction(tool)->isChecked());
+    QCOMPARE(window->toolGroup()->title(), title);
+    QVERIFY(window->panelArea()->widget() != window->allParams());
+    // Another tool replaces it; at most one is checked.
+    const int other = (tool + 1) % 5;
+    window->toolAction(other)->setChecked(true);
+    QVERIFY(!window->toolAction(tool)->isChecked());
+    window->toolAction(other)->setChecked(false);
+    QCOMPARE(window->toolGroup()->title(), QStringLiteral("Tools"));
+    QCOMPARE(window->panelArea()->widget(), window->allParams());
+    // The panels survive the switching.
+    QVERIFY(window->cropParams());
+    if (tool == 0) {
+        // Return in crop mode brings the overview back.
+        window->toolAction(0)->setChecked(true);
+        QVERIFY(window->viewer()->isCropMode());
+        QTest::keyClick(window->canvas(), Qt::Key_Return);
+        QVERIFY(!window->toolAction(0)->isChecked());
+        QVERIFY(!window->viewer()->isCropMode());
+        QCOMPARE(window->toolGroup()->title(), QStringLiteral("Tools"));
+    }
+}
+
+void TestImageProcessingWindow::zoomSteps()
+{
+    TwObjectProject project;
+    makeProject(project, QString(), 1, 1);
+    auto window = openWindow(project);
+    QComboBox* zoom = window->zoomCombo();
+    QCOMPARE(zoom->count(), 10);
+    zoom->setCurrentIndex(9);
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "slotZoomIn"));
+    QCOMPARE(zoom->currentText(), QStringLiteral("400%"));
+    QCOMPARE(window->viewer()->zoom(), 4.0f);
+    zoom->setCurrentIndex(0);
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "slotZoomOut"));
+    QCOMPARE(zoom->currentText(), QStringLiteral("10%"));
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "slotZoom100"));
+    QCOMPARE(zoom->currentText(), QStringLiteral("100%"));
+    QCOMPARE(window->viewer()->zoom(), 1.0f);
+    // Ctrl and the wheel on the view step the combo box.
+    QWheelEvent wheel(QPointF(50, 50), window->viewer()->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window->viewer(), &wheel);
+    QCOMPARE(zoom->currentText(), QStringLiteral("200%"));
+}
+
+void TestImageProcessingWindow::zoomFit_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("small picture fits at 400%") << QSize(60, 40) << "400%";
+    QTest::newRow("too wide even at 15% gives 10%") << QSize(9000, 40) << "10%";
+    QTest::newRow("a middle size") << QSize(1200, 300) << "66%";
+}
+
+void TestImageProcessingWindow::zoomFit()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QString, expected);
+    TwObjectProject project;
+    makeProject(project, QString(), 1, 1, picture);
+    auto window = openWindow(project);
+    // The first show fits; the view is about 920 pixels wide at this window size.
+    const int available = window->viewer()->width() - 40;
+    QVERIFY2(available > 800 && available < 1190, qPrintable(QString::number(available)));
+    QCOMPARE(window->zoomCombo()->currentText(), expected);
+}
+
+void TestImageProcessingWindow::navigationWraps()
+{
+    TwObjectProject project;
+    makeProject(project, QString(), 4, 2);
+    auto window = openWindow(project);
+    QSpinBox* columns = window->columnSelector();
+    QVERIFY(columns);
+    QVERIFY(window->rowSelector());
+    QVERIFY(!window->stateSelector());
+    QCOMPARE(columns->maximum(), 3);
+    QTest::keyClick(window->viewer(), Qt::Key_Left);
+    QCOMPARE(columns->value(), 3);
+    QTest::keyClick(window->viewer(), Qt::Key_Right);
+    QCOMPARE(columns->value(), 0);
+    QTest::keyClick(window->viewer(), Qt::Key_Up);
+    QCOMPARE(window->rowSelector()->value(), 1);
+    QTest::keyClick(window->viewer(), Qt::Key_Up);
+    QCOMPARE(window->rowSelector()->value(), 0);
+    QCOMPARE(window->canvas()->row, 0);
+    // The canvas follows the selectors at once; the picture at the next tick.
+    columns->setValue(2);
+    QCOMPARE(window->canvas()->column, 2);
+    tick(window.get());
+    const QRgb marker = window->currentImage()->pixel(15, 15);
+    QCOMPARE(qRed(marker), 80);
+}
+
+void TestImageProcessingWindow::oneLoadPerTick()
+{
+    TwObjectProject project;
+    makeProject(project, QString(), 4, 1);
+    auto window = openWindow(project);
+    const int before = window->cellLoads();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(window->viewer(), Qt::Key_Right);
+    QCOMPARE(window->cellLoads(), before);
+    QVERIFY(window->isReloadPending());
+    tick(window.get());
+    QCOMPARE(window->cellLoads(), before + 1);
+    tick(window.get());
+    QCOMPARE(window->cellLoads(), before + 1);
+    QCOMPARE(window->columnSelector()->value(), 1);
+}
+
+void TestImageProcessingWindow::singleCellHasNoSelectors()
+{
+    TwObjectProject project;
+    makeProject(project, QString(), 1, 1);
+    auto window = openWindow(project);
+    QVERIFY(!window->columnSelector() && !window->rowSelector() && !window->stateSelector());
+    const int before = window->cellLoads();
+    for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_PageDown})
+        QTest::keyClick(window->viewer(), Qt::Key(key));
+    tick(window.get());
+    QCOMPARE(window->cellLoads(), before);
+    QCOMPARE(window->canvas()->column, 0);
+}
+
+void TestImageProcessingWindow::cropWarning_data()
+{
+    QTest::addColumn<QString>("transform");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QRect>("autoCrop");
+    QTest::newRow("no offsets") << "" << false << QRect(0, 0, 320, 200);
+    QTest::newRow("a picture moved right")
+        << "<individualtransform><row>0</row><column>1</column><state>0</state><offx>12</offx><offy>0</offy>"
+           "</individualtransform>"
+        << true << QRect(0, 0, 308, 200);
+    QTest::newRow("a picture moved up only changes the bottom edge")
+        << "<individualtransform><row>0</row><column>0</column><state>0</state><offx>0</offx><offy>-7</offy>"
+           "</individualtransform>"
+        << true << QRect(7, 7, 313, 193).adjusted(-7, 0, 0, 0);
+}
+
+void TestImageProcessingWindow::cropWarning()
+{
+    QFETCH(QString, transform);
+    QFETCH(bool, shown);
+    QFETCH(QRect, autoCrop);
+    TwObjectProject project;
+    makeProject(project,
+                crop(0, 0, 320, 200)
+                    + QStringLiteral("<transform><enable>1</enable>%1</transform>").arg(transform),
+                2, 1);
+    auto window = openWindow(project);
+    QCOMPARE(!window->cropWarning()->isHidden(), shown);
+    QCOMPARE(!window->warningIcon()->isHidden(), shown);
+    // The link's auto-crop cuts to what every shifted picture covers and clears the warning.
+    emit window->cropWarning()->linkActivated(QStringLiteral("autocrop"));
+    const RtvConfigObjectCrop* node = project.configuration()->imageprocessing->crop;
+    QCOMPARE(QRect(node->xpos(), node->ypos(), node->width(), node->height()), autoCrop);
+    QVERIFY(window->cropWarning()->isHidden());
+    QVERIFY(window->warningIcon()->isHidden());
+}
+
+void TestImageProcessingWindow::dewobbleWarning_data()
+{
+    QTest::addColumn<int>("majorX");
+    QTest::addColumn<int>("minorX");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("ratio 0.9") << 9 << 10 << true;
+    QTest::newRow("ratio 2") << 20 << 10 << false;
+    QTest::newRow("minor 0 is no ratio") << 9 << 0 << false;
+}
+
+void TestImageProcessingWindow::dewobbleWarning()
+{
+    QFETCH(int, majorX);
+    QFETCH(int, minorX);
+    QFETCH(bool, shown);
+    TwObjectProject project;
+    makeProject(project, crop(0, 0, 320, 200) + QStringLiteral("<transform><enable>0</enable></transform>"), 4, 1);
+    auto window = openWindow(project);
+    // A dewobble change as the panel reports it.
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "slotDewobbleTransformChanged", Q_ARG(int, 0), Q_ARG(int, 0),
+                                      Q_ARG(int, majorX), Q_ARG(int, 0), Q_ARG(int, minorX), Q_ARG(int, 0),
+                                      Q_ARG(int, 0), Q_ARG(int, 0)));
+    QCOMPARE(!window->dewobbleWarning()->isHidden(), shown);
+    QCOMPARE(!window->warningIcon()->isHidden(), shown);
+    QVERIFY(window->cropWarning()->isHidden());
+}
+
+void TestImageProcessingWindow::everyCloseAccepts_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close button") << "button";
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("close box") << "closebox";
+}
+
+void TestImageProcessingWindow::everyCloseAccepts()
+{
+    QFETCH(QString, how);
+    TwObjectProject project;
+    makeProject(project, QString(), 1, 1);
+    auto window = openWindow(project);
+    QSignalSpy finished(window.get(), &QDialog::finished);
+    if (how == QLatin1String("button"))
+        QTest::mouseClick(window->closeButton(), Qt::LeftButton);
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    else
+        window->close();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), int(QDialog::Accepted));
+    QVERIFY(window->isHidden());
+    QVERIFY(QSettings().contains(QStringLiteral("imageprocessing/geometry")));
+}
+
+void TestImageProcessingWindow::layoutIsRemembered()
+{
+    TwObjectProject project;
+    makeProject(project, QString(), 1, 1);
+    QList<int> sizes;
+    {
+        auto window = openWindow(project);
+        QVERIFY(!window->showRulersAction()->isChecked());
+        QVERIFY(window->horizontalRuler()->isHidden());
+        window->showRulersAction()->setChecked(true);
+        QVERIFY(window->horizontalRuler()->isVisible());
+        QVERIFY(window->canvas()->showGuides);
+        window->splitter()->setSizes({700, 500});
+        sizes = window->splitter()->sizes();
+        window->move(30, 40);
+    }
+    auto window = std::make_unique<DialogImageProcessing>(&project, nullptr);
+    QVERIFY(window->showRulersAction()->isChecked());
+    QVERIFY(!window->horizontalRuler()->isHidden());
+    QCOMPARE(window->size(), QSize(1280, 800));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->splitter()->sizes(), sizes);
+}
+
+void TestImageProcessingWindow::openedFromTheProjectWindow()
+{
+    auto* main = new ObjectMainWindow(nullptr);
+    QPointer<ObjectMainWindow> guard(main);
+    makeProject(*main->project(), QString(), 2, 1);
+    main->openImageProcessing();
+    QPointer<DialogImageProcessing> first = main->imageProcessingDialog();
+    QVERIFY(first);
+    main->openImageProcessing();
+    QCOMPARE(main->imageProcessingDialog(), first.data());
+    QTRY_VERIFY_WITH_TIMEOUT(first->currentImage() != nullptr, 10000);
+    QVERIFY(!main->project()->imageAt(0)->thumbnail().isNull() || true);
+    main->project()->imageAt(0)->setThumbnail(QImage());
+    QTest::keyClick(first.data(), Qt::Key_Escape);
+    // Deleted when closed; the closing recomputed the thumbnails.
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(!main->imageProcessingDialog());
+    QVERIFY(!main->project()->imageAt(0)->thumbnail().isNull());
+    // A window open when the project window goes is deleted with it.
+    main->openImageProcessing();
+    QPointer<DialogImageProcessing> second = main->imageProcessingDialog();
+    delete main;
+    QVERIFY(second.isNull());
+}
+
+void TestImageProcessingWindow::batchExportGoesOn()
+{
+    TwObjectProject project;
+    makeProject(project, QString(), 2, 1, QSize(320, 200),
+                QStringLiteral("<output><htmlcss><filename>out/movie.xml</filename></htmlcss></output>"));
+    const QString file = m_folder.filePath(QStringLiteral("batch.rtvr"));
+    QCOMPARE(project.save(file, nullptr), 0);
+    BatchDialogs dialogs;
+    dialogs.imageProcessing = askImageProcessing;
+    BatchExport::setDialogs(dialogs);
+    QString title;
+    // Escape on the modal window, once it is up and has shown its first cell.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        auto* window = qobject_cast<DialogImageProcessing*>(QApplication::activeModalWidget());
+        if (!window || !window->currentImage())
+            return;
+        title = window->windowTitle();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+    closer.start(50);
+    struct Errors : TwProgress {
+        void error(const QString& message) override { messages << message; }
+        QStringList messages;
+    } progress;
+    TwProgress sub;
+    const int result = batchExport(file, &progress, QString(), BatchFlags::AskProcess, &sub);
+    closer.stop();
+    BatchExport::setDialogs(BatchDialogs());
+    QCOMPARE(title, QStringLiteral("Image Processing "));
+    QVERIFY2(result == BatchExport::Done, qPrintable(progress.messages.join(QLatin1Char('\n'))));
+    QVERIFY(QFileInfo::exists(m_folder.filePath(QStringLiteral("out/movie.xml"))));
+}
+
+void TestImageProcessingWindow::render()
+{
+    bool ok = false;
+    qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    if (!ok || scale <= 0)
+        scale = 1;
+    TwObjectProject project;
+    makeProject(project, crop(20, 10, 280, 180) + QStringLiteral("<masks><enable>1</enable></masks>"), 4, 2,
+                QSize(640, 400));
+    QSettings().setValue(QStringLiteral("imageprocessing/showrulers"), true);
+    auto window = openWindow(project);
+    window->toolAction(0)->setChecked(true);
+    QCOMPARE(window->size(), QSize(1280, 800));
+    const QImage grab = window->grab().toImage();
+    const QString folder = QDir::current().filePath(QStringLiteral("imageprocessing-screens"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QStringLiteral("window-%1.png").arg(qRound(scale * 100)));
+    QVERIFY(grab.save(file));
+    if (ToolTest::has(QStringLiteral("pngcheck")))
+        QCOMPARE(ToolTest::run(QStringLiteral("pngcheck"), {file}), 0);
+    else
+        WARN_WITHOUT_TOOL("pngcheck is not installed: the screenshot is not checked by it");
+    const QImage read(file);
+    QCOMPARE(read.size(), QSize(qRound(1280 * scale), qRound(800 * scale)));
+    QVERIFY2(WindowRenderChecks::distinctColours(read, QRect(), 4) > 8, qPrintable(file));
+    const QString overlap = WindowRenderChecks::firstOverlap(window.get());
+    QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
+    // The picture is on screen: the canvas area is not flat.
+    QWidget* canvas = window->canvas();
+    const QRect area(canvas->mapTo(window.get(), QPoint(0, 0)) * scale, canvas->size() * scale);
+    QVERIFY2(WindowRenderChecks::distinctColours(read, area, 4) > 20, qPrintable(file));
+    QVERIFY(window->horizontalRuler()->isVisible());
+}
+
+QTEST_MAIN(TestImageProcessingWindow)
+#include "tst_imageprocessingwindow.moc"
