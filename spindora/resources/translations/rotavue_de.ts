@@ -2,6 +2,44 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AddGuideWidget</name>
+    <message>
+        <source>Add Guide.</source>
+        <translation>Hilfslinie hinzufügen.</translation>
+    </message>
+    <message>
+        <source>Add Guide</source>
+        <translation>Hilfslinie hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>AllParams</name>
+    <message>
+        <source>Crop</source>
+        <translation>Beschneiden</translation>
+    </message>
+    <message>
+        <source>Levels</source>
+        <translation>Tonwerte</translation>
+    </message>
+    <message>
+        <source>Sharpen</source>
+        <translation>Schärfen</translation>
+    </message>
+    <message>
+        <source>Masks</source>
+        <translation>Masken</translation>
+    </message>
+    <message>
+        <source>Transform</source>
+        <translation>Versatz</translation>
+    </message>
+    <message>
+        <source>Enable %1</source>
+        <translation>%1 einschalten</translation>
+    </message>
+</context>
+<context>
     <name>BatchProcessing</name>
     <message>
         <source>The project &apos;%1&apos; could not be loaded: %2</source>
@@ -168,11 +206,181 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
 </context>
 <context>
+    <name>CropParams</name>
+    <message>
+        <source>Crop the images</source>
+        <translation>Bilder beschneiden</translation>
+    </message>
+</context>
+<context>
     <name>CurrentLanguage</name>
     <message>
         <source>LTR</source>
         <comment>Writing direction : LTR or RTL</comment>
         <translation>LTR</translation>
+    </message>
+</context>
+<context>
+    <name>DialogImageProcessing</name>
+    <message>
+        <source>Tools</source>
+        <translation>Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Warning: You need to adjust the crop or use &lt;a href=&apos;autocrop&apos;&gt;auto-crop&lt;/a&gt; to cut off the background!</source>
+        <translation>Warnung: Passen Sie den Ausschnitt an oder verwenden Sie &lt;a href=&apos;autocrop&apos;&gt;automatisch beschneiden&lt;/a&gt;, um den Hintergrund abzuschneiden!</translation>
+    </message>
+    <message>
+        <source>Warning: Dewobble may not achieve accurate results. For better results, please adjust the dewobble parameters or &lt;a href=&apos;anchorimage&apos;&gt;pick another anchor image!&lt;/a&gt;</source>
+        <translation>Warnung: Die Taumelkorrektur liefert möglicherweise keine genauen Ergebnisse. Für bessere Ergebnisse passen Sie die Parameter der Taumelkorrektur an oder &lt;a href=&apos;anchorimage&apos;&gt;wählen Sie ein anderes Ankerbild!&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Image Processing</source>
+        <translation>Bildbearbeitung</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Werkzeuge</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Zoom Fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>Zoom 100%</source>
+        <translation>Zoom 100%</translation>
+    </message>
+    <message>
+        <source>Show Rulers</source>
+        <translation>Lineale anzeigen</translation>
+    </message>
+    <message>
+        <source>Display Mode</source>
+        <translation>Anzeigemodus</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Highlights</source>
+        <translation>Lichter</translation>
+    </message>
+    <message>
+        <source>C&amp;rop</source>
+        <translation>&amp;Beschneiden</translation>
+    </message>
+    <message>
+        <source>Crop the image.</source>
+        <translation>Bild beschneiden.</translation>
+    </message>
+    <message>
+        <source>&amp;Levels</source>
+        <translation>&amp;Tonwerte</translation>
+    </message>
+    <message>
+        <source>Adjust levels.</source>
+        <translation>Tonwerte anpassen.</translation>
+    </message>
+    <message>
+        <source>&amp;Sharpen</source>
+        <translation>&amp;Schärfen</translation>
+    </message>
+    <message>
+        <source>Sharpen image.</source>
+        <translation>Bild schärfen.</translation>
+    </message>
+    <message>
+        <source>&amp;Mask</source>
+        <translation>&amp;Maske</translation>
+    </message>
+    <message>
+        <source>Draw masks.</source>
+        <translation>Masken zeichnen.</translation>
+    </message>
+    <message>
+        <source>&amp;Transform</source>
+        <translation>&amp;Versatz</translation>
+    </message>
+    <message>
+        <source>Transform images.</source>
+        <translation>Bilder verschieben.</translation>
+    </message>
+    <message>
+        <source>Column: </source>
+        <translation>Spalte: </translation>
+    </message>
+    <message>
+        <source>Row: </source>
+        <translation>Zeile: </translation>
+    </message>
+    <message>
+        <source>State: </source>
+        <translation>Zustand: </translation>
+    </message>
+    <message>
+        <source>Display Mode:</source>
+        <translation>Anzeigemodus:</translation>
+    </message>
+    <message>
+        <source>Zoom: </source>
+        <translation>Zoom: </translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Crop Parameters</source>
+        <translation>Beschnitt-Parameter</translation>
+    </message>
+    <message>
+        <source>Levels Parameters</source>
+        <translation>Tonwert-Parameter</translation>
+    </message>
+    <message>
+        <source>Sharpen Parameters</source>
+        <translation>Schärfe-Parameter</translation>
+    </message>
+    <message>
+        <source>Mask Parameters</source>
+        <translation>Masken-Parameter</translation>
+    </message>
+    <message>
+        <source>Transform Parameters</source>
+        <translation>Versatz-Parameter</translation>
+    </message>
+    <message>
+        <source>Loading the picture</source>
+        <translation>Das Bild wird geladen</translation>
+    </message>
+    <message>
+        <source>The picture &apos;%1&apos; cannot be shown: it is missing, unreadable or too large.</source>
+        <translation>Das Bild &apos;%1&apos; kann nicht angezeigt werden: Es fehlt, ist nicht lesbar oder zu groß.</translation>
+    </message>
+    <message>
+        <source>Loading the comparison pictures</source>
+        <translation>Die Vergleichsbilder werden geladen</translation>
     </message>
 </context>
 <context>
@@ -631,6 +839,49 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
 </context>
 <context>
+    <name>EditGuideDialog</name>
+    <message>
+        <source>Guide</source>
+        <translation>Hilfslinie</translation>
+    </message>
+    <message>
+        <source>Horizontal</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message>
+        <source>Vertical</source>
+        <translation>Vertikal</translation>
+    </message>
+    <message>
+        <source>Pixels</source>
+        <translation>Pixel</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation>Prozent</translation>
+    </message>
+    <message>
+        <source>Position:</source>
+        <translation>Position:</translation>
+    </message>
+    <message>
+        <source>Mirrored</source>
+        <translation>Gespiegelt</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Projekt</translation>
+    </message>
+    <message>
+        <source>Global</source>
+        <translation>Global</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>Gesperrt</translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>Adding Images</source>
@@ -861,6 +1112,13 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
 </context>
 <context>
+    <name>LevelsParams</name>
+    <message>
+        <source>Adjust the levels</source>
+        <translation>Tonwerte anpassen</translation>
+    </message>
+</context>
+<context>
     <name>Main</name>
     <message>
         <source>Image Processing %1</source>
@@ -877,6 +1135,13 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     <message>
         <source>Exporting %1</source>
         <translation>%1 wird exportiert</translation>
+    </message>
+</context>
+<context>
+    <name>MaskParams</name>
+    <message>
+        <source>Apply the masks</source>
+        <translation>Masken anwenden</translation>
     </message>
 </context>
 <context>
@@ -960,6 +1225,10 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     <message>
         <source>Updating Project</source>
         <translation>Projekt wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Process Images</source>
+        <translation>Bilder bearbeiten</translation>
     </message>
 </context>
 <context>
@@ -1070,6 +1339,13 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
 </context>
 <context>
+    <name>SharpenParams</name>
+    <message>
+        <source>Sharpen the images</source>
+        <translation>Bilder schärfen</translation>
+    </message>
+</context>
+<context>
     <name>Skin</name>
     <message>
         <source>Skin</source>
@@ -1151,6 +1427,13 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>Saving Level %1</source>
         <translation>Stufe %1 speichern</translation>
+    </message>
+</context>
+<context>
+    <name>TransformParams</name>
+    <message>
+        <source>Apply the offsets</source>
+        <translation>Versätze anwenden</translation>
     </message>
 </context>
 <context>

@@ -233,13 +233,13 @@ void DialogImageProcessing::buildMenusAndToolBar(QVBoxLayout* layout)
     connect(undo, &QAction::triggered, this, &DialogImageProcessing::slotUndoRedo);
     connect(redo, &QAction::triggered, this, &DialogImageProcessing::slotUndoRedo);
 
-    m_zoomIn = view->addAction(tr("Zoom In"), this, &DialogImageProcessing::slotZoomIn, QKeySequence(tr("Ctrl++")));
-    m_zoomOut = view->addAction(tr("Zoom Out"), this, &DialogImageProcessing::slotZoomOut, QKeySequence(tr("Ctrl+-")));
-    m_zoomFit = view->addAction(tr("Zoom Fit"), this, &DialogImageProcessing::slotZoomFit, QKeySequence(tr("Ctrl+0")));
-    m_zoom100 = view->addAction(tr("Zoom 100%"), this, &DialogImageProcessing::slotZoom100, QKeySequence(tr("Ctrl+1")));
+    m_zoomIn = view->addAction(tr("Zoom In"), this, &DialogImageProcessing::slotZoomIn, QKeySequence(QStringLiteral("Ctrl++")));
+    m_zoomOut = view->addAction(tr("Zoom Out"), this, &DialogImageProcessing::slotZoomOut, QKeySequence(QStringLiteral("Ctrl+-")));
+    m_zoomFit = view->addAction(tr("Zoom Fit"), this, &DialogImageProcessing::slotZoomFit, QKeySequence(QStringLiteral("Ctrl+0")));
+    m_zoom100 = view->addAction(tr("Zoom 100%"), this, &DialogImageProcessing::slotZoom100, QKeySequence(QStringLiteral("Ctrl+1")));
     view->addSeparator();
     m_showRulers = view->addAction(QIcon(QStringLiteral(":/images/rulers.png")), tr("Show Rulers"));
-    m_showRulers->setShortcut(QKeySequence(tr("Ctrl+U")));
+    m_showRulers->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
     m_showRulers->setCheckable(true);
     m_showRulers->setChecked(QSettings().value(QStringLiteral("imageprocessing/showrulers"), false).toBool());
     connect(m_showRulers, &QAction::toggled, this, &DialogImageProcessing::slotShowRulers);
