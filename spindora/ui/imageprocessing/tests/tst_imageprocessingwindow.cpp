@@ -56,6 +56,7 @@ private slots:
     void navigationWraps();
     void oneLoadPerTick();
     void singleCellHasNoSelectors();
+    void missingPictures();
     void cropWarning_data();
     void cropWarning();
     void dewobbleWarning_data();
@@ -294,6 +295,28 @@ void TestImageProcessingWindow::singleCellHasNoSelectors()
     tick(window.get());
     QCOMPARE(window->cellLoads(), before);
     QCOMPARE(window->canvas()->column, 0);
+}
+
+void TestImageProcessingWindow::missingPictures()
+{
+    TwObjectProject project;
+    makeProject(project, QString(), 3, 1);
+    project.image(1, 0, 0)->setFileName(m_folder.filePath(QStringLiteral("gone.png")));
+    project.image(2, 0, 0)->setFileName(QString());
+    auto window = openWindow(project);
+    // A file that cannot be read: the placeholder of the first picture's size, and a message.
+    window->columnSelector()->setValue(1);
+    tick(window.get());
+    QVERIFY(window->currentImage());
+    QCOMPARE(window->currentImage()->width(), 320);
+    QVERIFY(!window->loadWarning()->isHidden());
+    QVERIFY(window->loadWarning()->text().contains(QStringLiteral("gone.png")));
+    QVERIFY(window->viewer()->visibleImage());
+    // A cell without a picture shows the placeholder without a message.
+    window->columnSelector()->setValue(2);
+    tick(window.get());
+    QVERIFY(window->currentImage());
+    QVERIFY(window->loadWarning()->isHidden());
 }
 
 void TestImageProcessingWindow::cropWarning_data()
