@@ -5,6 +5,7 @@
 
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/project/TwMaskPoly.h"
+#include "spindora/ui/imageprocessing/Guide.h"
 #include "spindora/ui/imageprocessing/ImageWidget.h"
 
 #include <QSignalSpy>
@@ -42,6 +43,8 @@ private slots:
     void polygonEditing_data();
     void polygonEditing();
     void eyedropperAtEdge();
+    void overlays_data();
+    void overlays();
 
 private:
     // A canvas in the crop tool at zoom 1 with nothing scrolled: picture (x, y) is widget
@@ -374,6 +377,82 @@ void TestImageWidget::eyedropperAtEdge()
     const QColor processed = sampled.first().at(1).value<QColor>();
     QVERIFY2(qAbs(original.redF() - 0.5) < 0.01, qPrintable(QString::number(original.redF())));
     QVERIFY2(qAbs(processed.greenF() - 0.5) < 0.01, qPrintable(QString::number(processed.greenF())));
+}
+
+void TestImageWidget::overlays_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QPoint>("at");  // widget pixel
+    QTest::addColumn<QColor>("expected");
+    QTest::addColumn<int>("tolerance");
+    // A flat picture of grey 100 under the overlays; the crop's frame starts at widget (120, 70).
+    const QColor plain(100, 100, 100);
+    const QColor shaded(114, 114, 114);  // grey 128 at half alpha over 100
+    QTest::newRow("crop: outside is shaded") << "crop" << QPoint(70, 320) << shaded << 2;
+    QTest::newRow("crop: inside is clear") << "crop" << QPoint(270, 140) << plain << 0;
+    QTest::newRow("crop: corner handle") << "crop" << QPoint(115, 68) << QColor(14, 14, 14) << 3;
+    QTest::newRow("crop position: no handles") << "cropposition" << QPoint(115, 68) << shaded << 2;
+    QTest::newRow("mask: inside the polygon") << "mask" << QPoint(100, 80) << QColor(73, 86, 151) << 3;
+    QTest::newRow("mask: selected is red") << "maskselected" << QPoint(100, 80) << QColor(171, 73, 73) << 3;
+    QTest::newRow("mask: outside the polygon") << "mask" << QPoint(300, 180) << plain << 0;
+    QTest::newRow("guide at the centre") << "guides" << QPoint(220, 100) << QColor(115, 255, 247) << 0;
+    QTest::newRow("mirrored guide") << "guides" << QPoint(170, 100) << QColor(115, 255, 247) << 0;
+    QTest::newRow("beside the guides") << "guides" << QPoint(200, 100) << plain << 0;
+    QTest::newRow("offset: uncovered strip") << "offset" << QPoint(130, 150) << QColor(118, 118, 118) << 2;
+    QTest::newRow("offset: inside the moved frame") << "offset" << QPoint(170, 150) << plain << 0;
+}
+
+void TestImageWidget::overlays()
+{
+    QFETCH(QString, mode);
+    QFETCH(QPoint, at);
+    QFETCH(QColor, expected);
+    QFETCH(int, tolerance);
+    QVERIFY(setProject(*m_project,
+                       crop(fixtureCrop.x(), fixtureCrop.y(), fixtureCrop.width(), fixtureCrop.height())
+                           + QStringLiteral("<masks><enable>1</enable><maskpoly><id>{a}</id><column>0</column>"
+                                            "<row>0</row><state>0</state><polygon>(150,80)(300,80)(300,180)"
+                                            "(150,180)</polygon></maskpoly></masks><transform><enable>1</enable>"
+                                            "<individualtransform><row>0</row><column>0</column><state>0</state>"
+                                            "<offx>30</offx><offy>0</offy></individualtransform></transform>"),
+                       4, 1, 1));
+    QImage flat(800, 600, QImage::Format_ARGB32);
+    flat.fill(QColor(100, 100, 100));
+    TwImage picture(flat);
+    ImageWidget canvas(m_project.get(), nullptr);
+    canvas.resize(900, 700);
+    canvas.imageWidth = 800;
+    canvas.imageHeight = 600;
+    canvas.sourceImage = &picture;
+    canvas.setVisibleImage(&picture);
+    Guide centre {QStringLiteral("{c}"), Guide::Vertical, 0, Guide::UnitPixels, 0, false, false};
+    Guide mirrored {QStringLiteral("{m}"), Guide::Vertical, 50, Guide::UnitPixels, 1, false, false};
+    if (mode == QLatin1String("crop")) {
+        canvas.cropMode = true;
+    } else if (mode == QLatin1String("cropposition")) {
+        canvas.cropTransformMode = true;
+    } else if (mode.startsWith(QLatin1String("mask"))) {
+        canvas.maskMode = true;
+        canvas.reloadMaskPolygons();
+        QCOMPARE(canvas.maskPolygons().size(), 1);
+        if (mode == QLatin1String("maskselected"))
+            send(&canvas, QEvent::MouseButtonPress, QPoint(100, 80), Qt::LeftButton);
+    } else if (mode == QLatin1String("guides")) {
+        canvas.showGuides = true;
+        canvas.addGuide(&centre);
+        canvas.addGuide(&mirrored);
+    } else if (mode == QLatin1String("offset")) {
+        canvas.indTransMode = true;
+        canvas.loadIndividualOffset();
+        QCOMPARE(canvas.offsetX(), 30);
+    }
+    const QImage shown = canvas.grab().toImage();
+    const QColor got = shown.pixelColor(at);
+    const int difference = qMax(qAbs(got.red() - expected.red()),
+                                qMax(qAbs(got.green() - expected.green()), qAbs(got.blue() - expected.blue())));
+    if (difference > tolerance)
+        shown.save(QStringLiteral("overlay-%1.png").arg(mode));
+    QVERIFY2(difference <= tolerance, qPrintable(QStringLiteral("%1,%2,%3").arg(got.red()).arg(got.green()).arg(got.blue())));
 }
 
 QTEST_MAIN(TestImageWidget)
