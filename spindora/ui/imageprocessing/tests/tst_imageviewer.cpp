@@ -4,10 +4,13 @@
 #include "ImageProcessingTestSupport.h"
 
 #include "spindora/core/TwSettingsStore.h"
+#include "spindora/testsupport/ToolTestSupport.h"
 #include "spindora/ui/imageprocessing/ImageWidget.h"
 #include "spindora/ui/imageprocessing/TwObjectImageViewer.h"
 
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
@@ -55,6 +58,7 @@ private slots:
     void highlights_data();
     void highlights();
     void keysAndWheel();
+    void tiledPictureTakesTheSameRoad();
 
 private:
     void makeViewer(const QString& processing, const QImage& picture, const QSize& size);
@@ -229,6 +233,41 @@ void TestImageViewer::keysAndWheel()
     QApplication::sendEvent(m_viewer.get(), &none);
     QVERIFY(!none.isAccepted());
     QCOMPARE(zoomIn.count(), 1);
+}
+
+void TestImageViewer::tiledPictureTakesTheSameRoad()
+{
+    if (!ToolTest::has(QStringLiteral("vips")))
+        SKIP_WITHOUT_TOOL("vips is not installed: no tiled TIFF to read");
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("plain.png"));
+    const QString tiff = folder.filePath(QStringLiteral("tiled.tif"));
+    QVERIFY(gradient(600, 400).save(png));
+    // The tiled TIFF is written by a tool of its own.
+    QCOMPARE(ToolTest::run(QStringLiteral("vips"),
+                           {QStringLiteral("copy"), png, tiff + QStringLiteral("[tile,tile-width=64,tile-height=64]")}),
+             0);
+    const QString processing = crop(50, 40, 400, 300)
+        + QStringLiteral("<levels><enable>1</enable><gamma>1.3</gamma></levels>");
+    std::unique_ptr<TwImage> shown[2];
+    for (int tiled = 0; tiled < 2; ++tiled) {
+        QSettings().setValue(QStringLiteral("general/usetiledimage"), tiled == 1);
+        TwObjectProject project;
+        QVERIFY(setProject(project, processing));
+        project.image(0, 0)->setFileName(tiled ? tiff : png);
+        std::unique_ptr<TwImage> picture(project.image(0, 0)->loadImage(nullptr));
+        QVERIFY(picture);
+        QCOMPARE(picture->isTiled(), tiled == 1);
+        TwObjectImageViewer viewer(new ImageWidget(&project, nullptr), &project, nullptr);
+        viewer.resize(300, 250);
+        viewer.setZoom(0.5f);
+        viewer.setImage(picture.get());
+        QVERIFY(viewer.visibleImage());
+        shown[tiled] = std::make_unique<TwImage>(viewer.visibleImage()->toQImage());
+    }
+    QSettings().remove(QStringLiteral("general/usetiledimage"));
+    const int difference = largestDifference(shown[1].get(), shown[0].get(), 1, QStringLiteral("viewer-tiled"));
+    QVERIFY2(difference >= 0 && difference <= 1, qPrintable(QString::number(difference)));
 }
 
 QTEST_MAIN(TestImageViewer)
