@@ -279,6 +279,8 @@ void TwEditTable::mouseReleaseEvent(QMouseEvent* event)
 void TwEditTable::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const int x = event->pos().x();
+    // The row under the pointer, also when no move or press reported it (synthesised clicks).
+    m_hoverRow = rowAt(event->pos().y());
     if (m_hoverRow != -1 && x > m_handleWidth && x < m_tableWidth - m_buttonWidth && m_selection.size() <= 1
         && m_hoverRow <= m_rowCount)
         runRowOperation(m_hoverRow, true);
