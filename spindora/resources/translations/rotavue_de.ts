@@ -2,6 +2,110 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ActionEditor</name>
+    <message>
+        <source>Unknown (%1)</source>
+        <translation>Unbekannt (%1)</translation>
+    </message>
+    <message>
+        <source>Action Settings</source>
+        <translation>Aktionseinstellungen</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation>Quelle:</translation>
+    </message>
+    <message>
+        <source>Action:</source>
+        <translation>Aktion:</translation>
+    </message>
+    <message>
+        <source>Target:</source>
+        <translation>Ziel:</translation>
+    </message>
+    <message>
+        <source>Target:</source>
+        <comment>goto url</comment>
+        <translation>Ziel:</translation>
+    </message>
+    <message>
+        <source>Pan/Tilt/FoV:</source>
+        <comment>goto next</comment>
+        <translation>Schwenk/Neigung/Blickfeld:</translation>
+    </message>
+    <message>
+        <source>Speed:</source>
+        <translation>Geschwindigkeit:</translation>
+    </message>
+    <message>
+        <source>URL:</source>
+        <translation>URL:</translation>
+    </message>
+    <message>
+        <source>Pan/Tilt/FoV:</source>
+        <translation>Schwenk/Neigung/Blickfeld:</translation>
+    </message>
+    <message>
+        <source>State:</source>
+        <translation>Zustand:</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>Modus:</translation>
+    </message>
+    <message>
+        <source>Offset X/Y:</source>
+        <translation>Versatz X/Y:</translation>
+    </message>
+    <message>
+        <source>Offset X/Y (/Limit X/Y):</source>
+        <translation>Versatz X/Y (/Grenze X/Y):</translation>
+    </message>
+    <message>
+        <source>Angle:</source>
+        <translation>Winkel:</translation>
+    </message>
+    <message>
+        <source>Scale X/Y:</source>
+        <translation>Skalierung X/Y:</translation>
+    </message>
+    <message>
+        <source>Alpha:</source>
+        <translation>Alpha:</translation>
+    </message>
+    <message>
+        <source>Text:</source>
+        <translation>Text:</translation>
+    </message>
+    <message>
+        <source>Level:</source>
+        <translation>Lautstärke:</translation>
+    </message>
+</context>
+<context>
+    <name>ActionsTable</name>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Quelle</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>Ziel</translation>
+    </message>
+</context>
+<context>
     <name>BatchProcessing</name>
     <message>
         <source>The project &apos;%1&apos; could not be loaded: %2</source>
@@ -629,6 +733,73 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <source>Properties View</source>
         <translation>Eigenschaften</translation>
     </message>
+    <message>
+        <source>Create Action</source>
+        <translation>Aktion anlegen</translation>
+    </message>
+    <message>
+        <source>Modify Action</source>
+        <translation>Aktion ändern</translation>
+    </message>
+    <message>
+        <source>Rearrange Action</source>
+        <translation>Aktion verschieben</translation>
+    </message>
+    <message>
+        <source>Delete Action</source>
+        <translation>Aktion löschen</translation>
+    </message>
+    <message>
+        <source>Create Modifier</source>
+        <translation>Modifikator anlegen</translation>
+    </message>
+    <message>
+        <source>Modify Modifier</source>
+        <translation>Modifikator ändern</translation>
+    </message>
+    <message>
+        <source>Rearrange Modifier</source>
+        <translation>Modifikator verschieben</translation>
+    </message>
+    <message>
+        <source>Delete Modifier</source>
+        <translation>Modifikator löschen</translation>
+    </message>
+    <message>
+        <source>Delete all Modifiers</source>
+        <translation>Alle Modifikatoren löschen</translation>
+    </message>
+    <message>
+        <source>Delete all Actions</source>
+        <translation>Alle Aktionen löschen</translation>
+    </message>
+    <message>
+        <source>Modify Skin Settings</source>
+        <translation>Skin-Einstellungen ändern</translation>
+    </message>
+</context>
+<context>
+    <name>EditTable</name>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Ausschneiden</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Delete all Actions</source>
+        <translation>Alle Aktionen löschen</translation>
+    </message>
+    <message>
+        <source>Delete all Modifiers</source>
+        <translation>Alle Modifikatoren löschen</translation>
+    </message>
 </context>
 <context>
     <name>Export</name>
@@ -877,6 +1048,60 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     <message>
         <source>Exporting %1</source>
         <translation>%1 wird exportiert</translation>
+    </message>
+</context>
+<context>
+    <name>ModifierEditor</name>
+    <message>
+        <source>Unknown (%1)</source>
+        <translation>Unbekannt (%1)</translation>
+    </message>
+    <message>
+        <source>Modifier Settings</source>
+        <translation>Modifikatoreinstellungen</translation>
+    </message>
+    <message>
+        <source>Modifier</source>
+        <translation>Modifikator</translation>
+    </message>
+    <message>
+        <source>Target:</source>
+        <translation>Ziel:</translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation>Quelle:</translation>
+    </message>
+    <message>
+        <source>Factor:</source>
+        <translation>Faktor:</translation>
+    </message>
+    <message>
+        <source>Offset:</source>
+        <translation>Versatz:</translation>
+    </message>
+</context>
+<context>
+    <name>ModifiersTable</name>
+    <message>
+        <source>Modifier</source>
+        <translation>Modifikator</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>Ziel</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Quelle</translation>
+    </message>
+    <message>
+        <source>Factor</source>
+        <translation>Faktor</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Versatz</translation>
     </message>
 </context>
 <context>
@@ -1147,6 +1372,767 @@ Zeile %2, Spalte %3</translation>
     </message>
 </context>
 <context>
+    <name>SkinProperties</name>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Pan Left</source>
+        <translation>Nach links schwenken</translation>
+    </message>
+    <message>
+        <source>Pan Right</source>
+        <translation>Nach rechts schwenken</translation>
+    </message>
+    <message>
+        <source>Tilt Up</source>
+        <translation>Nach oben neigen</translation>
+    </message>
+    <message>
+        <source>Tilt Down</source>
+        <translation>Nach unten neigen</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Go To URL</source>
+        <translation>URL öffnen</translation>
+    </message>
+    <message>
+        <source>Open next Panorama</source>
+        <translation>Nächstes Panorama öffnen</translation>
+    </message>
+    <message>
+        <source>Default View</source>
+        <translation>Standardansicht</translation>
+    </message>
+    <message>
+        <source>Move To Default View</source>
+        <translation>Zur Standardansicht bewegen</translation>
+    </message>
+    <message>
+        <source>Move To View</source>
+        <translation>Zur Ansicht bewegen</translation>
+    </message>
+    <message>
+        <source>Toggle Full Screen</source>
+        <translation>Vollbild umschalten</translation>
+    </message>
+    <message>
+        <source>Enter Full Screen</source>
+        <translation>Vollbild einschalten</translation>
+    </message>
+    <message>
+        <source>Exit Full Screen</source>
+        <translation>Vollbild ausschalten</translation>
+    </message>
+    <message>
+        <source>Set Element Position</source>
+        <translation>Elementposition setzen</translation>
+    </message>
+    <message>
+        <source>Change Element Position</source>
+        <translation>Elementposition ändern</translation>
+    </message>
+    <message>
+        <source>Toggle Element Position</source>
+        <translation>Elementposition umschalten</translation>
+    </message>
+    <message>
+        <source>Set Relative Position</source>
+        <translation>Relative Position setzen</translation>
+    </message>
+    <message>
+        <source>Change Relative Position</source>
+        <translation>Relative Position ändern</translation>
+    </message>
+    <message>
+        <source>Set Element Angle</source>
+        <translation>Elementwinkel setzen</translation>
+    </message>
+    <message>
+        <source>Change Element Angle</source>
+        <translation>Elementwinkel ändern</translation>
+    </message>
+    <message>
+        <source>Toggle Element Angle</source>
+        <translation>Elementwinkel umschalten</translation>
+    </message>
+    <message>
+        <source>Start Auto Rotate</source>
+        <translation>Automatische Drehung starten</translation>
+    </message>
+    <message>
+        <source>Stop Auto Rotate</source>
+        <translation>Automatische Drehung beenden</translation>
+    </message>
+    <message>
+        <source>Toggle Auto Rotate</source>
+        <translation>Automatische Drehung umschalten</translation>
+    </message>
+    <message>
+        <source>Set Element Scale</source>
+        <translation>Elementskalierung setzen</translation>
+    </message>
+    <message>
+        <source>Change Element Scale</source>
+        <translation>Elementskalierung ändern</translation>
+    </message>
+    <message>
+        <source>Toggle Element Scale</source>
+        <translation>Elementskalierung umschalten</translation>
+    </message>
+    <message>
+        <source>Set Element Alpha</source>
+        <translation>Element-Alpha setzen</translation>
+    </message>
+    <message>
+        <source>Change Element Alpha</source>
+        <translation>Element-Alpha ändern</translation>
+    </message>
+    <message>
+        <source>Toggle Element Alpha</source>
+        <translation>Element-Alpha umschalten</translation>
+    </message>
+    <message>
+        <source>Hide Element</source>
+        <translation>Element ausblenden</translation>
+    </message>
+    <message>
+        <source>Show Element</source>
+        <translation>Element einblenden</translation>
+    </message>
+    <message>
+        <source>Video Play</source>
+        <translation>Video abspielen</translation>
+    </message>
+    <message>
+        <source>Video Stop</source>
+        <translation>Video stoppen</translation>
+    </message>
+    <message>
+        <source>Video Pause</source>
+        <translation>Video anhalten</translation>
+    </message>
+    <message>
+        <source>Video Forward</source>
+        <translation>Video vor</translation>
+    </message>
+    <message>
+        <source>Video Backward</source>
+        <translation>Video zurück</translation>
+    </message>
+    <message>
+        <source>Toggle Element Visibility</source>
+        <translation>Elementsichtbarkeit umschalten</translation>
+    </message>
+    <message>
+        <source>Trigger Click</source>
+        <translation>Klick auslösen</translation>
+    </message>
+    <message>
+        <source>Set Text</source>
+        <translation>Text setzen</translation>
+    </message>
+    <message>
+        <source>Play Media</source>
+        <translation>Medium abspielen</translation>
+    </message>
+    <message>
+        <source>Stop Media</source>
+        <translation>Medium stoppen</translation>
+    </message>
+    <message>
+        <source>Pause Media</source>
+        <translation>Medium anhalten</translation>
+    </message>
+    <message>
+        <source>Play/Pause Media</source>
+        <translation>Medium abspielen/anhalten</translation>
+    </message>
+    <message>
+        <source>Activate Media</source>
+        <translation>Medium aktivieren</translation>
+    </message>
+    <message>
+        <source>Set Volume</source>
+        <translation>Lautstärke setzen</translation>
+    </message>
+    <message>
+        <source>Change Volume</source>
+        <translation>Lautstärke ändern</translation>
+    </message>
+    <message>
+        <source>Change Viewstate</source>
+        <translation>Ansichtszustand ändern</translation>
+    </message>
+    <message>
+        <source>Change Viewer Mode</source>
+        <translation>Betrachtermodus ändern</translation>
+    </message>
+    <message>
+        <source>Change Polygon Mode</source>
+        <translation>Polygonmodus ändern</translation>
+    </message>
+    <message>
+        <source>Init</source>
+        <translation>Initialisierung</translation>
+    </message>
+    <message>
+        <source>Viewer Init</source>
+        <translation>Betrachter initialisiert</translation>
+    </message>
+    <message>
+        <source>Mouse Click</source>
+        <translation>Mausklick</translation>
+    </message>
+    <message>
+        <source>Mouse double-click</source>
+        <translation>Maus-Doppelklick</translation>
+    </message>
+    <message>
+        <source>Pressed</source>
+        <translation>Gedrückt</translation>
+    </message>
+    <message>
+        <source>Mouse Down</source>
+        <translation>Maustaste gedrückt</translation>
+    </message>
+    <message>
+        <source>Mouse Up</source>
+        <translation>Maustaste losgelassen</translation>
+    </message>
+    <message>
+        <source>Mouse Enter</source>
+        <translation>Maus hinein</translation>
+    </message>
+    <message>
+        <source>Mouse Leave</source>
+        <translation>Maus hinaus</translation>
+    </message>
+    <message>
+        <source>Mouse Over</source>
+        <translation>Maus darüber</translation>
+    </message>
+    <message>
+        <source>Loaded</source>
+        <translation>Geladen</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Neu laden</translation>
+    </message>
+    <message>
+        <source>Loaded Levels</source>
+        <translation>Stufen geladen</translation>
+    </message>
+    <message>
+        <source>Reload Levels</source>
+        <translation>Stufen neu laden</translation>
+    </message>
+    <message>
+        <source>Enter Fullscreen</source>
+        <translation>Vollbild betreten</translation>
+    </message>
+    <message>
+        <source>Exit Fullscreen</source>
+        <translation>Vollbild verlassen</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Deactivate</source>
+        <translation>Deaktivieren</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <comment>modifier</comment>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <comment>modifier</comment>
+        <translation>Drehen</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <comment>modifier</comment>
+        <translation>Skalieren</translation>
+    </message>
+    <message>
+        <source>Scale X</source>
+        <comment>modifier</comment>
+        <translation>Skalieren X</translation>
+    </message>
+    <message>
+        <source>Scale Y</source>
+        <comment>modifier</comment>
+        <translation>Skalieren Y</translation>
+    </message>
+    <message>
+        <source>Move X</source>
+        <comment>modifier</comment>
+        <translation>Verschieben X</translation>
+    </message>
+    <message>
+        <source>Move Y</source>
+        <comment>modifier</comment>
+        <translation>Verschieben Y</translation>
+    </message>
+    <message>
+        <source>Pan</source>
+        <comment>modifier</comment>
+        <translation>Schwenk</translation>
+    </message>
+    <message>
+        <source>Pan North</source>
+        <comment>modifier</comment>
+        <translation>Schwenk Nord</translation>
+    </message>
+    <message>
+        <source>cos(Pan)</source>
+        <comment>modifier</comment>
+        <translation>cos(Schwenk)</translation>
+    </message>
+    <message>
+        <source>Tilt</source>
+        <comment>modifier</comment>
+        <translation>Neigung</translation>
+    </message>
+    <message>
+        <source>cos(Tilt)</source>
+        <comment>modifier</comment>
+        <translation>cos(Neigung)</translation>
+    </message>
+    <message>
+        <source>FoV</source>
+        <comment>modifier</comment>
+        <translation>Blickfeld</translation>
+    </message>
+    <message>
+        <source>tan(FoV)</source>
+        <comment>modifier</comment>
+        <translation>tan(Blickfeld)</translation>
+    </message>
+    <message>
+        <source>1/tan(FoV)</source>
+        <comment>modifier</comment>
+        <translation>1/tan(Blickfeld)</translation>
+    </message>
+    <message>
+        <source>Mouse X</source>
+        <comment>modifier</comment>
+        <translation>Maus X</translation>
+    </message>
+    <message>
+        <source>Mouse Y</source>
+        <comment>modifier</comment>
+        <translation>Maus Y</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <comment>modifier</comment>
+        <translation>Ladefortschritt</translation>
+    </message>
+    <message>
+        <source>Canvas</source>
+        <translation>Arbeitsfläche</translation>
+    </message>
+    <message>
+        <source>Margins</source>
+        <translation>Ränder</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Darstellung</translation>
+    </message>
+    <message>
+        <source>Container</source>
+        <translation>Container</translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <translation>Rechteck</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>SVG Image</source>
+        <translation>SVG-Bild</translation>
+    </message>
+    <message>
+        <source>SWF File</source>
+        <translation>SWF-Datei</translation>
+    </message>
+    <message>
+        <source>External Image</source>
+        <translation>Externes Bild</translation>
+    </message>
+    <message>
+        <source>Hotspot Template</source>
+        <translation>Hotspot-Vorlage</translation>
+    </message>
+    <message>
+        <source>Node Marker</source>
+        <translation>Knotenmarkierung</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Erweitert</translation>
+    </message>
+    <message>
+        <source>Sound</source>
+        <translation>Klang</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Aktionen</translation>
+    </message>
+    <message>
+        <source>Modifiers</source>
+        <translation>Modifikatoren</translation>
+    </message>
+    <message>
+        <source>Width:</source>
+        <translation>Breite:</translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation>Höhe:</translation>
+    </message>
+    <message>
+        <source>Grid:</source>
+        <translation>Raster:</translation>
+    </message>
+    <message>
+        <source>Top:</source>
+        <translation>Oben:</translation>
+    </message>
+    <message>
+        <source>Left:</source>
+        <translation>Links:</translation>
+    </message>
+    <message>
+        <source>Right:</source>
+        <translation>Rechts:</translation>
+    </message>
+    <message>
+        <source>Bottom:</source>
+        <translation>Unten:</translation>
+    </message>
+    <message>
+        <source>This ID is already assigned to another element!</source>
+        <translation>Diese ID ist bereits einem anderen Element zugewiesen!</translation>
+    </message>
+    <message>
+        <source>ID:</source>
+        <translation>ID:</translation>
+    </message>
+    <message>
+        <source>Position:</source>
+        <translation>Position:</translation>
+    </message>
+    <message>
+        <source>x:</source>
+        <translation>x:</translation>
+    </message>
+    <message>
+        <source>Anchor:</source>
+        <translation>Anker:</translation>
+    </message>
+    <message>
+        <source>y:</source>
+        <translation>y:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <source>Scaling:</source>
+        <translation>Skalierung:</translation>
+    </message>
+    <message>
+        <source>Center:</source>
+        <translation>Mittelpunkt:</translation>
+    </message>
+    <message>
+        <source>Angle:</source>
+        <translation>Winkel:</translation>
+    </message>
+    <message>
+        <source>Visible:</source>
+        <translation>Sichtbar:</translation>
+    </message>
+    <message>
+        <source>Alpha:</source>
+        <translation>Alpha:</translation>
+    </message>
+    <message>
+        <source>Hand Cursor:</source>
+        <translation>Handcursor:</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Aktiviert</translation>
+    </message>
+    <message>
+        <source>Masking:</source>
+        <translation>Maskierung:</translation>
+    </message>
+    <message>
+        <source>Color:</source>
+        <translation>Farbe:</translation>
+    </message>
+    <message>
+        <source>Background color</source>
+        <translation>Hintergrundfarbe</translation>
+    </message>
+    <message>
+        <source>Radius:</source>
+        <translation>Radius:</translation>
+    </message>
+    <message>
+        <source>Border color</source>
+        <translation>Rahmenfarbe</translation>
+    </message>
+    <message>
+        <source>Background:</source>
+        <translation>Hintergrund:</translation>
+    </message>
+    <message>
+        <source>Enabled:</source>
+        <translation>Aktiviert:</translation>
+    </message>
+    <message>
+        <source>Border:</source>
+        <translation>Rahmen:</translation>
+    </message>
+    <message>
+        <source>Expand the text field</source>
+        <translation>Textfeld vergrößern</translation>
+    </message>
+    <message>
+        <source>Text color</source>
+        <translation>Textfarbe</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation>Zentriert</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+    <message>
+        <source>Justify</source>
+        <translation>Blocksatz</translation>
+    </message>
+    <message>
+        <source>Word Wrap</source>
+        <translation>Zeilenumbruch</translation>
+    </message>
+    <message>
+        <source>Auto Size</source>
+        <translation>Automatische Größe</translation>
+    </message>
+    <message>
+        <source>Scroll Bar</source>
+        <translation>Bildlaufleiste</translation>
+    </message>
+    <message>
+        <source>Evaluate</source>
+        <translation>Auswerten</translation>
+    </message>
+    <message>
+        <source>Text:</source>
+        <translation>Text:</translation>
+    </message>
+    <message>
+        <source>Align:</source>
+        <translation>Ausrichtung:</translation>
+    </message>
+    <message>
+        <source>Image:</source>
+        <translation>Bild:</translation>
+    </message>
+    <message>
+        <source>Change...</source>
+        <translation>Ändern...</translation>
+    </message>
+    <message>
+        <source>Convert to Button</source>
+        <translation>In Schaltfläche umwandeln</translation>
+    </message>
+    <message>
+        <source>Mouse over:</source>
+        <translation>Maus darüber:</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Selected:</source>
+        <translation>Ausgewählt:</translation>
+    </message>
+    <message>
+        <source>Export to first frame</source>
+        <translation>In das erste Bild exportieren</translation>
+    </message>
+    <message>
+        <source>PNG</source>
+        <translation>PNG</translation>
+    </message>
+    <message>
+        <source>JPEG</source>
+        <translation>JPEG</translation>
+    </message>
+    <message>
+        <source>JPEG with Alpha</source>
+        <translation>JPEG mit Alpha</translation>
+    </message>
+    <message>
+        <source>low</source>
+        <translation>niedrig</translation>
+    </message>
+    <message>
+        <source>Quality:</source>
+        <translation>Qualität:</translation>
+    </message>
+    <message>
+        <source>high</source>
+        <translation>hoch</translation>
+    </message>
+    <message>
+        <source>Download:</source>
+        <translation>Download:</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>Normal:</source>
+        <translation>Normal:</translation>
+    </message>
+    <message>
+        <source>Unload SWF on hide</source>
+        <translation>SWF beim Ausblenden entladen</translation>
+    </message>
+    <message>
+        <source>SWF:</source>
+        <translation>SWF:</translation>
+    </message>
+    <message>
+        <source>Loading:</source>
+        <translation>Laden:</translation>
+    </message>
+    <message>
+        <source>External URL:</source>
+        <translation>Externe URL:</translation>
+    </message>
+    <message>
+        <source>3D Distortion:</source>
+        <translation>3D-Verzerrung:</translation>
+    </message>
+    <message>
+        <source>3D Distance:</source>
+        <translation>3D-Abstand:</translation>
+    </message>
+    <message>
+        <source>px</source>
+        <translation>px</translation>
+    </message>
+    <message>
+        <source>Tour Node/Tag:</source>
+        <translation>Tour-Knoten/Tag:</translation>
+    </message>
+    <message>
+        <source>Clone as Normal:</source>
+        <translation>Als normal klonen:</translation>
+    </message>
+    <message>
+        <source>Clone as Active:</source>
+        <translation>Als aktiv klonen:</translation>
+    </message>
+    <message>
+        <source>Do not use in Flash</source>
+        <translation>Nicht in Flash verwenden</translation>
+    </message>
+    <message>
+        <source>Do not use in HTML5</source>
+        <translation>Nicht in HTML5 verwenden</translation>
+    </message>
+    <message>
+        <source>Hotspot Proxy ID:</source>
+        <translation>Hotspot-Stellvertreter-ID:</translation>
+    </message>
+    <message>
+        <source>Limit Output:</source>
+        <translation>Ausgabe beschränken:</translation>
+    </message>
+    <message>
+        <source>Level:</source>
+        <translation>Lautstärke:</translation>
+    </message>
+    <message>
+        <source>Loop:</source>
+        <translation>Wiederholungen:</translation>
+    </message>
+    <message>
+        <source>Size: %L1kb</source>
+        <translation>Größe: %L1 kB</translation>
+    </message>
+    <message>
+        <source>Change Image</source>
+        <translation>Bild ändern</translation>
+    </message>
+    <message>
+        <source>GIF Files (*.gif)</source>
+        <translation>GIF-Dateien (*.gif)</translation>
+    </message>
+    <message>
+        <source>Change SWF File</source>
+        <translation>SWF-Datei ändern</translation>
+    </message>
+    <message>
+        <source>SWF Files (*.swf)</source>
+        <translation>SWF-Dateien (*.swf)</translation>
+    </message>
+    <message>
+        <source>Change SVG Image</source>
+        <translation>SVG-Bild ändern</translation>
+    </message>
+    <message>
+        <source>SVG Files (*.svg *.svgz)</source>
+        <translation>SVG-Dateien (*.svg *.svgz)</translation>
+    </message>
+</context>
+<context>
     <name>Tiling</name>
     <message>
         <source>Saving Level %1</source>
@@ -1282,6 +2268,21 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>Bulb</source>
         <translation>Bulb</translation>
+    </message>
+</context>
+<context>
+    <name>TwEditTable</name>
+    <message>
+        <source>Row</source>
+        <translation>Zeile</translation>
+    </message>
+    <message>
+        <source>Add </source>
+        <translation>Hinzufügen: </translation>
+    </message>
+    <message>
+        <source>Delete </source>
+        <translation>Löschen: </translation>
     </message>
 </context>
 <context>
