@@ -449,6 +449,7 @@ void DialogSkin2::wireViews(TreeScrollArea* treeArea, EditorScrollArea* editorAr
     connect(m_properties, &SkinProperties::signalCutCopy, this, &DialogSkin2::slotCutCopy);
     connect(m_properties, &SkinProperties::signalPaste, this, &DialogSkin2::paste);
     connect(m_properties, &SkinProperties::signalToggleSoloMode, this, &DialogSkin2::slotToggleSoloMode);
+    wirePropertiesCommands();
 }
 
 // --- Selection, tools, view ----------------------------------------------------------------------

@@ -41,6 +41,8 @@ class QToolButton;
 class QUndoStack;
 class QVBoxLayout;
 class SkinElement;
+class SkinElementAction;
+class SkinElementModifier;
 class SkinModel2;
 class SkinPreview;
 class SkinTree;
@@ -142,6 +144,19 @@ private slots:
     void slotRearrangeSelectedElements(SkinElement* parent, int index);
     void slotConvertSelectedToButton();
 
+    // Action, modifier and skin-settings commands (DialogSkin2Actions.cpp).
+    void slotCreateAction(SkinElement* element, SkinElementAction* action);
+    void slotModifyAction(SkinElement* element, SkinElementAction* modifiedAction, SkinElementAction* originalAction);
+    void slotRearrangeAction(SkinElement* element, SkinElementAction* action, int index);
+    void slotDeleteAction(SkinElement* element, SkinElementAction* action);
+    void slotCreateModifier(SkinElement* element, SkinElementModifier* modifier);
+    void slotModifyModifier(SkinElement* element, SkinElementModifier* modifiedModifier,
+                            SkinElementModifier* originalModifier);
+    void slotRearrangeModifier(SkinElement* element, SkinElementModifier* modifier, int index);
+    void slotDeleteModifier(SkinElement* element, SkinElementModifier* modifier);
+    void slotDeleteActionsModifiers(bool modifiers);
+    void slotModifySkinSettings(int value, SkinProperties::CanvasProperties property);
+
 private:
     void buildWindow();
     QWidget* buildPane(const QString& title, QWidget* content, QWidget** groupOut = nullptr);
@@ -151,6 +166,8 @@ private:
     void buildViewMenu();
     void buildToolBar(QVBoxLayout* layout);
     void wireViews(TreeScrollArea* treeArea, EditorScrollArea* editorArea);
+    // The properties panel's action, modifier and settings signals to their slots.
+    void wirePropertiesCommands();
     QAction* addAction(QMenu* menu, const QString& text, const char* icon, const QString& shortcut,
                        const QString& statusTip, const char* slot);
 
