@@ -142,6 +142,10 @@ private slots:
     void slotRearrangeSelectedElements(SkinElement* parent, int index);
     void slotConvertSelectedToButton();
 
+    // Canvas edits and element creation (DialogSkin2Canvas.cpp). The slot takes ownership of the
+    // template element.
+    void slotModifySelectedElements(SkinElement* modifiedElement, SkinProperties::PropertiesElements modifiedProperty);
+
 private:
     void buildWindow();
     QWidget* buildPane(const QString& title, QWidget* content, QWidget** groupOut = nullptr);
