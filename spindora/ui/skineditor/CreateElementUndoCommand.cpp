@@ -5,6 +5,9 @@
 #include "spindora/ui/skineditor/SkinEditor2.h"
 #include "spindora/ui/skineditor/SkinModel2.h"
 
+#include <QSet>
+#include <QStringList>
+
 CreateElementUndoCommand::CreateElementUndoCommand(SkinModel2* model, int kind, int x, int y, int width, int height,
                                                    SkinElement* parent, QUndoCommand* parentCommand)
     : QUndoCommand(parentCommand)
@@ -55,10 +58,13 @@ QString CreateElementUndoCommand::baseName(int kind)
 
 QString CreateElementUndoCommand::uniqueId(const SkinModel2* model, const QString& base)
 {
-    // Ids are few; the count stops at the first free one, at most one past their number.
+    // The ids once, not per candidate: a skin with a thousand elements asks up to a thousand.
+    QStringList list;
+    model->rootElement()->collectIds(list);
+    const QSet<QString> taken(list.cbegin(), list.cend());
     for (int n = 1;; ++n) {
         const QString candidate = tr("%1 %L2").arg(base).arg(n);
-        if (model->isIdFree(candidate))
+        if (!taken.contains(candidate))
             return candidate;
     }
 }
