@@ -12,6 +12,7 @@ set -eu
 # libqt5serialport5-dev: the turntable scripts' serial port; libudev-dev: the port
 # list follows devices arriving and leaving (the build falls back to polling without it).
 # mold: links the test programs in a fraction of the GNU linker's time (cmake/Linker.cmake).
+# fonts-dejavu-core: the skin editor canvas draws its texts in the same font on every machine.
 # xvfb: tryvantor runs VANTORmodular under xvfb-run where there is no desktop. dbus-daemon: the
 # showInExplorer test serves a stand-in file manager on a private session bus.
 packages="
@@ -19,7 +20,7 @@ packages="
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   qtbase5-dev qtbase5-dev-tools qtscript5-dev libqt5svg5-dev
-  qttools5-dev qttools5-dev-tools qttranslations5-l10n
+  qttools5-dev qttools5-dev-tools qttranslations5-l10n fonts-dejavu-core
   libjpeg62-turbo-dev libpng-dev libtiff-dev liblcms2-dev zlib1g-dev
   libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl pngcheck imagemagick
   locales-all

@@ -310,6 +310,13 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         </message>
     </context>
     <context>
+        <name>CreateElementUndoCommand</name>
+        <message>
+            <source>%1 %L2</source>
+            <translation>%1 %L2</translation>
+        </message>
+    </context>
+    <context>
         <name>CropParams</name>
         <message>
             <source>Crop the images</source>
@@ -985,6 +992,94 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
             <source>Modify Skin Settings</source>
             <translation>Skin-Einstellungen ändern</translation>
         </message>
+        <message>
+            <source>Modify Element "%1"</source>
+            <translation>Element „%1“ ändern</translation>
+        </message>
+        <message>
+            <source>Modify Elements</source>
+            <translation>Elemente ändern</translation>
+        </message>
+        <message>
+            <source>Create Rectangle</source>
+            <translation>Rechteck erstellen</translation>
+        </message>
+        <message>
+            <source>Create Text Element</source>
+            <translation>Textelement erstellen</translation>
+        </message>
+        <message>
+            <source>Create External Element</source>
+            <translation>Externes Element erstellen</translation>
+        </message>
+        <message>
+            <source>Create Hotspot Template</source>
+            <translation>Hotspot-Vorlage erstellen</translation>
+        </message>
+        <message>
+            <source>Create Marker Element</source>
+            <translation>Markierungselement erstellen</translation>
+        </message>
+        <message>
+            <source>Create Container</source>
+            <translation>Container erstellen</translation>
+        </message>
+        <message>
+            <source>Import New Images</source>
+            <translation>Neue Bilder importieren</translation>
+        </message>
+        <message>
+            <source>Create Image Element</source>
+            <translation>Bildelement erstellen</translation>
+        </message>
+        <message>
+            <source>Create Image Elements</source>
+            <translation>Bildelemente erstellen</translation>
+        </message>
+        <message>
+            <source>Import New Buttons</source>
+            <translation>Neue Schaltflächen importieren</translation>
+        </message>
+        <message>
+            <source>Create Button</source>
+            <translation>Schaltfläche erstellen</translation>
+        </message>
+        <message>
+            <source>Create Buttons</source>
+            <translation>Schaltflächen erstellen</translation>
+        </message>
+        <message>
+            <source>Import SVG</source>
+            <translation>SVG importieren</translation>
+        </message>
+        <message>
+            <source>SVG Files (*.svg *.svgz)</source>
+            <translation>SVG-Dateien (*.svg *.svgz)</translation>
+        </message>
+        <message>
+            <source>Create SVG Element</source>
+            <translation>SVG-Element erstellen</translation>
+        </message>
+        <message>
+            <source>Create SVG Elements</source>
+            <translation>SVG-Elemente erstellen</translation>
+        </message>
+        <message>
+            <source>Import SWF</source>
+            <translation>SWF importieren</translation>
+        </message>
+        <message>
+            <source>SWF Files (*.swf)</source>
+            <translation>SWF-Dateien (*.swf)</translation>
+        </message>
+        <message>
+            <source>Create Flash Element</source>
+            <translation>Flash-Element erstellen</translation>
+        </message>
+        <message>
+            <source>Create Flash Elements</source>
+            <translation>Flash-Elemente erstellen</translation>
+        </message>
     </context>
     <context>
         <name>EditGuideDialog</name>
@@ -1603,6 +1698,17 @@ Zeile %2, Spalte %3</translation>
         <message>
             <source>The skin description in %1 cannot be read.</source>
             <translation>Die Skin-Beschreibung in %1 kann nicht gelesen werden.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SkinEditor2</name>
+        <message>
+            <source>Align Elements</source>
+            <translation>Elemente ausrichten</translation>
+        </message>
+        <message>
+            <source>Distribute Elements</source>
+            <translation>Elemente verteilen</translation>
         </message>
     </context>
     <context>

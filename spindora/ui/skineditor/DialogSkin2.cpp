@@ -443,6 +443,10 @@ void DialogSkin2::wireViews(TreeScrollArea* treeArea, EditorScrollArea* editorAr
     connect(m_canvas, &SkinEditor2::signalResetTool, this, &DialogSkin2::slotResetTool);
     connect(m_canvas, &SkinEditor2::signalSelectionChanged, this, &DialogSkin2::slotSelectionChanged);
     connect(editorArea, &EditorScrollArea::signalCanvasClicked, this, &DialogSkin2::deselect);
+    connect(m_canvas, &SkinEditor2::signalModifySelectedElements, this, &DialogSkin2::slotModifySelectedElements);
+    connect(m_canvas, &SkinEditor2::signalCreateElement, this, &DialogSkin2::slotCreateElement);
+    m_canvas->setMenuActions(m_cutAction, m_copyAction, m_lockAction, m_alignMenu->actions(),
+                             m_distributeMenu->actions());
 
     connect(m_properties, &SkinProperties::signalConvertSelectedToButton, this,
             &DialogSkin2::slotConvertSelectedToButton);

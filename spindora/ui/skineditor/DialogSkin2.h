@@ -156,6 +156,12 @@ private slots:
     void slotDeleteModifier(SkinElement* element, SkinElementModifier* modifier);
     void slotDeleteActionsModifiers(bool modifiers);
     void slotModifySkinSettings(int value, SkinProperties::CanvasProperties property);
+    // Canvas edits and element creation (DialogSkin2Canvas.cpp). The slot takes ownership of the
+    // template element.
+    void slotModifySelectedElements(SkinElement* modifiedElement, SkinProperties::PropertiesElements modifiedProperty);
+    // What a drawing tool made: a rectangle, text, external, hotspot or marker at once, a
+    // container around the selection, or elements from the picture, SVG or SWF files asked for.
+    void slotCreateElement(SkinEditor2::ElementTool tool, int x, int y, int w, int h);
 
 private:
     void buildWindow();
@@ -192,6 +198,11 @@ private:
     // The top-level selected elements (none of their ancestors selected) and every selected
     // element, in tree order: breadth first from the root, children in child order.
     QVector<SkinElement*> selectedInTreeOrder(bool topLevelOnly) const;
+
+    // Element creation (DialogSkin2Canvas.cpp): the selection grouped into a new container; the
+    // elements of the files the user picks, false when the dialog was cancelled.
+    void createContainer(int x, int y, int w, int h);
+    bool importElements(SkinEditor2::ElementTool tool, int x, int y, int w, int h);
 
     TwObjectProject* m_project = nullptr;
     SkinModel2* m_model = nullptr;

@@ -23,6 +23,8 @@ void DialogSkin2::wirePropertiesCommands()
     connect(m_properties, &SkinProperties::signalDeleteActionsModifiers, this,
             &DialogSkin2::slotDeleteActionsModifiers);
     connect(m_properties, &SkinProperties::signalSkinSettingsChanged, this, &DialogSkin2::slotModifySkinSettings);
+    connect(m_properties, &SkinProperties::signalModifySelectedElements, this,
+            &DialogSkin2::slotModifySelectedElements);
 }
 
 void DialogSkin2::slotCreateAction(SkinElement* element, SkinElementAction* action)

@@ -256,6 +256,16 @@ def draw_all():
     i.fill(5, 7, 26, 21, (170, 210, 240, 255))
     i.fill(12, 24, 19, 27, INK)
     i.triangle([(13, 10), (13, 18), (20, 14)], RED)
+    # The canvas's tiled placeholders of SWF and external elements (repeating every 32 pixels).
+    i = new("skin_swf_bg.png")
+    i.fill(0, 0, SIZE - 1, SIZE - 1, (128, 128, 128, 255))
+    for k in range(-SIZE, SIZE, 8):
+        i.line(k, 0, k + SIZE, SIZE, (104, 104, 104, 255), 2)
+    i = new("skin_external_bg.png")
+    i.fill(0, 0, SIZE - 1, SIZE - 1, (128, 128, 128, 255))
+    for k in range(0, SIZE, 8):
+        i.fill(k, 0, k, SIZE - 1, (150, 150, 150, 255))
+        i.fill(0, k, SIZE - 1, k, (150, 150, 150, 255))
     return icons
 
 

@@ -119,6 +119,16 @@ void TestSkinEditorScreens::render()
     QCOMPARE(shot.size(), QSize(qRound(1280 * scale), qRound(800 * scale)));
     QVERIFY(distinctColours(shot, shot.rect()) >= 8);
     checkPane(&window, shot, QStringLiteral("Editor"));
+    // The canvas inside it, painted: white, grid, margins and the elements' colours.
+    SkinEditor2* canvas = window.canvas();
+    QVERIFY(canvas->isVisible());
+    QWidget* viewport = canvas->parentWidget();
+    const QRect canvasArea = QRect(canvas->mapTo(&window, QPoint(0, 0)), canvas->size())
+                                 .intersected(QRect(viewport->mapTo(&window, QPoint(0, 0)), viewport->size()));
+    QVERIFY(canvasArea.width() > 100 && canvasArea.height() > 100);
+    const QRect canvasPixels(QPoint(int(canvasArea.left() * scale), int(canvasArea.top() * scale)),
+                             QPoint(int(canvasArea.right() * scale), int(canvasArea.bottom() * scale)));
+    QVERIFY(distinctColours(shot, canvasPixels) >= 6);
     if (floating) {
         for (int i = 1; i < windows.size(); ++i) {
             auto* dialog = static_cast<FloatingDialog*>(windows.at(i));
