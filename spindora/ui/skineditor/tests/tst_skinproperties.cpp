@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -61,6 +62,7 @@ private slots:
     void idAndInheritedFlags();
     void fieldEdits_data();
     void fieldEdits();
+    void fieldEditsBecomeCommands();
     void loadingIsSilent();
     void canvasEdits();
     void soundEdit();
@@ -98,6 +100,9 @@ void TestSkinProperties::init()
     m_window = new DialogSkin2;
     m_model = m_window->model();
     m_panel = m_window->properties();
+    // Most tests look at the panel's edits themselves and own the templates they receive;
+    // fieldEditsBecomeCommands puts the window's own connection back.
+    QObject::disconnect(m_panel, &SkinProperties::signalModifySelectedElements, m_window, nullptr);
 }
 
 void TestSkinProperties::cleanup()
@@ -403,6 +408,8 @@ void TestSkinProperties::fieldEdits()
             combo->setCurrentIndex(input.toInt());
     }
     QVERIFY(edits.count() >= 1);
+    for (int i = 0; i + 1 < edits.count(); ++i) // typing sends one template per key
+        delete edits.at(i).first().value<SkinElement*>();
     std::unique_ptr<SkinElement> edit(edits.last().first().value<SkinElement*>());
     QCOMPARE(edits.last().at(1).value<SkinProperties::PropertiesElements>(), which);
     QCOMPARE(edit->type(), templateType);
@@ -453,6 +460,43 @@ void TestSkinProperties::fieldEdits()
     QCOMPARE(value, expected);
     for (int i = 0; i + 1 < edits.count(); ++i)
         delete edits.at(i).first().value<SkinElement*>();
+}
+
+void TestSkinProperties::fieldEditsBecomeCommands()
+{
+    // Through the window: each field edit is one modify command of the selection, a series on
+    // one field merges into one step, and undo gives back the skin as it was.
+    QVERIFY(QObject::connect(m_panel, SIGNAL(signalModifySelectedElements(SkinElement*,SkinProperties::PropertiesElements)),
+                             m_window, SLOT(slotModifySelectedElements(SkinElement*,SkinProperties::PropertiesElements))));
+    auto* box = add<SkinElementRectangle>(QStringLiteral("box"));
+    auto* other = add<SkinElementRectangle>(QStringLiteral("other"));
+    select({box});
+    QUndoStack* stack = m_window->undoStack();
+    const int start = stack->count();
+    const QByteArray before = m_model->writeXml(nullptr);
+
+    auto* alpha = static_cast<QDoubleSpinBox*>(m_panel->field(SkinProperties::PropAlpha));
+    alpha->setValue(0.5);
+    alpha->setValue(0.25);
+    QCOMPARE(stack->count(), start + 1);
+    QCOMPARE(stack->text(stack->count() - 1), QStringLiteral("Modify Element \"box\""));
+    QCOMPARE(box->alpha(), 0.25f);
+    QCOMPARE(other->alpha(), 1.0f);
+
+    auto* visible = static_cast<QCheckBox*>(m_panel->field(SkinProperties::PropVisible));
+    QVERIFY(box->visible());
+    visible->click();
+    QCOMPARE(stack->count(), start + 2);
+    QVERIFY(!box->visible());
+    const QByteArray after = m_model->writeXml(nullptr);
+    QVERIFY(after != before);
+
+    stack->undo();
+    stack->undo();
+    QCOMPARE(m_model->writeXml(nullptr), before);
+    stack->redo();
+    stack->redo();
+    QCOMPARE(m_model->writeXml(nullptr), after);
 }
 
 void TestSkinProperties::loadingIsSilent()
