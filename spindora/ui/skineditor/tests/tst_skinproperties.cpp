@@ -408,8 +408,6 @@ void TestSkinProperties::fieldEdits()
             combo->setCurrentIndex(input.toInt());
     }
     QVERIFY(edits.count() >= 1);
-    for (int i = 0; i + 1 < edits.count(); ++i) // typing sends one template per key
-        delete edits.at(i).first().value<SkinElement*>();
     std::unique_ptr<SkinElement> edit(edits.last().first().value<SkinElement*>());
     QCOMPARE(edits.last().at(1).value<SkinProperties::PropertiesElements>(), which);
     QCOMPARE(edit->type(), templateType);
