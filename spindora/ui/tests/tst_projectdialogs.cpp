@@ -10,6 +10,7 @@
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/project/TwObjectProject.h"
+#include "spindora/ui/DialogObjectSettings.h"
 #include "spindora/ui/DialogObjectUserdata.h"
 #include "spindora/ui/DialogObjectViewingParameter.h"
 #include "spindora/ui/ObjectMainWindow.h"
@@ -81,6 +82,7 @@ private slots:
     void openersKeepOneDialogEach_data();
     void openersKeepOneDialogEach();
     void dialogsGoWithTheProject();
+    void settingsRunModallyOverTheWindow();
 };
 
 void TestProjectDialogs::initTestCase()
@@ -487,6 +489,28 @@ void TestProjectDialogs::dialogsGoWithTheProject()
     QVERIFY(!userData && !viewing && !convert);
     window->openUserdata();
     QVERIFY(window->userDataDialog());
+    delete window;
+}
+
+void TestProjectDialogs::settingsRunModallyOverTheWindow()
+{
+    auto* window = new ObjectMainWindow;
+    QWidget* parentSeen = nullptr;
+    int shown = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&]() {
+        if (auto* dialog = qobject_cast<DialogObjectSettings*>(QApplication::activeModalWidget())) {
+            ++shown;
+            parentSeen = dialog->parentWidget();
+            dialog->reject();
+        }
+    });
+    answer.start(20);
+    window->openSettings();
+    answer.stop();
+    QCOMPARE(shown, 1);
+    QCOMPARE(parentSeen, window);
+    QVERIFY(window->findChildren<DialogObjectSettings*>().isEmpty());  // deleted after use
     delete window;
 }
 
