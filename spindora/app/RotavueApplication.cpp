@@ -3,6 +3,7 @@
 #include "spindora/app/AppLogging.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/output/webserver/widgets/TwWebServerDialog.h"
+#include "spindora/ui/DialogObjectSettings.h"
 #include "spindora/ui/ObjectMainWindow.h"
 
 #include <QFileDialog>
@@ -68,8 +69,9 @@ void RotavueApplication::clearMainWindow()
 
 void RotavueApplication::openSettings()
 {
-    // The preferences dialog comes with the dialogs of the main window.
-    qCInfo(lcApp) << "No preferences dialog yet";
+    // Without a window to belong to: the desktop may ask for the preferences with none open.
+    DialogObjectSettings dialog;
+    dialog.exec();
 }
 
 void RotavueApplication::openFile()

@@ -16,6 +16,8 @@
 #include "spindora/output/quicktime/QuickTimeMovieInput.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/SkinKeywords.h"
+#include "spindora/ui/DialogObjectUserdata.h"
+#include "spindora/ui/DialogObjectViewingParameter.h"
 #include "spindora/ui/ObjectMainWindow.h"
 #include "spindora/ui/imageprocessing/DialogImageProcessing.h"
 
@@ -98,19 +100,22 @@ QStringList commandLineArguments(int argc, char** argv)
 
 } // namespace
 
-QString translationDirectory()
+void installBatchDialogs()
 {
-    QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
-    // An installed program finds its translations in the shared data folder beside its own.
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/spindora/translations");
-    if (!QDir(folder).exists() && QDir(installed).exists())
-        folder = QDir::cleanPath(installed);
-    if (!QDir(folder).exists()) {
-        const QString alternative = applicationDataDir().absolutePath() + QStringLiteral("/TarnwellSoftware/translations");
-        qCDebug(lcApp) << "Alternative language dir '" + alternative + "'";
-        folder = QDir(alternative).exists() ? alternative : QStringLiteral(":/translations");
-    }
-    return QSettings().value(QStringLiteral("general/languagepath"), folder).toString();
+    BatchDialogs dialogs;
+    dialogs.viewingParameters = [](TwObjectProject* project, const QString& title) {
+        DialogObjectViewingParameter dialog(project, nullptr);
+        dialog.setWindowTitle(title);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    dialogs.userData = [](TwObjectProject* project, const QString& title) {
+        DialogObjectUserdata dialog(project, nullptr);
+        dialog.setWindowTitle(title);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    // --askprocess shows the image-processing window before the export.
+    dialogs.imageProcessing = askImageProcessing;
+    BatchExport::setDialogs(dialogs);
 }
 
 bool installTranslations(const QString& language, const QString& folder)
@@ -192,10 +197,7 @@ int runMain(int argc, char** argv)
         TwScriptHost::setAlertHandler([](const QString& title, const QString& text) {
             ConsoleProgress::writeLine(QCoreApplication::translate("CommandLine", "%1: %2").arg(title, text));
         });
-        // --askprocess shows the image-processing window before the export.
-        BatchDialogs dialogs;
-        dialogs.imageProcessing = askImageProcessing;
-        BatchExport::setDialogs(dialogs);
+        installBatchDialogs();
         BatchExport::setPageReporter([](const QString& page) { printOut(QDir::toNativeSeparators(page) + QLatin1Char('\n')); });
         ConsoleProgress progress(ConsoleProgress::styleFor(line.quiet));
         // What the project, the skin or a writer could only warn about is shown too.

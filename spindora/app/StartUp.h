@@ -2,14 +2,10 @@
 // window (runMain, called by main()).
 #pragma once
 
-#include "spindora/core/TwSystem.h"  // currentLanguage: "en", or the installed translation's
+#include "spindora/core/TwSystem.h"  // currentLanguage and translationDirectory
 
 #include <QString>
 
-// The folder of the translation files: the program's folder's "translations", else the user's
-// application-data "TarnwellSoftware/translations", else the embedded ":/translations"; the
-// setting "general/languagepath" overrides it.
-QString translationDirectory();
 
 // Loads and installs rotavue_, common_ and qt_ of language from folder; the toolkit's own
 // translation is taken from the system's Qt folder when folder has none. False when the program's
@@ -18,5 +14,10 @@ bool installTranslations(const QString& language, const QString& folder);
 
 // Right to left when the translation of "LTR" says "RTL".
 void applyLayoutDirection();
+
+// Installs the batch export's user-data and viewing-parameters questions (--askud, --askvp): each
+// runs its dialog modally, without parent, titled as the export asks, and answers whether the
+// user pressed OK.
+void installBatchDialogs();
 
 int runMain(int argc, char** argv);

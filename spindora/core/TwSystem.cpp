@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -21,6 +22,21 @@
 #include <unistd.h>
 
 QString currentLanguage = QStringLiteral("en");
+
+QString translationDirectory()
+{
+    QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+    // An installed program finds its translations in the shared data folder beside its own.
+    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/spindora/translations");
+    if (!QDir(folder).exists() && QDir(installed).exists())
+        folder = QDir::cleanPath(installed);
+    if (!QDir(folder).exists()) {
+        const QString alternative = applicationDataDir().absolutePath() + QStringLiteral("/TarnwellSoftware/translations");
+        qCDebug(lcCore) << "Alternative language dir '" + alternative + "'";
+        folder = QDir(alternative).exists() ? alternative : QStringLiteral(":/translations");
+    }
+    return QSettings().value(QStringLiteral("general/languagepath"), folder).toString();
+}
 
 namespace {
 

@@ -28,6 +28,12 @@ class QWidget;
 // that translation's code ("de", "fr_FR", ...). Written only by start-up on the GUI thread.
 extern QString currentLanguage;
 
+// The folder of the translation files: the program's folder's "translations" (an installed
+// program's shared data folder "../share/spindora/translations"), else the user's
+// application-data "TarnwellSoftware/translations", else the embedded ":/translations"; the
+// setting "general/languagepath" overrides it. Needs the application object.
+QString translationDirectory();
+
 // The per-user settings store of the program.
 constexpr char settingsOrganizationName[] = "DrHaldor";
 constexpr char settingsApplicationName[] = "Spindora";

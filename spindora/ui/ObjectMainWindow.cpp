@@ -258,6 +258,7 @@ void ObjectMainWindow::reloadGrid(const QString& text)
 void ObjectMainWindow::closeProjectWindows()
 {
     // Deleted at once: they hold the project, which is about to go.
+    closeDialogWindows();
     delete m_lightTableDialog.data();
     closeImageProcessing();
     delete m_inputDialog.data();

@@ -9,8 +9,11 @@
 #include <memory>
 
 class DialogImageProcessing;
+class DialogObjectConvert;
 class DialogObjectInput;
 class DialogObjectLightTable;
+class DialogObjectUserdata;
+class DialogObjectViewingParameter;
 class QLabel;
 class QListWidget;
 class TwObjectProject;
@@ -51,6 +54,32 @@ public slots:
     void openLightTableAccept();
     void openLightTableReject();
     void openLightTableClosed();
+
+    // The project dialogs (ObjectMainWindowDialogs.cpp). User data, viewing parameters and
+    // convert: one of each at a time, shown without blocking (an open one is only activated),
+    // deleted when closed. The preferences run modally; then the labels are refreshed.
+    void openUserdata();
+    void openUserdataClosed();
+    void openViewingParameter();
+    void openViewingParameterClosed();
+    void openConvert();
+    void openConvertClosed();
+    void openSettings();
+    void openNewProject(const QString& fileName);
+    void updateLabels();
+
+public:
+    // The open user-data, viewing-parameters and convert dialogs, or null.
+    DialogObjectUserdata* userDataDialog() const;
+    DialogObjectViewingParameter* viewingParameterDialog() const;
+    DialogObjectConvert* convertDialog() const;
+
+private:
+    // The project dialogs go before the project does.
+    void closeDialogWindows();
+    QPointer<DialogObjectUserdata> m_userDataDialog;
+    QPointer<DialogObjectViewingParameter> m_viewingParameterDialog;
+    QPointer<DialogObjectConvert> m_convertDialog;
 
 public:
     // The open input and light-table windows, or null.

@@ -1,14 +1,27 @@
 // The application object's windows: the fresh first window reused, a project found in the window
 // that has it open, new windows placed 30 pixels apart, a window leaving the list when closed,
-// and the desktop's file-open requests.
+// and the desktop's file-open requests; the batch export's user-data and viewing-parameters
+// questions, answered by accepting or rejecting the dialog they show.
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/app/RotavueApplication.h"
+#include "spindora/app/BatchExport.h"
+#include "spindora/app/CommandLine.h"
 #include "spindora/app/StartUp.h"
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectControl.h"
+#include "spindora/core/RtvConfigObjectUserdata.h"
+#include "spindora/core/TwProgress.h"
+#include "spindora/ui/DialogObjectUserdata.h"
+#include "spindora/ui/DialogObjectViewingParameter.h"
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/ObjectMainWindow.h"
 
 #include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
 #include <QFileOpenEvent>
 #include <QPointer>
 #include <QSettings>
@@ -27,6 +40,8 @@ private slots:
     void fileOpenEvents();
     void translationsByLanguage();
     void firstStartSeedsTheTurntableScripts();
+    void batchAsksTheProjectDialogs_data();
+    void batchAsksTheProjectDialogs();
 
 private:
     RotavueApplication* app() const { return static_cast<RotavueApplication*>(qApp); }
@@ -173,6 +188,82 @@ void TestApplication::firstStartSeedsTheTurntableScripts()
     delete new ObjectMainWindow(nullptr);
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/vantor.qs")));
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/vantor_direct.qs")));
+}
+
+void TestApplication::batchAsksTheProjectDialogs_data()
+{
+    // Which dialogs are accepted, the export's answer, and the titles of the dialogs shown.
+    QTest::addColumn<bool>("acceptViewing");
+    QTest::addColumn<bool>("acceptUserData");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("both accepted") << true << true << int(BatchExport::Done)
+                                   << QStringList({"Viewing Parameters %1", "User Data %1"});
+    QTest::newRow("viewing parameters cancelled") << false << true << int(BatchExport::Cancelled)
+                                                  << QStringList({"Viewing Parameters %1"});
+    QTest::newRow("user data cancelled") << true << false << int(BatchExport::UserDataCancelled)
+                                         << QStringList({"Viewing Parameters %1", "User Data %1"});
+}
+
+void TestApplication::batchAsksTheProjectDialogs()
+{
+    QFETCH(bool, acceptViewing);
+    QFETCH(bool, acceptUserData);
+    QFETCH(int, result);
+    QFETCH(QStringList, shown);
+    // A project of two readable pictures, written back by the batch run (--createprojectfile).
+    TwObjectProject project;
+    QCOMPARE(project.setXml(QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>2</columns>"
+                                           "</input></object></rotavueconfig>")),
+             0);
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(16, 12, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const QString name = m_dir.filePath(QStringLiteral("batch%1.png").arg(i));
+        QVERIFY(picture.save(name));
+        project.imageAt(i)->setFileName(name);
+    }
+    const QString file = m_dir.filePath(QStringLiteral("batch.rtvr"));
+    QCOMPARE(project.save(file, nullptr), 0);
+
+    installBatchDialogs();
+    // The dialogs run modally: each is answered when it shows, the viewing parameters after
+    // moving the default view, the user data after typing a title.
+    QStringList titles;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* viewing = qobject_cast<DialogObjectViewingParameter*>(modal)) {
+            titles << viewing->windowTitle();
+            viewing->columnSpin()->setValue(1);
+            viewing->gotoStart();
+            acceptViewing ? viewing->accept() : viewing->reject();
+        } else if (auto* userData = qobject_cast<DialogObjectUserdata*>(modal)) {
+            titles << userData->windowTitle();
+            userData->findChildren<QLineEdit*>().at(0)->setText(QStringLiteral("From the batch"));
+            acceptUserData ? userData->accept() : userData->reject();
+        }
+    });
+    answer.start(20);
+    TwProgress progress;
+    const int answered = batchExport(file, &progress, file,
+                                     BatchFlags::AskViewingParameters | BatchFlags::AskUserData
+                                         | BatchFlags::CreateProjectFile | BatchFlags::NoOutput,
+                                     nullptr);
+    answer.stop();
+    BatchExport::setDialogs(BatchDialogs());
+    QCOMPARE(answered, result);
+    // The titles as the batch run gives them, in the language an earlier test installed.
+    QStringList expected;
+    for (const QString& title : qAsConst(shown))
+        expected << QCoreApplication::translate("Main", qPrintable(title)).arg(QStringLiteral("batch.rtvr"));
+    QCOMPARE(titles, expected);
+    if (result != BatchExport::Done)
+        return;
+    TwObjectProject written;
+    QCOMPARE(written.load(file, nullptr), 0);
+    QCOMPARE(written.configuration()->control->startColumn(), 1);
+    QCOMPARE(written.configuration()->userdata->title(), QStringLiteral("From the batch"));
 }
 
 int main(int argc, char** argv)

@@ -330,6 +330,11 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
             <comment>Writing direction : LTR or RTL</comment>
             <translation>LTR</translation>
         </message>
+        <message>
+            <source>English</source>
+            <comment>Name of the language in it's language</comment>
+            <translation>Deutsch</translation>
+        </message>
     </context>
     <context>
         <name>DialogImageProcessing</name>
@@ -492,6 +497,576 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <message>
             <source>Loading the comparison pictures</source>
             <translation>Die Vergleichsbilder werden geladen</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogObjectConvert</name>
+        <message>
+            <source>Convert</source>
+            <translation>Konvertieren</translation>
+        </message>
+        <message>
+            <source>%1 (.%2)</source>
+            <translation>%1 (.%2)</translation>
+        </message>
+        <message>
+            <source>Format:</source>
+            <translation>Format:</translation>
+        </message>
+        <message>
+            <source>Compression factor (applies to JPEG only)</source>
+            <translation>Kompressionsfaktor (nur für JPEG)</translation>
+        </message>
+        <message>
+            <source>Image Quality:</source>
+            <translation>Bildqualität:</translation>
+        </message>
+        <message>
+            <source>low</source>
+            <translation>niedrig</translation>
+        </message>
+        <message>
+            <source>high</source>
+            <translation>hoch</translation>
+        </message>
+        <message>
+            <source>Pattern:</source>
+            <translation>Muster:</translation>
+        </message>
+        <message>
+            <source>Select Image Directory</source>
+            <translation>Bildverzeichnis auswählen</translation>
+        </message>
+        <message>
+            <source>Choose...</source>
+            <translation>Auswählen...</translation>
+        </message>
+        <message>
+            <source>Image Directory:</source>
+            <translation>Bildverzeichnis:</translation>
+        </message>
+        <message>
+            <source>Project</source>
+            <translation>Projekt</translation>
+        </message>
+        <message>
+            <source>Create Project:</source>
+            <translation>Projekt erstellen:</translation>
+        </message>
+        <message>
+            <source>Project Name:</source>
+            <translation>Projektname:</translation>
+        </message>
+        <message>
+            <source>converted</source>
+            <translation>konvertiert</translation>
+        </message>
+        <message>
+            <source>Open new project after export:</source>
+            <translation>Neues Projekt nach dem Export öffnen:</translation>
+        </message>
+        <message>
+            <source>Column %1, Row %2:</source>
+            <translation>Spalte %1, Zeile %2:</translation>
+        </message>
+        <message>
+            <source>Column %1, Row %2, State %3:</source>
+            <translation>Spalte %1, Zeile %2, Zustand %3:</translation>
+        </message>
+        <message>
+            <source>The pattern is a script expression; see the &lt;a href="%1"&gt;documentation&lt;/a&gt; for its variables and functions.</source>
+            <translation>Das Muster ist ein Skriptausdruck; seine Variablen und Funktionen beschreibt die &lt;a href="%1"&gt;Dokumentation&lt;/a&gt;.</translation>
+        </message>
+        <message>
+            <source>Save format as default</source>
+            <translation>Format als Standard speichern</translation>
+        </message>
+        <message>
+            <source>The project "%1" exists already. Do you want to replace it?</source>
+            <translation>Das Projekt „%1“ existiert bereits. Möchten Sie es ersetzen?</translation>
+        </message>
+        <message numerus="yes">
+            <source>Cancelled: %n picture(s) were written, no project was written.</source>
+            <translation>
+                <numerusform>Abgebrochen: %n Bild wurde geschrieben, kein Projekt wurde geschrieben.</numerusform>
+                <numerusform>Abgebrochen: %n Bilder wurden geschrieben, kein Projekt wurde geschrieben.</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%n picture(s) could not be written:</source>
+            <translation>
+                <numerusform>%n Bild konnte nicht geschrieben werden:</numerusform>
+                <numerusform>%n Bilder konnten nicht geschrieben werden:</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>No project was written.</source>
+            <translation>Es wurde kein Projekt geschrieben.</translation>
+        </message>
+        <message>
+            <source>The new project could not be saved: %1</source>
+            <translation>Das neue Projekt konnte nicht gespeichert werden: %1</translation>
+        </message>
+        <message>
+            <source>Column %1, Row %2, State %3</source>
+            <translation>Spalte %1, Zeile %2, Zustand %3</translation>
+        </message>
+        <message>
+            <source>Column %1, Row %2</source>
+            <translation>Spalte %1, Zeile %2</translation>
+        </message>
+        <message>
+            <source>The project has no pictures to convert.</source>
+            <translation>Das Projekt hat keine Bilder zum Konvertieren.</translation>
+        </message>
+        <message>
+            <source>Please enter a project name without "/".</source>
+            <translation>Bitte geben Sie einen Projektnamen ohne „/“ ein.</translation>
+        </message>
+        <message>
+            <source>the new project</source>
+            <translation>das neue Projekt</translation>
+        </message>
+        <message>
+            <source>The pattern gives no name for %1: %2</source>
+            <translation>Das Muster ergibt keinen Namen für %1: %2</translation>
+        </message>
+        <message>
+            <source>The pattern gives an empty name for %1.</source>
+            <translation>Das Muster ergibt einen leeren Namen für %1.</translation>
+        </message>
+        <message>
+            <source>The name "%1" of %2 lies outside the target folder.</source>
+            <translation>Der Name „%1“ von %2 liegt außerhalb des Zielordners.</translation>
+        </message>
+        <message>
+            <source>The name "%1" of %2 is one of the project's own pictures.</source>
+            <translation>Der Name „%1“ von %2 ist eines der Bilder des Projekts selbst.</translation>
+        </message>
+        <message>
+            <source>%1 and %2 get the same name "%3".</source>
+            <translation>%1 und %2 erhalten denselben Namen „%3“.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be created.</source>
+            <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
+        </message>
+        <message>
+            <source>The folder "%1" cannot be written: %2</source>
+            <translation>In den Ordner „%1“ kann nicht geschrieben werden: %2</translation>
+        </message>
+        <message>
+            <source>the picture cannot be loaded</source>
+            <translation>das Bild kann nicht geladen werden</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogObjectSettings</name>
+        <message>
+            <source>General</source>
+            <translation>Allgemein</translation>
+        </message>
+        <message>
+            <source>Files</source>
+            <translation>Dateien</translation>
+        </message>
+        <message>
+            <source>Web Server</source>
+            <translation>Webserver</translation>
+        </message>
+        <message>
+            <source>Images/Skin Editor</source>
+            <translation>Bilder/Skin-Editor</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>Einstellungen</translation>
+        </message>
+        <message>
+            <source>Choose...</source>
+            <translation>Auswählen...</translation>
+        </message>
+        <message>
+            <source>General Settings</source>
+            <translation>Allgemeine Einstellungen</translation>
+        </message>
+        <message>
+            <source>Language:</source>
+            <translation>Sprache:</translation>
+        </message>
+        <message>
+            <source>Confirm overwrite</source>
+            <translation>Überschreiben bestätigen</translation>
+        </message>
+        <message>
+            <source>Output:</source>
+            <translation>Ausgabe:</translation>
+        </message>
+        <message>
+            <source>Create after setting parameters</source>
+            <translation>Nach dem Einstellen der Parameter erstellen</translation>
+        </message>
+        <message>
+            <source>Save TIFF files compressed</source>
+            <translation>TIFF-Dateien komprimiert speichern</translation>
+        </message>
+        <message>
+            <source>Check for updates every 7 days</source>
+            <translation>Alle 7 Tage nach Aktualisierungen suchen</translation>
+        </message>
+        <message>
+            <source>Updates:</source>
+            <translation>Aktualisierungen:</translation>
+        </message>
+        <message>
+            <source>Include beta versions</source>
+            <translation>Beta-Versionen einbeziehen</translation>
+        </message>
+        <message>
+            <source>Hide file toolbar</source>
+            <translation>Datei-Werkzeugleiste ausblenden</translation>
+        </message>
+        <message>
+            <source>Toolbar:</source>
+            <translation>Werkzeugleiste:</translation>
+        </message>
+        <message>
+            <source>Show debug messages in log window</source>
+            <translation>Debug-Meldungen im Protokollfenster anzeigen</translation>
+        </message>
+        <message>
+            <source>Capture:</source>
+            <translation>Aufnahme:</translation>
+        </message>
+        <message>
+            <source>Reset warnings</source>
+            <translation>Warnungen zurücksetzen</translation>
+        </message>
+        <message>
+            <source>Warning Dialogs:</source>
+            <translation>Warndialoge:</translation>
+        </message>
+        <message>
+            <source>Directories</source>
+            <translation>Verzeichnisse</translation>
+        </message>
+        <message>
+            <source>Select Default Skin Directory</source>
+            <translation>Standard-Skinverzeichnis auswählen</translation>
+        </message>
+        <message>
+            <source>Select Default Controller Directory</source>
+            <translation>Standard-Controllerverzeichnis auswählen</translation>
+        </message>
+        <message>
+            <source>Select Default Template Directory</source>
+            <translation>Standard-Vorlagenverzeichnis auswählen</translation>
+        </message>
+        <message>
+            <source>Select Default Turntable Directory</source>
+            <translation>Standard-Drehtellerverzeichnis auswählen</translation>
+        </message>
+        <message>
+            <source>Skin Directory:</source>
+            <translation>Skinverzeichnis:</translation>
+        </message>
+        <message>
+            <source>Controller Directory:</source>
+            <translation>Controllerverzeichnis:</translation>
+        </message>
+        <message>
+            <source>Template Directory:</source>
+            <translation>Vorlagenverzeichnis:</translation>
+        </message>
+        <message>
+            <source>Turntable Directory:</source>
+            <translation>Drehtellerverzeichnis:</translation>
+        </message>
+        <message>
+            <source>Output</source>
+            <translation>Ausgabe</translation>
+        </message>
+        <message>
+            <source>Default Folder:</source>
+            <translation>Standardordner:</translation>
+        </message>
+        <message>
+            <source>File Suffix:</source>
+            <translation>Dateiendung:</translation>
+        </message>
+        <message>
+            <source>Images/Skin Editor Settings</source>
+            <translation>Einstellungen für Bilder/Skin-Editor</translation>
+        </message>
+        <message>
+            <source>Box</source>
+            <translation>Box</translation>
+        </message>
+        <message>
+            <source>Triangle</source>
+            <translation>Dreieck</translation>
+        </message>
+        <message>
+            <source>Hermite</source>
+            <translation>Hermite</translation>
+        </message>
+        <message>
+            <source>Hanning</source>
+            <translation>Hanning</translation>
+        </message>
+        <message>
+            <source>Hamming</source>
+            <translation>Hamming</translation>
+        </message>
+        <message>
+            <source>Blackman</source>
+            <translation>Blackman</translation>
+        </message>
+        <message>
+            <source>Gaussian Blurry</source>
+            <translation>Gauß weich</translation>
+        </message>
+        <message>
+            <source>Gaussian Sharp</source>
+            <translation>Gauß scharf</translation>
+        </message>
+        <message>
+            <source>Quadardic</source>
+            <translation>Quadratisch</translation>
+        </message>
+        <message>
+            <source>Cubic</source>
+            <translation>Kubisch</translation>
+        </message>
+        <message>
+            <source>Catmull-Rom</source>
+            <translation>Catmull-Rom</translation>
+        </message>
+        <message>
+            <source>Mitchell</source>
+            <translation>Mitchell</translation>
+        </message>
+        <message>
+            <source>Lanczos2</source>
+            <translation>Lanczos2</translation>
+        </message>
+        <message>
+            <source>Lanczos3</source>
+            <translation>Lanczos3</translation>
+        </message>
+        <message>
+            <source>Blackman/Bessel</source>
+            <translation>Blackman/Bessel</translation>
+        </message>
+        <message>
+            <source>Blackman/sinc</source>
+            <translation>Blackman/sinc</translation>
+        </message>
+        <message>
+            <source>Interpolation Filter:</source>
+            <translation>Interpolationsfilter:</translation>
+        </message>
+        <message>
+            <source>A higher value gives you better quality in the preview windows but also requires more main memory.</source>
+            <translation>Ein höherer Wert ergibt eine bessere Qualität in den Vorschaufenstern, braucht aber auch mehr Arbeitsspeicher.</translation>
+        </message>
+        <message>
+            <source>px</source>
+            <translation>px</translation>
+        </message>
+        <message>
+            <source>Preview Image Size:</source>
+            <translation>Größe der Vorschaubilder:</translation>
+        </message>
+        <message>
+            <source>Remember open properties panels</source>
+            <translation>Geöffnete Eigenschaftsbereiche merken</translation>
+        </message>
+        <message>
+            <source>Skin Editor:</source>
+            <translation>Skin-Editor:</translation>
+        </message>
+        <message>
+            <source>Integrated Web Server Settings</source>
+            <translation>Einstellungen des integrierten Webservers</translation>
+        </message>
+        <message>
+            <source>Use integrated web server</source>
+            <translation>Integrierten Webserver verwenden</translation>
+        </message>
+        <message>
+            <source>Open HTML Output:</source>
+            <translation>HTML-Ausgabe öffnen:</translation>
+        </message>
+        <message>
+            <source>Only local host</source>
+            <translation>Nur lokaler Rechner</translation>
+        </message>
+        <message>
+            <source>If selected, the web server listens only to the localhost address.</source>
+            <translation>Wenn ausgewählt, lauscht der Webserver nur auf der Adresse des lokalen Rechners.</translation>
+        </message>
+        <message>
+            <source>Network access:</source>
+            <translation>Netzwerkzugriff:</translation>
+        </message>
+        <message>
+            <source>Warning: the server listens on every address, so other machines on the network can read the registered folders and packages.</source>
+            <translation>Warnung: Der Server lauscht auf allen Adressen, daher können andere Rechner im Netz die registrierten Ordner und Pakete lesen.</translation>
+        </message>
+        <message>
+            <source>auto</source>
+            <translation>automatisch</translation>
+        </message>
+        <message>
+            <source>Port:</source>
+            <translation>Port:</translation>
+        </message>
+        <message>
+            <source>System Default</source>
+            <translation>Systemstandard</translation>
+        </message>
+        <message>
+            <source>You need to restart the application to enable the selected language.</source>
+            <translation>Sie müssen die Anwendung neu starten, um die gewählte Sprache zu aktivieren.</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogObjectUserdata</name>
+        <message>
+            <source>User Data</source>
+            <translation>Benutzerdaten</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation>Titel:</translation>
+        </message>
+        <message>
+            <source>Description:</source>
+            <translation>Beschreibung:</translation>
+        </message>
+        <message>
+            <source>Author:</source>
+            <translation>Autor:</translation>
+        </message>
+        <message>
+            <source>Date and Time:</source>
+            <translation>Datum und Uhrzeit:</translation>
+        </message>
+        <message>
+            <source>Copyright:</source>
+            <translation>Copyright:</translation>
+        </message>
+        <message>
+            <source>Source:</source>
+            <translation>Quelle:</translation>
+        </message>
+        <message>
+            <source>Information:</source>
+            <translation>Information:</translation>
+        </message>
+        <message>
+            <source>Comment:</source>
+            <translation>Kommentar:</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogObjectViewingParameter</name>
+        <message>
+            <source>Control</source>
+            <translation>Steuerung</translation>
+        </message>
+        <message>
+            <source>Type:</source>
+            <translation>Typ:</translation>
+        </message>
+        <message>
+            <source>Horizontal:</source>
+            <translation>Horizontal:</translation>
+        </message>
+        <message>
+            <source>wrap</source>
+            <translation>umbrechen</translation>
+        </message>
+        <message>
+            <source>reverse</source>
+            <translation>umkehren</translation>
+        </message>
+        <message>
+            <source>Vertical:</source>
+            <translation>Vertikal:</translation>
+        </message>
+        <message>
+            <source>Swap:</source>
+            <translation>Tauschen:</translation>
+        </message>
+        <message>
+            <source>horizontal/vertical</source>
+            <translation>horizontal/vertikal</translation>
+        </message>
+        <message>
+            <source>Default View</source>
+            <translation>Startansicht</translation>
+        </message>
+        <message>
+            <source>Default</source>
+            <translation>Start</translation>
+        </message>
+        <message>
+            <source>Current</source>
+            <translation>Aktuell</translation>
+        </message>
+        <message>
+            <source>Column:</source>
+            <translation>Spalte:</translation>
+        </message>
+        <message>
+            <source>Row:</source>
+            <translation>Zeile:</translation>
+        </message>
+        <message>
+            <source>State:</source>
+            <translation>Zustand:</translation>
+        </message>
+        <message>
+            <source>Reset</source>
+            <translation>Zurücksetzen</translation>
+        </message>
+        <message>
+            <source>Reset default view</source>
+            <translation>Startansicht zurücksetzen</translation>
+        </message>
+        <message>
+            <source>Go To</source>
+            <translation>Gehe zu</translation>
+        </message>
+        <message>
+            <source>Go to default view</source>
+            <translation>Zur Startansicht gehen</translation>
+        </message>
+        <message>
+            <source>Set</source>
+            <translation>Setzen</translation>
+        </message>
+        <message>
+            <source>Apply current view as default view</source>
+            <translation>Aktuelle Ansicht als Startansicht übernehmen</translation>
+        </message>
+        <message>
+            <source>Object preview</source>
+            <translation>Objektvorschau</translation>
+        </message>
+        <message>
+            <source>Viewing Parameters</source>
+            <translation>Betrachtungsparameter</translation>
+        </message>
+        <message>
+            <source>Default view</source>
+            <translation>Startansicht</translation>
+        </message>
+        <message>
+            <source>Do you want to save the current view as the default view for the object movie?</source>
+            <translation>Möchten Sie die aktuelle Ansicht als Startansicht des Objektfilms speichern?</translation>
         </message>
     </context>
     <context>

@@ -1,0 +1,230 @@
+#include "spindora/ui/convert/TwProjectConverter.h"
+
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectHotspots.h"
+#include "spindora/core/RtvConfigObjectImageProcessing.h"
+#include "spindora/core/RtvConfigObjectInput.h"
+#include "spindora/core/TwPolygonText.h"
+#include "spindora/core/TwProgress.h"
+#include "spindora/image/TwImage.h"
+#include "spindora/project/TwFileNamePattern.h"
+#include "spindora/project/TwObjectProject.h"
+#include "spindora/ui/UiLogging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <memory>
+
+namespace {
+
+// The path compared for collisions: absolute and clean; through the links when it exists.
+QString comparablePath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+TwProjectConverter::TwProjectConverter(TwObjectProject* project) : m_project(project) {}
+
+QString TwProjectConverter::maskName(const QString& name, const QString& suffix)
+{
+    const int at = suffix.isEmpty() ? -1 : name.lastIndexOf(suffix);
+    // The dot before the suffix goes with it.
+    return (at > 0 ? name.left(at - 1) : name) + QStringLiteral("_hs.png");
+}
+
+QString TwProjectConverter::cellLabel(const Cell& cell) const
+{
+    if (m_project->states() > 1)
+        return tr("Column %1, Row %2, State %3").arg(cell.column).arg(cell.row).arg(cell.state);
+    return tr("Column %1, Row %2").arg(cell.column).arg(cell.row);
+}
+
+QString TwProjectConverter::projectFile() const
+{
+    const QString name = projectName.trimmed();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        return QString();
+    QString file = QDir(targetFolder).absoluteFilePath(name);
+    if (!name.endsWith(QLatin1String(".rtvr"), Qt::CaseInsensitive))
+        file += QStringLiteral(".rtvr");
+    return file;
+}
+
+QString TwProjectConverter::check()
+{
+    m_cells.clear();
+    if (!m_project || !m_project->configuration())
+        return tr("The project has no pictures to convert.");
+    if (createProject && projectFile().isEmpty())
+        return tr("Please enter a project name without \"/\".");
+
+    const int columns = m_project->columns();
+    const int rows = m_project->rows();
+    const int states = m_project->states();
+    const int animations = m_project->animations();
+    const TwFileNamePatternGrid grid =
+        TwFileNamePattern::evaluateGrid(pattern, columns, rows, states, animations, nullptr);
+
+    // Every source picture and mask of the project: a name landing on one would destroy it.
+    QSet<QString> sources;
+    for (const TwObjectImagePtr& image : m_project->images()) {
+        if (image->isEmpty())
+            continue;
+        sources.insert(comparablePath(image->absoluteFilename()));
+        sources.insert(comparablePath(image->hotspotFilename()));
+    }
+
+    const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
+    QHash<QString, QString> taken;  // path -> label of the cell that writes it
+    if (createProject)
+        taken.insert(comparablePath(projectFile()), tr("the new project"));
+    int index = 0;
+    for (int a = 0; a < animations; ++a) {
+        for (int s = 0; s < states; ++s) {
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c, ++index) {
+                    const TwObjectImagePtr image = m_project->imageAt(index);
+                    if (!image || image->isEmpty())
+                        continue;
+                    Cell cell {c, r, s, a, grid.names.value(index)};
+                    const QString label = cellLabel(cell);
+                    if (!grid.error.isEmpty()) {
+                        // The grid names the first error; a per-cell run tells whether it is this cell's.
+                        const TwFileNamePatternResult own = TwFileNamePattern::evaluate(
+                            pattern, c, r, s, a, columns, rows, states, animations, nullptr);
+                        if (!own.error.isEmpty() || (grid.timedOut && cell.name.isEmpty()))
+                            return tr("The pattern gives no name for %1: %2")
+                                .arg(label, own.error.isEmpty() ? grid.error : own.error);
+                    }
+                    if (cell.name.trimmed().isEmpty())
+                        return tr("The pattern gives an empty name for %1.").arg(label);
+                    const QString path = QDir::cleanPath(target + QLatin1Char('/') + cell.name);
+                    if (QDir::isAbsolutePath(cell.name) || !path.startsWith(target + QLatin1Char('/')))
+                        return tr("The name \"%1\" of %2 lies outside the target folder.").arg(cell.name, label);
+                    const QString mask = QDir::cleanPath(target + QLatin1Char('/') + maskName(cell.name, suffix));
+                    for (const QString& file : {path, mask}) {
+                        const QString key = comparablePath(file);
+                        if (sources.contains(key))
+                            return tr("The name \"%1\" of %2 is one of the project's own pictures.")
+                                .arg(QFileInfo(file).fileName(), label);
+                        const auto other = taken.constFind(key);
+                        if (other != taken.constEnd())
+                            return tr("%1 and %2 get the same name \"%3\".")
+                                .arg(other.value(), label, QFileInfo(file).fileName());
+                        taken.insert(key, label);
+                    }
+                    m_cells.append(cell);
+                }
+            }
+        }
+    }
+    if (m_cells.isEmpty())
+        return tr("The project has no pictures to convert.");
+
+    if (!QDir().mkpath(target))
+        return tr("The folder \"%1\" cannot be created.").arg(QDir::toNativeSeparators(target));
+    QTemporaryFile probe(target + QStringLiteral("/.spindora-convert-XXXXXX"));
+    if (!probe.open())
+        return tr("The folder \"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(target), probe.errorString());
+    return QString();
+}
+
+TwProjectConverter::Result TwProjectConverter::run(TwProgress* progress)
+{
+    Result result;
+    const QDir target(targetFolder);
+    if (progress) {
+        progress->start();
+        progress->setMaximum(m_cells.size());
+    }
+    for (const Cell& cell : qAsConst(m_cells)) {
+        if (progress && progress->isCancelled()) {
+            result.cancelled = true;
+            break;
+        }
+        if (progress)
+            progress->setText(cell.name);
+        const TwObjectImagePtr image = m_project->image(cell.column, cell.row, cell.state, cell.animation);
+        // The cell is finished even when Cancel comes meanwhile: no progress goes below.
+        QString failure;
+        {
+            std::unique_ptr<TwImage> picture(image->loadProcessedImage(nullptr));
+            if (!picture)
+                failure = m_project->errorString().isEmpty() ? tr("the picture cannot be loaded")
+                                                             : m_project->errorString();
+            else if (!picture->save(target.filePath(cell.name), nullptr, quality, true))
+                failure = picture->errorString();
+        }
+        if (failure.isEmpty()) {
+            std::unique_ptr<TwImage> mask(image->processedHotspotImage(nullptr));
+            if (mask && !mask->save(target.filePath(maskName(cell.name, suffix)), nullptr, 90, true))
+                failure = mask->errorString();
+        }
+        if (failure.isEmpty())
+            ++result.written;
+        else
+            result.failedCells << cellLabel(cell) + QStringLiteral(": ") + failure;
+        if (progress)
+            progress->increment();
+    }
+    if (progress)
+        progress->finish();
+    if (createProject && !result.cancelled && result.failedCells.isEmpty()) {
+        const QString file = projectFile();
+        result.projectError = writeProject(file);
+        if (result.projectError.isEmpty())
+            result.projectFile = file;
+    }
+    return result;
+}
+
+QString TwProjectConverter::writeProject(const QString& file)
+{
+    TwObjectProject converted;
+    if (converted.setXml(m_project->toXml()) != 0 || !converted.configuration())
+        return converted.errorString();
+    RtvConfigObject* root = converted.configuration();
+    root->setBasePath(QDir::cleanPath(QDir(targetFolder).absolutePath()));
+    root->input->setSequencePattern(pattern);
+    root->input->setInputType(3);
+    if (root->input->images)
+        root->input->images->removeAllImages();
+    // The pictures are processed already: the new project processes nothing.
+    root->removeChild(root->imageprocessing);
+
+    const RtvConfigObjectCrop* crop = m_project->configuration()->imageprocessing->crop;
+    root->hotspots->shiftPositions(crop->xpos(), crop->ypos());
+    for (RtvConfigObjectHotspotItem* hotspot : qAsConst(root->hotspots->hotspots)) {
+        if (hotspot->itemType() == 1) {
+            for (RtvConfigObjectHotspotPointItem* point : qAsConst(hotspot->pointItems)) {
+                int dx = 0;
+                int dy = 0;
+                m_project->imageOffset(dx, dy, point->row(), point->column(), point->state());
+                point->setXPos(point->xPos() - dx);
+                point->setYPos(point->yPos() - dy);
+            }
+        } else if (hotspot->itemType() == 2) {
+            for (RtvConfigObjectHotspotPolyItem* poly : qAsConst(hotspot->polyItems)) {
+                int dx = 0;
+                int dy = 0;
+                m_project->imageOffset(dx, dy, poly->row(), poly->column(), poly->state());
+                QStringList polygons = poly->polygons();
+                for (QString& text : polygons)
+                    text = polygonToString(stringToPolygon(text).translated(-dx, -dy));
+                poly->setPolygons(polygons);
+            }
+        }
+    }
+    if (converted.save(file, nullptr) != 0)
+        return converted.errorString();
+    return QString();
+}
