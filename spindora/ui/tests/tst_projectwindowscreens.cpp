@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -28,6 +29,7 @@ static void initResources()
     Q_INIT_RESOURCE(core);
     Q_INIT_RESOURCE(ui_images);
     Q_INIT_RESOURCE(skineditor);
+    Q_INIT_RESOURCE(ui_legal);
 }
 
 class TestProjectWindowScreens : public QObject {
