@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -152,6 +153,8 @@ private slots:
     void previewSize_data();
     void previewSize();
 
+    void geometry_data();
+    void geometry();
     void menusAndToolBar();
     void hiddenToolBarKeepsTheShortcuts();
     void packagePreview_data();
@@ -819,6 +822,37 @@ void TestProjectWindow::previewSize()
     QCOMPARE(ObjectMainWindow::previewSizeSetting(QSettings()), size);
     ObjectMainWindow window;
     QCOMPARE(window.project()->thumbnailSize(), size);
+}
+
+void TestProjectWindow::geometry_data()
+{
+    QTest::addColumn<QVariant>("pos");
+    QTest::addColumn<QVariant>("size");
+    QTest::addColumn<QSize>("expectedSize");
+    QTest::newRow("first start") << QVariant() << QVariant() << QSize(500, 300);
+    QTest::newRow("stored") << QVariant(QPoint(40, 30)) << QVariant(QSize(600, 400)) << QSize(600, 400);
+    QTest::newRow("on a screen that is gone") << QVariant(QPoint(20000, -9000)) << QVariant(QSize(600, 400))
+                                              << QSize(600, 400);
+    QTest::newRow("larger than the screen") << QVariant(QPoint(0, 0)) << QVariant(QSize(90000, 90000)) << QSize();
+    QTest::newRow("not a size") << QVariant(QPoint(0, 0)) << QVariant(QStringLiteral("big")) << QSize(500, 300);
+}
+
+void TestProjectWindow::geometry()
+{
+    QFETCH(QVariant, pos);
+    QFETCH(QVariant, size);
+    QFETCH(QSize, expectedSize);
+    if (pos.isValid())
+        QSettings().setValue(QStringLiteral("mainwindow/pos"), pos);
+    if (size.isValid())
+        QSettings().setValue(QStringLiteral("mainwindow/size"), size);
+    ObjectMainWindow window;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window.size(), expectedSize.isValid() ? expectedSize : screen.size());
+    // Always on a screen that is there.
+    QVERIFY(screen.contains(window.pos()));
+    if (pos.isValid() && screen.contains(pos.toPoint()) && expectedSize.isValid())
+        QCOMPARE(window.pos(), pos.toPoint());
 }
 
 void TestProjectWindow::menusAndToolBar()
