@@ -23,6 +23,17 @@
 #define SPINDORA_BUILD_TIME __TIME__
 #endif
 
+// The legal page is a resource of this static library: naming it keeps the linker from dropping it.
+// Outside any namespace, as Q_INIT_RESOURCE requires.
+static void initLegalResource()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(ui_legal);
+        return true;
+    }();
+    Q_UNUSED(done)
+}
+
 namespace {
 
 const QString productName = QStringLiteral("VANTOR Spindora");
@@ -116,6 +127,7 @@ QString DlgObjectAbout::aboutText(bool withCommit) const
 
 QString DlgObjectAbout::legalText()
 {
+    initLegalResource();
     QFile file(QStringLiteral(":/resources/legal.html"));
     if (!file.open(QIODevice::ReadOnly))
         return QString();

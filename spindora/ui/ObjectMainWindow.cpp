@@ -29,6 +29,19 @@
 
 #include <functional>
 
+// The window's pictures (this library) and the new-project template (the core library) are
+// resources of static libraries: naming them keeps the linker from dropping them. Outside any
+// namespace, as Q_INIT_RESOURCE requires.
+static void initProjectWindowResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(ui_images);
+        Q_INIT_RESOURCE(core);
+        return true;
+    }();
+    Q_UNUSED(done)
+}
+
 namespace {
 
 // Set when a constructed window found the automatic update check due; the first window whose
@@ -62,6 +75,7 @@ bool folderIsEmpty(const QDir& folder, Emptiness rule)
 
 ObjectMainWindow::ObjectMainWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
+    initProjectWindowResources();
     m_project = std::make_unique<TwObjectProject>();
     // Checked by the New that follows, which loads a project again.
     m_project->load(QStringLiteral(":/resources/new_project.rtvr"), nullptr);

@@ -12,6 +12,7 @@
 #include "spindora/core/update/TwAutoUpdater.h"
 #include "spindora/core/widgets/TwFileLabel.h"
 #include "spindora/core/widgets/TwPrompt.h"
+#include "spindora/image/TwTileCache.h"
 #include "spindora/output/webserver/widgets/TwWebServerDialog.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/ObjectMainWindow.h"
@@ -150,6 +151,7 @@ private slots:
     void automaticCheckRunsOncePerRun();
     void memoryBudget_data();
     void memoryBudget();
+    void memorySettingReachesTheCache();
     void previewSize_data();
     void previewSize();
 
@@ -800,6 +802,16 @@ void TestProjectWindow::memoryBudget()
     QFETCH(int, autoHint);
     QFETCH(int, tiles);
     QCOMPARE(ObjectMainWindow::memoryBudgetTiles(setting, autoHint, 8192), tiles);
+}
+
+void TestProjectWindow::memorySettingReachesTheCache()
+{
+    QSettings().setValue(QStringLiteral("general/memory"), 100);
+    delete new ObjectMainWindow;
+    QCOMPARE(TwTileCache::instance().memoryHint(), 400);
+    QSettings().setValue(QStringLiteral("general/memory"), 300);
+    delete new ObjectMainWindow;
+    QCOMPARE(TwTileCache::instance().memoryHint(), TwTileCache::defaultMemoryHint() / 4 * 4);
 }
 
 void TestProjectWindow::previewSize_data()
