@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -76,6 +77,12 @@ QString debugLogPath()
         return folder + QStringLiteral("/rotavue.log");
     }();
     return path;
+}
+
+void enableDebugCategories()
+{
+    // The environment's rules are applied after these, so an explicit QT_LOGGING_RULES wins.
+    QLoggingCategory::setFilterRules(QStringLiteral("spindora.*.debug=true"));
 }
 
 void setWarningSink(WarningSink sink)

@@ -19,6 +19,10 @@
 void quietMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 void fileLogMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
+// Turns on the debug messages of the program's own categories ("spindora.*"), which are off by
+// default; --debug does so together with the log. Rules in QT_LOGGING_RULES still win.
+void enableDebugCategories();
+
 // The log file fileLogMessageHandler writes to; chosen once per process.
 QString debugLogPath();
 

@@ -17,8 +17,18 @@ RotavueApplication::RotavueApplication(int& argc, char** argv) : QApplication(ar
 void RotavueApplication::setMainWindow(ObjectMainWindow* window)
 {
     m_mainWindow = window;
-    if (window)
-        connect(window, &QObject::destroyed, this, &RotavueApplication::clearMainWindow);
+    if (!window)
+        return;
+    connect(window, &QObject::destroyed, this, &RotavueApplication::clearMainWindow, Qt::UniqueConnection);
+    addWindow(window);
+}
+
+void RotavueApplication::addWindow(ObjectMainWindow* window)
+{
+    if (m_windows.contains(window))
+        return;
+    m_windows.append(window);
+    connect(window, &QObject::destroyed, this, &RotavueApplication::removeWindow);
 }
 
 ObjectMainWindow* RotavueApplication::newObjectWindow(const QString& filename, bool show, bool asTemplate)
@@ -41,8 +51,7 @@ ObjectMainWindow* RotavueApplication::newObjectWindow(const QString& filename, b
             if (auto* last = qobject_cast<QWidget*>(m_windows.last()))
                 window->move(last->pos() + QPoint(30, 30));
         }
-        m_windows.append(window);
-        connect(window, &QObject::destroyed, this, &RotavueApplication::removeWindow);
+        addWindow(window);
     }
     if (!m_mainWindow)
         setMainWindow(window);

@@ -15,8 +15,10 @@ public:
 
     // The first window, or after it is gone the next one newObjectWindow made; null when none.
     ObjectMainWindow* mainWindow() const { return m_mainWindow; }
+    // Makes window the main window and lists it among the windows.
     void setMainWindow(ObjectMainWindow* window);
-    // The windows newObjectWindow created (never the first window of main).
+    // Every open project window, the first one included, in the order they were made. When the
+    // last one goes, the web-server window closes.
     QList<QObject*> windows() const { return m_windows; }
 
 public slots:
@@ -30,6 +32,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    void addWindow(ObjectMainWindow* window);
+
     QList<QObject*> m_windows;
     ObjectMainWindow* m_mainWindow = nullptr;
 };

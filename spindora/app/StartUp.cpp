@@ -147,7 +147,10 @@ int runMain(int argc, char** argv)
     // log on where it stands, so that only later messages reach it.
     qInstallMessageHandler(quietMessageHandler);
     CommandLine line = CommandLine::parse(commandLineArguments(argc, argv),
-                                          [] { qInstallMessageHandler(fileLogMessageHandler); });
+                                          [] {
+                                              qInstallMessageHandler(fileLogMessageHandler);
+                                              enableDebugCategories();
+                                          });
     line.settleEmptyBatch(windowCanShow());
     const bool windowWithoutDisplay = chooseHeadlessPlatform(line);
     RotavueApplication app(argc, argv);

@@ -1,9 +1,11 @@
 #include "spindora/core/TwSettingsStore.h"
 
 #include "spindora/core/CoreLogging.h"
+#include "spindora/core/TwSystem.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 namespace {
@@ -94,4 +96,14 @@ QSettings::Format settingsFormat()
 void useSettingsFormat()
 {
     QSettings::setDefaultFormat(settingsFormat());
+}
+
+QString settingsDirectory()
+{
+    const QSettings settings(settingsFormat(), QSettings::UserScope, QString::fromLatin1(settingsOrganizationName),
+                             QString::fromLatin1(settingsApplicationName));
+    QString folder = QFileInfo(settings.fileName()).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
 }

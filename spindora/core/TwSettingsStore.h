@@ -22,3 +22,7 @@ QSettings::Format settingsFormat();
 
 // Makes settingsFormat() the default format of QSettings.
 void useSettingsFormat();
+
+// The folder of the program's settings file ("DrHaldor/Spindora" in the user's configuration
+// folder), absolute, ending with "/". Droplets keep their project copies there.
+QString settingsDirectory();

@@ -1,70 +1,145 @@
 #include "spindora/ui/ObjectMainWindow.h"
 
-#include "spindora/capture/DialogObjectInput.h"
-#include "spindora/capture/DialogObjectLightTable.h"
 #include "spindora/capture/TwTurntableScripts.h"
-#include "spindora/core/RtvConfigObject.h"
-#include "spindora/core/RtvConfigObjectOutput.h"
-#include "spindora/core/RtvConfigObjectOutputItem.h"
-#include "spindora/core/TwProductInfo.h"
-#include "spindora/core/widgets/TwProgressDialog.h"
-#include "spindora/output/export/TwOutputExport.h"
+#include "spindora/core/TwFileUtils.h"
+#include "spindora/core/TwSystem.h"
+#include "spindora/core/widgets/TwDialog.h"
+#include "spindora/image/TwTileCache.h"
+#include "spindora/outputbase/template/HtmlTemplate.h"
 #include "spindora/project/TwObjectProject.h"
+#include "spindora/skin/Skin.h"
 #include "spindora/ui/UiLogging.h"
-#include "spindora/ui/skineditor/DialogSkin2.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLabel>
-#include <QListWidget>
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QSettings>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
+
+#include <functional>
+
+// The window's pictures (this library) and the new-project template (the core library) are
+// resources of static libraries: naming them keeps the linker from dropping them. Outside any
+// namespace, as Q_INIT_RESOURCE requires.
+static void initProjectWindowResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(ui_images);
+        Q_INIT_RESOURCE(core);
+        return true;
+    }();
+    Q_UNUSED(done)
+}
+
+namespace {
+
+// Set when a constructed window found the automatic update check due; the first window whose
+// timer sees it clears it and runs the check, so one run starts at most one.
+bool g_versionCheckDue = false;
+
+// Automatic checks reach out to the network: never from a test or a build machine.
+bool automaticChecksAllowedByDefault()
+{
+    return !QStandardPaths::isTestModeEnabled() && qEnvironmentVariableIsEmpty("CI");
+}
+
+// -1 until a caller decides; then the default above is read at the first window.
+int g_automaticChecks = -1;
+
+bool automaticChecks()
+{
+    return g_automaticChecks < 0 ? automaticChecksAllowedByDefault() : g_automaticChecks != 0;
+}
+
+// What a user folder counts as empty by: files only (sub-folders do not count), or anything.
+enum class Emptiness { NoFiles, NoEntries };
+
+bool folderIsEmpty(const QDir& folder, Emptiness rule)
+{
+    const QDir::Filters filters = rule == Emptiness::NoFiles ? QDir::Files : (QDir::AllEntries | QDir::NoDotAndDotDot);
+    return folder.entryList(filters).isEmpty();
+}
+
+} // namespace
 
 ObjectMainWindow::ObjectMainWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    m_summary = new QLabel(central);
-    m_outputs = new QListWidget(central);
-    layout->addWidget(m_summary);
-    layout->addWidget(new QLabel(tr("Outputs:"), central));
-    layout->addWidget(m_outputs);
-    setCentralWidget(central);
-
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("&New"), this, &ObjectMainWindow::newProject, QKeySequence::New);
-    file->addAction(tr("&Open..."), this, &ObjectMainWindow::openProject, QKeySequence::Open);
-    file->addAction(tr("&Save"), this, &ObjectMainWindow::saveProject, QKeySequence::Save);
-    file->addSeparator();
-    file->addAction(tr("&Close"), this, &QWidget::close, QKeySequence::Close);
-    QMenu* projectMenu = menuBar()->addMenu(tr("&Project"));
-    projectMenu->addAction(tr("&Input..."), this, &ObjectMainWindow::openInput);
-    projectMenu->addAction(tr("&Light Table..."), this, &ObjectMainWindow::openLightTable);
-    projectMenu->addAction(tr("Process Images"), this, &ObjectMainWindow::openImageProcessing);
-    QMenu* output = menuBar()->addMenu(tr("&Output"));
-    output->addAction(tr("&Export All Outputs"), this, &ObjectMainWindow::exportAllOutputs);
-    newProject();
-    seedUserFolders();
-}
-
-void ObjectMainWindow::seedUserFolders()
-{
-    // The build whose data was last copied into the user's folders; a new build copies again
-    // (keeping what the user edited), an emptied folder is filled again whatever the build.
+    initProjectWindowResources();
+    m_project = std::make_unique<TwObjectProject>();
+    // Checked by the New that follows, which loads a project again.
+    m_project->load(QStringLiteral(":/resources/new_project.rtvr"), nullptr);
+    m_project->updateThumbnails(nullptr);
     QSettings settings;
-    const bool newBuild = settings.value(QStringLiteral("install/version")).toString() != QLatin1String(installBuild);
-    seedTurntableScripts(newBuild);
-    // Written only when it changes: every window runs this, and each write rewrites the settings file.
-    if (newBuild)
-        settings.setValue(QStringLiteral("install/version"), QLatin1String(installBuild));
+    m_project->setThumbnailSize(previewSizeSetting(settings));
+
+    setAttribute(Qt::WA_DeleteOnClose);
+    freshProject = true;
+    setStatusBar(new QStatusBar(this));
+
+    createInputBox();
+    createViewingParameterBox();
+    createUserDataBox();
+    createHotspotBox();
+    createOutputBox();
+    createActions();
+    createMenus();
+    createToolBar();
+    connect(createAllButton, &QPushButton::clicked, this, &ObjectMainWindow::exportAllOutputs);
+
+    auto* frame = new QFrame(this);
+    frame->setAutoFillBackground(true);
+    frame->setBackgroundRole(QPalette::Base);
+    auto* columns = new QHBoxLayout(frame);
+    auto* left = new QVBoxLayout;
+    left->addWidget(inputBox);
+    left->addWidget(viewingParameterBox);
+    left->addWidget(userDataBox);
+    left->addWidget(hotspotBox);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(outputBox);
+    columns->addLayout(left);
+    columns->addLayout(right, 1);
+    setCentralWidget(frame);
+
+    // Files that vanished since the last run are dropped; the setting keeps them until the list
+    // is stored again.
+    m_recentFiles = settings.value(QStringLiteral("general/recentfiles")).toStringList();
+    for (int i = m_recentFiles.size() - 1; i >= 0; --i) {
+        if (!QFileInfo::exists(m_recentFiles.at(i)))
+            m_recentFiles.removeAt(i);
+    }
+    updateRecentFileMenu();
+    updateTemplateMenu();
+    newProject();
+
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &ObjectMainWindow::updatePreviewTimer);
+    m_timer->start(20);
+
+    seedUserFolders();
+    if (automaticChecks() && scheduleVersionCheck(settings, QDateTime::currentSecsSinceEpoch()))
+        g_versionCheckDue = true;
+    restoreWindowGeometry();
+    applyMemorySetting();
+    connect(m_project.get(), &TwObjectProject::imagesUpdated, this, &ObjectMainWindow::updateLabels);
 }
 
 ObjectMainWindow::~ObjectMainWindow()
 {
+    if (openAfterCreationCheck)
+        QSettings().setValue(QStringLiteral("export/openaftercreate"), openAfterCreationCheck->isChecked());
     closeProjectWindows();
 }
 
@@ -73,217 +148,243 @@ bool ObjectMainWindow::isModified() const
     return m_project->isModified();
 }
 
-void ObjectMainWindow::newProject()
+void ObjectMainWindow::closeEvent(QCloseEvent* event)
 {
-    closeProjectWindows();
-    auto project = std::make_unique<TwObjectProject>();
-    if (project->load(QStringLiteral(":/resources/new_project.rtvr"), nullptr) != 0)
-        qCWarning(lcUi) << "The new-project template does not load:" << project->errorString();
-    project->setProjectFile(QString());
-    project->setUnmodified();
-    m_project = std::move(project);
-    freshProject = true;
-    refresh();
+    if (!maybeSave()) {
+        event->ignore();
+        return;
+    }
+    QSettings settings;
+    settings.setValue(QStringLiteral("mainwindow/pos"), pos());
+    settings.setValue(QStringLiteral("mainwindow/size"), size());
+    event->accept();
 }
 
-void ObjectMainWindow::openFileBySuffix(const QString& fileName, bool asTemplate)
+void ObjectMainWindow::createActions()
 {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == QLatin1String("rtvr") || suffix == QLatin1String("obp")) {
-        freshProject = false;
-        auto project = std::make_unique<TwObjectProject>();
-        QString error;
-        const int result = suffix == QLatin1String("rtvr") ? project->load(fileName, nullptr)
-                                                            : project->importObp(fileName, &error);
-        if (result != 0) {
-            showError(tr("Open File"), tr("The project '%1' could not be opened: %2")
-                                           .arg(QDir::toNativeSeparators(fileName), project->errorString()));
-            return;
+    // A shortcut is a translatable text, so that a translation may change it.
+    const auto make = [this](QAction*& action, const QString& text, const char* icon, const QString& shortcut,
+                             const QString& statusTip, bool toolTip) {
+        action = icon ? new QAction(QIcon(QString::fromLatin1(icon)), text, this) : new QAction(text, this);
+        if (!shortcut.isEmpty())
+            action->setShortcut(QKeySequence(shortcut));
+        if (!statusTip.isEmpty()) {
+            action->setStatusTip(statusTip);
+            if (toolTip)
+                action->setToolTip(statusTip);
         }
-        if (asTemplate)
-            project->setProjectFile(QString());
-        closeProjectWindows();
-        m_project = std::move(project);
-        refresh();
-        emit projectOpened(fileName);
-        return;
-    }
-    if (suffix == QLatin1String("twsk")) {
-        // A skin editor of its own, over this window; it deletes itself when closed.
-        auto* editor = new DialogSkin2(this);
-        if (!fileName.isEmpty())
-            editor->openSkinFile(fileName);
-        editor->show();
-        return;
-    }
-    if (suffix == QLatin1String("twpkg"))
-        qCInfo(lcUi) << "Not opened yet:" << fileName;
+    };
+    make(newAct, tr("&New"), ":/images/filenew.png", tr("Ctrl+N"), tr("Create a new project."), true);
+    connect(newAct, &QAction::triggered, this, &ObjectMainWindow::newProject);
+    make(openAct, tr("&Open..."), ":/images/project_open.png", tr("Ctrl+O"), tr("Open project."), true);
+    connect(openAct, &QAction::triggered, this, &ObjectMainWindow::openProject);
+    make(saveAct, tr("&Save"), ":/images/filesave.png", tr("Ctrl+S"), tr("Save project."), true);
+    connect(saveAct, &QAction::triggered, this, &ObjectMainWindow::saveProject);
+    make(saveAsAct, tr("Save as..."), ":/images/filesaveas.png", tr("Ctrl+Shift+S"),
+         tr("Save project with a different name."), false);
+    connect(saveAsAct, &QAction::triggered, this, &ObjectMainWindow::saveAsFile);
+    make(saveAsDefaultAct, tr("Save as Default"), nullptr, QString(), tr("Save the current settings as default."),
+         false);
+    connect(saveAsDefaultAct, &QAction::triggered, this, &ObjectMainWindow::saveAsDefault);
+    make(resetDefaultAct, tr("&Reset Default"), nullptr, QString(),
+         tr("Reset current default settings to the systems default settings."), false);
+    connect(resetDefaultAct, &QAction::triggered, this, &ObjectMainWindow::deleteDefault);
+    make(saveAsDropletAct, tr("Save as Droplet..."), nullptr, QString(), tr("Save as a Droplet"), false);
+    connect(saveAsDropletAct, &QAction::triggered, this, &ObjectMainWindow::saveAsDroplet);
+    make(saveAsTemplateAct, tr("Save as Template..."), nullptr, QString(), QString(), false);
+    connect(saveAsTemplateAct, &QAction::triggered, this, &ObjectMainWindow::saveAsTemplate);
+    make(settingsAct, tr("Settings..."), ":/images/settings.png", QString(), QString(), false);
+    settingsAct->setMenuRole(QAction::PreferencesRole);
+    connect(settingsAct, &QAction::triggered, this, &ObjectMainWindow::openSettings);
+    make(aboutAct, tr("&About %1").arg(QStringLiteral("VANTOR Spindora")), nullptr, QString(), QString(), false);
+    aboutAct->setMenuRole(QAction::AboutRole);
+    connect(aboutAct, &QAction::triggered, this, &ObjectMainWindow::openAbout);
+    make(helpAct, tr("Online &Help"), ":/images/help.png", QString(), QString(), false);
+    helpAct->setShortcut(QKeySequence::HelpContents);
+    connect(helpAct, &QAction::triggered, this, &ObjectMainWindow::openOnlineHelp);
+    make(updateCheckAct, tr("Check for Updates"), nullptr, QString(), QString(), false);
+    connect(updateCheckAct, &QAction::triggered, this, qOverload<>(&ObjectMainWindow::versionCheck));
+    make(exitAct, tr("E&xit"), nullptr, tr("Ctrl+Q"), tr("Exit the application"), false);
+    exitAct->setMenuRole(QAction::QuitRole);
+    // Closes this window only; the program ends with its last window.
+    connect(exitAct, &QAction::triggered, this, &QWidget::close);
+    make(skinEditorAct, tr("Skin Editor..."), nullptr, tr("Ctrl+K"), tr("Launch the Skin Editor."), false);
+    connect(skinEditorAct, &QAction::triggered, this, &ObjectMainWindow::openSkinEditor);
+    make(webServerAct, tr("Integrated Web Server..."), nullptr, QString(), tr("Show integrated web server window."),
+         false);
+    connect(webServerAct, &QAction::triggered, this, &ObjectMainWindow::openWebserver);
+    make(controlWindowAct, tr("Camera/Turntable Control..."), nullptr, QString(),
+         tr("Show camera and turntable control window."), false);
+    connect(controlWindowAct, &QAction::triggered, this, &ObjectMainWindow::openControlWindow);
 }
 
-void ObjectMainWindow::openProject()
+void ObjectMainWindow::createMenus()
+{
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(newAct);
+    file->addAction(openAct);
+    file->addAction(saveAct);
+    file->addAction(saveAsAct);
+    file->addSeparator();
+    recentFilesMenu = file->addMenu(tr("Recent Files"));
+    file->addSeparator();
+    file->addAction(saveAsDefaultAct);
+    file->addAction(resetDefaultAct);
+    file->addSeparator();
+    file->addAction(saveAsDropletAct);
+    file->addAction(saveAsTemplateAct);
+    templateMenu = file->addMenu(tr("New from Template"));
+    file->addSeparator();
+    file->addAction(settingsAct);
+    file->addSeparator();
+    file->addAction(exitAct);
+
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    tools->addAction(skinEditorAct);
+    tools->addAction(webServerAct);
+    tools->addAction(controlWindowAct);
+
+    menuBar()->addSeparator();
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(aboutAct);
+    help->addAction(helpAct);
+    help->addAction(updateCheckAct);
+}
+
+void ObjectMainWindow::createToolBar()
+{
+    fileToolBar = addToolBar(tr("File"));
+    fileToolBar->setObjectName(QStringLiteral("fileToolBar"));
+    fileToolBar->addAction(newAct);
+    fileToolBar->addAction(openAct);
+    fileToolBar->addAction(saveAct);
+    fileToolBar->setMovable(false);
+    // The buttons show only their pictures: their names come from the actions, without the "&".
+    for (QAction* action : {newAct, openAct, saveAct}) {
+        if (QWidget* button = fileToolBar->widgetForAction(action))
+            button->setAccessibleName(QString(action->text()).remove(QLatin1Char('&')));
+    }
+    // Read once: a change shows in windows built afterwards.
+    if (QSettings().value(QStringLiteral("toolbar/hidefiles"), false).toBool())
+        fileToolBar->hide();
+}
+
+void ObjectMainWindow::seedUserFolders()
 {
     QSettings settings;
-    const QString file = QFileDialog::getOpenFileName(
-        this, tr("Open File"), settings.value(QStringLiteral("general/lastpath")).toString(),
-        tr("%1 project file (*.rtvr);;Older projects (*.obp)").arg(QStringLiteral("VANTOR Spindora")));
-    if (file.isEmpty())
-        return;
-    settings.setValue(QStringLiteral("general/lastpath"), QFileInfo(file).absolutePath());
-    openFileBySuffix(file, false);
+    const bool newBuild = settings.value(QStringLiteral("install/version")).toString() != buildNumber();
+    struct Seed {
+        const char* source;
+        std::function<QDir()> target;
+        Emptiness rule;
+    };
+    const Seed seeds[] = {
+        {":/resources/skins", [] { return skinDirectory(); }, Emptiness::NoFiles},
+        {":/resources/Rotavue/HtmlTemplates", [] { return htmlTemplateDir(QString()); }, Emptiness::NoEntries},
+        {":/resources/Flash8Controller", [] { return flashControllerDirectory(); }, Emptiness::NoEntries},
+    };
+    for (const Seed& seed : seeds) {
+        const QDir source(QString::fromLatin1(seed.source));
+        if (!source.exists())
+            continue;
+        const QDir target = seed.target();
+        // Copy failures are on the debug channel; an incomplete folder is seeded again with the
+        // next build, or once it is empty.
+        if (newBuild || !target.exists() || folderIsEmpty(target, seed.rule))
+            copyDirectory(source, target);
+    }
+    seedTurntableScripts(newBuild);
+    // Written only when it changes: every window runs this, and each write rewrites the settings file.
+    if (newBuild)
+        settings.setValue(QStringLiteral("install/version"), buildNumber());
 }
 
-bool ObjectMainWindow::saveProject()
+bool ObjectMainWindow::scheduleVersionCheck(QSettings& settings, qint64 now)
 {
-    QString file = m_project->projectFile();
-    if (file.isEmpty()) {
-        file = QFileDialog::getSaveFileName(this, tr("Save File"), QString(),
-                                            tr("%1 project file (*.rtvr)").arg(QStringLiteral("VANTOR Spindora")));
-        if (file.isEmpty())
-            return false;
-    }
-    if (m_project->save(file, nullptr) != 0) {
-        showError(tr("Save File"), m_project->errorString());
+    const bool beta = settings.value(QStringLiteral("versioncheck/enabledbeta"), false).toBool();
+    const quint64 period = beta ? 86400 : 604800;
+    // Stored as a 64-bit number, read as a 32-bit one: what does not fit counts as never.
+    bool ok = false;
+    const quint64 stored = settings.value(QStringLiteral("versioncheck/lastcheck"), 0).toULongLong(&ok);
+    const quint64 last = ok && stored <= 0xffffffffULL ? stored : 0;
+    if (now < 0 || last + period >= quint64(now))
         return false;
-    }
-    refresh();
+    if (!settings.value(QStringLiteral("versioncheck/enabled"), true).toBool())
+        return false;
+    settings.setValue(QStringLiteral("versioncheck/lastcheck"), quint64(now));
     return true;
 }
 
-bool ObjectMainWindow::exportAllOutputs()
+int ObjectMainWindow::memoryBudgetTiles(int settingMb, int autoHint, quint64 physicalMb)
 {
-    // The outputs are written beside the project file, so it is saved first.
-    if (m_project->projectFile().isEmpty() || m_project->isModified()) {
-        if (!saveProject())
-            return false;
-    }
-    TwProgressDialog dialog(this);
-    TwProgress* progress = dialog.currentProgress();
-    TwOutputExport exporter(m_project.get());
-    bool allWritten = true;
-    const QList<RtvConfigObjectOutputItem*> items = m_project->configuration()->output->items;
-    for (RtvConfigObjectOutputItem* item : items) {
-        if (item->filename().isEmpty())
-            continue;
-        if (exporter.createOutput(item, progress) != 0) {
-            allWritten = false;
-            showError(tr("Export"), exporter.errorString());
-        }
-    }
-    return allWritten;
+    constexpr int automatic = 300;
+    constexpr int smallest = 25; // the automatic value's lower limit, 100 tiles
+    if (settingMb == automatic)
+        return (autoHint / 4) * 4;
+    const qint64 ceiling = qMax<qint64>(smallest, qint64(qMin<quint64>(physicalMb, quint64(INT_MAX / 4))));
+    return int(qBound<qint64>(smallest, settingMb, ceiling)) * 4;
 }
 
-DialogObjectInput* ObjectMainWindow::inputDialog() const
+int ObjectMainWindow::previewSizeSetting(const QSettings& settings)
 {
-    return m_inputDialog;
+    bool ok = false;
+    const int size = settings.value(QStringLiteral("general/previewsize"), 256).toInt(&ok);
+    return ok ? qBound(32, size, 1024) : 256;
 }
 
-DialogObjectLightTable* ObjectMainWindow::lightTableDialog() const
+void ObjectMainWindow::setAutomaticUpdateChecks(bool enabled)
 {
-    return m_lightTableDialog;
+    g_automaticChecks = enabled ? 1 : 0;
+    if (!enabled)
+        g_versionCheckDue = false;
 }
 
-void ObjectMainWindow::openInput()
+bool ObjectMainWindow::versionCheckDue()
 {
-    if (m_inputDialog) {
-        m_inputDialog->show();
-        m_inputDialog->raise();
-        m_inputDialog->activateWindow();
+    return g_versionCheckDue;
+}
+
+void ObjectMainWindow::updatePreviewTimer()
+{
+    if (!g_versionCheckDue)
         return;
+    g_versionCheckDue = false;
+    versionCheck(true);
+}
+
+void ObjectMainWindow::applyMemorySetting()
+{
+    const quint64 physicalMb = totalPhysicalMemory() / (1024 * 1024);
+    const int tiles = memoryBudgetTiles(QSettings().value(QStringLiteral("general/memory"), 300).toInt(),
+                                        TwTileCache::defaultMemoryHint(), physicalMb);
+    TwTileCache::instance().setMemoryHint(tiles);
+    qCDebug(lcUi) << "Total Memory:" << physicalMb << "MB";
+    qCDebug(lcUi) << "Memory Hint :" << tiles / 4 << "MB";
+}
+
+void ObjectMainWindow::restoreWindowGeometry()
+{
+    // Shift held while the window is built keeps the toolkit's default place and size.
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)
+        return;
+    QSettings settings;
+    QPoint position = settings.value(QStringLiteral("mainwindow/pos"), pos()).toPoint();
+    QSize size = settings.value(QStringLiteral("mainwindow/size"), QSize(500, 300)).toSize();
+    if (!size.isValid() || size.isEmpty())
+        size = QSize(500, 300);
+    // A screen that went away since the last run: the window comes back onto the screen that
+    // holds its position, or the primary one.
+    QScreen* screen = QGuiApplication::screenAt(position);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        if (!area.contains(position))
+            position = area.topLeft();
+        QPoint inScreen = position - area.topLeft();
+        TwDialog::fitToDesktop(size, inScreen, area.size());
+        position = area.topLeft() + QPoint(qMax(0, inScreen.x()), qMax(0, inScreen.y()));
     }
-    m_inputDialog = new DialogObjectInput(m_project.get(), this);
-    m_inputDialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_inputDialog, &QDialog::accepted, this, &ObjectMainWindow::openInputAccept);
-    connect(m_inputDialog, &QObject::destroyed, this, &ObjectMainWindow::openInputClosed);
-    m_inputDialog->show();
-}
-
-void ObjectMainWindow::openInputAccept()
-{
-    reloadGrid(tr("Updating Project"));
-}
-
-void ObjectMainWindow::openInputClosed()
-{
-    m_inputDialog = nullptr;
-}
-
-void ObjectMainWindow::openLightTable()
-{
-    m_project->syncImagesToConfig();
-    if (m_lightTableDialog) {
-        m_lightTableDialog->show();
-        m_lightTableDialog->raise();
-        m_lightTableDialog->activateWindow();
-        return;
-    }
-    m_lightTableDialog = new DialogObjectLightTable(m_project.get(), this);
-    m_lightTableDialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_lightTableDialog, &QDialog::accepted, this, &ObjectMainWindow::openLightTableAccept);
-    connect(m_lightTableDialog, &QDialog::rejected, this, &ObjectMainWindow::openLightTableReject);
-    connect(m_lightTableDialog, &QObject::destroyed, this, &ObjectMainWindow::openLightTableClosed);
-    m_lightTableDialog->show();
-}
-
-void ObjectMainWindow::openLightTableAccept()
-{
-    m_project->syncImagesToConfig();
-    refresh();
-}
-
-void ObjectMainWindow::openLightTableReject()
-{
-    // The grid as it was written when the window opened.
-    if (m_project->inputType() == 0)
-        reloadGrid(tr("Updating Project"));
-    refresh();
-}
-
-void ObjectMainWindow::openLightTableClosed()
-{
-    m_lightTableDialog = nullptr;
-}
-
-void ObjectMainWindow::reloadGrid(const QString& text)
-{
-    TwProgressDialog dialog(this);
-    TwProgress* progress = dialog.currentProgress();
-    progress->start();
-    progress->setText(text);
-    m_project->loadImagesFromConfig();
-    m_project->updateThumbnails(progress->subProgress());
-    progress->finish();
-    refresh();
-}
-
-void ObjectMainWindow::closeProjectWindows()
-{
-    // Deleted at once: they hold the project, which is about to go.
-    closeDialogWindows();
-    delete m_lightTableDialog.data();
-    closeImageProcessing();
-    delete m_inputDialog.data();
-}
-
-void ObjectMainWindow::refresh()
-{
-    const QString file = m_project->projectFile();
-    setWindowTitle(file.isEmpty() ? productNameAndVersion()
-                                  : tr("%1 - %2").arg(QFileInfo(file).fileName(), productNameAndVersion()));
-    m_summary->setText(tr("%1 columns, %2 rows, %3 states")
-                           .arg(m_project->columns())
-                           .arg(m_project->rows())
-                           .arg(m_project->states()));
-    m_outputs->clear();
-    if (!m_project->configuration())
-        return;
-    for (RtvConfigObjectOutputItem* item : m_project->configuration()->output->items)
-        m_outputs->addItem(item->filename());
-}
-
-void ObjectMainWindow::showError(const QString& title, const QString& message)
-{
-    qCWarning(lcUi) << message;
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        return;
-    QMessageBox::warning(this, title, message);
+    resize(size);
+    move(position);
 }

@@ -1,10 +1,22 @@
-// The project window: one object project, opened from a file, with its outputs listed and
-// exported. Builds itself with a new project from the template; deletes itself when closed.
+// The project window: one object project for the window's whole life (New and Open reload it in
+// place), its side panels (Input, Viewing Parameters, User Data, Hotspots, Output), the menus and
+// the tool bar, the file commands, and the windows opened over the project. Deletes itself when
+// closed, after the unsaved-changes question.
+//
+// The sources split by topic: construction, menus and close here; the side panels in
+// ObjectMainWindowPanels.cpp; the file commands in ObjectMainWindowFiles.cpp; the windows and
+// tools in ObjectMainWindowTools.cpp.
+//
+// Process-wide: the web-server window (TwWebServerDialog::shared(), closed by the application
+// when the last project window goes) and the flag of a due automatic update check, which the
+// first window whose timer fires clears. Every question and file dialog goes through TwPrompt.
 // Lives on the user-interface thread.
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSettings>
+#include <QStringList>
 
 #include <memory>
 
@@ -14,9 +26,23 @@ class DialogObjectInput;
 class DialogObjectLightTable;
 class DialogObjectUserdata;
 class DialogObjectViewingParameter;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
-class QListWidget;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QToolBar;
+class QVBoxLayout;
+class TwAutoUpdater;
+class TwFileLabel;
 class TwObjectProject;
+
+// The file New starts from when it exists: Haldor/new_object_project.rtvr below the per-user
+// data folder (the folder is created when missing).
+QString defaultProjectFilePath();
 
 class ObjectMainWindow : public QMainWindow {
     Q_OBJECT
@@ -26,22 +52,120 @@ public:
 
     TwObjectProject* project() const { return m_project.get(); }
     bool isModified() const;
-    // By the lower-case suffix: "rtvr" loads the project, "obp" imports it, "twsk" opens it in a new
-    // skin editor; "twpkg" waits for the preview; anything else does nothing.
-    void openFileBySuffix(const QString& fileName, bool asTemplate);
+    // "rtvr" and "obp" (any case) load the file, without the unsaved-changes question; "twsk"
+    // opens it in a new skin editor; "twpkg" previews the package through the web server;
+    // anything else does nothing. With asNew the project keeps no file name.
+    void openFileBySuffix(const QString& path, bool asNew);
+    // Loads (or for ".obp" imports) a project file into the window's project; a failed load
+    // changes nothing and says why. The load's result, 0 on success.
+    int loadFile(const QString& fileName, bool asNew);
+    // True when the caller may go on: saved, discarded, or nothing to save.
+    bool maybeSave();
+    void addRecentFile(const QString& path);
+    void updateRecentFileMenu();
+    void updateTemplateMenu();
+    QStringList recentFiles() const { return m_recentFiles; }
 
-    // True after construction and File New; false from the start of every load on.
+    // True after construction, New and New from Template (a template that loaded); false from the
+    // start of every load from a file on. With an unmodified project the application opens the
+    // next file in this window instead of a new one.
     bool freshProject = true;
 
-signals:
-    void projectOpened(const QString& fileName);
+    // The state of "Open after creation".
+    bool openAfterCreation() const;
+
+    // --- Process-wide settings and the decisions made from them --------------------------------
+    static QString buildNumber() { return QStringLiteral("10618"); }
+    // Whether an automatic update check is due at now (seconds since 1970): the last check plus
+    // the interval (one day on the beta channel, else seven) lies before now and the checks are
+    // on. When due, the time is stored as the last check.
+    static bool scheduleVersionCheck(QSettings& settings, qint64 now);
+    // The budget of the tile cache, in 256 KB tiles, for the setting "general/memory" in MB: 300
+    // is automatic (autoHint tiles, rounded down to whole MB); other values are clamped to
+    // 25 MB ... physicalMb.
+    static int memoryBudgetTiles(int settingMb, int autoHint, quint64 physicalMb);
+    // "general/previewsize" clamped to 32 ... 1024, 256 when missing or not a number.
+    static int previewSizeSetting(const QSettings& settings);
+    // Turns the automatic update check of constructed windows on or off for this run. Off when
+    // the program runs under a test (QStandardPaths test mode) or in continuous integration.
+    static void setAutomaticUpdateChecks(bool enabled);
+    static bool versionCheckDue();
+    // The online help page: "general/helpurl", by default the maker's help page.
+    static QString helpPageUrl();
+
+    // --- Panels (tests read them) ------------------------------------------------------------
+    QGroupBox* inputBox = nullptr;
+    QGroupBox* viewingParameterBox = nullptr;
+    QGroupBox* userDataBox = nullptr;
+    QGroupBox* hotspotBox = nullptr;
+    QGroupBox* outputBox = nullptr;
+    QPushButton* viewingParameterButton = nullptr;
+    QPushButton* userDataButton = nullptr;
+    QPushButton* hotspotButton = nullptr;
+    QPushButton* selectInputButton = nullptr;
+    QPushButton* processImagesButton = nullptr;
+    QPushButton* captureInputButton = nullptr;
+    QPushButton* convertButton = nullptr;
+    QPushButton* lightTableButton = nullptr;
+    QPushButton* createAllButton = nullptr;
+    QPushButton* addFormatButton = nullptr;
+    QComboBox* formatCombo = nullptr;
+    QCheckBox* openAfterCreationCheck = nullptr;
+    TwFileLabel* fileLabel = nullptr;
+    QLabel* previewLabel = nullptr;
+    QLabel* userDataLabel = nullptr;
+    QLabel* viewingParameterLabel = nullptr;
+    QLabel* hotspotLabel = nullptr;
+    QVBoxLayout* outputListLayout = nullptr;
+    QScrollArea* outputScrollArea = nullptr;
+
+    QAction* newAct = nullptr;
+    QAction* openAct = nullptr;
+    QAction* saveAct = nullptr;
+    QAction* saveAsAct = nullptr;
+    QAction* settingsAct = nullptr;
+    QAction* aboutAct = nullptr;
+    QAction* helpAct = nullptr;
+    QAction* exitAct = nullptr;
+    QAction* skinEditorAct = nullptr;
+    QAction* webServerAct = nullptr;
+    QAction* controlWindowAct = nullptr;
+    QAction* saveAsDefaultAct = nullptr;
+    QAction* resetDefaultAct = nullptr;
+    QAction* saveAsTemplateAct = nullptr;
+    QAction* saveAsDropletAct = nullptr;
+    QAction* updateCheckAct = nullptr;
+    QMenu* recentFilesMenu = nullptr;
+    QMenu* templateMenu = nullptr;
+    QToolBar* fileToolBar = nullptr;
+
+    // The open input and light-table windows, or null.
+    DialogObjectInput* inputDialog() const;
+    DialogObjectLightTable* lightTableDialog() const;
 
 public slots:
-    void newProject();
+    // File commands.
+    bool newProject();
     void openProject();
     bool saveProject();
+    // 0 saved, 1 the file dialog was cancelled, else the save's error.
+    int saveAsFile();
+    void openRecentFile();
+    void newFromTemplateFile();
+    void openNewProject(const QString& fileName);
+    void saveAsDefault();
+    void deleteDefault();
+    void saveAsTemplate();
+    void saveAsDroplet();
     // Exports every output of the project, as the batch export does; false when one failed.
     bool exportAllOutputs();
+
+    // Panels.
+    void updateLabels();
+    // Lists the project's outputs in the Output panel.
+    void updateOutputList();
+    void linkActivated(const QString& link);
+
     // The input window (one at a time, shown without blocking, deleted when closed). On OK the
     // grid is rebuilt from the configuration and the thumbnails reloaded.
     void openInput();
@@ -55,6 +179,27 @@ public slots:
     void openLightTableReject();
     void openLightTableClosed();
 
+    // Shared tool windows, the skin editor and the package preview.
+    void openWebserver();
+    void previewPackage(const QString& fileName);
+    void openSkinEditor();
+    void openSkinEditorWithFile(const QString& fileName);
+
+    // About box, help and updates.
+    void openAbout();
+    void openOnlineHelp();
+    bool checkForBetaVersions() const;
+    // Starts a check of the update feed ("versioncheck/url", else the stable or beta feed); an
+    // automatic check stays silent unless it finds something. The checker deletes itself.
+    TwAutoUpdater* versionCheck(bool autoCheck);
+    void versionCheck();
+    void updatePreviewTimer();
+
+    // Least forms until the windows behind them join the project window (the definitions are in
+    // ObjectMainWindowPending.cpp).
+    void openControlWindow();
+    void openHotspot();
+
     // The project dialogs (ObjectMainWindowDialogs.cpp). User data, viewing parameters and
     // convert: one of each at a time, shown without blocking (an open one is only activated),
     // deleted when closed. The preferences run modally; then the labels are refreshed.
@@ -65,60 +210,55 @@ public slots:
     void openConvert();
     void openConvertClosed();
     void openSettings();
-    void openNewProject(const QString& fileName);
-    void updateLabels();
 
-public:
-    // The open user-data, viewing-parameters and convert dialogs, or null.
-    DialogObjectUserdata* userDataDialog() const;
-    DialogObjectViewingParameter* viewingParameterDialog() const;
-    DialogObjectConvert* convertDialog() const;
-
-private:
-    // The project dialogs go before the project does.
-    void closeDialogWindows();
-    QPointer<DialogObjectUserdata> m_userDataDialog;
-    QPointer<DialogObjectViewingParameter> m_viewingParameterDialog;
-    QPointer<DialogObjectConvert> m_convertDialog;
-
-public:
-    // The open input and light-table windows, or null.
-    DialogObjectInput* inputDialog() const;
-    DialogObjectLightTable* lightTableDialog() const;
-
-    // --- Image processing (ObjectMainWindowImages.cpp) ---------------------------------------------
-public slots:
-    // The image-processing window (one at a time, shown without blocking, deleted when closed).
+    // The image-processing window (ObjectMainWindowImages.cpp; one at a time, shown without
+    // blocking, deleted when closed). Its closing recomputes the thumbnails and forgets the cached
+    // output pictures.
     void openImageProcessing();
-    // Its closing: the thumbnails are recomputed and the cached output pictures forgotten.
     void openImageProcessingClosed();
 
 public:
+    // The open user-data, viewing-parameters, convert and image-processing windows, or null.
+    DialogObjectUserdata* userDataDialog() const;
+    DialogObjectViewingParameter* viewingParameterDialog() const;
+    DialogObjectConvert* convertDialog() const;
     DialogImageProcessing* imageProcessingDialog() const;
 
-private:
-    // Deletes the window at once without the closing work: its project is about to go.
-    void closeImageProcessing();
-    QPointer<DialogImageProcessing> m_imageProcessingDialog;
-    // --- end of image processing --------------------------------------------------------------
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The build number written to "install/version" when the user's folders were seeded.
-    static constexpr char installBuild[] = "10618";
-
-    // Copies the data shipped inside the program (the turntable scripts) into the user's folders
-    // on the first start of a build, or when such a folder is empty.
+    void createInputBox();
+    void createViewingParameterBox();
+    void createUserDataBox();
+    void createHotspotBox();
+    void createOutputBox();
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    // Copies the data shipped inside the program into the user's folders on the first start of a
+    // build, or when such a folder is empty.
     void seedUserFolders();
-    void refresh();
-    void showError(const QString& title, const QString& message);
+    void restoreWindowGeometry();
+    void applyMemorySetting();
     // Rebuilds the grid from the configuration and reloads the thumbnails under a progress window.
     void reloadGrid(const QString& text);
-    // The windows over the project go before the project does.
+    // The windows over the project's configuration go before a load replaces it.
     void closeProjectWindows();
+    // The load warnings of the project, one box.
+    void showLoadWarnings();
+    // The project dialogs and the image-processing window go before the project does; the
+    // latter without its closing work.
+    void closeDialogWindows();
+    void closeImageProcessing();
 
     std::unique_ptr<TwObjectProject> m_project;
-    QLabel* m_summary = nullptr;
-    QListWidget* m_outputs = nullptr;
+    QStringList m_recentFiles;
+    QTimer* m_timer = nullptr;
     QPointer<DialogObjectInput> m_inputDialog;
     QPointer<DialogObjectLightTable> m_lightTableDialog;
+    QPointer<DialogObjectUserdata> m_userDataDialog;
+    QPointer<DialogObjectViewingParameter> m_viewingParameterDialog;
+    QPointer<DialogObjectConvert> m_convertDialog;
+    QPointer<DialogImageProcessing> m_imageProcessingDialog;
 };

@@ -110,16 +110,3 @@ void ObjectMainWindow::closeDialogWindows()
         delete dialog;
     }
 }
-
-// --- least form until the project window grows it ---------------------------------------------
-
-void ObjectMainWindow::updateLabels()
-{
-    refresh();
-}
-
-void ObjectMainWindow::openNewProject(const QString& fileName)
-{
-    if (QFileInfo(fileName).isFile())
-        openFileBySuffix(fileName, false);
-}

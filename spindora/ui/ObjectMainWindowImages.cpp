@@ -39,8 +39,7 @@ void ObjectMainWindow::openImageProcessingClosed()
     m_project->updateThumbnails(progress->subProgress());
     m_project->clearImageCache();
     progress->finish();
-    // refresh() stands for updateLabels until the project window grows it.
-    refresh();
+    updateLabels();
 }
 
 void ObjectMainWindow::closeImageProcessing()

@@ -14,6 +14,7 @@
 #include "spindora/ui/DialogObjectUserdata.h"
 #include "spindora/ui/DialogObjectViewingParameter.h"
 #include "spindora/core/ProjectEnums.h"
+#include "spindora/output/webserver/widgets/TwWebServerDialog.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/ObjectMainWindow.h"
 
@@ -42,6 +43,8 @@ private slots:
     void firstStartSeedsTheTurntableScripts();
     void batchAsksTheProjectDialogs_data();
     void batchAsksTheProjectDialogs();
+    void webServerWindowGoesWithTheLastWindow_data();
+    void webServerWindowGoesWithTheLastWindow();
 
 private:
     RotavueApplication* app() const { return static_cast<RotavueApplication*>(qApp); }
@@ -88,7 +91,8 @@ void TestApplication::freshWindowIsReused()
     auto* first = new ObjectMainWindow(nullptr);
     app()->setMainWindow(first);
     QCOMPARE(app()->newObjectWindow(QString(), false), first);
-    QVERIFY(app()->windows().isEmpty());
+    // The first window is one of the windows too.
+    QCOMPARE(app()->windows(), QList<QObject*>{first});
 
     const QString project = writeProject(QStringLiteral("a.rtvr"));
     QVERIFY(!project.isEmpty());
@@ -97,7 +101,7 @@ void TestApplication::freshWindowIsReused()
     // A window with a project is not reused.
     ObjectMainWindow* second = app()->newObjectWindow(QString(), false);
     QVERIFY(second != first);
-    QCOMPARE(app()->windows(), QList<QObject*>{second});
+    QCOMPARE(app()->windows(), (QList<QObject*>{first, second}));
 
     delete first;
     QVERIFY(!app()->mainWindow());
@@ -116,7 +120,7 @@ void TestApplication::openProjectIsFoundAgain()
     QCOMPARE(window->project()->projectFile(), project);
     QCOMPARE(window->project()->columns(), 2);
     QCOMPARE(app()->newObjectWindow(project, false), window);
-    QCOMPARE(app()->windows().size(), 1);
+    QCOMPARE(app()->windows(), QList<QObject*>{window});
 }
 
 void TestApplication::newWindowsAreOffset()
@@ -154,7 +158,7 @@ void TestApplication::fileOpenEvents()
     // The fresh first window takes the file.
     QCOMPARE(first->project()->projectFile() == path, opened);
     QCOMPARE(!first->freshProject, opened);
-    QVERIFY(app()->windows().isEmpty());
+    QCOMPARE(app()->windows(), QList<QObject*>{first});
 }
 
 // The program's, the shared and the toolkit's translations load together, or none of them.
@@ -264,6 +268,39 @@ void TestApplication::batchAsksTheProjectDialogs()
     QCOMPARE(written.load(file, nullptr), 0);
     QCOMPARE(written.configuration()->control->startColumn(), 1);
     QCOMPARE(written.configuration()->userdata->title(), QStringLiteral("From the batch"));
+void TestApplication::webServerWindowGoesWithTheLastWindow_data()
+{
+    QTest::addColumn<bool>("firstClosesFirst");
+    QTest::newRow("the first window closes first") << true;
+    QTest::newRow("the second window closes first") << false;
+}
+
+// The web-server window stays while any project window is open, whichever closes first.
+void TestApplication::webServerWindowGoesWithTheLastWindow()
+{
+    QFETCH(bool, firstClosesFirst);
+    QPointer<ObjectMainWindow> first = new ObjectMainWindow(nullptr);
+    app()->setMainWindow(first);
+    first->freshProject = false;
+    first->show();
+    QPointer<ObjectMainWindow> second = app()->newObjectWindow(QString(), true);
+    QVERIFY(second && second != first);
+    QCOMPARE(app()->windows(), (QList<QObject*>{first.data(), second.data()}));
+    second->openWebserver();
+    QVERIFY(webServerDialog && webServerDialog->isVisible());
+    // Both windows share the one server window.
+    TwWebServerDialog* server = webServerDialog;
+    first->openWebserver();
+    QCOMPARE(webServerDialog, server);
+
+    QPointer<ObjectMainWindow> leaving = firstClosesFirst ? first : second;
+    QPointer<ObjectMainWindow> staying = firstClosesFirst ? second : first;
+    QVERIFY(leaving->close());
+    QTRY_VERIFY(!leaving);
+    QVERIFY(webServerDialog->isVisible());
+    QVERIFY(staying->close());
+    QTRY_VERIFY(!staying);
+    QTRY_VERIFY(!webServerDialog->isVisible());
 }
 
 int main(int argc, char** argv)

@@ -71,6 +71,8 @@ private slots:
     void quietRun();
     void fullDiskKeepsTheProject();
     void parallelProcesses();
+    void debugCategories_data();
+    void debugCategories();
     void sampleProject();
 
 private:
@@ -558,6 +560,38 @@ void TestBatchProgram::parallelProcesses()
     QFile settings(path("home/.config/DrHaldor/Spindora.conf"));
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QCOMPARE(settings.readAll(), m_settingsText);
+}
+
+// --debug turns the program's own debug messages on together with the log; rules given in
+// QT_LOGGING_RULES still decide.
+void TestBatchProgram::debugCategories_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("debugLines");
+    QTest::newRow("--debug alone") << QString() << true;
+    QTest::newRow("rules turn them off") << QStringLiteral("spindora.*.debug=false") << false;
+}
+
+void TestBatchProgram::debugCategories()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, debugLines);
+    const QString project = path(QStringLiteral("p/p.rtvr"));
+    QVERIFY(writeProject(project, QStringLiteral("<htmlcss><filename>out/movie.xml</filename></htmlcss>")));
+    QProcessEnvironment environment = programEnvironment();
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    if (!rules.isEmpty())
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(SPINDORA_PROGRAM), {QStringLiteral("--debug"), QStringLiteral("-x"), project});
+    QVERIFY(process.waitForFinished(240000));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             process.readAllStandardError().constData());
+    QFile log(path("rotavue.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll().contains("Debug: Export All:"), debugLines);
 }
 
 // The shipped sample exports through a template of the test's own and names its page.

@@ -34,18 +34,6 @@ const DropletOption dropletOptionTable[DlgCreateObjectDroplet::optionCount] = {
     {QT_TRANSLATE_NOOP("DlgCreateObjectDroplet", "Force Rotavue to foreground"), "--foreground "},
 };
 
-// The folder of the program's settings file, ending with "/": the settings store of the program
-// as an INI file in the user's configuration folder.
-QString settingsFolder()
-{
-    const QSettings settings(settingsFormat(), QSettings::UserScope, QString::fromLatin1(settingsOrganizationName),
-                             QString::fromLatin1(settingsApplicationName));
-    QString folder = QFileInfo(settings.fileName()).absolutePath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
 // Media types a file manager may drop on the launcher: image folders and the images themselves.
 QStringList droppableTypes()
 {
@@ -128,7 +116,7 @@ QString DlgCreateObjectDroplet::nameProblem(const QString& name)
 
 QString DlgCreateObjectDroplet::projectCopyPath(const QString& name)
 {
-    return settingsFolder() + QStringLiteral("Droplet_") + name + QStringLiteral(".rtvr");
+    return settingsDirectory() + QStringLiteral("Droplet_") + name + QStringLiteral(".rtvr");
 }
 
 QString DlgCreateObjectDroplet::launcherPath(const QString& name)

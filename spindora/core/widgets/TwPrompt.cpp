@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 
 namespace TwPrompt {
 
@@ -51,6 +52,13 @@ Answer showFileDialog(const Request& request)
     case Kind::SaveFile:
         files << QFileDialog::getSaveFileName(request.parent, request.title, request.folder, request.filter);
         break;
+    case Kind::Text: {
+        bool ok = false;
+        const QString text = QInputDialog::getText(request.parent, request.title, request.text, QLineEdit::Normal,
+                                                   request.value, &ok);
+        // An empty answer is an answer too; only Cancel gives none.
+        return ok ? Answer::withText(text) : Answer::cancelled();
+    }
     default:
         files << QFileDialog::getExistingDirectory(request.parent, request.title, request.folder,
                                                    QFileDialog::ShowDirsOnly);
@@ -159,6 +167,20 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& fol
 QString existingFolder(QWidget* parent, const QString& caption, const QString& folder)
 {
     return files(Kind::Folder, parent, caption, folder, QString()).value(0);
+}
+
+QString textInput(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok)
+{
+    Request request;
+    request.kind = Kind::Text;
+    request.parent = parent;
+    request.title = title;
+    request.text = label;
+    request.value = text;
+    const Answer answer = ask(request);
+    if (ok)
+        *ok = !answer.files.isEmpty();
+    return answer.files.value(0);
 }
 
 } // namespace TwPrompt

@@ -33,6 +33,7 @@ enum class Kind {
     OpenFiles,   // several existing files
     SaveFile,    // a file name to write
     Folder,      // an existing folder
+    Text,        // one line of text typed by the user
 };
 
 // What is being asked, as the caller gave it.
@@ -43,6 +44,7 @@ struct Request {
     QString text;   // boxes: the message
     QString folder; // file dialogs: where the dialog starts (a folder or a file in it)
     QString filter; // file dialogs: "Images (*.jpg *.png);;All files (*)"
+    QString value;  // text input: the text the field starts with (the label is in text)
     QMessageBox::StandardButtons buttons = QMessageBox::Ok; // boxes
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 
@@ -51,13 +53,14 @@ struct Request {
 
 // The user's answer. A box answers with the button pressed (Escape is the box's escape button,
 // NoButton when it has none); a file dialog with the chosen files or folder, none when it was
-// cancelled.
+// cancelled; a text input with the typed text as the one entry of files, none when cancelled.
 struct Answer {
     QMessageBox::StandardButton button = QMessageBox::NoButton;
     QStringList files;
 
     static Answer withButton(QMessageBox::StandardButton button);
     static Answer withFiles(const QStringList& files);
+    static Answer withText(const QString& text) { return withFiles({text}); }
     static Answer cancelled() { return Answer(); }
 };
 
@@ -87,6 +90,9 @@ QString openFileName(QWidget* parent, const QString& caption, const QString& fol
 QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
 QString saveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
 QString existingFolder(QWidget* parent, const QString& caption, const QString& folder);
+// A one-line text input box; *ok (when given) is false when it was cancelled.
+QString textInput(QWidget* parent, const QString& title, const QString& label, const QString& text = QString(),
+                  bool* ok = nullptr);
 
 } // namespace TwPrompt
 

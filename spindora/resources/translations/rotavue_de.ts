@@ -335,6 +335,11 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
             <comment>Name of the language in it's language</comment>
             <translation>Deutsch</translation>
         </message>
+        <message>
+            <source>Translation by &lt;a href="https://www.spindora.example/"&gt;Your Name&lt;/a&gt;</source>
+            <comment>Put your name and link here. This will appear in the 'About' dialog</comment>
+            <translation>Übersetzung: &lt;a href="https://www.spindora.example/"&gt;die Spindora-Entwickler&lt;/a&gt;</translation>
+        </message>
     </context>
     <context>
         <name>DialogImageProcessing</name>
@@ -1657,6 +1662,53 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         </message>
     </context>
     <context>
+        <name>DlgObjectAbout</name>
+        <message>
+            <source>About %1</source>
+            <translation>Über %1</translation>
+        </message>
+        <message>
+            <source>About</source>
+            <translation>Über</translation>
+        </message>
+        <message>
+            <source>Legal</source>
+            <translation>Rechtliches</translation>
+        </message>
+        <message>
+            <source>Object movies from the turntable to the web</source>
+            <translation>Objektfilme vom Drehteller ins Web</translation>
+        </message>
+        <message>
+            <source>Version %1</source>
+            <translation>Version %1</translation>
+        </message>
+        <message>
+            <source>for Linux</source>
+            <translation>für Linux</translation>
+        </message>
+        <message>
+            <source>Revision</source>
+            <translation>Revision</translation>
+        </message>
+        <message>
+            <source>Commit:</source>
+            <translation>Commit:</translation>
+        </message>
+        <message>
+            <source>Made by the Spindora developers.</source>
+            <translation>Erstellt von den Spindora-Entwicklern.</translation>
+        </message>
+        <message>
+            <source>Web:</source>
+            <translation>Web:</translation>
+        </message>
+        <message>
+            <source>email:</source>
+            <translation>E-Mail:</translation>
+        </message>
+    </context>
+    <context>
         <name>EditGuideDialog</name>
         <message>
             <source>Guide</source>
@@ -2124,6 +2176,378 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <message>
             <source>Process Images</source>
             <translation>Bilder bearbeiten</translation>
+        </message>
+        <message>
+            <source>Ctrl+N</source>
+            <translation>Ctrl+N</translation>
+        </message>
+        <message>
+            <source>Create a new project.</source>
+            <translation>Ein neues Projekt anlegen.</translation>
+        </message>
+        <message>
+            <source>Ctrl+O</source>
+            <translation>Ctrl+O</translation>
+        </message>
+        <message>
+            <source>Open project.</source>
+            <translation>Projekt öffnen.</translation>
+        </message>
+        <message>
+            <source>Ctrl+S</source>
+            <translation>Ctrl+S</translation>
+        </message>
+        <message>
+            <source>Save project.</source>
+            <translation>Projekt speichern.</translation>
+        </message>
+        <message>
+            <source>Save as...</source>
+            <translation>Speichern unter...</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+S</source>
+            <translation>Ctrl+Shift+S</translation>
+        </message>
+        <message>
+            <source>Save project with a different name.</source>
+            <translation>Projekt unter einem anderen Namen speichern.</translation>
+        </message>
+        <message>
+            <source>Save as Default</source>
+            <translation>Als Standard speichern</translation>
+        </message>
+        <message>
+            <source>Save the current settings as default.</source>
+            <translation>Die aktuellen Einstellungen als Standard speichern.</translation>
+        </message>
+        <message>
+            <source>&amp;Reset Default</source>
+            <translation>Standard &amp;zurücksetzen</translation>
+        </message>
+        <message>
+            <source>Reset current default settings to the systems default settings.</source>
+            <translation>Die aktuellen Standardeinstellungen auf die Systemvorgaben zurücksetzen.</translation>
+        </message>
+        <message>
+            <source>Save as Droplet...</source>
+            <translation>Als Droplet speichern...</translation>
+        </message>
+        <message>
+            <source>Save as a Droplet</source>
+            <translation>Als Droplet speichern</translation>
+        </message>
+        <message>
+            <source>Save as Template...</source>
+            <translation>Als Vorlage speichern...</translation>
+        </message>
+        <message>
+            <source>Settings...</source>
+            <translation>Einstellungen...</translation>
+        </message>
+        <message>
+            <source>&amp;About %1</source>
+            <translation>Ü&amp;ber %1</translation>
+        </message>
+        <message>
+            <source>Online &amp;Help</source>
+            <translation>Online-&amp;Hilfe</translation>
+        </message>
+        <message>
+            <source>Check for Updates</source>
+            <translation>Nach Updates suchen</translation>
+        </message>
+        <message>
+            <source>E&amp;xit</source>
+            <translation>&amp;Beenden</translation>
+        </message>
+        <message>
+            <source>Ctrl+Q</source>
+            <translation>Ctrl+Q</translation>
+        </message>
+        <message>
+            <source>Exit the application</source>
+            <translation>Das Programm beenden</translation>
+        </message>
+        <message>
+            <source>Skin Editor...</source>
+            <translation>Skin-Editor...</translation>
+        </message>
+        <message>
+            <source>Ctrl+K</source>
+            <translation>Ctrl+K</translation>
+        </message>
+        <message>
+            <source>Launch the Skin Editor.</source>
+            <translation>Den Skin-Editor starten.</translation>
+        </message>
+        <message>
+            <source>Integrated Web Server...</source>
+            <translation>Integrierter Webserver...</translation>
+        </message>
+        <message>
+            <source>Show integrated web server window.</source>
+            <translation>Das Fenster des integrierten Webservers zeigen.</translation>
+        </message>
+        <message>
+            <source>Camera/Turntable Control...</source>
+            <translation>Kamera-/Drehtellersteuerung...</translation>
+        </message>
+        <message>
+            <source>Show camera and turntable control window.</source>
+            <translation>Das Fenster der Kamera- und Drehtellersteuerung zeigen.</translation>
+        </message>
+        <message>
+            <source>Recent Files</source>
+            <translation>Zuletzt geöffnet</translation>
+        </message>
+        <message>
+            <source>New from Template</source>
+            <translation>Neu aus Vorlage</translation>
+        </message>
+        <message>
+            <source>&amp;Tools</source>
+            <translation>&amp;Werkzeuge</translation>
+        </message>
+        <message>
+            <source>&amp;Help</source>
+            <translation>&amp;Hilfe</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>Datei</translation>
+        </message>
+        <message>
+            <source>Unsaved changes</source>
+            <translation>Ungespeicherte Änderungen</translation>
+        </message>
+        <message>
+            <source>Save changes?</source>
+            <translation>Änderungen speichern?</translation>
+        </message>
+        <message>
+            <source>Orbicam project file (*.obp)</source>
+            <translation>Orbicam-Projektdatei (*.obp)</translation>
+        </message>
+        <message>
+            <source>Warning</source>
+            <translation>Warnung</translation>
+        </message>
+        <message>
+            <source>new_project</source>
+            <translation>neues_projekt</translation>
+        </message>
+        <message>
+            <source>Save %1 project file</source>
+            <translation>%1-Projektdatei speichern</translation>
+        </message>
+        <message>
+            <source>Clear Menu</source>
+            <translation>Menü leeren</translation>
+        </message>
+        <message>
+            <source>Save as Template</source>
+            <translation>Als Vorlage speichern</translation>
+        </message>
+        <message>
+            <source>Template name</source>
+            <translation>Name der Vorlage</translation>
+        </message>
+        <message>
+            <source>'%1' cannot be the name of a template: it must not begin with a dot or hold "/", "\" or "..".</source>
+            <translation>„%1“ kann nicht der Name einer Vorlage sein: Er darf nicht mit einem Punkt beginnen und weder „/“, „\“ noch „..“ enthalten.</translation>
+        </message>
+        <message>
+            <source>'%1' already exists. Do you want to replace it?</source>
+            <translation>„%1“ existiert bereits. Möchten Sie die Vorlage ersetzen?</translation>
+        </message>
+        <message>
+            <source>Reset Default Settings</source>
+            <translation>Standardeinstellungen zurücksetzen</translation>
+        </message>
+        <message>
+            <source>Do you really want to reset your default settings to the system default settings?</source>
+            <translation>Möchten Sie Ihre Standardeinstellungen wirklich auf die Systemvorgaben zurücksetzen?</translation>
+        </message>
+        <message>
+            <source>Input</source>
+            <translation>Eingabe</translation>
+        </message>
+        <message>
+            <source>Filename: %1</source>
+            <translation>Dateiname: %1</translation>
+        </message>
+        <message>
+            <source>Capture Input</source>
+            <translation>Aufnahme</translation>
+        </message>
+        <message>
+            <source>Open the camera and turntable control.</source>
+            <translation>Die Kamera- und Drehtellersteuerung öffnen.</translation>
+        </message>
+        <message>
+            <source>Select Input</source>
+            <translation>Eingabe wählen</translation>
+        </message>
+        <message>
+            <source>Select the input format and images.</source>
+            <translation>Eingabeformat und Bilder wählen.</translation>
+        </message>
+        <message>
+            <source>Light Table</source>
+            <translation>Leuchttisch</translation>
+        </message>
+        <message>
+            <source>Open the light table to add and rearrange images.</source>
+            <translation>Den Leuchttisch öffnen, um Bilder hinzuzufügen und neu anzuordnen.</translation>
+        </message>
+        <message>
+            <source>Crop and manipulate images.</source>
+            <translation>Bilder zuschneiden und bearbeiten.</translation>
+        </message>
+        <message>
+            <source>Convert</source>
+            <translation>Konvertieren</translation>
+        </message>
+        <message>
+            <source>Convert images and create new project.</source>
+            <translation>Bilder konvertieren und ein neues Projekt anlegen.</translation>
+        </message>
+        <message>
+            <source>VP: %1</source>
+            <translation>AP: %1</translation>
+        </message>
+        <message>
+            <source>Modify</source>
+            <translation>Ändern</translation>
+        </message>
+        <message>
+            <source>Change viewing parameters and default view.</source>
+            <translation>Anzeigeparameter und Startansicht ändern.</translation>
+        </message>
+        <message>
+            <source>Viewing Parameters</source>
+            <translation>Anzeigeparameter</translation>
+        </message>
+        <message>
+            <source>User Data: %1</source>
+            <translation>Benutzerdaten: %1</translation>
+        </message>
+        <message>
+            <source>Change user data fields (information added to the output file).</source>
+            <translation>Benutzerdaten ändern (Angaben, die in die Ausgabedatei kommen).</translation>
+        </message>
+        <message>
+            <source>User Data</source>
+            <translation>Benutzerdaten</translation>
+        </message>
+        <message>
+            <source>Hotspots %1</source>
+            <translation>Hotspots %1</translation>
+        </message>
+        <message>
+            <source>Change/Add hotspots.</source>
+            <translation>Hotspots ändern/hinzufügen.</translation>
+        </message>
+        <message>
+            <source>Hotspots</source>
+            <translation>Hotspots</translation>
+        </message>
+        <message>
+            <source>Output</source>
+            <translation>Ausgabe</translation>
+        </message>
+        <message>
+            <source>New Output Format:</source>
+            <translation>Neues Ausgabeformat:</translation>
+        </message>
+        <message>
+            <source>HTML5</source>
+            <translation>HTML5</translation>
+        </message>
+        <message>
+            <source>Flash</source>
+            <translation>Flash</translation>
+        </message>
+        <message>
+            <source>QuickTime</source>
+            <translation>QuickTime</translation>
+        </message>
+        <message>
+            <source>Add</source>
+            <translation>Hinzufügen</translation>
+        </message>
+        <message>
+            <source>Add new output format.</source>
+            <translation>Ein neues Ausgabeformat hinzufügen.</translation>
+        </message>
+        <message>
+            <source>Open after creation</source>
+            <translation>Nach dem Erstellen öffnen</translation>
+        </message>
+        <message>
+            <source>Create All</source>
+            <translation>Alle erstellen</translation>
+        </message>
+        <message>
+            <source>Create all output files.</source>
+            <translation>Alle Ausgabedateien erstellen.</translation>
+        </message>
+        <message>
+            <source>Project File</source>
+            <translation>Projektdatei</translation>
+        </message>
+        <message>
+            <source>Image Size</source>
+            <translation>Bildgröße</translation>
+        </message>
+        <message>
+            <source>%L1 x %L2</source>
+            <translation>%L1 x %L2</translation>
+        </message>
+        <message>
+            <source>Dimensions</source>
+            <translation>Abmessungen</translation>
+        </message>
+        <message>
+            <source>%L1 Columns, %L2 Rows</source>
+            <translation>%L1 Spalten, %L2 Zeilen</translation>
+        </message>
+        <message>
+            <source>Start Column</source>
+            <translation>Startspalte</translation>
+        </message>
+        <message>
+            <source>Start Row</source>
+            <translation>Startzeile</translation>
+        </message>
+        <message>
+            <source>Start State</source>
+            <translation>Startzustand</translation>
+        </message>
+        <message>
+            <source>Title</source>
+            <translation>Titel</translation>
+        </message>
+        <message>
+            <source>Author</source>
+            <translation>Autor</translation>
+        </message>
+        <message>
+            <source>Date/Time</source>
+            <translation>Datum/Zeit</translation>
+        </message>
+        <message>
+            <source>Description</source>
+            <translation>Beschreibung</translation>
+        </message>
+        <message>
+            <source>Copyright</source>
+            <translation>Copyright</translation>
+        </message>
+        <message>
+            <source>%L1 Hotspots defined</source>
+            <translation>%L1 Hotspots definiert</translation>
         </message>
     </context>
     <context>

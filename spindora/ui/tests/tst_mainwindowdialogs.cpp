@@ -76,6 +76,9 @@ void TestMainWindowDialogs::initTestCase()
     // No window waits for an answer.
     m_prompts = std::make_unique<TwPromptHandlerScope>([this](const TwPrompt::Request& request) {
         m_asked.append(request);
+        // The edits of these tests are thrown away when a window closes or starts a new project.
+        if (request.kind == TwPrompt::Kind::Question)
+            return TwPrompt::Answer::withButton(QMessageBox::Discard);
         return TwPrompt::Answer::cancelled();
     });
 }

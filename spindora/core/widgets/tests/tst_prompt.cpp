@@ -39,6 +39,9 @@ void TestPrompt::questionsReachTheHandler_data()
     QTest::newRow("open files") << Kind::OpenFiles << QStringList{"/a/b.jpg", "/a/c.jpg"} << "/a/b.jpg|/a/c.jpg";
     QTest::newRow("save file") << Kind::SaveFile << QStringList{"/a/out.rtvr"} << "/a/out.rtvr";
     QTest::newRow("folder") << Kind::Folder << QStringList{"/a"} << "/a";
+    QTest::newRow("text") << Kind::Text << QStringList{"My template"} << "My template|ok";
+    QTest::newRow("empty text") << Kind::Text << QStringList{""} << "|ok";
+    QTest::newRow("text cancelled") << Kind::Text << QStringList() << "|cancelled";
 }
 
 void TestPrompt::questionsReachTheHandler()
@@ -85,6 +88,12 @@ void TestPrompt::questionsReachTheHandler()
     case Kind::Folder:
         got = TwPrompt::existingFolder(&parent, title, folder);
         break;
+    case Kind::Text: {
+        bool ok = false;
+        got = TwPrompt::textInput(&parent, title, text, folder, &ok);
+        got += ok ? QStringLiteral("|ok") : QStringLiteral("|cancelled");
+        break;
+    }
     }
 
     QCOMPARE(got, answer);
@@ -98,6 +107,9 @@ void TestPrompt::questionsReachTheHandler()
         const bool question = kind == Kind::Question;
         QCOMPARE(int(request.buttons), question ? int(QMessageBox::Ok | QMessageBox::Cancel) : int(QMessageBox::Ok));
         QCOMPARE(request.defaultButton, question ? QMessageBox::Cancel : QMessageBox::NoButton);
+    } else if (kind == Kind::Text) {
+        QCOMPARE(request.text, text);
+        QCOMPARE(request.value, folder);
     } else {
         QCOMPARE(request.folder, folder);
         QCOMPARE(request.filter, kind == Kind::Folder ? QString() : filter);

@@ -1,0 +1,228 @@
+// The windows and tools opened from the project window: the input and light-table windows, the
+// shared web-server window and package previews, skin editors, the about box, the online help and
+// the update check. Modeless windows follow one pattern: an open one is brought to the front;
+// otherwise a new one is made with the project, deleted when closed, and forgotten through its
+// destroyed() signal.
+#include "spindora/ui/ObjectMainWindow.h"
+
+#include "spindora/capture/DialogObjectInput.h"
+#include "spindora/capture/DialogObjectLightTable.h"
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/core/RtvConfigObjectOutputItem.h"
+#include "spindora/core/update/TwAutoUpdater.h"
+#include "spindora/core/widgets/TwProgressDialog.h"
+#include "spindora/core/widgets/TwPrompt.h"
+#include "spindora/output/export/TwOutputExport.h"
+#include "spindora/output/webserver/widgets/TwWebServerDialog.h"
+#include "spindora/project/TwObjectProject.h"
+#include "spindora/ui/DlgObjectAbout.h"
+#include "spindora/ui/UiLogging.h"
+#include "spindora/ui/skineditor/DialogSkin2.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+void bringToFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+QString ObjectMainWindow::helpPageUrl()
+{
+    return QSettings().value(QStringLiteral("general/helpurl"), QStringLiteral("https://www.spindora.example/help/"))
+        .toString();
+}
+
+DialogObjectInput* ObjectMainWindow::inputDialog() const
+{
+    return m_inputDialog;
+}
+
+DialogObjectLightTable* ObjectMainWindow::lightTableDialog() const
+{
+    return m_lightTableDialog;
+}
+
+void ObjectMainWindow::openInput()
+{
+    if (m_inputDialog) {
+        bringToFront(m_inputDialog);
+        return;
+    }
+    m_inputDialog = new DialogObjectInput(m_project.get(), this);
+    m_inputDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_inputDialog, &QDialog::accepted, this, &ObjectMainWindow::openInputAccept);
+    connect(m_inputDialog, &QObject::destroyed, this, &ObjectMainWindow::openInputClosed);
+    m_inputDialog->show();
+}
+
+void ObjectMainWindow::openInputAccept()
+{
+    reloadGrid(tr("Updating Project"));
+}
+
+void ObjectMainWindow::openInputClosed()
+{
+    m_inputDialog = nullptr;
+    updateLabels();
+}
+
+void ObjectMainWindow::openLightTable()
+{
+    m_project->syncImagesToConfig();
+    if (m_lightTableDialog) {
+        bringToFront(m_lightTableDialog);
+        return;
+    }
+    m_lightTableDialog = new DialogObjectLightTable(m_project.get(), this);
+    m_lightTableDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_lightTableDialog, &QDialog::accepted, this, &ObjectMainWindow::openLightTableAccept);
+    connect(m_lightTableDialog, &QDialog::rejected, this, &ObjectMainWindow::openLightTableReject);
+    connect(m_lightTableDialog, &QObject::destroyed, this, &ObjectMainWindow::openLightTableClosed);
+    m_lightTableDialog->show();
+}
+
+void ObjectMainWindow::openLightTableAccept()
+{
+    m_project->syncImagesToConfig();
+    updateLabels();
+}
+
+void ObjectMainWindow::openLightTableReject()
+{
+    // The grid as it was written when the window opened.
+    if (m_project->inputType() == 0)
+        reloadGrid(QString());
+    updateLabels();
+}
+
+void ObjectMainWindow::openLightTableClosed()
+{
+    m_lightTableDialog = nullptr;
+}
+
+void ObjectMainWindow::reloadGrid(const QString& text)
+{
+    TwProgressDialog dialog(this);
+    TwProgress* progress = dialog.currentProgress();
+    progress->start();
+    if (!text.isEmpty())
+        progress->setText(text);
+    m_project->loadImagesFromConfig();
+    m_project->updateThumbnails(progress->subProgress());
+    progress->finish();
+    updateLabels();
+}
+
+void ObjectMainWindow::closeProjectWindows()
+{
+    // Deleted at once: they hold nodes of the configuration, which a load replaces.
+    closeDialogWindows();
+    closeImageProcessing();
+    delete m_lightTableDialog.data();
+    delete m_inputDialog.data();
+}
+
+bool ObjectMainWindow::exportAllOutputs()
+{
+    // The outputs are written beside the project file, so it is saved first.
+    if (m_project->projectFile().isEmpty() || m_project->isModified()) {
+        if (!saveProject())
+            return false;
+    }
+    TwProgressDialog dialog(this);
+    TwProgress* progress = dialog.currentProgress();
+    TwOutputExport exporter(m_project.get());
+    bool allWritten = true;
+    const QList<RtvConfigObjectOutputItem*> items = m_project->configuration()->output->items;
+    for (RtvConfigObjectOutputItem* item : items) {
+        if (item->filename().isEmpty())
+            continue;
+        if (exporter.createOutput(item, progress) != 0) {
+            allWritten = false;
+            TwPrompt::warning(this, tr("Export"), exporter.errorString());
+        }
+    }
+    return allWritten;
+}
+
+void ObjectMainWindow::openWebserver()
+{
+    if (webServerDialog) {
+        bringToFront(webServerDialog);
+        return;
+    }
+    TwWebServerDialog* server = TwWebServerDialog::shared();
+    server->addBasePath(m_project->basePath(true));
+    server->show();
+}
+
+void ObjectMainWindow::previewPackage(const QString& fileName)
+{
+    openWebserver();
+    const QString prefix = webServerDialog->addPackage(QFileInfo(fileName).absoluteFilePath());
+    // A package the server refuses opens no browser; its window says why.
+    if (prefix.isEmpty())
+        return;
+    QUrl address;
+    address.setScheme(QStringLiteral("http"));
+    address.setHost(QStringLiteral("localhost"));
+    address.setPort(webServerDialog->serverPort());
+    address.setPath(QLatin1Char('/') + prefix + QLatin1Char('/'));
+    QDesktopServices::openUrl(address);
+}
+
+void ObjectMainWindow::openSkinEditor()
+{
+    auto* editor = new DialogSkin2(this, m_project.get());
+    editor->show();
+}
+
+void ObjectMainWindow::openSkinEditorWithFile(const QString& fileName)
+{
+    auto* editor = new DialogSkin2(this, nullptr);
+    if (!fileName.isEmpty())
+        editor->openSkinFile(fileName);
+    editor->show();
+}
+
+void ObjectMainWindow::openAbout()
+{
+    DlgObjectAbout about(nullptr);
+    about.exec();
+}
+
+void ObjectMainWindow::openOnlineHelp()
+{
+    QDesktopServices::openUrl(QUrl(helpPageUrl()));
+}
+
+bool ObjectMainWindow::checkForBetaVersions() const
+{
+    return QSettings().value(QStringLiteral("versioncheck/enabledbeta"), false).toBool();
+}
+
+TwAutoUpdater* ObjectMainWindow::versionCheck(bool autoCheck)
+{
+    const QString feed = QSettings()
+                             .value(QStringLiteral("versioncheck/url"), TwAutoUpdater::defaultFeedUrl(checkForBetaVersions()))
+                             .toString();
+    // It deletes itself once its answer is handled.
+    auto* updater = new TwAutoUpdater(feed, buildNumber());
+    updater->interactive = !autoCheck;
+    updater->checkForUpdates();
+    return updater;
+}
+
+void ObjectMainWindow::versionCheck()
+{
+    versionCheck(false);
+}
