@@ -268,6 +268,8 @@ void TestApplication::batchAsksTheProjectDialogs()
     QCOMPARE(written.load(file, nullptr), 0);
     QCOMPARE(written.configuration()->control->startColumn(), 1);
     QCOMPARE(written.configuration()->userdata->title(), QStringLiteral("From the batch"));
+}
+
 void TestApplication::webServerWindowGoesWithTheLastWindow_data()
 {
     QTest::addColumn<bool>("firstClosesFirst");
