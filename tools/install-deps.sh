@@ -14,6 +14,7 @@ set -eu
 # mold: links the test programs in a fraction of the GNU linker's time (cmake/Linker.cmake).
 # xvfb: tryvantor runs VANTORmodular under xvfb-run where there is no desktop. dbus-daemon: the
 # showInExplorer test serves a stand-in file manager on a private session bus.
+# qtwebengine5-dev: the skin editor's live preview runs the HTML5 player in an embedded web view.
 packages="
   cmake ninja-build g++ ccache pkg-config mold
   libgtest-dev libgmock-dev
@@ -32,6 +33,7 @@ packages="
   libcanberra-dev
   libusb-1.0-0-dev
   libqt5serialport5-dev libudev-dev
+  qtwebengine5-dev
 "
 
 missing=""

@@ -43,6 +43,7 @@ class QVBoxLayout;
 class SkinElement;
 class SkinModel2;
 class SkinPreview;
+class SkinSound;
 class SkinTree;
 class TreeScrollArea;
 class TwObjectProject;
@@ -142,6 +143,12 @@ private slots:
     void slotRearrangeSelectedElements(SkinElement* parent, int index);
     void slotConvertSelectedToButton();
 
+    // Sounds (DialogSkin2Sounds.cpp).
+    void slotAddOneSound(const QString& path);
+    void slotAddMultipleSounds(const QStringList& paths);
+    void slotDeleteSound(SkinSound* sound);
+    void slotModifySound(SkinSound* sound, SkinSound* newValues, SkinProperties::PropertiesElements property);
+
 private:
     void buildWindow();
     QWidget* buildPane(const QString& title, QWidget* content, QWidget** groupOut = nullptr);
@@ -175,6 +182,9 @@ private:
     // The top-level selected elements (none of their ancestors selected) and every selected
     // element, in tree order: breadth first from the root, children in child order.
     QVector<SkinElement*> selectedInTreeOrder(bool topLevelOnly) const;
+    // The clipboard (DialogSkin2Clipboard.cpp): a new element pushed into parent at the canvas
+    // position (x, y).
+    void pasteNewElement(SkinElement* element, SkinElement* parent, int x, int y, const QString& text);
 
     TwObjectProject* m_project = nullptr;
     SkinModel2* m_model = nullptr;
