@@ -741,6 +741,7 @@ TreeScrollArea::TreeScrollArea(QWidget* parent)
     : QScrollArea(parent)
 {
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setBackgroundRole(QPalette::Window);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &TreeScrollArea::showContextMenu);
