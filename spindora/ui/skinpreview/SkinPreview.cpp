@@ -49,6 +49,7 @@ SkinPreview::SkinPreview(const QString& name, Skin* skin, QWidget* parent)
     m_view->resize(skin->width(), skin->height());
     m_page = new TwWebPage(m_profile, m_view);
     m_view->setPage(m_page);
+    m_view->installEventFilter(this);
     groupLayout->addWidget(m_view);
     layout->addWidget(m_group);
 
@@ -91,6 +92,7 @@ SkinPreview::~SkinPreview()
     delete thread;
     thread = nullptr;
     // The page goes before its profile.
+    m_view->removeEventFilter(this);
     delete m_view;
     m_view = nullptr;
     m_page = nullptr;
@@ -116,6 +118,19 @@ void SkinPreview::applyTitle(const QString& text)
 void SkinPreview::resizeEvent(QResizeEvent* event)
 {
     TwDialog::resizeEvent(event);
+    showViewSize();
+}
+
+bool SkinPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    // The layout resizes the view after the window's own resize event: the title follows the view.
+    if (watched == m_view && event->type() == QEvent::Resize)
+        showViewSize();
+    return TwDialog::eventFilter(watched, event);
+}
+
+void SkinPreview::showViewSize()
+{
     if (m_view)
         applyTitle(QStringLiteral("%1 (%2x%3)").arg(name).arg(m_view->width()).arg(m_view->height()));
 }

@@ -68,9 +68,12 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyTitle(const QString& text);
+    // The title with the name and the view's size.
+    void showViewSize();
 
     QString name;
     Skin* skin;
