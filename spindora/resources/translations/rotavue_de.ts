@@ -629,6 +629,66 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <source>Properties View</source>
         <translation>Eigenschaften</translation>
     </message>
+    <message>
+        <source>%1 %L2</source>
+        <translation>%1 %L2</translation>
+    </message>
+    <message>
+        <source>Cut Elements</source>
+        <translation>Elemente ausschneiden</translation>
+    </message>
+    <message>
+        <source>Cut Element &quot;%1&quot;</source>
+        <translation>Element &quot;%1&quot; ausschneiden</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>Create Image Element</source>
+        <translation>Bildelement erstellen</translation>
+    </message>
+    <message>
+        <source>Paste Elements</source>
+        <translation>Elemente einfügen</translation>
+    </message>
+    <message>
+        <source>Paste Element &quot;%1&quot;</source>
+        <translation>Element &quot;%1&quot; einfügen</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Create Text Element via Paste</source>
+        <translation>Textelement durch Einfügen erstellen</translation>
+    </message>
+    <message>
+        <source>Add mp3 Sound</source>
+        <translation>MP3-Sound hinzufügen</translation>
+    </message>
+    <message>
+        <source>MP3 Sound (*.mp3)</source>
+        <translation>MP3-Sound (*.mp3)</translation>
+    </message>
+    <message>
+        <source>Add Sounds</source>
+        <translation>Sounds hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Sound</source>
+        <translation>Sound hinzufügen</translation>
+    </message>
+    <message>
+        <source>Delete Sound</source>
+        <translation>Sound löschen</translation>
+    </message>
+    <message>
+        <source>Modify Sound</source>
+        <translation>Sound ändern</translation>
+    </message>
 </context>
 <context>
     <name>Export</name>
@@ -1143,7 +1203,78 @@ Zeile %2, Spalte %3</translation>
     </message>
     <message>
         <source>Live Preview: %1</source>
-        <translation>Live-Vorschau: %1</translation>
+        <translation type="vanished">Live-Vorschau: %1</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>The preview folder cannot be created: %1</source>
+        <translation>Der Vorschauordner kann nicht angelegt werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SkinTree</name>
+    <message>
+        <source> (%L2,%L3)</source>
+        <translation> (%L2,%L3)</translation>
+    </message>
+    <message>
+        <source>Sounds</source>
+        <translation>Sounds</translation>
+    </message>
+    <message>
+        <source> (Level: %L2)</source>
+        <translation> (Lautstärke: %L2)</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Ausschneiden</translation>
+    </message>
+    <message>
+        <source>Unlock in Editor</source>
+        <translation>Im Editor entsperren</translation>
+    </message>
+    <message>
+        <source>Lock in Editor</source>
+        <translation>Im Editor sperren</translation>
+    </message>
+    <message>
+        <source>Paste Action</source>
+        <translation>Aktion einfügen</translation>
+    </message>
+    <message>
+        <source>Paste Actions</source>
+        <translation>Aktionen einfügen</translation>
+    </message>
+    <message>
+        <source>Paste Modifier</source>
+        <translation>Modifikator einfügen</translation>
+    </message>
+    <message>
+        <source>Paste Modifiers</source>
+        <translation>Modifikatoren einfügen</translation>
+    </message>
+    <message>
+        <source>Paste Element</source>
+        <translation>Element einfügen</translation>
+    </message>
+    <message>
+        <source>Paste Elements</source>
+        <translation>Elemente einfügen</translation>
+    </message>
+    <message>
+        <source>Delete all Actions</source>
+        <translation>Alle Aktionen löschen</translation>
+    </message>
+    <message>
+        <source>Delete all Modifiers</source>
+        <translation>Alle Modifikatoren löschen</translation>
     </message>
 </context>
 <context>
@@ -1151,6 +1282,13 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>Saving Level %1</source>
         <translation>Stufe %1 speichern</translation>
+    </message>
+</context>
+<context>
+    <name>TreeScrollArea</name>
+    <message>
+        <source>Add sound</source>
+        <translation>Sound hinzufügen</translation>
     </message>
 </context>
 <context>
