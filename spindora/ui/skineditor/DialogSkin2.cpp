@@ -638,10 +638,6 @@ void DialogSkin2::copy()
     slotCutCopy(false);
 }
 
-void DialogSkin2::addDefaultLoadingBar()
-{
-}
-
 // --- Closing and keys ----------------------------------------------------------------------------
 
 void DialogSkin2::accept()
