@@ -438,6 +438,8 @@ void DialogSkin2::wireViews(TreeScrollArea* treeArea, EditorScrollArea* editorAr
     connect(m_tree, &SkinTree::signalPaste, this, &DialogSkin2::paste);
     connect(m_tree, &SkinTree::signalDeleteSound, this, &DialogSkin2::slotDeleteSound);
     connect(m_tree, &SkinTree::signalAddMultipleSounds, this, &DialogSkin2::slotAddMultipleSounds);
+    connect(m_tree, &SkinTree::signalAddDragDropImage, this, &DialogSkin2::slotAddDragDropImage);
+    connect(m_tree, &SkinTree::signalAddDragDropSvgSwf, this, &DialogSkin2::slotAddDragDropSvgSwf);
     connect(m_tree, &SkinTree::signalEditorFlagsChanged, this, &DialogSkin2::markEditorFlagsModified);
     connect(treeArea, &TreeScrollArea::signalAddMultipleSounds, this, &DialogSkin2::slotAddMultipleSounds);
     connect(m_properties, &SkinProperties::signalModifySound, this, &DialogSkin2::slotModifySound);

@@ -143,6 +143,10 @@ private slots:
     void slotRearrangeSelectedElements(SkinElement* parent, int index);
     void slotConvertSelectedToButton();
 
+    // Drops of pictures, SVG and SWF from the tree (DialogSkin2Drops.cpp).
+    void slotAddDragDropImage(SkinElement* parent, const QImage& image, int x, int y);
+    void slotAddDragDropSvgSwf(SkinElement* parent, const QByteArray& data, int x, int y, bool isSvg);
+
     // Sounds (DialogSkin2Sounds.cpp).
     void slotAddOneSound(const QString& path);
     void slotAddMultipleSounds(const QStringList& paths);

@@ -40,6 +40,8 @@ private slots:
     void internalDragRearranges_data();
     void internalDragRearranges();
     void fileDrops();
+    void dropsBecomeElements_data();
+    void dropsBecomeElements();
     void scrollAreaSoundDrop();
     void contextMenu_data();
     void contextMenu();
@@ -401,8 +403,8 @@ void TestSkinTree::fileDrops()
     }
     QCOMPARE(sounds.count(), 1);
     QCOMPARE(sounds.first().first().toStringList(), QStringList{m_files.filePath(QStringLiteral("tune.mp3"))});
-    // The drop cleared the selection before the first element.
-    QVERIFY(m_model->selectedElements.isEmpty());
+    // The window made the three pictures in a.
+    QCOMPARE(m_a->children().size(), 5);
 
     // Unknown suffixes are refused at the door; a drop below the rows does nothing.
     QMimeData text;
@@ -410,9 +412,64 @@ void TestSkinTree::fileDrops()
     QDragEnterEvent refused(rowPoint(m_a), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_tree, &refused);
     QVERIFY(!refused.isAccepted());
+    QDragEnterEvent enterBelow(QPoint(60, 10 * 36), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_tree, &enterBelow);
+    QVERIFY(enterBelow.isAccepted());
     QDropEvent below(QPoint(60, 10 * 36), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_tree, &below);
     QCOMPARE(images.count(), 3);
+}
+
+void TestSkinTree::dropsBecomeElements_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("buttonTool");
+    QTest::addColumn<QStringList>("made");
+    QTest::newRow("normal state") << 0 << false << QStringList{"Image 1", "SVG 1"};
+    QTest::newRow("button tool") << 0 << true << QStringList{"Button 1", "SVG 1"};
+    QTest::newRow("mouse-over state: nothing new") << 1 << false << QStringList{};
+}
+
+void TestSkinTree::dropsBecomeElements()
+{
+    QFETCH(int, state);
+    QFETCH(bool, buttonTool);
+    QFETCH(QStringList, made);
+    const QString before = skinText();
+    const QString png = m_files.filePath(QStringLiteral("drop.png"));
+    QVERIFY(pattern(6, 4).save(png, "PNG"));
+    QFile svg(m_files.filePath(QStringLiteral("drop.svg")));
+    QVERIFY(svg.open(QIODevice::WriteOnly));
+    svg.write(blueCircleSvg());
+    svg.close();
+    m_window->canvas()->displayState = SkinEditor2::DisplayState(state);
+    m_window->canvas()->tool = buttonTool ? SkinEditor2::ButtonTool : SkinEditor2::SelectTool;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(svg.fileName())});
+    QDropEvent drop(rowPoint(m_a), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // A drop reaches the widget that accepted the drag's entry.
+    QDragEnterEvent enter(rowPoint(m_a), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_tree, &enter);
+    QApplication::sendEvent(m_tree, &drop);
+    m_window->canvas()->tool = SkinEditor2::SelectTool;
+    QStringList ids = QStringList{"a1", "a2"} + made;
+    QStringList actual;
+    for (SkinElement* child : m_a->children())
+        actual << child->id();
+    QCOMPARE(actual, ids);
+    if (made.isEmpty())
+        return;
+    // In the cascade from a's place (10, 20); the SVG at its own size; one step each.
+    QCOMPARE(m_a->children().at(2)->absolutePosition(), QPoint(10, 20));
+    QCOMPARE(m_a->children().at(2)->width(), 6);
+    QCOMPARE(m_a->children().at(3)->absolutePosition(), QPoint(15, 25));
+    QCOMPARE(QSize(m_a->children().at(3)->width(), m_a->children().at(3)->height()), QSize(16, 16));
+    QCOMPARE(m_window->undoStack()->count(), 2);
+    QCOMPARE(m_window->undoStack()->text(0), QStringLiteral("Create Image Element"));
+    QCOMPARE(m_window->undoStack()->text(1), QStringLiteral("Create SVG Element"));
+    m_window->undoStack()->undo();
+    m_window->undoStack()->undo();
+    QCOMPARE(skinText(), before);
 }
 
 void TestSkinTree::scrollAreaSoundDrop()
