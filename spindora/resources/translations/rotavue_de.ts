@@ -689,6 +689,30 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <source>Modify Sound</source>
         <translation>Sound ändern</translation>
     </message>
+    <message>
+        <source>Button</source>
+        <translation>Schaltfläche</translation>
+    </message>
+    <message>
+        <source>SVG</source>
+        <translation>SVG</translation>
+    </message>
+    <message>
+        <source>Create SVG Element</source>
+        <translation>SVG-Element erstellen</translation>
+    </message>
+    <message>
+        <source>SWF</source>
+        <translation>SWF</translation>
+    </message>
+    <message>
+        <source>Create SWF Element</source>
+        <translation>SWF-Element erstellen</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Loading...$p%&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Lade...$p%&lt;/b&gt;</translation>
+    </message>
 </context>
 <context>
     <name>Export</name>

@@ -22,6 +22,11 @@
 
 using namespace SkinTest;
 
+// The container's content; empty while a reload has not built it yet (the test's own script must
+// not fail then: its errors would count as the page's).
+static const QString containerHtml =
+    QStringLiteral("(function(){var c=document.getElementById('container');return c?c.innerHTML:'';})()");
+
 // Receives what the page hands to the desktop.
 class UrlReceiver : public QObject {
     Q_OBJECT
@@ -138,7 +143,7 @@ void TestSkinPreview::folderAndDocument()
     // The player and the skin script ran: the skin's elements are in the container.
     QCOMPARE(evaluate(preview, QStringLiteral("typeof rotavuePlayer")).toString(), QStringLiteral("function"));
     QCOMPARE(evaluate(preview, QStringLiteral("typeof rotavueSkin")).toString(), QStringLiteral("function"));
-    QTRY_VERIFY_WITH_TIMEOUT(evaluate(preview, QStringLiteral("document.getElementById('container').innerHTML"))
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(preview, containerHtml)
                                  .toString()
                                  .contains(QLatin1String("first words")),
                              20000);
@@ -157,7 +162,7 @@ void TestSkinPreview::editShowsAfterNextTick()
     m_text->setText(QStringLiteral("second words"));
     preview->markDirty();
     QVERIFY(reloaded.wait(20000));
-    QTRY_VERIFY_WITH_TIMEOUT(evaluate(preview, QStringLiteral("document.getElementById('container').innerHTML"))
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(preview, containerHtml)
                                  .toString()
                                  .contains(QLatin1String("second words")),
                              20000);
