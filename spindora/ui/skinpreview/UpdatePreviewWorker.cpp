@@ -6,7 +6,6 @@
 #include "spindora/ui/skinpreview/SkinPreviewLogging.h"
 
 #include <QFileInfo>
-#include <QMutexLocker>
 
 bool SkinPreviewFiles::write(Skin* skin, const QString& folder, QString* problem)
 {
@@ -36,13 +35,13 @@ UpdatePreviewWorker::~UpdatePreviewWorker() = default;
 
 void UpdatePreviewWorker::setPendingSkin(std::unique_ptr<Skin> skin)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_pending = std::move(skin);
 }
 
 int UpdatePreviewWorker::generations() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_generations;
 }
 
@@ -50,7 +49,7 @@ void UpdatePreviewWorker::generatePreviewFiles()
 {
     std::unique_ptr<Skin> skin;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         skin = std::move(m_pending);
     }
     // An earlier request already wrote the newest copy.
@@ -62,7 +61,7 @@ void UpdatePreviewWorker::generatePreviewFiles()
             qCInfo(lcSkinPreview) << "The preview files were not all written:" << problem;
     }
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         ++m_generations;
     }
     emit signalFilesUpdated();

@@ -9,11 +9,11 @@
 // slow generation is followed by at most one more.
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class Skin;
 
@@ -39,7 +39,9 @@ public slots:
 
 private:
     QString m_previewFolder;
-    mutable QMutex m_mutex;
+    // std::mutex rather than QMutex: the thread sanitizer follows it (Debian's Qt is not built
+    // with it).
+    mutable std::mutex m_mutex;
     std::unique_ptr<Skin> m_pending;
     int m_generations = 0;
 };

@@ -82,9 +82,9 @@ void TestSkinPreviewWorker::writesScriptAndPictures()
     Skin skin;
     buildSmallSkin(skin);
     WorkerOnThread run(folder.path());
-    QSignalSpy updated(&run.worker, &UpdatePreviewWorker::signalFilesUpdated);
+    // No signal spy on the worker's thread (a spy is not thread-safe): its count is.
     run.request(&skin);
-    QVERIFY(updated.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(run.worker.generations(), 1, 20000);
 
     const QString script = readText(folder.path() + QStringLiteral("/skin.js"));
     QVERIFY(script.contains(QLatin1String("rotavueSkin")));
@@ -141,7 +141,6 @@ void TestSkinPreviewWorker::editsDuringGeneration()
     Skin skin;
     buildKitchenSink(skin);
     WorkerOnThread run(folder.path());
-    QSignalSpy updated(&run.worker, &UpdatePreviewWorker::signalFilesUpdated);
     auto* text = addElement<SkinElementText>(skin, skin.rootElement(), QStringLiteral("counter"));
     for (int round = 0; round < 40; ++round) {
         run.request(&skin);
@@ -158,7 +157,7 @@ void TestSkinPreviewWorker::editsDuringGeneration()
     run.request(&skin);
     QTRY_VERIFY_WITH_TIMEOUT(readText(folder.path() + QStringLiteral("/skin.js")).contains(QLatin1String("the last words")),
                              60000);
-    QVERIFY(updated.count() >= 1);
+    QVERIFY(run.worker.generations() >= 1);
 }
 
 void TestSkinPreviewWorker::folderIsNewPrivateAndRemoved()
