@@ -15,6 +15,7 @@ set -eu
 # fonts-dejavu-core: the skin editor canvas draws its texts in the same font on every machine.
 # xvfb: tryvantor runs VANTORmodular under xvfb-run where there is no desktop. dbus-daemon: the
 # showInExplorer test serves a stand-in file manager on a private session bus.
+# qtwebengine5-dev: the skin editor's live preview runs the HTML5 player in an embedded web view.
 packages="
   cmake ninja-build g++ ccache pkg-config mold
   libgtest-dev libgmock-dev
@@ -33,6 +34,7 @@ packages="
   libcanberra-dev
   libusb-1.0-0-dev
   libqt5serialport5-dev libudev-dev
+  qtwebengine5-dev
 "
 
 missing=""

@@ -153,6 +153,8 @@ int runMain(int argc, char** argv)
                                           });
     line.settleEmptyBatch(windowCanShow());
     const bool windowWithoutDisplay = chooseHeadlessPlatform(line);
+    // The skin editor's live preview (Qt WebEngine) needs shared GL contexts, set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     RotavueApplication app(argc, argv);
     useSettingsFormat();
     QCoreApplication::setOrganizationName(QString::fromLatin1(settingsOrganizationName));

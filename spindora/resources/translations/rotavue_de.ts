@@ -1660,6 +1660,82 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
             <source>Create Flash Elements</source>
             <translation>Flash-Elemente erstellen</translation>
         </message>
+        <message>
+            <source>%1 %L2</source>
+            <translation>%1 %L2</translation>
+        </message>
+        <message>
+            <source>Cut Elements</source>
+            <translation>Elemente ausschneiden</translation>
+        </message>
+        <message>
+            <source>Cut Element "%1"</source>
+            <translation>Element "%1" ausschneiden</translation>
+        </message>
+        <message>
+            <source>Image</source>
+            <translation>Bild</translation>
+        </message>
+        <message>
+            <source>Paste Elements</source>
+            <translation>Elemente einfügen</translation>
+        </message>
+        <message>
+            <source>Paste Element "%1"</source>
+            <translation>Element "%1" einfügen</translation>
+        </message>
+        <message>
+            <source>Text</source>
+            <translation>Text</translation>
+        </message>
+        <message>
+            <source>Create Text Element via Paste</source>
+            <translation>Textelement durch Einfügen erstellen</translation>
+        </message>
+        <message>
+            <source>Add mp3 Sound</source>
+            <translation>MP3-Sound hinzufügen</translation>
+        </message>
+        <message>
+            <source>MP3 Sound (*.mp3)</source>
+            <translation>MP3-Sound (*.mp3)</translation>
+        </message>
+        <message>
+            <source>Add Sounds</source>
+            <translation>Sounds hinzufügen</translation>
+        </message>
+        <message>
+            <source>Add Sound</source>
+            <translation>Sound hinzufügen</translation>
+        </message>
+        <message>
+            <source>Delete Sound</source>
+            <translation>Sound löschen</translation>
+        </message>
+        <message>
+            <source>Modify Sound</source>
+            <translation>Sound ändern</translation>
+        </message>
+        <message>
+            <source>Button</source>
+            <translation>Schaltfläche</translation>
+        </message>
+        <message>
+            <source>SVG</source>
+            <translation>SVG</translation>
+        </message>
+        <message>
+            <source>SWF</source>
+            <translation>SWF</translation>
+        </message>
+        <message>
+            <source>Create SWF Element</source>
+            <translation>SWF-Element erstellen</translation>
+        </message>
+        <message>
+            <source>&lt;b&gt;Loading...$p%&lt;/b&gt;</source>
+            <translation>&lt;b&gt;Lade...$p%&lt;/b&gt;</translation>
+        </message>
     </context>
     <context>
         <name>DlgObjectAbout</name>
@@ -2751,6 +2827,14 @@ Zeile %2, Spalte %3</translation>
             <source>Live Preview: %1</source>
             <translation>Live-Vorschau: %1</translation>
         </message>
+        <message>
+            <source>Preview</source>
+            <translation>Vorschau</translation>
+        </message>
+        <message>
+            <source>The preview folder cannot be created: %1</source>
+            <translation>Der Vorschauordner kann nicht angelegt werden: %1</translation>
+        </message>
     </context>
     <context>
         <name>SkinProperties</name>
@@ -3514,6 +3598,69 @@ Zeile %2, Spalte %3</translation>
         </message>
     </context>
     <context>
+        <name>SkinTree</name>
+        <message>
+            <source> (%L2,%L3)</source>
+            <translation> (%L2,%L3)</translation>
+        </message>
+        <message>
+            <source>Sounds</source>
+            <translation>Sounds</translation>
+        </message>
+        <message>
+            <source> (Level: %L2)</source>
+            <translation> (Lautstärke: %L2)</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>Kopieren</translation>
+        </message>
+        <message>
+            <source>Cut</source>
+            <translation>Ausschneiden</translation>
+        </message>
+        <message>
+            <source>Unlock in Editor</source>
+            <translation>Im Editor entsperren</translation>
+        </message>
+        <message>
+            <source>Lock in Editor</source>
+            <translation>Im Editor sperren</translation>
+        </message>
+        <message>
+            <source>Paste Action</source>
+            <translation>Aktion einfügen</translation>
+        </message>
+        <message>
+            <source>Paste Actions</source>
+            <translation>Aktionen einfügen</translation>
+        </message>
+        <message>
+            <source>Paste Modifier</source>
+            <translation>Modifikator einfügen</translation>
+        </message>
+        <message>
+            <source>Paste Modifiers</source>
+            <translation>Modifikatoren einfügen</translation>
+        </message>
+        <message>
+            <source>Paste Element</source>
+            <translation>Element einfügen</translation>
+        </message>
+        <message>
+            <source>Paste Elements</source>
+            <translation>Elemente einfügen</translation>
+        </message>
+        <message>
+            <source>Delete all Actions</source>
+            <translation>Alle Aktionen löschen</translation>
+        </message>
+        <message>
+            <source>Delete all Modifiers</source>
+            <translation>Alle Modifikatoren löschen</translation>
+        </message>
+    </context>
+    <context>
         <name>Tiling</name>
         <message>
             <source>Saving Level %1</source>
@@ -3525,6 +3672,13 @@ Zeile %2, Spalte %3</translation>
         <message>
             <source>Apply the offsets</source>
             <translation>Versätze anwenden</translation>
+        </message>
+    </context>
+    <context>
+        <name>TreeScrollArea</name>
+        <message>
+            <source>Add sound</source>
+            <translation>Sound hinzufügen</translation>
         </message>
     </context>
     <context>

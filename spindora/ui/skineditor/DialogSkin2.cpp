@@ -3,11 +3,12 @@
 // DialogSkin2Settings.cpp, the element commands' slots in DialogSkin2Commands.cpp.
 #include "spindora/ui/skineditor/DialogSkin2.h"
 
+#include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElement.h"
 #include "spindora/ui/skineditor/FloatingDialog.h"
 #include "spindora/ui/skineditor/SkinEditorLogging.h"
 #include "spindora/ui/skineditor/SkinModel2.h"
-#include "spindora/ui/skineditor/SkinPreview.h"
+#include "spindora/ui/skinpreview/SkinPreview.h"
 #include "spindora/ui/skineditor/SkinTree.h"
 
 #include <QAction>
@@ -435,6 +436,13 @@ void DialogSkin2::wireViews(TreeScrollArea* treeArea, EditorScrollArea* editorAr
     connect(m_tree, &SkinTree::signalSelectionChanged, this, &DialogSkin2::slotSelectionChanged);
     connect(m_tree, &SkinTree::signalCutCopy, this, &DialogSkin2::slotCutCopy);
     connect(m_tree, &SkinTree::signalPaste, this, &DialogSkin2::paste);
+    connect(m_tree, &SkinTree::signalDeleteSound, this, &DialogSkin2::slotDeleteSound);
+    connect(m_tree, &SkinTree::signalAddMultipleSounds, this, &DialogSkin2::slotAddMultipleSounds);
+    connect(m_tree, &SkinTree::signalAddDragDropImage, this, &DialogSkin2::slotAddDragDropImage);
+    connect(m_tree, &SkinTree::signalAddDragDropSvgSwf, this, &DialogSkin2::slotAddDragDropSvgSwf);
+    connect(m_tree, &SkinTree::signalEditorFlagsChanged, this, &DialogSkin2::markEditorFlagsModified);
+    connect(treeArea, &TreeScrollArea::signalAddMultipleSounds, this, &DialogSkin2::slotAddMultipleSounds);
+    connect(m_properties, &SkinProperties::signalModifySound, this, &DialogSkin2::slotModifySound);
 
     connect(m_canvas, &SkinEditor2::signalMoveSelectedElements, this, &DialogSkin2::slotMoveSelectedElements);
     connect(m_canvas, &SkinEditor2::signalDeleteSelectedElements, this, &DialogSkin2::slotDeleteSelectedElements);
@@ -534,7 +542,7 @@ void DialogSkin2::slotUndoStackChanged()
 {
     ++m_revision;
     if (m_preview)
-        m_preview->regenerate();
+        m_preview->markDirty();
 }
 
 void DialogSkin2::slotToolSelected()
@@ -626,8 +634,7 @@ void DialogSkin2::setCanvasSize(int width, int height)
     m_canvas->setCanvasSize(width, height);
 }
 
-// The clipboard, the sounds and the loading bar come with their own commands; until then their
-// menu entries do nothing.
+// The clipboard's slots are in DialogSkin2Clipboard.cpp, the sounds' in DialogSkin2Sounds.cpp.
 void DialogSkin2::cut()
 {
     slotCutCopy(true);
@@ -636,22 +643,6 @@ void DialogSkin2::cut()
 void DialogSkin2::copy()
 {
     slotCutCopy(false);
-}
-
-void DialogSkin2::slotCutCopy(bool)
-{
-}
-
-void DialogSkin2::paste()
-{
-}
-
-void DialogSkin2::slotAddSound()
-{
-}
-
-void DialogSkin2::addDefaultLoadingBar()
-{
 }
 
 // --- Closing and keys ----------------------------------------------------------------------------

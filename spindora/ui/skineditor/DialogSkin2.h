@@ -45,6 +45,7 @@ class SkinElementAction;
 class SkinElementModifier;
 class SkinModel2;
 class SkinPreview;
+class SkinSound;
 class SkinTree;
 class TreeScrollArea;
 class TwObjectProject;
@@ -163,6 +164,16 @@ private slots:
     // container around the selection, or elements from the picture, SVG or SWF files asked for.
     void slotCreateElement(SkinEditor2::ElementTool tool, int x, int y, int w, int h);
 
+    // Drops of pictures, SVG and SWF from the tree (DialogSkin2Drops.cpp).
+    void slotAddDragDropImage(SkinElement* parent, const QImage& image, int x, int y);
+    void slotAddDragDropSvgSwf(SkinElement* parent, const QByteArray& data, int x, int y, bool isSvg);
+
+    // Sounds (DialogSkin2Sounds.cpp).
+    void slotAddOneSound(const QString& path);
+    void slotAddMultipleSounds(const QStringList& paths);
+    void slotDeleteSound(SkinSound* sound);
+    void slotModifySound(SkinSound* sound, SkinSound* newValues, SkinProperties::PropertiesElements property);
+
 private:
     void buildWindow();
     QWidget* buildPane(const QString& title, QWidget* content, QWidget** groupOut = nullptr);
@@ -198,6 +209,9 @@ private:
     // The top-level selected elements (none of their ancestors selected) and every selected
     // element, in tree order: breadth first from the root, children in child order.
     QVector<SkinElement*> selectedInTreeOrder(bool topLevelOnly) const;
+    // The clipboard (DialogSkin2Clipboard.cpp): a new element pushed into parent at the canvas
+    // position (x, y).
+    void pasteNewElement(SkinElement* element, SkinElement* parent, int x, int y, const QString& text);
 
     // Element creation (DialogSkin2Canvas.cpp): the selection grouped into a new container; the
     // elements of the files the user picks, false when the dialog was cancelled.

@@ -6,7 +6,7 @@
 #include "spindora/project/TwProject.h"
 #include "spindora/ui/skineditor/SkinEditorLogging.h"
 #include "spindora/ui/skineditor/SkinModel2.h"
-#include "spindora/ui/skineditor/SkinPreview.h"
+#include "spindora/ui/skinpreview/SkinPreview.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -87,7 +87,7 @@ void DialogSkin2::afterNewContent()
 {
     setSkinEditorTitle();
     if (m_preview)
-        m_preview->regenerate();
+        m_preview->markDirty();
 }
 
 void DialogSkin2::newFile()

@@ -1,15 +1,41 @@
 #include "spindora/ui/skineditor/SkinTree.h"
 
+#include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageFormats.h"
+#include "spindora/project/TwOutputEncoding.h"
+#include "spindora/skin/Skin.h"
+#include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElement.h"
+#include "spindora/skin/SkinElementKinds.h"
 #include "spindora/skin/SkinTextHelpers.h"
 #include "spindora/ui/skineditor/SkinModel2.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDomDocument>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
+#include <QUrl>
+
+static void initSkinTreeResources()
+{
+    Q_INIT_RESOURCE(skintree);
+}
 
 namespace {
 
-// The elements below root in the order of the tree's rows: depth first, the topmost child (the
-// last) first, closed branches left out.
+const QColor currentColour(179, 217, 253);
+const QColor selectedColour(209, 232, 253);
+
 void collectRows(SkinElement* element, QVector<SkinElement*>& rows)
 {
     const QVector<SkinElement*>& children = element->children();
@@ -20,58 +46,750 @@ void collectRows(SkinElement* element, QVector<SkinElement*>& rows)
     }
 }
 
+QImage* fadedCopy(const QImage& image)
+{
+    auto* faded = new QImage(image.convertToFormat(QImage::Format_ARGB32));
+    multiplyImageAlpha(*faded, 0.5f);
+    return faded;
+}
+
+// Draws image scaled into the square of edge size at (x, y), keeping its aspect ratio.
+void drawScaled(QPainter& painter, const QImage& image, int x, int y, int size)
+{
+    if (image.isNull())
+        return;
+    const QImage scaled = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(x, y, scaled);
+}
+
+QString lowerSuffix(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+bool isTreeFileSuffix(const QString& suffix)
+{
+    static const QStringList others = {QStringLiteral("gif"), QStringLiteral("swf"), QStringLiteral("svgz"),
+                                       QStringLiteral("svg"), QStringLiteral("mp3")};
+    return readableImageSuffixes().contains(suffix) || others.contains(suffix);
+}
+
+// The local file of the first URL; empty when there is none or it is not local.
+QString firstLocalFile(const QMimeData* data)
+{
+    if (!data->hasUrls() || data->urls().isEmpty())
+        return QString();
+    return data->urls().first().toLocalFile();
+}
+
 } // namespace
 
 SkinTree::SkinTree(SkinModel2* model, QWidget* window)
-    : m_model(model)
+    : model(model)
     , m_editorWindow(window)
 {
+    initSkinTreeResources();
+    visibleIcon = new QImage(QStringLiteral(":/images/visible.png"));
+    invisibleIcon = new QImage(QStringLiteral(":/images/invisible.png"));
+    lockedIcon = new QImage(QStringLiteral(":/images/locked.png"));
+    lockedFadedIcon = fadedCopy(*lockedIcon);
+    visibleFadedIcon = fadedCopy(*visibleIcon);
+    invisibleFadedIcon = fadedCopy(*invisibleIcon);
+    collapsedIcon = new QImage(QStringLiteral(":/images/triangle.png"));
+    expandedIcon = new QImage(collapsedIcon->transformed(QTransform().rotate(90), Qt::SmoothTransformation));
+
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &SkinTree::showContextMenu);
     slotUpdateTree();
+}
+
+SkinTree::~SkinTree()
+{
+    delete visibleIcon;
+    delete invisibleIcon;
+    delete lockedIcon;
+    delete lockedFadedIcon;
+    delete visibleFadedIcon;
+    delete invisibleFadedIcon;
+    delete expandedIcon;
+    delete collapsedIcon;
+}
+
+QString SkinTree::elementMimeType()
+{
+    return QStringLiteral("globara/skinelement");
+}
+
+QString SkinTree::soundMimeType()
+{
+    return QStringLiteral("globara/skinsound");
+}
+
+QVector<SkinElement*> SkinTree::elementRows() const
+{
+    QVector<SkinElement*> rows;
+    collectRows(model->rootElement(), rows);
+    return rows;
+}
+
+int SkinTree::elementRowCount() const
+{
+    return elementRows().size();
+}
+
+SkinElement* SkinTree::elementAtY(int y) const
+{
+    if (y < 0)
+        return nullptr;
+    const QVector<SkinElement*> rows = elementRows();
+    const int index = y / m_rowHeight;
+    return index < rows.size() ? rows.at(index) : nullptr;
+}
+
+int SkinTree::rowCentre(const SkinElement* element) const
+{
+    const int index = elementRows().indexOf(const_cast<SkinElement*>(element));
+    return index < 0 ? -1 : m_rowHeight * index + m_rowHeight / 2;
 }
 
 void SkinTree::slotUpdateTree()
 {
-    m_model->rootElement()->layoutTreeRows(-1);
-    QVector<SkinElement*> rows;
-    collectRows(m_model->rootElement(), rows);
-    setMinimumHeight(rows.size() * rowHeight());
+    const int rows = model->rootElement()->layoutTreeRows(-1);
+    const int sounds = model->sounds().size();
+    const int height = (rows + (sounds > 0 ? 1 : 0) + (sounds > 0 && m_soundsExpanded ? sounds : 0)) * m_rowHeight;
+    if (height != m_appliedHeight) {
+        m_appliedHeight = height;
+        setFixedHeight(height);
+    }
+    m_selectedSound = model->selectedElements.isEmpty() ? model->currentSound : nullptr;
     update();
 }
 
 void SkinTree::slotDeselectSounds()
 {
-    m_model->currentSound = nullptr;
+    m_selectedSound = nullptr;
+    model->currentSound = nullptr;
+    emit model->changed();
+    update();
 }
 
-void SkinTree::setCompactMode(bool compact)
+void SkinTree::setCompactMode(bool on)
 {
-    m_compact = compact;
+    compact = on;
+    m_iconSize = on ? 20 : 30;
+    m_rowHeight = on ? 24 : 36;
     slotUpdateTree();
+    update();
 }
+
+// --- Painting ------------------------------------------------------------------------------------
 
 void SkinTree::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QVector<SkinElement*> rows;
-    collectRows(m_model->rootElement(), rows);
-    const int height = rowHeight();
-    for (int row = 0; row < rows.size(); ++row) {
-        SkinElement* element = rows.at(row);
-        const QRect line(0, row * height, width(), height);
-        const bool selected = m_model->selectedElements.contains(element);
-        if (selected)
-            painter.fillRect(line, palette().highlight());
-        painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const int indent = 8 + 16 * element->treeDepth();
-        QString text = element->id();
-        elideTextToWidth(text, width() - indent - 4, &painter);
-        painter.drawText(line.adjusted(indent, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+    int y = 0;
+    const QVector<SkinElement*>& children = model->rootElement()->children();
+    for (int i = children.size() - 1; i >= 0; --i)
+        y = paintElement(painter, children.at(i), 1, y, model->rootElement()->guiVisible(), false);
+    paintSounds(painter, y);
+}
+
+int SkinTree::paintElement(QPainter& painter, SkinElement* element, int depth, int y, bool parentShown,
+                           bool parentLocked)
+{
+    const int w = width();
+    const QColor gray(Qt::gray);
+    if (element == model->currentElement || model->selectedElements.contains(element)) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(element == model->currentElement ? currentColour : selectedColour);
+        painter.drawRect(QRect(QPoint(25, y), QPoint(w - 1, y + m_rowHeight - 2)));
+        painter.setBrush(Qt::NoBrush);
+    }
+    if (element == dropTarget) {
+        if (dropPosition == DropInto) {
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawRect(QRect(QPoint(0, y), QPoint(w - 2, y + m_rowHeight - 3)));
+        } else {
+            painter.setPen(QPen(Qt::black, 3));
+            const int lineY = dropPosition == DropAbove ? y : y + m_rowHeight - 3;
+            painter.drawLine(0, lineY, w - 2, lineY);
+        }
+    }
+
+    const QImage* state;
+    if (element->guiLock())
+        state = parentLocked ? lockedFadedIcon : lockedIcon;
+    else if (parentLocked)
+        state = lockedFadedIcon;
+    else if (parentShown)
+        state = element->guiVisible() ? visibleIcon : invisibleIcon;
+    else
+        state = element->guiVisible() ? visibleFadedIcon : invisibleFadedIcon;
+    painter.drawImage(QRect(4, y + (m_rowHeight - 16) / 2, 16, 16), *state);
+
+    painter.setPen(QPen(gray, 1));
+    painter.drawLine(24, y, 24, y + m_rowHeight - 1);
+
+    if (!element->children().isEmpty()) {
+        const QImage* expander = element->guiTreeOpen() ? expandedIcon : collapsedIcon;
+        painter.drawImage(QRect(20 * depth + 7, y + (m_rowHeight - 12) / 2, 12, 12), *expander);
+    }
+
+    int x = 20 * depth + 22;
+    auto icon = [&](const QImage& image) {
+        if (image.isNull())
+            return;
+        const QImage scaled = image.scaled(m_iconSize, m_iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(x, y + (m_rowHeight - scaled.height()) / 2, scaled);
+        x += m_iconSize + 4;
+    };
+    auto resource = [&](const char* path) { icon(QImage(QLatin1String(path))); };
+    if (dynamic_cast<SkinElementContainer*>(element))
+        resource(":/images/element_container.png");
+    if (dynamic_cast<SkinElementText*>(element))
+        resource(":/images/element_text.png");
+    else if (dynamic_cast<SkinElementRectangle*>(element))
+        resource(":/images/element_rectangle.png");
+    if (auto* image = dynamic_cast<SkinElementImage*>(element)) {
+        icon(image->image());
+        if (auto* button = dynamic_cast<SkinElementButton*>(element)) {
+            icon(button->overImage());
+            icon(button->activeImage());
+        }
+    }
+    if (auto* svg = dynamic_cast<SkinElementSvg*>(element)) {
+        if (svg->renderedNormal().isNull() && !svg->svgNormal().isEmpty())
+            svg->renderImages();
+        if (svg->renderedNormal().isNull())
+            resource(":/images/skin_svg.png");
+        else
+            icon(svg->renderedNormal());
+        icon(svg->renderedOver());
+        icon(svg->renderedActive());
+    }
+    if (dynamic_cast<SkinElementSwf*>(element))
+        resource(":/images/element_swf.png");
+    if (dynamic_cast<SkinElementExternal*>(element))
+        resource(":/images/element_external.png");
+    if (dynamic_cast<SkinElementHotspot*>(element))
+        resource(":/images/element_hotspot.png");
+    if (dynamic_cast<SkinElementMarker*>(element))
+        resource(":/images/element_marker.png");
+
+    painter.setPen(Qt::black);
+    const QString coordinates = tr(" (%L2,%L3)").arg(element->x()).arg(element->y());
+    QString label = element->id();
+    elideTextToWidth(label, w - x - painter.fontMetrics().horizontalAdvance(coordinates) - 5, &painter);
+    painter.drawText(QRect(QPoint(x, y), QPoint(w - 6, y + m_rowHeight - 1)), Qt::AlignVCenter | Qt::AlignLeft,
+                     label + coordinates);
+
+    y += m_rowHeight;
+    painter.setPen(QPen(gray, 1));
+    painter.drawLine(0, y - 1, w, y - 1);
+
+    if (element->guiTreeOpen()) {
+        const QVector<SkinElement*>& children = element->children();
+        for (int i = children.size() - 1; i >= 0; --i)
+            y = paintElement(painter, children.at(i), depth + 1, y, parentShown && element->guiVisible(),
+                             parentLocked || element->guiLock());
+    }
+    return y;
+}
+
+void SkinTree::paintSounds(QPainter& painter, int y)
+{
+    const QVector<SkinSound*>& sounds = model->sounds();
+    if (sounds.isEmpty())
+        return;
+    const int w = width();
+    const QColor gray(Qt::gray);
+    painter.setPen(QPen(gray, 1));
+    painter.drawLine(24, y, 24, y + m_rowHeight - 1);
+    if (!model->rootElement()->children().isEmpty())
+        painter.drawLine(0, y + 1, w, y + 1);
+    painter.drawImage(QRect(27, y + (m_rowHeight - 12) / 2, 12, 12),
+                      m_soundsExpanded ? *expandedIcon : *collapsedIcon);
+    drawScaled(painter, QImage(QStringLiteral(":/images/element_container.png")), 42,
+               y + (m_rowHeight - m_iconSize) / 2, m_iconSize);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(QPoint(m_iconSize + 46, y), QPoint(m_iconSize + 245, y + m_rowHeight - 1)),
+                     Qt::AlignVCenter | Qt::AlignLeft, tr("Sounds"));
+    y += m_rowHeight;
+    painter.setPen(QPen(gray, 1));
+    painter.drawLine(0, y - 1, w, y - 1);
+    if (!m_soundsExpanded)
+        return;
+    const QImage soundIcon(QStringLiteral(":/images/skin_sound.png"));
+    for (SkinSound* sound : sounds) {
+        painter.setPen(QPen(gray, 1));
+        painter.drawLine(24, y, 24, y + m_rowHeight - 1);
+        if (sound == m_selectedSound) {
+            painter.setBrush(currentColour);
+            painter.drawRect(QRect(QPoint(24, y - 1), QPoint(w - 1, y + m_rowHeight - 2)));
+            painter.setBrush(Qt::NoBrush);
+        }
+        drawScaled(painter, soundIcon, 57, y + (m_rowHeight - m_iconSize) / 2, m_iconSize);
+        const QString level = tr(" (Level: %L2)").arg(double(sound->level()), 0, 'g');
+        QString label = sound->id();
+        elideTextToWidth(label, (w - 94) - painter.fontMetrics().horizontalAdvance(level), &painter);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(QPoint(m_iconSize + 61, y), QPoint(m_iconSize + w - 29, y + m_rowHeight - 1)),
+                         Qt::AlignVCenter | Qt::AlignLeft, label + level);
+        y += m_rowHeight;
+        painter.setPen(QPen(gray, 1));
+        painter.drawLine(0, y - 1, w, y - 1);
     }
 }
+
+// --- Mouse ---------------------------------------------------------------------------------------
+
+void SkinTree::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        return;
+    pressPos = event->pos();
+    if (elementAtY(event->pos().y()))
+        pressedOnElement = true;
+}
+
+void SkinTree::updateDropFeedback(int y)
+{
+    SkinElement* above = elementAtY(y - 5);
+    SkinElement* below = elementAtY(y + 5);
+    SkinElement* here = elementAtY(y);
+    if (above == below) {
+        dropTarget = here;
+        dropPosition = DropInto;
+    } else if (below) {
+        dropTarget = below;
+        dropPosition = DropAbove;
+    } else {
+        dropTarget = above;
+        dropPosition = DropBelow;
+    }
+    update();
+}
+
+void SkinTree::mouseMoveEvent(QMouseEvent* event)
+{
+    const int y = event->pos().y();
+    if (pressedOnElement)
+        updateDropFeedback(y);
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const bool farEnough = (event->pos() - pressPos).manhattanLength() >= QApplication::startDragDistance();
+    if (SkinElement* element = elementAtY(y)) {
+        if (model->selectedElements.size() > 1)
+            return;
+        pressedOnElement = false;
+        if (farEnough) {
+            draggedElement = element;
+            startDrag(elementMimeType(), element->id());
+        }
+        return;
+    }
+    const int index = y / m_rowHeight - elementRowCount() - 1;
+    if (m_soundsExpanded && index >= 0 && index < model->sounds().size() && farEnough) {
+        SkinSound* sound = model->sounds().at(index);
+        m_selectedSound = sound;
+        model->currentSound = sound;
+        emit model->changed();
+        startDrag(soundMimeType(), sound->id());
+    }
+}
+
+void SkinTree::startDrag(const QString& format, const QString& id)
+{
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setData(format, id.toLocal8Bit());
+    drag->setMimeData(data);
+    drag->setDragCursor(QCursor(Qt::ArrowCursor).pixmap(), Qt::MoveAction);
+    drag->exec(Qt::MoveAction);
+    dropTarget = nullptr;
+    update();
+}
+
+bool SkinTree::dropTargetAllowed() const
+{
+    return dropTarget && !model->selectedElements.contains(dropTarget) && !model->hasSelectedAncestor(dropTarget);
+}
+
+void SkinTree::emitRearrange()
+{
+    SkinElement* parent = dropTarget->parent();
+    switch (dropPosition) {
+    case DropAbove:
+        emit signalRearrangeSelectedElements(parent, parent->children().indexOf(dropTarget) + 1);
+        break;
+    case DropInto:
+        emit signalRearrangeSelectedElements(dropTarget, -1);
+        break;
+    case DropBelow:
+        emit signalRearrangeSelectedElements(parent, parent->children().indexOf(dropTarget));
+        break;
+    }
+}
+
+void SkinTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        return;
+    const int x = event->pos().x();
+    const int y = event->pos().y();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+
+    if (pressedOnElement && model->currentElement && dropTargetAllowed())
+        emitRearrange();
+
+    // The rearrange may have moved rows: the row is looked up afterwards.
+    SkinElement* row = elementAtY(y);
+    if (!row) {
+        const int k = (y - m_rowHeight * elementRowCount()) / m_rowHeight;
+        if (!model->sounds().isEmpty() && k == 0) {
+            if (x >= 25 && x <= 39) {
+                m_soundsExpanded = !m_soundsExpanded;
+                slotUpdateTree();
+            }
+            m_selectedSound = nullptr;
+            model->currentSound = nullptr;
+            emit model->changed();
+        } else if (m_soundsExpanded && k >= 1 && k <= model->sounds().size() && x > 24) {
+            emit signalDeselect();
+            selectSound(model->sounds().at(k - 1));
+        }
+    } else if (x < 24) {
+        if (row->guiLock())
+            row->setGuiLock(false);
+        else if (modifiers & Qt::AltModifier)
+            row->setGuiLock(true);
+        else
+            row->setGuiVisible(!row->guiVisible());
+        emit model->changed();
+        emit signalEditorFlagsChanged();
+    } else if (!row->children().isEmpty() && 20 * row->treeDepth() + 25 < x && x < 20 * row->treeDepth() + 45) {
+        row->setGuiTreeOpen(!row->guiTreeOpen());
+        emit model->changed();
+    } else {
+        clickRow(row, x, y, modifiers);
+    }
+
+    pressedOnElement = false;
+    dropTarget = nullptr;
+    draggedElement = nullptr;
+    update();
+}
+
+void SkinTree::selectSound(SkinSound* sound)
+{
+    m_selectedSound = sound;
+    model->currentSound = sound;
+    emit model->changed();
+    emit model->changed();
+}
+
+void SkinTree::clickRow(SkinElement* row, int x, int y, Qt::KeyboardModifiers modifiers)
+{
+    QList<SkinElement*>& selection = model->selectedElements;
+    if (modifiers & Qt::ControlModifier) {
+        if (!selection.contains(row)) {
+            if (!model->currentElement) {
+                model->setCurrentElement(row);
+                anchorPos = QPoint(x, y);
+            }
+            model->addToSelection(row);
+        } else {
+            model->removeFromSelection(row);
+            if (row == model->currentElement) {
+                if (selection.isEmpty()) {
+                    model->setCurrentElement(nullptr);
+                } else {
+                    model->setCurrentElement(selection.first());
+                    anchorPos = QPoint(0, rowCentre(selection.first()));
+                }
+            }
+        }
+    } else if (modifiers & Qt::ShiftModifier) {
+        selection.clear();
+        const int top = qMin(anchorPos.y(), y);
+        const int bottom = qMax(anchorPos.y(), y);
+        const QVector<SkinElement*> rows = elementRows();
+        for (int i = 0; i < rows.size(); ++i) {
+            const int rowTop = i * m_rowHeight;
+            const int rowBottom = rowTop + m_rowHeight - 1;
+            if (top <= rowBottom && bottom >= rowTop)
+                selection.append(rows.at(i));
+        }
+        if (!model->currentElement) {
+            model->setCurrentElement(row);
+            anchorPos = QPoint(x, y);
+        }
+    } else {
+        model->clearSelection();
+        model->setCurrentElement(row);
+        anchorPos = QPoint(x, y);
+        model->addToSelection(row);
+    }
+    m_selectedSound = nullptr;
+    model->currentSound = nullptr;
+    emit model->changed();
+    emit signalSelectionChanged();
+}
+
+// --- Keys ----------------------------------------------------------------------------------------
+
+void SkinTree::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+        if (m_selectedSound)
+            emit signalDeleteSound(m_selectedSound);
+        else
+            emit signalDeleteSelectedElements();
+    }
+    // The window's shortcuts and keys see every key too.
+    event->ignore();
+}
+
+// --- Drops ---------------------------------------------------------------------------------------
+
+void SkinTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls()) {
+        const QString file = firstLocalFile(data);
+        if (!file.isEmpty() && isTreeFileSuffix(lowerSuffix(file)))
+            event->acceptProposedAction();
+        return;
+    }
+    if (data->hasFormat(elementMimeType())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    }
+}
+
+void SkinTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasFormat(elementMimeType()))
+        updateDropFeedback(event->pos().y());
+    event->acceptProposedAction();
+}
+
+void SkinTree::dropEvent(QDropEvent* event)
+{
+    SkinElement* target = elementAtY(event->pos().y());
+    if (!target)
+        return;
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls()) {
+        dropFiles(data, target);
+        event->acceptProposedAction();
+        return;
+    }
+    if (data->hasFormat(elementMimeType())) {
+        model->clearSelection();
+        model->setCurrentElement(draggedElement);
+        model->addToSelection(draggedElement);
+        if (draggedElement && dropTargetAllowed())
+            emitRearrange();
+        pressedOnElement = false;
+        dropTarget = nullptr;
+        draggedElement = nullptr;
+        update();
+        event->acceptProposedAction();
+    }
+}
+
+void SkinTree::dropFiles(const QMimeData* data, SkinElement* target)
+{
+    const int ax = target->absoluteX();
+    const int ay = target->absoluteY();
+    QStringList sounds;
+    bool selectionCleared = false;
+    auto beforeElement = [&]() {
+        if (selectionCleared)
+            return;
+        selectionCleared = true;
+        model->selectedElements.clear();
+        model->currentElement = nullptr;
+        emit model->changed();
+    };
+    int n = 0;
+    for (const QUrl& url : data->urls()) {
+        // Every URL counts, so later files keep their places in the cascade.
+        const int offset = 5 * n++;
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        const QString suffix = lowerSuffix(path);
+        if (suffix == QLatin1String("mp3")) {
+            sounds.append(path);
+            continue;
+        }
+        if (!QFileInfo(path).isFile())
+            continue;
+        if (suffix == QLatin1String("gif") || suffix == QLatin1String("png")) {
+            const QImage image(path);
+            if (!image.isNull()) {
+                beforeElement();
+                emit signalAddDragDropImage(target, image, ax + offset, ay + offset);
+            }
+        } else if (readableImageSuffixes().contains(suffix)) {
+            TwImage image;
+            if (image.load(path, nullptr) && image.width() != 0 && image.height() != 0) {
+                beforeElement();
+                emit signalAddDragDropImage(target, image.toQImage(), ax + offset, ay + offset);
+            }
+        } else if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz") ||
+                   suffix == QLatin1String("swf")) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                beforeElement();
+                emit signalAddDragDropSvgSwf(target, bytes, ax + offset, ay + offset, suffix != QLatin1String("swf"));
+            }
+        }
+    }
+    if (!sounds.isEmpty())
+        emit signalAddMultipleSounds(sounds);
+}
+
+// --- Context menu --------------------------------------------------------------------------------
+
+void SkinTree::showContextMenu(const QPoint& pos)
+{
+    SkinElement* row = elementAtY(pos.y());
+    if (!row)
+        return;
+    if (!model->selectedElements.contains(row)) {
+        model->selectedElements = {row};
+        model->setCurrentElement(row);
+    }
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QIcon(QStringLiteral(":/images/copy.png")), tr("Copy"));
+    QAction* cut = menu.addAction(QIcon(QStringLiteral(":/images/cut.png")), tr("Cut"));
+    menu.addSeparator();
+    const bool locked = model->currentElement && model->currentElement->guiLock();
+    QAction* lock = menu.addAction(QIcon(QStringLiteral(":/images/lock.png")),
+                                   locked ? tr("Unlock in Editor") : tr("Lock in Editor"));
+
+    QAction* paste = nullptr;
+    const QString text = QApplication::clipboard()->text(QClipboard::Clipboard);
+    QDomDocument document;
+    if (!text.isEmpty() && Skin::parseDocument(text.toUtf8(), &document, nullptr)) {
+        const QDomElement root = document.documentElement();
+        const bool one = root.childNodes().count() == 1;
+        QString entry;
+        if (root.tagName() == QLatin1String("actions"))
+            entry = one ? tr("Paste Action") : tr("Paste Actions");
+        else if (root.tagName() == QLatin1String("modifiers"))
+            entry = one ? tr("Paste Modifier") : tr("Paste Modifiers");
+        else if (root.tagName() == QLatin1String("skin"))
+            entry = one ? tr("Paste Element") : tr("Paste Elements");
+        if (!entry.isEmpty()) {
+            menu.addSeparator();
+            paste = menu.addAction(QIcon(QStringLiteral(":/images/paste.png")), entry);
+        }
+    }
+
+    bool hasActions = false;
+    bool hasModifiers = false;
+    for (SkinElement* element : qAsConst(model->selectedElements)) {
+        hasActions = hasActions || !element->actions().isEmpty();
+        hasModifiers = hasModifiers || !element->modifiers().isEmpty();
+    }
+    QAction* deleteActions = nullptr;
+    QAction* deleteModifiers = nullptr;
+    if (hasActions || hasModifiers) {
+        menu.addSeparator();
+        const QIcon remove(QStringLiteral(":/images/actions/remove.png"));
+        if (hasActions)
+            deleteActions = menu.addAction(remove, tr("Delete all Actions"));
+        if (hasModifiers)
+            deleteModifiers = menu.addAction(remove, tr("Delete all Modifiers"));
+    }
+
+    QAction* chosen = menu.exec(mapToGlobal(pos));
+    if (!chosen) {
+        // Nothing chosen.
+    } else if (chosen == copy) {
+        emit signalCutCopy(false);
+    } else if (chosen == cut) {
+        emit signalCutCopy(true);
+    } else if (chosen == paste) {
+        emit signalPaste();
+    } else if (chosen == lock && model->currentElement) {
+        const bool newLock = !model->currentElement->guiLock();
+        for (SkinElement* element : qAsConst(model->selectedElements))
+            element->setGuiLock(newLock);
+        emit model->changed();
+        emit signalEditorFlagsChanged();
+    } else if (chosen == deleteActions) {
+        emit signalDeleteActionsModifiers(false);
+    } else if (chosen == deleteModifiers) {
+        emit signalDeleteActionsModifiers(true);
+    }
+    update();
+}
+
+// --- Scroll area ---------------------------------------------------------------------------------
 
 TreeScrollArea::TreeScrollArea(QWidget* parent)
     : QScrollArea(parent)
 {
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setBackgroundRole(QPalette::Window);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &TreeScrollArea::showContextMenu);
+}
+
+void TreeScrollArea::mousePressEvent(QMouseEvent* event)
+{
+    emit signalDeselect();
+    QScrollArea::mousePressEvent(event);
+}
+
+void TreeScrollArea::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (tree)
+        tree->setFixedWidth(viewport()->width());
+}
+
+void TreeScrollArea::showContextMenu(const QPoint& pos)
+{
+    // Only the area below the rows; the tree has a menu of its own.
+    const int treeBottom = tree ? tree->appliedHeight() - verticalScrollBar()->value() : 0;
+    if (pos.y() < treeBottom)
+        return;
+    QMenu menu(this);
+    QAction* add = menu.addAction(QIcon(QStringLiteral(":/images/skin_sound.png")), tr("Add sound"));
+    if (menu.exec(mapToGlobal(pos)) == add)
+        emit signalAddSound();
+}
+
+void TreeScrollArea::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QString file = firstLocalFile(event->mimeData());
+    if (!file.isEmpty() && lowerSuffix(file) == QLatin1String("mp3")) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
+void TreeScrollArea::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    if (!paths.isEmpty())
+        emit signalAddMultipleSounds(paths);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }

@@ -1,20 +1,31 @@
-// The skin editor's element tree: the elements as rows indented by depth, and the sounds. It
-// never changes the skin: deletes, drags and drops leave it as signals that the window turns
-// into undo commands.
+// The skin editor's element tree: one painted row per element (the topmost on the canvas first,
+// children indented below their parent while its branch is open), then a "Sounds" section with
+// one row per sound. The tree selects elements and sounds, hides and locks elements in the
+// editor and opens branches directly (editor-only flags, no undo step; the window marks the skin
+// modified). Everything that changes the skin leaves it as a signal that the window turns into
+// an undo command: deletes, drags of rows (rearrange), dropped files (images, SVG, SWF, MP3),
+// clipboard entries of the context menu.
 //
-// So far the tree lists the elements as rows and has its compact mode; selecting, dragging and
-// the sounds join it with the element tree itself. The signals below are those the window
-// already listens to.
+// Rows: row i covers the pixels [i * rowHeight, (i + 1) * rowHeight); the element rows come
+// first, then the Sounds header and, while it is open, the sound rows. The widget's height is
+// fixed to the rows; TreeScrollArea gives it its width and scrolls it.
+//
+// Drags: a row dragged while at most one element is selected becomes a drag object
+// ("globara/skinelement", the element's id); with more selected elements the rows under the
+// pointer show where the release moves them. A sound row drags as "globara/skinsound".
 //
 // GUI thread only.
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
 #include <QScrollArea>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
+class QMimeData;
 class SkinElement;
 class SkinModel2;
 class SkinSound;
@@ -22,42 +33,105 @@ class SkinSound;
 class SkinTree : public QWidget {
     Q_OBJECT
 public:
-    SkinTree(SkinModel2* model, QWidget* window);
+    enum DropPosition { DropAbove = 0, DropInto = 1, DropBelow = 2 };
 
-    bool compactMode() const { return m_compact; }
-    // The height of one row: 20 compact, 30 normal.
-    int rowHeight() const { return m_compact ? 20 : 30; }
+    // window: the editor window that receives the signals (also the parent of menus).
+    SkinTree(SkinModel2* model, QWidget* window);
+    ~SkinTree() override;
+
+    bool compactMode() const { return compact; }
+    int rowHeight() const { return m_rowHeight; }
+    int iconSize() const { return m_iconSize; }
+    int appliedHeight() const { return m_appliedHeight; }
+    bool soundsExpanded() const { return m_soundsExpanded; }
+    SkinSound* selectedSound() const { return m_selectedSound; }
     QWidget* editorWindow() const { return m_editorWindow; }
+
+    // The element rows in order.
+    QVector<SkinElement*> elementRows() const;
+    // The element whose row holds y; null below the element rows.
+    SkinElement* elementAtY(int y) const;
+    // The y of the middle of element's row; -1 when it has no row.
+    int rowCentre(const SkinElement* element) const;
+    // The MIME formats of the tree's drags.
+    static QString elementMimeType();
+    static QString soundMimeType();
 
 signals:
     void signalDeleteSelectedElements();
-    void signalRearrangeSelectedElements(SkinElement* parent, int index);
     void signalDeleteSound(SkinSound* sound);
-    void signalDeselect();
+    void signalRearrangeSelectedElements(SkinElement* parent, int index);
     void signalSelectionChanged();
+    void signalDeselect();
     void signalAddDragDropImage(SkinElement* target, const QImage& image, int x, int y);
     void signalAddDragDropSvgSwf(SkinElement* target, const QByteArray& data, int x, int y, bool svg);
     void signalAddMultipleSounds(const QStringList& files);
     void signalCutCopy(bool cut);
     void signalPaste();
-    void signalDeleteActionsModifiers(bool actions);
+    void signalDeleteActionsModifiers(bool modifiers);
+    // An editor-only flag (shown, locked) changed: no undo step, but the skin differs from its file.
+    void signalEditorFlagsChanged();
 
 public slots:
-    // Lays the rows out again from the model and repaints.
+    // Lays the rows out again from the model, fixes the height and repaints.
     void slotUpdateTree();
     void slotDeselectSounds();
-    void setCompactMode(bool compact);
+    void setCompactMode(bool on);
+    bool inCompactMode() const { return compact; }
+    void showContextMenu(const QPoint& pos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    SkinModel2* m_model;
+    int paintElement(QPainter& painter, SkinElement* element, int depth, int y, bool parentShown,
+                     bool parentLocked);
+    void paintSounds(QPainter& painter, int y);
+    // Where a drag at y would drop (dropTarget, dropPosition).
+    void updateDropFeedback(int y);
+    // Whether a rearrange may go to the drop target: not onto or below a selected element.
+    bool dropTargetAllowed() const;
+    void emitRearrange();
+    void startDrag(const QString& format, const QString& id);
+    void dropFiles(const QMimeData* data, SkinElement* target);
+    void selectSound(SkinSound* sound);
+    void clickRow(SkinElement* row, int x, int y, Qt::KeyboardModifiers modifiers);
+    int elementRowCount() const;
+
+    SkinModel2* model;
     QWidget* m_editorWindow;
-    bool m_compact = false;
+    SkinSound* m_selectedSound = nullptr;
+    int m_appliedHeight = -1;
+    int m_rowHeight = 36;
+    bool pressedOnElement = false;
+    DropPosition dropPosition = DropInto;
+    SkinElement* dropTarget = nullptr;
+    SkinElement* draggedElement = nullptr;
+    bool m_soundsExpanded = true;
+    int m_iconSize = 30;
+    bool compact = false;
+    QImage* visibleIcon;
+    QImage* invisibleIcon;
+    QImage* lockedIcon;
+    QImage* lockedFadedIcon;
+    QImage* visibleFadedIcon;
+    QImage* invisibleFadedIcon;
+    QImage* expandedIcon;
+    QImage* collapsedIcon;
+    QPoint pressPos;
+    QPoint anchorPos;
 };
 
-// The scroll area around the tree; it keeps a pointer to the tree.
+// The scroll area around the tree. The tree's height is its own; the area gives it its width, so
+// only vertical scrolling happens. Presses, the context menu and MP3 drops on the area below
+// the rows are the area's.
 class TreeScrollArea : public QScrollArea {
     Q_OBJECT
 public:
@@ -69,4 +143,13 @@ signals:
     void signalDeselect();
     void signalAddSound();
     void signalAddMultipleSounds(const QStringList& files);
+
+public slots:
+    void showContextMenu(const QPoint& pos);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };

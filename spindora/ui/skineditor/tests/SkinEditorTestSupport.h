@@ -20,14 +20,16 @@
 #include <QUndoStack>
 #include <QtTest>
 
-// A QTEST_MAIN with HOME in a fresh folder, the program's settings format and names, and the
-// standard paths in test mode.
+// A QTEST_MAIN with HOME in a fresh folder, the program's settings format and names, the
+// standard paths in test mode and the context sharing the live preview's web engine needs.
 #define SKINEDITOR_TEST_MAIN(TestClass)                                                                                \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         QTemporaryDir home;                                                                                            \
         qputenv("HOME", home.path().toLocal8Bit());                                                                    \
         useSettingsFormat();                                                                                           \
+        /* The live preview's web engine shares its GL contexts; set before the application. */                       \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                   \
         QApplication app(argc, argv);                                                                                  \
         app.setOrganizationName(QStringLiteral("DrHaldor"));                                                           \
         app.setApplicationName(QStringLiteral(#TestClass));                                                            \

@@ -10,6 +10,8 @@
 
 #include "spindora/ui/skineditor/FloatingDialog.h"
 #include "spindora/ui/skineditor/SkinTree.h"
+#include "spindora/ui/skinpreview/SkinPreview.h"
+#include "spindora/ui/skinpreview/TwWebPage.h"
 
 #include <QAbstractScrollArea>
 #include <QGroupBox>
@@ -31,6 +33,7 @@ private slots:
     void initTestCase();
     void render_data();
     void render();
+    void renderWithPreview();
 
 private:
     // Saves the window's picture, checks it as a PNG file and as a picture, and returns it.
@@ -152,6 +155,42 @@ void TestSkinEditorScreens::render()
             QVERIFY2(!button->toolTip().isEmpty() && !button->accessibleName().isEmpty(),
                      qPrintable(button->objectName()));
         }
+    }
+}
+
+void TestSkinEditorScreens::renderWithPreview()
+{
+    // The complete editor: tree, canvas and properties, and the live preview of its skin, with
+    // the player's page loaded.
+    QSettings().clear();
+    PromptRecorder prompts;
+    DialogSkin2 window;
+    SkinTest::buildKitchenSink(*window.model());
+    emit window.model()->changed();
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    findAction(&window, QStringLiteral("Live Preview"))->trigger();
+    auto* preview = window.findChild<SkinPreview*>();
+    QVERIFY(preview);
+    QSignalSpy loaded(preview->page(), &QWebEnginePage::loadFinished);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QVERIFY(loaded.wait(60000));
+    QCoreApplication::processEvents();
+
+    const QImage shot = shoot(&window, QStringLiteral("editor-with-preview"));
+    QVERIFY(!shot.isNull());
+    const qreal scale = window.devicePixelRatioF();
+    QCOMPARE(shot.size(), QSize(qRound(1280 * scale), qRound(800 * scale)));
+    for (const char* pane : {"Tree", "Editor", "Properties"})
+        checkPane(&window, shot, QLatin1String(pane));
+    const QImage previewShot = shoot(preview, QStringLiteral("preview"));
+    QVERIFY(!previewShot.isNull());
+    QCOMPARE(previewShot.size(), preview->size() * preview->devicePixelRatioF());
+    QVERIFY(distinctColours(previewShot, previewShot.rect()) >= 2);
+    for (QWidget* each : {static_cast<QWidget*>(&window), static_cast<QWidget*>(preview)}) {
+        const QString overlap = firstOverlap(each);
+        QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
     }
 }
 

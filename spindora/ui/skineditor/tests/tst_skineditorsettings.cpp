@@ -89,7 +89,7 @@ void TestSkinEditorSettings::defaults()
     QVERIFY(!window->canvas()->snapToGrid);
     QVERIFY(!window->canvas()->snapToGuides);
     QVERIFY(!window->skinTree()->compactMode());
-    QCOMPARE(window->skinTree()->rowHeight(), 30);
+    QCOMPARE(window->skinTree()->rowHeight(), 36);
     QVERIFY(!window->properties()->soloMode());
     QVERIFY(window->autobackupTimer() && window->autobackupTimer()->isActive());
     QCOMPARE(window->autobackupTimer()->interval(), 600000);
@@ -143,7 +143,7 @@ void TestSkinEditorSettings::restoredBySecondWindow()
     QVERIFY(second->isTreeFloating());
     QVERIFY(findAction(second, QStringLiteral("Reattach Tree View")));
     QVERIFY(second->skinTree()->compactMode());
-    QCOMPARE(second->skinTree()->rowHeight(), 20);
+    QCOMPARE(second->skinTree()->rowHeight(), 24);
     QVERIFY(findAction(second, QStringLiteral("Compact Tree View"))->isChecked());
     QVERIFY(second->properties()->soloMode());
     QVERIFY(findAction(second, QStringLiteral("Properties Solo Mode"))->isChecked());

@@ -3,7 +3,7 @@
 #include "SkinEditorTestSupport.h"
 #include "SkinTestSupport.h"
 
-#include "spindora/ui/skineditor/SkinPreview.h"
+#include "spindora/ui/skinpreview/SkinPreview.h"
 #include "spindora/ui/skineditor/SkinTree.h"
 
 #include <QComboBox>
