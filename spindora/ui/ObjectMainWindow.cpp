@@ -44,6 +44,7 @@ ObjectMainWindow::ObjectMainWindow(QWidget* parent, Qt::WindowFlags flags) : QMa
     QMenu* projectMenu = menuBar()->addMenu(tr("&Project"));
     projectMenu->addAction(tr("&Input..."), this, &ObjectMainWindow::openInput);
     projectMenu->addAction(tr("&Light Table..."), this, &ObjectMainWindow::openLightTable);
+    projectMenu->addAction(tr("&Capture..."), this, &ObjectMainWindow::openControlWindow);
     QMenu* output = menuBar()->addMenu(tr("&Output"));
     output->addAction(tr("&Export All Outputs"), this, &ObjectMainWindow::exportAllOutputs);
     newProject();
@@ -256,6 +257,7 @@ void ObjectMainWindow::reloadGrid(const QString& text)
 
 void ObjectMainWindow::closeProjectWindows()
 {
+    releaseCaptureProject();
     // Deleted at once: they hold the project, which is about to go.
     delete m_lightTableDialog.data();
     delete m_inputDialog.data();

@@ -9,6 +9,8 @@
 #include <memory>
 
 class DialogObjectInput;
+class DlgObjectControl;
+class ObjectMainWindowCaptureOwner;
 class DialogObjectLightTable;
 class QLabel;
 class QListWidget;
@@ -55,6 +57,24 @@ public:
     // The open input and light-table windows, or null.
     DialogObjectInput* inputDialog() const;
     DialogObjectLightTable* lightTableDialog() const;
+
+    // The capture window, one per process: made by the first project window that asks (its owner
+    // and parent), shown and raised for every later request (ObjectMainWindowCapture.cpp).
+public slots:
+    void openControlWindow();
+    void openUserdata();
+
+public:
+    static DlgObjectControl* captureWindow();
+    bool maybeSave();
+    void updateLabels();
+    void updateOutputList();
+    static QString defaultProjectFilePath();
+
+private:
+    // Lets the capture window go of the project before this window drops it.
+    void releaseCaptureProject();
+    ObjectMainWindowCaptureOwner* m_captureOwner = nullptr;
 
 private:
     // The build number written to "install/version" when the user's folders were seeded.
