@@ -50,6 +50,7 @@ static void initCaptureWindowResources()
 {
     Q_INIT_RESOURCE(capture_window);
     Q_INIT_RESOURCE(lighttable);
+    Q_INIT_RESOURCE(core);
 }
 
 namespace {
@@ -100,10 +101,19 @@ DlgObjectControl::DlgObjectControl(DlgObjectControlOwner* owner, QWidget* parent
     buildSettingsPage();
     buildCameraPage();
     buildTurntablePage();
-    w.leftTabs->addTab(w.projectPage, tr("Project"));
-    settingsTabIndex = w.leftTabs->addTab(w.settingsPage, tr("Settings"));
-    cameraTabIndex = w.leftTabs->addTab(w.cameraPage, tr("Camera"));
-    turntableTabIndex = w.leftTabs->addTab(w.turntablePage, tr("Turntable"));
+    // Scrolled, so that the tallest page (or a script's many panel rows) does not set the
+    // window's least height.
+    auto scrolled = [](QWidget* page) {
+        auto* area = new QScrollArea;
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidget(page);
+        return area;
+    };
+    w.leftTabs->addTab(scrolled(w.projectPage), tr("Project"));
+    settingsTabIndex = w.leftTabs->addTab(scrolled(w.settingsPage), tr("Settings"));
+    cameraTabIndex = w.leftTabs->addTab(scrolled(w.cameraPage), tr("Camera"));
+    turntableTabIndex = w.leftTabs->addTab(scrolled(w.turntablePage), tr("Turntable"));
     w.leftTabs->setTabEnabled(cameraTabIndex, false);
     w.leftTabs->setTabEnabled(turntableTabIndex, false);
 
@@ -123,8 +133,9 @@ DlgObjectControl::DlgObjectControl(DlgObjectControlOwner* owner, QWidget* parent
     top->addWidget(w.leftTabs, 1);
     top->addWidget(buildTurntableBox(), 0);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 0);
-    layout->addWidget(w.rightTabs, 1);
+    // The preview and the light table get the larger share of the height.
+    layout->addLayout(top, 2);
+    layout->addWidget(w.rightTabs, 3);
     layout->addWidget(w.buttonBox);
 
     setWindowTitle(tr("Camera/Turntable Control"));

@@ -41,6 +41,7 @@ void SimulatedCameraEnumeration::update(TwCameraList* list)
         if (control(device))
             continue;
         auto* made = new SimulatedCameraControl(device);
+        made->setPollInterval(pollInterval);
         listed.append({device, made});
         made->getDeviceInfo();
         list->addCamera(made);

@@ -24,6 +24,9 @@ public:
     // The driver of a plugged device after a refresh, else null.
     SimulatedCameraControl* control(SimulatedCamera* device) const;
 
+    // How often the drivers made from now on poll their camera's events (ms).
+    int pollInterval = 20;
+
     void update(TwCameraList* list) override;
     bool ownsCamera(TwCameraControl* camera) const override;
 
