@@ -648,6 +648,19 @@ void TestCaptureWindow::captureRunOnTheDirectTable()
     const QColor middle = grab.pixelColor(origin * grab.devicePixelRatio());
     QVERIFY2(middle != table->palette().color(QPalette::Window), qPrintable(middle.name()));
 
+    // The table's menu reshoots a cell of the finished run: it gets a new picture.
+    const QString before = project->image(1, 0, 0)->fileName();
+    // The menu works on the anchor: the cell a double click chose.
+    QTest::mouseDClick(table, Qt::LeftButton, {}, table->cellOrigin(1, 0) + QPoint(5, 5));
+    QCOMPARE(table->anchorImage(), project->image(1, 0, 0));
+    std::unique_ptr<QMenu> menu(table->createContextMenu(table->anchorImage()));
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Reshoot"));
+    menu->actions().first()->trigger();
+    QTRY_VERIFY2_WITH_TIMEOUT(project->image(1, 0, 0)->fileName() != before, qPrintable(w.log->toPlainText()), runTimeout);
+    QVERIFY(QFileInfo(project->image(1, 0, 0)->absoluteFilename()).isFile());
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+    QCOMPARE(w.captureRow->value(), 2);
+
     // Paused at once, then one single step, then aborted: the capture row stays.
     QTest::mouseClick(w.startButton, Qt::LeftButton);
     QTest::mouseClick(w.pauseButton, Qt::LeftButton);
@@ -662,17 +675,6 @@ void TestCaptureWindow::captureRunOnTheDirectTable()
     QVERIFY(!w.pauseButton->isEnabled());
     QVERIFY(!w.stepButton->isEnabled());
     QTRY_VERIFY(w.startButton->isEnabled());
-
-    // The table's menu reshoots a cell of the run's row: it gets a new picture.
-    const QString before = project->image(0, 1, 0)->fileName();
-    // The menu works on the anchor: the cell a double click chose.
-    QTest::mouseDClick(table, Qt::LeftButton, {}, table->cellOrigin(0, 1) + QPoint(5, 5));
-    QCOMPARE(table->anchorImage(), project->image(0, 1, 0));
-    std::unique_ptr<QMenu> menu(table->createContextMenu(table->anchorImage()));
-    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Reshoot"));
-    menu->actions().first()->trigger();
-    QTRY_VERIFY2_WITH_TIMEOUT(project->image(0, 1, 0)->fileName() != before, qPrintable(w.log->toPlainText()), runTimeout);
-    QVERIFY(QFileInfo(project->image(0, 1, 0)->absoluteFilename()).isFile());
 
     window->doUnloadScript();
     QVERIFY(!w.leftTabs->isTabEnabled(3));

@@ -961,6 +961,14 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <source>Updating Project</source>
         <translation>Projekt wird aktualisiert</translation>
     </message>
+    <message>
+        <source>&amp;Capture...</source>
+        <translation>&amp;Aufnahme...</translation>
+    </message>
+    <message>
+        <source>Save changes?</source>
+        <translation>Änderungen speichern?</translation>
+    </message>
 </context>
 <context>
     <name>ObjectSkinTextParser</name>
