@@ -594,6 +594,11 @@ bool DlgObjectControl::createSequence()
     connect(sequence, &TwTurntableSequence::currentTableChanged, this, &DlgObjectControl::currentTableChanged);
     connect(sequence, &TwTurntableSequence::currentTableChanged, w.tableView, &TwTurnTableView::currentTableChanged);
     connect(sequence, &TwTurntableSequence::stateChanged, this, &DlgObjectControl::sequenceStateChanged);
+    // A reshoot or a single step on the kept sequence starts and ends without the start buttons.
+    connect(sequence, &TwTurntableSequence::stateChanged, this, [this] {
+        if (isBusy() != lastBusy)
+            updateButtons();
+    });
     connect(sequence, qOverload<QByteArray, QString, int, int, int>(&TwTurntableSequence::newImage), this,
             &DlgObjectControl::newImage);
     return true;

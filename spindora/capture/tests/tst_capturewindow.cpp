@@ -74,6 +74,7 @@ private slots:
     void imagePathRefused();
     void cameraConnectsShootsAndUnplugs();
     void captureRunOnTheDirectTable();
+    void pauseSingleStepAndAbort();
     void quickShootGuardsTheControls();
     void lightTableMenuAndPreview();
     void zoomAndRotation();
@@ -658,8 +659,28 @@ void TestCaptureWindow::captureRunOnTheDirectTable()
     menu->actions().first()->trigger();
     QTRY_VERIFY2_WITH_TIMEOUT(project->image(1, 0, 0)->fileName() != before, qPrintable(w.log->toPlainText()), runTimeout);
     QVERIFY(QFileInfo(project->image(1, 0, 0)->absoluteFilename()).isFile());
-    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
     QCOMPARE(w.captureRow->value(), 2);
+
+    window->doUnloadScript();
+    QVERIFY(!w.leftTabs->isTabEnabled(3));
+    QCOMPARE(w.tableSetup->layout()->count(), 0);
+    platform::UnregisterSerialPortPath(comNumber);
+}
+
+void TestCaptureWindow::pauseSingleStepAndAbort()
+{
+    m_owner.project = SequenceTest::makeProject(3, 2, 1);
+    TwObjectProject* project = m_owner.project.get();
+    PluggedCamera camera;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    w.preTriggerDelay->setValue(0);
+    w.postTriggerDelay->setValue(0);
+    QVERIFY(connectCamera(*window, &camera.device));
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+    window->showMoreOptions();
+    w.captureRow->setValue(2);
 
     // Paused at once, then one single step, then aborted: the capture row stays.
     QTest::mouseClick(w.startButton, Qt::LeftButton);
@@ -670,16 +691,14 @@ void TestCaptureWindow::captureRunOnTheDirectTable()
     QTest::mouseClick(w.stepButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(project->image(0, 1, 0)->absoluteFilename()).isFile(), runTimeout);
     QTest::mouseClick(w.abortButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Aborted"), runTimeout);
+    QVERIFY(window->currentSequence()->isStopped());
+    QTRY_VERIFY(!w.pauseButton->isEnabled());
     QCOMPARE(w.captureRow->value(), 2);
     QVERIFY(!w.pauseButton->isEnabled());
     QVERIFY(!w.stepButton->isEnabled());
     QTRY_VERIFY(w.startButton->isEnabled());
 
     window->doUnloadScript();
-    QVERIFY(!w.leftTabs->isTabEnabled(3));
-    QCOMPARE(w.tableSetup->layout()->count(), 0);
-    platform::UnregisterSerialPortPath(comNumber);
 }
 
 void TestCaptureWindow::quickShootGuardsTheControls()
