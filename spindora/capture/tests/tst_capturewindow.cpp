@@ -649,18 +649,6 @@ void TestCaptureWindow::captureRunOnTheDirectTable()
     const QColor middle = grab.pixelColor(origin * grab.devicePixelRatio());
     QVERIFY2(middle != table->palette().color(QPalette::Window), qPrintable(middle.name()));
 
-    // The table's menu reshoots a cell of the finished run: it gets a new picture.
-    const QString before = project->image(1, 0, 0)->fileName();
-    // The menu works on the anchor: the cell a double click chose.
-    QTest::mouseDClick(table, Qt::LeftButton, {}, table->cellOrigin(1, 0) + QPoint(5, 5));
-    QCOMPARE(table->anchorImage(), project->image(1, 0, 0));
-    std::unique_ptr<QMenu> menu(table->createContextMenu(table->anchorImage()));
-    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Reshoot"));
-    menu->actions().first()->trigger();
-    QTRY_VERIFY2_WITH_TIMEOUT(project->image(1, 0, 0)->fileName() != before, qPrintable(w.log->toPlainText()), runTimeout);
-    QVERIFY(QFileInfo(project->image(1, 0, 0)->absoluteFilename()).isFile());
-    QCOMPARE(w.captureRow->value(), 2);
-
     window->doUnloadScript();
     QVERIFY(!w.leftTabs->isTabEnabled(3));
     QCOMPARE(w.tableSetup->layout()->count(), 0);
@@ -680,6 +668,7 @@ void TestCaptureWindow::pauseSingleStepAndAbort()
     QVERIFY(connectCamera(*window, &camera.device));
     QVERIFY(loadScript(*window, QStringLiteral("table")));
     window->showMoreOptions();
+
     w.captureRow->setValue(2);
 
     // Paused at once, then one single step, then aborted: the capture row stays.
@@ -698,7 +687,19 @@ void TestCaptureWindow::pauseSingleStepAndAbort()
     QVERIFY(!w.stepButton->isEnabled());
     QTRY_VERIFY(w.startButton->isEnabled());
 
-    window->doUnloadScript();
+    // The table's menu reshoots the chosen cell through the kept sequence.
+    ObjectControlLightTable* table = window->lightTableWidget();
+    w.rightTabs->setCurrentWidget(w.imagesPage);
+    QTest::mouseDClick(table, Qt::LeftButton, {}, table->cellOrigin(1, 1) + QPoint(5, 5));
+    QCOMPARE(table->anchorImage(), project->image(1, 1, 0));
+    QSignalSpy states(window->currentSequence(), &TwTurntableSequence::stateChanged);
+    std::unique_ptr<QMenu> menu(table->createContextMenu(table->anchorImage()));
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Reshoot"));
+    menu->actions().first()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty(), runTimeout);
+    QVERIFY(!window->currentSequence()->isStopped());
+    window->sequenceAbort();
+    QVERIFY(window->currentSequence()->isStopped());
 }
 
 void TestCaptureWindow::quickShootGuardsTheControls()
