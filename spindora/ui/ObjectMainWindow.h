@@ -23,6 +23,8 @@
 class DialogImageProcessing;
 class DialogObjectConvert;
 class DialogObjectInput;
+class DlgObjectControl;
+class ObjectMainWindowCaptureOwner;
 class DialogObjectLightTable;
 class DialogObjectUserdata;
 class DialogObjectViewingParameter;
@@ -195,9 +197,7 @@ public slots:
     void versionCheck();
     void updatePreviewTimer();
 
-    // Least forms until the windows behind them join the project window (the definitions are in
-    // ObjectMainWindowPending.cpp).
-    void openControlWindow();
+    // Least form until the hotspot editor joins the project window (ObjectMainWindowPending.cpp).
     void openHotspot();
 
     // The project dialogs (ObjectMainWindowDialogs.cpp). User data, viewing parameters and
@@ -226,6 +226,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+    // The capture window, one per process: made by the first project window that asks (its owner
+    // and parent), shown and raised for every later request (ObjectMainWindowCapture.cpp).
+public slots:
+    void openControlWindow();
+
+public:
+    static DlgObjectControl* captureWindow();
+
+private:
+    // Lets the capture window go of the project before this window drops it.
+    void releaseCaptureProject();
+    ObjectMainWindowCaptureOwner* m_captureOwner = nullptr;
 
 private:
     void createInputBox();

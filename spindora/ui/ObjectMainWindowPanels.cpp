@@ -1,6 +1,8 @@
 // The side panels of the project window and their refresh from the project.
 #include "spindora/ui/ObjectMainWindow.h"
 
+#include "spindora/capture/DlgObjectControl.h"
+
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectControl.h"
 #include "spindora/core/RtvConfigObjectHotspots.h"
@@ -198,6 +200,9 @@ void ObjectMainWindow::updateLabels()
         setWindowTitle(QStringLiteral("%1[*] - %2").arg(fileName, QStringLiteral("VANTOR Spindora")));
         setWindowModified(project->isModified());
     }
+    // The capture window shows its owner's project name.
+    if (DlgObjectControl* capture = captureWindow(); capture && capture->parent() == this)
+        capture->setProjectName(fileName);
 
     // Input panel.
     const QString inputRow = rtl ? QStringLiteral("<tr><td align='left' style='white-space:pre'>%2</td>"

@@ -124,7 +124,9 @@ void ObjectMainWindow::reloadGrid(const QString& text)
 
 void ObjectMainWindow::closeProjectWindows()
 {
-    // Deleted at once: they hold nodes of the configuration, which a load replaces.
+    // Deleted at once: they hold nodes of the configuration, which a load replaces. The capture
+    // window lets go of the project's sequence first.
+    releaseCaptureProject();
     closeDialogWindows();
     closeImageProcessing();
     delete m_lightTableDialog.data();

@@ -303,6 +303,455 @@
     </message>
 </context>
 <context>
+    <name>DlgObjectControl</name>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Projekt</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Turntable</source>
+        <translation>Drehteller</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation>Bilder</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>Camera/Turntable Control</source>
+        <translation>Kamera-/Drehtellersteuerung</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Geräte</translation>
+    </message>
+    <message>
+        <source>Camera:</source>
+        <translation>Kamera:</translation>
+    </message>
+    <message>
+        <source>Connect Camera</source>
+        <translation>Kamera verbinden</translation>
+    </message>
+    <message>
+        <source>Turntable:</source>
+        <translation>Drehteller:</translation>
+    </message>
+    <message>
+        <source>Connect Turntable</source>
+        <translation>Drehteller verbinden</translation>
+    </message>
+    <message>
+        <source>Project File:</source>
+        <translation>Projektdatei:</translation>
+    </message>
+    <message>
+        <source>Edit User Data</source>
+        <translation>Benutzerdaten bearbeiten</translation>
+    </message>
+    <message>
+        <source>Template:</source>
+        <translation>Vorlage:</translation>
+    </message>
+    <message>
+        <source>New Project</source>
+        <translation>Neues Projekt</translation>
+    </message>
+    <message>
+        <source>Numbered Folders</source>
+        <translation>Nummerierte Ordner</translation>
+    </message>
+    <message>
+        <source>Automatically chooses a folder name.</source>
+        <translation>Wählt automatisch einen Ordnernamen.</translation>
+    </message>
+    <message>
+        <source>Image Path:</source>
+        <translation>Bildpfad:</translation>
+    </message>
+    <message>
+        <source>Image Path</source>
+        <translation>Bildpfad</translation>
+    </message>
+    <message>
+        <source>Dimensions:</source>
+        <translation>Abmessungen:</translation>
+    </message>
+    <message>
+        <source>Columns:</source>
+        <translation>Spalten:</translation>
+    </message>
+    <message>
+        <source>Rows:</source>
+        <translation>Zeilen:</translation>
+    </message>
+    <message>
+        <source>States:</source>
+        <translation>Zustände:</translation>
+    </message>
+    <message>
+        <source>Capture:</source>
+        <translation>Aufnahme:</translation>
+    </message>
+    <message>
+        <source>Row:</source>
+        <translation>Zeile:</translation>
+    </message>
+    <message>
+        <source>State:</source>
+        <translation>Zustand:</translation>
+    </message>
+    <message>
+        <source>More Options</source>
+        <translation>Mehr Optionen</translation>
+    </message>
+    <message>
+        <source>Trigger</source>
+        <translation>Auslösen</translation>
+    </message>
+    <message>
+        <source>Trigger:</source>
+        <translation>Auslösen:</translation>
+    </message>
+    <message>
+        <source>USB/PTP</source>
+        <translation>USB/PTP</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Manuell</translation>
+    </message>
+    <message>
+        <source>Delay before Trigger:</source>
+        <translation>Pause vor dem Auslösen:</translation>
+    </message>
+    <message>
+        <source>Delay after Trigger:</source>
+        <translation>Pause nach dem Auslösen:</translation>
+    </message>
+    <message>
+        <source>Image Source</source>
+        <translation>Bildquelle</translation>
+    </message>
+    <message>
+        <source>Image Source:</source>
+        <translation>Bildquelle:</translation>
+    </message>
+    <message>
+        <source>Watched Folder</source>
+        <translation>Überwachter Ordner</translation>
+    </message>
+    <message>
+        <source>Watched Folder:</source>
+        <translation>Überwachter Ordner:</translation>
+    </message>
+    <message>
+        <source>Watched Folder for input images</source>
+        <translation>Überwachter Ordner für Eingangsbilder</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>Modus:</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>Verknüpfen</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>Verschieben</translation>
+    </message>
+    <message>
+        <source>Storage:</source>
+        <translation>Speicher:</translation>
+    </message>
+    <message>
+        <source>Shoot to RAM</source>
+        <translation>In den Arbeitsspeicher aufnehmen</translation>
+    </message>
+    <message>
+        <source>Download:</source>
+        <translation>Herunterladen:</translation>
+    </message>
+    <message>
+        <source>Interleaved</source>
+        <translation>Verschränkt</translation>
+    </message>
+    <message>
+        <source>Rename Image Files:</source>
+        <translation>Bilddateien umbenennen:</translation>
+    </message>
+    <message>
+        <source>Pattern:</source>
+        <translation>Muster:</translation>
+    </message>
+    <message>
+        <source>Camera Settings</source>
+        <translation>Kameraeinstellungen</translation>
+    </message>
+    <message>
+        <source>Exposure Program:</source>
+        <translation>Belichtungsprogramm:</translation>
+    </message>
+    <message>
+        <source>F-Number:</source>
+        <translation>Blende:</translation>
+    </message>
+    <message>
+        <source>Shutter:</source>
+        <translation>Verschlusszeit:</translation>
+    </message>
+    <message>
+        <source>ISO:</source>
+        <translation>ISO:</translation>
+    </message>
+    <message>
+        <source>White Balance:</source>
+        <translation>Weißabgleich:</translation>
+    </message>
+    <message>
+        <source>Image Format:</source>
+        <translation>Bildformat:</translation>
+    </message>
+    <message>
+        <source>Compression:</source>
+        <translation>Kompression:</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Table Setup</source>
+        <translation>Drehteller einrichten</translation>
+    </message>
+    <message>
+        <source>Detach table control to floating window.</source>
+        <translation>Drehtellersteuerung in ein eigenes Fenster lösen.</translation>
+    </message>
+    <message>
+        <source>Table Control</source>
+        <translation>Drehtellersteuerung</translation>
+    </message>
+    <message>
+        <source>Start Capture</source>
+        <translation>Aufnahme starten</translation>
+    </message>
+    <message>
+        <source>Start Quick Shoot</source>
+        <translation>Schnellaufnahme starten</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Single Step</source>
+        <translation>Einzelschritt</translation>
+    </message>
+    <message>
+        <source>Abort Capture</source>
+        <translation>Aufnahme abbrechen</translation>
+    </message>
+    <message>
+        <source>Ca&amp;pture</source>
+        <translation>&amp;Aufnehmen</translation>
+    </message>
+    <message>
+        <source>Take a test shot.</source>
+        <translation>Eine Testaufnahme machen.</translation>
+    </message>
+    <message>
+        <source>Toggle &amp;Liveview</source>
+        <translation>&amp;Live-Ansicht ein/aus</translation>
+    </message>
+    <message>
+        <source>Turn liveview on/off.</source>
+        <translation>Live-Ansicht ein- oder ausschalten.</translation>
+    </message>
+    <message>
+        <source>&amp;Reshoot</source>
+        <translation>&amp;Neu aufnehmen</translation>
+    </message>
+    <message>
+        <source>Reshoot current image.</source>
+        <translation>Das aktuelle Bild neu aufnehmen.</translation>
+    </message>
+    <message>
+        <source>Column: </source>
+        <translation>Spalte: </translation>
+    </message>
+    <message>
+        <source>Row: </source>
+        <translation>Zeile: </translation>
+    </message>
+    <message>
+        <source>State: </source>
+        <translation>Zustand: </translation>
+    </message>
+    <message>
+        <source>Zoom: </source>
+        <translation>Zoom: </translation>
+    </message>
+    <message>
+        <source>Rotate Images:</source>
+        <translation>Bilder drehen:</translation>
+    </message>
+    <message>
+        <source>Display Mode:</source>
+        <translation>Anzeigemodus:</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Highlights</source>
+        <translation>Lichter</translation>
+    </message>
+    <message>
+        <source>Shadows</source>
+        <translation>Schatten</translation>
+    </message>
+    <message>
+        <source>Detach Preview</source>
+        <translation>Vorschau lösen</translation>
+    </message>
+    <message>
+        <source>Detach liveview to floating window.</source>
+        <translation>Live-Ansicht in ein eigenes Fenster lösen.</translation>
+    </message>
+    <message>
+        <source>Image Size:</source>
+        <translation>Bildgröße:</translation>
+    </message>
+    <message>
+        <source>&lt;default&gt;</source>
+        <translation>&lt;Standard&gt;</translation>
+    </message>
+    <message>
+        <source>Disconnect Camera</source>
+        <translation>Kamera trennen</translation>
+    </message>
+    <message>
+        <source>Disconnect Turntable</source>
+        <translation>Drehteller trennen</translation>
+    </message>
+    <message>
+        <source>Less Options</source>
+        <translation>Weniger Optionen</translation>
+    </message>
+    <message>
+        <source>Reattach Preview</source>
+        <translation>Vorschau wieder einfügen</translation>
+    </message>
+    <message>
+        <source>Attach liveview to main window.</source>
+        <translation>Live-Ansicht wieder ins Hauptfenster holen.</translation>
+    </message>
+    <message>
+        <source>Attach table control to main window.</source>
+        <translation>Drehtellersteuerung wieder ins Hauptfenster holen.</translation>
+    </message>
+    <message>
+        <source>State %1</source>
+        <translation>Zustand %1</translation>
+    </message>
+    <message>
+        <source>No image path is set.</source>
+        <translation>Es ist kein Bildpfad angegeben.</translation>
+    </message>
+    <message>
+        <source>The image path &apos;%1&apos; cannot be created.</source>
+        <translation>Der Bildpfad &apos;%1&apos; kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The image path &apos;%1&apos; is not writable.</source>
+        <translation>In den Bildpfad &apos;%1&apos; kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The template &apos;%1&apos; could not be loaded: %2</source>
+        <translation>Die Vorlage &apos;%1&apos; konnte nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>The folder &apos;%1&apos; cannot be created.</source>
+        <translation>Der Ordner &apos;%1&apos; kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Column %1, Row %2, State %3:</source>
+        <translation>Spalte %1, Zeile %2, Zustand %3:</translation>
+    </message>
+    <message>
+        <source>Column %1, Row %2:</source>
+        <translation>Spalte %1, Zeile %2:</translation>
+    </message>
+    <message>
+        <source>You can also use user data fields like title or author (all lowercase).</source>
+        <translation>Sie können auch Benutzerdatenfelder wie title oder author verwenden (alles kleingeschrieben).</translation>
+    </message>
+    <message>
+        <source>Read more about patterns in the &lt;a href=&quot;%1&quot;&gt;documentation&lt;/a&gt;.</source>
+        <translation>Mehr über Muster steht in der &lt;a href=&quot;%1&quot;&gt;Dokumentation&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>The camera was disconnected: the capture is aborted.</source>
+        <translation>Die Kamera wurde getrennt: die Aufnahme wird abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Trigger: No camera connected!</source>
+        <translation>Auslösen: Keine Kamera verbunden!</translation>
+    </message>
+    <message>
+        <source>Not possible while a capture or a turntable command is running.</source>
+        <translation>Nicht möglich, solange eine Aufnahme oder ein Drehtellerbefehl läuft.</translation>
+    </message>
+    <message>
+        <source>No Camera connected!</source>
+        <translation>Keine Kamera verbunden!</translation>
+    </message>
+    <message>
+        <source>There is no project to capture into.</source>
+        <translation>Es gibt kein Projekt, in das aufgenommen werden kann.</translation>
+    </message>
+    <message>
+        <source>In Quickshoot mode the camera is triggered from your turntable.
+Please make sure, that you have a trigger connection from your table to the camera!</source>
+        <translation>Bei der Schnellaufnahme löst der Drehteller die Kamera aus.
+Bitte stellen Sie sicher, dass eine Auslöseverbindung vom Drehteller zur Kamera besteht!</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+</context>
+<context>
     <name>GuideUnit</name>
     <message>
         <source>Pixels</source>
@@ -326,6 +775,21 @@
     <message>
         <source>Poly</source>
         <translation>Polygon</translation>
+    </message>
+</context>
+<context>
+    <name>ObjectControlLightTable</name>
+    <message>
+        <source>Reshoot</source>
+        <translation>Neu aufnehmen</translation>
+    </message>
+    <message>
+        <source>Show in Preview Window</source>
+        <translation>Im Vorschaufenster zeigen</translation>
+    </message>
+    <message>
+        <source>Reshooting not possible!</source>
+        <translation>Neu aufnehmen nicht möglich!</translation>
     </message>
 </context>
 <context>

@@ -2625,6 +2625,10 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
             <source>%L1 Hotspots defined</source>
             <translation>%L1 Hotspots definiert</translation>
         </message>
+        <message>
+            <source>&amp;Capture...</source>
+            <translation>&amp;Aufnahme...</translation>
+        </message>
     </context>
     <context>
         <name>ObjectSkinTextParser</name>

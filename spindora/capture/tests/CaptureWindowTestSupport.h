@@ -1,0 +1,162 @@
+// What the capture window's tests share: an owner that holds the project as the project window
+// does, settings and folders of the test's own, the scripts the window lists, and the simulated
+// cameras plugged into the process-wide camera list.
+#pragma once
+
+#include "SequenceTestSupport.h"
+
+#include "spindora/camera/TwCameraList.h"
+#include "spindora/capture/DlgObjectControl.h"
+#include "spindora/core/TwSettingsStore.h"
+#include "spindora/core/widgets/TwPrompt.h"
+#include "spindora/project/TwObjectProject.h"
+#include "tools/simcamera/simulatedcameraenumeration.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace CaptureWindowTest {
+
+// The project window as the capture window sees it, counting what it is asked.
+struct Owner : DlgObjectControlOwner {
+    std::unique_ptr<TwObjectProject> project;
+    bool saveAnswer = true;
+    bool fresh = true;
+    int saveQuestions = 0;
+    int labelUpdates = 0;
+    int outputUpdates = 0;
+    QString defaultFile;
+
+    TwObjectProject* ownerProject() const override { return project.get(); }
+    bool maybeSave() override
+    {
+        ++saveQuestions;
+        return saveAnswer;
+    }
+    void updateLabels() override { ++labelUpdates; }
+    void updateOutputList() override { ++outputUpdates; }
+    void clearFreshProject() override { fresh = false; }
+    QString defaultProjectFilePath() override { return defaultFile; }
+};
+
+// A table that connects at once and answers every call; its quick shoot reports each cell and
+// lets events through, as a turning table does.
+inline QByteArray scriptedTable(bool multirow)
+{
+    return QByteArray("function exConnect() { return true; }\n"
+                      "function exIsConnected() { return true; }\n"
+                      "function exMultirow() { return ")
+        + (multirow ? "true" : "false")
+        + "; }\n"
+          "function exStart(c, r) { return true; }\n"
+          "function exStep() { host.processEvents(); return true; }\n"
+          "function exMoveTo(c, r) { return true; }\n"
+          "function exTriggerCamera() { return true; }\n"
+          "function exQuickShoot(c, r) {\n"
+          "  for (var i = 0; i < c * r; ++i) { host.updateTablePosition(i % c, Math.floor(i / c), 0);\n"
+          "    for (var k = 0; k < 5; ++k) host.processEvents(); }\n"
+          "  return true;\n"
+          "}\n";
+}
+
+// Settings in the test's own store, emptied; the script and template folders in dir, holding the
+// shipped direct script and the scripted tables "table" and "multirow".
+inline bool prepareFolders(const QTemporaryDir& dir)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
+    QSettings settings;
+    settings.clear();
+    const QString scripts = dir.filePath(QStringLiteral("scripts"));
+    const QString templates = dir.filePath(QStringLiteral("templates"));
+    if (!QDir().mkpath(scripts) || !QDir().mkpath(templates))
+        return false;
+    settings.setValue(QStringLiteral("general/turntable/dir"), scripts);
+    settings.setValue(QStringLiteral("general/template/dir"), templates);
+    settings.setValue(QStringLiteral("webserver/port"), 0);
+    QFile::remove(scripts + QStringLiteral("/vantor_direct.qs"));
+    return QFile::copy(QStringLiteral(":/resources/turntables/vantor_direct.qs"), scripts + QStringLiteral("/vantor_direct.qs"))
+        && QFile::setPermissions(scripts + QStringLiteral("/vantor_direct.qs"), QFile::ReadOwner | QFile::WriteOwner)
+        && SequenceTest::writeFile(scripts + QStringLiteral("/table.qs"), scriptedTable(false))
+        && SequenceTest::writeFile(scripts + QStringLiteral("/multirow.qs"), scriptedTable(true));
+}
+
+// Chooses the script by its base name and presses the turntable button.
+inline bool loadScript(DlgObjectControl& window, const QString& name)
+{
+    const int index = window.widgets().scriptCombo->findText(name);
+    if (index < 0)
+        return false;
+    window.widgets().scriptCombo->setCurrentIndex(index);
+    window.doLoadScript();
+    return true;
+}
+
+// The simulated cameras of the process-wide list, which the list keeps between tests.
+inline SimulatedCameraEnumeration& cameras()
+{
+    static SimulatedCameraEnumeration* const enumeration = [] {
+        auto* made = new SimulatedCameraEnumeration;
+        made->pollInterval = 5;
+        TwCameraList::instance()->setPortableDeviceEnumeration(made);
+        return made;
+    }();
+    return *enumeration;
+}
+
+// A simulated Nikon-style camera, unplugged and gone from the list when it goes. Made before the
+// window, so that it outlives the window's session with it.
+struct PluggedCamera {
+    PluggedCamera()
+        : device(SimulatedCamera::Personality::Nikon)
+    {
+    }
+    ~PluggedCamera()
+    {
+        cameras().unplug(&device);
+        TwCameraList::instance()->refresh();
+    }
+    SimulatedCamera device;
+};
+
+// Plugs device, refreshes the list and connects the window to it.
+inline TwCameraControl* connectCamera(DlgObjectControl& window, SimulatedCamera* device)
+{
+    cameras().plug(device);
+    TwCameraList::instance()->refresh();
+    TwCameraControl* control = cameras().control(device);
+    const int index = TwCameraList::instance()->shownCameras.indexOf(control);
+    if (index < 0)
+        return nullptr;
+    window.widgets().cameraCombo->setCurrentIndex(index);
+    window.connectCamera();
+    return window.connectedCamera();
+}
+
+// Every box and file dialog answered with `button` (folders: cancelled), and remembered.
+struct Prompts {
+    explicit Prompts(QMessageBox::StandardButton button = QMessageBox::Ok)
+        : scope([this, button](const TwPrompt::Request& request) {
+            asked.append(request);
+            return request.isBox() ? TwPrompt::Answer::withButton(button) : TwPrompt::Answer::cancelled();
+        })
+    {
+    }
+    QStringList texts() const
+    {
+        QStringList shown;
+        for (const TwPrompt::Request& request : asked)
+            shown << request.text;
+        return shown;
+    }
+    QList<TwPrompt::Request> asked;
+    TwPromptHandlerScope scope;
+};
+
+} // namespace CaptureWindowTest

@@ -1,0 +1,846 @@
+// The capture window on the simulated camera (tools/simcamera) and turntables: the shipped direct
+// script driving tools/simhead for a real run, and small scripted tables for the rules. Boxes are
+// answered through the prompt seam; everything runs offscreen.
+#include "CaptureWindowTestSupport.h"
+
+#include "spindora/camera/TwUsbDeviceWatcher.h"
+#include "spindora/camera/widgets/TwCameraPropertyWidget.h"
+#include "spindora/capture/ClickLabel.h"
+#include "spindora/capture/ObjectControlLightTable.h"
+#include "spindora/capture/TwScriptUI.h"
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectImageProcessing.h"
+#include "spindora/core/RtvConfigObjectUserdata.h"
+#include "spindora/core/widgets/TwFileLineEdit.h"
+
+#include "platform/portmap.h"
+#include "tools/simhead/drivemodule.h"
+#include "tools/simhead/headdescription.h"
+#include "tools/simhead/simulatedhead.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace CaptureWindowTest;
+
+namespace {
+
+constexpr unsigned comNumber = 96;
+constexpr int runTimeout = 60000;
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestCaptureWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void defaultsWithoutStoredSettings();
+    void settingsRoundTrip();
+    void detachAndReattach_data();
+    void detachAndReattach();
+    void sourceRules_data();
+    void sourceRules();
+    void enableAndVisibilityRules_data();
+    void enableAndVisibilityRules();
+    void patternExamples_data();
+    void patternExamples();
+    void numberedFolders_data();
+    void numberedFolders();
+    void newProjectFromTemplate();
+    void imagePathRefused_data();
+    void imagePathRefused();
+    void cameraConnectsShootsAndUnplugs();
+    void captureRunOnTheDirectTable();
+    void pauseSingleStepAndAbort();
+    void quickShootGuardsTheControls();
+    void lightTableMenuAndPreview();
+    void zoomAndRotation();
+
+private:
+    std::unique_ptr<DlgObjectControl> makeWindow();
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Owner m_owner;
+};
+
+void TestCaptureWindow::initTestCase()
+{
+    Q_INIT_RESOURCE(turntables);
+    qRegisterMetaType<TwTurntableSequence::States>();
+    cameras();
+}
+
+void TestCaptureWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(prepareFolders(*m_dir));
+    m_owner = Owner();
+    m_owner.project = SequenceTest::makeProject(4, 1, 1);
+    QVERIFY(m_owner.project);
+}
+
+void TestCaptureWindow::cleanup()
+{
+    if (QTest::currentTestFailed())
+        m_dir->setAutoRemove(false);
+    m_dir.reset();
+    QSettings().clear();
+}
+
+std::unique_ptr<DlgObjectControl> TestCaptureWindow::makeWindow()
+{
+    auto window = std::make_unique<DlgObjectControl>(&m_owner, nullptr);
+    window->widgets().imagePath->setText(m_dir->filePath(QStringLiteral("shots")));
+    return window;
+}
+
+void TestCaptureWindow::defaultsWithoutStoredSettings()
+{
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Camera/Turntable Control"));
+    QCOMPARE(w.trigger->currentData().toInt(), 0);
+    QCOMPARE(w.imageSource->currentData().toInt(), 0);
+    QCOMPARE(w.imageSize->value(), 100);
+    QCOMPARE(w.preTriggerDelay->value(), 1.0);
+    QCOMPARE(w.postTriggerDelay->value(), 0.0);
+    for (QCheckBox* box : {w.shootToRam, w.interleaved, w.renameFiles, w.numberedFolders})
+        QVERIFY2(!box->isChecked(), qPrintable(box->text()));
+    QCOMPARE(w.pattern->text(), QStringLiteral("'image_'+ fill(column,3,'0') + '.jpg'"));
+    QVERIFY(!w.pattern->isEnabled());
+    QCOMPARE(w.projectLabel->text(), QStringLiteral("-"));
+    QCOMPARE(w.leftTabs->count(), 4);
+    QVERIFY(!w.leftTabs->isTabEnabled(2));
+    QVERIFY(!w.leftTabs->isTabEnabled(3));
+    QCOMPARE(w.rightTabs->tabText(0), QStringLiteral("Preview"));
+    QVERIFY(!w.captureAction->isEnabled());
+    QVERIFY(!w.startButton->isEnabled());
+    QVERIFY(!w.pauseButton->isEnabled());
+    QVERIFY(w.abortButton->isEnabled());
+    QCOMPARE(w.templateCombo->itemData(0).toString(), QStringLiteral("#"));
+    QCOMPARE(w.zoom->currentText(), QStringLiteral("Fit"));
+    QCOMPARE(w.columns->value(), 4);
+    // The scripts of the folder, by name.
+    QCOMPARE(w.scriptCombo->count(), 3);
+    QCOMPARE(w.scriptCombo->itemText(0), QStringLiteral("multirow"));
+    // The window's own tool buttons say what they do.
+    for (QPushButton* button : {w.cameraButton, w.turntableButton, w.startButton, w.quickButton, w.pauseButton,
+                                w.stepButton, w.abortButton, w.detachTableButton})
+        QVERIFY(!button->toolTip().isEmpty() && !button->accessibleName().isEmpty() && !button->icon().isNull());
+}
+
+void TestCaptureWindow::settingsRoundTrip()
+{
+    {
+        auto window = makeWindow();
+        const DlgObjectControl::Widgets& w = window->widgets();
+        w.imageSource->setCurrentIndex(1);
+        w.trigger->setCurrentIndex(2);
+        w.imageSize->setValue(150);
+        w.watchedFolder->setText(QStringLiteral("/tmp/watched"));
+        w.folderMode->setCurrentIndex(1);
+        w.interleaved->setChecked(true);
+        w.preTriggerDelay->setValue(2.5);
+        w.postTriggerDelay->setValue(0.3);
+        w.numberedFolders->setChecked(true);
+        w.renameFiles->setChecked(true);
+        w.pattern->setText(QStringLiteral("'x' + column + '.jpg'"));
+        window->show();
+        window->close();
+    }
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("capture/downloadmode")).toInt(), 1);
+    QCOMPARE(settings.value(QStringLiteral("capture/triggermode")).toInt(), 2);
+    QCOMPARE(settings.value(QStringLiteral("capture/imagesize")).toInt(), 150);
+    QCOMPARE(settings.value(QStringLiteral("capture/pretriggerdelay")).toDouble(), 2.5);
+    QCOMPARE(settings.value(QStringLiteral("capture/lastimagepath")).toString(),
+             QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("shots"))));
+    QCOMPARE(settings.value(QStringLiteral("capture/renamepattern")).toString(), QStringLiteral("'x' + column + '.jpg'"));
+    QVERIFY(settings.contains(QStringLiteral("controlwindow/geometry")));
+
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    QCOMPARE(w.imageSource->currentIndex(), 1);
+    QCOMPARE(w.trigger->currentIndex(), 2);
+    QCOMPARE(w.imageSize->value(), 150);
+    QCOMPARE(w.watchedFolder->text(), QStringLiteral("/tmp/watched"));
+    QVERIFY(w.interleaved->isChecked());
+    QCOMPARE(w.postTriggerDelay->value(), 0.3);
+    QVERIFY(w.numberedFolders->isChecked());
+    QCOMPARE(w.pattern->text(), QStringLiteral("'x' + column + '.jpg'"));
+    QVERIFY(w.watchedFolder->isHidden() == false);
+    // The default pattern is not kept: it follows the grid.
+    w.pattern->setText(window->defaultRenamePattern());
+    window->saveCaptureSettings();
+    QVERIFY(!QSettings().contains(QStringLiteral("capture/renamepattern")));
+}
+
+void TestCaptureWindow::detachAndReattach_data()
+{
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("preview") << true;
+    QTest::newRow("table control") << false;
+}
+
+void TestCaptureWindow::detachAndReattach()
+{
+    QFETCH(bool, preview);
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    const QString key = preview ? QStringLiteral("capture/previewwindow") : QStringLiteral("capture/tablewindow");
+    QWidget* content = preview ? w.previewPage : static_cast<QWidget*>(w.tableControl);
+    auto toggle = [&] { preview ? window->detachAttachPreview() : window->detachAttachTableControl(); };
+    auto floating = [&] { return preview ? window->previewFloatingWindow() : window->tableFloatingWindow(); };
+
+    toggle();
+    QVERIFY(floating() && floating()->isVisible());
+    QCOMPARE(content->window(), static_cast<QWidget*>(floating()));
+    if (preview)
+        QCOMPARE(w.detachPreviewAction->text(), QStringLiteral("Reattach Preview"));
+    else
+        QCOMPARE(w.detachTableButton->toolTip(), QStringLiteral("Attach table control to main window."));
+    floating()->setGeometry(QRect(140, 120, 420, 330));
+    toggle();
+    QVERIFY(!floating()->isVisible());
+    QCOMPARE(content->window(), static_cast<QWidget*>(window.get()));
+    QVERIFY(!QSettings().value(key).toByteArray().isEmpty());
+    if (preview)
+        QCOMPARE(w.rightTabs->widget(0), w.previewPage);
+
+    // The stored place is used again; closing the window puts the content back.
+    toggle();
+    QCOMPARE(floating()->size(), QSize(420, 330));
+    window->close();
+    QCOMPARE(content->window(), static_cast<QWidget*>(window.get()));
+    QVERIFY(preview ? !window->isPreviewDetached() : !window->isTableDetached());
+}
+
+void TestCaptureWindow::sourceRules_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("renameBefore");
+    QTest::addColumn<bool>("shootToRam");
+    QTest::addColumn<bool>("watchedShown");
+    QTest::addColumn<bool>("ramShown");
+    QTest::addColumn<bool>("interleavedShown");
+    QTest::addColumn<bool>("renameEnabled");
+    QTest::addColumn<bool>("renameChecked");
+    QTest::addColumn<bool>("patternEnabled");
+    QTest::newRow("USB, rename off") << 0 << 0 << false << false << false << true << true << true << false << false;
+    QTest::newRow("USB, rename on") << 0 << 0 << true << false << false << true << true << true << true << true;
+    QTest::newRow("USB, shoot to RAM forces renaming") << 0 << 0 << false << true << false << true << true << false << true << true;
+    QTest::newRow("watched, link unchecks renaming") << 1 << 0 << true << false << true << false << true << false << false << false;
+    QTest::newRow("watched, copy") << 1 << 1 << true << false << true << false << true << true << true << true;
+    QTest::newRow("watched, move") << 1 << 2 << false << false << true << false << true << true << false << false;
+    QTest::newRow("manual") << 2 << 0 << true << false << false << false << false << true << true << true;
+}
+
+void TestCaptureWindow::sourceRules()
+{
+    QFETCH(int, source);
+    QFETCH(int, mode);
+    QFETCH(bool, renameBefore);
+    QFETCH(bool, shootToRam);
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    w.renameFiles->setChecked(renameBefore);
+    w.folderMode->setCurrentIndex(mode);
+    w.imageSource->setCurrentIndex(source);
+    w.shootToRam->setChecked(shootToRam);
+    QTEST(w.watchedFolder->isHidden() == false, "watchedShown");
+    QTEST(w.folderMode->isHidden() == false, "watchedShown");
+    QTEST(w.shootToRam->isHidden() == false, "ramShown");
+    QTEST(w.interleaved->isHidden() == false, "interleavedShown");
+    QTEST(w.renameFiles->isEnabled(), "renameEnabled");
+    QTEST(w.renameFiles->isChecked(), "renameChecked");
+    QTEST(w.pattern->isEnabled(), "patternEnabled");
+    QTEST(w.sequenceLabel->isEnabled(), "patternEnabled");
+    if (shootToRam) {
+        // Unchecking gives the box back, still checked.
+        w.shootToRam->setChecked(false);
+        QVERIFY(w.renameFiles->isEnabled());
+        QVERIFY(w.renameFiles->isChecked());
+    }
+}
+
+void TestCaptureWindow::enableAndVisibilityRules_data()
+{
+    QTest::addColumn<bool>("withCamera");
+    QTest::addColumn<QString>("script");   // empty: none loaded
+    QTest::addColumn<bool>("more");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("trigger");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("states");
+    // What follows: camera page, capture action, camera combo, script combo, turntable page, start,
+    // quick shown, rows shown, capture row shown, states shown, state combo shown.
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing connected") << false << QString() << false << 0 << 0 << 1 << 1 << "c- a- cc+ sc+ tp- st- q- r- cr- s- sc-";
+    QTest::newRow("camera only") << true << QString() << false << 0 << 0 << 1 << 1 << "c+ a+ cc- sc+ tp- st- q- r- cr- s- sc-";
+    QTest::newRow("camera and table") << true << "table" << false << 0 << 0 << 1 << 1 << "c+ a+ cc- sc- tp+ st+ q+ r- cr- s- sc-";
+    QTest::newRow("table, USB trigger, no camera") << false << "table" << false << 0 << 0 << 1 << 1 << "c- a- cc+ sc- tp+ st- q+ r- cr- s- sc-";
+    QTest::newRow("table, USB source, no camera") << false << "table" << false << 0 << 2 << 1 << 1 << "c- a- cc+ sc- tp+ st- q+ r- cr- s- sc-";
+    QTest::newRow("table, folder and manual trigger") << false << "table" << false << 1 << 2 << 1 << 1 << "c- a- cc+ sc- tp+ st+ q+ r- cr- s- sc-";
+    QTest::newRow("table, manual source and turntable trigger") << false << "table" << false << 2 << 1 << 1 << 1 << "c- a- cc+ sc- tp+ st+ q+ r- cr- s- sc-";
+    QTest::newRow("manual, no table") << false << QString() << false << 2 << 2 << 1 << 1 << "c- a- cc+ sc+ tp- st- q- r- cr- s- sc-";
+    QTest::newRow("more options") << false << "table" << true << 0 << 0 << 3 << 2 << "c- a- cc+ sc- tp+ st- q+ r+ cr+ s+ sc+";
+    QTest::newRow("multi-row table") << true << "multirow" << false << 0 << 0 << 3 << 1 << "c+ a+ cc- sc- tp+ st+ q+ r+ cr- s- sc-";
+    QTest::newRow("multi-row table, more options") << true << "multirow" << true << 0 << 0 << 3 << 2 << "c+ a+ cc- sc- tp+ st+ q+ r+ cr- s+ sc+";
+}
+
+void TestCaptureWindow::enableAndVisibilityRules()
+{
+    QFETCH(bool, withCamera);
+    QFETCH(QString, script);
+    QFETCH(bool, more);
+    QFETCH(int, source);
+    QFETCH(int, trigger);
+    QFETCH(int, rows);
+    QFETCH(int, states);
+    QFETCH(QString, expected);
+    m_owner.project = SequenceTest::makeProject(4, rows, states);
+    PluggedCamera camera;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    if (withCamera)
+        QVERIFY(connectCamera(*window, &camera.device));
+    if (!script.isEmpty()) {
+        QVERIFY(loadScript(*window, script));
+        QVERIFY(window->turntableHost()->isConnected());
+    }
+    w.imageSource->setCurrentIndex(source);
+    w.trigger->setCurrentIndex(trigger);
+    if (more)
+        window->showMoreOptions();
+    auto mark = [](bool on) { return on ? QStringLiteral("+") : QStringLiteral("-"); };
+    const QString actual = QStringList{
+        QStringLiteral("c") + mark(w.leftTabs->isTabEnabled(2)),
+        QStringLiteral("a") + mark(w.captureAction->isEnabled()),
+        QStringLiteral("cc") + mark(w.cameraCombo->isEnabled()),
+        QStringLiteral("sc") + mark(w.scriptCombo->isEnabled()),
+        QStringLiteral("tp") + mark(w.leftTabs->isTabEnabled(3)),
+        QStringLiteral("st") + mark(w.startButton->isEnabled() && w.quickButton->isEnabled() == w.startButton->isEnabled()),
+        QStringLiteral("q") + mark(w.quickButton->isVisible()),
+        QStringLiteral("r") + mark(w.rows->isVisible() && w.rowsLabel->isVisible()),
+        QStringLiteral("cr") + mark(w.captureRow->isVisible()),
+        QStringLiteral("s") + mark(w.states->isVisible() && w.captureState->isVisible() && w.captureLabel->isVisible()),
+        QStringLiteral("sc") + mark(!w.stateCombo->isHidden() && !w.stateComboLabel->isHidden()),
+    }.join(QLatin1Char(' '));
+    QCOMPARE(actual, expected);
+    QCOMPARE(w.liveViewAction->isEnabled(), withCamera);
+    if (more) {
+        QCOMPARE(w.moreOptionsLabel->text(), QStringLiteral("Less Options"));
+        window->showMoreOptions();
+        QCOMPARE(w.moreOptionsLabel->text(), QStringLiteral("More Options"));
+        QVERIFY(!w.states->isVisible());
+    }
+}
+
+void TestCaptureWindow::patternExamples_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("states");
+    QTest::addColumn<QString>("pattern");   // empty: the default one
+    QTest::addColumn<QString>("defaultPattern");
+    QTest::addColumn<QStringList>("examples");
+    const QString plain = QStringLiteral("'image_'+ fill(column,3,'0') + '.jpg'");
+    const QString full = QStringLiteral("'image_'+ fill(column,3,'0') + '_' + fill(row,3,'0')  + '_' + fill(state,3,'0') + '.jpg'");
+    QTest::newRow("one cell") << 1 << 1 << 1 << QString() << plain << QStringList{"Column 0, Row 0:|image_000.jpg"};
+    QTest::newRow("36 x 1 x 1") << 36 << 1 << 1 << QString() << plain
+                                << QStringList{"Column 0, Row 0:|image_000.jpg", "Column 35, Row 0:|image_035.jpg"};
+    QTest::newRow("12 x 3 x 2") << 12 << 3 << 2 << QString() << full
+                                << QStringList{"Column 0, Row 0:|image_000_000_000.jpg", "Column 11, Row 0:|image_011_000_000.jpg",
+                                               "Column 11, Row 2:|image_011_002_000.jpg",
+                                               "Column 11, Row 2, State 1:|image_011_002_001.jpg"};
+    QTest::newRow("marks in the names stay text") << 2 << 1 << 1 << QStringLiteral("'<i>&' + column") << plain
+                                                  << QStringList{"Column 0, Row 0:|<i>&0", "Column 1, Row 0:|<i>&1"};
+}
+
+void TestCaptureWindow::patternExamples()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(int, states);
+    QFETCH(QString, pattern);
+    QFETCH(QString, defaultPattern);
+    QFETCH(QStringList, examples);
+    m_owner.project = SequenceTest::makeProject(columns, rows, states);
+    auto window = makeWindow();
+    QCOMPARE(window->defaultRenamePattern(), defaultPattern);
+    if (!pattern.isEmpty())
+        window->widgets().pattern->setText(pattern);
+    window->updateSequenceLabel();
+    // Read back as a browser would: the examples are the table's rows.
+    QTextDocument document;
+    document.setHtml(window->widgets().sequenceLabel->text());
+    QStringList lines = document.toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList shown;
+    for (int i = 0; i + 1 < lines.size() && lines.at(i).startsWith(QLatin1String("Column")); i += 2)
+        shown << lines.at(i) + QLatin1Char('|') + lines.at(i + 1);
+    QCOMPARE(shown, examples);
+    QVERIFY(document.toPlainText().contains(QStringLiteral("You can also use user data fields like title or author")));
+}
+
+void TestCaptureWindow::numberedFolders_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("trailing slash") << "/data/shots/" << "/data/shots_1";
+    QTest::newRow("two digits") << "/data/obj_07" << "/data/obj_08";
+    QTest::newRow("padding kept") << "/data/shoot_009" << "/data/shoot_010";
+    QTest::newRow("carry grows the run") << "/data/shoot_99" << "/data/shoot_100";
+    QTest::newRow("no digits") << "/data/shoot" << "/data/shoot_1";
+    QTest::newRow("root") << "/" << "/_1";
+    QTest::newRow("digits beyond any integer") << QStringLiteral("/d/x") + QString(40, QLatin1Char('9'))
+                                               << QStringLiteral("/d/x1") + QString(40, QLatin1Char('0'));
+    QTest::newRow("digits of another script are no digits") << QStringLiteral("/d/x\u0663") << QStringLiteral("/d/x\u0663_1");
+}
+
+void TestCaptureWindow::numberedFolders()
+{
+    QFETCH(QString, path);
+    QTEST(DlgObjectControl::nextNumberedFolder(path), "next");
+}
+
+void TestCaptureWindow::newProjectFromTemplate()
+{
+    const QString templateFile = QSettings().value(QStringLiteral("general/template/dir")).toString() + QStringLiteral("/grid.rtvr");
+    {
+        std::unique_ptr<TwObjectProject> model = SequenceTest::makeProject(6, 2, 1);
+        model->configuration()->userdata->setProperty("title", QStringLiteral("Vase"));
+        QCOMPARE(model->save(templateFile, nullptr), 0);
+    }
+    QVERIFY(SequenceTest::writeFile(QFileInfo(templateFile).path() + QStringLiteral("/broken.rtvr"), "<rotavueconfig><object>"));
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    QCOMPARE(w.templateCombo->count(), 3);
+    Prompts prompts;
+    TwObjectProject* project = m_owner.project.get();
+
+    // Cancelled at the save question: nothing happens.
+    m_owner.saveAnswer = false;
+    w.templateCombo->setCurrentIndex(w.templateCombo->findText(QStringLiteral("grid")));
+    window->newProject();
+    QCOMPARE(m_owner.saveQuestions, 1);
+    QCOMPARE(project->columns(), 4);
+    QVERIFY(m_owner.fresh);
+
+    // A template that does not load changes nothing and says why.
+    m_owner.saveAnswer = true;
+    w.templateCombo->setCurrentIndex(w.templateCombo->findText(QStringLiteral("broken")));
+    window->newProject();
+    QCOMPARE(project->columns(), 4);
+    QVERIFY(m_owner.fresh);
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(prompts.asked.first().kind, TwPrompt::Kind::Critical);
+
+    // Numbered folders count the image path on.
+    w.numberedFolders->setChecked(true);
+    w.imagePath->setText(m_dir->filePath(QStringLiteral("shoot_009")));
+    w.templateCombo->setCurrentIndex(w.templateCombo->findText(QStringLiteral("grid")));
+    window->newProject();
+    QCOMPARE(project->columns(), 6);
+    QCOMPARE(project->rows(), 2);
+    QVERIFY(project->projectFile().isEmpty());
+    QVERIFY(!m_owner.fresh);
+    QCOMPARE(w.columns->value(), 6);
+    QCOMPARE(QDir::fromNativeSeparators(w.imagePath->text()), m_dir->filePath(QStringLiteral("shoot_010")));
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("shoot_010"))).isDir());
+    QVERIFY(m_owner.labelUpdates > 0 && m_owner.outputUpdates > 0);
+    QCOMPARE(w.pattern->text().isEmpty(), false);
+
+    // A numbered folder that cannot be made is reported; the path stays.
+    const QString blocker = m_dir->filePath(QStringLiteral("file"));
+    QVERIFY(SequenceTest::writeFile(blocker, "x"));
+    w.imagePath->setText(blocker + QStringLiteral("/run"));
+    window->newProject();
+    QCOMPARE(prompts.asked.size(), 2);
+    QVERIFY(prompts.asked.last().text.contains(QStringLiteral("cannot be created")));
+    QCOMPARE(QDir::fromNativeSeparators(w.imagePath->text()), blocker + QStringLiteral("/run"));
+
+    // Without numbering the user picks the folder (here: cancels, and the path stays).
+    w.numberedFolders->setChecked(false);
+    window->newProject();
+    QCOMPARE(prompts.asked.last().kind, TwPrompt::Kind::Folder);
+}
+
+void TestCaptureWindow::imagePathRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty") << QString() << "No image path is set.";
+    QTest::newRow("below a file") << "FILE/shots" << "cannot be created";
+    QTest::newRow("not writable") << "/proc" << "is not writable";
+}
+
+void TestCaptureWindow::imagePathRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QVERIFY(SequenceTest::writeFile(m_dir->filePath(QStringLiteral("FILE")), "x"));
+    if (path.startsWith(QLatin1String("FILE")))
+        path = m_dir->filePath(path);
+    QSettings().setValue(QStringLiteral("ignoremessage/quickshoottrigger"), true);
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+    // Pictures copied from a watched folder, released by hand: no camera needed.
+    w.imageSource->setCurrentIndex(1);
+    w.folderMode->setCurrentIndex(1);
+    w.trigger->setCurrentIndex(2);
+    w.imagePath->setText(path);
+    QVERIFY(w.startButton->isEnabled());
+    Prompts prompts;
+    for (QPushButton* button : {w.startButton, w.quickButton}) {
+        prompts.asked.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(prompts.asked.size(), 1);
+        QVERIFY2(prompts.asked.first().text.contains(reason), qPrintable(prompts.asked.first().text));
+        QVERIFY(!window->currentSequence());
+        QVERIFY(w.startButton->isEnabled());
+    }
+    window->doUnloadScript();
+}
+
+void TestCaptureWindow::cameraConnectsShootsAndUnplugs()
+{
+    PluggedCamera camera;
+    SimulatedCamera& device = camera.device;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    cameras().plug(&device);
+    TwCameraList::instance()->refresh();
+    TwCameraControl* control = cameras().control(&device);
+    QVERIFY(control);
+    QCOMPARE(w.cameraCombo->currentText(), QStringLiteral("%1 (%2)").arg(control->model(), control->driverName()));
+    QTest::mouseClick(w.cameraButton, Qt::LeftButton);
+    QCOMPARE(window->connectedCamera(), control);
+    QVERIFY(device.sessionOpen());
+    QVERIFY(w.leftTabs->isTabEnabled(2));
+    QVERIFY(w.captureAction->isEnabled());
+    QVERIFY(!w.cameraCombo->isEnabled());
+    QCOMPARE(w.cameraButton->toolTip(), QStringLiteral("Disconnect Camera"));
+    QCOMPARE(w.propertyWidgets[1]->cameraProperty(), control->apertureProperty());
+    QCOMPARE(w.propertyWidgets[7]->cameraProperty(), control->batteryProperty());
+    QVERIFY(window->currentSequence());
+
+    // A test shot reaches the preview.
+    QSignalSpy shown(window->previewWidget(), &TwCameraPreview::isReviewImage);
+    w.captureAction->trigger();
+    QVERIFY(shown.wait(10000));
+    QVERIFY(!window->previewWidget()->sourceImage().isNull());
+    // Live-view frames arrive through the window's tick.
+    QSignalSpy frames(control, &TwCameraControl::newLiveViewImage);
+    w.liveViewAction->trigger();
+    QVERIFY(control->isLiveViewActive());
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.last().at(0).toInt(), -1, 10000);
+    w.liveViewAction->trigger();
+    QVERIFY(!control->isLiveViewActive());
+
+    // Unplugged: one refresh after the device change disconnects it.
+    QSignalSpy refreshed(TwCameraList::instance(), &TwCameraList::listUpdated);
+    cameras().unplug(&device);
+    TwCameraList::instance()->notifyDeviceChange();
+    QVERIFY(window->cameraRefreshTimer()->timer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->connectedCamera(), 5000);
+    QCOMPARE(refreshed.size(), 1);
+    QVERIFY(!w.leftTabs->isTabEnabled(2));
+    QVERIFY(!w.captureAction->isEnabled());
+    QVERIFY(w.cameraCombo->isEnabled());
+    QCOMPARE(w.cameraCombo->count(), 0);
+    for (TwCameraPropertyWidget* widget : w.propertyWidgets)
+        QVERIFY(!widget->cameraProperty());
+    // A test shot now only says so.
+    w.captureAction->setEnabled(true);
+    window->triggerCamera();
+    QVERIFY(w.log->toPlainText().contains(QStringLiteral("Trigger: No camera connected!")));
+}
+
+void TestCaptureWindow::captureRunOnTheDirectTable()
+{
+    simhead::SimulatedHead head;
+    std::string error;
+    QVERIFY2(simhead::ConfigureTurntable(head, &error), error.c_str());
+    simhead::DriveModule* drive = head.FindModuleAs<simhead::DriveModule>(1);
+    QVERIFY(drive);
+    drive->SetStepsPerRound(4800);
+    drive->SetMaxFrequency(9600);
+    QVERIFY2(head.Start(&error), error.c_str());
+    platform::RegisterSerialPortPath(comNumber, head.PortPath());
+    QSettings().setValue(QStringLiteral("turntable/settings/port"), QStringLiteral("COM%1").arg(comNumber));
+    QSettings().setValue(QStringLiteral("turntable/settings/speed"), 1);
+
+    m_owner.project = SequenceTest::makeProject(3, 2, 1);
+    TwObjectProject* project = m_owner.project.get();
+    PluggedCamera camera;
+    SimulatedCamera& device = camera.device;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->resize(1280, 800);
+    window->show();
+    w.preTriggerDelay->setValue(0);
+    w.postTriggerDelay->setValue(0);
+    window->showMoreOptions();
+    QVERIFY(connectCamera(*window, &device));
+
+    QVERIFY(!loadScript(*window, QStringLiteral("nothing")));
+    QVERIFY(loadScript(*window, QStringLiteral("vantor_direct")));
+    QVERIFY2(window->turntableHost()->isConnected(), qPrintable(w.log->toPlainText()));
+    QVERIFY(w.leftTabs->isTabEnabled(3));
+    QVERIFY(w.tableSetup->layout()->count() > 0);
+    QVERIFY(w.tableControl->layout()->count() > 0);
+    QCOMPARE(QSettings().value(QStringLiteral("turntable/currentscript")).toString(),
+             QSettings().value(QStringLiteral("general/turntable/dir")).toString() + QStringLiteral("/vantor_direct.qs"));
+    QVERIFY(w.startButton->isEnabled());
+    QCOMPARE(w.captureRow->value(), 1);
+
+    // A complete run stores a picture per column of row 1 and moves the capture on to row 2.
+    const QString shots = m_dir->filePath(QStringLiteral("shots"));
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    QVERIFY(!w.startButton->isEnabled());
+    QVERIFY(w.pauseButton->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+    QCOMPARE(entriesOf(shots).size(), 3);
+    for (int column = 0; column < 3; ++column) {
+        const TwObjectImagePtr cell = project->image(column, 0, 0);
+        QVERIFY(QFileInfo(cell->absoluteFilename()).isFile());
+        QVERIFY(!cell->thumbnail().isNull());
+        QVERIFY(project->image(column, 1, 0)->isEmpty());
+    }
+    // finished() follows the last state change from the event loop.
+    QTRY_COMPARE(w.captureRow->value(), 2);
+    QVERIFY(w.startButton->isEnabled());
+    QVERIFY(!w.pauseButton->isEnabled());
+    QVERIFY(m_owner.labelUpdates > 0);
+    // The light table shows the thumbnails.
+    w.rightTabs->setCurrentWidget(w.imagesPage);
+    ObjectControlLightTable* table = window->lightTableWidget();
+    const QImage grab = table->grab().toImage();
+    const QPoint origin = table->cellOrigin(0, 0) + QPoint(table->imageSize() / 2, table->imageSize() / 2);
+    const QColor middle = grab.pixelColor(origin * grab.devicePixelRatio());
+    QVERIFY2(middle != table->palette().color(QPalette::Window), qPrintable(middle.name()));
+
+    window->doUnloadScript();
+    QVERIFY(!w.leftTabs->isTabEnabled(3));
+    QCOMPARE(w.tableSetup->layout()->count(), 0);
+    platform::UnregisterSerialPortPath(comNumber);
+}
+
+void TestCaptureWindow::pauseSingleStepAndAbort()
+{
+    m_owner.project = SequenceTest::makeProject(3, 2, 1);
+    TwObjectProject* project = m_owner.project.get();
+    PluggedCamera camera;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    w.preTriggerDelay->setValue(0);
+    w.postTriggerDelay->setValue(0);
+    QVERIFY(connectCamera(*window, &camera.device));
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+    window->showMoreOptions();
+
+    w.captureRow->setValue(2);
+
+    // Paused at once, then one single step, then aborted: the capture row stays.
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    QTest::mouseClick(w.pauseButton, Qt::LeftButton);
+    QCOMPARE(w.pauseButton->toolTip(), QStringLiteral("Resume"));
+    QVERIFY(w.stepButton->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentSequence()->state(), TwTurntableSequence::Paused, runTimeout);
+    QTest::mouseClick(w.stepButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(project->image(0, 1, 0)->absoluteFilename()).isFile(), runTimeout);
+    QTest::mouseClick(w.abortButton, Qt::LeftButton);
+    QVERIFY(window->currentSequence()->isStopped());
+    QTRY_VERIFY(!w.pauseButton->isEnabled());
+    QCOMPARE(w.captureRow->value(), 2);
+    QVERIFY(!w.pauseButton->isEnabled());
+    QVERIFY(!w.stepButton->isEnabled());
+    QTRY_VERIFY(w.startButton->isEnabled());
+
+    // The table's menu reshoots the chosen cell through the kept sequence.
+    ObjectControlLightTable* table = window->lightTableWidget();
+    w.rightTabs->setCurrentWidget(w.imagesPage);
+    QTest::mouseDClick(table, Qt::LeftButton, {}, table->cellOrigin(1, 1) + QPoint(5, 5));
+    QCOMPARE(table->anchorImage(), project->image(1, 1, 0));
+    QSignalSpy states(window->currentSequence(), &TwTurntableSequence::stateChanged);
+    std::unique_ptr<QMenu> menu(table->createContextMenu(table->anchorImage()));
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Reshoot"));
+    menu->actions().first()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty(), runTimeout);
+    QVERIFY(!window->currentSequence()->isStopped());
+    window->sequenceAbort();
+    QVERIFY(window->currentSequence()->isStopped());
+}
+
+void TestCaptureWindow::quickShootGuardsTheControls()
+{
+    QSettings().setValue(QStringLiteral("ignoremessage/quickshoottrigger"), true);
+    PluggedCamera camera;
+    SimulatedCamera& device = camera.device;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    TwCameraControl* control = connectCamera(*window, &device);
+    QVERIFY(control);
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+    Prompts prompts;
+    // The table releases the camera at each cell; meanwhile the user presses everything that
+    // could pull the run or the script away.
+    int pressed = 0;
+    QPointer<TwTurntableSequence> running;
+    connect(window->turntableHost(), &TwTurntableControl::currentTableChanged, this, [&](int column, int, int) {
+        device.capture();
+        if (column != 1)
+            return;
+        running = window->currentSequence();
+        QVERIFY(window->isBusy());
+        for (QPushButton* button : {w.cameraButton, w.turntableButton, w.newProjectButton, w.startButton, w.quickButton}) {
+            QVERIFY2(!button->isEnabled(), qPrintable(button->toolTip() + button->text()));
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        // Called directly, as a shortcut or a nested handler might.
+        window->connectCamera();
+        window->doLoadScript();
+        window->newProject();
+        window->doSequence();
+        pressed = 1;
+    });
+    QTest::mouseClick(w.quickButton, Qt::LeftButton);
+    QCOMPARE(pressed, 1);
+    QVERIFY(running);
+    QCOMPARE(window->currentSequence(), running.data());
+    QCOMPARE(running->state(), TwTurntableSequence::Finished);
+    QCOMPARE(window->connectedCamera(), control);
+    QVERIFY(window->turntableHost()->isConnected());
+    QCOMPARE(m_owner.saveQuestions, 0);
+    QVERIFY(prompts.asked.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_owner.project->image(3, 0, 0)->isEmpty(), 10000);
+    QVERIFY(w.startButton->isEnabled());
+    QVERIFY(w.cameraButton->isEnabled());
+    QVERIFY(w.newProjectButton->isEnabled());
+    window->doUnloadScript();
+}
+
+void TestCaptureWindow::lightTableMenuAndPreview()
+{
+    const QString file = m_dir->filePath(QStringLiteral("cell.png"));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    QVERIFY(picture.save(file));
+    m_owner.project->image(0, 0, 0)->setFileName(file);
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    w.rightTabs->setCurrentWidget(w.imagesPage);
+    ObjectControlLightTable* table = window->lightTableWidget();
+    QVERIFY(table->isReadOnly());
+
+    auto enabled = [&](const TwObjectImagePtr& cell) {
+        std::unique_ptr<QMenu> menu(table->createContextMenu(cell));
+        QStringList entries;
+        for (QAction* action : menu->actions())
+            entries << action->text() + (action->isEnabled() ? QStringLiteral("+") : QStringLiteral("-"));
+        return entries.join(QLatin1Char(' '));
+    };
+    QCOMPARE(enabled(m_owner.project->image(0, 0, 0)), QStringLiteral("Reshoot+ Show in Preview Window+ Show in Explorer+"));
+    QCOMPARE(enabled(m_owner.project->image(1, 0, 0)), QStringLiteral("Reshoot+ Show in Preview Window- Show in Explorer-"));
+    QCOMPARE(enabled(TwObjectImagePtr()), QString());
+
+    // An empty cell becomes the anchor but shows nothing.
+    QSignalSpy shown(window->previewWidget(), &TwCameraPreview::isReviewImage);
+    QTest::mouseDClick(table, Qt::LeftButton, {}, table->cellOrigin(1, 0) + QPoint(5, 5));
+    QCOMPARE(table->anchorImage(), m_owner.project->image(1, 0, 0));
+    QCOMPARE(shown.size(), 0);
+    // Without a sequence there is nothing to reshoot with.
+    Prompts prompts;
+    table->reshoot();
+    QCOMPARE(prompts.texts(), QStringList{QStringLiteral("Reshooting not possible!")});
+    // A cell with a picture goes to the preview, which comes to the front.
+    QTest::mouseDClick(table, Qt::LeftButton, {}, table->cellOrigin(0, 0) + QPoint(5, 5));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first(), (QList<QVariant>{0, 0, 0}));
+    QCOMPARE(window->previewWidget()->sourceImage().size(), QSize(40, 20));
+    QCOMPARE(w.rightTabs->currentIndex(), 0);
+    QVERIFY(w.reshootAction->isEnabled());
+    QVERIFY(w.reviewColumn->isEnabled());
+    QCOMPARE(w.reviewColumn->maximum(), 3);
+    // The tool bar's column box shows another cell (empty: the preview keeps its picture).
+    w.reviewColumn->setValue(1);
+    QCOMPARE(table->anchorImage(), m_owner.project->image(1, 0, 0));
+    // Live view takes the review controls away.
+    window->previewWidget()->setImage(picture, -1, -1, -1);
+    QVERIFY(!w.reshootAction->isEnabled());
+    QVERIFY(!w.reviewColumn->isEnabled());
+
+    // The owner's next project is shown without rebuilding anything.
+    window->releaseProject();
+    m_owner.project = SequenceTest::makeProject(7, 1, 1);
+    QTRY_COMPARE(table->project(), m_owner.project.get());
+    QTRY_COMPARE(w.columns->value(), 7);
+    m_owner.project->setDimensions(9, 1, 1, 1);
+    QCOMPARE(w.columns->value(), 9);
+}
+
+void TestCaptureWindow::zoomAndRotation()
+{
+    QImage thumbnail(20, 10, QImage::Format_ARGB32);
+    thumbnail.fill(Qt::white);
+    thumbnail.setPixelColor(0, 0, Qt::red);
+    m_owner.project->image(0, 0, 0)->setThumbnail(thumbnail);
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->setZoomValue(0.333);
+    QCOMPARE(w.zoom->currentIndex(), -1);
+    window->setZoomValue(0.5);
+    QCOMPARE(w.zoom->currentText(), QStringLiteral("50%"));
+    window->setZoomValue(0.509);
+    QCOMPARE(w.zoom->currentText(), QStringLiteral("50%"));
+
+    w.rotation->setCurrentIndex(w.rotation->findText(QStringLiteral("90")));
+    QCOMPARE(DlgObjectControl::projectOrientation(m_owner.project.get()), 90);
+    QImage turned = m_owner.project->image(0, 0, 0)->thumbnail();
+    QCOMPARE(turned.size(), QSize(10, 20));
+    QCOMPARE(turned.pixelColor(9, 0), QColor(Qt::red));
+    // Back to 0: a further 270 degrees.
+    w.rotation->setCurrentIndex(w.rotation->findText(QStringLiteral("0")));
+    QCOMPARE(DlgObjectControl::projectOrientation(m_owner.project.get()), 0);
+    turned = m_owner.project->image(0, 0, 0)->thumbnail();
+    QCOMPARE(turned.size(), QSize(20, 10));
+    QCOMPARE(turned.pixelColor(0, 0), QColor(Qt::red));
+
+    window->displayShadows();
+    QCOMPARE(window->previewWidget()->displayMode(), TwCameraPreview::Shadows);
+}
+
+QTEST_MAIN(TestCaptureWindow)
+#include "tst_capturewindow.moc"

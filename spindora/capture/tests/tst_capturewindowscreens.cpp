@@ -1,0 +1,121 @@
+// The capture window rendered offscreen to PNG files at 1280 x 800, which the test then checks: a
+// valid PNG (pngcheck reads it), the window's full size at the screen's scale, not one flat colour,
+// each page with its content on screen and drawn, and no two visible widgets of one parent on top
+// of each other. CMake runs the program twice: as it is, and with QT_SCALE_FACTOR=2 (200 %). The
+// pictures are left in "capture-screens" in the working folder.
+#include "CaptureWindowTestSupport.h"
+#include "LightTableTestSupport.h"
+#include "spindora/testsupport/WindowRenderChecks.h"
+
+#include "spindora/capture/ObjectControlLightTable.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace CaptureWindowTest;
+using namespace WindowRenderChecks;
+
+class TestCaptureWindowScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pages_data();
+    void pages();
+
+private:
+    qreal m_scale = 1;
+    QString m_folder;
+    QTemporaryDir m_dir;
+};
+
+void TestCaptureWindowScreens::initTestCase()
+{
+    Q_INIT_RESOURCE(turntables);
+    QVERIFY(prepareFolders(m_dir));
+    bool ok = false;
+    m_scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    if (!ok || m_scale <= 0)
+        m_scale = 1;
+    m_folder = QDir::current().filePath(QStringLiteral("capture-screens"));
+    QVERIFY(QDir().mkpath(m_folder));
+}
+
+void TestCaptureWindowScreens::pages_data()
+{
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::newRow("project and preview") << 0 << 0;
+    QTest::newRow("settings and images") << 1 << 1;
+    QTest::newRow("camera and log") << 2 << 2;
+    QTest::newRow("turntable and images") << 3 << 1;
+}
+
+void TestCaptureWindowScreens::pages()
+{
+    QFETCH(int, left);
+    QFETCH(int, right);
+    Owner owner;
+    owner.project = SequenceTest::makeProject(8, 2, 2);
+    QVERIFY(owner.project);
+    const QColor colours[] = {QColor(200, 60, 40), QColor(60, 140, 200), QColor(90, 170, 80)};
+    for (int i = 0; i < owner.project->imageCount(); ++i) {
+        QImage thumbnail(256, 170, QImage::Format_RGB32);
+        thumbnail.fill(colours[i % 3]);
+        owner.project->imageAt(i)->setFileName(QStringLiteral("img%1.jpg").arg(i));
+        owner.project->imageAt(i)->setThumbnail(thumbnail);
+    }
+    PluggedCamera camera;
+    DlgObjectControl window(&owner, nullptr);
+    const DlgObjectControl::Widgets& w = window.widgets();
+    QVERIFY(connectCamera(window, &camera.device));
+    QVERIFY(loadScript(window, QStringLiteral("vantor_direct")));
+    window.showMoreOptions();
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(120, 120, 160));
+    window.previewWidget()->setImage(picture, 0, 0, 0);
+    window.addLogMsg(QStringLiteral("Connected."));
+    w.leftTabs->setCurrentIndex(left);
+    w.rightTabs->setCurrentIndex(right);
+
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), QSize(1280, 800));
+    const QImage grab = window.grab().toImage();
+    const QString file = QDir(m_folder).filePath(QStringLiteral("capture-%1-%2-%3.png").arg(left).arg(right).arg(qRound(m_scale * 100)));
+    QVERIFY(grab.save(file));
+    if (ToolTest::has(QStringLiteral("pngcheck")))
+        QCOMPARE(ToolTest::run(QStringLiteral("pngcheck"), {file}), 0);
+    else
+        WARN_WITHOUT_TOOL("pngcheck is not installed: the screenshot is not checked by it");
+    const QImage read(file);
+    QVERIFY(!read.isNull());
+    QCOMPARE(read.size(), QSize(qRound(1280 * m_scale), qRound(800 * m_scale)));
+    QVERIFY2(distinctColours(read, QRect(), 4) > 8, qPrintable(file));
+    const QString overlap = firstOverlap(&window);
+    QVERIFY2(overlap.isEmpty(), qPrintable(overlap + QStringLiteral(" (") + file + QLatin1Char(')')));
+
+    // Each shown page and the position view have room and show something.
+    for (QWidget* shown : {w.leftTabs->currentWidget(), w.rightTabs->currentWidget(), static_cast<QWidget*>(w.tableView)}) {
+        QVERIFY(shown->isVisible());
+        const QRect area(QPointF(shown->mapTo(&window, QPoint(0, 0)) * m_scale).toPoint(), QSizeF(shown->size() * m_scale).toSize());
+        QVERIFY2(area.width() > 40 * m_scale && area.height() > 40 * m_scale, qPrintable(describeWidget(shown)));
+        QVERIFY(read.rect().contains(area));
+        QVERIFY2(distinctColours(read, area, 2) > 2, qPrintable(describeWidget(shown) + QLatin1Char(' ') + file));
+    }
+    if (right == 1) {
+        ObjectControlLightTable* table = window.lightTableWidget();
+        const QRect shown = table->visibleRegion().boundingRect();
+        QVERIFY(shown.width() >= table->cellSize());
+        const QPoint topLeft = table->mapTo(&window, shown.topLeft());
+        const QRect inPicture(QPointF(topLeft * m_scale).toPoint(), QSizeF(shown.size() * m_scale).toSize());
+        QVERIFY2(LightTableTest::share(read, inPicture, colours[0], 30) > 0.01, qPrintable(file));
+    }
+    window.doUnloadScript();
+}
+
+QTEST_MAIN(TestCaptureWindowScreens)
+#include "tst_capturewindowscreens.moc"
