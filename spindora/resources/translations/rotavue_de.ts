@@ -382,6 +382,78 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <source>Loading the comparison pictures</source>
         <translation>Die Vergleichsbilder werden geladen</translation>
     </message>
+    <message>
+        <source>Change crop</source>
+        <translation>Beschnitt ändern</translation>
+    </message>
+    <message>
+        <source>Change Orientation</source>
+        <translation>Ausrichtung ändern</translation>
+    </message>
+    <message>
+        <source>Change background color</source>
+        <translation>Hintergrundfarbe ändern</translation>
+    </message>
+    <message>
+        <source>Change Mask Parameter</source>
+        <translation>Maskenparameter ändern</translation>
+    </message>
+    <message>
+        <source>Change Mask Color</source>
+        <translation>Maskenfarbe ändern</translation>
+    </message>
+    <message>
+        <source>Modify Mask Borders</source>
+        <translation>Maskenränder ändern</translation>
+    </message>
+    <message>
+        <source>Create Mask Polygon</source>
+        <translation>Maskenpolygon erstellen</translation>
+    </message>
+    <message>
+        <source>Delete Mask Polygon</source>
+        <translation>Maskenpolygon löschen</translation>
+    </message>
+    <message>
+        <source>Modify Mask Polygon</source>
+        <translation>Maskenpolygon ändern</translation>
+    </message>
+    <message>
+        <source>Copy mask to columns</source>
+        <translation>Maske in die Spalten kopieren</translation>
+    </message>
+    <message>
+        <source>Copy mask to rows</source>
+        <translation>Maske in die Zeilen kopieren</translation>
+    </message>
+    <message>
+        <source>Copy mask to states</source>
+        <translation>Maske in die Zustände kopieren</translation>
+    </message>
+    <message>
+        <source>Change levels</source>
+        <translation>Tonwerte ändern</translation>
+    </message>
+    <message>
+        <source>Change temperature/tint</source>
+        <translation>Farbtemperatur/Tönung ändern</translation>
+    </message>
+    <message>
+        <source>Change sharpen</source>
+        <translation>Schärfen ändern</translation>
+    </message>
+    <message>
+        <source>Change individual transform</source>
+        <translation>Einzelversatz ändern</translation>
+    </message>
+    <message>
+        <source>Change dewobble anchor image</source>
+        <translation>Ankerbild der Taumelkorrektur ändern</translation>
+    </message>
+    <message>
+        <source>Change dewobble transform</source>
+        <translation>Taumelkorrektur ändern</translation>
+    </message>
 </context>
 <context>
     <name>DialogSkin2</name>

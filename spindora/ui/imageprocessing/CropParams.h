@@ -24,7 +24,9 @@ signals:
 
 public slots:
     void slotUpdateEnable() { syncEnable(); }
+    // Refreshes from the configuration (nothing to show yet).
     void slotCropChanged() {}
+    void slotBGColorChanged() {}
     void setSampledColor(QColor originalColor, QColor processedColor);
 
 protected:

@@ -25,6 +25,8 @@ signals:
 
 public slots:
     void slotUpdateEnable() { syncEnable(); }
+    // Refreshes from the configuration (nothing to show yet).
+    void slotLevelsChanged() {}
     void setSampledColor(QColor originalColor, QColor processedColor);
 
 protected:

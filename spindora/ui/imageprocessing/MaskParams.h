@@ -28,6 +28,8 @@ signals:
 
 public slots:
     void slotUpdateEnable() { syncEnable(); }
+    // Refreshes from the configuration (nothing to show yet).
+    void updateParams() {}
     void slotMaskPolySelected(TwMaskPoly* maskPoly) { m_selected = maskPoly; }
     void setSampledColor(QColor originalColor, QColor processedColor);
 

@@ -18,6 +18,10 @@ signals:
 
 public slots:
     void slotUpdateEnable() { syncEnable(); }
+    // Refresh from the configuration (nothing to show yet).
+    void slotSharpenAmountChanged() {}
+    void slotSharpenThresholdChanged() {}
+    void slotSharpenRadiusChanged() {}
 
 protected:
     void enableChanged() override { emit signalEnableSharpenChanged(); }
