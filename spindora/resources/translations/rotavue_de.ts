@@ -208,8 +208,60 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
 <context>
     <name>CropParams</name>
     <message>
-        <source>Crop the images</source>
-        <translation>Bilder beschneiden</translation>
+        <source>Enable</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Reset Crop.</source>
+        <translation>Beschnitt zurücksetzen.</translation>
+    </message>
+    <message>
+        <source>Crop</source>
+        <translation>Beschneiden</translation>
+    </message>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+    <message>
+        <source>Width:</source>
+        <translation>Breite:</translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation>Höhe:</translation>
+    </message>
+    <message>
+        <source>Orientation</source>
+        <translation>Ausrichtung</translation>
+    </message>
+    <message>
+        <source>Rotate Images:</source>
+        <translation>Bilder drehen:</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Hintergrund</translation>
+    </message>
+    <message>
+        <source>Color:</source>
+        <translation>Farbe:</translation>
+    </message>
+    <message>
+        <source>Background color</source>
+        <translation>Hintergrundfarbe</translation>
+    </message>
+    <message>
+        <source>Pick a background color from the image.</source>
+        <translation>Eine Hintergrundfarbe aus dem Bild aufnehmen.</translation>
+    </message>
+    <message>
+        <source>transparent</source>
+        <translation>transparent</translation>
     </message>
 </context>
 <context>

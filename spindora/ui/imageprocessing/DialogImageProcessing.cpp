@@ -146,6 +146,11 @@ DialogImageProcessing::DialogImageProcessing(TwObjectProject* project, QWidget* 
     m_scrollArea->setWidgetResizable(true);
     groupLayout->addWidget(m_scrollArea);
     m_splitter->addWidget(m_toolGroup);
+    // Wide enough for the controls of the widest panel without a horizontal scroll bar.
+    m_toolGroup->setMinimumWidth(360);
+    // A larger window gives its room to the picture.
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
     buildPanels();
     layout->addWidget(m_splitter, 1);
 

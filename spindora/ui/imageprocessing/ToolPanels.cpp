@@ -1,15 +1,7 @@
-#include "spindora/ui/imageprocessing/CropParams.h"
 #include "spindora/ui/imageprocessing/LevelsParams.h"
 #include "spindora/ui/imageprocessing/MaskParams.h"
 #include "spindora/ui/imageprocessing/SharpenParams.h"
 #include "spindora/ui/imageprocessing/TransformParams.h"
-
-CropParams::CropParams(TwObjectProject* project, QWidget* parent)
-    : ToolPanel(project, Correction::Crop, tr("Crop the images"), parent)
-{
-}
-
-void CropParams::setSampledColor(QColor, QColor) {}
 
 LevelsParams::LevelsParams(TwObjectProject* project, QWidget* parent)
     : ToolPanel(project, Correction::Levels, tr("Adjust the levels"), parent)

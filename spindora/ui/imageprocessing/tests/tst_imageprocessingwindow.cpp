@@ -28,6 +28,7 @@
 #include "spindora/ui/imageprocessing/TwObjectImageViewer.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -417,9 +418,14 @@ void TestImageProcessingWindow::editsAreNamedSteps_data()
     QTest::newRow("crop from the transform panel")
         << WindowEdit([](DialogImageProcessing* w) { emit w->transformParams()->signalCropChanged(1, 0, 0, 0); })
         << "Change crop";
-    QTest::newRow("orientation")
-        << WindowEdit([](DialogImageProcessing* w) { emit w->cropParams()->signalOrientationChanged(180); })
-        << "Change Orientation";
+    QTest::newRow("crop typed in the panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->cropParams()->xSpin->setValue(4); }) << "Change crop";
+    QTest::newRow("orientation chosen in the panel") << WindowEdit([](DialogImageProcessing* w) {
+        w->cropParams()->orientationCombo->setCurrentIndex(2);
+    }) << "Change Orientation";
+    QTest::newRow("background transparency in the panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->cropParams()->transparentBox->setChecked(true); })
+        << "Change background color";
     QTest::newRow("background")
         << WindowEdit([](DialogImageProcessing* w) { emit w->cropParams()->signalBGColorChanged(-10, 0, 0, true); })
         << "Change background color";
@@ -626,8 +632,11 @@ void TestImageProcessingWindow::undoRefreshesTheView()
     QVERIFY(window->cropWarning()->isHidden());
     window->undoAction()->trigger();
     QCOMPARE(window->viewer()->cropRect(), QRect(0, 0, 320, 200));
+    QCOMPARE(window->cropParams()->widthSpin->value(), 320);
     window->redoAction()->trigger();
     QCOMPARE(window->viewer()->cropRect(), QRect(10, 10, 300, 180));
+    QCOMPARE(window->cropParams()->xSpin->value(), 10);
+    QCOMPARE(window->cropParams()->widthSpin->value(), 300);
 }
 
 void TestImageProcessingWindow::everyCloseAccepts_data()
@@ -773,6 +782,14 @@ void TestImageProcessingWindow::render()
     const QRect area(canvas->mapTo(window.get(), QPoint(0, 0)) * scale, canvas->size() * scale);
     QVERIFY2(WindowRenderChecks::distinctColours(read, area, 4) > 20, qPrintable(file));
     QVERIFY(window->horizontalRuler()->isVisible());
+    // The crop tool's panel is on screen with its controls.
+    QWidget* panel = window->cropParams();
+    QVERIFY(panel->isVisible());
+    const QRect panelArea(panel->mapTo(window.get(), QPoint(0, 0)) * scale, panel->size() * scale);
+    QVERIFY2(WindowRenderChecks::distinctColours(read, panelArea, 4) > 4, qPrintable(file));
+    QVERIFY(window->cropParams()->xSpin->isVisible());
+    // Its controls fit the tool column: nothing is cut off at the right.
+    QVERIFY(panel->minimumSizeHint().width() <= window->panelArea()->viewport()->width());
 }
 
 QTEST_MAIN(TestImageProcessingWindow)
