@@ -1465,8 +1465,36 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
 <context>
     <name>SharpenParams</name>
     <message>
-        <source>Sharpen the images</source>
-        <translation>Bilder schärfen</translation>
+        <source>Enable</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Reset Sharpen Parameters.</source>
+        <translation>Schärfeparameter zurücksetzen.</translation>
+    </message>
+    <message>
+        <source>Amount:</source>
+        <translation>Stärke:</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>Radius:</source>
+        <translation>Radius:</translation>
+    </message>
+    <message>
+        <source>pixels</source>
+        <translation>Pixel</translation>
+    </message>
+    <message>
+        <source>Threshold:</source>
+        <translation>Schwellenwert:</translation>
+    </message>
+    <message>
+        <source>levels</source>
+        <translation>Stufen</translation>
     </message>
 </context>
 <context>

@@ -147,7 +147,7 @@ DialogImageProcessing::DialogImageProcessing(TwObjectProject* project, QWidget* 
     groupLayout->addWidget(m_scrollArea);
     m_splitter->addWidget(m_toolGroup);
     // Wide enough for the controls of the widest panel without a horizontal scroll bar.
-    m_toolGroup->setMinimumWidth(360);
+    m_toolGroup->setMinimumWidth(390);
     // A larger window gives its room to the picture.
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);

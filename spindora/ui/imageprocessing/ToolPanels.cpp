@@ -1,6 +1,5 @@
 #include "spindora/ui/imageprocessing/LevelsParams.h"
 #include "spindora/ui/imageprocessing/MaskParams.h"
-#include "spindora/ui/imageprocessing/SharpenParams.h"
 #include "spindora/ui/imageprocessing/TransformParams.h"
 
 LevelsParams::LevelsParams(TwObjectProject* project, QWidget* parent)
@@ -9,11 +8,6 @@ LevelsParams::LevelsParams(TwObjectProject* project, QWidget* parent)
 }
 
 void LevelsParams::setSampledColor(QColor, QColor) {}
-
-SharpenParams::SharpenParams(TwObjectProject* project, QWidget* parent)
-    : ToolPanel(project, Correction::Sharpen, tr("Sharpen the images"), parent)
-{
-}
 
 MaskParams::MaskParams(TwObjectProject* project, QWidget* parent)
     : ToolPanel(project, Correction::Masks, tr("Apply the masks"), parent)

@@ -37,6 +37,7 @@
 #include <QUndoStack>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -444,6 +445,9 @@ void TestImageProcessingWindow::editsAreNamedSteps_data()
     QTest::newRow("sharpen radius")
         << WindowEdit([](DialogImageProcessing* w) { emit w->sharpenParams()->signalSharpenRadiusChanged(0.3); })
         << "Change sharpen";
+    QTest::newRow("sharpen slider in the panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->sharpenParams()->radiusSlider->setValue(30); })
+        << "Change sharpen";
     QTest::newRow("sharpen values")
         << WindowEdit([](DialogImageProcessing* w) { emit w->sharpenParams()->signalSharpenValuesChanged(1, 2, 0.1); })
         << "Change sharpen";
@@ -790,6 +794,23 @@ void TestImageProcessingWindow::render()
     QVERIFY(window->cropParams()->xSpin->isVisible());
     // Its controls fit the tool column: nothing is cut off at the right.
     QVERIFY(panel->minimumSizeHint().width() <= window->panelArea()->viewport()->width());
+
+    // Every other tool's panel, rendered in turn.
+    for (int tool = 1; tool < 5; ++tool) {
+        window->toolAction(tool)->setChecked(true);
+        QWidget* shown = window->panelArea()->widget();
+        QVERIFY(shown && shown != window->allParams());
+        const QImage toolGrab = window->grab().toImage();
+        const QString toolFile =
+            QDir(folder).filePath(QStringLiteral("window-tool%1-%2.png").arg(tool).arg(qRound(scale * 100)));
+        QVERIFY(toolGrab.save(toolFile));
+        const QRect shownArea(shown->mapTo(window.get(), QPoint(0, 0)) * scale, shown->size() * scale);
+        QVERIFY2(WindowRenderChecks::distinctColours(toolGrab, shownArea, 4) > 2, qPrintable(toolFile));
+        const QString toolOverlap = WindowRenderChecks::firstOverlap(window.get());
+        QVERIFY2(toolOverlap.isEmpty(), qPrintable(toolOverlap));
+        QVERIFY2(shown->minimumSizeHint().width() <= window->panelArea()->viewport()->width(),
+                 qPrintable(toolFile));
+    }
 }
 
 QTEST_MAIN(TestImageProcessingWindow)
