@@ -1264,8 +1264,94 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
 <context>
     <name>MaskParams</name>
     <message>
-        <source>Apply the masks</source>
-        <translation>Masken anwenden</translation>
+        <source>Enable</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Feather:</source>
+        <translation>Weiche Kante:</translation>
+    </message>
+    <message>
+        <source>Mask color</source>
+        <translation>Maskenfarbe</translation>
+    </message>
+    <message>
+        <source>Pick a mask color from the image.</source>
+        <translation>Eine Maskenfarbe aus dem Bild aufnehmen.</translation>
+    </message>
+    <message>
+        <source>Color:</source>
+        <translation>Farbe:</translation>
+    </message>
+    <message>
+        <source>Mask from Border</source>
+        <translation>Maske vom Rand</translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <translation>Oben</translation>
+    </message>
+    <message>
+        <source>Bottom</source>
+        <translation>Unten</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+    <message>
+        <source>Active Polygon</source>
+        <translation>Aktives Polygon</translation>
+    </message>
+    <message>
+        <source>Reuse in all columns</source>
+        <translation>In allen Spalten verwenden</translation>
+    </message>
+    <message>
+        <source>Reuse in all rows</source>
+        <translation>In allen Zeilen verwenden</translation>
+    </message>
+    <message>
+        <source>Reuse in all states</source>
+        <translation>In allen Zuständen verwenden</translation>
+    </message>
+    <message>
+        <source>Copy mask to all columns.</source>
+        <translation>Maske in alle Spalten kopieren.</translation>
+    </message>
+    <message>
+        <source>Copy mask to all rows.</source>
+        <translation>Maske in alle Zeilen kopieren.</translation>
+    </message>
+    <message>
+        <source>Copy mask to all states.</source>
+        <translation>Maske in alle Zustände kopieren.</translation>
+    </message>
+    <message>
+        <source>Copy Mask</source>
+        <translation>Maske kopieren</translation>
+    </message>
+    <message>
+        <source>This will create a copy of the mask in every column.
+Are you sure?</source>
+        <translation>Dies erstellt eine Kopie der Maske in jeder Spalte.
+Sind Sie sicher?</translation>
+    </message>
+    <message>
+        <source>This will create a copy of the mask in every row.
+Are you sure?</source>
+        <translation>Dies erstellt eine Kopie der Maske in jeder Zeile.
+Sind Sie sicher?</translation>
+    </message>
+    <message>
+        <source>This will create a copy of the mask in every state.
+Are you sure?</source>
+        <translation>Dies erstellt eine Kopie der Maske in jedem Zustand.
+Sind Sie sicher?</translation>
     </message>
 </context>
 <context>

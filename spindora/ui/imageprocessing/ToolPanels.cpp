@@ -1,5 +1,4 @@
 #include "spindora/ui/imageprocessing/LevelsParams.h"
-#include "spindora/ui/imageprocessing/MaskParams.h"
 #include "spindora/ui/imageprocessing/TransformParams.h"
 
 LevelsParams::LevelsParams(TwObjectProject* project, QWidget* parent)
@@ -8,13 +7,6 @@ LevelsParams::LevelsParams(TwObjectProject* project, QWidget* parent)
 }
 
 void LevelsParams::setSampledColor(QColor, QColor) {}
-
-MaskParams::MaskParams(TwObjectProject* project, QWidget* parent)
-    : ToolPanel(project, Correction::Masks, tr("Apply the masks"), parent)
-{
-}
-
-void MaskParams::setSampledColor(QColor, QColor) {}
 
 TransformParams::TransformParams(TwObjectProject* project, QWidget* parent)
     : ToolPanel(project, Correction::Transform, tr("Apply the offsets"), parent)
