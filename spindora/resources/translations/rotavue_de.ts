@@ -1238,8 +1238,40 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
 <context>
     <name>LevelsParams</name>
     <message>
-        <source>Adjust the levels</source>
-        <translation>Tonwerte anpassen</translation>
+        <source>Enable</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Reset Levels.</source>
+        <translation>Tonwerte zurücksetzen.</translation>
+    </message>
+    <message>
+        <source>Black point</source>
+        <translation>Schwarzpunkt</translation>
+    </message>
+    <message>
+        <source>Gamma</source>
+        <translation>Gamma</translation>
+    </message>
+    <message>
+        <source>White point</source>
+        <translation>Weißpunkt</translation>
+    </message>
+    <message>
+        <source>White Balance</source>
+        <translation>Weißabgleich</translation>
+    </message>
+    <message>
+        <source>Temp:</source>
+        <translation>Temp.:</translation>
+    </message>
+    <message>
+        <source>Tint:</source>
+        <translation>Tönung:</translation>
+    </message>
+    <message>
+        <source>Pick a neutral color.</source>
+        <translation>Eine neutrale Farbe aufnehmen.</translation>
     </message>
 </context>
 <context>

@@ -20,6 +20,7 @@
 #include "spindora/ui/imageprocessing/DialogImageProcessing.h"
 #include "spindora/ui/imageprocessing/ImageWidget.h"
 #include "spindora/ui/imageprocessing/LevelsParams.h"
+#include "spindora/ui/imageprocessing/ResetSlider.h"
 #include "spindora/ui/imageprocessing/MaskParams.h"
 #include "spindora/ui/imageprocessing/SharpenParams.h"
 #include "spindora/ui/imageprocessing/TransformParams.h"
@@ -435,6 +436,9 @@ void TestImageProcessingWindow::editsAreNamedSteps_data()
         << "Change levels";
     QTest::newRow("temperature and tint")
         << WindowEdit([](DialogImageProcessing* w) { emit w->levelsParams()->signalLevelsChanged(0, 0, 0, 12, -3); })
+        << "Change temperature/tint";
+    QTest::newRow("temperature slider in the panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->levelsParams()->tempSlider->setValue(10); })
         << "Change temperature/tint";
     QTest::newRow("sharpen amount")
         << WindowEdit([](DialogImageProcessing* w) { emit w->sharpenParams()->signalSharpenAmountChanged(5.0); })
