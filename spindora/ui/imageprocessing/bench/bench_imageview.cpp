@@ -23,12 +23,15 @@
 // part one edit cost (the aim is one, and no reload of the picture) and the edit's time against
 // one regeneration.
 //
+// Histogram: HistogramWidget::setImage of the whole picture against vips_hist_find.
+//
 // Usage: bench_imageview [--cache DIR] [--runs R] [--no-96]
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/bench/TwBenchSupport.h"
 #include "spindora/project/TwObjectProject.h"
+#include "spindora/ui/imageprocessing/HistogramWidget.h"
 #include "spindora/ui/imageprocessing/ImageProcessingCommands.h"
 #include "spindora/ui/imageprocessing/ImageWidget.h"
 #include "spindora/ui/imageprocessing/TwObjectImageViewer.h"
@@ -261,6 +264,21 @@ void benchFile(const QString& label, const QString& file, bool tiled, int runs, 
     QImage pixels = picture->toQImage().convertToFormat(QImage::Format_RGBA8888);
     TwBench::Vips::Image memory = vipsView.ok() ? vips.wrapRgba(pixels.constBits(), pixels.width(), pixels.height())
                                                 : nullptr;
+    {
+        // The levels panel's histogram of the whole picture against libvips' hist_find on the
+        // same pixels in memory (both count every band).
+        HistogramWidget histogram(&project, nullptr);
+        const double ours = bestOf(runs, [&] { histogram.setImage(picture.get()); });
+        using HistFind = int (*)(TwBench::Vips::Image, TwBench::Vips::Image*, ...);
+        const auto histFind = reinterpret_cast<HistFind>(dlsym(RTLD_DEFAULT, "vips_hist_find"));
+        const double theirs = memory && histFind ? bestOf(runs, [&] {
+            TwBench::Vips::Image counts = nullptr;
+            if (histFind(memory, &counts, nullptr) == 0)
+                vips.unref(counts);
+        })
+                                                 : -1;
+        printRow("histogram of the picture", ours, theirs);
+    }
     const double fit = bestOf(runs, [&] { viewer.generateVisibleImage(true); });
     const double vipsFit = memory ? bestOf(runs, [&] { vipsView.run(QString(), memory, crop, zoom); }) : -1;
     printRow("regeneration at fit zoom", fit, vipsFit);
