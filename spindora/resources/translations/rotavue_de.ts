@@ -322,6 +322,62 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
             <source>Crop the images</source>
             <translation>Bilder beschneiden</translation>
         </message>
+        <message>
+            <source>Enable</source>
+            <translation>Aktivieren</translation>
+        </message>
+        <message>
+            <source>Reset Crop.</source>
+            <translation>Beschnitt zurücksetzen.</translation>
+        </message>
+        <message>
+            <source>Crop</source>
+            <translation>Beschneiden</translation>
+        </message>
+        <message>
+            <source>X:</source>
+            <translation>X:</translation>
+        </message>
+        <message>
+            <source>Y:</source>
+            <translation>Y:</translation>
+        </message>
+        <message>
+            <source>Width:</source>
+            <translation>Breite:</translation>
+        </message>
+        <message>
+            <source>Height:</source>
+            <translation>Höhe:</translation>
+        </message>
+        <message>
+            <source>Orientation</source>
+            <translation>Ausrichtung</translation>
+        </message>
+        <message>
+            <source>Rotate Images:</source>
+            <translation>Bilder drehen:</translation>
+        </message>
+        <message>
+            <source>Background</source>
+            <translation>Hintergrund</translation>
+        </message>
+        <message>
+            <source>Color:</source>
+            <translation>Farbe:</translation>
+        </message>
+        <message>
+            <source>Background color</source>
+            <translation>Hintergrundfarbe</translation>
+        </message>
+        <message>
+            <source>Pick a background color from the image.</source>
+            <translation>Eine Hintergrundfarbe aus dem Bild aufnehmen.</translation>
+        </message>
+        <message>
+            <source>transparent</source>
+            <translation>transparent</translation>
+        </message>
     </context>
     <context>
         <name>CurrentLanguage</name>
@@ -502,6 +558,78 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <message>
             <source>Loading the comparison pictures</source>
             <translation>Die Vergleichsbilder werden geladen</translation>
+        </message>
+        <message>
+            <source>Change crop</source>
+            <translation>Beschnitt ändern</translation>
+        </message>
+        <message>
+            <source>Change Orientation</source>
+            <translation>Ausrichtung ändern</translation>
+        </message>
+        <message>
+            <source>Change background color</source>
+            <translation>Hintergrundfarbe ändern</translation>
+        </message>
+        <message>
+            <source>Change Mask Parameter</source>
+            <translation>Maskenparameter ändern</translation>
+        </message>
+        <message>
+            <source>Change Mask Color</source>
+            <translation>Maskenfarbe ändern</translation>
+        </message>
+        <message>
+            <source>Modify Mask Borders</source>
+            <translation>Maskenränder ändern</translation>
+        </message>
+        <message>
+            <source>Create Mask Polygon</source>
+            <translation>Maskenpolygon erstellen</translation>
+        </message>
+        <message>
+            <source>Delete Mask Polygon</source>
+            <translation>Maskenpolygon löschen</translation>
+        </message>
+        <message>
+            <source>Modify Mask Polygon</source>
+            <translation>Maskenpolygon ändern</translation>
+        </message>
+        <message>
+            <source>Copy mask to columns</source>
+            <translation>Maske in die Spalten kopieren</translation>
+        </message>
+        <message>
+            <source>Copy mask to rows</source>
+            <translation>Maske in die Zeilen kopieren</translation>
+        </message>
+        <message>
+            <source>Copy mask to states</source>
+            <translation>Maske in die Zustände kopieren</translation>
+        </message>
+        <message>
+            <source>Change levels</source>
+            <translation>Tonwerte ändern</translation>
+        </message>
+        <message>
+            <source>Change temperature/tint</source>
+            <translation>Farbtemperatur/Tönung ändern</translation>
+        </message>
+        <message>
+            <source>Change sharpen</source>
+            <translation>Schärfen ändern</translation>
+        </message>
+        <message>
+            <source>Change individual transform</source>
+            <translation>Einzelversatz ändern</translation>
+        </message>
+        <message>
+            <source>Change dewobble anchor image</source>
+            <translation>Ankerbild der Taumelkorrektur ändern</translation>
+        </message>
+        <message>
+            <source>Change dewobble transform</source>
+            <translation>Taumelkorrektur ändern</translation>
         </message>
     </context>
     <context>
@@ -2086,6 +2214,42 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
             <source>Adjust the levels</source>
             <translation>Tonwerte anpassen</translation>
         </message>
+        <message>
+            <source>Enable</source>
+            <translation>Aktivieren</translation>
+        </message>
+        <message>
+            <source>Reset Levels.</source>
+            <translation>Tonwerte zurücksetzen.</translation>
+        </message>
+        <message>
+            <source>Black point</source>
+            <translation>Schwarzpunkt</translation>
+        </message>
+        <message>
+            <source>Gamma</source>
+            <translation>Gamma</translation>
+        </message>
+        <message>
+            <source>White point</source>
+            <translation>Weißpunkt</translation>
+        </message>
+        <message>
+            <source>White Balance</source>
+            <translation>Weißabgleich</translation>
+        </message>
+        <message>
+            <source>Temp:</source>
+            <translation>Temp.:</translation>
+        </message>
+        <message>
+            <source>Tint:</source>
+            <translation>Tönung:</translation>
+        </message>
+        <message>
+            <source>Pick a neutral color.</source>
+            <translation>Eine neutrale Farbe aufnehmen.</translation>
+        </message>
     </context>
     <context>
         <name>Main</name>
@@ -2111,6 +2275,96 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <message>
             <source>Apply the masks</source>
             <translation>Masken anwenden</translation>
+        </message>
+        <message>
+            <source>Enable</source>
+            <translation>Aktivieren</translation>
+        </message>
+        <message>
+            <source>Feather:</source>
+            <translation>Weiche Kante:</translation>
+        </message>
+        <message>
+            <source>Mask color</source>
+            <translation>Maskenfarbe</translation>
+        </message>
+        <message>
+            <source>Pick a mask color from the image.</source>
+            <translation>Eine Maskenfarbe aus dem Bild aufnehmen.</translation>
+        </message>
+        <message>
+            <source>Color:</source>
+            <translation>Farbe:</translation>
+        </message>
+        <message>
+            <source>Mask from Border</source>
+            <translation>Maske vom Rand</translation>
+        </message>
+        <message>
+            <source>Top</source>
+            <translation>Oben</translation>
+        </message>
+        <message>
+            <source>Bottom</source>
+            <translation>Unten</translation>
+        </message>
+        <message>
+            <source>Left</source>
+            <translation>Links</translation>
+        </message>
+        <message>
+            <source>Right</source>
+            <translation>Rechts</translation>
+        </message>
+        <message>
+            <source>Active Polygon</source>
+            <translation>Aktives Polygon</translation>
+        </message>
+        <message>
+            <source>Reuse in all columns</source>
+            <translation>In allen Spalten verwenden</translation>
+        </message>
+        <message>
+            <source>Reuse in all rows</source>
+            <translation>In allen Zeilen verwenden</translation>
+        </message>
+        <message>
+            <source>Reuse in all states</source>
+            <translation>In allen Zuständen verwenden</translation>
+        </message>
+        <message>
+            <source>Copy mask to all columns.</source>
+            <translation>Maske in alle Spalten kopieren.</translation>
+        </message>
+        <message>
+            <source>Copy mask to all rows.</source>
+            <translation>Maske in alle Zeilen kopieren.</translation>
+        </message>
+        <message>
+            <source>Copy mask to all states.</source>
+            <translation>Maske in alle Zustände kopieren.</translation>
+        </message>
+        <message>
+            <source>Copy Mask</source>
+            <translation>Maske kopieren</translation>
+        </message>
+        <message>
+            <source>This will create a copy of the mask in every column.
+Are you sure?</source>
+            <translation>Dies erstellt eine Kopie der Maske in jeder Spalte.
+Sind Sie sicher?</translation>
+        </message>
+        <message>
+            <source>This will create a copy of the mask in every row.
+Are you sure?</source>
+            <translation>Dies erstellt eine Kopie der Maske in jeder Zeile.
+Sind Sie sicher?</translation>
+        </message>
+        <message>
+            <source>This will create a copy of the mask in every state.
+Are you sure?</source>
+            <translation>Dies erstellt eine Kopie der Maske in jedem Zustand.
+Sind Sie sicher?</translation>
         </message>
     </context>
     <context>
@@ -2742,6 +2996,38 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <message>
             <source>Sharpen the images</source>
             <translation>Bilder schärfen</translation>
+        </message>
+        <message>
+            <source>Enable</source>
+            <translation>Aktivieren</translation>
+        </message>
+        <message>
+            <source>Reset Sharpen Parameters.</source>
+            <translation>Schärfeparameter zurücksetzen.</translation>
+        </message>
+        <message>
+            <source>Amount:</source>
+            <translation>Stärke:</translation>
+        </message>
+        <message>
+            <source>%</source>
+            <translation>%</translation>
+        </message>
+        <message>
+            <source>Radius:</source>
+            <translation>Radius:</translation>
+        </message>
+        <message>
+            <source>pixels</source>
+            <translation>Pixel</translation>
+        </message>
+        <message>
+            <source>Threshold:</source>
+            <translation>Schwellenwert:</translation>
+        </message>
+        <message>
+            <source>levels</source>
+            <translation>Stufen</translation>
         </message>
     </context>
     <context>

@@ -113,6 +113,10 @@ DialogImageProcessing::DialogImageProcessing(TwObjectProject* project, QWidget* 
     connect(m_viewer, &TwObjectImageViewer::signalStateChanged, this, &DialogImageProcessing::slotStateChanged);
     connect(m_viewer, &TwObjectImageViewer::signalCropChanged, this, &DialogImageProcessing::slotCropChanged);
     connect(m_viewer, &TwObjectImageViewer::signalCropFinished, this, &DialogImageProcessing::slotCropFinished);
+    connect(m_viewer, &TwObjectImageViewer::signalCreateMaskPoly, this, &DialogImageProcessing::slotMaskPolyCreated);
+    connect(m_viewer, &TwObjectImageViewer::signalDeleteMaskPoly, this, &DialogImageProcessing::slotMaskPolyDeleted);
+    connect(m_viewer, &TwObjectImageViewer::signalModifyMaskPoly, this,
+            &DialogImageProcessing::slotMaskPolyPointsModified);
     connect(m_viewer, &TwObjectImageViewer::signalModifyMaskPoly, this, &DialogImageProcessing::slotMaskPolySelected);
     connect(m_viewer, &TwObjectImageViewer::signalMaskPolySelected, this,
             &DialogImageProcessing::slotMaskPolySelected);
@@ -142,6 +146,11 @@ DialogImageProcessing::DialogImageProcessing(TwObjectProject* project, QWidget* 
     m_scrollArea->setWidgetResizable(true);
     groupLayout->addWidget(m_scrollArea);
     m_splitter->addWidget(m_toolGroup);
+    // Wide enough for the controls of the widest panel without a horizontal scroll bar.
+    m_toolGroup->setMinimumWidth(390);
+    // A larger window gives its room to the picture.
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
     buildPanels();
     layout->addWidget(m_splitter, 1);
 
@@ -224,6 +233,8 @@ void DialogImageProcessing::buildMenusAndToolBar(QVBoxLayout* layout)
     m_undoStack = new QUndoStack(this);
     QAction* undo = m_undoStack->createUndoAction(this, QString());
     QAction* redo = m_undoStack->createRedoAction(this, QString());
+    m_undoAction = undo;
+    m_redoAction = redo;
     undo->setIcon(QIcon(QStringLiteral(":/images/actions/undo.png")));
     redo->setIcon(QIcon(QStringLiteral(":/images/actions/redo.png")));
     undo->setShortcut(QKeySequence::Undo);
@@ -345,17 +356,36 @@ void DialogImageProcessing::buildPanels()
         panel->hide();
 
     connect(m_cropParams, &CropParams::signalCropChanged, this, &DialogImageProcessing::slotCropChanged);
+    connect(m_cropParams, &CropParams::signalOrientationChanged, this, &DialogImageProcessing::slotOrientationChanged);
+    connect(m_cropParams, &CropParams::signalBGColorChanged, this, &DialogImageProcessing::slotBGColorChanged);
     connect(m_cropParams, &CropParams::signalResetCrop, this, &DialogImageProcessing::slotResetCrop);
     connect(m_cropParams, &CropParams::signalEnableCropChanged, this, &DialogImageProcessing::slotEnableCropChanged);
     connect(m_cropParams, &CropParams::signalEyedropperMode, this, &DialogImageProcessing::slotEyedropperMode);
+    connect(m_levelsParams, &LevelsParams::signalLevelsChanged, this, &DialogImageProcessing::slotLevelsChanged);
     connect(m_levelsParams, &LevelsParams::signalEnableLevelsChanged, this,
             &DialogImageProcessing::slotEnableLevelsChanged);
     connect(m_levelsParams, &LevelsParams::signalEyedropperMode, this, &DialogImageProcessing::slotEyedropperMode);
+    connect(m_sharpenParams, &SharpenParams::signalSharpenAmountChanged, this,
+            &DialogImageProcessing::slotSharpenAmountChanged);
+    connect(m_sharpenParams, &SharpenParams::signalSharpenThresholdChanged, this,
+            &DialogImageProcessing::slotSharpenThresholdChanged);
+    connect(m_sharpenParams, &SharpenParams::signalSharpenRadiusChanged, this,
+            &DialogImageProcessing::slotSharpenRadiusChanged);
+    connect(m_sharpenParams, &SharpenParams::signalSharpenValuesChanged, this,
+            &DialogImageProcessing::slotSharpenValuesChanged);
     connect(m_sharpenParams, &SharpenParams::signalEnableSharpenChanged, this,
             &DialogImageProcessing::slotEnableSharpenChanged);
+    connect(m_maskParams, &MaskParams::signalModifyMaskPoly, this, &DialogImageProcessing::slotMaskPolyParamsModified);
     connect(m_maskParams, &MaskParams::signalEnableMasksChanged, this, &DialogImageProcessing::slotEnableMasksChanged);
+    connect(m_maskParams, &MaskParams::signalMaskParamsChanged, this, &DialogImageProcessing::slotMaskParamsChanged);
+    connect(m_maskParams, &MaskParams::signalMaskBordersChanged, this, &DialogImageProcessing::slotMaskBordersChanged);
+    connect(m_maskParams, &MaskParams::signalCopyMaskColumn, this, &DialogImageProcessing::slotCopyMaskColumn);
+    connect(m_maskParams, &MaskParams::signalCopyMaskRow, this, &DialogImageProcessing::slotCopyMaskRow);
+    connect(m_maskParams, &MaskParams::signalCopyMaskState, this, &DialogImageProcessing::slotCopyMaskState);
     connect(m_maskParams, &MaskParams::signalEyedropperMode, this, &DialogImageProcessing::slotEyedropperMode);
     connect(m_transformParams, &TransformParams::signalCropChanged, this, &DialogImageProcessing::slotCropChanged);
+    connect(m_transformParams, &TransformParams::signalDewobbleAnchorImageChanged, this,
+            &DialogImageProcessing::slotDewobbleAnchorImageChanged);
     connect(m_transformParams, &TransformParams::signalIndTransChanged, this,
             &DialogImageProcessing::slotIndTransChanged);
     connect(m_transformParams, &TransformParams::signalDewobbleTransformChanged, this,
@@ -965,68 +995,9 @@ void DialogImageProcessing::checkDewobbleWarning(int row, int state)
     }
 }
 
-// Until the undo commands exist, the edits of the view are written into the configuration
-// directly; each slot keeps the signature that the commands will take over.
-void DialogImageProcessing::slotCropChanged(int dx, int dy, int dwidth, int dheight)
-{
-    RtvConfigObjectImageProcessing* ip = processingOf(m_project);
-    if (!ip)
-        return;
-    RtvConfigObjectCrop* crop = ip->crop;
-    crop->setXpos(crop->xpos() + dx);
-    crop->setYpos(crop->ypos() + dy);
-    crop->setWidth(crop->width() + dwidth);
-    crop->setHeight(crop->height() + dheight);
-    m_viewer->slotCropChanged();
-    m_cropParams->slotCropChanged();
-    updateCropWarning();
-}
-
-void DialogImageProcessing::slotIndTransChanged(int dx, int dy, int row, int column, int state)
-{
-    RtvConfigObjectImageProcessing* ip = processingOf(m_project);
-    if (!ip)
-        return;
-    RtvConfigObjectTransformIndividual* node = ip->transform->individualTransform(row, column, state);
-    if (!node)
-        node = ip->transform->addIndividualTransform(row, column, state);
-    node->setOffX(node->offX() + dx);
-    node->setOffY(node->offY() + dy);
-    m_viewer->slotIndTransChanged();
-    updateCropWarning();
-}
-
-void DialogImageProcessing::slotDewobbleTransformChanged(int row, int state, int dMajorX, int dMajorY, int dMinorX,
-                                                         int dMinorY, int dRowX, int dRowY)
-{
-    RtvConfigObjectImageProcessing* ip = processingOf(m_project);
-    if (!ip)
-        return;
-    RtvConfigObjectTransformDewobble* node = ip->transform->dewobbleTransform(row, state);
-    if (!node)
-        node = ip->transform->addDewobbleTransform(row, state);
-    node->setMajorOffX(node->majorOffX() + dMajorX);
-    node->setMajorOffY(node->majorOffY() + dMajorY);
-    node->setMinorOffX(node->minorOffX() + dMinorX);
-    node->setMinorOffY(node->minorOffY() + dMinorY);
-    node->setRowOffX(node->rowOffX() + dRowX);
-    node->setRowOffY(node->rowOffY() + dRowY);
-    m_viewer->slotDewobbleTransformChanged();
-    updateCropWarning();
-    checkDewobbleWarning(row, state);
-}
-
 void DialogImageProcessing::slotMaskPolySelected(TwMaskPoly* maskPoly)
 {
     m_maskParams->slotMaskPolySelected(maskPoly);
-}
-
-void DialogImageProcessing::slotUndoRedo()
-{
-    m_viewer->slotCropChanged();
-    m_viewer->setCell(canvas()->row, canvas()->column, canvas()->state);
-    m_viewer->generateVisibleImage(true);
-    m_allParams->updateCheckboxes();
 }
 
 bool askImageProcessing(TwObjectProject* project, const QString& title)

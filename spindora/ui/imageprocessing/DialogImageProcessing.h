@@ -81,6 +81,8 @@ public:
     AllParams* allParams() const { return m_allParams; }
     CropParams* cropParams() const { return m_cropParams; }
     LevelsParams* levelsParams() const { return m_levelsParams; }
+    SharpenParams* sharpenParams() const { return m_sharpenParams; }
+    MaskParams* maskParams() const { return m_maskParams; }
     TransformParams* transformParams() const { return m_transformParams; }
     QLabel* warningIcon() const { return m_warningIcon; }
     QLabel* cropWarning() const { return m_cropWarning; }
@@ -89,6 +91,9 @@ public:
     QPushButton* closeButton() const { return m_closeButton; }
     QToolButton* displayModeButton() const { return m_displayModeButton; }
     QUndoStack* undoStack() const { return m_undoStack; }
+    // The Edit menu's undo and redo actions (the stack's, followed by slotUndoRedo).
+    QAction* undoAction() const { return m_undoAction; }
+    QAction* redoAction() const { return m_redoAction; }
     TwImage* currentImage() const { return m_currentImage; }
     TwImage* helperImage() const { return m_helperImage; }
     bool isReloadPending() const { return m_reloadPending; }
@@ -120,8 +125,27 @@ protected slots:
     void slotDisplayHighlights();
     void slotColumnRowStateChanged(int);
     void slotChangeDisplayMode(int);
-    // Applies the crop deltas to the crop node and shows the result.
+    // The edit slots (DialogImageProcessingEdits.cpp): each turns one reported change into one
+    // named undo command, pushes it (which applies it) and refreshes what shows it.
     void slotCropChanged(int dx, int dy, int dwidth, int dheight);
+    void slotOrientationChanged(int orientation);
+    void slotBGColorChanged(int dred, int dgreen, int dblue, bool changeTransparent);
+    void slotMaskParamsChanged(int dred, int dgreen, int dblue, int dfeather);
+    void slotMaskBordersChanged(bool top, bool bottom, bool left, bool right);
+    void slotMaskPolyCreated(TwMaskPoly* maskPoly);
+    void slotMaskPolyDeleted(TwMaskPoly* maskPoly);
+    void slotMaskPolyPointsModified(TwMaskPoly* maskPoly);
+    void slotMaskPolyParamsModified(TwMaskPoly* maskPoly);
+    // One undo step each: the polygon copied to every other column (row, state) of the grid.
+    void slotCopyMaskColumn(TwMaskPoly* maskPoly);
+    void slotCopyMaskRow(TwMaskPoly* maskPoly);
+    void slotCopyMaskState(TwMaskPoly* maskPoly);
+    void slotLevelsChanged(int dblack, float dgamma, int dwhite, int dtemp, int dtint);
+    void slotSharpenAmountChanged(double damount);
+    void slotSharpenThresholdChanged(double dthreshold);
+    void slotSharpenRadiusChanged(double dradius);
+    void slotSharpenValuesChanged(double damount, double dthreshold, double dradius);
+    void slotDewobbleAnchorImageChanged(int row, int state, int dimage);
     void slotCropFinished();
     void slotAutoCrop();
     void slotResetCrop(int currentX, int currentY, int currentWidth, int currentHeight);
@@ -131,6 +155,7 @@ protected slots:
                                       int dRowX, int dRowY);
     void slotMaskPolySelected(TwMaskPoly* maskPoly);
     void slotEnableMasksChanged();
+    // After the stack undid or redid: the view and every panel read the configuration again.
     void slotUndoRedo();
     void slotEnableLevelsChanged();
     void slotEyedropperMode(bool state);
@@ -160,6 +185,10 @@ private:
     // A cell's picture, or with fallback the placeholder of the current cell when it has none.
     TwImage* loadCell(int column, int row, int state, bool fallback, class TwProgress* progress);
     void relayout();
+    enum class CopyDimension { Column, Row, State };
+    void copyMask(TwMaskPoly* maskPoly, CopyDimension dimension);
+    // What shows the crop reads it again: the view, the crop and transform panels, the warning.
+    void refreshCrop();
 
     TwObjectProject* m_project;
     TwImage* m_currentImage = nullptr;
@@ -170,6 +199,8 @@ private:
     bool m_eyedropperActive = false;
     bool m_firstShow = false;
     QUndoStack* m_undoStack = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
     QAction* m_toolActions[ToolCount] = {};
     QAction* m_zoomIn = nullptr;
     QAction* m_zoomOut = nullptr;

@@ -1,22 +1,45 @@
-// The levels and white-balance panel. Until its controls are built it carries its signals and
-// slots, the levels' enable switch and the picture its histogram shows.
+// The levels and white-balance panel: black point, gamma and white point on the histogram and in
+// three fields, temperature and tint (slider units: exponent x 200) on two sliders with spin
+// boxes, or a neutral colour picked with the eyedropper. Every edit leaves as one emission of
+// differences against the stored values; values that break the 10-level gap or a gamma below
+// 0.01 bring the stored value back into the field. Only "enable" is written here.
 #pragma once
 
 #include "spindora/ui/imageprocessing/ToolPanel.h"
 
 #include <QColor>
 
+class HistogramWidget;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class ResetSlider;
 class TwImage;
 
 class LevelsParams : public ToolPanel {
     Q_OBJECT
 public:
+    // The smallest gamma: levels divide by it.
+    static constexpr double MinimumGamma = 0.01;
+
     LevelsParams(TwObjectProject* project, QWidget* parent);
-    void cancelEyedropper() { eyedropperActive = false; }
-    // The picture of the histogram (borrowed from the window).
-    void setHistogramImage(TwImage* image) { m_histogramImage = image; }
-    TwImage* histogramImage() const { return m_histogramImage; }
-    bool eyedropperActive = false;
+    void cancelEyedropper() { setEyedropperMode(false); }
+    // The unprocessed picture of the shown cell (borrowed): the histogram counts it.
+    void setHistogramImage(TwImage* image);
+    // Temperature and tint of the stored neutral colour in slider units.
+    void storedTemperatureTint(int& temperature, int& tint) const;
+
+    HistogramWidget* histogram = nullptr;
+    QLineEdit* blackEdit = nullptr;
+    QLineEdit* gammaEdit = nullptr;
+    QLineEdit* whiteEdit = nullptr;
+    ResetSlider* tempSlider = nullptr;
+    ResetSlider* tintSlider = nullptr;
+    QSpinBox* tempSpin = nullptr;
+    QSpinBox* tintSpin = nullptr;
+    QPushButton* resetButton = nullptr;
+    QPushButton* eyedropperButton = nullptr;
+    bool eyedropperMode = false;
 
 signals:
     void signalLevelsChanged(int dblack, float dgamma, int dwhite, int dtemp, int dtint);
@@ -24,12 +47,24 @@ signals:
     void signalEyedropperMode(bool state);
 
 public slots:
-    void slotUpdateEnable() { syncEnable(); }
+    void slotHistogramChanged(int dblack, float dgamma, int dwhite);
+    void slotLevelsChanged();
+    void slotUpdateEnable();
+    void setEyedropperMode(bool state);
     void setSampledColor(QColor originalColor, QColor processedColor);
 
+private slots:
+    void blackPointEdited();
+    void gammaEdited();
+    void whitePointEdited();
+    void tempEdited(int value);
+    void tintEdited(int value);
+    void slotResetLevels();
+    void eyedropperToggled(bool state);
+
 protected:
-    void enableChanged() override { emit signalEnableLevelsChanged(); }
+    void enableChanged() override;
 
 private:
-    TwImage* m_histogramImage = nullptr;
+    void applyEnable(bool enable);
 };

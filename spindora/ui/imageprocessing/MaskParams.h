@@ -1,20 +1,42 @@
-// The mask panel. Until its controls are built it carries its signals and slots, the masks'
-// enable switch and the polygon the view selected.
+// The mask panel: feather, colour and border masks shared by all masks of the project, and the
+// reuse flags of the polygon the view selected (the active polygon, kept as the panel's own copy)
+// with the commands that copy it over the columns, rows or states. Changes leave as differences
+// or new records; equal values and refreshes emit nothing. Only "enable" is written here.
 #pragma once
 
+#include "spindora/project/TwMaskPoly.h"
 #include "spindora/ui/imageprocessing/ToolPanel.h"
 
 #include <QColor>
 
-struct TwMaskPoly;
+class QGroupBox;
+class QPushButton;
+class QSpinBox;
+class TwColorButton;
 
 class MaskParams : public ToolPanel {
     Q_OBJECT
 public:
     MaskParams(TwObjectProject* project, QWidget* parent);
-    void cancelEyedropper() { eyedropperActive = false; }
-    TwMaskPoly* selectedPolygon() const { return m_selected; }
-    bool eyedropperActive = false;
+    // Another tool took over: the eyedropper ends without announcing it.
+    void cancelEyedropper() { setEyedropperMode(false); }
+    void setEyedropperMode(bool state);
+    // The active polygon, or null when none is.
+    TwMaskPoly* selectedPolygon() { return m_active.id.isEmpty() ? nullptr : &m_active; }
+    // Shows the stored values again and drops an active polygon whose node is gone.
+    void updateParams();
+
+    QSpinBox* featherSpin = nullptr;
+    TwColorButton* colorButton = nullptr;
+    QPushButton* eyedropperButton = nullptr;
+    QGroupBox* borderGroup = nullptr;
+    QCheckBox* borderBoxes[4] = {}; // top, bottom, left, right
+    QGroupBox* polygonGroup = nullptr;
+    // Columns, rows, states; the row and state lines exist only for a grid with more than one.
+    QCheckBox* reuseBoxes[3] = {};
+    QPushButton* copyButtons[3] = {};
+    QColor maskColor;
+    bool eyedropperMode = false;
 
 signals:
     void signalModifyMaskPoly(TwMaskPoly* maskPoly);
@@ -27,13 +49,29 @@ signals:
     void signalEyedropperMode(bool state);
 
 public slots:
-    void slotUpdateEnable() { syncEnable(); }
-    void slotMaskPolySelected(TwMaskPoly* maskPoly) { m_selected = maskPoly; }
+    void slotUpdateEnable();
+    void slotMaskPolySelected(TwMaskPoly* maskPoly);
     void setSampledColor(QColor originalColor, QColor processedColor);
 
+private slots:
+    void slotFeatherChanged();
+    void slotParamsChanged();
+    void slotMaskBordersChanged();
+    void slotEyedropperToggled(bool state);
+    void slotColorSwatchClicked(QColor color);
+    void slotCopyMaskRow();
+    void slotCopyMaskColumn();
+    void slotCopyMaskState();
+
 protected:
-    void enableChanged() override { emit signalEnableMasksChanged(); }
+    void enableChanged() override;
 
 private:
-    TwMaskPoly* m_selected = nullptr;
+    void applyEnable(bool enable);
+    // Checks the reuse boxes from the active polygon's node (unchecked without one), silently.
+    void showReuse();
+    void emitColorDelta(const QColor& color);
+    bool askCopy(const QString& text);
+
+    TwMaskPoly m_active;
 };

@@ -1,34 +1,4 @@
-#include "spindora/ui/imageprocessing/CropParams.h"
-#include "spindora/ui/imageprocessing/LevelsParams.h"
-#include "spindora/ui/imageprocessing/MaskParams.h"
-#include "spindora/ui/imageprocessing/SharpenParams.h"
 #include "spindora/ui/imageprocessing/TransformParams.h"
-
-CropParams::CropParams(TwObjectProject* project, QWidget* parent)
-    : ToolPanel(project, Correction::Crop, tr("Crop the images"), parent)
-{
-}
-
-void CropParams::setSampledColor(QColor, QColor) {}
-
-LevelsParams::LevelsParams(TwObjectProject* project, QWidget* parent)
-    : ToolPanel(project, Correction::Levels, tr("Adjust the levels"), parent)
-{
-}
-
-void LevelsParams::setSampledColor(QColor, QColor) {}
-
-SharpenParams::SharpenParams(TwObjectProject* project, QWidget* parent)
-    : ToolPanel(project, Correction::Sharpen, tr("Sharpen the images"), parent)
-{
-}
-
-MaskParams::MaskParams(TwObjectProject* project, QWidget* parent)
-    : ToolPanel(project, Correction::Masks, tr("Apply the masks"), parent)
-{
-}
-
-void MaskParams::setSampledColor(QColor, QColor) {}
 
 TransformParams::TransformParams(TwObjectProject* project, QWidget* parent)
     : ToolPanel(project, Correction::Transform, tr("Apply the offsets"), parent)

@@ -38,6 +38,10 @@ signals:
 public slots:
     void slotUpdateEnable() { syncEnable(); }
     void slotFocusDewobbleAnchorImage() {}
+    // Refresh from the configuration (nothing to show yet).
+    void slotCropChanged() {}
+    void slotDewobbleTransformChanged() {}
+    void slotIndTransChanged() {}
 
 protected:
     void enableChanged() override { emit signalEnableTransformChanged(); }

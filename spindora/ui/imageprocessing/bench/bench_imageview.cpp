@@ -17,12 +17,22 @@
 // out the mask, so its time is a lower bound and the ratios are on the safe side. The tiled TIFF
 // runs with the tile cache ("general/usetiledimage").
 //
+// Edits: one edit of each kind (levels, sharpen, mask feather, individual offset) as the window
+// makes it: its undo command pushed (which writes the configuration), then the view's refresh of
+// that kind, at fit zoom and at 100 %. Each row also gives how many regenerations of the visible
+// part one edit cost (the aim is one, and no reload of the picture) and the edit's time against
+// one regeneration.
+//
+// Histogram: HistogramWidget::setImage of the whole picture against vips_hist_find.
+//
 // Usage: bench_imageview [--cache DIR] [--runs R] [--no-96]
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/bench/TwBenchSupport.h"
 #include "spindora/project/TwObjectProject.h"
+#include "spindora/ui/imageprocessing/HistogramWidget.h"
+#include "spindora/ui/imageprocessing/ImageProcessingCommands.h"
 #include "spindora/ui/imageprocessing/ImageWidget.h"
 #include "spindora/ui/imageprocessing/TwObjectImageViewer.h"
 
@@ -34,6 +44,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUndoStack>
 
 #include <dlfcn.h>
 
@@ -183,6 +194,44 @@ void printRow(const char* name, double ours, double theirs)
         std::printf("%-34s %10.1f ms %13s %8s\n", name, ours, "-", "-");
 }
 
+// One edit of each kind through its undo command and the window's refresh of that kind; the
+// deltas alternate in sign so that the configuration stays near its start.
+void benchEdits(TwObjectImageViewer& viewer, TwObjectProject& project, int runs, double regeneration,
+                const char* where)
+{
+    QUndoStack stack;
+    int sign = 1;
+    struct Edit {
+        const char* name;
+        std::function<QUndoCommand*(int)> command;
+        bool offset;
+    };
+    const Edit edits[] = {
+        {"levels", [&](int s) { return new LevelsUndoCommand(&project, 2 * s, 0.0f, 0, 0, 0); }, false},
+        {"sharpen", [&](int s) { return new SharpenUndoCommand(&project, 5.0 * s, 0.0, 0.0); }, false},
+        {"mask feather", [&](int s) { return new MaskParamsUndoCommand(&project, 0, 0, 0, 2 * s); }, false},
+        {"individual offset", [&](int s) { return new IndTransUndoCommand(&project, 3 * s, 0, 0, 0, 0); }, true},
+    };
+    for (const Edit& edit : edits) {
+        const int before = viewer.regenerations();
+        int count = 0;
+        const double time = bestOf(runs, [&] {
+            stack.push(edit.command(sign));
+            sign = -sign;
+            if (edit.offset)
+                viewer.slotIndTransChanged();
+            else
+                viewer.updateLayout();
+            ++count;
+        });
+        const double perEdit = double(viewer.regenerations() - before) / std::max(1, count);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s edit at %s", edit.name, where);
+        std::printf("%-34s %10.1f ms %6.2f regenerations, %5.2f x one regeneration\n", name, time, perEdit,
+                    regeneration > 0 ? time / regeneration : 0.0);
+    }
+}
+
 // The rows for one picture file; the visible region at 100 % is the view's top-left part of the
 // crop.
 void benchFile(const QString& label, const QString& file, bool tiled, int runs, TwBench::Vips& vips)
@@ -215,15 +264,32 @@ void benchFile(const QString& label, const QString& file, bool tiled, int runs, 
     QImage pixels = picture->toQImage().convertToFormat(QImage::Format_RGBA8888);
     TwBench::Vips::Image memory = vipsView.ok() ? vips.wrapRgba(pixels.constBits(), pixels.width(), pixels.height())
                                                 : nullptr;
+    {
+        // The levels panel's histogram of the whole picture against libvips' hist_find on the
+        // same pixels in memory (both count every band).
+        HistogramWidget histogram(&project, nullptr);
+        const double ours = bestOf(runs, [&] { histogram.setImage(picture.get()); });
+        using HistFind = int (*)(TwBench::Vips::Image, TwBench::Vips::Image*, ...);
+        const auto histFind = reinterpret_cast<HistFind>(dlsym(RTLD_DEFAULT, "vips_hist_find"));
+        const double theirs = memory && histFind ? bestOf(runs, [&] {
+            TwBench::Vips::Image counts = nullptr;
+            if (histFind(memory, &counts, nullptr) == 0)
+                vips.unref(counts);
+        })
+                                                 : -1;
+        printRow("histogram of the picture", ours, theirs);
+    }
     const double fit = bestOf(runs, [&] { viewer.generateVisibleImage(true); });
     const double vipsFit = memory ? bestOf(runs, [&] { vipsView.run(QString(), memory, crop, zoom); }) : -1;
     printRow("regeneration at fit zoom", fit, vipsFit);
+    benchEdits(viewer, project, runs, fit, "fit");
 
     viewer.setZoom(1.0f);
     const QRect visible(crop.topLeft(), viewSize - QSize(40, 40));
     const double full = bestOf(runs, [&] { viewer.generateVisibleImage(true); });
     const double vipsFull = memory ? bestOf(runs, [&] { vipsView.run(QString(), memory, visible, 1.0); }) : -1;
     printRow("regeneration at 100 %", full, vipsFull);
+    benchEdits(viewer, project, runs, full, "100 %");
     if (memory)
         vips.unref(memory);
 

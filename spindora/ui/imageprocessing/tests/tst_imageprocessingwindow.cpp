@@ -19,10 +19,17 @@
 #include "spindora/ui/imageprocessing/CropParams.h"
 #include "spindora/ui/imageprocessing/DialogImageProcessing.h"
 #include "spindora/ui/imageprocessing/ImageWidget.h"
+#include "spindora/ui/imageprocessing/LevelsParams.h"
+#include "spindora/ui/imageprocessing/ResetSlider.h"
+#include "spindora/ui/imageprocessing/MaskParams.h"
+#include "spindora/ui/imageprocessing/SharpenParams.h"
+#include "spindora/ui/imageprocessing/TransformParams.h"
+#include "spindora/project/TwMaskPoly.h"
 #include "spindora/ui/imageprocessing/RulerWidget.h"
 #include "spindora/ui/imageprocessing/TwObjectImageViewer.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +38,7 @@
 #include <QUndoStack>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -38,9 +46,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace ImageProcessingTest;
+
+using WindowEdit = std::function<void(DialogImageProcessing*)>;
+Q_DECLARE_METATYPE(WindowEdit)
 
 class TestImageProcessingWindow : public QObject {
     Q_OBJECT
@@ -61,6 +73,13 @@ private slots:
     void cropWarning();
     void dewobbleWarning_data();
     void dewobbleWarning();
+    void editsAreNamedSteps_data();
+    void editsAreNamedSteps();
+    void cropWithoutSizeIsNoStep();
+    void orientationReloadsThePicture();
+    void copyMask_data();
+    void copyMask();
+    void undoRefreshesTheView();
     void everyCloseAccepts_data();
     void everyCloseAccepts();
     void layoutIsRemembered();
@@ -383,6 +402,251 @@ void TestImageProcessingWindow::dewobbleWarning()
     QVERIFY(window->cropWarning()->isHidden());
 }
 
+void TestImageProcessingWindow::editsAreNamedSteps_data()
+{
+    QTest::addColumn<WindowEdit>("edit");
+    QTest::addColumn<QString>("text");
+    auto poly = [](DialogImageProcessing* w) {
+        static TwMaskPoly record;
+        record = TwMaskPoly();
+        record.id = QStringLiteral("a");
+        record.polygon = QPolygon({QPoint(5, 5), QPoint(60, 5), QPoint(30, 50)});
+        Q_UNUSED(w);
+        return &record;
+    };
+    QTest::newRow("crop from the view")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->viewer()->signalCropChanged(4, 4, -8, -8); })
+        << "Change crop";
+    QTest::newRow("crop from the transform panel")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->transformParams()->signalCropChanged(1, 0, 0, 0); })
+        << "Change crop";
+    QTest::newRow("crop typed in the panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->cropParams()->xSpin->setValue(4); }) << "Change crop";
+    QTest::newRow("orientation chosen in the panel") << WindowEdit([](DialogImageProcessing* w) {
+        w->cropParams()->orientationCombo->setCurrentIndex(2);
+    }) << "Change Orientation";
+    QTest::newRow("background transparency in the panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->cropParams()->transparentBox->setChecked(true); })
+        << "Change background color";
+    QTest::newRow("background")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->cropParams()->signalBGColorChanged(-10, 0, 0, true); })
+        << "Change background color";
+    QTest::newRow("levels")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->levelsParams()->signalLevelsChanged(0, 0.1f, 0, 0, 0); })
+        << "Change levels";
+    QTest::newRow("temperature and tint")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->levelsParams()->signalLevelsChanged(0, 0, 0, 12, -3); })
+        << "Change temperature/tint";
+    QTest::newRow("temperature slider in the panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->levelsParams()->tempSlider->setValue(10); })
+        << "Change temperature/tint";
+    QTest::newRow("sharpen amount")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->sharpenParams()->signalSharpenAmountChanged(5.0); })
+        << "Change sharpen";
+    QTest::newRow("sharpen threshold")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->sharpenParams()->signalSharpenThresholdChanged(2.0); })
+        << "Change sharpen";
+    QTest::newRow("sharpen radius")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->sharpenParams()->signalSharpenRadiusChanged(0.3); })
+        << "Change sharpen";
+    QTest::newRow("sharpen slider in the panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->sharpenParams()->radiusSlider->setValue(30); })
+        << "Change sharpen";
+    QTest::newRow("sharpen values")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->sharpenParams()->signalSharpenValuesChanged(1, 2, 0.1); })
+        << "Change sharpen";
+    QTest::newRow("mask feather")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->maskParams()->signalMaskParamsChanged(0, 0, 0, 2); })
+        << "Change Mask Parameter";
+    QTest::newRow("mask colour")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->maskParams()->signalMaskParamsChanged(-9, 0, 0, 0); })
+        << "Change Mask Color";
+    QTest::newRow("mask borders") << WindowEdit([](DialogImageProcessing* w) {
+        emit w->maskParams()->signalMaskBordersChanged(true, false, false, true);
+    }) << "Modify Mask Borders";
+    QTest::newRow("polygon created")
+        << WindowEdit([poly](DialogImageProcessing* w) { emit w->viewer()->signalCreateMaskPoly(poly(w)); })
+        << "Create Mask Polygon";
+    QTest::newRow("polygon deleted") << WindowEdit([poly](DialogImageProcessing* w) {
+        TwMaskPoly* record = poly(w);
+        // The record as the view holds it: the stored polygon.
+        record->id = QStringLiteral("stored");
+        record->polygon = QPolygon({QPoint(1, 1), QPoint(20, 1), QPoint(20, 20)});
+        emit w->viewer()->signalDeleteMaskPoly(record);
+    }) << "Delete Mask Polygon";
+    QTest::newRow("polygon points moved") << WindowEdit([poly](DialogImageProcessing* w) {
+        TwMaskPoly* record = poly(w);
+        record->id = QStringLiteral("stored");
+        emit w->viewer()->signalModifyMaskPoly(record);
+    }) << "Modify Mask Polygon";
+    QTest::newRow("polygon reuse switched") << WindowEdit([poly](DialogImageProcessing* w) {
+        TwMaskPoly* record = poly(w);
+        record->id = QStringLiteral("stored");
+        record->reuseState = true;
+        emit w->maskParams()->signalModifyMaskPoly(record);
+    }) << "Modify Mask Polygon";
+    QTest::newRow("individual offset from the view")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->viewer()->signalIndTransChanged(3, -2, 0, 1, 0); })
+        << "Change individual transform";
+    QTest::newRow("anchor image") << WindowEdit([](DialogImageProcessing* w) {
+        emit w->transformParams()->signalDewobbleAnchorImageChanged(0, 0, 1);
+    }) << "Change dewobble anchor image";
+    QTest::newRow("dewobble from the panel") << WindowEdit([](DialogImageProcessing* w) {
+        emit w->transformParams()->signalDewobbleTransformChanged(0, 0, 1, 1, 0, 0, 2, 0);
+    }) << "Change dewobble transform";
+}
+
+void TestImageProcessingWindow::editsAreNamedSteps()
+{
+    QFETCH(WindowEdit, edit);
+    QFETCH(QString, text);
+    TwObjectProject project;
+    makeProject(project,
+                crop(0, 0, 320, 200)
+                    + QStringLiteral("<masks><maskpoly><id>stored</id><column>0</column><row>0</row><state>0</state>"
+                                     "<reusecolumn>0</reusecolumn><reuserow>0</reuserow><reusestate>0</reusestate>"
+                                     "<polygon>(1,1)(20,1)(20,20)</polygon></maskpoly></masks>"),
+                2, 1);
+    auto window = openWindow(project);
+    const QString before = project.toXml();
+    edit(window.get());
+    QCOMPARE(window->undoStack()->count(), 1);
+    QCOMPARE(window->undoAction()->text().remove(QLatin1Char('&')), QStringLiteral("Undo %1").arg(text));
+    const QString after = project.toXml();
+    QVERIFY(after != before);
+    window->undoAction()->trigger();
+    QCOMPARE(project.toXml(), before);
+    QCOMPARE(window->redoAction()->text().remove(QLatin1Char('&')), QStringLiteral("Redo %1").arg(text));
+    window->redoAction()->trigger();
+    QCOMPARE(project.toXml(), after);
+}
+
+void TestImageProcessingWindow::cropWithoutSizeIsNoStep()
+{
+    TwObjectProject project;
+    makeProject(project, crop(0, 0, 320, 200), 1, 1);
+    auto window = openWindow(project);
+    RtvConfigObjectCrop* node = project.configuration()->imageprocessing->crop;
+    node->setWidth(0);
+    emit window->viewer()->signalCropChanged(5, 5, 0, 0);
+    QCOMPARE(window->undoStack()->count(), 0);
+    QCOMPARE(node->xpos(), 0);
+}
+
+void TestImageProcessingWindow::orientationReloadsThePicture()
+{
+    TwObjectProject project;
+    makeProject(project, crop(10, 20, 100, 50), 2, 1);
+    auto window = openWindow(project);
+    const int loads = window->cellLoads();
+    emit window->cropParams()->signalOrientationChanged(90);
+    QCOMPARE(window->cellLoads(), loads + 1);
+    QCOMPARE(QSize(window->currentImage()->width(), window->currentImage()->height()), QSize(200, 320));
+    const RtvConfigObjectCrop* node = project.configuration()->imageprocessing->crop;
+    QCOMPARE(QRect(node->xpos(), node->ypos(), node->width(), node->height()), QRect(130, 10, 50, 100));
+    QCOMPARE(window->viewer()->cropRect(), QRect(130, 10, 50, 100));
+    QCOMPARE(QSize(project.image(0, 0)->imageWidth(), project.image(0, 0)->imageHeight()), QSize(200, 320));
+    window->undoAction()->trigger();
+    QCOMPARE(window->cellLoads(), loads + 2);
+    QCOMPARE(QSize(window->currentImage()->width(), window->currentImage()->height()), QSize(320, 200));
+    QCOMPARE(QRect(node->xpos(), node->ypos(), node->width(), node->height()), QRect(10, 20, 100, 50));
+    QCOMPARE(window->viewer()->cropRect(), QRect(10, 20, 100, 50));
+}
+
+void TestImageProcessingWindow::copyMask_data()
+{
+    QTest::addColumn<int>("dimension");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("reuseOwn");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<QString>("text");
+    // The polygon at column 1 is reused over the rows (unless rows are copied): copies keep that.
+    QTest::newRow("to four columns") << 0 << 4 << false << 3 << "Copy mask to columns";
+    QTest::newRow("to four columns, reuse over the columns cleared") << 0 << 4 << true << 3 << "Copy mask to columns";
+    QTest::newRow("to the single row, reuse over the rows cleared") << 1 << 4 << true << 0 << "Copy mask to rows";
+    QTest::newRow("to the single state, an empty step") << 2 << 4 << false << 0 << "Copy mask to states";
+}
+
+void TestImageProcessingWindow::copyMask()
+{
+    QFETCH(int, dimension);
+    QFETCH(int, columns);
+    QFETCH(bool, reuseOwn);
+    QFETCH(int, copies);
+    QFETCH(QString, text);
+    TwMaskPoly record;
+    record.id = QStringLiteral("m");
+    record.column = 1;
+    record.polygon = QPolygon({QPoint(1, 1), QPoint(20, 1), QPoint(20, 20)});
+    record.reuseColumn = dimension == 0 && reuseOwn;
+    record.reuseRow = dimension == 1 ? reuseOwn : true;
+    record.reuseState = dimension == 2 && reuseOwn;
+    TwObjectProject project;
+    makeProject(project,
+                crop(0, 0, 320, 200)
+                    + QStringLiteral("<masks><maskpoly><id>m</id><column>1</column><row>0</row><state>0</state>"
+                                     "<reusecolumn>%1</reusecolumn><reuserow>%2</reuserow><reusestate>%3</reusestate>"
+                                     "<polygon>(1,1)(20,1)(20,20)</polygon></maskpoly></masks>")
+                          .arg(int(record.reuseColumn))
+                          .arg(int(record.reuseRow))
+                          .arg(int(record.reuseState)),
+                columns, 1);
+    auto window = openWindow(project);
+    const QString before = project.toXml();
+    MaskParams* panel = window->maskParams();
+    if (dimension == 0)
+        emit panel->signalCopyMaskColumn(&record);
+    else if (dimension == 1)
+        emit panel->signalCopyMaskRow(&record);
+    else
+        emit panel->signalCopyMaskState(&record);
+    QCOMPARE(window->undoStack()->count(), 1);
+    QCOMPARE(window->undoAction()->text().remove(QLatin1Char('&')), QStringLiteral("Undo %1").arg(text));
+    const RtvConfigObjectMasks* masks = project.configuration()->imageprocessing->masks;
+    QCOMPARE(masks->maskPolys.size(), 1 + copies);
+    QSet<QString> ids;
+    QSet<int> coveredColumns;
+    for (const RtvConfigObjectMaskPoly* node : masks->maskPolys) {
+        ids.insert(node->id());
+        coveredColumns.insert(node->column());
+        QVERIFY(!node->reuseColumn());
+        QCOMPARE(node->reuseRow(), dimension != 1);
+        QVERIFY(!node->reuseState());
+        QCOMPARE(node->polygon(), QStringLiteral("(1,1)(20,1)(20,20)"));
+    }
+    QCOMPARE(ids.size(), 1 + copies);
+    if (dimension == 0)
+        QCOMPARE(coveredColumns.size(), columns);
+    // One undo takes the whole copy back.
+    window->undoAction()->trigger();
+    QCOMPARE(project.toXml(), before);
+    window->redoAction()->trigger();
+    QCOMPARE(masks->maskPolys.size(), 1 + copies);
+}
+
+void TestImageProcessingWindow::undoRefreshesTheView()
+{
+    TwObjectProject project;
+    makeProject(project, crop(0, 0, 320, 200) + QStringLiteral("<transform><enable>1</enable></transform>"), 2, 1);
+    auto window = openWindow(project);
+    emit window->viewer()->signalCropChanged(10, 10, -20, -20);
+    QCOMPARE(window->viewer()->cropRect(), QRect(10, 10, 300, 180));
+    // Moved past the crop's right edge: the warning comes, and goes again with the undo.
+    emit window->viewer()->signalIndTransChanged(12, 0, 0, 0, 0);
+    QCOMPARE(window->canvas()->offsetX(), 12);
+    QVERIFY(!window->cropWarning()->isHidden());
+    window->undoAction()->trigger();
+    QCOMPARE(window->canvas()->offsetX(), 0);
+    QVERIFY(window->cropWarning()->isHidden());
+    window->undoAction()->trigger();
+    QCOMPARE(window->viewer()->cropRect(), QRect(0, 0, 320, 200));
+    QCOMPARE(window->cropParams()->widthSpin->value(), 320);
+    window->redoAction()->trigger();
+    QCOMPARE(window->viewer()->cropRect(), QRect(10, 10, 300, 180));
+    QCOMPARE(window->cropParams()->xSpin->value(), 10);
+    QCOMPARE(window->cropParams()->widthSpin->value(), 300);
+}
+
 void TestImageProcessingWindow::everyCloseAccepts_data()
 {
     QTest::addColumn<QString>("how");
@@ -526,6 +790,31 @@ void TestImageProcessingWindow::render()
     const QRect area(canvas->mapTo(window.get(), QPoint(0, 0)) * scale, canvas->size() * scale);
     QVERIFY2(WindowRenderChecks::distinctColours(read, area, 4) > 20, qPrintable(file));
     QVERIFY(window->horizontalRuler()->isVisible());
+    // The crop tool's panel is on screen with its controls.
+    QWidget* panel = window->cropParams();
+    QVERIFY(panel->isVisible());
+    const QRect panelArea(panel->mapTo(window.get(), QPoint(0, 0)) * scale, panel->size() * scale);
+    QVERIFY2(WindowRenderChecks::distinctColours(read, panelArea, 4) > 4, qPrintable(file));
+    QVERIFY(window->cropParams()->xSpin->isVisible());
+    // Its controls fit the tool column: nothing is cut off at the right.
+    QVERIFY(panel->minimumSizeHint().width() <= window->panelArea()->viewport()->width());
+
+    // Every other tool's panel, rendered in turn.
+    for (int tool = 1; tool < 5; ++tool) {
+        window->toolAction(tool)->setChecked(true);
+        QWidget* shown = window->panelArea()->widget();
+        QVERIFY(shown && shown != window->allParams());
+        const QImage toolGrab = window->grab().toImage();
+        const QString toolFile =
+            QDir(folder).filePath(QStringLiteral("window-tool%1-%2.png").arg(tool).arg(qRound(scale * 100)));
+        QVERIFY(toolGrab.save(toolFile));
+        const QRect shownArea(shown->mapTo(window.get(), QPoint(0, 0)) * scale, shown->size() * scale);
+        QVERIFY2(WindowRenderChecks::distinctColours(toolGrab, shownArea, 4) > 2, qPrintable(toolFile));
+        const QString toolOverlap = WindowRenderChecks::firstOverlap(window.get());
+        QVERIFY2(toolOverlap.isEmpty(), qPrintable(toolOverlap));
+        QVERIFY2(shown->minimumSizeHint().width() <= window->panelArea()->viewport()->width(),
+                 qPrintable(toolFile));
+    }
 }
 
 QTEST_MAIN(TestImageProcessingWindow)
