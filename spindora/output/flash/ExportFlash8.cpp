@@ -368,6 +368,9 @@ int Flash8Writer::run()
     if (project->configuration()->hotspots->enabled() && !addHotspots())
         return -1;
     movie.frameRate = item->getInt("framerate", 50) * 256;
+    // The stage is the player's window: the template's own size would frame the object in white.
+    movie.width = windowWidth;
+    movie.height = windowHeight;
 
     const QString path = project->absoluteFilePath(item->filename(), true);
     const QString folder = QFileInfo(path).absolutePath();
