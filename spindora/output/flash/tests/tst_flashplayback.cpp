@@ -104,7 +104,8 @@ struct Fixture {
 };
 
 // The fixture project with the texts given, its Flash output set to format ("flash10" or "flash8").
-bool makeFixture(Fixture& f, const QString& title, const QString& url, const QString& skinText, QString* error)
+bool makeFixture(Fixture& f, const QString& title, const QString& url, const QString& skinText, bool autoRotate,
+                 QString* error)
 {
     if (!writeCells(f.folder)) {
         *error = QStringLiteral("cannot write the pictures");
@@ -118,7 +119,8 @@ bool makeFixture(Fixture& f, const QString& title, const QString& url, const QSt
     spec.outputFile = QStringLiteral("movie.swf");
     spec.settings = QStringLiteral("hotspots:enabled=1;control:startcolumn=1;control:wraphorizontal=1;"
                                    "output:windowwidth=320;output:windowheight=240;output:framerate=30;"
-                                   "userdata:title=") + title;
+                                   "userdata:title=") + title +
+                    (autoRotate ? QStringLiteral(";output:autoplay=rotate") : QString());
     spec.hotspotsXml = hotspotsXml(title, url);
     f.project = f.folder.project(spec);
     if (!f.project) {
@@ -181,7 +183,7 @@ QJsonArray colourOf(int column, int row, int state)
     return {c.red(), c.green(), c.blue()};
 }
 
-QJsonObject expectations(const QString& format, const QString& url)
+QJsonObject expectations(const QString& format, const QString& url, bool autoRotate)
 {
     QJsonArray frames;
     for (int s = 0; s < states; ++s)
@@ -203,6 +205,7 @@ QJsonObject expectations(const QString& format, const QString& url)
         {"pointHotspot", flash8 ? QJsonValue() : QJsonValue(QJsonArray{0.75, 0.25})},
         {"skinText", flash8 ? QJsonValue() : QJsonValue(QJsonArray{4, 4, 200, 32})},
         {"skinButton", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 30 + 12, 6 + 12})},
+        {"autorotate", autoRotate},
         {"scriptLink", url.contains(QLatin1String("javascript:"), Qt::CaseInsensitive)},
     };
 }
@@ -219,10 +222,12 @@ private slots:
     void hostileTexts();
 
 private:
-    void run(const QString& format, const QString& title, const QString& url, const QString& skinText);
+    void run(const QString& format, const QString& title, const QString& url, const QString& skinText,
+             bool autoRotate = false);
 };
 
-void TestFlashPlayback::run(const QString& format, const QString& title, const QString& url, const QString& skinText)
+void TestFlashPlayback::run(const QString& format, const QString& title, const QString& url, const QString& skinText,
+                            bool autoRotate)
 {
     if (nodeProgram().isEmpty()) {
         if (!qEnvironmentVariableIsEmpty("CI"))
@@ -231,12 +236,12 @@ void TestFlashPlayback::run(const QString& format, const QString& title, const Q
     }
     Fixture f;
     QString error;
-    QVERIFY2(makeFixture(f, title, url, skinText, &error), qPrintable(error));
+    QVERIFY2(makeFixture(f, title, url, skinText, autoRotate, &error), qPrintable(error));
     QCOMPARE(exportAs(f, format, QStringLiteral("movie.swf"), &error), 0);
     QVERIFY(writeBytes(f.folder.path(QStringLiteral("linked.html")), "<!DOCTYPE html><title>linked</title>"));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QString output;
-    const int code = play(f.folder.path(QString()), expectations(format, url), &output);
+    const int code = play(f.folder.path(QString()), expectations(format, url, autoRotate), &output);
     if (code == 77)
         QSKIP(qPrintable(output.trimmed()));
     qInfo().noquote() << output.trimmed();
@@ -246,14 +251,18 @@ void TestFlashPlayback::run(const QString& format, const QString& title, const Q
 void TestFlashPlayback::playsInRuffle_data()
 {
     QTest::addColumn<QString>("format");
-    QTest::newRow("flash 9/10") << QStringLiteral("flash10");
-    QTest::newRow("flash 8") << QStringLiteral("flash8");
+    QTest::addColumn<bool>("autoRotate");
+    QTest::newRow("flash 9/10") << QStringLiteral("flash10") << false;
+    QTest::newRow("flash 8") << QStringLiteral("flash8") << false;
+    QTest::newRow("flash 9/10 auto-rotation") << QStringLiteral("flash10") << true;
+    QTest::newRow("flash 8 auto-rotation") << QStringLiteral("flash8") << true;
 }
 
 void TestFlashPlayback::playsInRuffle()
 {
     QFETCH(QString, format);
-    run(format, QStringLiteral("Spout"), QStringLiteral("linked.html?spout"), QStringLiteral("Rotavue"));
+    QFETCH(bool, autoRotate);
+    run(format, QStringLiteral("Spout"), QStringLiteral("linked.html?spout"), QStringLiteral("Rotavue"), autoRotate);
 }
 
 void TestFlashPlayback::hostileTexts_data()

@@ -205,6 +205,28 @@ async function main() {
 	const start = expect.start;
 	const loadStarted = Date.now();
 
+	if (expect.autorotate) {
+		// Without any input the movie turns by itself, column after column.
+		await step(`${expect.format}: auto-rotation`, async () => {
+			await p.goto(base, { waitUntil: 'domcontentloaded', timeout: TIMEOUT });
+			const seen = [];
+			const q = probe();
+			await waitFor('three frames in turn', async () => {
+				const f = frameOf(await pixel(p, q.x, q.y));
+				if (f && (seen.length === 0 || f.column !== seen[seen.length - 1].column))
+					seen.push(f);
+				return seen.length >= 3 ? true : seen;
+			});
+			// Forward: one column on, or two where the screen was read too slowly to see each.
+			for (let i = 1; i < seen.length; ++i) {
+				const step = mod(seen[i].column - seen[i - 1].column, expect.columns);
+				check((step === 1 || step === 2) && seen[i].row === start.row,
+					`turned from ${JSON.stringify(seen[i - 1])} to ${JSON.stringify(seen[i])}`);
+			}
+		});
+		return finish(browser, server, errors);
+	}
+
 	await step(`${expect.format}: start frame`, async () => {
 		await p.goto(base, { waitUntil: 'domcontentloaded', timeout: TIMEOUT });
 		await waitForFrame(p, start.column, start.row, start.state, 'start frame');
@@ -299,6 +321,10 @@ async function main() {
 		}
 	});
 
+	return finish(browser, server, errors);
+}
+
+async function finish(browser, server, errors) {
 	check(errors.length === 0, `errors: ${errors.join(' ; ')}`);
 	await browser.close();
 	server.close();
