@@ -9,6 +9,7 @@
 #include "spindora/output/flash/ExportFlash8.h"
 #include "spindora/output/flash/TwFlashAS3Object.h"
 #include "spindora/outputbase/TwImageEncoding.h"
+#include "spindora/outputbase/template/HtmlTemplateOutput.h"
 #include "spindora/skin/SkinKeywords.h"
 
 #include <QJsonDocument>
@@ -218,6 +219,7 @@ private slots:
     void initTestCase() { PlayerTest::initTestCase(QStringLiteral("tst_flashplayback")); }
     void playsInRuffle_data();
     void playsInRuffle();
+    void shippedPagePlays();
     void hostileTexts_data();
     void hostileTexts();
 
@@ -263,6 +265,47 @@ void TestFlashPlayback::playsInRuffle()
     QFETCH(QString, format);
     QFETCH(bool, autoRotate);
     run(format, QStringLiteral("Spout"), QStringLiteral("linked.html?spout"), QStringLiteral("Rotavue"), autoRotate);
+}
+
+// The shipped Flash page, served with Ruffle beside it, plays the movie in place of its notice.
+void TestFlashPlayback::shippedPagePlays()
+{
+    if (nodeProgram().isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            QFAIL("node is missing (tools/install-deps.sh installs it)");
+        QSKIP("node (Debian package nodejs) is not installed");
+    }
+    Fixture f;
+    QString error;
+    QVERIFY2(makeFixture(f, QStringLiteral("Spout"), QStringLiteral("linked.html"), QStringLiteral("Rotavue"), false,
+                         &error),
+             qPrintable(error));
+    flashOf(f.project.get())->setString("skinfile", QString());
+    QCOMPARE(exportAs(f, QStringLiteral("flash10"), QStringLiteral("movie.swf"), &error), 0);
+
+    HtmlTemplateJob job;
+    job.kind = QStringLiteral("flash");
+    job.templateName = QStringLiteral("normal.twt");
+    job.project = f.project.get();
+    job.config = f.project->scriptConfiguration();
+    job.outputItem = flashOf(f.project.get());
+    job.outputFile = f.folder.path(QStringLiteral("page.html"));
+    QCOMPARE(HtmlTemplateOutput::run(job, nullptr, &error), int(HtmlTemplateOutput::Ok));
+    const QByteArray page = readAll(job.outputFile);
+    // Without Ruffle the page keeps its notice and download link.
+    QVERIFY2(page.contains("<script src=\"ruffle/ruffle.js\"></script>"), page.constData());
+    QVERIFY2(page.contains("Browsers no longer play Flash") && page.contains("download>"), page.constData());
+
+    QJsonObject expect = expectations(QStringLiteral("flash10"), QString(), false);
+    expect.insert(QStringLiteral("page"), QStringLiteral("page.html"));
+    expect.insert(QStringLiteral("height"), 240);
+    expect.insert(QStringLiteral("top"), 0);
+    QString output;
+    const int code = play(f.folder.path(QString()), expect, &output);
+    if (code == 77)
+        QSKIP(qPrintable(output.trimmed()));
+    qInfo().noquote() << output.trimmed();
+    QVERIFY2(code == 0, qPrintable(output));
 }
 
 void TestFlashPlayback::hostileTexts_data()

@@ -167,8 +167,10 @@ function frameOf(rgb) {
 	return f ? { column: f.column, row: f.row, state: f.state } : null;
 }
 const mod = (a, n) => ((a % n) + n) % n;
+// Where the movie lies on the page: the corner of our own page, or where a shipped page put it.
+const origin = { x: 0, y: 0 };
 // A point of the frame area in page coordinates, from fractions of the frame.
-const at = (fx, fy) => ({ x: Math.round(fx * expect.width), y: Math.round(expect.top + fy * (expect.height - expect.top)) });
+const at = (fx, fy) => ({ x: Math.round(origin.x + fx * expect.width), y: Math.round(origin.y + expect.top + fy * (expect.height - expect.top)) });
 // The probe of the shown frame: a point no hotspot, label or skin element covers.
 const probe = () => at(0.1, 0.1);
 
@@ -204,6 +206,24 @@ async function main() {
 	});
 	const start = expect.start;
 	const loadStarted = Date.now();
+
+	if (expect.page) {
+		// A page of the shipped templates: Ruffle beside it takes the place of its object.
+		await step(`${expect.format}: shipped page`, async () => {
+			await p.goto(base + expect.page, { waitUntil: 'domcontentloaded', timeout: TIMEOUT });
+			const player = await p.waitForSelector('ruffle-object, ruffle-embed, ruffle-player', { timeout: TIMEOUT });
+			const box = await player.boundingBox();
+			origin.x = box.x;
+			origin.y = box.y;
+			await waitForFrame(p, start.column, start.row, start.state, 'start frame');
+			// Focus without the pointer: over a player drawing without a graphics card Ruffle
+			// covers the page's movie with its hint about hardware acceleration.
+			await player.evaluate((e) => e.focus());
+			await p.keyboard.press('ArrowRight');
+			await waitForFrame(p, mod(start.column + 1, expect.columns), start.row, start.state, 'after ArrowRight');
+		});
+		return finish(browser, server, errors);
+	}
 
 	if (expect.autorotate) {
 		// Without any input the movie turns by itself, column after column.
