@@ -707,7 +707,7 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
     <message>
         <source>The output picture of column %1, row %2 cannot be made: %3</source>
-        <translation>Das Ausgabebild von Spalte %1, Zeile %2 kann nicht erzeugt werden: %3</translation>
+        <translation type="vanished">Das Ausgabebild von Spalte %1, Zeile %2 kann nicht erzeugt werden: %3</translation>
     </message>
     <message>
         <source>The picture of column %1, row %2 cannot be put into the movie.</source>
@@ -740,6 +740,10 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     <message>
         <source>The folder &quot;%1&quot; cannot be created.</source>
         <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The output pictures cannot be made: %1</source>
+        <translation>Die Ausgabebilder können nicht erzeugt werden: %1</translation>
     </message>
 </context>
 <context>
