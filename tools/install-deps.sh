@@ -14,7 +14,8 @@ set -eu
 # mold: links the test programs in a fraction of the GNU linker's time (cmake/Linker.cmake).
 # fonts-dejavu-core: the skin editor canvas draws its texts in the same font on every machine.
 # xvfb: tryvantor runs VANTORmodular under xvfb-run where there is no desktop. dbus-daemon: the
-# showInExplorer test serves a stand-in file manager on a private session bus.
+# showInExplorer test serves a stand-in file manager on a private session bus. haxe: compiles the
+# Flash 9/10 template player at build time.
 # qtwebengine5-dev: the skin editor's live preview runs the HTML5 player in an embedded web view.
 packages="
   cmake ninja-build g++ ccache pkg-config mold
@@ -35,6 +36,7 @@ packages="
   libusb-1.0-0-dev
   libqt5serialport5-dev libudev-dev
   qtwebengine5-dev
+  haxe
 "
 
 missing=""
@@ -60,9 +62,10 @@ if [ -n "$missing" ]; then
   DEBIAN_FRONTEND=noninteractive $run apt-get install -y -qq --no-install-recommends $missing
 fi
 
-# The browser driver of the HTML5 player tests, exactly as locked in package-lock.json.
+# The browser driver of the player tests and Ruffle, the Flash runtime of the Flash movie tests,
+# exactly as locked in package-lock.json.
 browsertest="$(dirname "$0")/browsertest"
-if ! (cd "$browsertest" && node -e "process.exit(require('./node_modules/playwright-core/package.json').version ===
-    require('./package.json').dependencies['playwright-core'] ? 0 : 1)" 2>/dev/null); then
+if ! (cd "$browsertest" && node -e "const d = require('./package.json').dependencies;
+    process.exit(Object.keys(d).every((n) => require('./node_modules/' + n + '/package.json').version === d[n]) ? 0 : 1)" 2>/dev/null); then
   (cd "$browsertest" && npm ci --no-audit --no-fund)
 fi

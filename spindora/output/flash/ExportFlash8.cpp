@@ -256,25 +256,25 @@ bool Flash8Writer::addFrames()
 {
     const int columns = project->columns();
     const int rows = project->rows();
-    const int quality = item->getInt("quality", 90);
+    // The frames go through the project's processing chain on the image engine's threads first,
+    // encoded and cached in their cells, as the other writers make them.
+    TwOutputImageOptions options;
+    options.format = TwOutputImageOptions::Format::Jpeg;
+    options.quality = item->getInt("quality", 90);
+    options.size = QSize(frameWidth, frameHeight);
+    if (!project->prepareOutputImages(options, progress)) {
+        if (progress && progress->isCancelled())
+            return fail(tr("The export was cancelled."));
+        return fail(tr("The output pictures cannot be made: %1").arg(project->errorString()));
+    }
     if (progress)
         progress->setText(QCoreApplication::translate("Export", "Adding Images"));
     for (const int row : orderByDistance(rows, startRow)) {
         for (const int column : orderByDistance(columns, startColumn)) {
-            if (progress) {
-                progress->increment();
-                if (progress->isCancelled())
-                    return fail(tr("The export was cancelled."));
-            }
-            const int index = project->indexOfImage(project->image(column, row, 0, 0));
-            std::unique_ptr<TwImage> picture(project->outputImage(index, frameWidth, frameHeight, nullptr));
-            if (!picture)
-                return fail(tr("The output picture of column %1, row %2 cannot be made: %3")
-                                .arg(column + 1)
-                                .arg(row + 1)
-                                .arg(project->errorString()));
-            const QByteArray jpeg = twImageToJpegData(picture.get(), quality);
-            picture.reset();
+            if (progress && progress->isCancelled())
+                return fail(tr("The export was cancelled."));
+            const auto cell = project->image(column, row, 0, 0);
+            const QByteArray jpeg = cell ? cell->cachedJpeg() : QByteArray();
             const QByteArray name = QStringLiteral("img_%1_%2").arg(row).arg(column).toLatin1();
             if (jpeg.isEmpty() || !movie.insertExportedJpeg(insertAt, nextId, jpeg, name))
                 return fail(tr("The picture of column %1, row %2 cannot be put into the movie.")
@@ -368,6 +368,9 @@ int Flash8Writer::run()
     if (project->configuration()->hotspots->enabled() && !addHotspots())
         return -1;
     movie.frameRate = item->getInt("framerate", 50) * 256;
+    // The stage is the player's window: the template's own size would frame the object in white.
+    movie.width = windowWidth;
+    movie.height = windowHeight;
 
     const QString path = project->absoluteFilePath(item->filename(), true);
     const QString folder = QFileInfo(path).absolutePath();

@@ -7,7 +7,7 @@
 // (cropped, levelled, sharpened, masked), as the other writers use them.
 //
 // Runs on the caller's thread; the picture processing uses the image engine's thread pool and is
-// waited for. Only one frame picture is held at a time.
+// waited for. The encoded frames are cached in the project's cells, as for the other writers.
 #pragma once
 
 #include <QString>

@@ -2089,6 +2089,10 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
             <source>The folder "%1" cannot be created.</source>
             <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
         </message>
+        <message>
+            <source>The output pictures cannot be made: %1</source>
+            <translation>Die Ausgabebilder können nicht erzeugt werden: %1</translation>
+        </message>
     </context>
     <context>
         <name>HTML5 Export</name>

@@ -1,10 +1,15 @@
 #include "spindora/output/swf/templates/FlashTemplateMovies.h"
 
 #include "spindora/output/swf/AbcFile.h"
+#include "spindora/output/swf/templates/As2Compiler.h"
 #include "spindora/output/swf/SwfTagBuilders.h"
 
+#include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace FlashTemplateMovies {
 
@@ -26,18 +31,6 @@ QByteArray whiteBackground() { return QByteArray("\xff\xff\xff", 3); }
 
 // ---- ActionScript 3 ------------------------------------------------------------------------
 
-// AVM2 opcodes of the template's own code.
-constexpr char opGetLocal0 = char(0xD0);
-constexpr char opPushScope = char(0x30);
-constexpr char opPushNull = char(0x20);
-constexpr char opPushString = char(0x2C);
-constexpr char opFindPropStrict = char(0x5D);
-constexpr char opConstructProp = char(0x4A);
-constexpr char opConstructSuper = char(0x49);
-constexpr char opInitProperty = char(0x68);
-constexpr char opReturnValue = char(0x48);
-constexpr char opReturnVoid = char(0x47);
-
 int addQName(AbcFile& abc, int ns, const QByteArray& name)
 {
     AbcMultiname mn;
@@ -48,28 +41,26 @@ int addQName(AbcFile& abc, int ns, const QByteArray& name)
     return abc.multinames.size() - 1;
 }
 
-int addPackage(AbcFile& abc, const QByteArray& name)
+int findOrAddPackage(AbcFile& abc, const QByteArray& name)
 {
+    const int found = abc.findNamespace(AbcFile::PackageNamespace, name);
+    if (found >= 1)
+        return found;
     abc.namespaces.append(AbcNamespace{AbcFile::PackageNamespace, abc.findOrAddString(name)});
     return abc.namespaces.size() - 1;
 }
 
-AbcTrait slotTrait(int name, int slotId, int type)
-{
-    AbcTrait t;
-    t.name = name;
-    t.kind = AbcTrait::Slot;
-    t.slotId = slotId;
-    t.typeName = type;
-    return t;
-}
-
 // Three texts the Flash 9/10 writer replaces: the player configuration, the skin and the sound list.
-const QByteArray placeholderTexts[][2] = {
-    {"configXml", "<vrobject></vrobject>"},
-    {"skinXml", "<skin></skin>"},
-    {"soundsXml", "<sounds></sounds>"},
-};
+const QByteArray placeholderTexts[] = {"<vrobject></vrobject>", "<skin></skin>", "<sounds></sounds>"};
+
+// The types the asset classes name or derive from, with their packages; the compiled player
+// refers to most of them already, the others are added.
+const struct {
+    const char* package;
+    const char* name;
+} assetTypes[] = {{"", "Object"},         {"", "String"},          {"", "Number"},
+                  {"flash.events", "EventDispatcher"}, {"flash.display", "BitmapData"}, {"flash.media", "Sound"},
+                  {"flash.utils", "ByteArray"}, {"", "ByteArrayAsset"}};
 
 // The instance methods of ImageRepository that the asset repository rewrites, with the stack their
 // generated code needs (getImage pushes a name and two arguments for BitmapData's constructor).
@@ -78,127 +69,84 @@ const struct {
     int maxStack;
 } repositoryMethods[] = {{"getImage", 3}, {"getSound", 2}, {"getByteArray", 2}};
 
-// The block: a package namespace per Flash package the classes derive from, the types the asset
-// classes name, and three classes made as the asset classes are (AbcFile::addClass), so their
-// scripts, initialisers and constructors have the shape the library writes:
-//   ByteArrayAsset extends flash.utils.ByteArray (the base of the binary asset classes),
-//   ImageRepository extends Object, with getImage, getSound and getByteArray(name: String),
-//   RotavuePlayer extends flash.display.Sprite, the document class, whose constructor stores the
-//   three placeholder texts and creates the repository.
-QByteArray flash10Code()
+// The document class of the compiled player gets a name of its own: the compiler names it after a
+// hash that changes from build to build, and the template must come out the same every time.
+const QByteArray bootClass = "RotavuePlayerBoot";
+
+bool fail(QString* error, const QString& message)
 {
-    AbcFile abc;
-    abc.flags = 1;  // lazy initialisation, as compilers write it
-    abc.name = "frame1";
-    abc.strings = {QByteArray()};
-    abc.namespaces = {AbcNamespace()};
-    abc.namespaceSets = {QVector<int>()};
-    abc.multinames = {AbcMultiname()};
+    *error = message;
+    return false;
+}
 
-    const int pkg = addPackage(abc, QByteArray());
-    const int display = addPackage(abc, "flash.display");
-    const int events = addPackage(abc, "flash.events");
-    const int media = addPackage(abc, "flash.media");
-    const int utils = addPackage(abc, "flash.utils");
-    abc.namespaceSets.append(QVector<int>{pkg});  // the package namespace alone, for lookups
-
-    addQName(abc, pkg, "Object");
-    const int string = addQName(abc, pkg, "String");
-    addQName(abc, pkg, "Number");
-    addQName(abc, events, "EventDispatcher");
-    addQName(abc, display, "DisplayObject");
-    addQName(abc, display, "InteractiveObject");
-    addQName(abc, display, "DisplayObjectContainer");
-    addQName(abc, display, "Sprite");
-    addQName(abc, display, "BitmapData");
-    addQName(abc, media, "Sound");
-    addQName(abc, utils, "ByteArray");
-
-    const int byteArrayAsset = abc.addClass("ByteArrayAsset", {}, {"Object", "ByteArray"});
-    const int repository = abc.addClass("ImageRepository", {}, {"Object"});
-    const int player = abc.addClass(
-        documentClass, {},
-        {"Object", "EventDispatcher", "DisplayObject", "InteractiveObject", "DisplayObjectContainer", "Sprite"});
-    // Only a mistake in this file makes a lookup fail; the build must stop on it.
-    if (byteArrayAsset < 0 || repository < 0 || player < 0)
-        qFatal("The template's code is incomplete: %s", qPrintable(abc.errorString()));
-
+// The compiled player's code made ready for the writers: the placeholder texts present once each,
+// every asset type as a QName, the namespace set holding the package namespace alone (for the
+// asset classes' lookups), and the repository methods with room for the code that replaces
+// theirs.
+bool prepareCode(AbcFile& abc, const QByteArray& bootName, QString* error)
+{
+    for (const QByteArray& placeholder : placeholderTexts) {
+        if (abc.strings.count(placeholder) != 1)
+            return fail(error, QStringLiteral("The player's code holds the text \"%1\" %2 times instead of once")
+                                   .arg(QString::fromLatin1(placeholder))
+                                   .arg(abc.strings.count(placeholder)));
+    }
+    if (!bootName.isEmpty() && !abc.renameString(bootName, bootClass))
+        return fail(error, QStringLiteral("The player's code has no class \"%1\"").arg(QString::fromLatin1(bootName)));
+    if (abc.name == bootName)
+        abc.name = bootClass;
+    const int pkg = findOrAddPackage(abc, QByteArray());
+    if (abc.findNamespaceSet(pkg) < 1)
+        abc.namespaceSets.append(QVector<int>{pkg});
+    for (const auto& type : assetTypes) {
+        bool found = false;
+        for (const AbcMultiname& mn : abc.multinames) {
+            found = found || (mn.kind == AbcFile::QName && abc.strings.value(mn.name) == type.name &&
+                              abc.namespaces.value(mn.ns).name >= 0 &&
+                              abc.strings.value(abc.namespaces.value(mn.ns).name) == type.package);
+        }
+        if (!found)
+            addQName(abc, findOrAddPackage(abc, type.package), type.name);
+    }
+    const int repository = abc.findQName("ImageRepository");
     for (const auto& method : repositoryMethods) {
-        AbcMethodInfo info;
-        info.paramTypes = {string};
-        info.name = abc.findOrAddString(method.name);
-        abc.methods.append(info);
-        const int index = abc.methods.size() - 1;
-        AbcTrait trait;
-        trait.name = addQName(abc, pkg, method.name);
-        trait.kind = AbcTrait::Method;
-        trait.methodIndex = index;
-        abc.classes[repository].instanceTraits.append(trait);
-        AbcMethodBody body;
-        body.method = index;
-        body.maxStack = method.maxStack;
-        body.localCount = 2;  // this and the name
-        body.initScopeDepth = 5;
-        body.maxScopeDepth = 6;  // the generated code pushes one scope
-        body.code = QByteArray() + opGetLocal0 + opPushScope + opPushNull + opReturnValue;
-        abc.methodBodies.append(body);
+        const int name = abc.findQName(method.name);
+        int methodIndex = -1;
+        for (const AbcClassInfo& info : abc.classes) {
+            if (info.name != repository)
+                continue;
+            for (const AbcTrait& trait : info.instanceTraits) {
+                if (trait.name == name && trait.kind == AbcTrait::Method)
+                    methodIndex = trait.methodIndex;
+            }
+        }
+        bool patched = false;
+        for (AbcMethodBody& body : abc.methodBodies) {
+            if (body.method != methodIndex)
+                continue;
+            body.maxStack = std::max(body.maxStack, method.maxStack);
+            body.localCount = std::max(body.localCount, 2);
+            body.maxScopeDepth = std::max(body.maxScopeDepth, body.initScopeDepth + 1);
+            patched = true;
+        }
+        if (!patched)
+            return fail(error, QStringLiteral("The player's code has no method ImageRepository.%1")
+                                   .arg(QString::fromLatin1(method.name)));
     }
-
-    // The constructor of the document class: super(), the three texts, the repository.
-    QByteArray code = QByteArray() + opGetLocal0 + opPushScope + opGetLocal0 + opConstructSuper + char(0);
-    int slotId = 1;
-    for (const auto& placeholder : placeholderTexts) {
-        const int field = addQName(abc, pkg, placeholder[0]);
-        abc.classes[player].instanceTraits.append(slotTrait(field, slotId++, string));
-        code += opGetLocal0;
-        code += opPushString + encodeU30(uint32_t(abc.findOrAddString(placeholder[1])));
-        code += opInitProperty + encodeU30(uint32_t(field));
-    }
-    const int repositoryType = abc.classes[repository].name;
-    const int repositoryField = addQName(abc, pkg, "repository");
-    abc.classes[player].instanceTraits.append(slotTrait(repositoryField, slotId, repositoryType));
-    code += opGetLocal0;
-    code += opFindPropStrict + encodeU30(uint32_t(repositoryType));
-    code += opConstructProp + encodeU30(uint32_t(repositoryType)) + char(0);
-    code += opInitProperty + encodeU30(uint32_t(repositoryField));
-    code += opReturnVoid;
-    for (AbcMethodBody& body : abc.methodBodies) {
-        if (body.method == abc.classes[player].iinit)
-            body.code = code;
-    }
-    return abc.serialize();
+    return true;
 }
 
 // ---- ActionScript 2 ------------------------------------------------------------------------
 
-constexpr char as2Stop = char(0x07);
 constexpr char as2GetVariable = char(0x1C);
-constexpr char as2SetVariable = char(0x1D);
 constexpr char as2NewObject = char(0x40);
 constexpr char as2SetMember = char(0x4F);
-constexpr char as2DefineFunction = char(0x9B);
 constexpr char as2End = char(0);
 
 QByteArray cString(const QByteArray& text) { return text + char(0); }
 
-// An anonymous function with those parameters and an empty body, left on the stack.
-QByteArray defineFunction(const QList<QByteArray>& parameters)
-{
-    QByteArray payload = cString(QByteArray()) + littleEndian16(parameters.size());
-    for (const QByteArray& parameter : parameters)
-        payload += cString(parameter);
-    payload += littleEndian16(0);  // code size
-    return as2DefineFunction + littleEndian16(payload.size()) + payload;
-}
-
 // Pushes a new Object.
 QByteArray newObject() { return actionPushInt(0) + actionPushString(QByteArray("Object")) + as2NewObject; }
-
-// variable = new Object()
-QByteArray setNewObject(const QByteArray& variable)
-{
-    return actionPushString(variable) + newObject() + as2SetVariable;
-}
 
 // object.member = value, where value are the records that push it.
 QByteArray setMember(const QByteArray& object, const QByteArray& member, const QByteArray& value)
@@ -206,18 +154,50 @@ QByteArray setMember(const QByteArray& object, const QByteArray& member, const Q
     return actionPushString(object) + as2GetVariable + actionPushString(member) + value + as2SetMember;
 }
 
-// The loading code of frame 0. The writer's own actions, placed right after it, set members of
-// pre_text_fmt, pre_text_rect, pre_bar_rect and obj and call obj.addController(file, anchor,
-// alpha) and obj.addQtHotspot(id, title, url, target), so those objects exist from here on.
-QByteArray loadingCode()
+// The parts of the player source, each starting at a line "// @frame NAME", compiled.
+bool compileParts(const QString& sourceFile, QMap<QByteArray, QByteArray>* parts, QString* error)
 {
-    QByteArray code;
-    for (const char* object : {"pre_text_fmt", "pre_text_rect", "pre_bar_rect", "obj"})
-        code += setNewObject(object);
-    code += setMember("obj", "addController", defineFunction({"file", "anchor", "alpha"}));
-    code += setMember("obj", "addQtHotspot", defineFunction({"id", "title", "url", "target"}));
-    code += setMember("obj", "start", defineFunction({}));
-    return code + as2End;
+    QFile file(sourceFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("Cannot read the player source %1: %2").arg(sourceFile, file.errorString()));
+    const QByteArray marker = "// @frame ";
+    QByteArray name;
+    QByteArray text;
+    int line = 0;
+    int partLine = 0;
+    const auto finishPart = [&]() {
+        if (name.isEmpty())
+            return true;
+        QString compileError;
+        // Blank lines keep the line numbers of the messages those of the file.
+        const QByteArray code = As2Compiler::compile(QByteArray(partLine, '\n') + text, &compileError);
+        if (code.isEmpty())
+            return fail(error, QStringLiteral("%1, part %2: %3")
+                                   .arg(sourceFile, QString::fromLatin1(name), compileError));
+        parts->insert(name, code);
+        return true;
+    };
+    while (!file.atEnd()) {
+        const QByteArray l = file.readLine();
+        ++line;
+        if (l.startsWith(marker)) {
+            if (!finishPart())
+                return false;
+            name = l.mid(marker.size()).trimmed();
+            text.clear();
+            partLine = line;
+        } else if (!name.isEmpty()) {
+            text += l;
+        }
+    }
+    if (!finishPart())
+        return false;
+    for (const char* wanted : {"loading", "start", "end"}) {
+        if (!parts->contains(wanted))
+            return fail(error, QStringLiteral("The player source %1 has no part \"%2\"")
+                                   .arg(sourceFile, QLatin1String(wanted)));
+    }
+    return true;
 }
 
 // The initialisation actions of a package: _global.<name> = new Object().
@@ -247,59 +227,75 @@ QByteArray markerBitmap(int id)
 
 } // namespace
 
-SwfFile flash10Template()
+bool flash10Template(const QString& compiledPlayer, SwfFile* movie, QString* error)
 {
-    SwfFile movie;
-    movie.version = 10;
-    movie.frameRate = 30 * 256;
-    movie.frameCount = 1;
-    movie.width = 640;
-    movie.height = 480;
+    SwfFile player;
+    if (!player.load(compiledPlayer))
+        return fail(error, QStringLiteral("Cannot read the compiled player %1: %2").arg(compiledPlayer, player.errorString()));
+    const int d = player.largestDoAbcTag();
+    if (d < 0)
+        return fail(error, QStringLiteral("The compiled player %1 holds no code").arg(compiledPlayer));
+    AbcFile abc;
+    if (!abc.parse(player.tags.at(d).body))
+        return fail(error, QStringLiteral("The compiled player's code cannot be read: %1").arg(abc.errorString()));
+    const QByteArray bootName = player.symbols.key(0).toUtf8();
+    if (bootName.isEmpty())
+        return fail(error, QStringLiteral("The compiled player %1 names no document class").arg(compiledPlayer));
+    if (!prepareCode(abc, bootName, error))
+        return false;
+
+    movie->version = 10;
+    movie->frameRate = 30 * 256;
+    movie->frameCount = 1;
+    movie->width = 640;
+    movie->height = 480;
     constexpr uint32_t actionScript3 = 0x08;
-    movie.tags = {
+    movie->tags = {
         tag(SwfTag::FileAttributes, littleEndian16(actionScript3 | SwfFile::useNetworkFlag) + littleEndian16(0)),
         tag(setBackgroundColor, whiteBackground()),
-        tag(SwfTag::DoABC, flash10Code()),
-        tag(SwfTag::SymbolClass, littleEndian16(1) + littleEndian16(0) + cString(documentClass)),
+        tag(SwfTag::DoABC, abc.serialize()),
+        tag(SwfTag::SymbolClass, littleEndian16(1) + littleEndian16(0) + cString(bootClass)),
         tag(SwfTag::ShowFrame),
         tag(SwfTag::End),
     };
-    return movie;
+    return true;
 }
 
-SwfFile flash8Template()
+bool flash8Template(const QString& playerSource, SwfFile* movie, QString* error)
 {
-    SwfFile movie;
-    movie.version = 8;
-    movie.frameRate = 12 * 256;
-    movie.frameCount = 3;
-    movie.width = 550;
-    movie.height = 400;
+    QMap<QByteArray, QByteArray> parts;
+    if (!compileParts(playerSource, &parts, error))
+        return false;
+    movie->version = 8;
+    movie->frameRate = 12 * 256;
+    movie->frameCount = 3;
+    movie->width = 550;
+    movie->height = 400;
     // Frame 0: loading code, loading marker, packages.
-    movie.tags = {
+    movie->tags = {
         tag(setBackgroundColor, whiteBackground()),
-        tag(SwfTag::DoAction, loadingCode()),
+        tag(SwfTag::DoAction, parts.value("loading")),
         tag(SwfTag::DefineBitsLossless2, markerBitmap(1)),
         tag(SwfTag::ExportAssets, exportBody(1, "pre_dummy.png")),
     };
     int id = 2;
     for (const char* package : {"VrObject", "Hotspot", "Main"}) {
-        movie.tags += tag(defineSprite, spriteBody(id));
-        movie.tags += tag(SwfTag::ExportAssets, exportBody(id, QByteArray("__Packages.") + package));
-        movie.tags += tag(doInitAction, littleEndian16(id) + packageCode(package));
+        movie->tags += tag(defineSprite, spriteBody(id));
+        movie->tags += tag(SwfTag::ExportAssets, exportBody(id, QByteArray("__Packages.") + package));
+        movie->tags += tag(doInitAction, littleEndian16(id) + packageCode(package));
         ++id;
     }
-    movie.tags += tag(SwfTag::ShowFrame);
+    movie->tags += tag(SwfTag::ShowFrame);
     // Frame 1: start code, frame marker. The writer puts one frame per picture before the marker.
-    movie.tags += tag(SwfTag::DoAction, actionCallMethod("obj", "start", 0) + as2End);
-    movie.tags += tag(SwfTag::DefineBitsLossless2, markerBitmap(id));
-    movie.tags += tag(SwfTag::ExportAssets, exportBody(id, "dummy.png"));
-    movie.tags += tag(SwfTag::ShowFrame);
+    movie->tags += tag(SwfTag::DoAction, parts.value("start"));
+    movie->tags += tag(SwfTag::DefineBitsLossless2, markerBitmap(id));
+    movie->tags += tag(SwfTag::ExportAssets, exportBody(id, "dummy.png"));
+    movie->tags += tag(SwfTag::ShowFrame);
     // Frame 2: the loading display goes, the movie stops on its last frame.
-    movie.tags += tag(SwfTag::DoAction, actionSetVariable("pre_enabled", false) + as2Stop + as2End);
-    movie.tags += tag(SwfTag::ShowFrame);
-    movie.tags += tag(SwfTag::End);
-    return movie;
+    movie->tags += tag(SwfTag::DoAction, parts.value("end"));
+    movie->tags += tag(SwfTag::ShowFrame);
+    movie->tags += tag(SwfTag::End);
+    return true;
 }
 
 } // namespace FlashTemplateMovies

@@ -5,6 +5,8 @@
 #include "spindora/output/swf/AbcFile.h"
 #include "spindora/output/swf/SwfFile.h"
 #include "spindora/output/swf/SwfTagBuilders.h"
+#include "spindora/output/swf/templates/As2Compiler.h"
+#include "spindora/output/swf/templates/FlashTemplateMovies.h"
 #include "spindora/output/swf/tests/SwfFixtures.h"
 #include "spindora/output/swf/tests/SwfWalker.h"
 
@@ -120,8 +122,14 @@ bool walkActions(const QByteArray& actions, QList<QByteArray>* pushed, QString* 
                     at = end + 1;
                 } else if (type == 7 || type == 1) {
                     at += 4;
-                } else if (type == 5) {
+                } else if (type == 5 || type == 4 || type == 8) {
                     at += 1;
+                } else if (type == 9) {
+                    at += 2;
+                } else if (type == 6) {
+                    at += 8;
+                } else if (type == 2 || type == 3) {
+                    // null, undefined: no value
                 } else {
                     *error = QStringLiteral("push of type %1").arg(type);
                     return false;
@@ -283,16 +291,42 @@ bool verifyBody(const AbcFile& abc, const AbcMethodBody& body, QString* error)
     return true;
 }
 
+// The code the writers touch or generate: the repository's methods and the asset classes with
+// their scripts. The player's own code is the compiler's, and Ruffle runs it in tst_flashplayback.
 bool verifyCode(const AbcFile& abc, QString* error)
 {
+    QVector<int> checked;
+    const int repository = abc.findQName("ImageRepository");
+    for (const AbcClassInfo& info : abc.classes) {
+        const bool asset = abc.strings.value(abc.multinames.value(info.name).name).startsWith("TWRP");
+        if (info.name == repository) {
+            for (const AbcTrait& trait : info.instanceTraits) {
+                if (trait.kind == AbcTrait::Method)
+                    checked << trait.methodIndex;
+            }
+        } else if (asset) {
+            checked << info.iinit << info.cinit;
+        }
+    }
+    for (const AbcScriptInfo& script : abc.scripts) {
+        for (const AbcTrait& trait : script.traits) {
+            if (trait.kind == AbcTrait::Class &&
+                abc.strings.value(abc.multinames.value(trait.name).name).startsWith("TWRP"))
+                checked << script.init;
+        }
+    }
     for (const AbcMethodBody& body : abc.methodBodies) {
-        if (!verifyBody(abc, body, error))
+        if (checked.contains(body.method) && !verifyBody(abc, body, error))
             return false;
     }
-    // Every method that a class or script names has a body.
+    // Every method that a class or script names has a body; an interface's methods have none.
+    constexpr int interfaceFlag = 0x04;
     QVector<int> named;
     for (const AbcClassInfo& info : abc.classes) {
-        named << info.iinit << info.cinit;
+        named << info.cinit;
+        if (info.flags & interfaceFlag)
+            continue;
+        named << info.iinit;
         for (const AbcTrait& trait : info.instanceTraits + info.classTraits) {
             if (trait.kind == AbcTrait::Method || trait.kind == AbcTrait::Getter || trait.kind == AbcTrait::Setter)
                 named << trait.methodIndex;
@@ -327,6 +361,11 @@ private slots:
     void flash8Markers();
     void flash8Code();
     void flash8WriterRun();
+    void generatorIsDeterministic();
+    void generatorRefuses_data();
+    void generatorRefuses();
+    void actionScriptErrors_data();
+    void actionScriptErrors();
 };
 
 void TestFlashTemplates::builtMovies_data()
@@ -431,7 +470,6 @@ void TestFlashTemplates::flash10Repository()
     QVERIFY2(abc.parse(movie.tags[d].body), qPrintable(abc.errorString()));
     QCOMPARE(abc.serialize(), movie.tags[d].body);
     QString error;
-    QVERIFY2(verifyCode(abc, &error), qPrintable(error));
 
     for (const QByteArray placeholder : {"<vrobject></vrobject>", "<skin></skin>", "<sounds></sounds>"})
         QVERIFY2(abc.strings.count(placeholder) == 1, placeholder.constData());
@@ -455,10 +493,12 @@ void TestFlashTemplates::flash10Repository()
         QVERIFY(body->maxScopeDepth >= body->initScopeDepth + 1);
         QVERIFY(abc.setMethodCode("ImageRepository", method.name, QByteArray("\xd0\x30\x20\x48", 4)));
     }
+    QVERIFY2(verifyCode(abc, &error), qPrintable(error));
 
     // The document class is bound to the main timeline, and the code runs over the network.
-    QCOMPARE(movie.symbols.value(QStringLiteral("RotavuePlayer"), -1), 0);
-    QVERIFY(abc.findQName("RotavuePlayer") >= 1);
+    QCOMPARE(movie.symbols.value(QLatin1String(FlashTemplateMovies::documentClass), -1), 0);
+    QVERIFY(abc.findQName(FlashTemplateMovies::documentClass) >= 1);
+    QVERIFY(abc.findQName(FlashTemplateMovies::playerClass) >= 1);
     QCOMPARE(movie.fileAttributes(), uint32_t(0x08 | SwfFile::useNetworkFlag));
     QCOMPARE(movie.tags.first().code, int(SwfTag::FileAttributes));
 }
@@ -499,7 +539,7 @@ void TestFlashTemplates::flash10WriterRun()
     QCOMPARE(walked.value("show_frames").toInt(), walked.value("frame_count").toInt());
     const QJsonObject symbols = walked.value("symbols").toObject();
     for (const char* name : {"TWRPimg__img_0_0_0Class", "TWRPimg__hsimg_0_0_0Class", "TWRPimgskin_buttonClass",
-                             "TWRPsndmedia_clickClass", "TWRPbinskin_swfClass", "RotavuePlayer"})
+                             "TWRPsndmedia_clickClass", "TWRPbinskin_swfClass", FlashTemplateMovies::documentClass})
         QVERIFY2(symbols.contains(QLatin1String(name)), name);
     QCOMPARE(walked.value("define_sound").toArray().size(), 1);
 
@@ -656,6 +696,93 @@ void TestFlashTemplates::flash8WriterRun()
     QVERIFY(writerCode > 0);
     QCOMPARE(frameOf(saved, writerCode), 0);
     QCOMPARE(saved.tags[1].code, int(SwfTag::DoAction));
+}
+
+// The generator run again on the same compiled player and source writes the embedded movies
+// byte for byte: the compiler's changing class name is replaced, nothing depends on the run.
+void TestFlashTemplates::generatorIsDeterministic()
+{
+    for (int run = 0; run < 2; ++run) {
+        SwfFile flash10;
+        SwfFile flash8;
+        QString error;
+        QVERIFY2(FlashTemplateMovies::flash10Template(QStringLiteral(COMPILED_PLAYER), &flash10, &error), qPrintable(error));
+        QVERIFY2(FlashTemplateMovies::flash8Template(QStringLiteral(FLASH8_PLAYER), &flash8, &error), qPrintable(error));
+        QCOMPARE(flash10.toBytes(true), readAll(flash10Resource));
+        QCOMPARE(flash8.toBytes(false), readAll(flash8Resource));
+    }
+}
+
+// A compiled player or a source that lacks what the writers need stops the build with a reason.
+void TestFlashTemplates::generatorRefuses_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no configuration text") << QByteArray("<vrobject></vrobject>") << QByteArray("<vrobject/>")
+                                           << QStringLiteral("\"<vrobject></vrobject>\" 0 times");
+    QTest::newRow("no skin text") << QByteArray("<skin></skin>") << QByteArray("<skin/>")
+                                  << QStringLiteral("\"<skin></skin>\" 0 times");
+    QTest::newRow("no getSound") << QByteArray("getSound") << QByteArray("getSounds")
+                                 << QStringLiteral("no method ImageRepository.getSound");
+    QTest::newRow("no compiled player") << QByteArray() << QByteArray() << QStringLiteral("Cannot read the compiled player");
+}
+
+void TestFlashTemplates::generatorRefuses()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString damaged = dir.filePath(QStringLiteral("player.swf"));
+    if (!from.isEmpty()) {
+        SwfFile player;
+        QVERIFY(player.load(QStringLiteral(COMPILED_PLAYER)));
+        QVERIFY(player.patchAbc(from, to));
+        QVERIFY(player.save(damaged, true));
+    }
+    SwfFile movie;
+    QString error;
+    QVERIFY(!FlashTemplateMovies::flash10Template(damaged, &movie, &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+}
+
+// Mistakes in the ActionScript 2 source name their line; good sources give records the walker
+// reads to the end.
+void TestFlashTemplates::actionScriptErrors_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("fine") << QByteArray("var a = {x: 1, y: [2, 'b']};\na.x += -3 * (4 % 5);\n"
+                                        "while (a.x < 10) { if (!a.y) { break; } a.x = a.x + 1; }\n"
+                                        "a.f = function (p, q) { return p.m(q)[0] >> 2 & 7 || q; };\n"
+                                        "new flash.display.BitmapData(1, 2).dispose();")
+                          << QString();
+    QTest::newRow("unterminated string") << QByteArray("var a = 1;\nvar b = 'x;\n") << QStringLiteral("line 2: ");
+    QTest::newRow("break outside a loop") << QByteArray("\n\nbreak;") << QStringLiteral("line 3: break outside");
+    QTest::newRow("missing parenthesis") << QByteArray("f(1, 2;") << QStringLiteral("line 1: expected");
+    QTest::newRow("unterminated function") << QByteArray("a = function () {") << QStringLiteral("unterminated");
+    QTest::newRow("assignment to a call") << QByteArray("f() = 1;") << QStringLiteral("cannot assign");
+    QTest::newRow("number too large") << QByteArray("a = 99999999999;") << QStringLiteral("out of range");
+}
+
+void TestFlashTemplates::actionScriptErrors()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, error);
+    QString message;
+    const QByteArray code = As2Compiler::compile(source, &message);
+    if (error.isEmpty()) {
+        QVERIFY2(!code.isEmpty(), qPrintable(message));
+        QList<QByteArray> pushed;
+        QString walkError;
+        QVERIFY2(walkActions(code, &pushed, &walkError), qPrintable(walkError));
+        QVERIFY(pushed.contains("BitmapData"));
+    } else {
+        QVERIFY(code.isEmpty());
+        QVERIFY2(message.startsWith(error) || message.contains(error), qPrintable(message));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFlashTemplates)

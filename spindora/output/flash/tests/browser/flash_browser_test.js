@@ -1,0 +1,361 @@
+#!/usr/bin/env node
+// A Flash movie written by our writers, played in Ruffle (the open Flash runtime, npm
+// @ruffle-rs/ruffle in tools/browsertest) in headless Chromium through playwright-core. The stage
+// pixels tell what the movie shows: the start frame, a drag and keys turning the expected way, a
+// hotspot's label on hover, the skin's text and button; and Ruffle must neither panic nor log an
+// error. Prints the time from page load to the first frame drawn.
+//
+// Usage: flash_browser_test.js FOLDER EXPECTATIONS_JSON
+//   FOLDER holds the movie; EXPECTATIONS_JSON (from tst_flashplayback) names it and says where
+//   the frame lies on the stage, its colours per column, row and state, and what to check.
+// Exit status: 0 passed, 1 failed, 77 skipped (Chromium, playwright-core or Ruffle missing and CI
+// not set).
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+
+const SKIP = 77;
+const TIMEOUT = Number(process.env.FLASH_TEST_TIMEOUT) || 60000; // per waited condition: generous for a loaded machine
+const root = path.resolve(__dirname, '../../../../..');
+const browsertest = path.join(root, 'tools/browsertest/node_modules');
+
+function inCi() {
+	const ci = (process.env.CI || '').trim().toLowerCase();
+	return ci !== '' && ci !== '0' && ci !== 'false';
+}
+
+function missing(what) {
+	if (inCi()) {
+		console.error(`FAIL: ${what} (CI is set, so every tool must be installed: see tools/install-deps.sh)`);
+		process.exit(1);
+	}
+	console.log(`SKIP: ${what}`);
+	process.exit(SKIP);
+}
+
+const folder = process.argv[2];
+const expect = JSON.parse(process.argv[3] || '{}');
+if (!folder || !expect.movie) {
+	console.error('Usage: flash_browser_test.js FOLDER EXPECTATIONS_JSON');
+	process.exit(2);
+}
+
+const chromium = [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'].filter(Boolean).find((c) => fs.existsSync(c));
+if (!chromium)
+	missing('Chromium is not installed');
+let playwright;
+try {
+	playwright = require(path.join(browsertest, 'playwright-core'));
+} catch (e) {
+	missing('playwright-core is not installed in tools/browsertest');
+}
+const ruffleFolder = path.join(browsertest, '@ruffle-rs/ruffle');
+if (!fs.existsSync(path.join(ruffleFolder, 'ruffle.js')))
+	missing('Ruffle (@ruffle-rs/ruffle) is not installed in tools/browsertest');
+
+// --- The page and its server: the movie's folder, and Ruffle under /ruffle/. Ruffle may open any
+// address the movie asks for, so that only the movie's own check keeps script addresses out.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.swf': 'application/x-shockwave-flash' };
+const page = `<!DOCTYPE html><html><head><meta charset="utf-8"><style>body{margin:0}</style>
+<script>window.RufflePlayer = { config: { autoplay: 'on', unmuteOverlay: 'hidden', splashScreen: false,
+letterbox: 'off', contextMenu: 'off', preferredRenderer: 'canvas', openUrlMode: 'allow', allowScriptAccess: true, logLevel: 'warn',
+backgroundColor: '#FFFFFF' } };</script>
+<script src="/ruffle/ruffle.js"></script></head><body><div id="movie"></div><script>
+const player = window.RufflePlayer.newest().createPlayer();
+player.style.width = '${expect.width}px';
+player.style.height = '${expect.height}px';
+document.getElementById('movie').appendChild(player);
+player.ruffle().load({ url: ${JSON.stringify(expect.movie)} });
+</script></body></html>`;
+
+function serve() {
+	const server = http.createServer((request, response) => {
+		const urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+		let file;
+		if (urlPath === '/favicon.ico') {
+			response.writeHead(204);
+			response.end();
+			return;
+		}
+		if (urlPath === '/' || urlPath === '/index.html') {
+			response.writeHead(200, { 'Content-Type': 'text/html' });
+			response.end(page);
+			return;
+		}
+		if (urlPath.startsWith('/ruffle/'))
+			file = path.join(ruffleFolder, path.normalize(urlPath.slice(8)).replace(/^([/\\])+/, ''));
+		else
+			file = path.join(folder, path.normalize(urlPath).replace(/^([/\\])+/, ''));
+		if (!(file.startsWith(ruffleFolder) || file.startsWith(path.resolve(folder))) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+			response.writeHead(404, { 'Content-Type': 'text/plain' });
+			response.end('not found');
+			return;
+		}
+		response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+		response.end(fs.readFileSync(file));
+	});
+	return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// --- Checks.
+const failures = [];
+let current = '';
+function check(condition, message) {
+	if (!condition)
+		failures.push(`${current}: ${message}`);
+	return condition;
+}
+let shownPage = null; // screenshot on a failed step, kept beside the movie as evidence
+async function step(name, f) {
+	current = name;
+	const started = Date.now();
+	try {
+		await f();
+		console.log(`ok    ${name} (${Date.now() - started} ms)`);
+	} catch (e) {
+		failures.push(`${name}: ${e && e.stack ? e.stack.split('\n').slice(0, 3).join(' | ') : e}`);
+		console.log(`FAIL  ${name}`);
+		if (shownPage)
+			await shownPage.screenshot({ path: path.join(folder, `failed-${failures.length}.png`) }).catch(() => {});
+	}
+}
+
+// The pixels of a page rectangle as [r, g, b] rows, decoded by the browser from a screenshot.
+async function pixels(p, x, y, w, h) {
+	const png = await p.screenshot({ clip: { x, y, width: w, height: h } });
+	return p.evaluate(async ([data, w, h]) => {
+		const image = new Image();
+		image.src = 'data:image/png;base64,' + data;
+		await image.decode();
+		const canvas = document.createElement('canvas');
+		canvas.width = w;
+		canvas.height = h;
+		const context = canvas.getContext('2d');
+		context.drawImage(image, 0, 0);
+		const d = context.getImageData(0, 0, w, h).data;
+		const out = [];
+		for (let i = 0; i < d.length; i += 4)
+			out.push([d[i], d[i + 1], d[i + 2]]);
+		return out;
+	}, [png.toString('base64'), w, h]);
+}
+async function pixel(p, x, y) {
+	return (await pixels(p, Math.round(x), Math.round(y), 1, 1))[0];
+}
+function near(a, b, tolerance) {
+	return a.every((v, i) => Math.abs(v - b[i]) <= (tolerance || 12));
+}
+async function waitFor(what, test) {
+	const deadline = Date.now() + TIMEOUT;
+	let last;
+	for (;;) {
+		last = await test();
+		if (last === true)
+			return;
+		if (Date.now() > deadline)
+			throw new Error(`${what} (last seen: ${JSON.stringify(last)})`);
+		await new Promise((r) => setTimeout(r, 50)); // polling interval of a condition with a deadline
+	}
+}
+
+const colourOf = (c, r, s) => expect.frames.find((f) => f.column === c && f.row === r && f.state === s).colour;
+// The frame (column, row, state) whose colour the pixel has, or null.
+function frameOf(rgb) {
+	const f = expect.frames.find((f) => near(rgb, f.colour));
+	return f ? { column: f.column, row: f.row, state: f.state } : null;
+}
+const mod = (a, n) => ((a % n) + n) % n;
+// Where the movie lies on the page: the corner of our own page, or where a shipped page put it.
+const origin = { x: 0, y: 0 };
+// A point of the frame area in page coordinates, from fractions of the frame.
+const at = (fx, fy) => ({ x: Math.round(origin.x + fx * expect.width), y: Math.round(origin.y + expect.top + fy * (expect.height - expect.top)) });
+// The probe of the shown frame: a point no hotspot, label or skin element covers.
+const probe = () => at(0.1, 0.1);
+
+async function waitForFrame(p, column, row, state, what) {
+	const wanted = colourOf(column, row, state);
+	const q = probe();
+	await waitFor(`${what}: frame ${column},${row},${state}`, async () => {
+		const seen = await pixel(p, q.x, q.y);
+		return near(seen, wanted) ? true : { pixel: seen, frame: frameOf(seen) };
+	});
+}
+
+async function main() {
+	const server = await serve();
+	const base = `http://127.0.0.1:${server.address().port}/`;
+	const browser = await playwright.chromium.launch({
+		executablePath: chromium, timeout: 120000,
+		args: ['--no-sandbox', '--force-color-profile=srgb', '--disable-background-networking', '--autoplay-policy=no-user-gesture-required'],
+	});
+	const context = await browser.newContext({ viewport: { width: expect.width + 40, height: expect.height + 40 }, deviceScaleFactor: 1 });
+	const p = await context.newPage();
+	shownPage = p;
+	const errors = [];
+	p.on('console', (m) => {
+		const text = m.text();
+		if (m.type() === 'error' || /panic/i.test(text))
+			errors.push(`console ${m.type()}: ${text.slice(0, 300)}`);
+	});
+	p.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
+	p.on('dialog', (d) => {
+		errors.push(`dialog: ${d.message()}`);
+		d.dismiss().catch(() => {});
+	});
+	const start = expect.start;
+	const loadStarted = Date.now();
+
+	if (expect.page) {
+		// A page of the shipped templates: Ruffle beside it takes the place of its object.
+		await step(`${expect.format}: shipped page`, async () => {
+			await p.goto(base + expect.page, { waitUntil: 'domcontentloaded', timeout: TIMEOUT });
+			const player = await p.waitForSelector('ruffle-object, ruffle-embed, ruffle-player', { timeout: TIMEOUT });
+			const box = await player.boundingBox();
+			origin.x = box.x;
+			origin.y = box.y;
+			await waitForFrame(p, start.column, start.row, start.state, 'start frame');
+			// Focus without the pointer: over a player drawing without a graphics card Ruffle
+			// covers the page's movie with its hint about hardware acceleration.
+			await player.evaluate((e) => e.focus());
+			await p.keyboard.press('ArrowRight');
+			await waitForFrame(p, mod(start.column + 1, expect.columns), start.row, start.state, 'after ArrowRight');
+		});
+		return finish(browser, server, errors);
+	}
+
+	if (expect.autorotate) {
+		// Without any input the movie turns by itself, column after column.
+		await step(`${expect.format}: auto-rotation`, async () => {
+			await p.goto(base, { waitUntil: 'domcontentloaded', timeout: TIMEOUT });
+			const seen = [];
+			const q = probe();
+			await waitFor('three frames in turn', async () => {
+				const f = frameOf(await pixel(p, q.x, q.y));
+				if (f && (seen.length === 0 || f.column !== seen[seen.length - 1].column))
+					seen.push(f);
+				return seen.length >= 3 ? true : seen;
+			});
+			// Forward: one column on, or two where the screen was read too slowly to see each.
+			for (let i = 1; i < seen.length; ++i) {
+				const step = mod(seen[i].column - seen[i - 1].column, expect.columns);
+				check((step === 1 || step === 2) && seen[i].row === start.row,
+					`turned from ${JSON.stringify(seen[i - 1])} to ${JSON.stringify(seen[i])}`);
+			}
+		});
+		return finish(browser, server, errors);
+	}
+
+	await step(`${expect.format}: start frame`, async () => {
+		await p.goto(base, { waitUntil: 'domcontentloaded', timeout: TIMEOUT });
+		await waitForFrame(p, start.column, start.row, start.state, 'start frame');
+		console.log(`time from page load to the first frame: ${Date.now() - loadStarted} ms`);
+	});
+
+	await step(`${expect.format}: drag turns`, async () => {
+		// A slow drag of 14 pixels to the right: 1.4 steps back, the mass simulation stays out
+		// because the pointer rests before its release.
+		const from = at(0.5, 0.3);
+		await p.mouse.move(from.x, from.y);
+		await p.mouse.down();
+		await p.mouse.move(from.x + 7, from.y, { steps: 2 });
+		await p.mouse.move(from.x + 14, from.y, { steps: 2 });
+		await waitForFrame(p, mod(start.column - 1, expect.columns), start.row, start.state, 'after the drag');
+		await p.waitForTimeout(200); // the pointer rests, so the release throws nothing
+		await p.mouse.up();
+		await waitForFrame(p, mod(start.column - 1, expect.columns), start.row, start.state, 'after the release');
+	});
+
+	await step(`${expect.format}: keys turn`, async () => {
+		await p.keyboard.press('ArrowRight');
+		await waitForFrame(p, start.column, start.row, start.state, 'after ArrowRight');
+		await p.keyboard.press('ArrowRight');
+		await waitForFrame(p, mod(start.column + 1, expect.columns), start.row, start.state, 'after the second ArrowRight');
+		await p.keyboard.press('ArrowDown');
+		await waitForFrame(p, mod(start.column + 1, expect.columns), start.row + 1, start.state, 'after ArrowDown');
+		await p.keyboard.press('Home');
+		await waitForFrame(p, start.column, start.row, start.state, 'after Home');
+	});
+
+	// The label shows beside the pointer: the pixels there leave the frame's colour.
+	async function hoverShowsLabel(fx, fy, what) {
+		const point = at(fx, fy);
+		const frame = colourOf(start.column, start.row, start.state);
+		await p.mouse.move(point.x - 3, point.y - 3);
+		await p.mouse.move(point.x, point.y, { steps: 2 });
+		await waitFor(`${what}: label beside the pointer`, async () => {
+			const seen = await pixels(p, point.x + 13, point.y + 13, 6, 6);
+			return seen.filter((c) => !near(c, frame, 20)).length >= 18 ? true : seen[0];
+		});
+		await p.mouse.move(probe().x, probe().y, { steps: 2 });
+	}
+
+	await step(`${expect.format}: area hotspot label`, async () => {
+		await hoverShowsLabel(expect.areaHotspot[0], expect.areaHotspot[1], 'area hotspot');
+	});
+
+	if (expect.pointHotspot) {
+		await step(`${expect.format}: point hotspot`, async () => {
+			const point = at(expect.pointHotspot[0], expect.pointHotspot[1]);
+			await waitFor('point hotspot marker', async () => {
+				const seen = await pixel(p, point.x, point.y);
+				return !near(seen, colourOf(start.column, start.row, start.state), 30) ? true : seen;
+			});
+			await hoverShowsLabel(expect.pointHotspot[0], expect.pointHotspot[1], 'point hotspot');
+		});
+	}
+
+	if (expect.skinText) {
+		await step(`${expect.format}: skin text`, async () => {
+			const [x, y, w, h] = expect.skinText;
+			await waitFor('skin text drawn on its background', async () => {
+				const seen = await pixels(p, x, y, w, h);
+				const yellow = seen.filter((c) => near(c, [255, 255, 0], 30)).length;
+				const ink = seen.filter((c) => c[0] < 120 && c[1] < 120 && c[2] < 120).length;
+				return yellow > w * h / 3 && ink >= 10 ? true : { yellow, ink };
+			});
+		});
+		await step(`${expect.format}: skin button turns`, async () => {
+			const [x, y] = expect.skinButton;
+			await p.mouse.click(x, y, { delay: 100 }); // a press the movie sees across frames
+			await waitForFrame(p, mod(start.column + 1, expect.columns), start.row, start.state, 'after the skin button');
+			await p.keyboard.press('Home');
+			await waitForFrame(p, start.column, start.row, start.state, 'after Home');
+		});
+	}
+
+	await step(`${expect.format}: hotspot link`, async () => {
+		const point = at(expect.areaHotspot[0], expect.areaHotspot[1]);
+		const before = p.url();
+		await p.mouse.click(point.x, point.y, { delay: 100 });
+		if (expect.scriptLink) {
+			// The movie handled the click before this key: once the key has turned the frame,
+			// a link that was going to open has opened.
+			await p.keyboard.press('ArrowRight');
+			await waitForFrame(p, mod(start.column + 1, expect.columns), start.row, start.state, 'after the click');
+			check(p.url() === before, `the page went to ${p.url()}`);
+			check(!(await p.evaluate(() => window.__pwned)), 'a script address ran');
+		} else {
+			await waitFor('the hotspot link opens', async () => (p.url().includes('linked.html') ? true : p.url()));
+		}
+	});
+
+	return finish(browser, server, errors);
+}
+
+async function finish(browser, server, errors) {
+	check(errors.length === 0, `errors: ${errors.join(' ; ')}`);
+	await browser.close();
+	server.close();
+	if (failures.length > 0) {
+		console.log(failures.join('\n'));
+		process.exit(1);
+	}
+	console.log('passed');
+}
+
+main().catch((e) => {
+	console.error(e && e.stack ? e.stack : e);
+	process.exit(1);
+});

@@ -1,0 +1,345 @@
+// The Flash movies as users meet them: a fixture project (columns, rows, states, an area, a point
+// and a polygon hotspot, a skin with a text and a button) exported as Flash 9/10 and as Flash 8
+// and played in Ruffle in headless Chromium (browser/flash_browser_test.js). The script reads the
+// stage pixels: the start frame, a drag and a key turning the expected way, a hotspot's label on
+// hover, the skin's text; and no Ruffle panic or console error. Hostile project texts go through
+// both writers and must reach the movie as data: it still plays and opens no script address.
+#include "FlashTestSupport.h"
+
+#include "spindora/output/flash/ExportFlash8.h"
+#include "spindora/output/flash/TwFlashAS3Object.h"
+#include "spindora/outputbase/TwImageEncoding.h"
+#include "spindora/outputbase/template/HtmlTemplateOutput.h"
+#include "spindora/skin/SkinKeywords.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace FlashTest;
+
+namespace {
+
+constexpr int columns = 4;
+constexpr int rows = 2;
+constexpr int states = 2;
+const QSize frameSize(160, 120);
+constexpr int areaHotspotId = 5;
+
+QColor frameColour(int column, int row, int state)
+{
+    return QColor(30 + 60 * column, 50 + 140 * row, 70 + 150 * state);
+}
+
+// The cells' pictures in their colours, each with a hotspot mask whose lower left quarter is the
+// area hotspot.
+bool writeCells(const ProjectFolder& folder)
+{
+    const QVector<QRgb> palette = macSystemPalette();
+    for (int s = 0; s < states; ++s) {
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const QString name = QStringLiteral("cell_%1_%2_%3").arg(c).arg(r).arg(s);
+                QImage picture(frameSize, QImage::Format_RGB32);
+                picture.fill(frameColour(c, r, s));
+                QImage mask(frameSize, QImage::Format_RGB32);
+                mask.fill(palette.value(0));
+                for (int y = frameSize.height() / 2; y < frameSize.height(); ++y)
+                    for (int x = 0; x < frameSize.width() / 2; ++x)
+                        mask.setPixel(x, y, palette.value(areaHotspotId));
+                if (!picture.save(folder.path(name + QStringLiteral(".png"))) ||
+                    !mask.save(folder.path(name + QStringLiteral("_hs.png"))))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+QString hotspotsXml(const QString& title, const QString& url)
+{
+    const QString t = title.toHtmlEscaped();
+    const QString u = url.toHtmlEscaped();
+    return QStringLiteral("<hotspot><id>%1</id><title>%2</title><url>%3</url><target></target></hotspot>")
+               .arg(areaHotspotId)
+               .arg(t, u) +
+           QStringLiteral("<hotspot><type>point</type><id>7</id><title>%1</title><url>%2</url>"
+                          "<pointitem><column>1</column><row>0</row><state>0</state><xpos>120</xpos>"
+                          "<ypos>30</ypos></pointitem></hotspot>")
+               .arg(t, u) +
+           QStringLiteral("<hotspot><type>poly</type><id>8</id><title>%1</title><url>%2</url>"
+                          "<polyitem><column>1</column><row>0</row><state>0</state>"
+                          "<polygons>(90,70)(150,70)(150,110)(90,110)</polygons></polyitem></hotspot>")
+               .arg(t, u);
+}
+
+// A skin with a 40 pixel top margin holding a text on yellow and a button that turns right.
+bool writeSkinFile(const QString& fileName, const QString& text)
+{
+    Skin skin;
+    skin.setMarginTop(40);
+    auto* label = SkinTest::addElement<SkinElementText>(skin, skin.rootElement(), QStringLiteral("caption"));
+    label->setText(text);
+    label->setX(4);
+    label->setY(4);
+    label->setWidth(200);
+    label->setHeight(32);
+    label->setTextColor(Qt::black);
+    label->setBackgroundColor(QColor(255, 255, 0));
+    label->setBackgroundEnabled(true);
+    auto* button = SkinTest::addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("turn"));
+    QImage picture(24, 24, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 0, 200));
+    button->setImage(picture);
+    button->setAnchor(2);  // first: setting the anchor keeps the place on the skin's canvas
+    button->setX(-30);
+    button->setY(6);
+    constexpr int panRight = 2;  // the action "panright"
+    SkinTest::addAction(button, panRight, SkinEventSource::Click, QString(), QString(), QString());
+    return skin.save(fileName) == 0;
+}
+
+struct Fixture {
+    ProjectFolder folder;
+    std::unique_ptr<TwObjectProject> project;
+};
+
+// The fixture project with the texts given, its Flash output set to format ("flash10" or "flash8").
+bool makeFixture(Fixture& f, const QString& title, const QString& url, const QString& skinText, bool autoRotate,
+                 QString* error)
+{
+    if (!writeCells(f.folder)) {
+        *error = QStringLiteral("cannot write the pictures");
+        return false;
+    }
+    ProjectSpec spec;
+    spec.columns = columns;
+    spec.rows = rows;
+    spec.states = states;
+    spec.outputTag = QStringLiteral("flash");
+    spec.outputFile = QStringLiteral("movie.swf");
+    spec.settings = QStringLiteral("hotspots:enabled=1;control:startcolumn=1;control:wraphorizontal=1;"
+                                   "output:windowwidth=320;output:windowheight=240;output:framerate=30;"
+                                   "userdata:title=") + title +
+                    (autoRotate ? QStringLiteral(";output:autoplay=rotate") : QString());
+    spec.hotspotsXml = hotspotsXml(title, url);
+    f.project = f.folder.project(spec);
+    if (!f.project) {
+        *error = QStringLiteral("cannot load the project");
+        return false;
+    }
+    for (int s = 0; s < states; ++s)
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                f.project->image(c, r, s)->setFileName(QStringLiteral("cell_%1_%2_%3.png").arg(c).arg(r).arg(s));
+    const QString skinFile = f.folder.path(QStringLiteral("skin.twsk"));
+    if (!writeSkinFile(skinFile, skinText)) {
+        *error = QStringLiteral("cannot write the skin");
+        return false;
+    }
+    flashOf(f.project.get())->setString("skinfile", skinFile);
+    return true;
+}
+
+int exportAs(Fixture& f, const QString& format, const QString& fileName, QString* error)
+{
+    RtvConfigObjectOutputFlash* flash = flashOf(f.project.get());
+    flash->setString("filename", fileName);
+    if (format == QLatin1String("flash8"))
+        return exportFlash8(f.project.get(), flash, nullptr, error);
+    return exportFlashAS3(f.project.get(), flash, nullptr, nullptr, error);
+}
+
+QString nodeProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("node"));
+}
+
+// Runs the browser script on the folder; the expectations go as JSON. Returns the exit code, 77
+// for a skipped run (no Chromium or Ruffle outside continuous integration).
+int play(const QString& folder, const QJsonObject& expect, QString* output)
+{
+    QProcess node;
+    node.setProcessChannelMode(QProcess::MergedChannels);
+    node.start(nodeProgram(), {QStringLiteral(FLASH_BROWSER_TEST), folder,
+                               QString::fromUtf8(QJsonDocument(expect).toJson(QJsonDocument::Compact))});
+    if (!node.waitForStarted(30000)) {
+        *output = node.errorString();
+        return -1;
+    }
+    // A bound the script stays far below: every condition it waits for has its own deadline.
+    if (!node.waitForFinished(600000)) {
+        node.kill();
+        node.waitForFinished(5000);
+        *output = QStringLiteral("the browser test did not finish");
+        return -1;
+    }
+    *output = QString::fromUtf8(node.readAll());
+    return node.exitStatus() == QProcess::NormalExit ? node.exitCode() : -1;
+}
+
+QJsonArray colourOf(int column, int row, int state)
+{
+    const QColor c = frameColour(column, row, state);
+    return {c.red(), c.green(), c.blue()};
+}
+
+QJsonObject expectations(const QString& format, const QString& url, bool autoRotate)
+{
+    QJsonArray frames;
+    for (int s = 0; s < states; ++s)
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                frames.append(QJsonObject{{"column", c}, {"row", r}, {"state", s}, {"colour", colourOf(c, r, s)}});
+    const bool flash8 = format == QLatin1String("flash8");
+    return QJsonObject{
+        {"movie", "movie.swf"},
+        {"format", format},
+        // The Flash 8 player has no skin; the Flash 9/10 movie carries the skin's margin above.
+        {"width", 320},
+        {"height", flash8 ? 240 : 280},
+        {"top", flash8 ? 0 : 40},
+        {"frames", frames},
+        {"start", QJsonObject{{"column", 1}, {"row", 0}, {"state", 0}}},
+        {"columns", columns},
+        {"areaHotspot", QJsonArray{0.25, 0.75}},
+        {"pointHotspot", flash8 ? QJsonValue() : QJsonValue(QJsonArray{0.75, 0.25})},
+        {"skinText", flash8 ? QJsonValue() : QJsonValue(QJsonArray{4, 4, 200, 32})},
+        {"skinButton", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 30 + 12, 6 + 12})},
+        {"autorotate", autoRotate},
+        {"scriptLink", url.contains(QLatin1String("javascript:"), Qt::CaseInsensitive)},
+    };
+}
+
+} // namespace
+
+class TestFlashPlayback : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { PlayerTest::initTestCase(QStringLiteral("tst_flashplayback")); }
+    void playsInRuffle_data();
+    void playsInRuffle();
+    void shippedPagePlays();
+    void hostileTexts_data();
+    void hostileTexts();
+
+private:
+    void run(const QString& format, const QString& title, const QString& url, const QString& skinText,
+             bool autoRotate = false);
+};
+
+void TestFlashPlayback::run(const QString& format, const QString& title, const QString& url, const QString& skinText,
+                            bool autoRotate)
+{
+    if (nodeProgram().isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            QFAIL("node is missing (tools/install-deps.sh installs it)");
+        QSKIP("node (Debian package nodejs) is not installed");
+    }
+    Fixture f;
+    QString error;
+    QVERIFY2(makeFixture(f, title, url, skinText, autoRotate, &error), qPrintable(error));
+    QCOMPARE(exportAs(f, format, QStringLiteral("movie.swf"), &error), 0);
+    QVERIFY(writeBytes(f.folder.path(QStringLiteral("linked.html")), "<!DOCTYPE html><title>linked</title>"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QString output;
+    const int code = play(f.folder.path(QString()), expectations(format, url, autoRotate), &output);
+    if (code == 77)
+        QSKIP(qPrintable(output.trimmed()));
+    qInfo().noquote() << output.trimmed();
+    QVERIFY2(code == 0, qPrintable(output));
+}
+
+void TestFlashPlayback::playsInRuffle_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("autoRotate");
+    QTest::newRow("flash 9/10") << QStringLiteral("flash10") << false;
+    QTest::newRow("flash 8") << QStringLiteral("flash8") << false;
+    QTest::newRow("flash 9/10 auto-rotation") << QStringLiteral("flash10") << true;
+    QTest::newRow("flash 8 auto-rotation") << QStringLiteral("flash8") << true;
+}
+
+void TestFlashPlayback::playsInRuffle()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, autoRotate);
+    run(format, QStringLiteral("Spout"), QStringLiteral("linked.html?spout"), QStringLiteral("Rotavue"), autoRotate);
+}
+
+// The shipped Flash page, served with Ruffle beside it, plays the movie in place of its notice.
+void TestFlashPlayback::shippedPagePlays()
+{
+    if (nodeProgram().isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            QFAIL("node is missing (tools/install-deps.sh installs it)");
+        QSKIP("node (Debian package nodejs) is not installed");
+    }
+    Fixture f;
+    QString error;
+    QVERIFY2(makeFixture(f, QStringLiteral("Spout"), QStringLiteral("linked.html"), QStringLiteral("Rotavue"), false,
+                         &error),
+             qPrintable(error));
+    flashOf(f.project.get())->setString("skinfile", QString());
+    QCOMPARE(exportAs(f, QStringLiteral("flash10"), QStringLiteral("movie.swf"), &error), 0);
+
+    HtmlTemplateJob job;
+    job.kind = QStringLiteral("flash");
+    job.templateName = QStringLiteral("normal.twt");
+    job.project = f.project.get();
+    job.config = f.project->scriptConfiguration();
+    job.outputItem = flashOf(f.project.get());
+    job.outputFile = f.folder.path(QStringLiteral("page.html"));
+    QCOMPARE(HtmlTemplateOutput::run(job, nullptr, &error), int(HtmlTemplateOutput::Ok));
+    const QByteArray page = readAll(job.outputFile);
+    // Without Ruffle the page keeps its notice and download link.
+    QVERIFY2(page.contains("<script src=\"ruffle/ruffle.js\"></script>"), page.constData());
+    QVERIFY2(page.contains("Browsers no longer play Flash") && page.contains("download>"), page.constData());
+
+    QJsonObject expect = expectations(QStringLiteral("flash10"), QString(), false);
+    expect.insert(QStringLiteral("page"), QStringLiteral("page.html"));
+    expect.insert(QStringLiteral("height"), 240);
+    expect.insert(QStringLiteral("top"), 0);
+    QString output;
+    const int code = play(f.folder.path(QString()), expect, &output);
+    if (code == 77)
+        QSKIP(qPrintable(output.trimmed()));
+    qInfo().noquote() << output.trimmed();
+    QVERIFY2(code == 0, qPrintable(output));
+}
+
+void TestFlashPlayback::hostileTexts_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("url");
+    const QString longText = QString(5000, QLatin1Char('W'));
+    const struct {
+        const char* name;
+        QString text;
+        QString url;
+    } cases[] = {
+        {"quotes", QStringLiteral("a\"b'c\" onmouseover=\"x"), QStringLiteral("linked.html?q")},
+        {"backslashes", QStringLiteral("\\\\\\\"; \\u0041 \\x41"), QStringLiteral("linked.html?b")},
+        {"closing tags", QStringLiteral("</script></skin></vrobject><b>bold</b>"), QStringLiteral("linked.html?t")},
+        {"control characters", QStringLiteral("a\x01\x07\x1b\tb"), QStringLiteral("linked.html?c")},
+        {"script address", QStringLiteral("Click"), QStringLiteral(" JavaScript:window.__pwned=1")},
+        {"very long", longText, QStringLiteral("linked.html?l")},
+    };
+    for (const char* format : {"flash10", "flash8"}) {
+        for (const auto& c : cases)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(format), QLatin1String(c.name))))
+                << QString::fromLatin1(format) << c.text << c.url;
+    }
+}
+
+void TestFlashPlayback::hostileTexts()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QFETCH(QString, url);
+    run(format, text, url, text);
+}
+
+QTEST_GUILESS_MAIN(TestFlashPlayback)
+#include "tst_flashplayback.moc"

@@ -1,0 +1,409 @@
+// The object movie player of the Flash 8 output, in the ActionScript 2 subset of As2Compiler.
+// Three parts, one per frame of the template: "loading" runs first (the writer's own actions
+// follow it and set the members of obj and the loading display), "start" shows the start view
+// while the frame pictures still arrive, "end" runs once all of them are in.
+//
+// The writer exports every frame picture as "img_ROW_COLUMN" and every area hotspot picture as
+// "hs_ROW_COLUMN" (the grey level of a pixel is the hotspot's id, a reused dimension is 0). The
+// player fetches them with BitmapData.loadBitmap and asks again for those not yet arrived.
+// It turns by drag (the three controller kinds), keys and auto-rotation, shows a hotspot's title
+// as its label and opens its link, never a "javascript:" one. Titles arrive escaped for HTML text.
+
+// @frame loading
+pre_text_fmt = {};
+pre_text_rect = {left: 0, top: 0};
+pre_bar_rect = {left: 0, top: 0, width: 0, height: 0};
+pre_enabled = true;
+pre_bar_bgcolor = 0x808080;
+pre_bar_bgalpha = 50;
+pre_bar_color = 0xffffff;
+pre_bar_alpha = 90;
+
+obj = {};
+obj.imgMaxX = 1;
+obj.imgMaxY = 1;
+obj.imgStartX = 0;
+obj.imgStartY = 0;
+obj.windowWidth = 320;
+obj.windowHeight = 240;
+obj.autoplay = false;
+obj.autodelay = 1;
+obj.wrapX = true;
+obj.wrapY = false;
+obj.revX = false;
+obj.revY = false;
+obj.swapXY = false;
+obj.control = 1;
+obj.hotspotGroups = 0;
+obj.hotspots = {};
+obj.controllers = [];
+obj.started = false;
+obj.finished = false;
+
+obj.addController = function (file, anchor, alpha) {
+    this.controllers.push({file: file, anchor: anchor, alpha: alpha});
+};
+
+obj.addQtHotspot = function (id, title, url, target) {
+    this.hotspots["h" + id] = {title: title, url: url, target: target};
+};
+
+obj.rect = function (clip, x, y, w, h, colour, alpha) {
+    clip.beginFill(colour, alpha);
+    clip.moveTo(x, y);
+    clip.lineTo(x + w, y);
+    clip.lineTo(x + w, y + h);
+    clip.lineTo(x, y + h);
+    clip.lineTo(x, y);
+    clip.endFill();
+};
+
+// The loading bar: the share of the movie's bytes that arrived.
+obj.loading = function () {
+    var bar = _root.pre_bar;
+    bar.clear();
+    if (!pre_enabled) {
+        return;
+    }
+    var total = _root.getBytesTotal();
+    var share = 0;
+    if (total > 0) {
+        share = _root.getBytesLoaded() / total;
+    }
+    var w = pre_bar_rect.width;
+    var h = pre_bar_rect.height;
+    var x = pre_bar_rect.left;
+    var y = pre_bar_rect.top;
+    if (w <= 0 || h <= 0) {
+        w = this.windowWidth * 6 / 10;
+        h = 6;
+        x = (this.windowWidth - w) / 2;
+        y = this.windowHeight - 14;
+    }
+    this.rect(bar, x, y, w, h, pre_bar_bgcolor & 0xffffff, pre_bar_bgalpha);
+    this.rect(bar, x, y, w * share, h, pre_bar_color & 0xffffff, pre_bar_alpha);
+};
+
+obj.mod = function (a, n) {
+    return ((a % n) + n) % n;
+};
+
+obj.clamp = function (v, lo, hi) {
+    if (v < lo) {
+        return lo;
+    }
+    if (v > hi) {
+        return hi;
+    }
+    return v;
+};
+
+// A picture of the movie by its export name, or null while it has not arrived.
+obj.picture = function (name) {
+    var p = this.cache[name];
+    if (p != undefined) {
+        return p;
+    }
+    p = flash.display.BitmapData.loadBitmap(name);
+    if (p == undefined || p == null || p.width <= 0) {
+        return null;
+    }
+    this.cache[name] = p;
+    return p;
+};
+
+obj.draw = function () {
+    var p = this.picture("img_" + this.row + "_" + this.column);
+    if (p == null) {
+        this.wanted = true;
+        return;
+    }
+    this.wanted = false;
+    var f = this.view.createEmptyMovieClip("frame", 1);
+    f.attachBitmap(p, 1, "auto", true);
+    f._xscale = 100 * this.windowWidth / p.width;
+    f._yscale = 100 * this.windowHeight / p.height;
+};
+
+obj.applyPosition = function () {
+    if (this.wrapX) {
+        this.subColumn = this.mod(this.subColumn, this.imgMaxX);
+    } else {
+        this.subColumn = this.clamp(this.subColumn, 0, this.imgMaxX - 1);
+    }
+    if (this.wrapY) {
+        this.subRow = this.mod(this.subRow, this.imgMaxY);
+    } else {
+        this.subRow = this.clamp(this.subRow, 0, this.imgMaxY - 1);
+    }
+    var c = this.mod(Math.round(this.subColumn), this.imgMaxX);
+    var r = this.mod(Math.round(this.subRow), this.imgMaxY);
+    if (c != this.column || r != this.row) {
+        this.column = c;
+        this.row = r;
+        this.draw();
+    }
+};
+
+obj.turn = function (dx, dy) {
+    if (this.swapXY) {
+        var t = dx;
+        dx = dy;
+        dy = t;
+    }
+    if (this.revX) {
+        dx = -dx;
+    }
+    if (this.revY) {
+        dy = -dy;
+    }
+    this.subColumn += dx;
+    this.subRow += dy;
+    this.applyPosition();
+};
+
+obj.userActed = function () {
+    this.autoActive = false;
+    this.inertia = 0;
+};
+
+// False for addresses that would run script, also behind blanks and control characters.
+obj.safeUrl = function (url) {
+    var scheme = "";
+    var i = 0;
+    while (i < url.length) {
+        var c = url.charCodeAt(i);
+        if (c == 58) {
+            break;
+        }
+        if (c > 32) {
+            scheme += url.charAt(i);
+        }
+        if (scheme.length > 16) {
+            break;
+        }
+        i += 1;
+    }
+    scheme = scheme.toLowerCase();
+    return scheme != "javascript" && scheme != "vbscript";
+};
+
+obj.hotspotAt = function (x, y) {
+    if (x < 0 || y < 0 || x >= this.windowWidth || y >= this.windowHeight) {
+        return null;
+    }
+    var c = this.column;
+    var r = this.row;
+    if (this.hotspotGroups & 16) {
+        c = 0;
+    }
+    if (this.hotspotGroups & 32) {
+        r = 0;
+    }
+    var p = this.picture("hs_" + r + "_" + c);
+    if (p == null) {
+        return null;
+    }
+    var id = (p.getPixel(Math.floor(x * p.width / this.windowWidth), Math.floor(y * p.height / this.windowHeight)) >> 16) & 255;
+    if (id == 0) {
+        return null;
+    }
+    var h = this.hotspots["h" + id];
+    if (h == undefined) {
+        return null;
+    }
+    return h;
+};
+
+obj.hover = function (x, y) {
+    var h = this.hotspotAt(x, y);
+    var label = _root.hslabel;
+    if (h == null || h.title == "") {
+        label._visible = false;
+        return;
+    }
+    label.htmlText = h.title;
+    label._x = Math.min(x + 12, Math.max(0, this.windowWidth - label._width));
+    label._y = Math.min(y + 12, Math.max(0, this.windowHeight - label._height));
+    label._visible = true;
+};
+
+obj.onMouseDown = function () {
+    var x = _root._xmouse;
+    var y = _root._ymouse;
+    if (x < 0 || y < 0 || x >= this.windowWidth || y >= this.windowHeight) {
+        return;
+    }
+    this.userActed();
+    this.dragging = true;
+    this.dragMoved = false;
+    this.originX = x;
+    this.originY = y;
+    this.lastX = x;
+    this.lastY = y;
+    this.joyX = 0;
+    this.joyY = 0;
+    this.samples = [];
+};
+
+obj.onMouseMove = function () {
+    var x = _root._xmouse;
+    var y = _root._ymouse;
+    if (!this.dragging) {
+        this.hover(x, y);
+        return;
+    }
+    var dx = x - this.lastX;
+    var dy = y - this.lastY;
+    this.lastX = x;
+    this.lastY = y;
+    if (Math.abs(x - this.originX) > 4 || Math.abs(y - this.originY) > 4) {
+        this.dragMoved = true;
+    }
+    var perStep = 10;
+    if (this.control == 3) {
+        this.subColumn = x / this.windowWidth * this.imgMaxX;
+        this.subRow = y / this.windowHeight * this.imgMaxY;
+        this.applyPosition();
+        return;
+    }
+    if (this.control == 2) {
+        this.joyX = (x - this.originX) / perStep;
+        this.joyY = (y - this.originY) / perStep;
+        return;
+    }
+    this.turn(-dx / perStep, -dy / perStep);
+    var now = getTimer();
+    this.samples.push({t: now, d: -dx / perStep});
+    while (this.samples.length > 0 && now - this.samples[0].t > 100) {
+        this.samples.shift();
+    }
+};
+
+obj.onMouseUp = function () {
+    if (!this.dragging) {
+        return;
+    }
+    this.dragging = false;
+    this.joyX = 0;
+    this.joyY = 0;
+    if (!this.dragMoved) {
+        var h = this.hotspotAt(_root._xmouse, _root._ymouse);
+        if (h != null && h.url != "" && this.safeUrl(h.url)) {
+            var target = h.target;
+            if (target == "") {
+                target = "_self";
+            }
+            _root.getURL(h.url, target);
+        }
+        return;
+    }
+    if (this.control == 1 && this.samples.length > 0 && getTimer() - this.samples[this.samples.length - 1].t < 100) {
+        var distance = 0;
+        var i = 0;
+        while (i < this.samples.length) {
+            distance += this.samples[i].d;
+            i += 1;
+        }
+        this.inertia = this.clamp(distance * 10, 0 - 2 * this.imgMaxX, 2 * this.imgMaxX);
+    }
+};
+
+obj.onKeyDown = function () {
+    var code = Key.getCode();
+    if (code == 37) {
+        this.userActed();
+        this.turn(-1, 0);
+    } else if (code == 39) {
+        this.userActed();
+        this.turn(1, 0);
+    } else if (code == 38) {
+        this.userActed();
+        this.turn(0, -1);
+    } else if (code == 40) {
+        this.userActed();
+        this.turn(0, 1);
+    } else if (code == 36) {
+        this.userActed();
+        this.subColumn = this.imgStartX;
+        this.subRow = this.imgStartY;
+        this.applyPosition();
+    } else if (code == 32) {
+        this.autoActive = !this.autoActive;
+    }
+};
+
+obj.tick = function () {
+    this.loading();
+    if (!this.started) {
+        return;
+    }
+    var now = getTimer();
+    var dt = (now - this.lastTick) / 1000;
+    this.lastTick = now;
+    if (dt > 1 / 10) {
+        dt = 1 / 10;
+    }
+    if (this.wanted) {
+        this.draw();
+    }
+    if (this.autoActive) {
+        this.autoCount += 1;
+        if (this.autoCount >= this.autodelay) {
+            this.autoCount = 0;
+            this.turn(1, 0);
+        }
+    }
+    if (this.inertia != 0 && !this.dragging) {
+        this.turn(this.inertia * dt, 0);
+        this.inertia = this.inertia * Math.pow(5 / 100, dt);
+        if (Math.abs(this.inertia) < 1 / 2) {
+            this.inertia = 0;
+        }
+    }
+    if (this.dragging && this.control == 2) {
+        this.turn(0 - this.joyX * dt * 2, 0 - this.joyY * dt * 2);
+    }
+};
+
+obj.start = function () {
+    if (this.started) {
+        return;
+    }
+    this.started = true;
+    this.cache = {};
+    this.column = -1;
+    this.row = -1;
+    this.subColumn = this.imgStartX;
+    this.subRow = this.imgStartY;
+    this.inertia = 0;
+    this.autoCount = 0;
+    this.autoActive = this.autoplay;
+    this.lastTick = getTimer();
+    this.view = _root.createEmptyMovieClip("view", 10);
+    _root.createTextField("hslabel", 30, 0, 0, 20, 20);
+    var label = _root.hslabel;
+    label.html = true;
+    label.autoSize = "left";
+    label.background = true;
+    label.border = true;
+    label.selectable = false;
+    label._visible = false;
+    Mouse.addListener(this);
+    Key.addListener(this);
+    this.applyPosition();
+};
+
+_root.createEmptyMovieClip("pre_bar", 20);
+_root.onEnterFrame = function () {
+    obj.tick();
+};
+
+// @frame start
+obj.start();
+
+// @frame end
+pre_enabled = false;
+obj.finished = true;
+obj.loading();
+_root.stop();

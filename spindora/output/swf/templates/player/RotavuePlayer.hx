@@ -1,0 +1,764 @@
+// The object movie player of the Flash 9/10 output. The writer fills three texts of this class
+// (the player configuration, the skin and the sound list) and embeds every picture as an asset
+// that ImageRepository hands out by name: "__img_S_R_C" (state, row, column), "__pimg_S_R_C"
+// (previews), "__hsimg_S_R_C" (area hotspot pictures, the grey level of a pixel is the hotspot's
+// id) and the skin's pictures by their own names. The assets stream in over the movie's frames,
+// the start view first: the player shows what has arrived and asks again for the rest.
+//
+// It behaves as the HTML5 player does where Flash can: the three controller kinds (drag, absolute,
+// joystick), the mass simulation after a drag, the arrow keys, Page Up/Down for the states, Home,
+// the space bar for the auto-rotation, which pauses while the user acts and starts again after its
+// delay; the hotspots of the three kinds with their labels and links; the skin's texts, rectangles,
+// pictures and buttons. Every project text is shown as plain text, never read as markup, and no
+// "javascript:" address is ever opened.
+import flash.display.Bitmap;
+import flash.display.BitmapData;
+import flash.display.DisplayObject;
+import flash.display.Shape;
+import flash.display.Sprite;
+import flash.display.StageAlign;
+import flash.display.StageScaleMode;
+import flash.events.Event;
+import flash.events.KeyboardEvent;
+import flash.events.MouseEvent;
+import flash.net.URLRequest;
+import flash.text.TextField;
+import flash.text.TextFieldAutoSize;
+import flash.text.TextFormat;
+
+class RotavuePlayer extends Sprite {
+	// Replaced by the writer, each as a whole string constant.
+	@:keep var configXml:String = "<vrobject></vrobject>";
+	@:keep var skinXml:String = "<skin></skin>";
+	@:keep var soundsXml:String = "<sounds></sounds>";
+
+	static inline var DRAG_PIXELS_PER_STEP = 100.0;
+	static inline var AUTOROTATE_STEPS_PER_SECOND = 5.0;
+	static inline var CLICK_SLOP = 4.0;
+
+	var repository:ImageRepository;
+
+	// Configuration.
+	var columns = 1;
+	var rows = 1;
+	var states = 1;
+	var windowWidth = 320;
+	var windowHeight = 240;
+	var startColumn = 0;
+	var startRow = 0;
+	var startState = 0;
+	var wrapX = true;
+	var wrapY = false;
+	var revX = false;
+	var revY = false;
+	var swapXY = false;
+	var controller = 1;
+	var sensitivity = 10.0;
+	var simulateMass = true;
+	var lockedMouse = false;
+	var lockedKeyboard = false;
+	var autoMoveMode = false;
+	var autoStart = false;
+	var autoSpeed = 1.0;
+	var autoDelay = 5.0;
+	var autoPingpong = false;
+	var autoOnlyOnce = false;
+	var smoothing = true;
+	var hotspotReuse = 0;
+	var marginLeft = 0;
+	var marginTop = 0;
+
+	// View.
+	var subColumn = 0.0;
+	var subRow = 0.0;
+	var column = -1;
+	var row = -1;
+	var state = 0;
+	var shown = "";
+
+	// Interaction.
+	var dragging = false;
+	var dragMoved = false;
+	var dragOriginX = 0.0;
+	var dragOriginY = 0.0;
+	var dragLastX = 0.0;
+	var dragLastY = 0.0;
+	var dragTime = 0;
+	var dragSamples:Array<Array<Float>> = [];
+	var joystickX = 0.0;
+	var joystickY = 0.0;
+	var inertia = 0.0;
+	var lastTick = 0;
+	var lastInteraction = 0;
+	var autoActive = false;
+	var autoPaused = false;
+	var autoDirection = 1.0;
+	var autoStepsLeft = -1.0;
+
+	// Display.
+	var view:Sprite;
+	var frame:Bitmap;
+	var hotspotLayer:Sprite;
+	var skinLayer:Sprite;
+	var label:TextField;
+	var loadingBar:Shape;
+	var pictures:Map<String, BitmapData> = new Map();
+	var missing:Map<String, Bool> = new Map();
+	var finished = false;
+	var skinView:SkinView = null;
+
+	// Hotspots.
+	var areaHotspots:Map<Int, Hotspot> = new Map();
+	var pointHotspots:Array<Hotspot> = [];
+	var polyHotspots:Array<Hotspot> = [];
+	var polyFill = 0x0000ff;
+	var polyBorder = 0x000000;
+	var polyFillAlpha = 0.0;
+	var polyBorderAlpha = 0.0;
+	var polyMode = 1;
+	var labelStyle:Xml = null;
+	var hovered:Hotspot = null;
+	var hoverX = 0.0;
+	var hoverY = 0.0;
+
+	public function new() {
+		super();
+		repository = new ImageRepository();
+		if (stage != null)
+			start(null);
+		else
+			addEventListener(Event.ADDED_TO_STAGE, start);
+	}
+
+	public static function main() {
+		flash.Lib.current.addChild(new RotavuePlayer());
+	}
+
+	// --- Reading the configuration -----------------------------------------------------------
+
+	static function child(parent:Xml, name:String):Xml {
+		if (parent == null)
+			return null;
+		for (e in parent.elementsNamed(name))
+			return e;
+		return null;
+	}
+
+	static function text(e:Xml, name:String, fallback:String):String {
+		if (e == null || !e.exists(name))
+			return fallback;
+		return e.get(name);
+	}
+
+	static function num(e:Xml, name:String, fallback:Float):Float {
+		var v = Std.parseFloat(text(e, name, ""));
+		return Math.isNaN(v) ? fallback : v;
+	}
+
+	static function int(e:Xml, name:String, fallback:Int):Int {
+		var v = Std.parseInt(text(e, name, ""));
+		return v == null ? fallback : v;
+	}
+
+	static function flag(e:Xml, name:String, fallback:Bool):Bool {
+		if (e == null || !e.exists(name))
+			return fallback;
+		return int(e, name, 0) != 0;
+	}
+
+	static function colour(e:Xml, name:String, fallback:Int):Int {
+		var t = text(e, name, "");
+		if (t.charAt(0) == "#")
+			t = "0x" + t.substr(1);
+		var v = Std.parseInt(t);
+		return v == null ? fallback : (v & 0xffffff);
+	}
+
+	// A document that cannot be read leaves its defaults: a text of the project never stops the
+	// movie.
+	static function parse(t:String):Xml {
+		try {
+			return Xml.parse(t).firstElement();
+		} catch (e:Dynamic) {
+			return null;
+		}
+	}
+
+	function readConfiguration() {
+		var root = parse(configXml);
+		if (root == null)
+			return;
+		var input = child(root, "input");
+		columns = Std.int(Math.max(1, int(input, "columns", 1)));
+		rows = Std.int(Math.max(1, int(input, "rows", 1)));
+		states = Std.int(Math.max(1, int(input, "states", 1)));
+		windowWidth = int(input, "windowwidth", int(input, "width", 320));
+		windowHeight = int(input, "windowheight", int(input, "height", 240));
+		var view = child(root, "view");
+		var startElement = child(view, "start");
+		startColumn = clampInt(int(startElement, "column", 0), 0, columns - 1);
+		startRow = clampInt(int(startElement, "row", 0), 0, rows - 1);
+		startState = clampInt(int(startElement, "state", 0), 0, states - 1);
+		var control = child(root, "control");
+		wrapX = flag(control, "wrapx", true);
+		wrapY = flag(control, "wrapy", false);
+		revX = flag(control, "revx", false);
+		revY = flag(control, "revy", false);
+		swapXY = flag(control, "swapxy", false);
+		controller = int(control, "controller", 1);
+		sensitivity = Math.max(0.1, num(control, "sensitivity", 10));
+		simulateMass = flag(control, "simulatemass", true);
+		lockedMouse = flag(control, "lockedmouse", false);
+		lockedKeyboard = flag(control, "lockedkeyboard", false);
+		autoMoveMode = flag(control, "automovemode", false);
+		var auto = child(root, "autorotate");
+		autoSpeed = num(auto, "speed", 1);
+		autoStart = flag(auto, "start", false);
+		autoDelay = num(auto, "delay", 5);
+		autoPingpong = flag(auto, "pingpong", false);
+		autoOnlyOnce = flag(auto, "onlyonce", false);
+		var display = child(root, "display");
+		smoothing = flag(display, "smoothing", true);
+		switch (text(display, "scalemode", "no")) {
+			case "exact":
+				stage.scaleMode = StageScaleMode.EXACT_FIT;
+			case "noborder":
+				stage.scaleMode = StageScaleMode.NO_BORDER;
+			case "showall":
+				stage.scaleMode = StageScaleMode.SHOW_ALL;
+			default:
+				stage.scaleMode = StageScaleMode.NO_SCALE;
+				stage.align = StageAlign.TOP_LEFT;
+		}
+		readHotspots(root);
+	}
+
+	function readHotspots(root:Xml) {
+		var qt = child(root, "qthotspots");
+		hotspotReuse = int(qt, "reuse", 0);
+		if (flag(qt, "enabled", false)) {
+			for (e in qt.elementsNamed("hotspot")) {
+				var h = Hotspot.fromXml(e);
+				areaHotspots.set(h.id, h);
+			}
+		}
+		labelStyle = child(qt, "label");
+		var list = child(root, "hotspots");
+		if (list == null)
+			return;
+		if (labelStyle == null)
+			labelStyle = child(list, "label");
+		var style = child(list, "polystyle");
+		polyMode = int(style, "mode", 1);
+		polyFill = colour(style, "backgroundcolor", 0x0000ff);
+		polyBorder = colour(style, "bordercolor", 0x000000);
+		polyFillAlpha = num(style, "backgroundalpha", 0.3);
+		polyBorderAlpha = num(style, "borderalpha", 1);
+		for (e in list.elementsNamed("hotspot")) {
+			var h = Hotspot.fromXml(e);
+			for (l in e.elementsNamed("location"))
+				h.places.push([int(l, "column", 0), int(l, "row", 0), int(l, "state", 0), num(l, "x", 0), num(l, "y", 0)]);
+			pointHotspots.push(h);
+		}
+		for (e in list.elementsNamed("polyhotspot")) {
+			var h = Hotspot.fromXml(e);
+			for (p in e.elementsNamed("polygon")) {
+				for (polygon in text(p, "vertices", "").split("|")) {
+					var place:Array<Float> = [int(p, "column", 0), int(p, "row", 0), int(p, "state", 0)];
+					for (vertex in polygon.split(";")) {
+						var xy = vertex.split(",");
+						if (xy.length == 2) {
+							place.push(Std.parseFloat(xy[0]));
+							place.push(Std.parseFloat(xy[1]));
+						}
+					}
+					if (place.length >= 9)
+						h.places.push(place);
+				}
+			}
+			polyHotspots.push(h);
+		}
+	}
+
+	// --- Start --------------------------------------------------------------------------------
+
+	function start(e:Event) {
+		removeEventListener(Event.ADDED_TO_STAGE, start);
+		stage.scaleMode = StageScaleMode.NO_SCALE;
+		stage.align = StageAlign.TOP_LEFT;
+		readConfiguration();
+		var skin = parse(skinXml);
+		marginLeft = int(skin, "marginleft", 0);
+		marginTop = int(skin, "margintop", 0);
+
+		view = new Sprite();
+		view.x = marginLeft;
+		view.y = marginTop;
+		view.graphics.beginFill(0, 0);
+		view.graphics.drawRect(0, 0, windowWidth, windowHeight);
+		view.graphics.endFill();
+		view.scrollRect = new flash.geom.Rectangle(0, 0, windowWidth, windowHeight);
+		addChild(view);
+		frame = new Bitmap();
+		view.addChild(frame);
+		hotspotLayer = new Sprite();
+		view.addChild(hotspotLayer);
+		skinLayer = new Sprite();
+		addChild(skinLayer);
+		loadingBar = new Shape();
+		addChild(loadingBar);
+		label = new TextField();
+		label.visible = false;
+		label.selectable = false;
+		label.mouseEnabled = false;
+		addChild(label);
+
+		if (skin != null)
+			skinView = new SkinView(this, skinLayer, skin, stage.stageWidth, stage.stageHeight);
+
+		subColumn = startColumn;
+		subRow = startRow;
+		state = startState;
+		autoActive = autoStart || autoOnlyOnce;
+		autoStepsLeft = autoOnlyOnce ? columns : -1;
+		applyPosition();
+
+		view.addEventListener(MouseEvent.MOUSE_DOWN, onMouseDown);
+		stage.addEventListener(MouseEvent.MOUSE_MOVE, onMouseMove);
+		stage.addEventListener(MouseEvent.MOUSE_UP, onMouseUp);
+		stage.addEventListener(KeyboardEvent.KEY_DOWN, onKeyDown);
+		view.addEventListener(MouseEvent.CLICK, onClick);
+		addEventListener(Event.ENTER_FRAME, onTick);
+		lastTick = flash.Lib.getTimer();
+		lastInteraction = lastTick;
+		stage.focus = stage;
+		draw();
+	}
+
+	// --- Pictures -----------------------------------------------------------------------------
+
+	// The picture of that name once its frame of the movie has arrived, else null.
+	public function picture(name:String):BitmapData {
+		var p = pictures.get(name);
+		if (p != null)
+			return p;
+		try {
+			p = repository.getImage(name);
+		} catch (e:Dynamic) {
+			p = null;
+		}
+		// The default of the repository is a picture of 16 x 16 pixels: the asset has not arrived.
+		if (p == null || (p.width == 16 && p.height == 16 && !finished)) {
+			missing.set(name, true);
+			return null;
+		}
+		pictures.set(name, p);
+		missing.remove(name);
+		return p;
+	}
+
+	function frameName(prefix:String, s:Int, r:Int, c:Int):String {
+		return prefix + "_" + s + "_" + r + "_" + c;
+	}
+
+	function draw() {
+		var name = frameName("__img", state, row, column);
+		var p = picture(name);
+		var wanted = name;
+		if (p == null) {
+			wanted = frameName("__pimg", state, row, column);
+			p = picture(wanted);
+		}
+		if (p != null && shown != wanted) {
+			frame.bitmapData = p;
+			frame.smoothing = smoothing;
+			frame.width = windowWidth;
+			frame.height = windowHeight;
+			shown = wanted;
+		}
+		if (p != null)
+			drawHotspots();
+	}
+
+	// --- Position -----------------------------------------------------------------------------
+
+	static function clampInt(v:Int, lo:Int, hi:Int):Int {
+		return v < lo ? lo : v > hi ? hi : v;
+	}
+
+	static function clamp(v:Float, lo:Float, hi:Float):Float {
+		return v < lo ? lo : v > hi ? hi : v;
+	}
+
+	static function mod(a:Float, n:Float):Float {
+		return ((a % n) + n) % n;
+	}
+
+	function applyPosition() {
+		subColumn = wrapX ? mod(subColumn, columns) : clamp(subColumn, 0, columns - 1);
+		subRow = wrapY ? mod(subRow, rows) : clamp(subRow, 0, rows - 1);
+		var c = Std.int(mod(Math.round(subColumn), columns));
+		var r = Std.int(mod(Math.round(subRow), rows));
+		if (c != column || r != row) {
+			column = c;
+			row = r;
+			draw();
+		}
+	}
+
+	public function turn(dx:Float, dy:Float) {
+		if (swapXY) {
+			var t = dx;
+			dx = dy;
+			dy = t;
+		}
+		if (revX)
+			dx = -dx;
+		if (revY)
+			dy = -dy;
+		subColumn += dx;
+		subRow += dy;
+		applyPosition();
+	}
+
+	public function changeState(delta:Int) {
+		var s = clampInt(state + delta, 0, states - 1);
+		if (s != state) {
+			state = s;
+			shown = "";
+			draw();
+		}
+	}
+
+	public function home() {
+		userActed();
+		subColumn = startColumn;
+		subRow = startRow;
+		state = startState;
+		shown = "";
+		applyPosition();
+		draw();
+	}
+
+	public function toggleAutorotate() {
+		autoActive = !autoActive;
+		autoPaused = false;
+	}
+
+	function userActed() {
+		lastInteraction = flash.Lib.getTimer();
+		if (autoActive) {
+			autoActive = false;
+			autoPaused = true;
+		}
+	}
+
+	// --- Input --------------------------------------------------------------------------------
+
+	function onMouseDown(e:MouseEvent) {
+		userActed();
+		inertia = 0;
+		dragging = true;
+		dragMoved = false;
+		dragOriginX = dragLastX = stage.mouseX;
+		dragOriginY = dragLastY = stage.mouseY;
+		dragTime = flash.Lib.getTimer();
+		dragSamples = [];
+		joystickX = joystickY = 0;
+	}
+
+	function onMouseMove(e:MouseEvent) {
+		var x = stage.mouseX;
+		var y = stage.mouseY;
+		if (!dragging) {
+			hover(x - marginLeft, y - marginTop);
+			return;
+		}
+		var dx = x - dragLastX;
+		var dy = y - dragLastY;
+		if (Math.abs(x - dragOriginX) > CLICK_SLOP || Math.abs(y - dragOriginY) > CLICK_SLOP)
+			dragMoved = true;
+		var now = flash.Lib.getTimer();
+		dragLastX = x;
+		dragLastY = y;
+		lastInteraction = now;
+		if (lockedMouse)
+			return;
+		var perStep = DRAG_PIXELS_PER_STEP / sensitivity;
+		if (controller == 3) {
+			subColumn = (x - marginLeft) / Math.max(1, windowWidth) * columns;
+			subRow = (y - marginTop) / Math.max(1, windowHeight) * rows;
+			applyPosition();
+			return;
+		}
+		if (controller == 2) {
+			joystickX = (x - dragOriginX) / perStep;
+			joystickY = (y - dragOriginY) / perStep;
+			return;
+		}
+		turn(-dx / perStep, -dy / perStep);
+		dragSamples.push([now, -dx / perStep]);
+		while (dragSamples.length > 0 && now - dragSamples[0][0] > 100)
+			dragSamples.shift();
+		dragTime = now;
+	}
+
+	function onMouseUp(e:MouseEvent) {
+		if (!dragging)
+			return;
+		dragging = false;
+		joystickX = joystickY = 0;
+		var now = flash.Lib.getTimer();
+		lastInteraction = now;
+		if (simulateMass && controller == 1 && now - dragTime < 100) {
+			var distance = 0.0;
+			for (s in dragSamples)
+				distance += s[1];
+			var limit = 2.0 * columns;
+			inertia = clamp(distance / 0.1, -limit, limit);
+		}
+	}
+
+	function onClick(e:MouseEvent) {
+		if (dragMoved) {
+			dragMoved = false;
+			return;
+		}
+		var h = hotspotAt(stage.mouseX - marginLeft, stage.mouseY - marginTop);
+		if (h != null)
+			openLink(h.url, h.target);
+	}
+
+	function onKeyDown(e:KeyboardEvent) {
+		if (lockedKeyboard || e.ctrlKey || e.altKey)
+			return;
+		switch (e.keyCode) {
+			case 37:
+				userActed();
+				turn(-1, 0);
+			case 39:
+				userActed();
+				turn(1, 0);
+			case 38:
+				userActed();
+				turn(0, -1);
+			case 40:
+				userActed();
+				turn(0, 1);
+			case 33:
+				userActed();
+				changeState(-1);
+			case 34:
+				userActed();
+				changeState(1);
+			case 36:
+				home();
+			case 32:
+				toggleAutorotate();
+			default:
+		}
+	}
+
+	// Opens a link of the project, never one that would run script in the page.
+	public static function openLink(url:String, target:String) {
+		if (url == null || url == "" || !Hotspot.safeUrl(url))
+			return;
+		try {
+			flash.Lib.getURL(new URLRequest(url), target == null || target == "" ? "_self" : target);
+		} catch (e:Dynamic) {}
+	}
+
+	// --- Hotspots -----------------------------------------------------------------------------
+
+	function reusedIndex(v:Int, bit:Int):Int {
+		return (hotspotReuse & bit) != 0 ? 0 : v;
+	}
+
+	function areaAt(x:Float, y:Float):Hotspot {
+		if (!areaHotspots.keys().hasNext() || x < 0 || y < 0 || x >= windowWidth || y >= windowHeight)
+			return null;
+		var p = picture(frameName("__hsimg", reusedIndex(state, 0x40), reusedIndex(row, 0x20), reusedIndex(column, 0x10)));
+		if (p == null)
+			return null;
+		var id = (p.getPixel(Std.int(x * p.width / windowWidth), Std.int(y * p.height / windowHeight)) >> 16) & 0xff;
+		return id == 0 ? null : areaHotspots.get(id);
+	}
+
+	function matches(place:Array<Float>):Bool {
+		return Std.int(place[0]) == column && Std.int(place[1]) == row && Std.int(place[2]) == state;
+	}
+
+	function hotspotAt(x:Float, y:Float):Hotspot {
+		for (h in pointHotspots) {
+			for (place in h.places) {
+				if (matches(place) && Math.abs(place[3] * windowWidth - x) <= 8 && Math.abs(place[4] * windowHeight - y) <= 8)
+					return h;
+			}
+		}
+		for (h in polyHotspots) {
+			for (place in h.places) {
+				if (matches(place) && insidePolygon(place, x / windowWidth, y / windowHeight))
+					return h;
+			}
+		}
+		return areaAt(x, y);
+	}
+
+	static function insidePolygon(place:Array<Float>, x:Float, y:Float):Bool {
+		var inside = false;
+		var n = Std.int((place.length - 3) / 2);
+		var j = n - 1;
+		for (i in 0...n) {
+			var xi = place[3 + 2 * i], yi = place[4 + 2 * i];
+			var xj = place[3 + 2 * j], yj = place[4 + 2 * j];
+			if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+				inside = !inside;
+			j = i;
+		}
+		return inside;
+	}
+
+	function drawHotspots() {
+		var g = hotspotLayer.graphics;
+		g.clear();
+		for (h in polyHotspots) {
+			for (place in h.places) {
+				if (!matches(place) || polyMode == 0 && h != hovered)
+					continue;
+				g.lineStyle(1, polyBorder, polyBorderAlpha);
+				g.beginFill(polyFill, h == hovered ? Math.max(polyFillAlpha, 0.3) : polyFillAlpha);
+				g.moveTo(place[3] * windowWidth, place[4] * windowHeight);
+				var i = 5;
+				while (i + 1 < place.length) {
+					g.lineTo(place[i] * windowWidth, place[i + 1] * windowHeight);
+					i += 2;
+				}
+				g.endFill();
+			}
+		}
+		for (h in pointHotspots) {
+			for (place in h.places) {
+				if (!matches(place))
+					continue;
+				g.lineStyle(2, 0xffffff, 1);
+				g.beginFill(0xff4000, 1);
+				g.drawCircle(place[3] * windowWidth, place[4] * windowHeight, 6);
+				g.endFill();
+			}
+		}
+		g.lineStyle();
+	}
+
+	function hover(x:Float, y:Float) {
+		var h = hotspotAt(x, y);
+		if (h != hovered) {
+			hovered = h;
+			drawHotspots();
+		}
+		view.buttonMode = view.useHandCursor = h != null && h.url != "";
+		if (h == null || h.title == "" || !flag(labelStyle, "enabled", true)) {
+			label.visible = false;
+			return;
+		}
+		showLabel(h.title, marginLeft + x + 12, marginTop + y + 12);
+	}
+
+	public function showLabel(title:String, x:Float, y:Float) {
+		var format = new TextFormat("_sans", 12, colour(labelStyle, "textcolor", 0x000000));
+		label.defaultTextFormat = format;
+		label.text = title;
+		label.setTextFormat(format);
+		label.background = flag(labelStyle, "background", true);
+		label.backgroundColor = colour(labelStyle, "backgroundcolor", 0xffffff);
+		label.border = flag(labelStyle, "border", true);
+		label.borderColor = colour(labelStyle, "bordercolor", 0x000000);
+		var width = int(labelStyle, "width", 0);
+		label.wordWrap = width > 0 && flag(labelStyle, "wordwrap", false);
+		label.autoSize = TextFieldAutoSize.LEFT;
+		if (width > 0 && label.wordWrap)
+			label.width = width;
+		label.x = Math.min(x, Math.max(0, stage.stageWidth - label.width));
+		label.y = Math.min(y, Math.max(0, stage.stageHeight - label.height));
+		label.visible = true;
+	}
+
+	// --- Time ---------------------------------------------------------------------------------
+
+	function onTick(e:Event) {
+		var now = flash.Lib.getTimer();
+		var dt = Math.min(0.1, (now - lastTick) / 1000);
+		lastTick = now;
+		if (autoPaused && !dragging && autoMoveMode && autoDelay >= 0 && now - lastInteraction > autoDelay * 1000) {
+			autoPaused = false;
+			autoActive = true;
+		}
+		if (autoActive && dt > 0)
+			autorotateStep(dt);
+		if (inertia != 0 && !dragging) {
+			turn(inertia * dt, 0);
+			inertia *= Math.pow(0.05, dt);
+			if (Math.abs(inertia) < 0.5)
+				inertia = 0;
+		}
+		if (dragging && controller == 2 && (joystickX != 0 || joystickY != 0))
+			turn(-joystickX * dt * 2, -joystickY * dt * 2);
+		loading();
+	}
+
+	function autorotateStep(dt:Float) {
+		var step = autoSpeed * AUTOROTATE_STEPS_PER_SECOND * dt * autoDirection;
+		var before = subColumn;
+		var next = subColumn + step;
+		if (autoPingpong) {
+			if (next > columns - 1) {
+				next = columns - 1;
+				autoDirection = -autoDirection;
+			} else if (next < 0) {
+				next = 0;
+				autoDirection = -autoDirection;
+			}
+		}
+		subColumn = next;
+		applyPosition();
+		if (!wrapX && !autoPingpong && subColumn == before)
+			autoActive = false;
+		if (autoOnlyOnce) {
+			autoStepsLeft -= Math.abs(step);
+			if (autoStepsLeft <= 0) {
+				autoActive = false;
+				autoOnlyOnce = false;
+			}
+		}
+	}
+
+	// The movie's frames arrive one after another: the loading bar shows how many have, the
+	// pictures still missing are asked for again, and at the end the timeline stops.
+	function loading() {
+		var root = flash.Lib.current;
+		var loaded = root.framesLoaded;
+		var total = Std.int(Math.max(1, root.totalFrames));
+		if (!finished && loaded >= total) {
+			finished = true;
+			root.gotoAndStop(total);
+		}
+		if (missing.keys().hasNext()) {
+			missing = new Map();
+			shown = "";
+			draw();
+			if (skinView != null && !skinView.update())
+				skinView = null;
+		}
+		var g = loadingBar.graphics;
+		g.clear();
+		if (finished)
+			return;
+		var w = windowWidth * 0.6;
+		var x = marginLeft + (windowWidth - w) / 2;
+		var y = marginTop + windowHeight - 14;
+		g.beginFill(0x000000, 0.4);
+		g.drawRect(x, y, w, 6);
+		g.beginFill(0xffffff, 0.9);
+		g.drawRect(x, y, w * loaded / total, 6);
+		g.endFill();
+	}
+}

@@ -1,0 +1,156 @@
+// The skin as the Flash writer describes it: containers, texts, rectangles, pictures and buttons
+// placed by their anchors, and the button actions that turn the object, change the state, start
+// or stop the auto-rotation and open links. Texts are shown as plain text.
+import flash.display.Bitmap;
+import flash.display.DisplayObjectContainer;
+import flash.display.Sprite;
+import flash.events.MouseEvent;
+import flash.text.TextField;
+import flash.text.TextFormat;
+import flash.text.TextFormatAlign;
+
+class SkinView {
+	var player:RotavuePlayer;
+	// Pictures whose frame of the movie has not arrived yet: [sprite, name, width, height].
+	var pending:Array<Array<Dynamic>> = [];
+
+	public function new(player:RotavuePlayer, layer:Sprite, skin:Xml, width:Float, height:Float) {
+		this.player = player;
+		addChildren(layer, skin, width, height);
+	}
+
+	static function num(e:Xml, name:String, fallback:Float):Float {
+		var v = Std.parseFloat(e.exists(name) ? e.get(name) : "");
+		return Math.isNaN(v) ? fallback : v;
+	}
+
+	static function colour(e:Xml, name:String, fallback:Int):Int {
+		var v = Std.parseInt(e.exists(name) ? e.get(name) : "");
+		return v == null ? fallback : (v & 0xffffff);
+	}
+
+	static function attr(e:Xml, name:String):String {
+		return e.exists(name) ? e.get(name) : "";
+	}
+
+	function addChildren(parent:DisplayObjectContainer, xml:Xml, width:Float, height:Float) {
+		for (e in xml.elementsNamed("element")) {
+			var item = make(e);
+			if (item == null)
+				continue;
+			var w = num(e, "width", 0);
+			var h = num(e, "height", 0);
+			var anchor = Std.int(num(e, "anchor", 0));
+			// The anchor's point of the parent: 0, the half or the whole of its width and height.
+			item.x = num(e, "x", 0) + (anchor % 3) * width / 2;
+			item.y = num(e, "y", 0) + Std.int(anchor / 3) * height / 2;
+			item.alpha = num(e, "alpha", 1);
+			item.visible = attr(e, "visible") != "0";
+			parent.addChild(item);
+			addChildren(item, e, w, h);
+		}
+	}
+
+	function make(e:Xml):Sprite {
+		var s = new Sprite();
+		var w = num(e, "width", 0);
+		var h = num(e, "height", 0);
+		switch (attr(e, "type")) {
+			case "text", "rectangle":
+				var border = num(e, "borderwidth", 0);
+				var radius = num(e, "borderradius", 0);
+				var g = s.graphics;
+				if (border > 0)
+					g.lineStyle(border, colour(e, "bordercolor", 0), num(e, "borderalpha", 1));
+				if (attr(e, "backgroundvisible") != "0")
+					g.beginFill(colour(e, "backgroundcolor", 0xffffff), num(e, "backgroundalpha", 1));
+				else
+					g.beginFill(0, 0);
+				if (radius > 0)
+					g.drawRoundRect(0, 0, w, h, radius, radius);
+				else
+					g.drawRect(0, 0, w, h);
+				g.endFill();
+				if (attr(e, "type") == "text") {
+					var t = new TextField();
+					var format = new TextFormat("_sans", 12, colour(e, "color", 0));
+					var align = Std.int(num(e, "align", 0));
+					format.align = align == 1 ? TextFormatAlign.CENTER : align == 2 ? TextFormatAlign.RIGHT : TextFormatAlign.LEFT;
+					t.defaultTextFormat = format;
+					t.selectable = false;
+					t.mouseEnabled = false;
+					t.wordWrap = attr(e, "wordwrap") == "1";
+					t.width = w;
+					t.height = h;
+					t.text = attr(e, "text");
+					s.addChild(t);
+				}
+			case "image", "button":
+				var name = attr(e, attr(e, "type") == "image" ? "img" : "btn");
+				if (!showPicture(s, name, w, h))
+					pending.push([s, name, w, h]);
+			case "container":
+			default:
+				return null;
+		}
+		var actions = [for (a in e.elementsNamed("action")) a];
+		if (actions.length > 0) {
+			s.buttonMode = s.useHandCursor = attr(e, "handcursor") != "0";
+			s.mouseChildren = false;
+			s.addEventListener(MouseEvent.MOUSE_DOWN, function(ev:MouseEvent) {
+				ev.stopPropagation();
+				run(actions, "mousedown");
+				run(actions, "pressed");
+			});
+			s.addEventListener(MouseEvent.CLICK, function(ev:MouseEvent) {
+				ev.stopPropagation();
+				run(actions, "click");
+			});
+		}
+		return s;
+	}
+
+	function showPicture(s:Sprite, name:String, w:Float, h:Float):Bool {
+		var picture = player.picture(name);
+		if (picture == null)
+			return false;
+		var b = new Bitmap(picture);
+		b.smoothing = true;
+		if (w > 0 && h > 0) {
+			b.width = w;
+			b.height = h;
+		}
+		s.addChild(b);
+		return true;
+	}
+
+	// Shows the pictures that have arrived since; true while some are still missing.
+	public function update():Bool {
+		pending = pending.filter(function(p) return !showPicture(p[0], p[1], p[2], p[3]));
+		return pending.length > 0;
+	}
+
+	function run(actions:Array<Xml>, source:String) {
+		for (a in actions) {
+			if (attr(a, "src") != source)
+				continue;
+			switch (attr(a, "type")) {
+				case "panleft":
+					player.turn(-1, 0);
+				case "panright":
+					player.turn(1, 0);
+				case "tiltup":
+					player.turn(0, -1);
+				case "tiltdown":
+					player.turn(0, 1);
+				case "home", "movehome":
+					player.home();
+				case "toogleautorotate", "toggleautorotate":
+					player.toggleAutorotate();
+				case "gotourl":
+					RotavuePlayer.openLink(attr(a, "value"), attr(a, "target"));
+				default:
+			}
+		}
+	}
+}
