@@ -42,18 +42,6 @@
         <source>Cannot replace the link &quot;%1&quot;.</source>
         <translation>Die Verknüpfung „%1“ kann nicht ersetzt werden.</translation>
     </message>
-    <message>
-        <source>Cannot create &quot;%1&quot;: %2</source>
-        <translation type="vanished">„%1“ kann nicht angelegt werden: %2</translation>
-    </message>
-    <message>
-        <source>Cannot write &quot;%1&quot;: %2</source>
-        <translation type="vanished">„%1“ kann nicht geschrieben werden: %2</translation>
-    </message>
-    <message>
-        <source>Cannot mark &quot;%1&quot; as executable: %2</source>
-        <translation type="vanished">„%1“ kann nicht als ausführbar markiert werden: %2</translation>
-    </message>
 </context>
 <context>
     <name>DialogObjectInput</name>
@@ -1296,20 +1284,12 @@ Größe: %2 x %3</translation>
         <translation>%1-Datei „%2“ kann nicht gelesen werden</translation>
     </message>
     <message>
-        <source>Cannot write &apos;%1&apos;: %2</source>
-        <translation type="vanished">„%1“ kann nicht geschrieben werden: %2</translation>
-    </message>
-    <message>
         <source>Saving %1 &apos;%2&apos;</source>
         <translation>%1 „%2“ wird gespeichert</translation>
     </message>
     <message>
         <source>Saving &apos;%1&apos; was cancelled</source>
         <translation>Das Speichern von „%1“ wurde abgebrochen</translation>
-    </message>
-    <message>
-        <source>Cannot write &apos;%1&apos;: the device did not take all data, the disk may be full</source>
-        <translation type="vanished">„%1“ kann nicht geschrieben werden: das Gerät hat nicht alle Daten angenommen, vielleicht ist der Datenträger voll</translation>
     </message>
     <message>
         <source>Cannot write %1 file &apos;%2&apos;</source>
@@ -1898,14 +1878,6 @@ Größe: %2 x %3</translation>
         <translation>Ein ZIP-Archiv fasst höchstens %1 Einträge, nicht %2.</translation>
     </message>
     <message>
-        <source>Cannot create the archive %1: %2</source>
-        <translation type="vanished">Das Archiv %1 kann nicht angelegt werden: %2</translation>
-    </message>
-    <message>
-        <source>Cannot write the archive %1: %2</source>
-        <translation type="vanished">Das Archiv %1 kann nicht geschrieben werden: %2</translation>
-    </message>
-    <message>
         <source>The archive would be larger than 4 GB, which a ZIP archive without ZIP64 cannot hold.</source>
         <translation>Das Archiv würde größer als 4 GB, was ein ZIP-Archiv ohne ZIP64 nicht fassen kann.</translation>
     </message>
@@ -1948,10 +1920,6 @@ Größe: %2 x %3</translation>
     <message>
         <source>The entry &quot;%1&quot; was not written: %2 is a symbolic link.</source>
         <translation>Der Eintrag „%1“ wurde nicht geschrieben: %2 ist eine symbolische Verknüpfung.</translation>
-    </message>
-    <message>
-        <source>Cannot write %1: %2</source>
-        <translation type="vanished">%1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <source>The entry &quot;%1&quot; claims %2 bytes from %3 compressed bytes, more than %4 times as many.</source>
