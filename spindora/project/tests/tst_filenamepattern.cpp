@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <ctime>
+
 class TestFileNamePattern : public QObject {
     Q_OBJECT
 
@@ -254,17 +256,20 @@ void TestFileNamePattern::gridStops()
 void TestFileNamePattern::largeGridTakesSeconds()
 {
     // A quarter of a million cells, the largest grid a project holds, used to take a fresh engine
-    // each: some 90 seconds for a file of 150 bytes.
+    // each: some 90 seconds for a file of 150 bytes. Measured in processor time, so a loaded
+    // machine does not make it fail.
     QElapsedTimer clock;
     clock.start();
+    const std::clock_t cpuStart = std::clock();
     const TwFileNamePatternGrid grid = TwFileNamePattern::evaluateGrid(
         QStringLiteral("'img_' + (row) + '_' + (column) + '.jpg'"), 512, 512, 1, 1, nullptr, 1000, 600000);
-    qInfo("262144 names: %lld ms", clock.elapsed());
+    const double cpuMs = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    qInfo("262144 names: %lld ms, %.0f ms of processor time", clock.elapsed(), cpuMs);
     QVERIFY(!grid.timedOut);
     QCOMPARE(grid.names.size(), 262144);
     QCOMPARE(grid.names.at(513), QStringLiteral("img_1_1.jpg"));
     QCOMPARE(grid.names.last(), QStringLiteral("img_511_511.jpg"));
-    QVERIFY(clock.elapsed() < 45000);
+    QVERIFY2(cpuMs < 45000, qPrintable(QString::number(cpuMs)));
 }
 
 QTEST_GUILESS_MAIN(TestFileNamePattern)
