@@ -52,10 +52,9 @@ void TestCaptureWindowShared::oneWindowForAllProjectWindows()
     QVERIFY(capture->isVisible());
     QCOMPARE(capture->project(), first->project());
 
-    // A new project in the owner: the window lets go of the old one and shows the new one.
-    TwObjectProject* before = first->project();
-    first->newProject();
-    QVERIFY(first->project() != before);
+    // A new project in the owner (the window reloads its one project in place): the capture
+    // window follows it.
+    QVERIFY(first->newProject());
     QTRY_COMPARE(capture->project(), first->project());
     first->project()->setDimensions(5, 1, 1, 1);
     QCOMPARE(capture->widgets().columns->value(), 5);

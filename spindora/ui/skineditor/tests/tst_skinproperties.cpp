@@ -101,8 +101,9 @@ void TestSkinProperties::init()
     m_model = m_window->model();
     m_panel = m_window->properties();
     // Most tests look at the panel's edits themselves and own the templates they receive;
-    // fieldEditsBecomeCommands puts the window's own connection back.
+    // fieldEditsBecomeCommands puts the window's element connection back.
     QObject::disconnect(m_panel, &SkinProperties::signalModifySelectedElements, m_window, nullptr);
+    QObject::disconnect(m_panel, &SkinProperties::signalModifySound, m_window, nullptr);
 }
 
 void TestSkinProperties::cleanup()

@@ -176,7 +176,7 @@ void TestHtmlTemplateForm::shippedTemplateForms_data()
     QTest::newRow("html5 normal") << "html5" << "normal.twt" << page << QStringList{"html", "htm"};
     QTest::newRow("html5 package") << "html5" << "package.twt" << page << QStringList{"twpkg"};
     QTest::newRow("qtvr") << "qtvr" << "normal.twt" << QStringList{"background", "title"} << QStringList{"html", "htm"};
-    QTest::newRow("flash") << "flash" << "normal.twt" << QStringList{"background", "title"}
+    QTest::newRow("flash") << "flash" << "normal.twt" << QStringList{"background", "ruffle", "title"}
                            << QStringList{"html", "htm"};
 }
 
