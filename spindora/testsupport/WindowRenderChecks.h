@@ -2,6 +2,8 @@
 // whether any two visible widgets of one parent lie on top of each other.
 #pragma once
 
+#include "ToolTestSupport.h"
+
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QList>
@@ -9,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
+#include <QtTest>
 
 namespace WindowRenderChecks {
 
@@ -61,6 +64,30 @@ inline QString firstOverlap(QWidget* root)
             return found;
     }
     return QString();
+}
+
+// Shows window at 1280 x 800 and saves its picture as file, which pngcheck (where installed) and
+// the toolkit then read back (into read) at the size the scale factor gives: it must show more
+// than a few colours, and no two visible widgets of one parent may overlap. Fails the running test
+// where one of these does not hold; callers check QTest::currentTestFailed() after it.
+inline void renderWindowAndCheck(QWidget* window, const QString& file, qreal scale, QImage* read)
+{
+    window->resize(1280, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->size(), QSize(1280, 800));
+    QVERIFY(window->grab().toImage().save(file));
+    if (ToolTest::has(QStringLiteral("pngcheck"))) {
+        QCOMPARE(ToolTest::run(QStringLiteral("pngcheck"), {file}), 0);
+    } else {
+        WARN_WITHOUT_TOOL("pngcheck is not installed: the screenshot is not checked by it");
+    }
+    *read = QImage(file);
+    QVERIFY(!read->isNull());
+    QCOMPARE(read->size(), QSize(qRound(1280 * scale), qRound(800 * scale)));
+    QVERIFY2(distinctColours(*read, QRect(), 4) > 8, qPrintable(file));
+    const QString overlap = firstOverlap(window);
+    QVERIFY2(overlap.isEmpty(), qPrintable(overlap + QStringLiteral(" (") + file + QLatin1Char(')')));
 }
 
 } // namespace WindowRenderChecks

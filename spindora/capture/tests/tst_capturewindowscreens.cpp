@@ -80,23 +80,11 @@ void TestCaptureWindowScreens::pages()
     w.leftTabs->setCurrentIndex(left);
     w.rightTabs->setCurrentIndex(right);
 
-    window.resize(1280, 800);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.size(), QSize(1280, 800));
-    const QImage grab = window.grab().toImage();
     const QString file = QDir(m_folder).filePath(QStringLiteral("capture-%1-%2-%3.png").arg(left).arg(right).arg(qRound(m_scale * 100)));
-    QVERIFY(grab.save(file));
-    if (ToolTest::has(QStringLiteral("pngcheck")))
-        QCOMPARE(ToolTest::run(QStringLiteral("pngcheck"), {file}), 0);
-    else
-        WARN_WITHOUT_TOOL("pngcheck is not installed: the screenshot is not checked by it");
-    const QImage read(file);
-    QVERIFY(!read.isNull());
-    QCOMPARE(read.size(), QSize(qRound(1280 * m_scale), qRound(800 * m_scale)));
-    QVERIFY2(distinctColours(read, QRect(), 4) > 8, qPrintable(file));
-    const QString overlap = firstOverlap(&window);
-    QVERIFY2(overlap.isEmpty(), qPrintable(overlap + QStringLiteral(" (") + file + QLatin1Char(')')));
+    QImage read;
+    renderWindowAndCheck(&window, file, m_scale, &read);
+    if (QTest::currentTestFailed())
+        return;
 
     // Each shown page and the position view have room and show something.
     for (QWidget* shown : {w.leftTabs->currentWidget(), w.rightTabs->currentWidget(), static_cast<QWidget*>(w.tableView)}) {

@@ -68,29 +68,12 @@ void TestLightTableScreens::initTestCase()
 
 void TestLightTableScreens::render(QWidget* window, const QString& name)
 {
-    window->resize(1280, 800);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(window->size(), QSize(1280, 800));
-
-    const QImage grab = window->grab().toImage();
     const QString file =
         QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(qRound(m_scale * 100)));
-    QVERIFY(grab.save(file));
-
-    // Read back by a tool of its own, then by the toolkit.
-    if (ToolTest::has(QStringLiteral("pngcheck"))) {
-        QCOMPARE(ToolTest::run(QStringLiteral("pngcheck"), {file}), 0);
-    } else {
-        WARN_WITHOUT_TOOL("pngcheck is not installed: the screenshot is not checked by it");
-    }
-    const QImage read(file);
-    QVERIFY(!read.isNull());
-    QCOMPARE(read.size(), QSize(qRound(1280 * m_scale), qRound(800 * m_scale)));
-    QVERIFY2(distinctColours(read, QRect(), 4) > 8, qPrintable(file));
-
-    const QString overlap = firstOverlap(window);
-    QVERIFY2(overlap.isEmpty(), qPrintable(overlap + QStringLiteral(" (") + file + QLatin1Char(')')));
+    QImage read;
+    renderWindowAndCheck(window, file, m_scale, &read);
+    if (QTest::currentTestFailed())
+        return;
 
     // Every table is on screen and drawn: its outlines are there in the picture.
     for (ObjectLightTable* table : window->findChildren<ObjectLightTable*>()) {
