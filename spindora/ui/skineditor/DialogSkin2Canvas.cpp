@@ -1,6 +1,7 @@
 // The skin editor's slots for the canvas's edits: property edits as one merging command, and
 // the elements the drawing tools create, group or import.
 #include "spindora/ui/skineditor/DialogSkin2.h"
+#include "spindora/ui/skineditor/MacroScope.h"
 
 #include "spindora/core/widgets/TwPrompt.h"
 #include "spindora/image/TwImage.h"
@@ -23,38 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-// A macro opened by its first command, so that an import whose files all fail leaves no empty
-// step in the history.
-class LazyMacro {
-public:
-    LazyMacro(QUndoStack* stack, const QString& text)
-        : m_stack(stack)
-        , m_text(text)
-    {
-    }
-    ~LazyMacro()
-    {
-        if (m_open)
-            m_stack->endMacro();
-    }
-    LazyMacro(const LazyMacro&) = delete;
-    LazyMacro& operator=(const LazyMacro&) = delete;
-
-    void push(QUndoCommand* command)
-    {
-        if (!m_open) {
-            m_stack->beginMacro(m_text);
-            m_open = true;
-        }
-        m_stack->push(command);
-    }
-
-private:
-    QUndoStack* m_stack;
-    QString m_text;
-    bool m_open = false;
-};
 
 // The picture of an image file; null when it is missing, does not decode, or is larger than
 // the image engine allows (refused before its pixels are allocated).
@@ -228,7 +197,7 @@ bool DialogSkin2::importElements(SkinEditor2::ElementTool tool, int x, int y, in
     if (files.isEmpty())
         return false;
 
-    LazyMacro macro(m_undoStack, files.size() == 1 ? one : more);
+    MacroScope macro(m_undoStack, files.size() == 1 ? one : more);
     SkinElement* saved = m_model->currentElement;
     for (int i = 0; i < files.size(); ++i) {
         const QString& path = files.at(i);

@@ -2,6 +2,7 @@
 // rearrange, convert to button, align and distribute. A slot with nothing to act on (no
 // selection, no current element where it needs one) pushes nothing.
 #include "spindora/ui/skineditor/DialogSkin2.h"
+#include "spindora/ui/skineditor/MacroScope.h"
 
 #include "spindora/skin/SkinElement.h"
 #include "spindora/skin/SkinElementKinds.h"
@@ -18,38 +19,6 @@
 #include <map>
 
 namespace {
-
-// Opens the macro with the first command pushed through it and closes it when it goes, so that
-// an edit that finds nothing to do leaves no empty step on the stack.
-class MacroScope {
-public:
-    MacroScope(QUndoStack* stack, const QString& text)
-        : m_stack(stack)
-        , m_text(text)
-    {
-    }
-    ~MacroScope()
-    {
-        if (m_open)
-            m_stack->endMacro();
-    }
-    MacroScope(const MacroScope&) = delete;
-    MacroScope& operator=(const MacroScope&) = delete;
-
-    void push(QUndoCommand* command)
-    {
-        if (!m_open) {
-            m_stack->beginMacro(m_text);
-            m_open = true;
-        }
-        m_stack->push(command);
-    }
-
-private:
-    QUndoStack* m_stack;
-    QString m_text;
-    bool m_open = false;
-};
 
 bool isResizable(const SkinElement* element)
 {
