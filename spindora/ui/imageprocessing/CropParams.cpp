@@ -31,20 +31,7 @@ const int orientations[] = {0, 90, 180, 270};
 CropParams::CropParams(TwObjectProject* project, QWidget* parent)
     : ToolPanel(project, Correction::Crop, tr("Enable"), parent)
 {
-    // The base laid out the enable box alone: the panel's own rows replace that layout's items.
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (QLayoutItem* item = layout->takeAt(0))
-        delete item;
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(enableBox());
-    top->addStretch();
-    resetButton = new QPushButton(QIcon(QStringLiteral(":/images/reset.png")), QString(), this);
-    resetButton->setToolTip(tr("Reset Crop."));
-    resetButton->setAccessibleName(tr("Reset Crop."));
-    resetButton->setAutoDefault(false);
-    top->addWidget(resetButton);
-    layout->addLayout(top);
+    QVBoxLayout* layout = startLayoutWithReset(tr("Reset Crop."), &resetButton);
     layout->addSpacing(10);
 
     auto* cropGroup = new QGroupBox(tr("Crop"), this);

@@ -51,20 +51,7 @@ const char* const tintStyle =
 LevelsParams::LevelsParams(TwObjectProject* project, QWidget* parent)
     : ToolPanel(project, Correction::Levels, tr("Enable"), parent)
 {
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (QLayoutItem* item = layout->takeAt(0))
-        delete item;
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(enableBox());
-    top->addStretch();
-    resetButton = new QPushButton(QIcon(QStringLiteral(":/images/reset.png")), QString(), this);
-    resetButton->setToolTip(tr("Reset Levels."));
-    resetButton->setAccessibleName(tr("Reset Levels."));
-    resetButton->setDefault(false);
-    resetButton->setAutoDefault(false);
-    top->addWidget(resetButton);
-    layout->addLayout(top);
+    QVBoxLayout* layout = startLayoutWithReset(tr("Reset Levels."), &resetButton);
 
     histogram = new HistogramWidget(project, this);
     histogram->setFixedHeight(140);

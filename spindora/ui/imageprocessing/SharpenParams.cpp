@@ -33,20 +33,7 @@ constexpr double defaultRadius = 1.2;
 SharpenParams::SharpenParams(TwObjectProject* project, QWidget* parent)
     : ToolPanel(project, Correction::Sharpen, tr("Enable"), parent)
 {
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (QLayoutItem* item = layout->takeAt(0))
-        delete item;
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(enableBox());
-    top->addStretch();
-    resetButton = new QPushButton(QIcon(QStringLiteral(":/images/reset.png")), QString(), this);
-    resetButton->setToolTip(tr("Reset Sharpen Parameters."));
-    resetButton->setAccessibleName(tr("Reset Sharpen Parameters."));
-    resetButton->setDefault(false);
-    resetButton->setAutoDefault(false);
-    top->addWidget(resetButton);
-    layout->addLayout(top);
+    QVBoxLayout* layout = startLayoutWithReset(tr("Reset Sharpen Parameters."), &resetButton);
     layout->addSpacing(10);
 
     auto* grid = new QGridLayout;

@@ -5,6 +5,9 @@
 #include "spindora/project/TwObjectProject.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -55,4 +58,23 @@ void ToolPanel::syncEnable()
     const QSignalBlocker blocker(m_enable);
     TwConfigNode* n = node();
     m_enable->setChecked(n && n->property("enable").toBool());
+}
+
+QVBoxLayout* ToolPanel::startLayoutWithReset(const QString& resetTip, QPushButton** reset)
+{
+    // The constructor laid out the switch alone: the panel's own rows replace that layout's items.
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    while (QLayoutItem* item = layout->takeAt(0))
+        delete item;
+    auto* top = new QHBoxLayout;
+    top->addWidget(enableBox());
+    top->addStretch();
+    *reset = new QPushButton(QIcon(QStringLiteral(":/images/reset.png")), QString(), this);
+    (*reset)->setToolTip(resetTip);
+    (*reset)->setAccessibleName(resetTip);
+    (*reset)->setDefault(false);
+    (*reset)->setAutoDefault(false);
+    top->addWidget(*reset);
+    layout->addLayout(top);
+    return layout;
 }

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class QCheckBox;
+class QPushButton;
+class QVBoxLayout;
 class TwConfigNode;
 class TwObjectProject;
 
@@ -27,6 +29,9 @@ protected:
     virtual void enableChanged() = 0;
     // The switch brought in line with the node without announcing it.
     void syncEnable();
+    // Lays the panel out anew, starting with a row of the switch and a reset button that says
+    // resetTip; returns the panel's layout and, in reset, the button.
+    QVBoxLayout* startLayoutWithReset(const QString& resetTip, QPushButton** reset);
 
     TwObjectProject* m_project;
 
