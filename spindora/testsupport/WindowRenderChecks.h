@@ -66,6 +66,14 @@ inline QString firstOverlap(QWidget* root)
     return QString();
 }
 
+// The scale factor the run renders at (QT_SCALE_FACTOR, as the 200 % runs set it); 1 when unset.
+inline qreal renderScale()
+{
+    bool ok = false;
+    const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return ok && scale > 0 ? scale : 1;
+}
+
 // Shows window at 1280 x 800 and saves its picture as file, which pngcheck (where installed) and
 // the toolkit then read back (into read) at the size the scale factor gives: it must show more
 // than a few colours, and no two visible widgets of one parent may overlap. Fails the running test

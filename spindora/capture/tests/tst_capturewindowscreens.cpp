@@ -35,10 +35,7 @@ void TestCaptureWindowScreens::initTestCase()
 {
     Q_INIT_RESOURCE(turntables);
     QVERIFY(prepareFolders(m_dir));
-    bool ok = false;
-    m_scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
-    if (!ok || m_scale <= 0)
-        m_scale = 1;
+    m_scale = renderScale();
     m_folder = QDir::current().filePath(QStringLiteral("capture-screens"));
     QVERIFY(QDir().mkpath(m_folder));
 }

@@ -58,10 +58,7 @@ void TestLightTableScreens::initTestCase()
     useSettingsFormat();
     QSettings().clear();
     initProjectEnumTables();
-    bool ok = false;
-    m_scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
-    if (!ok || m_scale <= 0)
-        m_scale = 1;
+    m_scale = renderScale();
     m_folder = QDir::current().filePath(QStringLiteral("lighttable-screens"));
     QVERIFY(QDir().mkpath(m_folder));
 }

@@ -28,6 +28,15 @@ int clampComponent(int value)
     return qBound(0, value, 255);
 }
 
+// color moved by sign times the differences of its red, green and blue, each kept in 0..255.
+QColor shiftedColor(const QColor& color, int sign, int dred, int dgreen, int dblue)
+{
+    QColor shifted = color;
+    shifted.setRgb(clampComponent(color.red() + sign * dred), clampComponent(color.green() + sign * dgreen),
+                   clampComponent(color.blue() + sign * dblue), color.alpha());
+    return shifted;
+}
+
 void writeMaskPoly(RtvConfigObjectMaskPoly* node, const TwMaskPoly& record)
 {
     node->setColumn(record.column);
@@ -209,10 +218,7 @@ void BGColorUndoCommand::apply(int sign)
     RtvConfigObjectCrop* crop = ip->crop;
     if (sign > 0)
         m_added.note(crop, {"bgcolor", "bgtransparent"});
-    QColor color = crop->bgColor();
-    color.setRgb(clampComponent(color.red() + sign * m_dred), clampComponent(color.green() + sign * m_dgreen),
-                 clampComponent(color.blue() + sign * m_dblue), color.alpha());
-    crop->setBgColor(color);
+    crop->setBgColor(shiftedColor(crop->bgColor(), sign, m_dred, m_dgreen, m_dblue));
     if (m_changeTransparent)
         crop->setBgTransparent(!crop->bgTransparent());
     if (sign < 0)
@@ -348,10 +354,7 @@ void MaskParamsUndoCommand::apply(int sign)
     RtvConfigObjectMasks* masks = ip->masks;
     if (sign > 0)
         m_added.note(masks, {"color", "feather"});
-    QColor color = masks->color();
-    color.setRgb(clampComponent(color.red() + sign * m_dred), clampComponent(color.green() + sign * m_dgreen),
-                 clampComponent(color.blue() + sign * m_dblue), color.alpha());
-    masks->setColor(color);
+    masks->setColor(shiftedColor(masks->color(), sign, m_dred, m_dgreen, m_dblue));
     masks->setFeather(masks->feather() + sign * m_dfeather);
     if (sign < 0)
         m_added.drop(masks);

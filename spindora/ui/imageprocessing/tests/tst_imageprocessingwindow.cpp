@@ -760,10 +760,7 @@ void TestImageProcessingWindow::batchExportGoesOn()
 
 void TestImageProcessingWindow::render()
 {
-    bool ok = false;
-    qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
-    if (!ok || scale <= 0)
-        scale = 1;
+    const qreal scale = WindowRenderChecks::renderScale();
     TwObjectProject project;
     makeProject(project, crop(20, 10, 280, 180) + QStringLiteral("<masks><enable>1</enable></masks>"), 4, 2,
                 QSize(640, 400));
