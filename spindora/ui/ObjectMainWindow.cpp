@@ -150,7 +150,7 @@ bool ObjectMainWindow::isModified() const
 
 void ObjectMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!maybeSave()) {
+    if (!closeHotspotEditor() || !maybeSave()) {
         event->ignore();
         return;
     }

@@ -197,8 +197,24 @@ public slots:
     void versionCheck();
     void updatePreviewTimer();
 
-    // Least form until the hotspot editor joins the project window (ObjectMainWindowPending.cpp).
+    // The hotspot editor (ObjectMainWindowHotspot.cpp): one per window, a top-level window
+    // without parent, deleted when closed; its closing refreshes the panels. It goes before its
+    // project: closing the window asks whether to apply its changes (Apply, Discard; Cancel keeps
+    // both open), a load or the window's destruction discards them.
     void openHotspot();
+    void openHotspotClosed();
+
+public:
+    class DialogObjectHotspot* hotspotDialog() const;
+    // Closes an open hotspot editor, asking first; false when the user chose Cancel.
+    bool closeHotspotEditor();
+    // Deletes an open hotspot editor without writing and without refreshing the window.
+    void discardHotspotEditor();
+
+private:
+    QPointer<class DialogObjectHotspot> m_hotspotDialog;
+
+public slots:
 
     // The project dialogs (ObjectMainWindowDialogs.cpp). User data, viewing parameters and
     // convert: one of each at a time, shown without blocking (an open one is only activated),

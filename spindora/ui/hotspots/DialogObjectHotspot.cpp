@@ -744,11 +744,13 @@ void DialogObjectHotspot::deletePointPolyHSClicked()
         hotspotView->removePointHotspot(hotspotView->currentPointHotspot);
     else if (kind == PolygonKind && hotspotView->currentPolyHotspot)
         hotspotView->removePolyHotspot(hotspotView->currentPolyHotspot);
+    // The item goes before the announcement, which clears the list's current item.
+    {
+        const QSignalBlocker blocker(hotspotList);
+        delete item;
+    }
     hotspotView->update();
     emit hotspotView->currentHotspotChanged();
-    const QSignalBlocker blocker(hotspotList);
-    delete hotspotList->takeItem(hotspotList->currentRow());
-    updatePointDataToUI();
 }
 
 void DialogObjectHotspot::showHSContextMenu(QPoint pos)

@@ -144,8 +144,9 @@ QVariant HotspotModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags HotspotModel::flags(const QModelIndex& index) const
 {
+    // The root has no flags: views and QAbstractItemModelTester read it as "not an item".
     if (!index.isValid())
-        return Qt::ItemIsEnabled;
+        return Qt::NoItemFlags;
     if (index.column() == TypeColumn)
         return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;

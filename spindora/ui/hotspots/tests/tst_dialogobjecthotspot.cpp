@@ -1,13 +1,28 @@
 // The hotspot editor on small projects made from XML: what OK writes back into the project's
-// "hotspots" node, compared element by element with what a reader expects.
+// "hotspots" node, compared element by element with what a reader expects; the list model under
+// QAbstractItemModelTester; ids, fields, list and table kept in step; drops of tour nodes; moving
+// through the grid; the list page's actions.
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectHotspots.h"
 #include "spindora/core/widgets/TwPrompt.h"
 #include "spindora/ui/hotspots/DialogObjectHotspot.h"
+#include "spindora/core/RtvConfigObjectImageProcessing.h"
+#include "spindora/image/TwImage.h"
 #include "spindora/ui/hotspots/HotspotImageWidget.h"
+#include "spindora/ui/hotspots/HotspotModel.h"
+#include "spindora/ui/imageprocessing/TwObjectImageViewer.h"
 #include "spindora/ui/tests/DialogTestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QDomDocument>
 #include <QLocale>
 #include <QPointer>
@@ -37,6 +52,49 @@ struct Editor {
     QPointer<DialogObjectHotspot> dialog;
 };
 
+// The fixture of the list and editing tests: points Point01 (current-free) and Point02, polygon
+// Poly01, area hotspots 3 (no title) and 9 "Door".
+const char* const listFixture =
+    "<hotspots><enabled>1</enabled>"
+    "<hotspot><type>point</type><id>Point01</id><title>Gate</title>"
+    "<pointitem><column>0</column><row>0</row><state>0</state><xpos>10</xpos><ypos>20</ypos></pointitem></hotspot>"
+    "<hotspot><type>point</type><id>Point02</id></hotspot>"
+    "<hotspot><type>poly</type><id>Poly01</id><skinid>ring</skinid><url>u</url><target>t</target></hotspot>"
+    "<hotspot><type>area</type><id>9</id><title>Door</title><url>d</url></hotspot>"
+    "<hotspot><type>area</type><id>3</id></hotspot>"
+    "</hotspots>";
+
+QStringList listTexts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+QStringList column(const QAbstractItemModel* model, int c)
+{
+    QStringList texts;
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->data(model->index(r, c)).toString();
+    return texts;
+}
+
+// Every prompt is answered by answer and recorded.
+struct Prompts {
+    explicit Prompts(QMessageBox::StandardButton answer = QMessageBox::Ok)
+        : scope([this, answer](const TwPrompt::Request& request) {
+              asked << request.text;
+              return TwPrompt::Answer::withButton(answer);
+          })
+    {
+    }
+    QStringList asked;
+    TwPromptHandlerScope scope;
+};
+
+const QString idWarning = QStringLiteral("The hotspot id must be unique and not empty!");
+
 } // namespace
 
 class TestDialogObjectHotspot : public QObject {
@@ -46,6 +104,21 @@ private slots:
     void writeBack_data();
     void writeBack();
     void areaIdsAreDecimalWhateverTheLocale();
+    void modelUnderTester();
+    void modelData_data();
+    void modelData();
+    void modelSetData_data();
+    void modelSetData();
+    void nextId_data();
+    void nextId();
+    void typedId_data();
+    void typedId();
+    void fieldsFollowTheCurrentHotspot();
+    void drops_data();
+    void drops();
+    void gridNavigation();
+    void listPageDeletesSelectedRows();
+    void unsetCropIsInitialisedFromThePicture();
 };
 
 void TestDialogObjectHotspot::initTestCase()
@@ -185,6 +258,379 @@ void TestDialogObjectHotspot::areaIdsAreDecimalWhateverTheLocale()
              QStringLiteral("<hotspots><enabled>1</enabled><reuse>none</reuse>"
                             "<hotspot><type>area</type><id>3</id><title>Three</title></hotspot>"
                             "<hotspot><type>area</type><id>12</id><title>Twelve</title></hotspot></hotspots>"));
+}
+
+void TestDialogObjectHotspot::modelUnderTester()
+{
+    auto project = DialogTest::project(2, 1, 1, QString::fromLatin1(listFixture));
+    QVERIFY(project);
+    Editor editor(project.get());
+    QAbstractItemModelTester tester(editor.dialog->hotspotModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(editor.dialog->hotspotModel->rowCount(), 5);
+    editor.dialog->addPointHotspot();
+    editor.dialog->addPolyHotspot();
+    editor.dialog->addPointHSClicked();
+    QCOMPARE(editor.dialog->hotspotModel->rowCount(), 8);
+    QCOMPARE(column(editor.dialog->hotspotModel, 1),
+             QStringList({"Point01", "Point02", "Point03", "Point04", "Poly01", "Poly02", "Hotspot 3", "9 - Door"}));
+    // An empty project still has its six headers.
+    auto empty = DialogTest::project(1, 1, 1);
+    Editor none(empty.get());
+    QCOMPARE(none.dialog->hotspotModel->rowCount(), 0);
+    QStringList headers;
+    for (int c = 0; c < none.dialog->hotspotModel->columnCount(); ++c)
+        headers << none.dialog->hotspotModel->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers, QStringList({"Type", "ID", "Skin ID", "Title", "URL", "Target"}));
+    QVERIFY(!none.dialog->hotspotModel->headerData(0, Qt::Vertical).isValid());
+    QVERIFY(!none.dialog->hotspotModel->headerData(6, Qt::Horizontal).isValid());
+}
+
+void TestDialogObjectHotspot::modelData_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("point") << 0 << QStringList({"Point", "Point01", "", "Gate", "", ""});
+    QTest::newRow("polygon") << 2 << QStringList({"Polygon", "Poly01", "ring", "", "u", "t"});
+    QTest::newRow("area without title") << 3 << QStringList({"Area", "Hotspot 3", "", "", "", ""});
+    QTest::newRow("area with title") << 4 << QStringList({"Area", "9 - Door", "", "Door", "d", ""});
+}
+
+void TestDialogObjectHotspot::modelData()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, texts);
+    auto project = DialogTest::project(2, 1, 1, QString::fromLatin1(listFixture));
+    Editor editor(project.get());
+    const QAbstractItemModel* model = editor.dialog->hotspotModel;
+    QStringList display, edit;
+    for (int c = 0; c < 6; ++c) {
+        display << model->data(model->index(row, c)).toString();
+        edit << model->data(model->index(row, c), Qt::EditRole).toString();
+        QVERIFY(!model->data(model->index(row, c), Qt::ToolTipRole).isValid());
+        QVERIFY(!model->data(model->index(row, c), Qt::DecorationRole).isValid());
+        QCOMPARE(bool(model->flags(model->index(row, c)) & Qt::ItemIsEditable), c != 0);
+        QVERIFY(model->flags(model->index(row, c)) & Qt::ItemIsSelectable);
+    }
+    QCOMPARE(display, texts);
+    QCOMPARE(edit, texts);
+    QCOMPARE(model->flags(QModelIndex()), Qt::NoItemFlags);
+}
+
+void TestDialogObjectHotspot::modelSetData_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("shown"); // the cell's text afterwards
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("point title") << 1 << 3 << "Hall" << int(Qt::EditRole) << true << "Hall" << false;
+    QTest::newRow("point id renamed") << 1 << 1 << "Gate" << int(Qt::EditRole) << true << "Gate" << false;
+    QTest::newRow("point id of another point refused") << 1 << 1 << "Point01" << int(Qt::EditRole) << false
+                                                      << "Point02" << true;
+    QTest::newRow("empty point id refused") << 1 << 1 << "" << int(Qt::EditRole) << false << "Point02" << true;
+    QTest::newRow("point id of a polygon allowed") << 1 << 1 << "Poly01" << int(Qt::EditRole) << true << "Poly01"
+                                                   << false;
+    QTest::newRow("polygon skin id") << 2 << 2 << "disc" << int(Qt::EditRole) << true << "disc" << false;
+    QTest::newRow("type column changes nothing") << 0 << 0 << "Area" << int(Qt::EditRole) << true << "Point" << false;
+    QTest::newRow("area id changes nothing") << 3 << 1 << "5" << int(Qt::EditRole) << true << "Hotspot 3" << false;
+    QTest::newRow("area skin id changes nothing") << 3 << 2 << "x" << int(Qt::EditRole) << true << "" << false;
+    QTest::newRow("area url") << 4 << 4 << "http://x" << int(Qt::EditRole) << true << "http://x" << false;
+    QTest::newRow("display role refused") << 0 << 3 << "Hall" << int(Qt::DisplayRole) << false << "Gate" << false;
+}
+
+void TestDialogObjectHotspot::modelSetData()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    QFETCH(int, role);
+    QFETCH(bool, result);
+    QFETCH(QString, shown);
+    QFETCH(bool, warned);
+    auto project = DialogTest::project(2, 1, 1, QString::fromLatin1(listFixture));
+    Editor editor(project.get());
+    QAbstractItemModel* model = editor.dialog->hotspotModel;
+    Prompts prompts;
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QCOMPARE(model->setData(model->index(row, column), value, role), result);
+    QCOMPARE(changed.count(), result ? 1 : 0);
+    QCOMPARE(model->data(model->index(row, column)).toString(), shown);
+    QCOMPARE(prompts.asked, warned ? QStringList {idWarning} : QStringList());
+    // The page's list shows what the table shows.
+    if (row < 3 && column <= 3) {
+        const int kind = row < 2 ? DialogObjectHotspot::PointKind : DialogObjectHotspot::PolygonKind;
+        const QString id = model->data(model->index(row, 1)).toString();
+        QListWidgetItem* item = editor.dialog->listItem(kind, id);
+        QVERIFY(item);
+        const QString title = model->data(model->index(row, 3)).toString();
+        QCOMPARE(item->text(), title.isEmpty() ? QStringLiteral("<%1>").arg(id) : QStringLiteral("<%1> %2").arg(id, title));
+    }
+}
+
+void TestDialogObjectHotspot::nextId_data()
+{
+    QTest::addColumn<QStringList>("points");
+    QTest::addColumn<QStringList>("polygons");
+    QTest::addColumn<QString>("nextPoint");
+    QTest::addColumn<QString>("nextPolygon");
+    QStringList ninetyNine;
+    for (int i = 1; i <= 99; ++i)
+        ninetyNine << QStringLiteral("Point%1").arg(i, 2, 10, QLatin1Char('0'));
+    QTest::newRow("none") << QStringList() << QStringList() << "Point01" << "Poly01";
+    QTest::newRow("gap") << QStringList({"Point01", "Point03"}) << QStringList({"Poly02"}) << "Point02" << "Poly01";
+    QTest::newRow("three digits") << ninetyNine << QStringList() << "Point100" << "Poly01";
+    QTest::newRow("kinds apart") << QStringList() << QStringList({"Point01", "Poly01"}) << "Point01" << "Poly02";
+    QTest::newRow("one digit is another id") << QStringList({"Point1"}) << QStringList() << "Point01" << "Poly01";
+}
+
+void TestDialogObjectHotspot::nextId()
+{
+    QFETCH(QStringList, points);
+    QFETCH(QStringList, polygons);
+    QFETCH(QString, nextPoint);
+    QFETCH(QString, nextPolygon);
+    QString inner = QStringLiteral("<hotspots>");
+    for (const QString& id : qAsConst(points))
+        inner += QStringLiteral("<hotspot><type>point</type><id>%1</id></hotspot>").arg(id);
+    for (const QString& id : qAsConst(polygons))
+        inner += QStringLiteral("<hotspot><type>poly</type><id>%1</id></hotspot>").arg(id);
+    auto project = DialogTest::project(1, 1, 1, inner + QStringLiteral("</hotspots>"));
+    Editor editor(project.get());
+    QCOMPARE(editor.dialog->nextPointId(), nextPoint);
+    QCOMPARE(editor.dialog->nextPolygonId(), nextPolygon);
+    editor.dialog->addPointHSClicked();
+    QCOMPARE(editor.dialog->hotspotView->currentPointHotspot->id, nextPoint);
+    QCOMPARE(editor.dialog->hotspotList->currentItem()->text(), QStringLiteral("<%1>").arg(nextPoint));
+    QCOMPARE(editor.dialog->idEdit->text(), nextPoint);
+}
+
+void TestDialogObjectHotspot::typedId_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("renamed") << "Gate" << "Gate" << false;
+    QTest::newRow("taken by another point") << "Point01" << "Point02" << true;
+    QTest::newRow("cleared") << "" << "Point02" << true;
+    QTest::newRow("the id of a polygon") << "Poly01" << "Poly01" << false;
+}
+
+void TestDialogObjectHotspot::typedId()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QFETCH(bool, warned);
+    auto project = DialogTest::project(1, 1, 1, QString::fromLatin1(listFixture));
+    Editor editor(project.get());
+    DialogObjectHotspot* dialog = editor.dialog;
+    dialog->hotspotList->setCurrentItem(dialog->listItem(DialogObjectHotspot::PointKind, QStringLiteral("Point02")));
+    QCOMPARE(dialog->hotspotView->currentPointHotspot->id, QStringLiteral("Point02"));
+    dialog->titleEdit->setText(QStringLiteral("Hall"));
+    Prompts prompts;
+    dialog->idEdit->setText(typed);
+    emit dialog->idEdit->editingFinished();
+    QCOMPARE(prompts.asked, warned ? QStringList {idWarning} : QStringList());
+    // Field, record, list and table show the same.
+    QCOMPARE(dialog->idEdit->text(), kept);
+    QCOMPARE(dialog->hotspotView->currentPointHotspot->id, kept);
+    QCOMPARE(listTexts(dialog->hotspotList),
+             QStringList({"<Point01> Gate", QStringLiteral("<%1> Hall").arg(kept), "<Poly01>"}));
+    QCOMPARE(column(dialog->hotspotModel, 1).at(1), kept);
+    // OK writes what is shown.
+    dialog->accept();
+    QCOMPARE(project->configuration()->hotspots->hotspots.at(3)->id(), kept);
+}
+
+void TestDialogObjectHotspot::fieldsFollowTheCurrentHotspot()
+{
+    auto project = DialogTest::project(3, 1, 2, QString::fromLatin1(listFixture));
+    Editor editor(project.get());
+    DialogObjectHotspot* dialog = editor.dialog;
+    // Nothing current: "-" everywhere, disabled.
+    for (QLineEdit* edit : {dialog->idEdit, dialog->skinIdEdit, dialog->titleEdit, dialog->urlEdit, dialog->targetEdit}) {
+        QCOMPARE(edit->text(), QStringLiteral("-"));
+        QVERIFY(!edit->isEnabled());
+    }
+    QVERIFY(!dialog->idLabel->isEnabled());
+    QVERIFY(!dialog->deletePointPolyButton->isEnabled());
+    // A polygon: the reuse boxes of the grid's dimensions, no skin id, no hints.
+    dialog->hotspotList->setCurrentItem(dialog->listItem(DialogObjectHotspot::PolygonKind, QStringLiteral("Poly01")));
+    QCOMPARE(dialog->hotspotView->currentPolyHotspot, dialog->hotspotView->polyHotspots.front().get());
+    QVERIFY(!dialog->reuseColumnBox->isHidden());
+    QVERIFY(!dialog->reuseStateBox->isHidden());
+    QVERIFY(dialog->skinIdEdit->isHidden());
+    QVERIFY(dialog->hintColumnsBox->isHidden());
+    QCOMPARE(dialog->urlEdit->text(), QStringLiteral("u"));
+    QVERIFY(dialog->idLabel->isEnabled());
+    QVERIFY(dialog->deletePointPolyButton->isEnabled());
+    dialog->reuseStateBox->click();
+    QVERIFY(dialog->hotspotView->currentPolyHotspot->reuseState);
+    // A point: skin id and the column hint box; a project of one row has no row hint box.
+    dialog->hotspotList->setCurrentItem(dialog->listItem(DialogObjectHotspot::PointKind, QStringLiteral("Point01")));
+    QVERIFY(dialog->reuseColumnBox->isHidden());
+    QVERIFY(!dialog->skinIdEdit->isHidden());
+    QVERIFY(!dialog->hintColumnsBox->isHidden());
+    QVERIFY(dialog->hintRowsBox->isHidden());
+    QCOMPARE(dialog->titleEdit->text(), QStringLiteral("Gate"));
+    // Deleting it through the page's button clears the fields again.
+    Prompts yes(QMessageBox::Yes);
+    dialog->deletePointPolyButton->click();
+    QCOMPARE(yes.asked, QStringList {QStringLiteral("Are you sure?")});
+    QVERIFY(!dialog->hotspotView->currentPointHotspot);
+    QCOMPARE(listTexts(dialog->hotspotList), QStringList({"<Point02>", "<Poly01>"}));
+    QCOMPARE(dialog->idEdit->text(), QStringLiteral("-"));
+    QCOMPARE(dialog->hotspotModel->rowCount(), 4);
+}
+
+void TestDialogObjectHotspot::drops_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("node with title") << QByteArray("<node nodeId=\"{hall}\"><title>Main hall</title></node>") << true
+                                     << "Main hall";
+    QTest::newRow("node without title") << QByteArray("<tour><node nodeId=\"{hall}\"/></tour>") << true << "";
+    QTest::newRow("not XML") << QByteArray("{hall}") << false << "";
+    QTest::newRow("no node id") << QByteArray("<node><title>Main hall</title></node>") << false << "";
+    QTest::newRow("empty id") << QByteArray("<node nodeId=\"{}\"/>") << false << "";
+    QTest::newRow("no node") << QByteArray("<tour nodeId=\"{hall}\"/>") << false << "";
+    QTest::newRow("entity declaration") << QByteArray("<!DOCTYPE n [<!ENTITY e \"x\">]><node nodeId=\"{&e;}\"/>")
+                                        << false << "";
+}
+
+void TestDialogObjectHotspot::drops()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, accepted);
+    QFETCH(QString, title);
+    auto project = DialogTest::project(2, 1, 1, QString::fromLatin1(listFixture));
+    Editor editor(project.get());
+    DialogObjectHotspot* dialog = editor.dialog;
+    dialog->show();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->hotspotView->visibleImage(), 10000);
+    HotspotImageWidget* view = dialog->hotspotView;
+    const size_t before = view->pointHotspots.size();
+    QMimeData data;
+    data.setData(QString::fromLatin1(HotspotImageWidget::nodeMimeType), payload);
+    for (const QPoint& where : {QPoint(40, 30), QPoint(60, 50)}) {
+        const QPoint at = view->widgetPosition(where);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &drop);
+        QCOMPARE(drop.isAccepted(), accepted);
+        if (!accepted) {
+            QCOMPARE(view->pointHotspots.size(), before);
+            QCOMPARE(dialog->hotspotList->count(), 3);
+            return;
+        }
+        // Created once, then moved within the shown cell.
+        QCOMPARE(view->pointHotspots.size(), before + 1);
+        PointHotspot* hall = view->currentPointHotspot;
+        QVERIFY(hall);
+        QCOMPARE(hall->id, QStringLiteral("hall"));
+        QCOMPARE(hall->url, QStringLiteral("{hall}"));
+        QCOMPARE(hall->skinId, QStringLiteral("panorama"));
+        QCOMPARE(hall->title, title);
+        QCOMPARE(hall->positions.size(), size_t(1));
+        // A widget pixel spans 1 / zoom picture pixels.
+        const double slack = 1.0 / view->zoom;
+        QVERIFY2(qAbs(hall->positions.front()->x - where.x()) <= slack &&
+                     qAbs(hall->positions.front()->y - where.y()) <= slack,
+                 qPrintable(QStringLiteral("%1,%2").arg(hall->positions.front()->x).arg(hall->positions.front()->y)));
+        QCOMPARE(dialog->idEdit->text(), QStringLiteral("hall"));
+        QCOMPARE(dialog->titleEdit->text(), title);
+        QCOMPARE(dialog->hotspotList->currentItem()->data(DialogObjectHotspot::IdRole).toString(),
+                 QStringLiteral("hall"));
+    }
+    QCOMPARE(dialog->hotspotList->count(), 4);
+    QCOMPARE(column(dialog->hotspotModel, 1).at(2), QStringLiteral("hall"));
+    // Not a tour node: refused from the start.
+    QMimeData text;
+    text.setText(QStringLiteral("{hall}"));
+    QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    QVERIFY(!enter.isAccepted());
+}
+
+void TestDialogObjectHotspot::gridNavigation()
+{
+    auto project = DialogTest::project(12, 3, 1);
+    Editor editor(project.get());
+    DialogObjectHotspot* dialog = editor.dialog;
+    QVERIFY(dialog->columnSpin && dialog->rowSpin);
+    QVERIFY(!dialog->stateSpin);
+    dialog->slotColumnChanged(-1);
+    QCOMPARE(dialog->columnSpin->value(), 11);
+    dialog->slotColumnChanged(1);
+    QCOMPARE(dialog->columnSpin->value(), 0);
+    dialog->rowSpin->setValue(2);
+    dialog->slotRowChanged(1);
+    QCOMPARE(dialog->rowSpin->value(), 0);
+    dialog->slotStateChanged(1);
+    // Many changes within one tick cost one load, of the last cell.
+    dialog->show();
+    dialog->columnSpin->setValue(5);
+    dialog->columnSpin->setValue(7);
+    QVERIFY(dialog->cellChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->cellChanged && dialog->hotspotView->column == 7, 10000);
+    // Zoom steps stop at both ends.
+    dialog->pointZoomList->setCurrentIndex(dialog->pointZoomList->count() - 1);
+    dialog->slotZoomIn();
+    QCOMPARE(dialog->pointZoomList->currentIndex(), dialog->pointZoomList->count() - 1);
+    dialog->slotZoom100();
+    QCOMPARE(dialog->pointZoomList->currentText(), QStringLiteral("100%"));
+    QCOMPARE(dialog->pointViewer->zoom(), 1.0f);
+    dialog->pointZoomList->setCurrentIndex(0);
+    dialog->slotZoomOut();
+    QCOMPARE(dialog->pointZoomList->currentIndex(), 0);
+}
+
+void TestDialogObjectHotspot::listPageDeletesSelectedRows()
+{
+    auto project = DialogTest::project(2, 1, 1, QString::fromLatin1(listFixture));
+    Editor editor(project.get());
+    DialogObjectHotspot* dialog = editor.dialog;
+    QVERIFY(!dialog->listDeleteButton->isEnabled());
+    // Rows point 0, polygon 0 (row 2) and area hotspot 9 (row 4), selected out of order.
+    for (int row : {4, 0, 2})
+        dialog->hotspotSelection->select(dialog->hotspotModel->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QVERIFY(dialog->listDeleteButton->isEnabled());
+    {
+        Prompts no(QMessageBox::No);
+        dialog->listDeleteButton->click();
+        QCOMPARE(dialog->hotspotModel->rowCount(), 5);
+    }
+    Prompts yes(QMessageBox::Yes);
+    dialog->listDeleteButton->click();
+    QCOMPARE(column(dialog->hotspotModel, 1), QStringList({"Point02", "Hotspot 3"}));
+    QCOMPARE(listTexts(dialog->hotspotList), QStringList({"<Point02>"}));
+    QVERIFY(!dialog->listDeleteButton->isEnabled());
+    dialog->listAddPolyButton->click();
+    QCOMPARE(column(dialog->hotspotModel, 1), QStringList({"Point02", "Poly01", "Hotspot 3"}));
+    dialog->accept();
+    QStringList written;
+    for (const RtvConfigObjectHotspotItem* item : project->configuration()->hotspots->hotspots)
+        written << item->id();
+    QCOMPARE(written, QStringList({"3", "Point02", "Poly01"}));
+}
+
+void TestDialogObjectHotspot::unsetCropIsInitialisedFromThePicture()
+{
+    auto project = DialogTest::project(1, 1, 1);
+    Editor editor(project.get());
+    RtvConfigObjectCrop* crop = project->configuration()->imageprocessing->crop;
+    QCOMPARE(crop->width(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.dialog->pointImage, 10000);
+    // Written at once, even though the editor is then cancelled.
+    editor.dialog->reject();
+    QCOMPARE(crop->width(), editor.dialog->pointImage->width());
+    QCOMPARE(crop->height(), editor.dialog->pointImage->height());
+    QVERIFY(crop->width() > 0);
 }
 
 QTEST_MAIN(TestDialogObjectHotspot)
