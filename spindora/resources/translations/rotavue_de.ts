@@ -790,6 +790,149 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
 </context>
 <context>
+    <name>DialogObjectHotspot</name>
+    <message>
+        <source>Point &amp;&amp; Polygon Hotspots</source>
+        <translation>Punkt- &amp;&amp; Polygon-Hotspots</translation>
+    </message>
+    <message>
+        <source>Area Hotspots</source>
+        <translation>Flächen-Hotspots</translation>
+    </message>
+    <message>
+        <source>Hotspot List</source>
+        <translation>Hotspot-Liste</translation>
+    </message>
+    <message>
+        <source>Hotspots</source>
+        <translation>Hotspots</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Reuse Hotspots:</source>
+        <translation>Hotspots wiederverwenden:</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Spalten</translation>
+    </message>
+    <message>
+        <source>Rows</source>
+        <translation>Zeilen</translation>
+    </message>
+    <message>
+        <source>States</source>
+        <translation>Zustände</translation>
+    </message>
+    <message>
+        <source>Add hotspot:</source>
+        <translation>Hotspot hinzufügen:</translation>
+    </message>
+    <message>
+        <source>Add Point Hotspot (%1)</source>
+        <translation>Punkt-Hotspot hinzufügen (%1)</translation>
+    </message>
+    <message>
+        <source>Add Polygon Hotspot (%1)</source>
+        <translation>Polygon-Hotspot hinzufügen (%1)</translation>
+    </message>
+    <message>
+        <source>Show hints:</source>
+        <translation>Hinweise zeigen:</translation>
+    </message>
+    <message>
+        <source>columns</source>
+        <translation>Spalten</translation>
+    </message>
+    <message>
+        <source>rows</source>
+        <translation>Zeilen</translation>
+    </message>
+    <message>
+        <source>Column: </source>
+        <translation>Spalte: </translation>
+    </message>
+    <message>
+        <source>Row: </source>
+        <translation>Zeile: </translation>
+    </message>
+    <message>
+        <source>State: </source>
+        <translation>Zustand: </translation>
+    </message>
+    <message>
+        <source>Zoom: </source>
+        <translation>Zoom: </translation>
+    </message>
+    <message>
+        <source>ID:</source>
+        <translation>ID:</translation>
+    </message>
+    <message>
+        <source>Skin-ID:</source>
+        <translation>Skin-ID:</translation>
+    </message>
+    <message>
+        <source>Reuse in all columns</source>
+        <translation>In allen Spalten verwenden</translation>
+    </message>
+    <message>
+        <source>Reuse in all rows</source>
+        <translation>In allen Zeilen verwenden</translation>
+    </message>
+    <message>
+        <source>Reuse for state</source>
+        <translation>Für den Zustand verwenden</translation>
+    </message>
+    <message>
+        <source>Title:</source>
+        <translation>Titel:</translation>
+    </message>
+    <message>
+        <source>URL:</source>
+        <translation>URL:</translation>
+    </message>
+    <message>
+        <source>Target:</source>
+        <translation>Ziel:</translation>
+    </message>
+    <message>
+        <source>Delete hotspot</source>
+        <translation>Hotspot löschen</translation>
+    </message>
+    <message>
+        <source>Delete selected Hotspots (%1)</source>
+        <translation>Ausgewählte Hotspots löschen (%1)</translation>
+    </message>
+    <message>
+        <source>Delete Hotspot(s)</source>
+        <translation>Hotspot(s) löschen</translation>
+    </message>
+    <message>
+        <source>Are you sure?</source>
+        <translation>Sind Sie sicher?</translation>
+    </message>
+    <message>
+        <source>Delete Hotspot</source>
+        <translation>Hotspot löschen</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>The hotspot id must be unique and not empty!</source>
+        <translation>Die Hotspot-ID muss eindeutig und darf nicht leer sein!</translation>
+    </message>
+    <message>
+        <source>Hotspot</source>
+        <translation>Hotspot</translation>
+    </message>
+</context>
+<context>
     <name>DialogObjectSettings</name>
     <message>
         <source>General</source>
@@ -2098,6 +2241,33 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
 </context>
 <context>
+    <name>HotspotModel</name>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Skin ID</source>
+        <translation>Skin-ID</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>Ziel</translation>
+    </message>
+</context>
+<context>
     <name>HtmlTemplate</name>
     <message>
         <source>An empty file name.</source>
@@ -2822,6 +2992,14 @@ Sind Sie sicher?</translation>
     <message>
         <source>%L1 Hotspots defined</source>
         <translation>%L1 Hotspots definiert</translation>
+    </message>
+    <message>
+        <source>Hotspot Editor</source>
+        <translation>Hotspot-Editor</translation>
+    </message>
+    <message>
+        <source>The hotspot editor of this project is still open. Apply the changes made there?</source>
+        <translation>Der Hotspot-Editor dieses Projekts ist noch geöffnet. Sollen die dort gemachten Änderungen übernommen werden?</translation>
     </message>
 </context>
 <context>
