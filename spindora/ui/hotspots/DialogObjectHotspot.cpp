@@ -136,6 +136,12 @@ DialogObjectHotspot::DialogObjectHotspot(TwObjectProject* project, QWidget* main
 DialogObjectHotspot::~DialogObjectHotspot()
 {
     QSettings().setValue(QString::fromLatin1(splitterKey), pointSplitter->saveState());
+    // The model reads the view's lists: it and its views go before the pages, whose order of
+    // destruction would otherwise leave it reading a deleted view.
+    delete hotspotTable;
+    delete hotspotSelection;
+    delete hotspotModel;
+    hotspotModel = nullptr;
     // The viewer shows the picture until it goes; it goes with the dialog's children, after this.
     if (pointViewer)
         pointViewer->setImage(nullptr);

@@ -436,8 +436,14 @@ void HotspotImageWidget::keyPressEvent(QKeyEvent* event)
         }
         if (currentPolyHotspot) {
             auto& cells = currentPolyHotspot->cells;
+            // A polygon being drawn or dragged in a removed cell entry is gone with it.
             for (const auto& cell : cells) {
-                if (cell->inCell(column, row, state) && cell.get() == m_editCell) {
+                if (!cell->inCell(column, row, state))
+                    continue;
+                bool editing = cell.get() == m_editCell;
+                for (const auto& polygon : cell->polygons)
+                    editing |= polygon.get() == m_editPolygon;
+                if (editing) {
                     m_editCell = nullptr;
                     m_editPolygon = nullptr;
                     m_drawingPolygon = false;

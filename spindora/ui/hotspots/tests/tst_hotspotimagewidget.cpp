@@ -311,8 +311,17 @@ void TestHotspotImageWidget::deleteKey()
     QTest::keyClick(m_view.get(), Qt::Key_Delete);
     QCOMPARE(poly->cells.size(), size_t(1));
     show(3, 0, 0, 1.0f);
+    // Delete while a vertex is held: the drag ends with the polygon (a later move touches
+    // nothing that is gone; ASan checks).
+    QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, at(QPoint(100, 100)));
+    QVERIFY(m_view->isDraggingVertex());
     QTest::keyClick(m_view.get(), Qt::Key_Backspace);
     QVERIFY(poly->cells.empty());
+    QVERIFY(!m_view->isDraggingVertex());
+    QVERIFY(!m_view->editPolygon());
+    QMouseEvent move(QEvent::MouseMove, at(QPoint(150, 150)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view.get(), &move);
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, at(QPoint(150, 150)));
 
     m_view->pointHotspots.push_back(point(QStringLiteral("Point01"), {{3, 0, 0, 10, 10}, {4, 0, 0, 20, 20}}));
     m_view->currentPointHotspot = m_view->pointHotspots.back().get();
