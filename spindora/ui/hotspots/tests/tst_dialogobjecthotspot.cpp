@@ -119,6 +119,8 @@ private slots:
     void gridNavigation();
     void listPageDeletesSelectedRows();
     void unsetCropIsInitialisedFromThePicture();
+    void fitZoom_data();
+    void fitZoom();
 };
 
 void TestDialogObjectHotspot::initTestCase()
@@ -631,6 +633,34 @@ void TestDialogObjectHotspot::unsetCropIsInitialisedFromThePicture()
     QCOMPARE(crop->width(), editor.dialog->pointImage->width());
     QCOMPARE(crop->height(), editor.dialog->pointImage->height());
     QVERIFY(crop->width() > 0);
+}
+
+void TestDialogObjectHotspot::fitZoom_data()
+{
+    QTest::addColumn<QSize>("viewer");
+    QTest::addColumn<QString>("zoom");
+    // The crop of 800 x 600 is enabled; the canvas keeps a margin of 10 on each side. A factor
+    // fits when both sides are strictly smaller than the viewer less the margins.
+    QTest::newRow("1000 x 700") << QSize(1000, 700) << "100%";
+    QTest::newRow("exactly 800 wide inside") << QSize(820, 700) << "66%";
+    QTest::newRow("twice the crop") << QSize(1700, 1300) << "200%";
+    QTest::newRow("nothing fits") << QSize(100, 100) << "10%";
+}
+
+void TestDialogObjectHotspot::fitZoom()
+{
+    QFETCH(QSize, viewer);
+    QFETCH(QString, zoom);
+    auto project = DialogTest::project(
+        1, 1, 1,
+        QStringLiteral("<imageprocessing><crop><enable>1</enable><xpos>0</xpos><ypos>0</ypos><width>800</width>"
+                       "<height>600</height></crop></imageprocessing>"));
+    QVERIFY(project);
+    Editor editor(project.get());
+    editor.dialog->pointViewer->imageWidget()->margin = 10;
+    editor.dialog->pointViewer->resize(viewer);
+    editor.dialog->fitPointViewZoom();
+    QCOMPARE(editor.dialog->pointZoomList->currentText(), zoom);
 }
 
 QTEST_MAIN(TestDialogObjectHotspot)
