@@ -349,6 +349,10 @@ QWidget* DialogObjectHotspot::createListPage()
     const int widths[] = {70, 100, 100, 200, 170, 100};
     for (int i = 0; i < 6; ++i)
         hotspotTable->setColumnWidth(i, widths[i]);
+    // The widest type name stays whole in any font; the last column takes the rest.
+    hotspotTable->setColumnWidth(
+        0, qMax(widths[0], hotspotTable->fontMetrics().horizontalAdvance(QStringLiteral("Polygon")) + 16));
+    hotspotTable->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(hotspotTable);
 
     auto* buttons = new QHBoxLayout;
