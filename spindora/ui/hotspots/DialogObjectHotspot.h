@@ -1,0 +1,232 @@
+// The hotspot editor of a project: area hotspots painted as masks beside the pictures, point
+// hotspots with one position per cell, polygon hotspots with polygons per cell, and a list of all
+// of them. Three pages: "Point && Polygon Hotspots", "Area Hotspots" and "Hotspot List".
+//
+// The project's "hotspots" node is read into the editor's working model once, in the
+// constructor, and written back only on OK, in this order: the area hotspots by ascending index
+// (1 to 255; "id" in plain decimal whatever the locale), then the point hotspots, then the polygon
+// hotspots, each in list order. Area hotspots are kept with their texts when "Enable" is off; only
+// "enabled" says so. Area masks are separate files that the area page writes when the user leaves
+// a picture, so they stay written when the editor is cancelled.
+//
+// Lifetime: a top-level window without parent, deleted on close; the project window that opened
+// it closes it before its project goes (ObjectMainWindow::closeHotspotEditor). GUI thread only.
+#pragma once
+
+#include "spindora/core/widgets/TwDialog.h"
+
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+class HotspotImageWidget;
+class HotspotModel;
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QDialogButtonBox;
+class QItemSelection;
+class QItemSelectionModel;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QSpinBox;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+class RtvConfigObjectCrop;
+class RtvConfigObjectHotspots;
+class TwImage;
+class TwObjectImageViewer;
+class TwObjectProject;
+struct PointHotspot;
+struct PolyHotspot;
+
+// The texts of one area hotspot; its index (1 to 255) is its id and its value in the masks.
+struct AreaHotspotInfo {
+    QString title;
+    QString url;
+    QString target;
+};
+
+class DialogObjectHotspot : public TwDialog {
+    Q_OBJECT
+public:
+    // Kinds of the point/polygon page's list items (Qt::UserRole + 1); Qt::UserRole holds the id.
+    enum ItemKind { PointKind = 1, PolygonKind = 2 };
+    static constexpr int IdRole = 0x0100;       // Qt::UserRole
+    static constexpr int KindRole = 0x0100 + 1; // Qt::UserRole + 1
+
+    // mainWindow is not used: the editor is a window of its own.
+    DialogObjectHotspot(TwObjectProject* project, QWidget* mainWindow);
+    ~DialogObjectHotspot() override;
+
+    // The index an area hotspot's "id" text stands for: a plain decimal number; the digits of the
+    // current locale are accepted too, as earlier versions wrote them. 0 when it is no number.
+    static int areaIndexFromId(const QString& id);
+    // The first "Point%1" / "Poly%1" (number of at least two digits) no record of that kind uses.
+    QString nextPointId() const;
+    QString nextPolygonId() const;
+    // Whether id may be given to the current record of its kind: not empty, and no other record
+    // of the same kind holds it.
+    bool pointIdAcceptable(const PointHotspot* record, const QString& id) const;
+    bool polygonIdAcceptable(const PolyHotspot* record, const QString& id) const;
+    // Shows the warning about a refused id.
+    void refuseId();
+    // Every list item of kind with oldId shows "<newId> title" and holds newId.
+    void relabelListItems(int kind, const QString& oldId, const QString& newId, const QString& title);
+    // The list item of a record, or null.
+    QListWidgetItem* listItem(int kind, const QString& id) const;
+
+    TwObjectProject* project;
+    RtvConfigObjectHotspots* hotspots;
+    QMap<int, AreaHotspotInfo> areaHotspots;
+
+    // The point/polygon page.
+    HotspotImageWidget* hotspotView = nullptr;
+    TwObjectImageViewer* pointViewer = nullptr;
+    QListWidget* hotspotList = nullptr;
+    QSplitter* pointSplitter = nullptr;
+    QToolButton* addPointButton = nullptr;
+    QToolButton* addPolyButton = nullptr;
+    QToolButton* deletePointPolyButton = nullptr;
+    QLabel* showHintsLabel = nullptr;
+    QCheckBox* hintColumnsBox = nullptr;
+    QCheckBox* hintRowsBox = nullptr;
+    QSpinBox* columnSpin = nullptr; // null with one column, as rowSpin and stateSpin
+    QSpinBox* rowSpin = nullptr;
+    QSpinBox* stateSpin = nullptr;
+    QComboBox* pointZoomList = nullptr;
+    QLabel* idLabel = nullptr;
+    QLabel* skinIdLabel = nullptr;
+    QLabel* titleLabel = nullptr;
+    QLabel* urlLabel = nullptr;
+    QLabel* targetLabel = nullptr;
+    QLineEdit* idEdit = nullptr;
+    QLineEdit* skinIdEdit = nullptr;
+    QLineEdit* titleEdit = nullptr;
+    QLineEdit* urlEdit = nullptr;
+    QLineEdit* targetEdit = nullptr;
+    QCheckBox* reuseColumnBox = nullptr; // "Reuse in all columns"
+    QCheckBox* reuseRowBox = nullptr;    // "Reuse in all rows"
+    QCheckBox* reuseStateBox = nullptr;  // "Reuse for state"
+    std::unique_ptr<TwImage> pointImage;
+    bool cellChanged = false;
+    bool reloadBusy = false;
+    bool fitZoomPending = false;
+
+    // The "Area Hotspots" page's top row: "Enable" and the mask reuse set (a box exists only when
+    // the project has more than one column, row or state).
+    QCheckBox* areaEnable = nullptr;
+    QLabel* areaReuseLabel = nullptr;
+    QCheckBox* areaReuseColumns = nullptr;
+    QCheckBox* areaReuseRows = nullptr;
+    QCheckBox* areaReuseStates = nullptr;
+
+    // The "Hotspot List" page.
+    QTableView* hotspotTable = nullptr;
+    HotspotModel* hotspotModel = nullptr;
+    QItemSelectionModel* hotspotSelection = nullptr;
+    QToolButton* listAddPointButton = nullptr;
+    QToolButton* listAddPolyButton = nullptr;
+    QToolButton* listDeleteButton = nullptr;
+
+    QTabWidget* tabs = nullptr;
+    QDialogButtonBox* buttonBox = nullptr;
+    QTimer* reloadTimer = nullptr;
+
+    // Area Hotspots page
+public:
+    // The page's "Hotspot" group; the editor puts it under the "Enable" row, disabled at start.
+    // Connects its "Title:", "URL:" and "Target:" fields' editingFinished() and its add button's
+    // pressed() to areaHotspotEditingFinished().
+    QWidget* createAreaPage();
+    // The painting index (0: none) and the "ID:" list that shows the table.
+    void setActiveHotspot(int id);
+    void updateHotspotCombobox();
+    // Picks the zoom at which the shown picture fits the page, after loading.
+    void chooseAreaZoom();
+    // Writes the shown mask / stores the fields into the current area hotspot (before OK writes).
+    void saveCurrentHotspot();
+    void updateHotspotFields();
+    // "Enable" was toggled / a reuse box was toggled.
+    void areaHotspotEnable();
+    void reuseChanged();
+    // Deletes area hotspot index from the table and from the masks (the list page asked already).
+    void deleteAreaHotspot(int index);
+    // The index of the area hotspot chosen in the "ID:" list, 0 when none.
+    int currentAreaHotspot() const;
+    // Shows the texts of the chosen area hotspot again after they were changed in the list page.
+    void showAreaHotspotTexts();
+
+    QWidget* areaGroup = nullptr;
+    int currentImageId = -1;
+    int currentTool = 0;
+    bool updatingHotspotCombobox = false;
+    // (end of the Area Hotspots page)
+
+public:
+    // The area reuse set of the boxes: 0x08, plus 0x10 / 0x20 / 0x40 for each of "Columns",
+    // "Rows" and "States" that exists and is checked.
+    int getReuseFlag() const;
+
+signals:
+    void setLabelsEnabled(bool value);
+    void hotspotDeleted();
+
+public slots:
+    void updateDataToUI() override;
+    void updateUIToData() override;
+    void accept() override;
+
+    // The list page.
+    void addPointHotspot();
+    void addPolyHotspot();
+    void deleteHotspots();
+    void hotspotListSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void areaHotspotEditingFinished();
+
+    // The point/polygon page.
+    void addPointHSClicked();
+    void addPointHSWithId(QString id);
+    void addPolyHSClicked();
+    void deletePointPolyHSClicked();
+    void showHSContextMenu(QPoint pos);
+    void checkId();
+    void slotCurrentHotspotChanged();
+    void slotHSListClicked(QListWidgetItem* current, QListWidgetItem* previous);
+    void updatePointUIToData();
+    void updatePointDataToUI();
+    void slotShowPointHsHints();
+    void slotColumnChanged(int delta);
+    void slotRowChanged(int delta);
+    void slotStateChanged(int delta);
+    void slotColumnRowStateChanged(int value);
+    void slotTimer();
+    void slotZoomChanged(int index);
+    void slotZoomIn();
+    void slotZoomOut();
+    void slotZoom100();
+
+    // Loads the picture of the spin boxes' cell into the point/polygon viewer.
+    void loadPointViewImage();
+    // Selects the largest zoom at which the picture fits the viewer.
+    void fitPointViewZoom();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* createPointPolyPage();
+    QWidget* createListPage();
+    QWidget* createAreaTab();
+    void resetListModel();
+    QListWidgetItem* appendListItem(int kind, const QString& id, const QString& title);
+    RtvConfigObjectCrop* cropNode() const;
+    void loadAreaHotspots();
+    void writeAreaHotspots();
+};
