@@ -234,7 +234,9 @@ void DialogObjectHotspot::setCurrentImage(int id)
     loadingAreaPicture = true;
     TwProgressDialog progressDialog(this);
     TwProgress* progress = progressDialog.currentProgress();
-    painter->clearImages();
+    // Only the shown cell's pictures are held: the picture left goes before the next one loads,
+    // and the mask's and blend's memory serve again.
+    QImage maskBuffer = painter->takeMaskForReuse();
     const TwObjectImagePtr cell = cellAt(project, picture);
     QImage source;
     {
@@ -247,7 +249,8 @@ void DialogObjectHotspot::setCurrentImage(int id)
         if (loaded)
             source = loaded->toQImage();
     }
-    const QImage mask = source.isNull() ? QImage() : HotspotMasks::loadMask(cell.data(), source.size(), progress);
+    const QImage mask =
+        source.isNull() ? QImage() : HotspotMasks::loadMask(cell.data(), source.size(), progress, nullptr, std::move(maskBuffer));
     loadingAreaPicture = false;
     if (source.isNull() || mask.isNull() || !painter->setImages(source, mask)) {
         progressDialog.close();

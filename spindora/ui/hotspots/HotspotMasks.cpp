@@ -72,6 +72,21 @@ QImage toIndexed(const QImage& mask)
     return indexed;
 }
 
+namespace {
+
+// Fills mask (of the picture's size) from the indices.
+void fillFromIndices(const QImage& indexed, QImage& mask)
+{
+    for (int y = 0; y < indexed.height(); ++y) {
+        const uchar* in = indexed.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(mask.scanLine(y));
+        for (int x = 0; x < indexed.width(); ++x)
+            out[x] = maskPixel(in[x]);
+    }
+}
+
+} // namespace
+
 QImage fromIndexed(const QImage& picture)
 {
     const QImage indexed = toMacIndices(picture);
@@ -80,12 +95,7 @@ QImage fromIndexed(const QImage& picture)
     QImage mask(indexed.size(), QImage::Format_ARGB32);
     if (mask.isNull())
         return QImage();
-    for (int y = 0; y < indexed.height(); ++y) {
-        const uchar* in = indexed.constScanLine(y);
-        auto* out = reinterpret_cast<QRgb*>(mask.scanLine(y));
-        for (int x = 0; x < indexed.width(); ++x)
-            out[x] = maskPixel(in[x]);
-    }
+    fillFromIndices(indexed, mask);
     return mask;
 }
 
@@ -127,10 +137,13 @@ QImage readIndexedMask(const QString& fileName, QString* error)
     return toMacIndices(picture);
 }
 
-QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progress, LoadResult* result)
+QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progress, LoadResult* result, QImage reuse)
 {
     LoadResult outcome = LoadResult::NoMask;
     QImage mask;
+    // Filled in place below when it fits; scanLine() would copy a buffer shared with others.
+    if (reuse.size() != pictureSize || reuse.format() != QImage::Format_ARGB32 || reuse.isDetached() == false)
+        reuse = QImage();
     const QString file = cell ? cell->hotspotFilename() : QString();
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         const QSize fileSize = QImageReader(file).size();
@@ -144,6 +157,10 @@ QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progr
                 outcome = LoadResult::Unreadable;
             } else if (indexed.size() != pictureSize) {
                 outcome = LoadResult::WrongSize;
+            } else if (!reuse.isNull()) {
+                fillFromIndices(indexed, reuse);
+                mask = reuse;
+                outcome = LoadResult::Loaded;
             } else {
                 mask = fromIndexed(indexed);
                 outcome = LoadResult::Loaded;
@@ -165,7 +182,7 @@ QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progr
         }
     }
     if (mask.isNull())
-        mask = QImage(pictureSize, QImage::Format_ARGB32);
+        mask = reuse.isNull() ? QImage(pictureSize, QImage::Format_ARGB32) : reuse;
     if (mask.isNull())
         return QImage();
     if (outcome != LoadResult::Loaded)

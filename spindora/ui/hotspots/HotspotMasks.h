@@ -50,8 +50,10 @@ enum class LoadResult {
 };
 // The cell's mask for its picture of pictureSize, as an in-memory mask of that size: the file
 // beside the picture, or a movie input's hotspot track (TwObjectImage::loadHotspotImage). Null only
-// when memory for it cannot be had.
-QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progress, LoadResult* result = nullptr);
+// when memory for it cannot be had. A reuse mask of that size, held nowhere else, is filled in
+// place of new memory.
+QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progress, LoadResult* result = nullptr,
+                QImage reuse = QImage());
 
 enum class SaveResult {
     Written,     // the file now holds the mask

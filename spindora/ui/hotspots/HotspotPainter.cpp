@@ -49,6 +49,9 @@ QImage HotspotPainter::blankMask(const QSize& size)
 
 bool HotspotPainter::setImages(const QImage& source, const QImage& mask)
 {
+    QImage composite;
+    if (m_compositeImage.size() == source.size())
+        composite.swap(m_compositeImage);
     clearImages();
     m_sourceImage = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
         ? source
@@ -57,7 +60,7 @@ bool HotspotPainter::setImages(const QImage& source, const QImage& mask)
         m_maskImage = mask.format() == QImage::Format_ARGB32 ? mask : mask.convertToFormat(QImage::Format_ARGB32);
     else
         m_maskImage = blankMask(source.size());
-    m_compositeImage = QImage(source.size(), QImage::Format_RGB32);
+    m_compositeImage = composite.isNull() ? QImage(source.size(), QImage::Format_RGB32) : composite;
     if (m_sourceImage.isNull() || m_maskImage.isNull() || m_compositeImage.isNull()) {
         clearImages();
         return false;
@@ -74,6 +77,16 @@ void HotspotPainter::clearImages()
     m_maskImage = QImage();
     m_compositeImage = QImage();
     m_dirty = false;
+}
+
+QImage HotspotPainter::takeMaskForReuse()
+{
+    dropStroke();
+    QImage mask;
+    mask.swap(m_maskImage);
+    m_sourceImage = QImage();
+    m_dirty = false;
+    return mask;
 }
 
 bool HotspotPainter::clearIndex(int index)

@@ -36,6 +36,10 @@ public:
     bool setImages(const QImage& source, const QImage& mask);
     // Lets go of the three pictures (before the next cell's picture is loaded).
     void clearImages();
+    // Lets go of the picture and hands out the mask, keeping the blend's memory for the next
+    // pictures of the same size: on some machines first touching fresh memory costs more than
+    // the work done in it. The painter shows nothing until setImages.
+    QImage takeMaskForReuse();
     // A blank mask (all 0: never painted) of the picture's size.
     static QImage blankMask(const QSize& size);
     const QImage& sourceImage() const { return m_sourceImage; }

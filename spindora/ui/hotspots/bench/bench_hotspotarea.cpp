@@ -7,7 +7,7 @@
 //
 // Rows, each the best of the runs:
 // - switch: what leaving a picture and showing the next costs on the area page: the left mask
-//   written (HotspotMasks::saveMask), the painter's pictures let go, the next picture decoded and
+//   written (HotspotMasks::saveMask), the painter's picture let go, the next picture decoded and
 //   converted (TwObjectImage::loadImage, TwImage::toQImage), its mask read (HotspotMasks::loadMask),
 //   handed to the painter and the blend recomposed once; with each part on its own line;
 // - commit: one rectangle of 4000 x 3000 picture pixels drawn with the mouse and committed into
@@ -138,7 +138,7 @@ SwitchTimes switchTo(HotspotPainter* painter, TwObjectImage* left, TwObjectImage
     if (left)
         HotspotMasks::saveMask(painter->maskImage(), left->hotspotFilename());
     t.save = ms(step);
-    painter->clearImages();
+    QImage maskBuffer = painter->takeMaskForReuse();
     step.restart();
     QImage source;
     {
@@ -148,7 +148,7 @@ SwitchTimes switchTo(HotspotPainter* painter, TwObjectImage* left, TwObjectImage
     }
     t.picture = ms(step);
     step.restart();
-    const QImage mask = HotspotMasks::loadMask(cell, source.size(), nullptr);
+    const QImage mask = HotspotMasks::loadMask(cell, source.size(), nullptr, nullptr, std::move(maskBuffer));
     t.mask = ms(step);
     step.restart();
     if (!painter->setImages(source, mask))

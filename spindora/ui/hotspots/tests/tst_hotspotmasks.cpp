@@ -242,6 +242,12 @@ void TestHotspotMasks::writtenAsMacPaletteIndices()
     for (int y = 0; y < mask.height(); ++y)
         for (int x = 0; x < mask.width(); ++x)
             QCOMPARE(loaded.pixel(x, y), HotspotMasks::maskPixel(qRed(mask.pixel(x, y))));
+    // The painter's mask memory of the picture left, filled in place for the next picture.
+    QImage buffer = HotspotPainter::blankMask(mask.size());
+    const uchar* bits = buffer.constBits();
+    const QImage again = HotspotMasks::loadMask(cell.data(), mask.size(), nullptr, &result, std::move(buffer));
+    QCOMPARE(again.constBits(), bits);
+    QCOMPARE(again, loaded);
 }
 
 // A mask never painted writes nothing and leaves an old file byte for byte; one erased to 0
