@@ -790,6 +790,297 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
 </context>
 <context>
+    <name>DialogObjectHotspot</name>
+    <message>
+        <source>Point &amp;&amp; Polygon Hotspots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Area Hotspots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hotspot List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hotspots</source>
+        <translation type="unfinished">Hotspots</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation type="unfinished">Aktivieren</translation>
+    </message>
+    <message>
+        <source>Reuse Hotspots:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>States</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add hotspot:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Point Hotspot (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Polygon Hotspot (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show hints:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Column: </source>
+        <translation type="unfinished">Spalte: </translation>
+    </message>
+    <message>
+        <source>Row: </source>
+        <translation type="unfinished">Zeile: </translation>
+    </message>
+    <message>
+        <source>State: </source>
+        <translation type="unfinished">Zustand: </translation>
+    </message>
+    <message>
+        <source>Zoom: </source>
+        <translation type="unfinished">Zoom: </translation>
+    </message>
+    <message>
+        <source>ID:</source>
+        <translation type="unfinished">ID:</translation>
+    </message>
+    <message>
+        <source>Skin-ID:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reuse in all columns</source>
+        <translation type="unfinished">In allen Spalten verwenden</translation>
+    </message>
+    <message>
+        <source>Reuse in all rows</source>
+        <translation type="unfinished">In allen Zeilen verwenden</translation>
+    </message>
+    <message>
+        <source>Reuse for state</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Title:</source>
+        <translation type="unfinished">Titel:</translation>
+    </message>
+    <message>
+        <source>URL:</source>
+        <translation type="unfinished">URL:</translation>
+    </message>
+    <message>
+        <source>Target:</source>
+        <translation type="unfinished">Ziel:</translation>
+    </message>
+    <message>
+        <source>Delete hotspot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete selected Hotspots (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete Hotspot(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete Hotspot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished">Warnung</translation>
+    </message>
+    <message>
+        <source>The hotspot id must be unique and not empty!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hotspot</source>
+        <translation>Hotspot</translation>
+    </message>
+    <message>
+        <source>Add new Hotspot.</source>
+        <translation>Neuen Hotspot hinzufügen.</translation>
+    </message>
+    <message>
+        <source>Delete Hotspot.</source>
+        <translation>Hotspot löschen.</translation>
+    </message>
+    <message>
+        <source>Image:</source>
+        <translation>Bild:</translation>
+    </message>
+    <message>
+        <source>Tool:</source>
+        <translation>Werkzeug:</translation>
+    </message>
+    <message>
+        <source>Pen</source>
+        <translation>Stift</translation>
+    </message>
+    <message>
+        <source>Draw rectangle.</source>
+        <translation>Rechteck zeichnen.</translation>
+    </message>
+    <message>
+        <source>Draw rounded rectangle.</source>
+        <translation>Abgerundetes Rechteck zeichnen.</translation>
+    </message>
+    <message>
+        <source>Draw ellipse.</source>
+        <translation>Ellipse zeichnen.</translation>
+    </message>
+    <message>
+        <source>Draw polygon.</source>
+        <translation>Polygon zeichnen.</translation>
+    </message>
+    <message>
+        <source>Erase</source>
+        <translation>Radieren</translation>
+    </message>
+    <message>
+        <source>Zoom:</source>
+        <translation>Zoom:</translation>
+    </message>
+    <message>
+        <source>1%</source>
+        <translation>1 %</translation>
+    </message>
+    <message>
+        <source>2%</source>
+        <translation>2 %</translation>
+    </message>
+    <message>
+        <source>5%</source>
+        <translation>5 %</translation>
+    </message>
+    <message>
+        <source>10%</source>
+        <translation>10 %</translation>
+    </message>
+    <message>
+        <source>15%</source>
+        <translation>15 %</translation>
+    </message>
+    <message>
+        <source>25%</source>
+        <translation>25 %</translation>
+    </message>
+    <message>
+        <source>33%</source>
+        <translation>33 %</translation>
+    </message>
+    <message>
+        <source>50%</source>
+        <translation>50 %</translation>
+    </message>
+    <message>
+        <source>66%</source>
+        <translation>66 %</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100 %</translation>
+    </message>
+    <message>
+        <source>133%</source>
+        <translation>133 %</translation>
+    </message>
+    <message>
+        <source>200%</source>
+        <translation>200 %</translation>
+    </message>
+    <message>
+        <source>300%</source>
+        <translation>300 %</translation>
+    </message>
+    <message>
+        <source>400%</source>
+        <translation>400 %</translation>
+    </message>
+    <message>
+        <source>Area hotspot mask</source>
+        <translation>Maske der Flächen-Hotspots</translation>
+    </message>
+    <message>
+        <source>State %L1</source>
+        <translation>Zustand %L1</translation>
+    </message>
+    <message>
+        <source>Row %L1</source>
+        <translation>Zeile %L1</translation>
+    </message>
+    <message>
+        <source>Column %L1</source>
+        <translation>Spalte %L1</translation>
+    </message>
+    <message>
+        <source>all</source>
+        <translation>alle</translation>
+    </message>
+    <message>
+        <source>Hotspot Editor</source>
+        <translation>Hotspot-Editor</translation>
+    </message>
+    <message>
+        <source>Out of memory!</source>
+        <translation>Nicht genügend Speicher!</translation>
+    </message>
+    <message>
+        <source>The hotspot mask could not be saved:
+%1</source>
+        <translation>Die Hotspot-Maske konnte nicht gespeichert werden:
+%1</translation>
+    </message>
+    <message>
+        <source>Hotspot %1</source>
+        <translation>Hotspot %1</translation>
+    </message>
+    <message>
+        <source>There can be no more than 255 area hotspots: the masks hold one of 255 indices per pixel.</source>
+        <translation>Es kann nicht mehr als 255 Flächen-Hotspots geben: Die Masken speichern einen von 255 Indizes je Pixel.</translation>
+    </message>
+    <message>
+        <source>The hotspot could not be removed from these masks:
+%1</source>
+        <translation>Der Hotspot konnte aus diesen Masken nicht entfernt werden:
+%1</translation>
+    </message>
+</context>
+<context>
     <name>DialogObjectSettings</name>
     <message>
         <source>General</source>
@@ -2095,6 +2386,56 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     <message>
         <source>Hotspot Export</source>
         <translation>Hotspot-Export</translation>
+    </message>
+</context>
+<context>
+    <name>HotspotMasks</name>
+    <message>
+        <source>The hotspot mask &quot;%1&quot; is too large: %2</source>
+        <translation>Die Hotspot-Maske „%1“ ist zu groß: %2</translation>
+    </message>
+    <message>
+        <source>The hotspot mask &quot;%1&quot; cannot be read: %2</source>
+        <translation>Die Hotspot-Maske „%1“ kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Not enough memory to write the hotspot mask &quot;%1&quot;.</source>
+        <translation>Nicht genügend Speicher, um die Hotspot-Maske „%1“ zu schreiben.</translation>
+    </message>
+    <message>
+        <source>Cannot write &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Removing the hotspot from the masks...</source>
+        <translation>Der Hotspot wird aus den Masken entfernt …</translation>
+    </message>
+</context>
+<context>
+    <name>HotspotModel</name>
+    <message>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skin ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation type="unfinished">Titel</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation type="unfinished">Ziel</translation>
     </message>
 </context>
 <context>

@@ -19,11 +19,6 @@ namespace HotspotMasks {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("HotspotMasks", text);
-}
-
 // True when the picture's colour table is the Macintosh system palette (or its beginning), so
 // its pixel values are the indices as they are.
 bool hasMacPalette(const QImage& picture)
@@ -120,7 +115,7 @@ QImage readIndexedMask(const QString& fileName, QString* error)
     QString reason;
     if (size.isValid() && !TwImage::isSizeAllowed(size.width(), size.height(), 1, &reason)) {
         if (error)
-            *error = tr("The hotspot mask \"%1\" is too large: %2").arg(fileName, reason);
+            *error = QCoreApplication::translate("HotspotMasks", "The hotspot mask \"%1\" is too large: %2").arg(fileName, reason);
         return QImage();
     }
     QImage picture = reader.read();
@@ -129,7 +124,7 @@ QImage readIndexedMask(const QString& fileName, QString* error)
         TwImage engine;
         if (!QFileInfo(fileName).isFile() || !engine.load(fileName, nullptr)) {
             if (error)
-                *error = tr("The hotspot mask \"%1\" cannot be read: %2").arg(fileName, reader.errorString());
+                *error = QCoreApplication::translate("HotspotMasks", "The hotspot mask \"%1\" cannot be read: %2").arg(fileName, reader.errorString());
             return QImage();
         }
         picture = engine.toQImage();
@@ -198,14 +193,14 @@ namespace {
 QString writeIndexed(const QImage& indexed, const QString& fileName)
 {
     if (indexed.isNull())
-        return tr("Not enough memory to write the hotspot mask \"%1\".").arg(fileName);
+        return QCoreApplication::translate("HotspotMasks", "Not enough memory to write the hotspot mask \"%1\".").arg(fileName);
     CheckedSaveFile saver(fileName);
     if (!saver.open())
         return saver.errorString();
     QImageWriter writer(saver.device(), QFileInfo(fileName).suffix().toLower().toLatin1());
     if (!writer.write(indexed)) {
         // The saver knows the cause of a failed write (a full disk); the writer only that it failed.
-        const QString problem = saver.failed() ? saver.errorString() : tr("Cannot write \"%1\": %2").arg(fileName, writer.errorString());
+        const QString problem = saver.failed() ? saver.errorString() : QCoreApplication::translate("HotspotMasks", "Cannot write \"%1\": %2").arg(fileName, writer.errorString());
         saver.cancel();
         return problem;
     }
@@ -235,7 +230,7 @@ int clearIndexInProject(TwObjectProject* project, int index, TwProgress* progres
         return 0;
     const QVector<TwObjectImagePtr>& cells = project->images();
     if (progress) {
-        progress->setText(tr("Removing the hotspot from the masks..."));
+        progress->setText(QCoreApplication::translate("HotspotMasks", "Removing the hotspot from the masks..."));
         progress->setMaximum(cells.size());
         progress->setValue(0);
     }
