@@ -180,6 +180,10 @@ public:
     // Set while a picture loads: the progress dialog runs the event loop, and a key or list change
     // arriving then must not start a second load.
     bool loadingAreaPicture = false;
+    // The shown cell's picture could not be loaded and a blank stand-in is shown: it takes no
+    // painting, so that its mask file (of the real picture's size) is never replaced by one of
+    // the stand-in's.
+    bool areaPictureIsStandIn = false;
     HotspotPainter* painter = nullptr;
     QScrollArea* painterScroll = nullptr;
     QComboBox* areaIdList = nullptr;

@@ -239,8 +239,10 @@ void DialogObjectHotspot::setCurrentImage(int id)
     QImage maskBuffer = painter->takeMaskForReuse();
     const TwObjectImagePtr cell = cellAt(project, picture);
     QImage source;
+    bool standIn = false;
     {
         std::unique_ptr<TwImage> loaded(cell && !cell->isEmpty() ? cell->loadImage(progress) : nullptr);
+        standIn = !loaded;
         if (!loaded) {
             loaded = std::make_unique<TwImage>();
             if (!loaded->create(100, 100, 1, 0, 0, 0, 0))
@@ -249,8 +251,9 @@ void DialogObjectHotspot::setCurrentImage(int id)
         if (loaded)
             source = loaded->toQImage();
     }
-    const QImage mask =
-        source.isNull() ? QImage() : HotspotMasks::loadMask(cell.data(), source.size(), progress, nullptr, std::move(maskBuffer));
+    const QImage mask = source.isNull() ? QImage()
+                        : standIn ? HotspotPainter::blankMask(source.size())
+                                  : HotspotMasks::loadMask(cell.data(), source.size(), progress, nullptr, std::move(maskBuffer));
     loadingAreaPicture = false;
     if (source.isNull() || mask.isNull() || !painter->setImages(source, mask)) {
         progressDialog.close();
@@ -259,6 +262,8 @@ void DialogObjectHotspot::setCurrentImage(int id)
         return;
     }
     currentImageId = picture;
+    areaPictureIsStandIn = standIn;
+    painter->setEnabled(!standIn);
     const int entry = areaImageList->findData(picture);
     if (entry >= 0 && entry != areaImageList->currentIndex()) {
         const QSignalBlocker blocker(areaImageList);
@@ -271,7 +276,7 @@ bool DialogObjectHotspot::saveMaskOfShownPicture()
     if (currentImageId < 0)
         return true;
     const QString file = maskFileOf(cellAt(project, currentImageId));
-    if (file.isEmpty())
+    if (file.isEmpty() || areaPictureIsStandIn)
         return true;
     QString error;
     if (HotspotMasks::saveMask(painter->maskImage(), file, &error) != HotspotMasks::SaveResult::Failed)

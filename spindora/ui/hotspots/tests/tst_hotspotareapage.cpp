@@ -97,6 +97,8 @@ private slots:
     void keyNavigation();
     void masksWrittenWhenLeaving_data();
     void masksWrittenWhenLeaving();
+    void failedMaskWriteKeepsPicture();
+    void missingPictureKeepsItsMask();
     void idListAndErase();
     void addHotspotIndex_data();
     void addHotspotIndex();
@@ -331,6 +333,47 @@ void TestHotspotAreaPage::masksWrittenWhenLeaving()
     }
     // The picture left has no mask written by the switch unless it was painted.
     QVERIFY(!QFileInfo::exists(maskOf(project.get(), 1)));
+}
+
+// A mask that cannot be written (here a folder stands where the file goes) is reported, and the
+// picture stays shown with its painting instead of losing it.
+void TestHotspotAreaPage::failedMaskWriteKeepsPicture()
+{
+    auto project = projectWithPictures(2, 1, 1, areaXml(QStringLiteral("none"), {2}));
+    QVERIFY(project);
+    QVERIFY(QDir().mkpath(maskOf(project.get(), 0)));
+    Editor editor(project.get());
+    editor->areaZoomList->setCurrentIndex(editor->areaZoomList->findText(QStringLiteral("100%")));
+    paintRectangle(editor.dialog, QPoint(5, 5), QPoint(9, 9));
+    Prompts prompts(QMessageBox::Ok);
+    editor->areaImageList->setCurrentIndex(1);
+    QCOMPARE(prompts.asked.size(), 1);
+    QVERIFY2(prompts.asked.first().startsWith(QStringLiteral("Hotspot Editor: The hotspot mask could not be saved")),
+             qPrintable(prompts.asked.first()));
+    QCOMPARE(editor->currentImageId, 0);
+    QCOMPARE(editor->areaImageList->currentIndex(), 0);
+    QCOMPARE(editor->painter->maskImage().pixel(7, 7), HotspotMasks::maskPixel(2));
+}
+
+// A picture that does not load shows the blank stand-in, which takes no painting: the mask file
+// beside it, of the real picture's size, stays as it was.
+void TestHotspotAreaPage::missingPictureKeepsItsMask()
+{
+    auto project = projectWithPictures(2, 1, 1, areaXml(QStringLiteral("none"), {2}));
+    QVERIFY(project);
+    QImage mask = HotspotPainter::blankMask(QSize(40, 30));
+    mask.fill(HotspotMasks::maskPixel(2));
+    QCOMPARE(HotspotMasks::saveMask(mask, maskOf(project.get(), 1)), HotspotMasks::SaveResult::Written);
+    const QByteArray before = readBytes(maskOf(project.get(), 1));
+    QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("cell1.png"))));
+    Editor editor(project.get());
+    editor->areaImageList->setCurrentIndex(1);
+    QCOMPARE(editor->painter->sourceImage().size(), QSize(100, 100));
+    QVERIFY(!editor->painter->isEnabled());
+    editor->areaImageList->setCurrentIndex(0);
+    QVERIFY(editor->painter->isEnabled());
+    editor->accept();
+    QCOMPARE(readBytes(maskOf(project.get(), 1)), before);
 }
 
 // The "ID:" list: titles without tags and shortened, "Hotspot %1" without title; the fields
