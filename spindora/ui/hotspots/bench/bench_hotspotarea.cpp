@@ -13,7 +13,8 @@
 // - commit: one rectangle of 4000 x 3000 picture pixels drawn with the mouse and committed into
 //   the mask, and the blend recomposed;
 // - peak memory of each switch (VmHWM reset before it): it must stay flat, since only the shown
-//   cell's pictures are held.
+//   cell's pictures are held (the mask's and blend's memory of the picture left is filled again
+//   for the next one instead of being given back and taken anew).
 // PIL (Debian python3-pil, run as a child process by the first python3 that imports it) decodes
 // the same JPEG, writes the same 8-bit palette mask as PNG and reads it back.
 //
