@@ -256,6 +256,7 @@ void DialogObjectHotspot::setCurrentImage(int id)
                                   : HotspotMasks::loadMask(cell.data(), source.size(), progress, nullptr, std::move(maskBuffer));
     loadingAreaPicture = false;
     if (source.isNull() || mask.isNull() || !painter->setImages(source, mask)) {
+        painter->clearImages();
         progressDialog.close();
         TwPrompt::critical(this, tr("Hotspot Editor"), tr("Out of memory!"));
         close();

@@ -151,7 +151,9 @@ QPoint HotspotPainter::toPicture(const QPoint& widgetPos) const
 void HotspotPainter::recompose()
 {
     m_dirty = false;
-    if (m_compositeImage.isNull())
+    // Between takeMaskForReuse and setImages the blend's memory is held without its pictures.
+    if (m_compositeImage.isNull() || m_sourceImage.size() != m_compositeImage.size() ||
+        m_maskImage.size() != m_compositeImage.size())
         return;
     const int width = m_compositeImage.width();
     for (int y = 0; y < m_compositeImage.height(); ++y) {

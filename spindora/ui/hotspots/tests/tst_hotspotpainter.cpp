@@ -127,6 +127,7 @@ private slots:
     void escapeIsNotForwardedOtherKeysAre();
     void blendColours();
     void maskOfAnotherSizeIsReplaced();
+    void withoutPicturesNothingBreaks();
 };
 
 void TestHotspotPainter::strokes_data()
@@ -295,6 +296,28 @@ void TestHotspotPainter::maskOfAnotherSizeIsReplaced()
     QVERIFY(painter.setImages(greyPicture(20, 10), mask));
     QCOMPARE(painter.maskImage().size(), QSize(20, 10));
     QVERIFY(!HotspotMasks::isPainted(painter.maskImage()));
+}
+
+// Before the first picture and while the next one loads (the mask handed out for reuse), strokes
+// and repaints find no pictures to work on and must leave it at that.
+void TestHotspotPainter::withoutPicturesNothingBreaks()
+{
+    HotspotPainter painter;
+    painter.setTool(HotspotPainter::Rectangle);
+    painter.setColorIndex(3);
+    replay(&painter, QStringLiteral("P 10,10; R 20,20"));
+    painter.grab();
+    QVERIFY(painter.maskImage().isNull());
+
+    QVERIFY(painter.setImages(greyPicture(30, 30), QImage()));
+    replay(&painter, QStringLiteral("P 10,10; R 20,20"));
+    const QImage mask = painter.takeMaskForReuse();
+    QCOMPARE(mask.pixel(15, 15), HotspotMasks::maskPixel(3));
+    QVERIFY(painter.maskImage().isNull());
+    painter.setColorIndex(4);
+    replay(&painter, QStringLiteral("P 10,10; R 20,20"));
+    painter.grab();
+    QVERIFY(painter.maskImage().isNull());
 }
 
 QTEST_MAIN(TestHotspotPainter)
