@@ -34,11 +34,6 @@ HotspotPainter::HotspotPainter(QWidget* parent)
 
 HotspotPainter::~HotspotPainter() = default;
 
-QRgb HotspotPainter::displayColour(int index)
-{
-    return kDisplayColours[index & 15];
-}
-
 QImage HotspotPainter::blankMask(const QSize& size)
 {
     QImage mask(size, QImage::Format_ARGB32);

@@ -60,9 +60,6 @@ public:
     bool isDrawing() const { return m_drawing; }
     QPolygon strokePoints() const { return m_strokePoints; }
 
-    // The blend colour of mask index i when it is not the selected one (before halving).
-    static QRgb displayColour(int index);
-
 signals:
     // Every key but Escape pressed while the painter has the focus.
     void keyPressed(QKeyEvent* event);
