@@ -27,6 +27,7 @@ packages="
   libjpeg-turbo-progs libtiff-tools libimage-exiftool-perl pngcheck imagemagick
   locales-all
   desktop-file-utils libglib2.0-bin zip unzip lame python3 libvips-tools
+  python3-pil
   xdg-utils shared-mime-info libfile-mimeinfo-perl
   nodejs chromium curl
   ffmpeg

@@ -21,6 +21,10 @@
 #include <memory>
 
 class HotspotImageWidget;
+class HotspotPainter;
+class QButtonGroup;
+class QKeyEvent;
+class QScrollArea;
 class HotspotModel;
 class QCheckBox;
 class QCloseEvent;
@@ -163,10 +167,50 @@ public:
     // Shows the texts of the chosen area hotspot again after they were changed in the list page.
     void showAreaHotspotTexts();
 
+    // Clears index from the shown mask and from every mask file of the project.
+    void clearIndexFromMasks(int index);
+    // Writes the shown picture's mask when it was painted; false (the user was told) when the
+    // write failed.
+    bool saveMaskOfShownPicture();
+
     QWidget* areaGroup = nullptr;
     int currentImageId = -1;
     int currentTool = 0;
     bool updatingHotspotCombobox = false;
+    // Set while a picture loads: the progress dialog runs the event loop, and a key or list change
+    // arriving then must not start a second load.
+    bool loadingAreaPicture = false;
+    // The shown cell's picture could not be loaded and a blank stand-in is shown: it takes no
+    // painting, so that its mask file (of the real picture's size) is never replaced by one of
+    // the stand-in's.
+    bool areaPictureIsStandIn = false;
+    HotspotPainter* painter = nullptr;
+    QScrollArea* painterScroll = nullptr;
+    QComboBox* areaIdList = nullptr;
+    QToolButton* areaAddButton = nullptr;
+    QToolButton* areaDeleteButton = nullptr;
+    QLineEdit* areaTitleEdit = nullptr;
+    QLineEdit* areaUrlEdit = nullptr;
+    QLineEdit* areaTargetEdit = nullptr;
+    QComboBox* areaImageList = nullptr;
+    QButtonGroup* areaToolGroup = nullptr;
+    QToolButton* areaEraseButton = nullptr;
+    QComboBox* areaZoomList = nullptr;
+
+public slots:
+    void setCurrentImage(int id);
+    void hotspotPainterKeyPressed(QKeyEvent* event);
+    void cbHotspotIdChanged(int i);
+    void cbZoomChanged(int i);
+    void toolSelected(int id);
+    // Adds area hotspot id (0: the next free index) and makes it the painting index; answers the
+    // index, or 0 when all 255 indices are in use (the user is told).
+    int addHotspot(int id);
+    int addHotspot() { return addHotspot(0); }
+    void setEraseMode(bool on);
+    void deleteAreaHSClicked();
+
+public:
     // (end of the Area Hotspots page)
 
 public:
