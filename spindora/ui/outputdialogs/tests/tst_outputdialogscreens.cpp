@@ -65,6 +65,7 @@ void TestOutputDialogScreens::dialogTabs_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("tabs");
     QTest::newRow("QuickTime VR") << 0 << "qtvr" << 2;
+    QTest::newRow("HTML5") << 2 << "html5" << 4;
 }
 
 void TestOutputDialogScreens::dialogTabs()
