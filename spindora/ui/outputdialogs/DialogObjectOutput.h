@@ -14,6 +14,7 @@
 // a child window of the dialog and goes at the latest with it. GUI thread only.
 #pragma once
 
+#include "spindora/core/RtvConfigObjectOutputItem.h"
 #include "spindora/core/widgets/TwDialog.h"
 
 #include <QList>
@@ -34,7 +35,6 @@ class QGroupBox;
 class QScrollArea;
 class QSpinBox;
 class QTabWidget;
-class RtvConfigObjectOutputItem;
 class TwFileLineEdit;
 class TwObjectProject;
 
@@ -152,7 +152,8 @@ protected:
     QSpinBox* m_windowHeightBox = nullptr;
     QCheckBox* m_keepAspectBox = nullptr;
     QString m_defaultSuffix;
-    RtvConfigObjectOutputItem* m_outputItem = nullptr;
+    // Guarded: a project reloaded under an open dialog takes its items with it.
+    QPointer<RtvConfigObjectOutputItem> m_outputItem;
     QDialogButtonBox* m_buttonBox = nullptr;
     QGroupBox* m_outputGroup = nullptr;
     TwFileLineEdit* m_outputFileField = nullptr;

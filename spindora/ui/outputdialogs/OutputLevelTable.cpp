@@ -141,8 +141,8 @@ void OutputLevelTable::store(RtvConfigObjectOutputItem* item)
 {
     if (!item)
         return;
-    for (RtvConfigObjectOutputLevelTile* tile : qAsConst(m_removed)) {
-        if (item->levelTiles.contains(tile))
+    for (const QPointer<RtvConfigObjectOutputLevelTile>& tile : qAsConst(m_removed)) {
+        if (tile && item->levelTiles.contains(tile.data()))
             tile->setWidth(0);
     }
     m_removed.clear();
@@ -162,7 +162,7 @@ void OutputLevelTable::store(RtvConfigObjectOutputItem* item)
     item->removeEmptyLevelTiles();
     // Rows whose level went with the empty ones start over as new rows.
     for (Row& row : m_rows) {
-        if (row.tile && !item->levelTiles.contains(row.tile))
+        if (row.tile && !item->levelTiles.contains(row.tile.data()))
             row.tile = nullptr;
     }
 }

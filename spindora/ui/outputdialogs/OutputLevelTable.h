@@ -9,9 +9,12 @@
 // removed rows' and those set to 0 by hand. GUI thread only.
 #pragma once
 
+#include "spindora/core/RtvConfigObjectOutputItem.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QCheckBox;
 class QGridLayout;
@@ -20,8 +23,6 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QWidget;
-class RtvConfigObjectOutputItem;
-class RtvConfigObjectOutputLevelTile;
 class TwObjectProject;
 
 class OutputLevelTable : public QObject {
@@ -39,7 +40,7 @@ public:
         QCheckBox* decodeStart = nullptr;  // Flash only
         QPushButton* remove = nullptr;
         // The stored level; null for a row added since the dialog opened.
-        RtvConfigObjectOutputLevelTile* tile = nullptr;
+        QPointer<RtvConfigObjectOutputLevelTile> tile;
     };
 
     // parent owns the table's widgets; project gives the width of the first level.
@@ -76,6 +77,6 @@ private:
     QPushButton* m_addButton = nullptr;
     QList<Row> m_rows;
     // Stored levels whose rows were removed: set to width 0 on store.
-    QList<RtvConfigObjectOutputLevelTile*> m_removed;
+    QList<QPointer<RtvConfigObjectOutputLevelTile>> m_removed;
     int m_nextGridRow = 1;
 };

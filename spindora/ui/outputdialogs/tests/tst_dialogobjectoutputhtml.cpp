@@ -39,6 +39,7 @@ private slots:
     void enablingRules_data();
     void enablingRules();
     void missingElementsShowDefaults();
+    void projectReloadedUnderOpenDialog();
     void factoryMakesIt();
 
 private:
@@ -328,6 +329,23 @@ void TestDialogObjectOutputHtml::missingElementsShowDefaults()
              QStringLiteral("tiles/c%c_l%r_%y_%x.jpg"));
     QVERIFY(!dialog->levelEnabledBox()->isChecked());
     QVERIFY(!dialog->levels()->group()->isEnabled());
+}
+
+void TestDialogObjectOutputHtml::projectReloadedUnderOpenDialog()
+{
+    auto dialog = open(QStringLiteral("<htmlcss><leveltileenabled>1</leveltileenabled><leveltile><width>800</width>"
+                                      "</leveltile><leveltile><width>400</width></leveltile></htmlcss>"));
+    QVERIFY(dialog);
+    dialog->levels()->removeLevel(dialog->levels()->rows().first().remove);
+    dialog->levels()->addLevel();
+    dialog->windowWidthBox()->setValue(300);
+    // The project is reloaded (its items made anew) while the dialog is open: OK then writes
+    // nothing into nodes that are gone, and nothing into the new ones.
+    const QString text = m_project->documentText();
+    QCOMPARE(m_project->setXml(text), 0);
+    QVERIFY(!dialog->outputItem());
+    dialog->accept();
+    QCOMPARE(m_project->documentText(), text);
 }
 
 void TestDialogObjectOutputHtml::factoryMakesIt()
