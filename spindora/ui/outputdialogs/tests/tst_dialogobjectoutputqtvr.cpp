@@ -32,6 +32,8 @@ private slots:
     void enablingRules();
     void storedValuesOutsideRanges_data();
     void storedValuesOutsideRanges();
+    void chooseOutputFile_data();
+    void chooseOutputFile();
     void factoryMakesIt();
 
 private:
@@ -258,6 +260,36 @@ void TestDialogObjectOutputQtvr::storedValuesOutsideRanges()
     QVERIFY(dialog);
     dialog->accept();
     QCOMPARE(OutputDialogTest::savedText(OutputDialogTest::savedOutput(m_project.get()), element), written);
+}
+
+void TestDialogObjectOutputQtvr::chooseOutputFile_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("in the project folder: relative") << "project/out/movie.mov" << "out/movie.mov";
+    QTest::newRow("cancelled: unchanged") << "" << "old/movie.mov";
+}
+
+void TestDialogObjectOutputQtvr::chooseOutputFile()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, stored);
+    auto dialog = open(QStringLiteral("<qtvr><filename>old/movie.mov</filename></qtvr>"));
+    QVERIFY(dialog);
+    if (chosen.isEmpty())
+        m_prompts->answerCancel();
+    else
+        m_prompts->answerFile(m_folders->root.filePath(chosen));
+    dialog->openFileOutput();
+    QCOMPARE(m_prompts->asked.size(), 1);
+    QCOMPARE(m_prompts->asked.first().kind, TwPrompt::Kind::SaveFile);
+    QCOMPARE(m_prompts->asked.first().title, QStringLiteral("Output File"));
+    QCOMPARE(m_prompts->asked.first().filter, QStringLiteral("QuickTime VR (*.mov)"));
+    // The dialog starts at the stored file, resolved against the project folder.
+    QCOMPARE(QDir::cleanPath(m_prompts->asked.first().folder),
+             QDir::cleanPath(m_folders->project() + QStringLiteral("/old/movie.mov")));
+    dialog->accept();
+    QCOMPARE(OutputDialogTest::item(m_project.get())->filename(), stored);
 }
 
 void TestDialogObjectOutputQtvr::factoryMakesIt()
