@@ -1081,6 +1081,930 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         </message>
     </context>
     <context>
+        <name>DialogObjectOutput</name>
+        <message>
+            <source>Window Width</source>
+            <translation>Fensterbreite</translation>
+        </message>
+        <message>
+            <source>x</source>
+            <translation>x</translation>
+        </message>
+        <message>
+            <source>Window Height</source>
+            <translation>Fensterhöhe</translation>
+        </message>
+        <message>
+            <source>px</source>
+            <translation>px</translation>
+        </message>
+        <message>
+            <source>Keep aspect ratio</source>
+            <translation>Seitenverhältnis beibehalten</translation>
+        </message>
+        <message>
+            <source>Output</source>
+            <translation>Ausgabe</translation>
+        </message>
+        <message>
+            <source>Output File:</source>
+            <translation>Ausgabedatei:</translation>
+        </message>
+        <message>
+            <source>Output File</source>
+            <translation>Ausgabedatei</translation>
+        </message>
+        <message>
+            <source>File (*.*)</source>
+            <translation>Datei (*.*)</translation>
+        </message>
+        <message>
+            <source>Enable HTML file</source>
+            <translation>HTML-Datei erzeugen</translation>
+        </message>
+        <message>
+            <source>Template:</source>
+            <translation>Vorlage:</translation>
+        </message>
+        <message>
+            <source>Template Parameters</source>
+            <translation>Vorlagenparameter</translation>
+        </message>
+        <message>
+            <source>Template Output</source>
+            <translation>Vorlagenausgabe</translation>
+        </message>
+        <message>
+            <source>HTML (.htm)</source>
+            <translation>HTML (.htm)</translation>
+        </message>
+        <message>
+            <source>HTML (.html)</source>
+            <translation>HTML (.html)</translation>
+        </message>
+        <message>
+            <source>Format:</source>
+            <translation>Format:</translation>
+        </message>
+        <message>
+            <source>Template Output File</source>
+            <translation>Ausgabedatei der Vorlage</translation>
+        </message>
+        <message>
+            <source>Any (*.*)</source>
+            <translation>Alle (*.*)</translation>
+        </message>
+        <message>
+            <source>Files (%1)</source>
+            <translation>Dateien (%1)</translation>
+        </message>
+        <message>
+            <source>Open Skin</source>
+            <translation>Skin öffnen</translation>
+        </message>
+        <message>
+            <source>Tarnwell Skin (*.twsk)</source>
+            <translation>Tarnwell-Skin (*.twsk)</translation>
+        </message>
+        <message>
+            <source>Hotspot Text Box</source>
+            <translation>Hotspot-Textfeld</translation>
+        </message>
+        <message>
+            <source>Enabled</source>
+            <translation>Aktiviert</translation>
+        </message>
+        <message>
+            <source>Size:</source>
+            <translation>Größe:</translation>
+        </message>
+        <message>
+            <source>Auto</source>
+            <translation>Automatisch</translation>
+        </message>
+        <message>
+            <source>Text:</source>
+            <translation>Text:</translation>
+        </message>
+        <message>
+            <source>Color:</source>
+            <translation>Farbe:</translation>
+        </message>
+        <message>
+            <source>Text Color</source>
+            <translation>Textfarbe</translation>
+        </message>
+        <message>
+            <source>Word Wrap</source>
+            <translation>Zeilenumbruch</translation>
+        </message>
+        <message>
+            <source>Background:</source>
+            <translation>Hintergrund:</translation>
+        </message>
+        <message>
+            <source>Visible:</source>
+            <translation>Sichtbar:</translation>
+        </message>
+        <message>
+            <source>Background visible</source>
+            <translation>Hintergrund sichtbar</translation>
+        </message>
+        <message>
+            <source>Background Color</source>
+            <translation>Hintergrundfarbe</translation>
+        </message>
+        <message>
+            <source>Border:</source>
+            <translation>Rahmen:</translation>
+        </message>
+        <message>
+            <source>Border visible</source>
+            <translation>Rahmen sichtbar</translation>
+        </message>
+        <message>
+            <source>Border Color</source>
+            <translation>Rahmenfarbe</translation>
+        </message>
+        <message>
+            <source>Radius:</source>
+            <translation>Radius:</translation>
+        </message>
+        <message>
+            <source>Polygon Hotspots</source>
+            <translation>Polygon-Hotspots</translation>
+        </message>
+        <message>
+            <source>View Mode:</source>
+            <translation>Anzeigemodus:</translation>
+        </message>
+        <message>
+            <source>Background Color:</source>
+            <translation>Hintergrundfarbe:</translation>
+        </message>
+        <message>
+            <source>Border Color:</source>
+            <translation>Rahmenfarbe:</translation>
+        </message>
+        <message>
+            <source>Skin:</source>
+            <translation>Skin:</translation>
+        </message>
+        <message>
+            <source>Edit...</source>
+            <translation>Bearbeiten...</translation>
+        </message>
+        <message>
+            <source>File...</source>
+            <translation>Datei...</translation>
+        </message>
+        <message>
+            <source>Basic Settings</source>
+            <translation>Grundeinstellungen</translation>
+        </message>
+        <message>
+            <source>Level Tile Size:</source>
+            <translation>Kachelgröße:</translation>
+        </message>
+        <message>
+            <source>tiles/img%c_l%r_%y_%x.jpg</source>
+            <translation>tiles/img%c_l%r_%y_%x.jpg</translation>
+        </message>
+        <message>
+            <source>tiles_$n/img%c_l%r_%y_%x.jpg</source>
+            <translation>tiles_$n/img%c_l%r_%y_%x.jpg</translation>
+        </message>
+        <message>
+            <source>tiles/img_%C/l%L/%00Y_%00X.jpg</source>
+            <translation>tiles/img_%C/l%L/%00Y_%00X.jpg</translation>
+        </message>
+        <message>
+            <source>tiles/img_%c/l_%l/c_%x/tile_%y.jpg</source>
+            <translation>tiles/img_%c/l_%l/c_%x/tile_%y.jpg</translation>
+        </message>
+        <message>
+            <source>Filename:</source>
+            <translation>Dateiname:</translation>
+        </message>
+        <message>
+            <source>Generate Files</source>
+            <translation>Dateien erzeugen</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogObjectOutputFlash</name>
+        <message>
+            <source>Adobe Flash (*.swf)</source>
+            <translation>Adobe Flash (*.swf)</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>Einstellungen</translation>
+        </message>
+        <message>
+            <source>Hotspots</source>
+            <translation>Hotspots</translation>
+        </message>
+        <message>
+            <source>Advanced Settings</source>
+            <translation>Erweiterte Einstellungen</translation>
+        </message>
+        <message>
+            <source>Multiresolution</source>
+            <translation>Mehrfachauflösung</translation>
+        </message>
+        <message>
+            <source>HTML</source>
+            <translation>HTML</translation>
+        </message>
+        <message>
+            <source>Flash Output</source>
+            <translation>Flash-Ausgabe</translation>
+        </message>
+        <message>
+            <source>Flash 8</source>
+            <translation>Flash 8</translation>
+        </message>
+        <message>
+            <source>Flash 9</source>
+            <translation>Flash 9</translation>
+        </message>
+        <message>
+            <source>Format:</source>
+            <translation>Format:</translation>
+        </message>
+        <message>
+            <source>Image Settings</source>
+            <translation>Bildeinstellungen</translation>
+        </message>
+        <message>
+            <source>Image Width:</source>
+            <translation>Bildbreite:</translation>
+        </message>
+        <message>
+            <source>auto</source>
+            <translation>automatisch</translation>
+        </message>
+        <message>
+            <source>px</source>
+            <translation>px</translation>
+        </message>
+        <message>
+            <source>JPEG</source>
+            <translation>JPEG</translation>
+        </message>
+        <message>
+            <source>PNG</source>
+            <translation>PNG</translation>
+        </message>
+        <message>
+            <source>JPEG with Alpha</source>
+            <translation>JPEG mit Alpha</translation>
+        </message>
+        <message>
+            <source>Image Quality:</source>
+            <translation>Bildqualität:</translation>
+        </message>
+        <message>
+            <source>Empty Images:</source>
+            <translation>Leere Bilder:</translation>
+        </message>
+        <message>
+            <source>Repeat previous image</source>
+            <translation>Vorheriges Bild wiederholen</translation>
+        </message>
+        <message>
+            <source>Display</source>
+            <translation>Anzeige</translation>
+        </message>
+        <message>
+            <source>Image Window Size:</source>
+            <translation>Größe des Bildfensters:</translation>
+        </message>
+        <message>
+            <source>Frame Rate:</source>
+            <translation>Bildrate:</translation>
+        </message>
+        <message>
+            <source>Stage Scaling:</source>
+            <translation>Bühnenskalierung:</translation>
+        </message>
+        <message>
+            <source>Image Scaling:</source>
+            <translation>Bildskalierung:</translation>
+        </message>
+        <message>
+            <source>Zoom</source>
+            <translation>Zoom</translation>
+        </message>
+        <message>
+            <source>Enable zoom</source>
+            <translation>Zoom aktivieren</translation>
+        </message>
+        <message>
+            <source>Default:</source>
+            <translation>Standard:</translation>
+        </message>
+        <message>
+            <source>Maximum:</source>
+            <translation>Maximum:</translation>
+        </message>
+        <message>
+            <source>Center:</source>
+            <translation>Mitte:</translation>
+        </message>
+        <message>
+            <source>Move:</source>
+            <translation>Verschieben:</translation>
+        </message>
+        <message>
+            <source>Auto move mode</source>
+            <translation>Automatisch verschieben</translation>
+        </message>
+        <message>
+            <source>Smoothing:</source>
+            <translation>Glättung:</translation>
+        </message>
+        <message>
+            <source>Enable</source>
+            <translation>Aktivieren</translation>
+        </message>
+        <message>
+            <source>Auto Play</source>
+            <translation>Automatisch abspielen</translation>
+        </message>
+        <message>
+            <source>Mode:</source>
+            <translation>Modus:</translation>
+        </message>
+        <message>
+            <source>Speed:</source>
+            <translation>Geschwindigkeit:</translation>
+        </message>
+        <message>
+            <source>Delay:</source>
+            <translation>Verzögerung:</translation>
+        </message>
+        <message>
+            <source>Loading</source>
+            <translation>Laden</translation>
+        </message>
+        <message>
+            <source>Enabled</source>
+            <translation>Aktiviert</translation>
+        </message>
+        <message>
+            <source>Loading Text:</source>
+            <translation>Ladetext:</translation>
+        </message>
+        <message>
+            <source>Left:</source>
+            <translation>Links:</translation>
+        </message>
+        <message>
+            <source>Top:</source>
+            <translation>Oben:</translation>
+        </message>
+        <message>
+            <source>Color:</source>
+            <translation>Farbe:</translation>
+        </message>
+        <message>
+            <source>Loading Text Color</source>
+            <translation>Farbe des Ladetexts</translation>
+        </message>
+        <message>
+            <source>Loading Bar:</source>
+            <translation>Ladebalken:</translation>
+        </message>
+        <message>
+            <source>Width:</source>
+            <translation>Breite:</translation>
+        </message>
+        <message>
+            <source>Height:</source>
+            <translation>Höhe:</translation>
+        </message>
+        <message>
+            <source>Border:</source>
+            <translation>Rahmen:</translation>
+        </message>
+        <message>
+            <source>Loading Bar Border</source>
+            <translation>Rahmen des Ladebalkens</translation>
+        </message>
+        <message>
+            <source>Fill:</source>
+            <translation>Füllung:</translation>
+        </message>
+        <message>
+            <source>Loading Bar Fill</source>
+            <translation>Füllung des Ladebalkens</translation>
+        </message>
+        <message>
+            <source>Loading Image:</source>
+            <translation>Ladebild:</translation>
+        </message>
+        <message>
+            <source>Open...</source>
+            <translation>Öffnen...</translation>
+        </message>
+        <message>
+            <source>Anchor</source>
+            <translation>Verankerung</translation>
+        </message>
+        <message>
+            <source>Anchor:</source>
+            <translation>Verankerung:</translation>
+        </message>
+        <message>
+            <source>Skin/Controller</source>
+            <translation>Skin/Controller</translation>
+        </message>
+        <message>
+            <source>External Controller:</source>
+            <translation>Externer Controller:</translation>
+        </message>
+        <message>
+            <source>Alpha:</source>
+            <translation>Alpha:</translation>
+        </message>
+        <message>
+            <source>Controller anchor</source>
+            <translation>Verankerung des Controllers</translation>
+        </message>
+        <message>
+            <source>Download/Preview</source>
+            <translation>Download/Vorschau</translation>
+        </message>
+        <message>
+            <source>Type:</source>
+            <translation>Art:</translation>
+        </message>
+        <message>
+            <source>None</source>
+            <translation>Keine</translation>
+        </message>
+        <message>
+            <source>Gray scale</source>
+            <translation>Graustufen</translation>
+        </message>
+        <message>
+            <source>Sepia</source>
+            <translation>Sepia</translation>
+        </message>
+        <message>
+            <source>Color</source>
+            <translation>Farbe</translation>
+        </message>
+        <message>
+            <source>Preview Quality:</source>
+            <translation>Vorschauqualität:</translation>
+        </message>
+        <message>
+            <source>Resolution:</source>
+            <translation>Auflösung:</translation>
+        </message>
+        <message>
+            <source>1:</source>
+            <translation>1:</translation>
+        </message>
+        <message>
+            <source>Control</source>
+            <translation>Steuerung</translation>
+        </message>
+        <message>
+            <source>Sensitivity:</source>
+            <translation>Empfindlichkeit:</translation>
+        </message>
+        <message>
+            <source>Movement:</source>
+            <translation>Bewegung:</translation>
+        </message>
+        <message>
+            <source>Inertia</source>
+            <translation>Trägheit</translation>
+        </message>
+        <message>
+            <source>Mouse:</source>
+            <translation>Maus:</translation>
+        </message>
+        <message>
+            <source>Disable</source>
+            <translation>Deaktivieren</translation>
+        </message>
+        <message>
+            <source>Mouse Wheel:</source>
+            <translation>Mausrad:</translation>
+        </message>
+        <message>
+            <source>Invert</source>
+            <translation>Umkehren</translation>
+        </message>
+        <message>
+            <source>Disable in browser</source>
+            <translation>Im Browser deaktivieren</translation>
+        </message>
+        <message>
+            <source>Keyboard:</source>
+            <translation>Tastatur:</translation>
+        </message>
+        <message>
+            <source>Local Security:</source>
+            <translation>Lokale Sicherheit:</translation>
+        </message>
+        <message>
+            <source>Allow network access</source>
+            <translation>Netzwerkzugriff erlauben</translation>
+        </message>
+        <message>
+            <source>Allow local file or network access if the SWF is loaded locally.</source>
+            <translation>Zugriff auf lokale Dateien oder das Netzwerk erlauben, wenn die SWF-Datei lokal geladen wird.</translation>
+        </message>
+        <message>
+            <source>Overlap:</source>
+            <translation>Überlappung:</translation>
+        </message>
+        <message>
+            <source>1 pixel overlap</source>
+            <translation>1 Pixel Überlappung</translation>
+        </message>
+        <message>
+            <source>Add one pixel overlap to tiles to avoid visible seams.</source>
+            <translation>Kacheln um ein Pixel überlappen lassen, damit keine Nähte sichtbar werden.</translation>
+        </message>
+        <message>
+            <source>Raw Image Memory:</source>
+            <translation>Speicher für Rohbilder:</translation>
+        </message>
+        <message>
+            <source>MB</source>
+            <translation>MB</translation>
+        </message>
+        <message>
+            <source>Bitmap Memory:</source>
+            <translation>Bitmap-Speicher:</translation>
+        </message>
+        <message>
+            <source>Download Queue Size:</source>
+            <translation>Größe der Download-Warteschlange:</translation>
+        </message>
+        <message>
+            <source>Decode Queue Size:</source>
+            <translation>Größe der Dekodier-Warteschlange:</translation>
+        </message>
+        <message>
+            <source>Context Menu</source>
+            <translation>Kontextmenü</translation>
+        </message>
+        <message>
+            <source>Add 'Fullscreen' item</source>
+            <translation>Eintrag „Vollbild“ hinzufügen</translation>
+        </message>
+        <message>
+            <source>Link Text:</source>
+            <translation>Linktext:</translation>
+        </message>
+        <message>
+            <source>URL:</source>
+            <translation>URL:</translation>
+        </message>
+        <message>
+            <source>Loading (Flash 8)</source>
+            <translation>Laden (Flash 8)</translation>
+        </message>
+        <message>
+            <source>Preloader Image</source>
+            <translation>Bild des Ladebildschirms</translation>
+        </message>
+        <message>
+            <source>Output File</source>
+            <translation>Ausgabedatei</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogObjectOutputHtml</name>
+        <message>
+            <source>%1 Config File (*.xml)</source>
+            <translation>%1-Konfigurationsdatei (*.xml)</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>Einstellungen</translation>
+        </message>
+        <message>
+            <source>Advanced Settings</source>
+            <translation>Erweiterte Einstellungen</translation>
+        </message>
+        <message>
+            <source>Multiresolution</source>
+            <translation>Mehrfachauflösung</translation>
+        </message>
+        <message>
+            <source>HTML</source>
+            <translation>HTML</translation>
+        </message>
+        <message>
+            <source>HTML5 Output</source>
+            <translation>HTML5-Ausgabe</translation>
+        </message>
+        <message>
+            <source>Image Settings</source>
+            <translation>Bildeinstellungen</translation>
+        </message>
+        <message>
+            <source>Image Width:</source>
+            <translation>Bildbreite:</translation>
+        </message>
+        <message>
+            <source>auto</source>
+            <translation>automatisch</translation>
+        </message>
+        <message>
+            <source>px</source>
+            <translation>px</translation>
+        </message>
+        <message>
+            <source>Format:</source>
+            <translation>Format:</translation>
+        </message>
+        <message>
+            <source>JPEG</source>
+            <translation>JPEG</translation>
+        </message>
+        <message>
+            <source>PNG</source>
+            <translation>PNG</translation>
+        </message>
+        <message>
+            <source>Image Quality:</source>
+            <translation>Bildqualität:</translation>
+        </message>
+        <message>
+            <source>Image Output Path:</source>
+            <translation>Ausgabeordner der Bilder:</translation>
+        </message>
+        <message>
+            <source>Directory for object images</source>
+            <translation>Ordner für die Objektbilder</translation>
+        </message>
+        <message>
+            <source>Preload:</source>
+            <translation>Vorladen:</translation>
+        </message>
+        <message>
+            <source>preload all images</source>
+            <translation>alle Bilder vorladen</translation>
+        </message>
+        <message>
+            <source>Display</source>
+            <translation>Anzeige</translation>
+        </message>
+        <message>
+            <source>Image Window Size:</source>
+            <translation>Größe des Bildfensters:</translation>
+        </message>
+        <message>
+            <source>Background:</source>
+            <translation>Hintergrund:</translation>
+        </message>
+        <message>
+            <source>Visible:</source>
+            <translation>Sichtbar:</translation>
+        </message>
+        <message>
+            <source>Background visible</source>
+            <translation>Hintergrund sichtbar</translation>
+        </message>
+        <message>
+            <source>Color:</source>
+            <translation>Farbe:</translation>
+        </message>
+        <message>
+            <source>Background Color</source>
+            <translation>Hintergrundfarbe</translation>
+        </message>
+        <message>
+            <source>Image Scaling:</source>
+            <translation>Bildskalierung:</translation>
+        </message>
+        <message>
+            <source>Zoom</source>
+            <translation>Zoom</translation>
+        </message>
+        <message>
+            <source>Enable zoom</source>
+            <translation>Zoom aktivieren</translation>
+        </message>
+        <message>
+            <source>Default:</source>
+            <translation>Standard:</translation>
+        </message>
+        <message>
+            <source>Maximum:</source>
+            <translation>Maximum:</translation>
+        </message>
+        <message>
+            <source>Center:</source>
+            <translation>Mitte:</translation>
+        </message>
+        <message>
+            <source>Move:</source>
+            <translation>Verschieben:</translation>
+        </message>
+        <message>
+            <source>Auto move mode</source>
+            <translation>Automatisch verschieben</translation>
+        </message>
+        <message>
+            <source>Auto Play</source>
+            <translation>Automatisch abspielen</translation>
+        </message>
+        <message>
+            <source>Mode:</source>
+            <translation>Modus:</translation>
+        </message>
+        <message>
+            <source>Speed:</source>
+            <translation>Geschwindigkeit:</translation>
+        </message>
+        <message>
+            <source>Delay:</source>
+            <translation>Verzögerung:</translation>
+        </message>
+        <message>
+            <source>Skin</source>
+            <translation>Skin</translation>
+        </message>
+        <message>
+            <source>Image Format:</source>
+            <translation>Bildformat:</translation>
+        </message>
+        <message>
+            <source>Convert SVG to PNG</source>
+            <translation>SVG in PNG umwandeln</translation>
+        </message>
+        <message>
+            <source>Directory for Skin images</source>
+            <translation>Ordner für die Bilder des Skins</translation>
+        </message>
+        <message>
+            <source>Control</source>
+            <translation>Steuerung</translation>
+        </message>
+        <message>
+            <source>Sensitivity:</source>
+            <translation>Empfindlichkeit:</translation>
+        </message>
+        <message>
+            <source>Movement:</source>
+            <translation>Bewegung:</translation>
+        </message>
+        <message>
+            <source>Inertia</source>
+            <translation>Trägheit</translation>
+        </message>
+        <message>
+            <source>Mouse:</source>
+            <translation>Maus:</translation>
+        </message>
+        <message>
+            <source>Disable</source>
+            <translation>Deaktivieren</translation>
+        </message>
+        <message>
+            <source>Double-click:</source>
+            <translation>Doppelklick:</translation>
+        </message>
+        <message>
+            <source>Toggle Fullscreen</source>
+            <translation>Vollbild umschalten</translation>
+        </message>
+        <message>
+            <source>Mouse Wheel:</source>
+            <translation>Mausrad:</translation>
+        </message>
+        <message>
+            <source>Invert</source>
+            <translation>Umkehren</translation>
+        </message>
+        <message>
+            <source>Keyboard:</source>
+            <translation>Tastatur:</translation>
+        </message>
+        <message>
+            <source>Overlap:</source>
+            <translation>Überlappung:</translation>
+        </message>
+        <message>
+            <source>1 pixel overlap</source>
+            <translation>1 Pixel Überlappung</translation>
+        </message>
+        <message>
+            <source>Add one pixel overlap to tiles to avoid visible seams.</source>
+            <translation>Kacheln um ein Pixel überlappen lassen, damit keine Nähte sichtbar werden.</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogObjectOutputQtvr</name>
+        <message>
+            <source>QuickTimeVR Movie (*.mov)</source>
+            <translation>QuickTime-VR-Film (*.mov)</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>Einstellungen</translation>
+        </message>
+        <message>
+            <source>HTML</source>
+            <translation>HTML</translation>
+        </message>
+        <message>
+            <source>QuickTime Output</source>
+            <translation>QuickTime-Ausgabe</translation>
+        </message>
+        <message>
+            <source>Image Width:</source>
+            <translation>Bildbreite:</translation>
+        </message>
+        <message>
+            <source>auto</source>
+            <translation>automatisch</translation>
+        </message>
+        <message>
+            <source>px</source>
+            <translation>px</translation>
+        </message>
+        <message>
+            <source>Image Quality</source>
+            <translation>Bildqualität</translation>
+        </message>
+        <message>
+            <source>Image Settings</source>
+            <translation>Bildeinstellungen</translation>
+        </message>
+        <message>
+            <source>Window Size:</source>
+            <translation>Fenstergröße:</translation>
+        </message>
+        <message>
+            <source>Default</source>
+            <translation>Standard</translation>
+        </message>
+        <message>
+            <source>State %L1</source>
+            <translation>Zustand %L1</translation>
+        </message>
+        <message>
+            <source>Mouse Down State:</source>
+            <translation>Zustand bei gedrückter Maustaste:</translation>
+        </message>
+        <message>
+            <source>Display</source>
+            <translation>Anzeige</translation>
+        </message>
+        <message>
+            <source>Enable zoom</source>
+            <translation>Zoom aktivieren</translation>
+        </message>
+        <message>
+            <source>Default:</source>
+            <translation>Standard:</translation>
+        </message>
+        <message>
+            <source>Maximum:</source>
+            <translation>Maximum:</translation>
+        </message>
+        <message>
+            <source>Center:</source>
+            <translation>Mitte:</translation>
+        </message>
+        <message>
+            <source>Zoom</source>
+            <translation>Zoom</translation>
+        </message>
+        <message>
+            <source>Mode:</source>
+            <translation>Modus:</translation>
+        </message>
+        <message>
+            <source>Speed:</source>
+            <translation>Geschwindigkeit:</translation>
+        </message>
+        <message>
+            <source>Auto Play</source>
+            <translation>Automatisch abspielen</translation>
+        </message>
+        <message>
+            <source>Output File</source>
+            <translation>Ausgabedatei</translation>
+        </message>
+        <message>
+            <source>QuickTime VR (*.mov)</source>
+            <translation>QuickTime VR (*.mov)</translation>
+        </message>
+    </context>
+    <context>
         <name>DialogObjectSettings</name>
         <message>
             <source>General</source>
@@ -3178,6 +4102,57 @@ Sind Sie sicher?</translation>
         <message>
             <source>The skin text "%1" cannot be evaluated: %2</source>
             <translation>Der Skin-Text „%1“ kann nicht ausgewertet werden: %2</translation>
+        </message>
+    </context>
+    <context>
+        <name>OutputLevelTable</name>
+        <message>
+            <source>Levels</source>
+            <translation>Stufen</translation>
+        </message>
+        <message>
+            <source>Width</source>
+            <translation>Breite</translation>
+        </message>
+        <message>
+            <source>Cache at startup</source>
+            <translation>Beim Start zwischenspeichern</translation>
+        </message>
+        <message>
+            <source>Embed</source>
+            <translation>Einbetten</translation>
+        </message>
+        <message>
+            <source>Load at startup</source>
+            <translation>Beim Start laden</translation>
+        </message>
+        <message>
+            <source>Decode at startup</source>
+            <translation>Beim Start dekodieren</translation>
+        </message>
+        <message>
+            <source>Add</source>
+            <translation>Hinzufügen</translation>
+        </message>
+        <message>
+            <source>Add new level.</source>
+            <translation>Neue Stufe hinzufügen.</translation>
+        </message>
+        <message>
+            <source>px</source>
+            <translation>px</translation>
+        </message>
+        <message>
+            <source>Remove level.</source>
+            <translation>Stufe entfernen.</translation>
+        </message>
+        <message>
+            <source>Add Levels</source>
+            <translation>Stufen hinzufügen</translation>
+        </message>
+        <message>
+            <source>Automatically add levels?</source>
+            <translation>Stufen automatisch hinzufügen?</translation>
         </message>
     </context>
     <context>
