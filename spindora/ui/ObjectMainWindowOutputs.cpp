@@ -14,6 +14,7 @@
 #include "spindora/ui/ObjectOutputGroupBox.h"
 #include "spindora/ui/ObjectOutputProgressDialog.h"
 #include "spindora/ui/UiLogging.h"
+#include "spindora/ui/outputdialogs/OutputDialogFactory.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,16 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The suffix the settings dialog of a kind gives an output file name that has none.
-QString defaultSuffix(const QString& tag)
-{
-    if (tag == QLatin1String("qtvr"))
-        return QStringLiteral("mov");
-    if (tag == QLatin1String("flash"))
-        return QStringLiteral("swf");
-    return QStringLiteral("xml");
-}
 
 // The name as the settings dialog completes it: without suffix and not ending with "." it gets
 // "." and the suffix.
@@ -160,7 +151,7 @@ void ObjectMainWindow::addFormatClicked()
 
     // Unique names. The settings dialog completes an output name without suffix with its kind's
     // suffix, so names are compared completed: "x" and "x.xml" are one file for an HTML5 output.
-    const QString suffix = defaultSuffix(tag);
+    const QString suffix = outputDefaultSuffix(item);
     const auto outputTaken = [&](const QString& candidate) {
         const QString wanted = completedName(candidate, suffix);
         for (RtvConfigObjectOutputItem* other : qAsConst(output->items)) {

@@ -11,12 +11,9 @@
 #include "spindora/ui/ObjectMainWindow.h"
 #include "spindora/ui/ObjectOutputProgressDialog.h"
 #include "spindora/ui/UiLogging.h"
-
-#if __has_include("spindora/ui/outputdialogs/OutputDialogFactory.h")
 #include "spindora/ui/outputdialogs/DialogObjectOutput.h"
 #include "spindora/ui/outputdialogs/OutputDialogFactory.h"
-#define SPINDORA_OUTPUT_DIALOGS 1
-#endif
+
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -166,11 +163,7 @@ int ObjectOutputGroupBox::openParameter(bool removeOnCancel)
         parameterDialog->activateWindow();
         return Success;
     }
-#ifdef SPINDORA_OUTPUT_DIALOGS
     QDialog* dialog = getDialog();
-#else
-    QDialog* dialog = nullptr;
-#endif
     if (!dialog)
         return NoDialog;
     removeButton->setEnabled(false);
@@ -191,13 +184,9 @@ void ObjectOutputGroupBox::saveTemplate() {}
 
 DialogObjectOutput* ObjectOutputGroupBox::getDialog()
 {
-#ifdef SPINDORA_OUTPUT_DIALOGS
     if (!item || !mainWindow)
         return nullptr;
     return createOutputDialog(this, mainWindow->project(), item);
-#else
-    return nullptr;
-#endif
 }
 
 void ObjectOutputGroupBox::parameterDialogDestroyed()

@@ -77,7 +77,7 @@ public slots:
     virtual void duplicate();
     virtual void saveTemplate();
     // The settings dialog of the item's kind, with this box as parent; null for other items or
-    // when no settings dialogs are built into the program.
+    // while the dialog of that kind is not built into the program.
     DialogObjectOutput* getDialog();
     virtual int exportFile();
     virtual void removeItem();
