@@ -490,6 +490,9 @@ void DialogObjectOutput::updateDataToUI()
         const QSignalBlocker block(m_templateBox);
         m_templateBox->setCurrentIndex(index);
     }
+    // Field values carry over when the user changes the template, not from the form built before
+    // the stored template was known: a field the page never stored shows its own default.
+    dropTemplateForm();
     updateHtmlTemplate();
     if (m_templateForm)
         m_templateForm->setFormValues(page->values());

@@ -2,12 +2,12 @@
 
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/ui/outputdialogs/DialogObjectOutput.h"
+#include "spindora/ui/outputdialogs/DialogObjectOutputQtvr.h"
 
 DialogObjectOutput* createOutputDialog(QWidget* parent, TwObjectProject* project, RtvConfigObjectOutputItem* item)
 {
-    Q_UNUSED(parent);
-    Q_UNUSED(project);
-    Q_UNUSED(item);
+    if (qobject_cast<RtvConfigObjectOutputQtvr*>(item))
+        return new DialogObjectOutputQtvr(parent, project, item);
     return nullptr;
 }
 

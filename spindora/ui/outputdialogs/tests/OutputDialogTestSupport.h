@@ -10,6 +10,7 @@
 #include "spindora/core/widgets/TwAnchorWidget.h"
 #include "spindora/core/widgets/TwColorButton.h"
 #include "spindora/core/widgets/TwDialog.h"
+#include "spindora/outputbase/template/widgets/HtmlTemplateForm.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
 

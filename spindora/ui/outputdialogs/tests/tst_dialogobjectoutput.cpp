@@ -81,6 +81,8 @@ private slots:
     void windowAspect();
     void loadingKeepsStoredSize();
     void templateFormValuesRoundTrip();
+    void storedTemplateShowsItsDefaults_data();
+    void storedTemplateShowsItsDefaults();
     void failingFormScript_data();
     void failingFormScript();
     void missingTemplateTakesFirst();
@@ -264,6 +266,26 @@ void TestDialogObjectOutput::templateFormValuesRoundTrip()
     QCOMPARE(dialog->templateOutputField()->text(), QStringLiteral("page.htm"));
     QCOMPARE(dialog->formatBox()->currentData().toString(), QStringLiteral("htm"));
     QCOMPARE(dialog->templateForm()->formValues(), values);
+}
+
+void TestDialogObjectOutput::storedTemplateShowsItsDefaults_data()
+{
+    // The two templates share the field "title" with different defaults; whichever the folder
+    // lists first, the stored template's own default shows.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("a.twt") << "a.twt" << "Untitled";
+    QTest::newRow("b.twt") << "b.twt" << "";
+}
+
+void TestDialogObjectOutput::storedTemplateShowsItsDefaults()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, title);
+    auto dialog = open(QStringLiteral("<htmlcss><html><template>%1</template></html></htmlcss>").arg(stored));
+    QVERIFY(dialog);
+    QVERIFY(dialog->templateForm());
+    QCOMPARE(qobject_cast<QLineEdit*>(dialog->templateForm()->input(QStringLiteral("title")))->text(), title);
 }
 
 void TestDialogObjectOutput::failingFormScript_data()
