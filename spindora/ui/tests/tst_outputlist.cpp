@@ -146,6 +146,8 @@ private:
     std::unique_ptr<TwPromptHandlerScope> m_prompts;
     std::unique_ptr<QTemporaryDir> m_dir;
     UrlCatcher m_urls;
+    // Per "Add" of the running test: whether the output's settings dialog ran (and was confirmed).
+    QList<bool> m_dialogRan;
 
     QString path(const QString& name) const { return QDir::cleanPath(m_dir->filePath(name)); }
     QList<TwPrompt::Request> asked(TwPrompt::Kind kind) const
@@ -198,6 +200,7 @@ void TestOutputList::init()
     m_asked.clear();
     m_answer = nullptr;
     m_urls.urls.clear();
+    m_dialogRan.clear();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
@@ -256,6 +259,7 @@ void TestOutputList::add(ObjectMainWindow& window, const QString& tag)
     // Where the settings dialogs are built in, the one "Add" opened is confirmed unchanged.
     const ObjectOutputGroupBox* box = window.outputBoxes.value(window.outputBoxes.size() - 1);
     QVERIFY(box);
+    m_dialogRan.append(box->parameterDialogWindow() != nullptr);
     if (QDialog* dialog = box->parameterDialogWindow()) {
         QSettings().setValue(QStringLiteral("output/immediatecreate"), false);
         dialog->accept();
@@ -329,9 +333,12 @@ void TestOutputList::addNames()
     QCOMPARE(window->project()->writeXml(path(QStringLiteral("written.rtvr"))), 0);
     const QList<WrittenOutput> written = writtenOutputs(path(QStringLiteral("written.rtvr")));
     QCOMPARE(written.size(), kinds.size());
+    const QMap<QString, QString> suffixes{{"htmlcss", ".xml"}, {"flash", ".swf"}, {"qtvr", ".mov"}};
     for (int i = 0; i < kinds.size(); ++i) {
         QCOMPARE(written.at(i).tag, kinds.at(i));
-        QCOMPARE(written.at(i).file, files.at(i));
+        // A settings dialog confirmed with OK completes the name with its kind's suffix.
+        const bool completed = m_dialogRan.value(i) && !files.at(i).contains(QLatin1Char('.'));
+        QCOMPARE(written.at(i).file, files.at(i) + (completed ? suffixes.value(kinds.at(i)) : QString()));
         QCOMPARE(written.at(i).page, pages.at(i));
     }
     // One box per output, in order, each of its kind, before the closing stretch.
@@ -375,9 +382,11 @@ void TestOutputList::addWindowSize()
     QCOMPARE(window->project()->save(QString(), nullptr), 0);
     const QList<WrittenOutput> written = writtenOutputs(file);
     QCOMPARE(written.size(), 3);
-    for (const WrittenOutput& output : written) {
-        QCOMPARE(output.width, width);
-        QCOMPARE(output.height, height);
+    for (int i = 0; i < written.size(); ++i) {
+        // A confirmed settings dialog stores the item's default size where "Add" left it alone.
+        const bool stored = m_dialogRan.value(i) && width == QLatin1String("-");
+        QCOMPARE(written.at(i).width, stored ? QStringLiteral("640") : width);
+        QCOMPARE(written.at(i).height, stored ? QStringLiteral("480") : height);
     }
 }
 
@@ -411,7 +420,7 @@ void TestOutputList::cancelOfTheFirstDialogRemoves()
     const QString file = writeProject(QStringLiteral("cup"), 1, QSize());
     auto window = openWindow(file);
     QVERIFY(window);
-    window->formatCombo->setCurrentIndex(window->formatCombo->findData(QStringLiteral("htmlcss")));
+    window->formatCombo->setCurrentIndex(window->formatCombo->findData(QStringLiteral("qtvr")));
     QTest::mouseClick(window->addFormatButton, Qt::LeftButton);
     QPointer<ObjectOutputGroupBox> box = window->outputBoxes.value(0);
     QVERIFY(box);
@@ -430,7 +439,7 @@ void TestOutputList::cancelOfTheFirstDialogRemoves()
     QCOMPARE(window->project()->save(QString(), nullptr), 0);
     QVERIFY(writtenOutputs(file).isEmpty());
     // A dialog opened later with the button does not remove its output on Cancel.
-    add(*window, QStringLiteral("flash"));
+    add(*window, QStringLiteral("qtvr"));
     box = window->outputBoxes.value(0);
     QCOMPARE(box->openParameter(), 0);
     dialog = box->parameterDialogWindow();
