@@ -13,6 +13,7 @@
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/widgets/TwFileLabel.h"
 #include "spindora/core/widgets/TwMessageBox.h"
+#include "spindora/core/widgets/TwProgressDialog.h"
 #include "spindora/core/widgets/TwPrompt.h"
 #include "spindora/output/webserver/widgets/TwWebServerDialog.h"
 #include "spindora/outputbase/template/HtmlTemplate.h"
@@ -137,6 +138,8 @@ private slots:
     void immediateCreate();
     void preview_data();
     void preview();
+    void packagePageInTheFileManager();
+    void createAllCancelled();
 
     void genericFlashPlayer();
 
@@ -854,6 +857,42 @@ void TestOutputList::preview()
     QFile written(page);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(answer.left(answer.size() - 4), written.readAll());
+}
+
+// A page written into a package is shown in the file manager, never in the browser.
+void TestOutputList::packagePageInTheFileManager()
+{
+    auto window = openWindow(writeProject(
+        QStringLiteral("cup"), 1, QSize(),
+        QStringLiteral("<htmlcss><filename>out/cup.xml</filename><html><filename>out/show.twpkg</filename></html>"
+                       "</htmlcss>")));
+    QVERIFY(window);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+    window->outputBoxes.value(0)->openFile();
+    QCOMPARE(m_urls.urls.size(), 1);
+    QCOMPARE(m_urls.urls.first(), QUrl::fromLocalFile(path(QStringLiteral("out"))));
+}
+
+// Cancel in the progress window stops Create All: nothing after the cancelled output is written,
+// no failure is reported for it, and the busy cursor is gone.
+void TestOutputList::createAllCancelled()
+{
+    auto window = openWindow(writeProject(QStringLiteral("cup"), 2, QSize(64, 48),
+                                          QStringLiteral("<qtvr><filename>one.mov</filename></qtvr>"
+                                                         "<qtvr><filename>two.mov</filename></qtvr>")));
+    QVERIFY(window);
+    QTimer canceller;
+    connect(&canceller, &QTimer::timeout, window.get(), [&window] {
+        if (auto* progress = window->findChild<TwProgressDialog*>())
+            progress->setCancelled(true);
+    });
+    canceller.start(0);
+    QVERIFY(!window->exportAllProcess());
+    canceller.stop();
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("two.mov"))));
+    QVERIFY(asked(TwPrompt::Kind::Warning).isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!window->findChild<TwProgressDialog*>());
 }
 
 // --- The generic Flash player ----------------------------------------------------------------
