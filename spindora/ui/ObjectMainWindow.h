@@ -288,6 +288,9 @@ private:
     void reloadGrid(const QString& text);
     // The windows over the project's configuration go before a load replaces it.
     void closeProjectWindows();
+    // Takes every output box (and its settings dialog) out of the list and deletes it; the list
+    // keeps only its closing stretch.
+    void clearOutputList();
     // The load warnings of the project, one box.
     void showLoadWarnings();
     // The project dialogs and the image-processing window go before the project does; the

@@ -52,8 +52,9 @@ const QString saveFirstNote()
 
 } // namespace
 
-void ObjectMainWindow::updateOutputList()
+void ObjectMainWindow::clearOutputList()
 {
+    // Deleted at once, with their settings dialogs: they point into the configuration.
     while (QLayoutItem* entry = outputListLayout->takeAt(0)) {
         if (QWidget* widget = entry->widget()) {
             widget->close();
@@ -63,6 +64,11 @@ void ObjectMainWindow::updateOutputList()
     }
     outputBoxes.clear();
     outputListLayout->addStretch(1);
+}
+
+void ObjectMainWindow::updateOutputList()
+{
+    clearOutputList();
     if (RtvConfigObject* configuration = m_project->configuration()) {
         for (RtvConfigObjectOutputItem* item : qAsConst(configuration->output->items))
             createOutputGroupBox(item);

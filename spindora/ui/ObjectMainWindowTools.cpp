@@ -122,6 +122,7 @@ void ObjectMainWindow::closeProjectWindows()
     // Deleted at once: they hold nodes of the configuration, which a load replaces. The capture
     // window lets go of the project's sequence first.
     releaseCaptureProject();
+    clearOutputList();
     closeDialogWindows();
     closeImageProcessing();
     delete m_lightTableDialog.data();

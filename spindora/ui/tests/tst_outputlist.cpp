@@ -120,6 +120,7 @@ private slots:
     void addWindowSize();
     void removeOutput();
     void cancelOfTheFirstDialogRemoves();
+    void loadReplacesTheList();
 
     void resultCodes_data();
     void resultCodes();
@@ -451,6 +452,28 @@ void TestOutputList::cancelOfTheFirstDialogRemoves()
     QTRY_VERIFY(!dialog);
     QVERIFY(box);
     QVERIFY(box->removeButton->isEnabled());
+}
+
+// A load replaces the configuration the boxes and their dialogs point into: they are gone by then.
+void TestOutputList::loadReplacesTheList()
+{
+    const QString first = writeProject(QStringLiteral("cup"), 1, QSize(), QStringLiteral("<qtvr/><flash/>"));
+    const QString second = writeProject(QStringLiteral("vase"), 1, QSize(), QStringLiteral("<htmlcss/>"));
+    auto window = openWindow(first);
+    QVERIFY(window);
+    QCOMPARE(window->outputBoxes.size(), 2);
+    QPointer<ObjectOutputGroupBox> box = window->outputBoxes.first();
+    box->openParameter();
+    QPointer<QDialog> dialog = box->parameterDialogWindow();
+    QCOMPARE(window->loadFile(second, false), 0);
+    QVERIFY(!box);
+    QVERIFY(!dialog);
+    QCOMPARE(window->outputBoxes.size(), 1);
+    QCOMPARE(window->outputBoxes.first()->title(), QStringLiteral("HTML5"));
+    QCOMPARE(window->outputListLayout->count(), 2);
+    // New empties the list the same way.
+    QVERIFY(window->newProject());
+    QCOMPARE(window->outputListLayout->count(), 1 + window->outputBoxes.size());
 }
 
 // --- One box ---------------------------------------------------------------------------------
