@@ -136,8 +136,9 @@ protected:
     // tile size (m_levelTileSizeBox), the tile file name pattern and "Generate Files"; the rows
     // below the box are enabled while it is checked.
     QGroupBox* createLevelBasicGroup(QObject* item);
-    // A colour button with the alpha channel, bound to property.
-    class TwColorButton* colorButton(QObject* config, const QByteArray& property);
+    // A colour button with the alpha channel, bound to property; name is its tool tip and
+    // accessible name (the button shows only the colour).
+    class TwColorButton* colorButton(QObject* config, const QByteArray& property, const QString& name);
 
     // Selects the format item of the template output file's suffix; false when none matches.
     bool selectFormatOfOutputFile();

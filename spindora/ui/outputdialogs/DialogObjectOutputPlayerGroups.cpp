@@ -13,9 +13,11 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-TwColorButton* DialogObjectOutput::colorButton(QObject* config, const QByteArray& property)
+TwColorButton* DialogObjectOutput::colorButton(QObject* config, const QByteArray& property, const QString& name)
 {
     auto* button = new TwColorButton;
+    button->setToolTip(name);
+    button->setAccessibleName(name);
     button->setAlphaChannelEnabled(true);
     button->setObjectName(QString::fromLatin1(property));
     addBinding(button, config, property);
@@ -43,8 +45,8 @@ QGroupBox* DialogObjectOutput::createHotspotTextGroup(QObject* hotspotText)
         addBinding(box, hotspotText, property);
         return box;
     };
-    const auto colour = [this, hotspotText](const QByteArray& property) {
-        TwColorButton* button = colorButton(hotspotText, property);
+    const auto colour = [this, hotspotText](const QByteArray& property, const QString& name) {
+        TwColorButton* button = colorButton(hotspotText, property, name);
         button->setObjectName(QStringLiteral("hotspotText.") + QString::fromLatin1(property));
         return button;
     };
@@ -68,7 +70,7 @@ QGroupBox* DialogObjectOutput::createHotspotTextGroup(QObject* hotspotText)
 
     QHBoxLayout* text = row(tr("Text:"));
     text->addWidget(new QLabel(tr("Color:")));
-    text->addWidget(colour("textColor"));
+    text->addWidget(colour("textColor", tr("Text Color")));
     text->addWidget(check(tr("Word Wrap"), "textWrap"));
     text->addStretch();
 
@@ -79,7 +81,7 @@ QGroupBox* DialogObjectOutput::createHotspotTextGroup(QObject* hotspotText)
     background->addWidget(backgroundVisible);
     background->addSpacing(5);
     background->addWidget(new QLabel(tr("Color:")));
-    TwColorButton* backgroundColor = colour("backgroundColor");
+    TwColorButton* backgroundColor = colour("backgroundColor", tr("Background Color"));
     background->addWidget(backgroundColor);
     background->addStretch();
 
@@ -90,7 +92,7 @@ QGroupBox* DialogObjectOutput::createHotspotTextGroup(QObject* hotspotText)
     border->addWidget(borderVisible);
     border->addSpacing(5);
     border->addWidget(new QLabel(tr("Color:")));
-    TwColorButton* borderColor = colour("borderColor");
+    TwColorButton* borderColor = colour("borderColor", tr("Border Color"));
     border->addWidget(borderColor);
     border->addWidget(new QLabel(tr("Radius:")));
     border->addWidget(spin("borderRadius", 99, 1));
@@ -133,6 +135,8 @@ QGroupBox* DialogObjectOutput::createPolygonGroup(QObject* hotspotStyle)
         auto* button = new TwColorButton;
         button->setAlphaChannelEnabled(true);
         button->setObjectName(QStringLiteral("hotspotStyle.") + QString::fromLatin1(row.second));
+        button->setToolTip(row.first.chopped(1));
+        button->setAccessibleName(row.first.chopped(1));
         addWidgetRowLeftAligned(grid, row.first, button, hotspotStyle, row.second);
     }
     grid->setRowStretch(grid->rowCount(), 1);

@@ -2,12 +2,18 @@
 
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/ui/outputdialogs/DialogObjectOutput.h"
+#include "spindora/ui/outputdialogs/DialogObjectOutputFlash.h"
+#include "spindora/ui/outputdialogs/DialogObjectOutputHtml.h"
 #include "spindora/ui/outputdialogs/DialogObjectOutputQtvr.h"
 
 DialogObjectOutput* createOutputDialog(QWidget* parent, TwObjectProject* project, RtvConfigObjectOutputItem* item)
 {
     if (qobject_cast<RtvConfigObjectOutputQtvr*>(item))
         return new DialogObjectOutputQtvr(parent, project, item);
+    if (qobject_cast<RtvConfigObjectOutputFlash*>(item))
+        return new DialogObjectOutputFlash(parent, project, item);
+    if (qobject_cast<RtvConfigObjectOutputHtmlCss*>(item))
+        return new DialogObjectOutputHtml(parent, project, item);
     return nullptr;
 }
 

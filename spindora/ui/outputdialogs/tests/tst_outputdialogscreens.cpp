@@ -65,6 +65,8 @@ void TestOutputDialogScreens::dialogTabs_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("tabs");
     QTest::newRow("QuickTime VR") << 0 << "qtvr" << 2;
+    QTest::newRow("Flash 8 (with the loading tab)") << 1 << "flash" << 6;
+    QTest::newRow("HTML5") << 2 << "html5" << 4;
 }
 
 void TestOutputDialogScreens::dialogTabs()
