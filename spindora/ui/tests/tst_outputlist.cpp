@@ -280,32 +280,29 @@ void TestOutputList::addNames_data()
     QTest::addColumn<QVariant>("outputFolder"); // invalid: the default
     QTest::addColumn<QString>("outputSuffix");  // empty: the default
     QTest::addColumn<QStringList>("kinds");
-    QTest::addColumn<bool>("completeFirst"); // the first name completed as the settings dialog does
-    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("files"); // as stored after "Add" and OK in the settings dialog
     QTest::addColumn<QStringList>("pages");
 
-    const QStringList three{"htmlcss", "htmlcss", "htmlcss"};
+    // The dialog completes "output/cup_out" to "output/cup_out.xml": the next "Add" must not hand
+    // out "output/cup_out" again, which the dialog would complete to the same file.
     QTest::newRow("cup, three outputs: the counter runs on from the file to the page")
-        << "cup" << QVariant() << "" << three << false
-        << QStringList{"output/cup_out", "output/cup_out_1", "output/cup_out_2"}
+        << "cup" << QVariant() << "" << QStringList{"htmlcss", "htmlcss", "htmlcss"}
+        << QStringList{"output/cup_out.xml", "output/cup_out_1.xml", "output/cup_out_2.xml"}
         << QStringList{"output/cup.html", "output/cup_2.html", "output/cup_3.html"};
-    QTest::newRow("empty output folder") << "cup" << QVariant(QString()) << "" << QStringList{"htmlcss", "htmlcss"}
-                                         << false << QStringList{"cup_out", "cup_out_1"}
+    QTest::newRow("empty output folder") << "cup" << QVariant(QString()) << "" << QStringList{"qtvr", "qtvr"}
+                                         << QStringList{"cup_out.mov", "cup_out_1.mov"}
                                          << QStringList{"cup.html", "./cup_2.html"};
     QTest::newRow("folder and suffix of the settings")
-        << "cup" << QVariant(QStringLiteral("web/out/")) << "_site" << QStringList{"flash"} << false
-        << QStringList{"web/out/cup_site"} << QStringList{"web/out/cup.html"};
+        << "cup" << QVariant(QStringLiteral("web/out/")) << "_site" << QStringList{"flash"}
+        << QStringList{"web/out/cup_site.swf"} << QStringList{"web/out/cup.html"};
     QTest::newRow("new project without name keeps the placeholder")
-        << "" << QVariant() << "" << QStringList{"qtvr", "qtvr"} << false
-        << QStringList{"output/$n_out", "output/$n_out_1"} << QStringList{"output/$n.html", "output/$n_2.html"};
-    QTest::newRow("one of each kind") << "cup" << QVariant() << "" << QStringList{"htmlcss", "flash", "qtvr"} << false
-                                      << QStringList{"output/cup_out", "output/cup_out_1", "output/cup_out_2"}
-                                      << QStringList{"output/cup.html", "output/cup_2.html", "output/cup_3.html"};
-    // Two outputs must never share one file: a name the dialog completed still counts.
-    QTest::newRow("a name completed with the kind's suffix is taken")
-        << "cup" << QVariant() << "" << QStringList{"htmlcss", "htmlcss"} << true
-        << QStringList{"output/cup_out.xml", "output/cup_out_1"}
-        << QStringList{"output/cup.html", "output/cup_2.html"};
+        << "" << QVariant() << "" << QStringList{"qtvr", "qtvr"}
+        << QStringList{"output/$n_out.mov", "output/$n_out_1.mov"}
+        << QStringList{"output/$n.html", "output/$n_2.html"};
+    // Completed names of different kinds are different files; the pages still share one name.
+    QTest::newRow("one of each kind") << "cup" << QVariant() << "" << QStringList{"htmlcss", "flash", "qtvr"}
+                                      << QStringList{"output/cup_out.xml", "output/cup_out.swf", "output/cup_out.mov"}
+                                      << QStringList{"output/cup.html", "output/cup_1.html", "output/cup_2.html"};
 }
 
 void TestOutputList::addNames()
@@ -314,7 +311,6 @@ void TestOutputList::addNames()
     QFETCH(QVariant, outputFolder);
     QFETCH(QString, outputSuffix);
     QFETCH(QStringList, kinds);
-    QFETCH(bool, completeFirst);
     QFETCH(QStringList, files);
     QFETCH(QStringList, pages);
     if (outputFolder.isValid())
@@ -325,24 +321,20 @@ void TestOutputList::addNames()
     QVERIFY(project.isEmpty() || !file.isEmpty());
     auto window = openWindow(file);
     QVERIFY(window);
-    for (int i = 0; i < kinds.size(); ++i) {
-        add(*window, kinds.at(i));
+    for (const QString& kind : qAsConst(kinds)) {
+        add(*window, kind);
         if (QTest::currentTestFailed())
             return;
-        if (i == 0 && completeFirst) {
-            RtvConfigObjectOutputItem* first = window->project()->configuration()->output->items.first();
-            first->setFilename(first->filename() + QStringLiteral(".xml"));
-        }
     }
+    // Every kind has its settings dialog, which "Add" opened and the test confirmed.
+    QCOMPARE(m_dialogRan.size(), kinds.size());
+    QVERIFY(!m_dialogRan.contains(false));
     QCOMPARE(window->project()->writeXml(path(QStringLiteral("written.rtvr"))), 0);
     const QList<WrittenOutput> written = writtenOutputs(path(QStringLiteral("written.rtvr")));
     QCOMPARE(written.size(), kinds.size());
-    const QMap<QString, QString> suffixes{{"htmlcss", ".xml"}, {"flash", ".swf"}, {"qtvr", ".mov"}};
     for (int i = 0; i < kinds.size(); ++i) {
         QCOMPARE(written.at(i).tag, kinds.at(i));
-        // A settings dialog confirmed with OK completes the name with its kind's suffix.
-        const bool completed = m_dialogRan.value(i) && !files.at(i).contains(QLatin1Char('.'));
-        QCOMPARE(written.at(i).file, files.at(i) + (completed ? suffixes.value(kinds.at(i)) : QString()));
+        QCOMPARE(written.at(i).file, files.at(i));
         QCOMPARE(written.at(i).page, pages.at(i));
     }
     // One box per output, in order, each of its kind, before the closing stretch.
