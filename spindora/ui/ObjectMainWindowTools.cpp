@@ -122,11 +122,12 @@ void ObjectMainWindow::closeProjectWindows()
     // Deleted at once: they hold nodes of the configuration, which a load replaces. The capture
     // window lets go of the project's sequence first.
     releaseCaptureProject();
-    clearOutputList();
     closeDialogWindows();
     closeImageProcessing();
     delete m_lightTableDialog.data();
     delete m_inputDialog.data();
+    // The output boxes and their settings dialogs too.
+    clearOutputList();
 }
 
 void ObjectMainWindow::openWebserver()
