@@ -95,7 +95,6 @@ ObjectMainWindow::ObjectMainWindow(QWidget* parent, Qt::WindowFlags flags) : QMa
     createActions();
     createMenus();
     createToolBar();
-    connect(createAllButton, &QPushButton::clicked, this, &ObjectMainWindow::exportAllOutputs);
 
     auto* frame = new QFrame(this);
     frame->setAutoFillBackground(true);
@@ -277,21 +276,28 @@ void ObjectMainWindow::seedUserFolders()
         const char* source;
         std::function<QDir()> target;
         Emptiness rule;
+        // Run whenever the folder is seeded, whether or not there is anything to copy.
+        void (ObjectMainWindow::*afterSeeding)();
     };
     const Seed seeds[] = {
-        {":/resources/skins", [] { return skinDirectory(); }, Emptiness::NoFiles},
-        {":/resources/Rotavue/HtmlTemplates", [] { return htmlTemplateDir(QString()); }, Emptiness::NoEntries},
-        {":/resources/Flash8Controller", [] { return flashControllerDirectory(); }, Emptiness::NoEntries},
+        {":/resources/skins", [] { return skinDirectory(); }, Emptiness::NoFiles, nullptr},
+        {":/resources/Rotavue/HtmlTemplates", [] { return htmlTemplateDir(QString()); }, Emptiness::NoEntries,
+         &ObjectMainWindow::writeGenericFlashPlayer},
+        {":/resources/Flash8Controller", [] { return flashControllerDirectory(); }, Emptiness::NoEntries, nullptr},
     };
     for (const Seed& seed : seeds) {
         const QDir source(QString::fromLatin1(seed.source));
-        if (!source.exists())
+        if (!source.exists() && !seed.afterSeeding)
             continue;
         const QDir target = seed.target();
         // Copy failures are on the debug channel; an incomplete folder is seeded again with the
         // next build, or once it is empty.
-        if (newBuild || !target.exists() || folderIsEmpty(target, seed.rule))
-            copyDirectory(source, target);
+        if (newBuild || !target.exists() || folderIsEmpty(target, seed.rule)) {
+            if (source.exists())
+                copyDirectory(source, target);
+            if (seed.afterSeeding)
+                (this->*seed.afterSeeding)();
+        }
     }
     seedTurntableScripts(newBuild);
     // Written only when it changes: every window runs this, and each write rewrites the settings file.

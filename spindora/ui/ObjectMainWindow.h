@@ -5,7 +5,7 @@
 //
 // The sources split by topic: construction, menus and close here; the side panels in
 // ObjectMainWindowPanels.cpp; the file commands in ObjectMainWindowFiles.cpp; the windows and
-// tools in ObjectMainWindowTools.cpp.
+// tools in ObjectMainWindowTools.cpp; the output list in ObjectMainWindowOutputs.cpp.
 //
 // Process-wide: the web-server window (TwWebServerDialog::shared(), closed by the application
 // when the last project window goes) and the flag of a due automatic update check, which the
@@ -13,6 +13,7 @@
 // Lives on the user-interface thread.
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSettings>
@@ -25,6 +26,7 @@ class DialogObjectConvert;
 class DialogObjectInput;
 class DlgObjectControl;
 class ObjectMainWindowCaptureOwner;
+class ObjectOutputGroupBox;
 class DialogObjectLightTable;
 class DialogObjectUserdata;
 class DialogObjectViewingParameter;
@@ -38,6 +40,7 @@ class QScrollArea;
 class QTimer;
 class QToolBar;
 class QVBoxLayout;
+class RtvConfigObjectOutputItem;
 class TwAutoUpdater;
 class TwFileLabel;
 class TwObjectProject;
@@ -159,13 +162,40 @@ public slots:
     void deleteDefault();
     void saveAsTemplate();
     void saveAsDroplet();
-    // Exports every output of the project, as the batch export does; false when one failed.
-    bool exportAllOutputs();
 
     // Panels.
     void updateLabels();
-    // Lists the project's outputs in the Output panel.
+
+    // --- Output list (ObjectMainWindowOutputs.cpp) --------------------------------------------
+    // "Add": a new output of the kind chosen in formatCombo with default file names (unique among
+    // the outputs, compared as the settings dialog completes them) and a player window fitted to
+    // the cropped output size; then its settings dialog, whose Cancel removes the output again.
+    void addFormatClicked();
+    // "Create All": the save-first note and Save as for a project never saved, the question, then
+    // exportAllProcess and fresh texts in every box.
+    void exportAll();
+    // Writes every output with a file name under a progress window; the busy cursor is restored
+    // on every path. One box lists every output that failed. False when cancelled or one failed.
+    bool exportAllProcess();
+    // Rebuilds the list from the project: after every New and every load.
     void updateOutputList();
+
+public:
+    // The output group boxes in item order.
+    QList<ObjectOutputGroupBox*> outputBoxes;
+    // Makes the box of one item and puts it last in the list; null for an item of no known kind.
+    ObjectOutputGroupBox* createOutputGroupBox(RtvConfigObjectOutputItem* item);
+    // Takes the item out of the project and its box out of the list (both deleted later).
+    void removeOutputItem(RtvConfigObjectOutputItem* item);
+    // Every box recomputes its texts.
+    void refreshOutputBoxes();
+    // The Flash 9/10 template movie with the generic player's metadata, saved compressed as
+    // rotavue_player.swf in the HTML5 template folder; run right after the templates are seeded.
+    void writeGenericFlashPlayer();
+    // The metadata text of that movie (RDF with Dublin Core and XMP basic).
+    static QString genericPlayerMetadata();
+
+public slots:
     void linkActivated(const QString& link);
 
     // The input window (one at a time, shown without blocking, deleted when closed). On OK the
@@ -274,6 +304,9 @@ private:
     void reloadGrid(const QString& text);
     // The windows over the project's configuration go before a load replaces it.
     void closeProjectWindows();
+    // Takes every output box (and its settings dialog) out of the list and deletes it; the list
+    // keeps only its closing stretch.
+    void clearOutputList();
     // The load warnings of the project, one box.
     void showLoadWarnings();
     // The project dialogs and the image-processing window go before the project does; the

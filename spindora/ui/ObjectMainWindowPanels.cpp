@@ -131,6 +131,7 @@ void ObjectMainWindow::createOutputBox()
     top->addWidget(formatCombo);
     addFormatButton = makeButton(tr("Add"), tr("Add new output format."), outputBox);
     addFormatButton->setIcon(QIcon(QStringLiteral(":/images/actions/add.png")));
+    connect(addFormatButton, &QPushButton::clicked, this, &ObjectMainWindow::addFormatClicked);
     top->addWidget(addFormatButton);
     top->addStretch();
     column->addLayout(top);
@@ -151,6 +152,7 @@ void ObjectMainWindow::createOutputBox()
     bottom->addStretch();
     createAllButton = makeButton(tr("Create All"), tr("Create all output files."), outputBox);
     createAllButton->setIcon(QIcon(QStringLiteral(":/images/actions/gears3.png")));
+    connect(createAllButton, &QPushButton::clicked, this, &ObjectMainWindow::exportAll);
     bottom->addWidget(createAllButton);
     column->addLayout(bottom);
 }
@@ -163,25 +165,6 @@ bool ObjectMainWindow::openAfterCreation() const
 void ObjectMainWindow::linkActivated(const QString& link)
 {
     QDesktopServices::openUrl(QUrl(link));
-}
-
-void ObjectMainWindow::updateOutputList()
-{
-    // Everything but the final stretch goes; one line per output, until the output boxes come.
-    while (outputListLayout->count() > 1) {
-        QLayoutItem* item = outputListLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
-    RtvConfigObject* configuration = m_project->configuration();
-    if (!configuration || !configuration->output)
-        return;
-    int row = 0;
-    for (RtvConfigObjectOutputItem* item : configuration->output->items) {
-        auto* label = new QLabel(QDir::toNativeSeparators(item->filename()), outputListLayout->parentWidget());
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        outputListLayout->insertWidget(row++, label);
-    }
 }
 
 void ObjectMainWindow::updateLabels()

@@ -7,13 +7,8 @@
 
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
-#include "spindora/core/RtvConfigObject.h"
-#include "spindora/core/RtvConfigObjectOutput.h"
-#include "spindora/core/RtvConfigObjectOutputItem.h"
 #include "spindora/core/update/TwAutoUpdater.h"
 #include "spindora/core/widgets/TwProgressDialog.h"
-#include "spindora/core/widgets/TwPrompt.h"
-#include "spindora/output/export/TwOutputExport.h"
 #include "spindora/output/webserver/widgets/TwWebServerDialog.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/DlgObjectAbout.h"
@@ -132,29 +127,8 @@ void ObjectMainWindow::closeProjectWindows()
     closeImageProcessing();
     delete m_lightTableDialog.data();
     delete m_inputDialog.data();
-}
-
-bool ObjectMainWindow::exportAllOutputs()
-{
-    // The outputs are written beside the project file, so it is saved first.
-    if (m_project->projectFile().isEmpty() || m_project->isModified()) {
-        if (!saveProject())
-            return false;
-    }
-    TwProgressDialog dialog(this);
-    TwProgress* progress = dialog.currentProgress();
-    TwOutputExport exporter(m_project.get());
-    bool allWritten = true;
-    const QList<RtvConfigObjectOutputItem*> items = m_project->configuration()->output->items;
-    for (RtvConfigObjectOutputItem* item : items) {
-        if (item->filename().isEmpty())
-            continue;
-        if (exporter.createOutput(item, progress) != 0) {
-            allWritten = false;
-            TwPrompt::warning(this, tr("Export"), exporter.errorString());
-        }
-    }
-    return allWritten;
+    // The output boxes and their settings dialogs too.
+    clearOutputList();
 }
 
 void ObjectMainWindow::openWebserver()

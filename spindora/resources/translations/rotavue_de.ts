@@ -3675,6 +3675,36 @@ Sind Sie sicher?</translation>
         </message>
     </context>
     <context>
+        <name>ObjectFlashOutputGroupBox</name>
+        <message>
+            <source>Flash</source>
+            <translation>Flash</translation>
+        </message>
+        <message>
+            <source>Image width: %1, Flash %2</source>
+            <translation>Bildbreite: %1, Flash %2</translation>
+        </message>
+        <message>
+            <source>auto</source>
+            <translation>automatisch</translation>
+        </message>
+    </context>
+    <context>
+        <name>ObjectHtmlOutputGroupBox</name>
+        <message>
+            <source>HTML5</source>
+            <translation>HTML5</translation>
+        </message>
+        <message>
+            <source>Image width: %1</source>
+            <translation>Bildbreite: %1</translation>
+        </message>
+        <message>
+            <source>auto</source>
+            <translation>automatisch</translation>
+        </message>
+    </context>
+    <context>
         <name>ObjectMainWindow</name>
         <message>
             <source>&amp;File</source>
@@ -4096,6 +4126,103 @@ Sind Sie sicher?</translation>
             <source>The hotspot editor of this project is still open. Apply the changes made there?</source>
             <translation>Der Hotspot-Editor dieses Projekts ist noch geöffnet. Sollen die dort gemachten Änderungen übernommen werden?</translation>
         </message>
+        <message>
+            <source>The project must be saved before exporting the first file.
+The project directory is used as the base for all exported files.</source>
+            <translation>Das Projekt muss vor dem Export der ersten Datei gespeichert werden.
+Der Projektordner ist die Basis aller exportierten Dateien.</translation>
+        </message>
+        <message>
+            <source>This will recreate and overwrite all output files! Do you want to continue?</source>
+            <translation>Alle Ausgabedateien werden neu erstellt und überschrieben! Möchten Sie fortfahren?</translation>
+        </message>
+        <message>
+            <source>Creating File %1</source>
+            <translation>Erstelle Datei %1</translation>
+        </message>
+        <message>
+            <source>Outputs not created: %1 of %2</source>
+            <translation>Nicht erstellte Ausgaben: %1 von %2</translation>
+        </message>
+    </context>
+    <context>
+        <name>ObjectOutputGroupBox</name>
+        <message>
+            <source>Parameters</source>
+            <translation>Parameter</translation>
+        </message>
+        <message>
+            <source>Create output file</source>
+            <translation>Ausgabedatei erstellen</translation>
+        </message>
+        <message>
+            <source>Open output file</source>
+            <translation>Ausgabedatei öffnen</translation>
+        </message>
+        <message>
+            <source>Remove output format</source>
+            <translation>Ausgabeformat entfernen</translation>
+        </message>
+        <message>
+            <source>Output</source>
+            <translation>Ausgabe</translation>
+        </message>
+        <message>
+            <source>%L1 kB</source>
+            <translation>%L1 kB</translation>
+        </message>
+        <message>
+            <source>%L1 MB</source>
+            <translation>%L1 MB</translation>
+        </message>
+        <message>
+            <source>File: %1 (%2)</source>
+            <translation>Datei: %1 (%2)</translation>
+        </message>
+        <message>
+            <source>The project must be saved before exporting the first file.
+The project directory is used as the base for all exported files.</source>
+            <translation>Das Projekt muss vor dem Export der ersten Datei gespeichert werden.
+Der Projektordner ist die Basis aller exportierten Dateien.</translation>
+        </message>
+        <message>
+            <source>Create Output</source>
+            <translation>Ausgabe erstellen</translation>
+        </message>
+        <message>
+            <source>This will recreate and overwrite the file '%1'! Do you want to continue?</source>
+            <translation>Die Datei '%1' wird neu erstellt und überschrieben! Möchten Sie fortfahren?</translation>
+        </message>
+        <message>
+            <source>The output file could not be created:</source>
+            <translation>Die Ausgabedatei konnte nicht erstellt werden:</translation>
+        </message>
+        <message>
+            <source>The integrated web server cannot show '%1': it is not running. Its window says why.</source>
+            <translation>Der integrierte Webserver kann '%1' nicht zeigen: Er läuft nicht. Sein Fenster nennt den Grund.</translation>
+        </message>
+    </context>
+    <context>
+        <name>ObjectOutputProgressDialog</name>
+        <message>
+            <source>The reason is unknown.</source>
+            <translation>Der Grund ist unbekannt.</translation>
+        </message>
+    </context>
+    <context>
+        <name>ObjectQtvrOutputGroupBox</name>
+        <message>
+            <source>QTVR</source>
+            <translation>QTVR</translation>
+        </message>
+        <message>
+            <source>Image width: %1</source>
+            <translation>Bildbreite: %1</translation>
+        </message>
+        <message>
+            <source>auto</source>
+            <translation>automatisch</translation>
+        </message>
     </context>
     <context>
         <name>ObjectSkinTextParser</name>
@@ -4153,6 +4280,13 @@ Sind Sie sicher?</translation>
         <message>
             <source>Automatically add levels?</source>
             <translation>Stufen automatisch hinzufügen?</translation>
+        </message>
+    </context>
+    <context>
+        <name>QObject</name>
+        <message>
+            <source>Create the output file '%1' now?</source>
+            <translation>Die Ausgabedatei '%1' jetzt erstellen?</translation>
         </message>
     </context>
     <context>

@@ -107,7 +107,38 @@ def gears3():
     c.save("actions/gears3.png")
 
 
+def tool():
+    c = Canvas()
+    c.line(7, 25, 19, 13, GREY, 4)
+    c.disc(22, 10, 7, GREY)
+    c.disc(25, 7, 3.5, (0, 0, 0, 0))
+    c.save("actions/tool.png")
+
+
+def gears():
+    c = Canvas()
+    gear(c, 13, 18, 11, GREY)
+    gear(c, 25, 9, 7, BLUE)
+    c.save("actions/gears.png")
+
+
+def display():
+    c = Canvas()
+    c.rect(3, 5, 28, 22, INK, INK)
+    c.rect(5, 7, 26, 20, BLUE)
+    c.rect(14, 23, 17, 26, INK)
+    c.rect(9, 27, 22, 28, INK)
+    c.save("actions/display.png")
+
+
+def remove():
+    c = Canvas()
+    c.disc(16, 16, 14, RED)
+    c.rect(8, 14, 23, 17, PAPER)
+    c.save("actions/remove.png")
+
+
 if __name__ == "__main__":
     os.makedirs(os.path.join(HERE, "actions"), exist_ok=True)
-    for draw in (project_open, settings, help_icon, add, gears3):
+    for draw in (project_open, settings, help_icon, add, gears3, tool, gears, display, remove):
         draw()

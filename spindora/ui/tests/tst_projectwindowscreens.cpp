@@ -13,9 +13,13 @@
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/DlgObjectAbout.h"
 #include "spindora/ui/ObjectMainWindow.h"
+#include "spindora/ui/ObjectOutputGroupBox.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -37,6 +41,7 @@ class TestProjectWindowScreens : public QObject {
 private slots:
     void initTestCase();
     void projectWindow();
+    void outputList();
     void aboutBox();
 
 private:
@@ -117,6 +122,49 @@ void TestProjectWindowScreens::projectWindow()
             QVERIFY2(!button->toolTip().isEmpty() && !button->accessibleName().isEmpty(),
                      qPrintable(button->text()));
     }
+    window->close();
+    QTRY_VERIFY(!guard);
+}
+
+// The sample project with one output of each kind: every box drawn inside the window, its icon
+// buttons named, and nothing on top of anything.
+void TestProjectWindowScreens::outputList()
+{
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    QCOMPARE(window->loadFile(QStringLiteral(SAMPLE_PROJECT), false), 0);
+    const int before = window->outputBoxes.size();
+    for (const char* kind : {"htmlcss", "flash", "qtvr"}) {
+        window->formatCombo->setCurrentIndex(window->formatCombo->findData(QString::fromLatin1(kind)));
+        window->addFormatClicked();
+        // A settings dialog that "Add" opened is not part of this picture.
+        if (QDialog* dialog = window->outputBoxes.last()->parameterDialogWindow())
+            dialog->hide();
+    }
+    QCOMPARE(window->outputBoxes.size(), before + 3);
+    window->resize(1280, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    const QImage shot = shoot(window, QStringLiteral("outputs"));
+    QVERIFY(!shot.isNull());
+    QCOMPARE(shot.size(), QSize(qRound(1280 * window->devicePixelRatioF()), qRound(800 * window->devicePixelRatioF())));
+    for (int i = before; i < window->outputBoxes.size(); ++i) {
+        ObjectOutputGroupBox* box = window->outputBoxes.at(i);
+        window->outputScrollArea->ensureWidgetVisible(box);
+        QCoreApplication::processEvents();
+        const QImage view = shoot(window, QStringLiteral("outputs-box%1").arg(i));
+        QVERIFY(!view.isNull());
+        checkArea(window, view, box, box->title());
+        for (QPushButton* button : {box->parameterButton, box->createButton, box->openButton, box->removeButton}) {
+            QVERIFY(button->text().isEmpty() && !button->icon().isNull());
+            QVERIFY2(!button->toolTip().isEmpty() && !button->accessibleName().isEmpty(), qPrintable(box->title()));
+            QVERIFY(button->width() >= button->iconSize().width());
+        }
+    }
+    const QString overlap = firstOverlap(window);
+    QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
+    // Closing asks about the unsaved outputs; the handler discards them.
     window->close();
     QTRY_VERIFY(!guard);
 }

@@ -1,0 +1,947 @@
+// The project window's output list and its output group boxes: "Add" checked in the project file
+// written to disk (names, counters, player window), removing, the result codes, the texts of a box
+// under English and German locales, Create and Create All through the real writers (also failing
+// ones), the immediate-create question, the preview through the running web server fetched with
+// curl, and the generic Flash player read by the independent SWF walker. Every question is
+// answered through the prompt seam; the show-once note is closed by a timer.
+#include "SwfWalker.h"
+#include "ToolTestSupport.h"
+
+#include "spindora/core/ProjectEnums.h"
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/core/TwSettingsStore.h"
+#include "spindora/core/widgets/TwFileLabel.h"
+#include "spindora/core/widgets/TwMessageBox.h"
+#include "spindora/core/widgets/TwProgressDialog.h"
+#include "spindora/core/widgets/TwPrompt.h"
+#include "spindora/output/webserver/widgets/TwWebServerDialog.h"
+#include "spindora/outputbase/template/HtmlTemplate.h"
+#include "spindora/project/TwObjectProject.h"
+#include "spindora/ui/ObjectMainWindow.h"
+#include "spindora/ui/ObjectOutputGroupBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDomDocument>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(core);
+    Q_INIT_RESOURCE(ui_images);
+    Q_INIT_RESOURCE(skineditor);
+}
+
+namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// Closes every show-once note that opens while it lives, keeping the texts.
+class NoteCloser : public QObject {
+public:
+    QStringList texts;
+    NoteCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* note = qobject_cast<TwMessageBox*>(widget);
+                if (note && note->isVisible()) {
+                    texts << note->label()->text();
+                    note->reject();
+                }
+            }
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The output items of a project file as written to disk: tag, file name, page name, window size
+// ("-" where the element is missing).
+struct WrittenOutput {
+    QString tag, file, page, width, height;
+};
+
+QList<WrittenOutput> writtenOutputs(const QString& path)
+{
+    QFile file(path);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+        return {};
+    const auto text = [](const QDomElement& parent, const QString& name) {
+        const QDomElement child = parent.firstChildElement(name);
+        return child.isNull() ? QStringLiteral("-") : child.text();
+    };
+    QList<WrittenOutput> outputs;
+    const QDomElement output =
+        document.documentElement().firstChildElement(QStringLiteral("object")).firstChildElement(QStringLiteral("output"));
+    for (QDomElement item = output.firstChildElement(); !item.isNull(); item = item.nextSiblingElement()) {
+        outputs.append({item.tagName(), text(item, QStringLiteral("filename")),
+                        text(item.firstChildElement(QStringLiteral("html")), QStringLiteral("filename")),
+                        text(item, QStringLiteral("windowwidth")), text(item, QStringLiteral("windowheight"))});
+    }
+    return outputs;
+}
+
+} // namespace
+
+class TestOutputList : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void addNames_data();
+    void addNames();
+    void addWindowSize_data();
+    void addWindowSize();
+    void removeOutput();
+    void cancelOfTheFirstDialogRemoves();
+    void loadReplacesTheList();
+
+    void resultCodes_data();
+    void resultCodes();
+    void sizeText_data();
+    void sizeText();
+    void kindLine_data();
+    void kindLine();
+    void fileLineAndOpenButton();
+
+    void createEachAndAll();
+    void writerFailure_data();
+    void writerFailure();
+    void createAllQuestions_data();
+    void createAllQuestions();
+    void immediateCreate_data();
+    void immediateCreate();
+    void preview_data();
+    void preview();
+    void packagePageInTheFileManager();
+    void createAllCancelled();
+
+    void genericFlashPlayer();
+
+private:
+    std::function<TwPrompt::Answer(const TwPrompt::Request&)> m_answer;
+    QList<TwPrompt::Request> m_asked;
+    std::unique_ptr<TwPromptHandlerScope> m_prompts;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    UrlCatcher m_urls;
+    // Per "Add" of the running test: whether the output's settings dialog ran (and was confirmed).
+    QList<bool> m_dialogRan;
+
+    QString path(const QString& name) const { return QDir::cleanPath(m_dir->filePath(name)); }
+    QList<TwPrompt::Request> asked(TwPrompt::Kind kind) const
+    {
+        QList<TwPrompt::Request> found;
+        for (const TwPrompt::Request& request : m_asked) {
+            if (request.kind == kind)
+                found << request;
+        }
+        return found;
+    }
+    // A saved project "<name>.rtvr" in the test folder of columns pictures of size (none when
+    // empty), with the given raw children of "output" and of "imageprocessing".
+    QString writeProject(const QString& name, int columns, QSize size, const QString& outputs = QString(),
+                         const QString& processing = QString());
+    // A window with the project loaded.
+    std::unique_ptr<ObjectMainWindow> openWindow(const QString& projectFile);
+    // "Add" of the kind (item data of the format box) in window.
+    void add(ObjectMainWindow& window, const QString& tag);
+};
+
+void TestOutputList::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
+    initResources();
+    initProjectEnumTables();
+    m_prompts = std::make_unique<TwPromptHandlerScope>([this](const TwPrompt::Request& request) {
+        m_asked.append(request);
+        return m_answer ? m_answer(request) : TwPrompt::Answer::cancelled();
+    });
+    for (const char* scheme : {"http", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_urls, "open");
+}
+
+void TestOutputList::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QSettings settings;
+    settings.clear();
+    // This build's folders are seeded: windows start quickly and write no player file.
+    settings.setValue(QStringLiteral("install/version"), ObjectMainWindow::buildNumber());
+    settings.setValue(QStringLiteral("general/template/dir"), path(QStringLiteral("projecttemplates")));
+    settings.setValue(QStringLiteral("general/html/dir"), path(QStringLiteral("htmltemplates")));
+    for (const char* kind : {"html5", "flash", "qtvr"})
+        QVERIFY(QDir().mkpath(path(QStringLiteral("htmltemplates/") + QLatin1String(kind))));
+    settings.setValue(QStringLiteral("general/skin/dir"), path(QStringLiteral("skins")));
+    settings.setValue(QStringLiteral("export/openaftercreate"), false);
+    m_asked.clear();
+    m_answer = nullptr;
+    m_urls.urls.clear();
+    m_dialogRan.clear();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestOutputList::cleanup()
+{
+    if (QTest::currentTestFailed()) {
+        m_dir->setAutoRemove(false);
+        qWarning("Evidence kept in %s", qPrintable(m_dir->path()));
+    }
+    if (webServerDialog)
+        webServerDialog->close();
+    QLocale::setDefault(QLocale::c());
+}
+
+QString TestOutputList::writeProject(const QString& name, int columns, QSize size, const QString& outputs,
+                                     const QString& processing)
+{
+    QString images;
+    for (int c = 0; c < columns && size.isValid(); ++c) {
+        const QString picture = QStringLiteral("pictures/img_%1.png").arg(c);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(qRgb(40 * c, 120, 200));
+        QDir().mkpath(path(QStringLiteral("pictures")));
+        if (!image.save(path(picture)))
+            return QString();
+        images += QStringLiteral("<image><orderid>%1,0,0,0</orderid><filename>%2</filename></image>").arg(c).arg(picture);
+    }
+    // Written as text: the picture names stay relative to the project file's folder.
+    const QString xml = QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>%1</columns>"
+                                       "<images>%2</images></input><imageprocessing>%3</imageprocessing>"
+                                       "<output>%4</output></object></rotavueconfig>")
+                            .arg(columns)
+                            .arg(images, processing, outputs);
+    const QString file = path(name + QStringLiteral(".rtvr"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(xml.toUtf8()) < 0)
+        return QString();
+    return file;
+}
+
+std::unique_ptr<ObjectMainWindow> TestOutputList::openWindow(const QString& projectFile)
+{
+    auto window = std::make_unique<ObjectMainWindow>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!projectFile.isEmpty() && window->loadFile(projectFile, false) != 0)
+        return nullptr;
+    return window;
+}
+
+void TestOutputList::add(ObjectMainWindow& window, const QString& tag)
+{
+    const int index = window.formatCombo->findData(tag);
+    QVERIFY(index >= 0);
+    window.formatCombo->setCurrentIndex(index);
+    QTest::mouseClick(window.addFormatButton, Qt::LeftButton);
+    // Where the settings dialogs are built in, the one "Add" opened is confirmed unchanged.
+    const ObjectOutputGroupBox* box = window.outputBoxes.value(window.outputBoxes.size() - 1);
+    QVERIFY(box);
+    m_dialogRan.append(box->parameterDialogWindow() != nullptr);
+    if (QDialog* dialog = box->parameterDialogWindow()) {
+        QSettings().setValue(QStringLiteral("output/immediatecreate"), false);
+        dialog->accept();
+        QTRY_VERIFY(!box->parameterDialogWindow());
+        QSettings().remove(QStringLiteral("output/immediatecreate"));
+    }
+}
+
+// --- Add -------------------------------------------------------------------------------------
+
+void TestOutputList::addNames_data()
+{
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<QVariant>("outputFolder"); // invalid: the default
+    QTest::addColumn<QString>("outputSuffix");  // empty: the default
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<QStringList>("files"); // as stored after "Add" and OK in the settings dialog
+    QTest::addColumn<QStringList>("pages");
+
+    // The dialog completes "output/cup_out" to "output/cup_out.xml": the next "Add" must not hand
+    // out "output/cup_out" again, which the dialog would complete to the same file.
+    QTest::newRow("cup, three outputs: the counter runs on from the file to the page")
+        << "cup" << QVariant() << "" << QStringList{"htmlcss", "htmlcss", "htmlcss"}
+        << QStringList{"output/cup_out.xml", "output/cup_out_1.xml", "output/cup_out_2.xml"}
+        << QStringList{"output/cup.html", "output/cup_2.html", "output/cup_3.html"};
+    QTest::newRow("empty output folder") << "cup" << QVariant(QString()) << "" << QStringList{"qtvr", "qtvr"}
+                                         << QStringList{"cup_out.mov", "cup_out_1.mov"}
+                                         << QStringList{"cup.html", "./cup_2.html"};
+    QTest::newRow("folder and suffix of the settings")
+        << "cup" << QVariant(QStringLiteral("web/out/")) << "_site" << QStringList{"flash"}
+        << QStringList{"web/out/cup_site.swf"} << QStringList{"web/out/cup.html"};
+    QTest::newRow("new project without name keeps the placeholder")
+        << "" << QVariant() << "" << QStringList{"qtvr", "qtvr"}
+        << QStringList{"output/$n_out.mov", "output/$n_out_1.mov"}
+        << QStringList{"output/$n.html", "output/$n_2.html"};
+    // Completed names of different kinds are different files; the pages still share one name.
+    QTest::newRow("one of each kind") << "cup" << QVariant() << "" << QStringList{"htmlcss", "flash", "qtvr"}
+                                      << QStringList{"output/cup_out.xml", "output/cup_out.swf", "output/cup_out.mov"}
+                                      << QStringList{"output/cup.html", "output/cup_1.html", "output/cup_2.html"};
+}
+
+void TestOutputList::addNames()
+{
+    QFETCH(QString, project);
+    QFETCH(QVariant, outputFolder);
+    QFETCH(QString, outputSuffix);
+    QFETCH(QStringList, kinds);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, pages);
+    if (outputFolder.isValid())
+        QSettings().setValue(QStringLiteral("general/outputfolder"), outputFolder);
+    if (!outputSuffix.isEmpty())
+        QSettings().setValue(QStringLiteral("general/outputsuffix"), outputSuffix);
+    const QString file = project.isEmpty() ? QString() : writeProject(project, 1, QSize());
+    QVERIFY(project.isEmpty() || !file.isEmpty());
+    auto window = openWindow(file);
+    QVERIFY(window);
+    for (const QString& kind : qAsConst(kinds)) {
+        add(*window, kind);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // Every kind has its settings dialog, which "Add" opened and the test confirmed.
+    QCOMPARE(m_dialogRan.size(), kinds.size());
+    QVERIFY(!m_dialogRan.contains(false));
+    QCOMPARE(window->project()->writeXml(path(QStringLiteral("written.rtvr"))), 0);
+    const QList<WrittenOutput> written = writtenOutputs(path(QStringLiteral("written.rtvr")));
+    QCOMPARE(written.size(), kinds.size());
+    for (int i = 0; i < kinds.size(); ++i) {
+        QCOMPARE(written.at(i).tag, kinds.at(i));
+        QCOMPARE(written.at(i).file, files.at(i));
+        QCOMPARE(written.at(i).page, pages.at(i));
+    }
+    // One box per output, in order, each of its kind, before the closing stretch.
+    QCOMPARE(window->outputBoxes.size(), kinds.size());
+    QCOMPARE(window->outputListLayout->count(), kinds.size() + 1);
+    const QMap<QString, QString> titles{{"htmlcss", "HTML5"}, {"flash", "Flash"}, {"qtvr", "QTVR"}};
+    for (int i = 0; i < kinds.size(); ++i) {
+        QCOMPARE(window->outputListLayout->itemAt(i)->widget(), window->outputBoxes.at(i));
+        QCOMPARE(window->outputBoxes.at(i)->title(), titles.value(kinds.at(i)));
+    }
+    QVERIFY(window->createAllButton->isEnabled());
+}
+
+void TestOutputList::addWindowSize_data()
+{
+    QTest::addColumn<QSize>("crop");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::newRow("landscape above 640") << QSize(2000, 1500) << "640" << "480";
+    QTest::newRow("portrait above 640") << QSize(1500, 2000) << "480" << "640";
+    QTest::newRow("fits already") << QSize(640, 100) << "640" << "100";
+    QTest::newRow("odd ratio truncates") << QSize(1000, 333) << "640" << "213";
+    QTest::newRow("too small: the default stays") << QSize(8, 8) << "-" << "-";
+}
+
+void TestOutputList::addWindowSize()
+{
+    QFETCH(QSize, crop);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    const QString file =
+        writeProject(QStringLiteral("vase"), 1, QSize(),
+                     QString(), QStringLiteral("<crop><enable>1</enable><width>%1</width><height>%2</height></crop>")
+                                    .arg(crop.width())
+                                    .arg(crop.height()));
+    QVERIFY(!file.isEmpty());
+    auto window = openWindow(file);
+    QVERIFY(window);
+    for (const char* kind : {"htmlcss", "flash", "qtvr"})
+        add(*window, QString::fromLatin1(kind));
+    QCOMPARE(window->project()->save(QString(), nullptr), 0);
+    const QList<WrittenOutput> written = writtenOutputs(file);
+    QCOMPARE(written.size(), 3);
+    for (int i = 0; i < written.size(); ++i) {
+        // A confirmed settings dialog stores the item's default size where "Add" left it alone.
+        const bool stored = m_dialogRan.value(i) && width == QLatin1String("-");
+        QCOMPARE(written.at(i).width, stored ? QStringLiteral("640") : width);
+        QCOMPARE(written.at(i).height, stored ? QStringLiteral("480") : height);
+    }
+}
+
+void TestOutputList::removeOutput()
+{
+    const QString file = writeProject(QStringLiteral("cup"), 1, QSize());
+    auto window = openWindow(file);
+    QVERIFY(window);
+    add(*window, QStringLiteral("flash"));
+    add(*window, QStringLiteral("qtvr"));
+    QPointer<ObjectOutputGroupBox> flashBox = window->outputBoxes.first();
+    QTest::mouseClick(flashBox->removeButton, Qt::LeftButton);
+    QTRY_VERIFY(!flashBox);
+    QCOMPARE(window->outputBoxes.size(), 1);
+    QCOMPARE(window->outputListLayout->count(), 2);
+    QCOMPARE(window->project()->save(QString(), nullptr), 0);
+    const QList<WrittenOutput> written = writtenOutputs(file);
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.first().tag, QStringLiteral("qtvr"));
+    // The last one goes the same way; nothing is left to create.
+    QTest::mouseClick(window->outputBoxes.first()->removeButton, Qt::LeftButton);
+    QCOMPARE(window->outputListLayout->count(), 1);
+    QVERIFY(!window->createAllButton->isEnabled());
+    // The list rebuilt from the project after a load shows what was saved.
+    QCOMPARE(window->loadFile(file, false), 0);
+    QCOMPARE(window->outputBoxes.size(), 1);
+}
+
+void TestOutputList::cancelOfTheFirstDialogRemoves()
+{
+    const QString file = writeProject(QStringLiteral("cup"), 1, QSize());
+    auto window = openWindow(file);
+    QVERIFY(window);
+    window->formatCombo->setCurrentIndex(window->formatCombo->findData(QStringLiteral("qtvr")));
+    QTest::mouseClick(window->addFormatButton, Qt::LeftButton);
+    QPointer<ObjectOutputGroupBox> box = window->outputBoxes.value(0);
+    QVERIFY(box);
+    QPointer<QDialog> dialog = box->parameterDialogWindow();
+    if (!dialog)
+        QSKIP("This build has no output settings dialogs; the box stays without one");
+    // Removing is refused while the dialog is open.
+    QVERIFY(!box->removeButton->isEnabled());
+    box->removeItem();
+    QCOMPARE(window->outputBoxes.size(), 1);
+    dialog->reject();
+    QTRY_VERIFY(!box);
+    QTRY_VERIFY(!dialog);
+    QVERIFY(window->outputBoxes.isEmpty());
+    QVERIFY(window->project()->configuration()->output->items.isEmpty());
+    QCOMPARE(window->project()->save(QString(), nullptr), 0);
+    QVERIFY(writtenOutputs(file).isEmpty());
+    // A dialog opened later with the button does not remove its output on Cancel.
+    add(*window, QStringLiteral("qtvr"));
+    box = window->outputBoxes.value(0);
+    QCOMPARE(box->openParameter(), 0);
+    dialog = box->parameterDialogWindow();
+    QVERIFY(dialog);
+    dialog->reject();
+    QTRY_VERIFY(!dialog);
+    QVERIFY(box);
+    QVERIFY(box->removeButton->isEnabled());
+}
+
+// A load replaces the configuration the boxes and their dialogs point into: they are gone by then.
+void TestOutputList::loadReplacesTheList()
+{
+    const QString first = writeProject(QStringLiteral("cup"), 1, QSize(), QStringLiteral("<qtvr/><flash/>"));
+    const QString second = writeProject(QStringLiteral("vase"), 1, QSize(), QStringLiteral("<htmlcss/>"));
+    auto window = openWindow(first);
+    QVERIFY(window);
+    QCOMPARE(window->outputBoxes.size(), 2);
+    QPointer<ObjectOutputGroupBox> box = window->outputBoxes.first();
+    box->openParameter();
+    QPointer<QDialog> dialog = box->parameterDialogWindow();
+    QCOMPARE(window->loadFile(second, false), 0);
+    QVERIFY(!box);
+    QVERIFY(!dialog);
+    QCOMPARE(window->outputBoxes.size(), 1);
+    QCOMPARE(window->outputBoxes.first()->title(), QStringLiteral("HTML5"));
+    QCOMPARE(window->outputListLayout->count(), 2);
+    // New empties the list the same way.
+    QVERIFY(window->newProject());
+    QCOMPARE(window->outputListLayout->count(), 1 + window->outputBoxes.size());
+}
+
+// --- One box ---------------------------------------------------------------------------------
+
+void TestOutputList::resultCodes_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("exportResult");
+    QTest::addColumn<int>("openResult"); // 1000: depends on whether dialogs are built in
+    QTest::newRow("no item") << "no item" << -99 << -99;
+    QTest::newRow("no window") << "no window" << -97 << -97;
+    QTest::newRow("empty file name") << "empty name" << -1 << 1000;
+    QTest::newRow("overwrite refused") << "existing file" << -1 << 1000;
+    QTest::newRow("project never saved, save cancelled") << "unsaved" << -95 << 1000;
+}
+
+void TestOutputList::resultCodes()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, exportResult);
+    QFETCH(int, openResult);
+    const bool unsaved = setup == QLatin1String("unsaved");
+    const QString file = unsaved ? QString()
+                                 : writeProject(QStringLiteral("cup"), 1, QSize(32, 32),
+                                                QStringLiteral("<qtvr><filename>movie.mov</filename></qtvr>"));
+    auto window = openWindow(file);
+    QVERIFY(window);
+    if (unsaved) {
+        add(*window, QStringLiteral("qtvr"));
+        QSettings().setValue(TwMessageBox::settingName(QStringLiteral("projectsaved")), true);
+    }
+    RtvConfigObjectOutputItem* item = window->project()->configuration()->output->items.value(0);
+    QVERIFY(item);
+    if (setup == QLatin1String("empty name"))
+        item->setFilename(QString());
+    if (setup == QLatin1String("existing file")) {
+        QFile movie(path(QStringLiteral("movie.mov")));
+        QVERIFY(movie.open(QIODevice::WriteOnly));
+        movie.write("keep me");
+        movie.close();
+        m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::No); };
+    }
+    ObjectOutputGroupBox box(setup == QLatin1String("no item") ? nullptr : item,
+                             setup == QLatin1String("no window") ? nullptr : window.get());
+    QCOMPARE(box.exportFile(), exportResult);
+    if (openResult == 1000) {
+        const bool dialogs = box.openParameter() == 0;
+        QCOMPARE(box.parameterDialogWindow() != nullptr, dialogs);
+        if (box.parameterDialogWindow())
+            box.parameterDialogWindow()->reject();
+    } else {
+        QCOMPARE(box.openParameter(), openResult);
+    }
+    if (setup == QLatin1String("existing file")) {
+        const QList<TwPrompt::Request> questions = asked(TwPrompt::Kind::Question);
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(questions.first().title, QStringLiteral("Create Output"));
+        QCOMPARE(questions.first().text,
+                 QStringLiteral("This will recreate and overwrite the file 'movie.mov'! Do you want to continue?"));
+        QCOMPARE(questions.first().defaultButton, QMessageBox::Yes);
+        QFile movie(path(QStringLiteral("movie.mov")));
+        QVERIFY(movie.open(QIODevice::ReadOnly));
+        QCOMPARE(movie.readAll(), QByteArray("keep me"));
+    }
+    if (unsaved) {
+        // The save dialog came and was cancelled; nothing was written.
+        QCOMPARE(asked(TwPrompt::Kind::SaveFile).size(), 1);
+        QVERIFY(window->project()->projectFile().isEmpty());
+    }
+    QVERIFY(asked(TwPrompt::Kind::Warning).isEmpty());
+}
+
+void TestOutputList::sizeText_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("text");
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::newRow("never written") << english << qint64(-1) << " - ";
+    QTest::newRow("empty file") << english << qint64(0) << "       0.0 kB";
+    QTest::newRow("one byte rounds to 0.0") << english << qint64(1) << "       0.0 kB";
+    QTest::newRow("1,000,000 bytes stay kB") << english << qint64(1000000) << "   1,000.0 kB";
+    QTest::newRow("one more is MB") << english << qint64(1000001) << "       1.0 MB";
+    QTest::newRow("wider than the field") << english << qint64(12345678901234) << "12,345,678.9 MB";
+    QTest::newRow("German 1,000,000") << german << qint64(1000000) << "   1.000,0 kB";
+    QTest::newRow("German MB") << german << qint64(2345678) << "       2,3 MB";
+}
+
+void TestOutputList::sizeText()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(qint64, size);
+    QFETCH(QString, text);
+    QLocale::setDefault(locale);
+    QCOMPARE(ObjectOutputGroupBox::sizeText(size), text);
+}
+
+void TestOutputList::kindLine_data()
+{
+    QTest::addColumn<QString>("outputXml");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("line");
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::newRow("Flash without version is Flash 9") << "<flash/>" << english << "Flash" << "Image width: auto, Flash 9";
+    QTest::newRow("Flash 8 with a width")
+        << "<flash><version>8</version><tilewidthauto>0</tilewidthauto><tilewidth>800</tilewidth></flash>" << english
+        << "Flash" << "Image width: 800, Flash 8";
+    QTest::newRow("HTML5 width grouped")
+        << "<htmlcss><tilewidthauto>0</tilewidthauto><tilewidth>1200</tilewidth></htmlcss>" << english << "HTML5"
+        << "Image width: 1,200";
+    QTest::newRow("HTML5 width, German grouping")
+        << "<htmlcss><tilewidthauto>0</tilewidthauto><tilewidth>1200</tilewidth></htmlcss>" << german << "HTML5"
+        << "Image width: 1.200";
+    QTest::newRow("QuickTime automatic") << "<qtvr><tilewidth>1200</tilewidth></qtvr>" << english << "QTVR"
+                                         << "Image width: auto";
+}
+
+void TestOutputList::kindLine()
+{
+    QFETCH(QString, outputXml);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, title);
+    QFETCH(QString, line);
+    QLocale::setDefault(locale);
+    auto window = openWindow(writeProject(QStringLiteral("cup"), 1, QSize(), outputXml));
+    QVERIFY(window);
+    QCOMPARE(window->outputBoxes.size(), 1);
+    const ObjectOutputGroupBox* box = window->outputBoxes.first();
+    QCOMPARE(box->title(), title);
+    QCOMPARE(box->infoLabel->text(), line);
+    // A box of another kind's class shows no line for an item not of its kind.
+    ObjectQtvrOutputGroupBox other(window->project()->configuration()->output->items.first(), window.get());
+    QCOMPARE(other.title(), QStringLiteral("QTVR"));
+    QCOMPARE(other.infoLabel->text(), title == QLatin1String("QTVR") ? line : QString());
+}
+
+void TestOutputList::fileLineAndOpenButton()
+{
+    auto window = openWindow(writeProject(
+        QStringLiteral("cup"), 1, QSize(),
+        QStringLiteral("<htmlcss><filename>out/cup.xml</filename><html><filename>out/cup.html</filename></html></htmlcss>")));
+    QVERIFY(window);
+    ObjectOutputGroupBox* box = window->outputBoxes.value(0);
+    QVERIFY(box);
+    // Never written: no size, nothing to open.
+    QCOMPARE(box->fileLabel->text(), QStringLiteral("File: cup.xml ( - )"));
+    QCOMPARE(box->fileLabel->fileName, path(QStringLiteral("out/cup.xml")));
+    QVERIFY(!box->openButton->isEnabled());
+    QVERIFY(box->createButton->isEnabled());
+    // The files of the last HTML5 export count, even without the page; a listed file that is gone
+    // adds nothing.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out/images"))));
+    const QList<QPair<QString, int>> files{{"out/cup.xml", 1200}, {"out/images/a.jpg", 300000}, {"out/images/b.jpg", 500}};
+    for (const auto& written : files) {
+        QFile file(path(written.first));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(written.second, 'x'));
+        box->outputItem()->writtenFiles << path(written.first);
+    }
+    box->outputItem()->writtenFiles << path(QStringLiteral("out/gone.jpg"));
+    box->updateInfo();
+    QCOMPARE(box->outputFileSize(), qint64(301700));
+    QCOMPARE(box->fileLabel->text(), QStringLiteral("File: cup.xml (     301.7 kB)"));
+    // The page is what opens: missing, so the button stays off until it exists.
+    QVERIFY(!box->openButton->isEnabled());
+    QFile page(path(QStringLiteral("out/cup.html")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    box->updateInfo();
+    QVERIFY(box->openButton->isEnabled());
+    // Without the page the output file itself is opened.
+    box->outputItem()->html->setEnabled(false);
+    QVERIFY(QFile::remove(path(QStringLiteral("out/cup.xml"))));
+    box->updateInfo();
+    QVERIFY(!box->openButton->isEnabled());
+}
+
+// --- Creating outputs ------------------------------------------------------------------------
+
+void TestOutputList::createEachAndAll()
+{
+    const QString file = writeProject(QStringLiteral("cup"), 2, QSize(64, 48));
+    auto window = openWindow(file);
+    QVERIFY(window);
+    for (const char* kind : {"htmlcss", "flash", "qtvr"})
+        add(*window, QString::fromLatin1(kind));
+    QCOMPARE(window->outputBoxes.size(), 3);
+    m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
+    for (ObjectOutputGroupBox* box : qAsConst(window->outputBoxes)) {
+        QCOMPARE(box->exportFile(), 0);
+        QVERIFY2(QFileInfo(box->outputFilePath()).size() > 0, qPrintable(box->outputFilePath()));
+        QVERIFY2(QFileInfo(box->pageFilePath()).size() > 0, qPrintable(box->pageFilePath()));
+        QVERIFY(box->openButton->isEnabled());
+        QVERIFY2(box->fileLabel->text().endsWith(QLatin1String(" kB)")), qPrintable(box->fileLabel->text()));
+    }
+    // Recreating asks before overwriting.
+    QCOMPARE(asked(TwPrompt::Kind::Question).size(), 0);
+    QCOMPARE(window->outputBoxes.first()->exportFile(), 0);
+    QCOMPARE(asked(TwPrompt::Kind::Question).size(), 1);
+
+    // Create All writes them all again after its question.
+    QStringList removed;
+    for (ObjectOutputGroupBox* box : qAsConst(window->outputBoxes)) {
+        QVERIFY(QFile::remove(box->pageFilePath()));
+        removed << box->pageFilePath();
+    }
+    m_asked.clear();
+    QTest::mouseClick(window->createAllButton, Qt::LeftButton);
+    const QList<TwPrompt::Request> questions = asked(TwPrompt::Kind::Question);
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(questions.first().title, QStringLiteral("Create All"));
+    for (const QString& page : removed)
+        QVERIFY2(QFileInfo::exists(page), qPrintable(page));
+    QVERIFY(asked(TwPrompt::Kind::Warning).isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(window->exportAllProcess());
+}
+
+void TestOutputList::writerFailure_data()
+{
+    QTest::addColumn<QString>("blocker");
+    QTest::newRow("output folder is a file") << "file";
+    QTest::newRow("read-only output folder") << "read-only";
+}
+
+void TestOutputList::writerFailure()
+{
+    QFETCH(QString, blocker);
+    if (blocker == QLatin1String("read-only") && ::geteuid() == 0)
+        QSKIP("Running as root: a read-only folder does not stop the writers");
+    const QString file =
+        writeProject(QStringLiteral("cup"), 2, QSize(64, 48),
+                     QStringLiteral("<flash><filename>good/cup.swf</filename><html><enabled>0</enabled></html></flash>"
+                                    "<qtvr><filename>bad/cup.mov</filename><html><enabled>0</enabled></html></qtvr>"
+                                    "<htmlcss><filename>bad/cup.xml</filename><html><filename>bad/cup.html</filename>"
+                                    "</html></htmlcss>"));
+    QVERIFY(!file.isEmpty());
+    if (blocker == QLatin1String("file")) {
+        QFile in(path(QStringLiteral("bad")));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("bad"))));
+        QVERIFY(QFile::setPermissions(path(QStringLiteral("bad")), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    auto window = openWindow(file);
+    QVERIFY(window);
+    window->openAfterCreationCheck->setChecked(true);
+    QCOMPARE(window->outputBoxes.size(), 3);
+    m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
+
+    // One output: its own box names it, with the writer's reason; nothing is opened.
+    ObjectOutputGroupBox* movieBox = window->outputBoxes.at(1);
+    QVERIFY(movieBox->exportFile() != 0);
+    QList<TwPrompt::Request> warnings = asked(TwPrompt::Kind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().title, QStringLiteral("Create Output"));
+    QVERIFY2(warnings.first().text.contains(path(QStringLiteral("bad/cup.mov"))), qPrintable(warnings.first().text));
+    QVERIFY2(warnings.first().text.count(QLatin1Char('\n')) >= 3, qPrintable(warnings.first().text));
+    QVERIFY(m_urls.urls.isEmpty());
+    QVERIFY(!movieBox->openButton->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+
+    // Create All: the good one is written, one box lists both failures and not the good one.
+    m_asked.clear();
+    QVERIFY(!window->exportAllProcess());
+    QVERIFY(QFileInfo(path(QStringLiteral("good/cup.swf"))).size() > 0);
+    warnings = asked(TwPrompt::Kind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().title, QStringLiteral("Create All"));
+    QVERIFY2(warnings.first().text.startsWith(QLatin1String("Outputs not created: 2 of 3")),
+             qPrintable(warnings.first().text));
+    QVERIFY(warnings.first().text.contains(path(QStringLiteral("bad/cup.mov"))));
+    QVERIFY(warnings.first().text.contains(path(QStringLiteral("bad/cup.xml"))));
+    QVERIFY(!warnings.first().text.contains(QLatin1String("good")));
+    QVERIFY(!QApplication::overrideCursor());
+    QFile::setPermissions(path(QStringLiteral("bad")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestOutputList::createAllQuestions_data()
+{
+    QTest::addColumn<bool>("withOutput");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("expected"); // the prompts in order
+    QTest::addColumn<bool>("note");
+    QTest::newRow("never saved, no output: the question at once")
+        << false << "No" << QStringList{"Question Create All"} << false;
+    QTest::newRow("never saved, with output: note, then save, cancelled")
+        << true << "cancel" << QStringList{"SaveFile"} << true;
+}
+
+void TestOutputList::createAllQuestions()
+{
+    QFETCH(bool, withOutput);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, note);
+    auto window = openWindow(QString());
+    QVERIFY(window);
+    if (withOutput)
+        add(*window, QStringLiteral("qtvr"));
+    m_asked.clear();
+    m_answer = [answer](const TwPrompt::Request&) {
+        return answer == QLatin1String("No") ? TwPrompt::Answer::withButton(QMessageBox::No)
+                                             : TwPrompt::Answer::cancelled();
+    };
+    NoteCloser notes;
+    window->exportAll();
+    QStringList prompts;
+    for (const TwPrompt::Request& request : qAsConst(m_asked)) {
+        prompts << (request.kind == TwPrompt::Kind::Question ? QStringLiteral("Question ") + request.title
+                                                              : request.kind == TwPrompt::Kind::SaveFile
+                                                                    ? QStringLiteral("SaveFile")
+                                                                    : request.title);
+    }
+    QCOMPARE(prompts, expected);
+    QCOMPARE(notes.texts.size(), note ? 1 : 0);
+    if (note)
+        QCOMPARE(notes.texts.first(),
+                 QStringLiteral("The project must be saved before exporting the first file.\nThe project directory is "
+                                "used as the base for all exported files."));
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!QDir(path(QStringLiteral("output"))).exists());
+}
+
+void TestOutputList::immediateCreate_data()
+{
+    QTest::addColumn<bool>("pictures");
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("with pictures: asked, and Yes creates") << true << true << true;
+    QTest::newRow("switched off in the settings") << true << false << false;
+    QTest::newRow("project without pictures") << false << true << false;
+}
+
+void TestOutputList::immediateCreate()
+{
+    QFETCH(bool, pictures);
+    QFETCH(bool, setting);
+    QFETCH(bool, asked);
+    QSettings().setValue(QStringLiteral("output/immediatecreate"), setting);
+    auto window = openWindow(writeProject(QStringLiteral("cup"), 2, pictures ? QSize(64, 48) : QSize(),
+                                          QStringLiteral("<qtvr><filename>now.mov</filename></qtvr>")));
+    QVERIFY(window);
+    m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
+    ObjectOutputGroupBox* box = window->outputBoxes.value(0);
+    QVERIFY(box);
+    box->parameterDialogAccepted();
+    const QList<TwPrompt::Request> questions = this->asked(TwPrompt::Kind::Question);
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(questions.first().title, QStringLiteral("VANTOR Spindora"));
+        QCOMPARE(questions.first().text, QStringLiteral("Create the output file 'now.mov' now?"));
+        QTRY_VERIFY(QFileInfo(path(QStringLiteral("now.mov"))).size() > 0);
+        QTRY_VERIFY(box->openButton->isEnabled());
+    } else {
+        QTest::qWait(50); // nothing may follow: the only deferred step is 10 ms
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("now.mov"))));
+    }
+}
+
+void TestOutputList::preview_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("through the integrated web server") << true;
+    QTest::newRow("web server off: the page as a local file") << false;
+}
+
+void TestOutputList::preview()
+{
+    QFETCH(bool, server);
+    QSettings().setValue(QStringLiteral("webserver/enabled"), server);
+    auto window = openWindow(writeProject(QStringLiteral("cup"), 2, QSize(64, 48)));
+    QVERIFY(window);
+    add(*window, QStringLiteral("htmlcss"));
+    window->openAfterCreationCheck->setChecked(true);
+    ObjectOutputGroupBox* box = window->outputBoxes.value(0);
+    QCOMPARE(box->exportFile(), 0);
+    QCOMPARE(m_urls.urls.size(), 1);
+    const QUrl url = m_urls.urls.first();
+    const QString page = path(QStringLiteral("output/cup.html"));
+    QVERIFY(QFileInfo::exists(page));
+    if (!server) {
+        QCOMPARE(url, QUrl::fromLocalFile(page));
+        return;
+    }
+    QVERIFY(webServerDialog);
+    QCOMPARE(url.scheme(), QStringLiteral("http"));
+    QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(url.port(), webServerDialog->serverPort());
+    QCOMPARE(url.path(),
+             QStringLiteral("/%1/output/cup.html").arg(TwWebServerDialog::pathPrefix(window->project()->basePath(true))));
+    if (!ToolTest::has(QStringLiteral("curl")))
+        QSKIP("curl is not installed");
+    // Fetched while the event loop runs: the server answers on this thread.
+    QProcess curl;
+    curl.start(ToolTest::find(QStringLiteral("curl")),
+               {QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("\n%{http_code}"), url.toString()});
+    QTRY_VERIFY_WITH_TIMEOUT(curl.state() == QProcess::NotRunning, 30000);
+    const QByteArray answer = curl.readAllStandardOutput();
+    QVERIFY2(answer.endsWith("\n200"), answer.right(200).constData());
+    QFile written(page);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(answer.left(answer.size() - 4), written.readAll());
+}
+
+// A page written into a package is shown in the file manager, never in the browser.
+void TestOutputList::packagePageInTheFileManager()
+{
+    auto window = openWindow(writeProject(
+        QStringLiteral("cup"), 1, QSize(),
+        QStringLiteral("<htmlcss><filename>out/cup.xml</filename><html><filename>out/show.twpkg</filename></html>"
+                       "</htmlcss>")));
+    QVERIFY(window);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+    window->outputBoxes.value(0)->openFile();
+    QCOMPARE(m_urls.urls.size(), 1);
+    QCOMPARE(m_urls.urls.first(), QUrl::fromLocalFile(path(QStringLiteral("out"))));
+}
+
+// Cancel in the progress window stops Create All: nothing after the cancelled output is written,
+// no failure is reported for it, and the busy cursor is gone.
+void TestOutputList::createAllCancelled()
+{
+    auto window = openWindow(writeProject(QStringLiteral("cup"), 2, QSize(64, 48),
+                                          QStringLiteral("<qtvr><filename>one.mov</filename></qtvr>"
+                                                         "<qtvr><filename>two.mov</filename></qtvr>")));
+    QVERIFY(window);
+    QTimer canceller;
+    connect(&canceller, &QTimer::timeout, window.get(), [&window] {
+        if (auto* progress = window->findChild<TwProgressDialog*>())
+            progress->setCancelled(true);
+    });
+    canceller.start(0);
+    QVERIFY(!window->exportAllProcess());
+    canceller.stop();
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("two.mov"))));
+    QVERIFY(asked(TwPrompt::Kind::Warning).isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!window->findChild<TwProgressDialog*>());
+}
+
+// --- The generic Flash player ----------------------------------------------------------------
+
+void TestOutputList::genericFlashPlayer()
+{
+    QSettings().remove(QStringLiteral("install/version"));
+    const QString player = htmlTemplateDir(QStringLiteral("html5")).filePath(QStringLiteral("rotavue_player.swf"));
+    QFile::remove(player);
+    { ObjectMainWindow first; }
+    QVERIFY(QFileInfo::exists(player));
+    QString error;
+    const QJsonObject walked = SwfWalker::walk(player, &error);
+    QVERIFY2(!walked.isEmpty(), qPrintable(error));
+    QCOMPARE(walked.value(QStringLiteral("signature")).toString(), QStringLiteral("CWS"));
+    const QJsonArray metadata = walked.value(QStringLiteral("metadata")).toArray();
+    QCOMPARE(metadata.size(), 1);
+    const QString text = metadata.first().toString();
+    QCOMPARE(text, ObjectMainWindow::genericPlayerMetadata());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 9); // eight lines, each ended by a line feed
+    QCOMPARE(lines.at(2), QStringLiteral("<dc:source>Generic Rotavue player: </dc:source>"));
+    QCOMPARE(lines.at(5), QStringLiteral("<xmp:CreatorTool>VANTOR Spindora 1.3.0/10618 </xmp:CreatorTool>"));
+    // The text is well-formed XML with the three namespaces.
+    QDomDocument document;
+    QVERIFY(document.setContent(text, true));
+    QCOMPARE(document.documentElement().namespaceURI(), QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#"));
+    QVERIFY(walked.value(QStringLiteral("doabc")).toArray().size() > 0);
+
+    // The same build with its templates in place does not write it again.
+    QVERIFY(QFile::remove(player));
+    { ObjectMainWindow second; }
+    QVERIFY(!QFileInfo::exists(player));
+}
+
+QTEST_MAIN(TestOutputList)
+#include "tst_outputlist.moc"
