@@ -359,5 +359,16 @@ bool ModifyElementsUndoCommand::mergeWith(const QUndoCommand* other)
         return false;
     if (m_template && next->m_template)
         applyProperty(m_template, next->m_template, m_property);
+    // A text edit that ends on the text it began with (typing undone by hand, an in-place edit
+    // cancelled) is no step: the stack drops it.
+    if (m_property == P::PropText) {
+        const auto* text = dynamic_cast<const SkinElementText*>(m_template);
+        bool unchanged = text && m_snapshots.size() == m_targets.size();
+        for (const SkinElement* snapshot : qAsConst(m_snapshots)) {
+            const auto* before = dynamic_cast<const SkinElementText*>(snapshot);
+            unchanged = unchanged && before && before->text() == text->text();
+        }
+        setObsolete(unchanged);
+    }
     return true;
 }
