@@ -1786,7 +1786,7 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
     <message>
         <source>%1 %L2</source>
-        <translation>%1 %L2</translation>
+        <translation type="vanished">%1 %L2</translation>
     </message>
     <message>
         <source>Cut Elements</source>
@@ -1798,7 +1798,7 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
     <message>
         <source>Image</source>
-        <translation>Bild</translation>
+        <translation type="vanished">Bild</translation>
     </message>
     <message>
         <source>Paste Elements</source>
@@ -1810,7 +1810,7 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
     <message>
         <source>Text</source>
-        <translation>Text</translation>
+        <translation type="vanished">Text</translation>
     </message>
     <message>
         <source>Create Text Element via Paste</source>
@@ -1842,15 +1842,15 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     </message>
     <message>
         <source>Button</source>
-        <translation>Schaltfläche</translation>
+        <translation type="vanished">Schaltfläche</translation>
     </message>
     <message>
         <source>SVG</source>
-        <translation>SVG</translation>
+        <translation type="vanished">SVG</translation>
     </message>
     <message>
         <source>SWF</source>
-        <translation>SWF</translation>
+        <translation type="vanished">SWF</translation>
     </message>
     <message>
         <source>Create SWF Element</source>
@@ -1859,6 +1859,50 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     <message>
         <source>&lt;b&gt;Loading...$p%&lt;/b&gt;</source>
         <translation>&lt;b&gt;Lade...$p%&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Cut Action</source>
+        <translation>Aktion ausschneiden</translation>
+    </message>
+    <message>
+        <source>Cut Actions</source>
+        <translation>Aktionen ausschneiden</translation>
+    </message>
+    <message>
+        <source>Cut Modifier</source>
+        <translation>Modifikator ausschneiden</translation>
+    </message>
+    <message>
+        <source>Cut Modifiers</source>
+        <translation>Modifikatoren ausschneiden</translation>
+    </message>
+    <message>
+        <source>Paste Modifiers</source>
+        <translation>Modifikatoren einfügen</translation>
+    </message>
+    <message>
+        <source>Paste Actions</source>
+        <translation>Aktionen einfügen</translation>
+    </message>
+    <message>
+        <source>Paste Modifier</source>
+        <translation>Modifikator einfügen</translation>
+    </message>
+    <message>
+        <source>Paste Action</source>
+        <translation>Aktion einfügen</translation>
+    </message>
+    <message>
+        <source>No Marker Template</source>
+        <translation>Keine Markierungsvorlage</translation>
+    </message>
+    <message>
+        <source>You need to define a marker template with the element id &apos;markertemplate&apos;!</source>
+        <translation>Sie müssen eine Markierungsvorlage mit der Element-ID &apos;markertemplate&apos; anlegen!</translation>
+    </message>
+    <message>
+        <source>Create Marker from Tour Node</source>
+        <translation>Knotenmarkierung aus Tour-Knoten erstellen</translation>
     </message>
 </context>
 <context>
