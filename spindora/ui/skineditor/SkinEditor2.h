@@ -79,6 +79,7 @@ public:
     Q_ENUM(GuideKind)
 
     SkinEditor2(SkinModel2* model, QWidget* window);
+    ~SkinEditor2() override;
 
     // The zoom factor (1, 2 or 4); the widget takes the canvas size times the factor.
     void setZoom(double factor);

@@ -10,6 +10,14 @@
 #include <QMouseEvent>
 #include <QTextCursor>
 
+SkinEditor2::~SkinEditor2()
+{
+    // The editor, a child, goes with the widget part of the canvas: its last focus-out must not
+    // reach the canvas's slots once this part is gone.
+    if (textBoxEdit)
+        disconnect(textBoxEdit, nullptr, this, nullptr);
+}
+
 void SkinEditor2::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || tool != SelectTool)

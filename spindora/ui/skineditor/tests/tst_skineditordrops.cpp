@@ -48,6 +48,7 @@ private slots:
     void textEditInPlace();
     void textEditEscape_data();
     void textEditEscape();
+    void windowGoesWhileEditing();
 
 private:
     // Sends enter, move and drop at the skin point (times the zoom); answers whether all three
@@ -124,6 +125,8 @@ void TestSkinEditorDrops::init()
 
 void TestSkinEditorDrops::cleanup()
 {
+    if (!m_window)
+        return;
     m_stack->setClean();
     PromptRecorder prompts;
     prompts.answerButton(QMessageBox::Discard);
@@ -591,6 +594,25 @@ void TestSkinEditorDrops::textEditEscape()
     QVERIFY(!m_canvas->textBoxEdit);
     QTRY_VERIFY(editor.isNull());
     QVERIFY(m_window->isVisible());
+}
+
+void TestSkinEditorDrops::windowGoesWhileEditing()
+{
+    // The window is deleted while the editor has the focus and an edit is in the history: the
+    // editor goes with it, and its last focus-out reaches no destroyed canvas (the sanitizer
+    // builds see a use after free).
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_model->selectedElements = {m_text};
+    m_model->setCurrentElement(m_text);
+    m_canvas->openTextBoxEdit(m_text);
+    QPointer<TextBoxEdit> editor = m_canvas->textBoxEdit.data();
+    QTRY_VERIFY(editor && editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Q);
+    QCOMPARE(m_stack->count(), 1);
+    m_stack->setClean();
+    delete m_window;
+    m_window = nullptr;
+    QVERIFY(editor.isNull());
 }
 
 SKINEDITOR_TEST_MAIN(TestSkinEditorDrops)
