@@ -2,6 +2,7 @@
 
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinActions.h"
+#include "spindora/skin/SkinElementKinds.h"
 #include "spindora/skin/SkinKeywords.h"
 #include "spindora/skin/SkinLogging.h"
 
@@ -270,6 +271,58 @@ void SkinElement::insertModifier(int index, SkinElementModifier* modifier)
 void SkinElement::appendModifier(SkinElementModifier* modifier)
 {
     insertModifier(m_modifiers.size(), modifier);
+}
+
+SkinElement* SkinElement::shallowCopy(const SkinElement* element)
+{
+    // Subclasses before their bases: a text is a rectangle, a button an image.
+    if (const auto* text = dynamic_cast<const SkinElementText*>(element))
+        return new SkinElementText(*text);
+    if (const auto* container = dynamic_cast<const SkinElementContainer*>(element))
+        return new SkinElementContainer(*container);
+    if (const auto* rectangle = dynamic_cast<const SkinElementRectangle*>(element))
+        return new SkinElementRectangle(*rectangle);
+    if (const auto* button = dynamic_cast<const SkinElementButton*>(element))
+        return new SkinElementButton(*button);
+    if (const auto* image = dynamic_cast<const SkinElementImage*>(element))
+        return new SkinElementImage(*image);
+    if (const auto* svg = dynamic_cast<const SkinElementSvg*>(element))
+        return new SkinElementSvg(*svg);
+    if (const auto* swf = dynamic_cast<const SkinElementSwf*>(element))
+        return new SkinElementSwf(*swf);
+    if (const auto* external = dynamic_cast<const SkinElementExternal*>(element))
+        return new SkinElementExternal(*external);
+    if (const auto* hotspot = dynamic_cast<const SkinElementHotspot*>(element))
+        return new SkinElementHotspot(*hotspot);
+    if (const auto* marker = dynamic_cast<const SkinElementMarker*>(element))
+        return new SkinElementMarker(*marker);
+    if (const auto* resizable = dynamic_cast<const SkinElementResizable*>(element))
+        return new SkinElementResizable(*resizable);
+    return new SkinElement(*element);
+}
+
+SkinElement* SkinElement::deepCopy(Skin* skin) const
+{
+    SkinElement* copy = shallowCopy(this);
+    copy->releaseContents();
+    copy->m_skin = skin;
+    copy->m_parent = nullptr;
+    for (const SkinElementAction* action : m_actions) {
+        auto* actionCopy = new SkinElementAction(*action);
+        actionCopy->setElement(copy);
+        copy->m_actions.append(actionCopy);
+    }
+    for (const SkinElementModifier* modifier : m_modifiers) {
+        auto* modifierCopy = new SkinElementModifier(*modifier);
+        modifierCopy->setElement(copy);
+        copy->m_modifiers.append(modifierCopy);
+    }
+    for (const SkinElement* child : m_children) {
+        SkinElement* childCopy = child->deepCopy(skin);
+        childCopy->m_parent = copy;
+        copy->m_children.append(childCopy);
+    }
+    return copy;
 }
 
 SkinElementModifier* SkinElement::takeModifier(int index)

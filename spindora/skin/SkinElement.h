@@ -163,6 +163,13 @@ public:
     // Empties the child, action and modifier lists without deleting anything (for the copy that
     // does not own them).
     void releaseContents();
+    // A copy made by the copy constructor of the element's kind: it shares element's child,
+    // action and modifier lists (release them before deleting it).
+    static SkinElement* shallowCopy(const SkinElement* element);
+    // A copy of the element with its whole subtree, actions and modifiers, all new objects that
+    // belong to skin; no parent. Pictures and data are shared implicitly until either side
+    // changes them, so a copy for another thread costs no encoding.
+    SkinElement* deepCopy(Skin* skin) const;
 
     // --- Search ------------------------------------------------------------------------------
     // The first element below this one (depth first, pre-order, this one not compared) whose id

@@ -322,9 +322,13 @@ std::unique_ptr<Skin> SkinHtml5Generator::copySkinForGeneration(Skin* skin)
 {
     skin->prepareCodeIds();
     auto copy = std::make_unique<Skin>();
-    copy->setVersion(skin->version());
-    if (copy->readXml(skin->writeXml(nullptr), nullptr) != 0)
-        qCWarning(lcSkin) << "the skin could not be copied for the script:" << copy->errorString();
+    // The elements as objects, not through the file's XML: pictures and data are shared until
+    // either side changes them, so the copy encodes and decodes no picture. The version is that
+    // of a written file (the actions in memory are converted already).
+    copy->setVersion(1);
+    copy->setGrid(skin->grid());
+    for (const SkinElement* child : skin->rootElement()->children())
+        copy->rootElement()->appendChild(child->deepCopy(copy.get()));
     copy->setWidth(skin->width());
     copy->setHeight(skin->height());
     copy->setMarginLeft(skin->marginLeft());

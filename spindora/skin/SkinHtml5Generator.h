@@ -54,7 +54,10 @@ public:
 
     // A copy of the skin for a generation elsewhere: the element tree with its actions,
     // modifiers, pictures and files, the canvas, margins and file name (no sounds, no text
-    // parser), with the code names prepared. Runs prepareCodeIds on skin.
+    // parser), with the code names prepared; it writes the same XML as the skin. New objects
+    // throughout, with pictures and data shared implicitly (no encoding; either side detaches
+    // when it changes them), so the copy is cheap on the editing thread. Runs prepareCodeIds on
+    // skin.
     static std::unique_ptr<Skin> copySkinForGeneration(Skin* skin);
 
     bool svgToPng = false;

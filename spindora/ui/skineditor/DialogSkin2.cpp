@@ -453,6 +453,10 @@ void DialogSkin2::wireViews(TreeScrollArea* treeArea, EditorScrollArea* editorAr
     connect(editorArea, &EditorScrollArea::signalCanvasClicked, this, &DialogSkin2::deselect);
     connect(m_canvas, &SkinEditor2::signalModifySelectedElements, this, &DialogSkin2::slotModifySelectedElements);
     connect(m_canvas, &SkinEditor2::signalCreateElement, this, &DialogSkin2::slotCreateElement);
+    connect(m_canvas, &SkinEditor2::signalAddMultipleSounds, this, &DialogSkin2::slotAddMultipleSounds);
+    connect(m_canvas, &SkinEditor2::signalAddDragDropImage, this, &DialogSkin2::slotAddDragDropImage);
+    connect(m_canvas, &SkinEditor2::signalAddDragDropSvgSwf, this, &DialogSkin2::slotAddDragDropSvgSwf);
+    connect(m_canvas, &SkinEditor2::signalAddDragDropMarker, this, &DialogSkin2::slotAddDragDropMarker);
     m_canvas->setMenuActions(m_cutAction, m_copyAction, m_lockAction, m_alignMenu->actions(),
                              m_distributeMenu->actions());
 

@@ -32,6 +32,7 @@ class FloatingDialog;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDomDocument;
 class QMenu;
 class QMenuBar;
 class QSplitter;
@@ -164,9 +165,13 @@ private slots:
     // container around the selection, or elements from the picture, SVG or SWF files asked for.
     void slotCreateElement(SkinEditor2::ElementTool tool, int x, int y, int w, int h);
 
-    // Drops of pictures, SVG and SWF from the tree (DialogSkin2Drops.cpp).
+    // Drops of pictures, SVG and SWF from the canvas and the tree, and of tour nodes on the canvas
+    // (DialogSkin2Drops.cpp). parent: the element the drop concerns, null for the root.
     void slotAddDragDropImage(SkinElement* parent, const QImage& image, int x, int y);
     void slotAddDragDropSvgSwf(SkinElement* parent, const QByteArray& data, int x, int y, bool isSvg);
+    // A clone of the marker template (the marker "markertemplate") for the tour node, at (x, y)
+    // in the current element; a warning when the skin has no marker template.
+    void slotAddDragDropMarker(SkinElement* element, const QString& markerId, int x, int y);
 
     // Sounds (DialogSkin2Sounds.cpp).
     void slotAddOneSound(const QString& path);
@@ -209,9 +214,12 @@ private:
     // The top-level selected elements (none of their ancestors selected) and every selected
     // element, in tree order: breadth first from the root, children in child order.
     QVector<SkinElement*> selectedInTreeOrder(bool topLevelOnly) const;
-    // The clipboard (DialogSkin2Clipboard.cpp): a new element pushed into parent at the canvas
-    // position (x, y).
-    void pasteNewElement(SkinElement* element, SkinElement* parent, int x, int y, const QString& text);
+    // A dropped picture of a display state: one modify command of property on target.
+    void pushStatePicture(SkinElement* templateElement, SkinProperties::PropertiesElements property,
+                          SkinElement* target);
+    // The clipboard (DialogSkin2Clipboard.cpp): pasted actions or modifiers, copies for each
+    // selected element.
+    void pasteActions(const QDomDocument& document, bool modifiers);
 
     // Element creation (DialogSkin2Canvas.cpp): the selection grouped into a new container; the
     // elements of the files the user picks, false when the dialog was cancelled.

@@ -11,6 +11,7 @@
 #include "spindora/skin/SkinElementKinds.h"
 #include "spindora/ui/skineditor/CreateElementUndoCommand.h"
 #include "spindora/ui/skineditor/ModifyElementsUndoCommand.h"
+#include "spindora/ui/skineditor/SkinDropFiles.h"
 #include "spindora/ui/skineditor/SkinEditorLogging.h"
 #include "spindora/ui/skineditor/SkinElementCommands.h"
 #include "spindora/ui/skineditor/SkinModel2.h"
@@ -23,45 +24,8 @@
 
 #include <algorithm>
 
-namespace {
-
-// The picture of an image file; null when it is missing, does not decode, or is larger than
-// the image engine allows (refused before its pixels are allocated).
-QImage loadPicture(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("gif") || suffix == QLatin1String("png")) {
-        QImageReader reader(path);
-        const QSize size = reader.size();
-        QString reason;
-        if (!size.isValid() || !TwImage::isSizeAllowed(size.width(), size.height(), 1, &reason)) {
-            qCInfo(lcSkinEditor) << "picture not imported:" << path << reason;
-            return QImage();
-        }
-        return reader.read();
-    }
-    TwImage image;
-    if (!image.load(path, nullptr)) {
-        qCInfo(lcSkinEditor) << "picture not imported:" << path << image.errorString();
-        return QImage();
-    }
-    return image.toQImage();
-}
-
-// The view box of SVG data (compressed data inflated within the skin's bound); empty when the
-// data do not parse.
-QSize svgViewBox(const QByteArray& data)
-{
-    const QByteArray plain = data.startsWith("\x1f\x8b") ? gunzipBounded(data) : data;
-    if (plain.isEmpty())
-        return QSize();
-    QSvgRenderer renderer(plain);
-    if (!renderer.isValid())
-        return QSize();
-    return renderer.viewBox().size();
-}
-
-} // namespace
+using SkinDropFiles::loadPicture;
+using SkinDropFiles::svgViewBox;
 
 void DialogSkin2::slotModifySelectedElements(SkinElement* modifiedElement,
                                              SkinProperties::PropertiesElements modifiedProperty)

@@ -1,9 +1,15 @@
-// The skin editor's clipboard slots: cut and copy of the selected elements, paste of elements,
-// pictures and plain text (SkinClipboard.h for the text form).
+// The skin editor's clipboard slots: cut and copy of the selected actions, modifiers or elements;
+// paste of elements, actions, modifiers, pictures and plain text (SkinClipboard.h for the text
+// form). Pasted elements keep their ids and canvas positions; pasted actions and modifiers are
+// copied to every selected element; a picture or a text that is no XML becomes a new element.
 #include "spindora/ui/skineditor/DialogSkin2.h"
 
+#include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElement.h"
 #include "spindora/skin/SkinElementKinds.h"
+#include "spindora/ui/skineditor/CreateElementUndoCommand.h"
+#include "spindora/ui/skineditor/ModifyElementsUndoCommand.h"
+#include "spindora/ui/skineditor/SkinActionCommands.h"
 #include "spindora/ui/skineditor/SkinClipboard.h"
 #include "spindora/ui/skineditor/SkinElementCommands.h"
 #include "spindora/ui/skineditor/SkinModel2.h"
@@ -16,20 +22,51 @@
 
 namespace {
 
-// The first "<base> <n>" that no element uses, n from 1.
-QString freeId(const SkinModel2* model, const QString& base)
+// Cuts delete the items from the current element: one macro (also around a single delete), each
+// delete with its own text.
+template <typename Command, typename Item>
+void cutItems(QUndoStack* stack, SkinModel2* model, const QVector<Item*>& items, const QString& macroText,
+              const QString& commandText)
 {
-    for (int n = 1;; ++n) {
-        const QString id = DialogSkin2::tr("%1 %L2").arg(base).arg(n);
-        if (model->isIdFree(id))
-            return id;
+    stack->beginMacro(macroText);
+    for (Item* item : items) {
+        auto* command = new Command(model, model->currentElement, item);
+        command->setText(commandText);
+        stack->push(command);
     }
+    stack->endMacro();
 }
 
 } // namespace
 
 void DialogSkin2::slotCutCopy(bool cut)
 {
+    // Actions selected in the panel's table go first, then elements unless modifiers are selected.
+    SkinElement* current = m_model->currentElement;
+    const QVector<SkinElementAction*> actions = current ? m_properties->selectedActions() : QVector<SkinElementAction*>();
+    const QVector<SkinElementModifier*> modifiers =
+        current ? m_properties->selectedModifiers() : QVector<SkinElementModifier*>();
+    if (!actions.isEmpty()) {
+        const QString text = SkinClipboard::actionsText(actions);
+        if (cut) {
+            cutItems<DeleteActionUndoCommand>(m_undoStack, m_model, actions,
+                                              actions.size() == 1 ? tr("Cut Action") : tr("Cut Actions"),
+                                              tr("Delete Action"));
+        }
+        QApplication::clipboard()->setText(text, QClipboard::Clipboard);
+        return;
+    }
+    if (!modifiers.isEmpty()) {
+        const QString text = SkinClipboard::modifiersText(modifiers);
+        if (cut) {
+            cutItems<DeleteModifierUndoCommand>(m_undoStack, m_model, modifiers,
+                                                modifiers.size() == 1 ? tr("Cut Modifier") : tr("Cut Modifiers"),
+                                                tr("Delete Modifier"));
+        }
+        QApplication::clipboard()->setText(text, QClipboard::Clipboard);
+        return;
+    }
+
     // The selected elements whose ancestors are not selected, in selection order: a selected
     // child goes with its parent.
     QVector<SkinElement*> copied;
@@ -58,17 +95,45 @@ void DialogSkin2::slotCutCopy(bool cut)
     QApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
-void DialogSkin2::pasteNewElement(SkinElement* element, SkinElement* parent, int x, int y, const QString& text)
+void DialogSkin2::pasteActions(const QDomDocument& document, bool modifiers)
 {
-    // Placed while in the parent, so that the position is measured from the parent's anchor.
-    parent->appendChild(element);
-    element->setAbsoluteX(x, false);
-    element->setAbsoluteY(y, false);
-    element->setParent(nullptr);
-    m_model->clearSelection();
-    auto* command = new PasteElementUndoCommand(m_model, element, parent);
-    command->setText(text);
-    m_undoStack->push(command);
+    const QList<SkinElement*> targets = m_model->selectedElements;
+    if (targets.isEmpty())
+        return;
+    // Each target reads its own copies from the document: owned by it, with the same type,
+    // source, values and target as the clipboard's.
+    QVector<QVector<SkinElementAction*>> actionCopies;
+    QVector<QVector<SkinElementModifier*>> modifierCopies;
+    int nodes = 0;
+    int count = 0;
+    for (SkinElement* target : targets) {
+        if (modifiers) {
+            modifierCopies.append(SkinClipboard::modifiersFromDocument(document, target, &nodes));
+            count = modifierCopies.last().size();
+        } else {
+            actionCopies.append(SkinClipboard::actionsFromDocument(document, target, &nodes));
+            count = actionCopies.last().size();
+        }
+    }
+    // A single item makes single steps, one per target; more make one step.
+    const bool macro = nodes > 1;
+    if (macro)
+        m_undoStack->beginMacro(modifiers ? tr("Paste Modifiers") : tr("Paste Actions"));
+    for (int item = 0; item < count; ++item) {
+        for (int t = 0; t < targets.size(); ++t) {
+            QUndoCommand* command;
+            if (modifiers) {
+                command = new CreateModifierUndoCommand(m_model, targets.at(t), modifierCopies.at(t).at(item));
+                command->setText(tr("Paste Modifier"));
+            } else {
+                command = new CreateActionUndoCommand(m_model, targets.at(t), actionCopies.at(t).at(item));
+                command->setText(tr("Paste Action"));
+            }
+            m_undoStack->push(command);
+        }
+    }
+    if (macro)
+        m_undoStack->endMacro();
 }
 
 void DialogSkin2::paste()
@@ -79,12 +144,8 @@ void DialogSkin2::paste()
 
     const QImage image = clipboard->image(QClipboard::Clipboard);
     if (!image.isNull()) {
-        // A picture wins over any text that comes with it.
-        auto* element = new SkinElementImage(m_model);
-        element->setImage(image);
-        element->setId(freeId(m_model, tr("Image")));
-        pasteNewElement(element, parent, 0, 0, tr("Create Image Element"));
-        slotSelectionChanged();
+        // A picture wins over any text that comes with it, and goes as a dropped one would.
+        slotAddDragDropImage(parent, image, 0, 0);
         return;
     }
     const QString text = clipboard->text(QClipboard::Clipboard);
@@ -93,9 +154,13 @@ void DialogSkin2::paste()
 
     QDomDocument document;
     if (SkinClipboard::parse(text, &document)) {
-        // Actions and modifiers go to the selected elements through the panel's commands; other
-        // documents paste nothing.
-        if (document.documentElement().tagName() != QLatin1String("skin"))
+        const QString tag = document.documentElement().tagName();
+        if (tag == QLatin1String("actions") || tag == QLatin1String("modifiers")) {
+            pasteActions(document, tag == QLatin1String("modifiers"));
+            return;
+        }
+        // Documents of other roots paste nothing.
+        if (tag != QLatin1String("skin"))
             return;
         m_model->selectedElements.clear();
         if (parent != root)
@@ -117,10 +182,17 @@ void DialogSkin2::paste()
         return;
     }
 
-    // Any other text becomes a text element at the current element's place.
-    auto* element = new SkinElementText(m_model);
-    element->setText(text);
-    element->setId(freeId(m_model, tr("Text")));
-    pasteNewElement(element, parent, parent->absoluteX(), parent->absoluteY(), tr("Create Text Element via Paste"));
+    // Any other text becomes a text element at the current element's place: a new text element,
+    // then the text, in one step.
+    m_undoStack->beginMacro(tr("Create Text Element via Paste"));
+    auto* create =
+        new CreateElementUndoCommand(m_model, SkinEditor2::TextTool, parent->absoluteX(), parent->absoluteY(), 0, 0, parent);
+    m_undoStack->push(create);
+    if (SkinElement* made = create->element()) {
+        auto* templateText = new SkinElementText(m_model);
+        templateText->setText(text);
+        m_undoStack->push(new ModifyElementsUndoCommand(m_model, templateText, SkinProperties::PropText, made));
+    }
+    m_undoStack->endMacro();
     slotSelectionChanged();
 }

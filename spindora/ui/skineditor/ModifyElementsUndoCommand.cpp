@@ -72,30 +72,7 @@ void ModifyElementsUndoCommand::deleteSnapshots()
 
 SkinElement* ModifyElementsUndoCommand::shallowCopy(const SkinElement* element)
 {
-    // Subclasses before their bases: a text is a rectangle, a button an image.
-    if (const auto* text = dynamic_cast<const SkinElementText*>(element))
-        return new SkinElementText(*text);
-    if (const auto* container = dynamic_cast<const SkinElementContainer*>(element))
-        return new SkinElementContainer(*container);
-    if (const auto* rectangle = dynamic_cast<const SkinElementRectangle*>(element))
-        return new SkinElementRectangle(*rectangle);
-    if (const auto* button = dynamic_cast<const SkinElementButton*>(element))
-        return new SkinElementButton(*button);
-    if (const auto* image = dynamic_cast<const SkinElementImage*>(element))
-        return new SkinElementImage(*image);
-    if (const auto* svg = dynamic_cast<const SkinElementSvg*>(element))
-        return new SkinElementSvg(*svg);
-    if (const auto* swf = dynamic_cast<const SkinElementSwf*>(element))
-        return new SkinElementSwf(*swf);
-    if (const auto* external = dynamic_cast<const SkinElementExternal*>(element))
-        return new SkinElementExternal(*external);
-    if (const auto* hotspot = dynamic_cast<const SkinElementHotspot*>(element))
-        return new SkinElementHotspot(*hotspot);
-    if (const auto* marker = dynamic_cast<const SkinElementMarker*>(element))
-        return new SkinElementMarker(*marker);
-    if (const auto* resizable = dynamic_cast<const SkinElementResizable*>(element))
-        return new SkinElementResizable(*resizable);
-    return new SkinElement(*element);
+    return SkinElement::shallowCopy(element);
 }
 
 bool ModifyElementsUndoCommand::applyProperty(SkinElement* to, const SkinElement* from, int property)
@@ -359,5 +336,16 @@ bool ModifyElementsUndoCommand::mergeWith(const QUndoCommand* other)
         return false;
     if (m_template && next->m_template)
         applyProperty(m_template, next->m_template, m_property);
+    // A text edit that ends on the text it began with (typing undone by hand, an in-place edit
+    // cancelled) is no step: the stack drops it.
+    if (m_property == P::PropText) {
+        const auto* text = dynamic_cast<const SkinElementText*>(m_template);
+        bool unchanged = text && m_snapshots.size() == m_targets.size();
+        for (const SkinElement* snapshot : qAsConst(m_snapshots)) {
+            const auto* before = dynamic_cast<const SkinElementText*>(snapshot);
+            unchanged = unchanged && before && before->text() == text->text();
+        }
+        setObsolete(unchanged);
+    }
     return true;
 }

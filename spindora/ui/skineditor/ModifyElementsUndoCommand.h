@@ -3,7 +3,8 @@
 // in-place text editor, drops and paste build the same command for a single element.
 //
 // Consecutive edits of the same property of the same targets merge into one undo step (typing,
-// dragging a spin box), except pictures, SVG and SWF data, which never merge. The command keeps a
+// dragging a spin box), except pictures, SVG and SWF data, which never merge. A text edit that merges
+// back to the text every target had before leaves the history (QUndoCommand::setObsolete). The command keeps a
 // shallow copy (snapshot) of each target from its last redo; undo writes every field of the
 // snapshot back. A snapshot shares its child, action and modifier lists with its target, so it
 // gives them up (releaseContents) before it is deleted: deleting it never touches live content.

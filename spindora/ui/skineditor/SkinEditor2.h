@@ -13,6 +13,9 @@
 // counts as 1. Locked elements, elements below a locked one, hidden ones and the root are never
 // selected, dragged or given handles.
 //
+// Drops of files and tour nodes, and the in-place text editor, are announced the same way: the
+// window makes elements, state pictures, sounds and markers, and text edits, by undo commands.
+//
 // GUI thread only. The canvas lives as long as its window; the model outlives every paint.
 #pragma once
 
@@ -34,7 +37,9 @@ class QAction;
 class QMenu;
 class QPainter;
 class SkinElement;
+class SkinElementText;
 class SkinModel2;
+class TextBoxEdit;
 
 class SkinEditor2 : public QWidget {
     Q_OBJECT
@@ -74,6 +79,7 @@ public:
     Q_ENUM(GuideKind)
 
     SkinEditor2(SkinModel2* model, QWidget* window);
+    ~SkinEditor2() override;
 
     // The zoom factor (1, 2 or 4); the widget takes the canvas size times the factor.
     void setZoom(double factor);
@@ -132,6 +138,14 @@ public:
     bool showHorizontalCentreGuide = false;
     bool showVerticalCentreGuide = false;
 
+    // The open in-place text editor; null while none is open.
+    QPointer<TextBoxEdit> textBoxEdit;
+    // Opens the in-place editor over text element (the only selected element): its text, colours,
+    // alignment and wrapping at the zoom. Each change of the text becomes one text edit of the
+    // selected elements (signalModifySelectedElements), so that an editing session merges into
+    // one undo step; losing the focus ends it, Escape also takes the text back.
+    void openTextBoxEdit(SkinElementText* element);
+
 signals:
     void signalCreateElement(SkinEditor2::ElementTool tool, int x, int y, int width, int height);
     void signalMoveSelectedElements(int dx, int dy);
@@ -150,6 +164,12 @@ public slots:
     void slotUpdateEditor();
     // The context menu at a widget point (the custom context-menu request).
     void showContextMenu(const QPoint& position);
+    // The in-place editor's text changed: one text edit of the selected elements.
+    void textBoxEditChanged();
+    // The in-place editor lost the focus: it goes (deleted once its event has been handled).
+    void closeTextBoxEdit();
+    // Escape in the in-place editor: the text it began with goes back, then it closes.
+    void cancelTextBoxEdit();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -157,6 +177,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Drops (SkinEditor2Drops.cpp): files and tour nodes become elements, state pictures, sounds
+    // or markers through the window; see SkinDropFiles.h for what is accepted and skipped.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void applySize();
@@ -178,6 +204,9 @@ private:
 
     SkinModel2* m_model;
     QWidget* m_editorWindow;
+    // The text the open in-place editor began with, and whether it has sent an edit since.
+    QString m_textBoxOriginal;
+    bool m_textBoxEdited = false;
     QPointer<QAction> m_cutAction;
     QPointer<QAction> m_copyAction;
     QPointer<QAction> m_lockAction;

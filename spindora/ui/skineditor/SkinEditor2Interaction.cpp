@@ -7,6 +7,7 @@
 #include "spindora/skin/SkinElementKinds.h"
 #include "spindora/skin/SkinKeywords.h"
 #include "spindora/ui/skineditor/SkinModel2.h"
+#include "spindora/ui/skineditor/TextBoxEdit.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -441,7 +442,8 @@ void SkinEditor2::restorePressRects()
 void SkinEditor2::updateHoverCursor(const QPoint& point)
 {
     SkinElement* current = m_model->currentElement;
-    if (!current || !hasHandles(current))
+    // No resize cursors over the in-place text editor's element while it is open.
+    if (!current || !hasHandles(current) || textBoxEdit)
         return;
     setCursor(handleCursor(handleAt(current, point)));
 }

@@ -1571,3 +1571,13 @@ void SkinProperties::slotEmitDeleteActionsModifiers(bool modifiers)
 {
     emit signalDeleteActionsModifiers(modifiers);
 }
+
+QVector<SkinElementAction*> SkinProperties::selectedActions() const
+{
+    return m_actionsTable ? m_actionsTable->selectedActions() : QVector<SkinElementAction*>();
+}
+
+QVector<SkinElementModifier*> SkinProperties::selectedModifiers() const
+{
+    return m_modifiersTable ? m_modifiersTable->selectedModifiers() : QVector<SkinElementModifier*>();
+}

@@ -137,6 +137,10 @@ public:
     QWidget* editorWindow() const { return m_editorWindow; }
     ActionsTable* actionsTable() const { return m_actionsTable; }
     ModifiersTable* modifiersTable() const { return m_modifiersTable; }
+    // The current element's actions (modifiers) at the rows selected in the tables, in the order
+    // they were selected: what cut and copy take.
+    QVector<SkinElementAction*> selectedActions() const;
+    QVector<SkinElementModifier*> selectedModifiers() const;
     // The group headers in panel order ("Canvas" .. "Modifiers", "Sound" at its place).
     const QVector<CollapseHeader*>& headers() const { return m_allHeaders; }
     CollapseHeader* header(const QString& title) const;

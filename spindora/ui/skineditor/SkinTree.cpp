@@ -8,6 +8,7 @@
 #include "spindora/skin/SkinElement.h"
 #include "spindora/skin/SkinElementKinds.h"
 #include "spindora/skin/SkinTextHelpers.h"
+#include "spindora/ui/skineditor/SkinDropFiles.h"
 #include "spindora/ui/skineditor/SkinModel2.h"
 
 #include <QAction>
@@ -65,21 +66,6 @@ void drawScaled(QPainter& painter, const QImage& image, int x, int y, int size)
 QString lowerSuffix(const QString& path)
 {
     return QFileInfo(path).suffix().toLower();
-}
-
-bool isTreeFileSuffix(const QString& suffix)
-{
-    static const QStringList others = {QStringLiteral("gif"), QStringLiteral("swf"), QStringLiteral("svgz"),
-                                       QStringLiteral("svg"), QStringLiteral("mp3")};
-    return readableImageSuffixes().contains(suffix) || others.contains(suffix);
-}
-
-// The local file of the first URL; empty when there is none or it is not local.
-QString firstLocalFile(const QMimeData* data)
-{
-    if (!data->hasUrls() || data->urls().isEmpty())
-        return QString();
-    return data->urls().first().toLocalFile();
 }
 
 } // namespace
@@ -560,8 +546,7 @@ void SkinTree::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* data = event->mimeData();
     if (data->hasUrls()) {
-        const QString file = firstLocalFile(data);
-        if (!file.isEmpty() && isTreeFileSuffix(lowerSuffix(file)))
+        if (SkinDropFiles::hasAcceptedFile(data))
             event->acceptProposedAction();
         return;
     }
@@ -607,54 +592,23 @@ void SkinTree::dropFiles(const QMimeData* data, SkinElement* target)
 {
     const int ax = target->absoluteX();
     const int ay = target->absoluteY();
-    QStringList sounds;
-    bool selectionCleared = false;
-    auto beforeElement = [&]() {
-        if (selectionCleared)
-            return;
-        selectionCleared = true;
+    const SkinDropFiles::Decoded decoded = SkinDropFiles::decode(data);
+    if (!decoded.media.isEmpty()) {
+        // The new elements are the selection: what was selected before is let go once.
         model->selectedElements.clear();
         model->currentElement = nullptr;
         emit model->changed();
-    };
-    int n = 0;
-    for (const QUrl& url : data->urls()) {
-        // Every URL counts, so later files keep their places in the cascade.
-        const int offset = 5 * n++;
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        const QString suffix = lowerSuffix(path);
-        if (suffix == QLatin1String("mp3")) {
-            sounds.append(path);
-            continue;
-        }
-        if (!QFileInfo(path).isFile())
-            continue;
-        if (suffix == QLatin1String("gif") || suffix == QLatin1String("png")) {
-            const QImage image(path);
-            if (!image.isNull()) {
-                beforeElement();
-                emit signalAddDragDropImage(target, image, ax + offset, ay + offset);
-            }
-        } else if (readableImageSuffixes().contains(suffix)) {
-            TwImage image;
-            if (image.load(path, nullptr) && image.width() != 0 && image.height() != 0) {
-                beforeElement();
-                emit signalAddDragDropImage(target, image.toQImage(), ax + offset, ay + offset);
-            }
-        } else if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz") ||
-                   suffix == QLatin1String("swf")) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = file.readAll();
-                beforeElement();
-                emit signalAddDragDropSvgSwf(target, bytes, ax + offset, ay + offset, suffix != QLatin1String("swf"));
-            }
-        }
     }
-    if (!sounds.isEmpty())
-        emit signalAddMultipleSounds(sounds);
+    for (const SkinDropFiles::Media& media : decoded.media) {
+        const int offset = 5 * media.number;
+        if (media.kind == SkinDropFiles::Media::Picture)
+            emit signalAddDragDropImage(target, media.picture, ax + offset, ay + offset);
+        else
+            emit signalAddDragDropSvgSwf(target, media.data, ax + offset, ay + offset,
+                                         media.kind == SkinDropFiles::Media::Svg);
+    }
+    if (!decoded.sounds.isEmpty())
+        emit signalAddMultipleSounds(decoded.sounds);
 }
 
 // --- Context menu --------------------------------------------------------------------------------
@@ -774,7 +728,7 @@ void TreeScrollArea::showContextMenu(const QPoint& pos)
 
 void TreeScrollArea::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QString file = firstLocalFile(event->mimeData());
+    const QString file = SkinDropFiles::firstLocalFile(event->mimeData());
     if (!file.isEmpty() && lowerSuffix(file) == QLatin1String("mp3")) {
         event->setDropAction(Qt::CopyAction);
         event->accept();

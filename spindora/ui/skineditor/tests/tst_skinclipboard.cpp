@@ -7,7 +7,9 @@
 
 #include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElementKinds.h"
+#include "spindora/ui/skineditor/EditTable.h"
 #include "spindora/ui/skineditor/SkinClipboard.h"
+#include "spindora/ui/skineditor/SkinProperties.h"
 
 #include <QClipboard>
 #include <QDomDocument>
@@ -30,8 +32,15 @@ private slots:
     void paste();
     void actionsAndModifiersRoundTrip();
     void pasteCommandOwnsUndoneElement();
+    void tableItemsCopyAndPaste_data();
+    void tableItemsCopyAndPaste();
+    void tableItemsCut_data();
+    void tableItemsCut();
 
 private:
+    // Selects the first rows rows of the current element's action (or modifier) table, as
+    // clicks and Ctrl-clicks do, and answers the table.
+    EditTable* selectTableRows(bool modifiers, int rows);
     // The skin's elements as text: the reference for "the skin after undo".
     QString skinText() const;
     QStringList ids(const SkinElement* parent) const;
@@ -308,6 +317,137 @@ void TestSkinClipboard::pasteCommandOwnsUndoneElement()
     QCOMPARE(ids(m_box), QStringList{"inner"});
     m_stack->clear();
     QCOMPARE(ids(m_box), QStringList{"inner"});
+}
+
+EditTable* TestSkinClipboard::selectTableRows(bool modifiers, int rows)
+{
+    SkinProperties* panel = m_window->properties();
+    EditTable* table = modifiers ? static_cast<EditTable*>(panel->modifiersTable())
+                                 : static_cast<EditTable*>(panel->actionsTable());
+    for (int row = 0; row < rows; ++row) {
+        const QPoint cell(table->columnBorder(0) - table->columnWidth(0) / 2,
+                          (row + 1) * table->rowHeight() + table->rowHeight() / 2);
+        QTest::mouseClick(table, Qt::LeftButton, row == 0 ? Qt::NoModifier : Qt::ControlModifier, cell);
+    }
+    return table;
+}
+
+void TestSkinClipboard::tableItemsCopyAndPaste_data()
+{
+    // Actions or modifiers; how many rows are copied; how many elements are selected for the
+    // paste; the undo steps of the paste.
+    QTest::addColumn<bool>("modifiers");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("targets");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("one action to three elements: a step each")
+        << false << 1 << 3 << QStringList{"Paste Action", "Paste Action", "Paste Action"};
+    QTest::newRow("two actions to two elements: one step") << false << 2 << 2 << QStringList{"Paste Actions"};
+    QTest::newRow("one modifier to two elements: a step each")
+        << true << 1 << 2 << QStringList{"Paste Modifier", "Paste Modifier"};
+    QTest::newRow("two modifiers to one element: one step") << true << 2 << 1 << QStringList{"Paste Modifiers"};
+    QTest::newRow("nothing selected: nothing") << false << 2 << 0 << QStringList{};
+}
+
+void TestSkinClipboard::tableItemsCopyAndPaste()
+{
+    QFETCH(bool, modifiers);
+    QFETCH(int, rows);
+    QFETCH(int, targets);
+    QFETCH(QStringList, steps);
+    m_window->resize(1280, 800);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    addAction(m_inner, 43, 18, QStringLiteral("second <b>&amp;"), QStringLiteral("w"), QStringLiteral("note"));
+    addModifier(m_inner, 1, 2, 3.5f, 0.25f);
+    const QString before = skinText();
+    const QString sourceItems = modifiers ? SkinClipboard::modifiersText(m_inner->modifiers().mid(0, rows))
+                                          : SkinClipboard::actionsText(m_inner->actions().mid(0, rows));
+
+    // Copy through the table's own signal (its context menu): the clipboard holds the rows.
+    m_model->setCurrentElement(m_inner);
+    m_model->addToSelection(m_inner);
+    EditTable* table = selectTableRows(modifiers, rows);
+    emit table->signalCutCopy(false);
+    QCOMPARE(QApplication::clipboard()->text(), sourceItems);
+    QCOMPARE(m_stack->count(), 0);
+
+    // Paste into the selected elements, through the table's paste.
+    const QList<SkinElement*> chosen = QList<SkinElement*>{m_note, m_box, m_inner}.mid(0, targets);
+    m_model->clearSelection();
+    for (SkinElement* element : chosen)
+        m_model->addToSelection(element);
+    QMap<SkinElement*, int> countsBefore;
+    for (SkinElement* element : chosen)
+        countsBefore[element] = modifiers ? element->modifiers().size() : element->actions().size();
+    emit table->signalPaste();
+    QStringList texts;
+    for (int i = 0; i < m_stack->count(); ++i)
+        texts << m_stack->text(i);
+    QCOMPARE(texts, steps);
+    // Each target got copies of the rows, in order, owned by it, with the values of the source.
+    for (SkinElement* element : chosen) {
+        if (modifiers) {
+            const QVector<SkinElementModifier*> added = element->modifiers().mid(countsBefore.value(element));
+            QCOMPARE(SkinClipboard::modifiersText(added), sourceItems);
+            for (SkinElementModifier* modifier : added)
+                QCOMPARE(modifier->element(), element);
+        } else {
+            const QVector<SkinElementAction*> added = element->actions().mid(countsBefore.value(element));
+            QCOMPARE(SkinClipboard::actionsText(added), sourceItems);
+            for (SkinElementAction* action : added)
+                QCOMPARE(action->element(), element);
+        }
+    }
+    while (m_stack->canUndo())
+        m_stack->undo();
+    QCOMPARE(skinText(), before);
+}
+
+void TestSkinClipboard::tableItemsCut_data()
+{
+    QTest::addColumn<bool>("modifiers");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("one action: still a macro") << false << 1 << QStringLiteral("Cut Action");
+    QTest::newRow("two actions") << false << 2 << QStringLiteral("Cut Actions");
+    QTest::newRow("one modifier") << true << 1 << QStringLiteral("Cut Modifier");
+    QTest::newRow("two modifiers") << true << 2 << QStringLiteral("Cut Modifiers");
+}
+
+void TestSkinClipboard::tableItemsCut()
+{
+    QFETCH(bool, modifiers);
+    QFETCH(int, rows);
+    QFETCH(QString, step);
+    m_window->resize(1280, 800);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    addAction(m_inner, 43, 18, QStringLiteral("second"), QString(), QStringLiteral("note"));
+    addModifier(m_inner, 1, 2, 3.5f, 0.25f);
+    const QString before = skinText();
+    const QString sourceItems = modifiers ? SkinClipboard::modifiersText(m_inner->modifiers().mid(0, rows))
+                                          : SkinClipboard::actionsText(m_inner->actions().mid(0, rows));
+    m_model->setCurrentElement(m_inner);
+    m_model->addToSelection(m_inner);
+    selectTableRows(modifiers, rows);
+    // The window's Cut reaches the table's rows as well: they go before the selected element.
+    invoke(m_window, "cut");
+    QCOMPARE(QApplication::clipboard()->text(), sourceItems);
+    QCOMPARE(m_stack->count(), 1);
+    QCOMPARE(m_stack->text(0), step);
+    QCOMPARE(modifiers ? m_inner->modifiers().size() : m_inner->actions().size(), 2 - rows);
+    QCOMPARE(ids(m_box), QStringList{"inner"});
+    m_stack->undo();
+    QCOMPARE(skinText(), before);
+    // And back into the element they came from, after the other items.
+    m_model->setCurrentElement(m_inner);
+    m_model->addToSelection(m_inner);
+    m_stack->redo();
+    invoke(m_window, "paste");
+    QCOMPARE(modifiers ? SkinClipboard::modifiersText(m_inner->modifiers().mid(2 - rows))
+                       : SkinClipboard::actionsText(m_inner->actions().mid(2 - rows)),
+             sourceItems);
 }
 
 SKINEDITOR_TEST_MAIN(TestSkinClipboard)

@@ -9,7 +9,9 @@
 #include "spindora/testsupport/WindowRenderChecks.h"
 
 #include "spindora/ui/skineditor/FloatingDialog.h"
+#include "spindora/skin/SkinElementKinds.h"
 #include "spindora/ui/skineditor/SkinTree.h"
+#include "spindora/ui/skineditor/TextBoxEdit.h"
 #include "spindora/ui/skinpreview/SkinPreview.h"
 #include "spindora/ui/skinpreview/TwWebPage.h"
 
@@ -88,13 +90,16 @@ void TestSkinEditorScreens::checkPane(QWidget* window, const QImage& shot, const
 void TestSkinEditorScreens::render_data()
 {
     QTest::addColumn<bool>("floating");
-    QTest::newRow("docked") << false;
-    QTest::newRow("panes floating") << true;
+    QTest::addColumn<bool>("textEditor");
+    QTest::newRow("docked") << false << false;
+    QTest::newRow("panes floating") << true << false;
+    QTest::newRow("text edited in place") << false << true;
 }
 
 void TestSkinEditorScreens::render()
 {
     QFETCH(bool, floating);
+    QFETCH(bool, textEditor);
     QSettings().clear();
     PromptRecorder prompts;
     DialogSkin2 window;
@@ -112,6 +117,23 @@ void TestSkinEditorScreens::render()
             windows << dialog;
         }
         QCOMPARE(windows.size(), 3);
+    }
+    SkinElementText* text = nullptr;
+    if (textEditor) {
+        text = SkinTest::addElement<SkinElementText>(*window.model(), window.model()->rootElement(),
+                                                     QStringLiteral("in place"));
+        text->setText(QStringLiteral("Edited in place\nsecond line"));
+        text->setTextColor(Qt::black);
+        text->setBackgroundColor(QColor(255, 255, 160));
+        text->setX(40);
+        text->setY(200);
+        text->setWidth(160);
+        text->setHeight(60);
+        window.canvas()->setZoom(2);
+        window.model()->selectedElements = {text};
+        window.model()->setCurrentElement(text);
+        window.canvas()->openTextBoxEdit(text);
+        QVERIFY(window.canvas()->textBoxEdit);
     }
     QCoreApplication::processEvents();
 
@@ -132,6 +154,19 @@ void TestSkinEditorScreens::render()
     const QRect canvasPixels(QPoint(int(canvasArea.left() * scale), int(canvasArea.top() * scale)),
                              QPoint(int(canvasArea.right() * scale), int(canvasArea.bottom() * scale)));
     QVERIFY(distinctColours(shot, canvasPixels) >= 6);
+    if (textEditor) {
+        // The editor lies over its element at the zoom, shows the text and stays in the canvas.
+        QWidget* editor = window.canvas()->textBoxEdit;
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->geometry(), QRect(text->absoluteX() * 2, text->absoluteY() * 2, text->width() * 2,
+                                           text->height() * 2));
+        QVERIFY(canvas->rect().contains(editor->geometry()));
+        const QRect area = QRect(editor->mapTo(&window, QPoint(0, 0)), editor->size()).intersected(canvasArea);
+        QVERIFY(!area.isEmpty());
+        const QRect pixels(QPoint(int(area.left() * scale), int(area.top() * scale)),
+                           QPoint(int(area.right() * scale), int(area.bottom() * scale)));
+        QVERIFY(distinctColours(shot, pixels) >= 2);
+    }
     if (floating) {
         for (int i = 1; i < windows.size(); ++i) {
             auto* dialog = static_cast<FloatingDialog*>(windows.at(i));

@@ -376,7 +376,13 @@ void TestSkinTree::fileDrops()
         urls << QUrl::fromLocalFile(path);
     }
     urls << QUrl(QStringLiteral("https://example.invalid/far.png"));
-    urls << QUrl::fromLocalFile(m_files.filePath(QStringLiteral("tune.mp3")));
+    QFile tune(m_files.filePath(QStringLiteral("tune.mp3")));
+    QVERIFY(tune.open(QIODevice::WriteOnly));
+    tune.write("ID3 tune");
+    tune.close();
+    urls << QUrl::fromLocalFile(tune.fileName());
+    // A missing sound is skipped like a missing picture.
+    urls << QUrl::fromLocalFile(m_files.filePath(QStringLiteral("gone.mp3")));
     QFile broken(m_files.filePath(QStringLiteral("broken.png")));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("no picture");
@@ -425,8 +431,8 @@ void TestSkinTree::dropsBecomeElements_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("buttonTool");
     QTest::addColumn<QStringList>("made");
-    QTest::newRow("normal state") << 0 << false << QStringList{"Image 1", "SVG 1"};
-    QTest::newRow("button tool") << 0 << true << QStringList{"Button 1", "SVG 1"};
+    QTest::newRow("normal state") << 0 << false << QStringList{"Image 1", "Svg 1"};
+    QTest::newRow("button tool") << 0 << true << QStringList{"Button 1", "Svg 1"};
     QTest::newRow("mouse-over state: nothing new") << 1 << false << QStringList{};
 }
 

@@ -3,6 +3,7 @@
 // edits during generation).
 #include "SkinTestSupport.h"
 #include "spindora/skin/Skin.h"
+#include "spindora/skin/SkinActions.h"
 #include "spindora/skin/SkinElementKinds.h"
 #include "spindora/skin/SkinHtml5Generator.h"
 #include "spindora/ui/skinpreview/SkinPreviewFolder.h"
@@ -29,6 +30,8 @@ private slots:
     void editsDuringGeneration();
     void folderIsNewPrivateAndRemoved();
     void removalFollowsNoLink();
+    void copyGeneratesAsTheFile();
+    void copyIsIndependent();
 };
 
 namespace {
@@ -44,6 +47,23 @@ void buildSmallSkin(Skin& skin)
     auto* text = addElement<SkinElementText>(skin, skin.rootElement(), QStringLiteral("caption"));
     text->setText(QStringLiteral("first words"));
     addElement<SkinElementRectangle>(skin, skin.rootElement(), QStringLiteral("frame"));
+}
+
+// The copy the file gives: the skin written as XML and read back, with the canvas.
+std::unique_ptr<Skin> copyThroughFile(Skin* skin)
+{
+    auto copy = std::make_unique<Skin>();
+    if (copy->readXml(skin->writeXml(nullptr), nullptr) != 0)
+        return nullptr;
+    copy->setWidth(skin->width());
+    copy->setHeight(skin->height());
+    copy->setMarginLeft(skin->marginLeft());
+    copy->setMarginTop(skin->marginTop());
+    copy->setMarginRight(skin->marginRight());
+    copy->setMarginBottom(skin->marginBottom());
+    copy->setFileName(skin->fileName());
+    copy->prepareCodeIds();
+    return copy;
 }
 
 QString readText(const QString& path)
@@ -203,6 +223,74 @@ void TestSkinPreviewWorker::removalFollowsNoLink()
     }
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(QFileInfo::exists(foreign.path() + QStringLiteral("/keep.txt")));
+}
+
+void TestSkinPreviewWorker::copyGeneratesAsTheFile()
+{
+    // The preview's copy (objects, pictures shared) generates the same script and pictures as
+    // the skin read back from its file, for a skin with every kind, action and modifier.
+    Skin skin;
+    buildKitchenSink(skin);
+    skin.setWidth(800);
+    skin.setMarginLeft(7);
+    const std::unique_ptr<Skin> fromFile = copyThroughFile(&skin);
+    QVERIFY(fromFile);
+    const std::unique_ptr<Skin> copy = SkinHtml5Generator::copySkinForGeneration(&skin);
+    // The same elements and canvas (sounds are no part of the script).
+    QCOMPARE(Skin::elementsToXml(copy->rootElement()->children()),
+             Skin::elementsToXml(fromFile->rootElement()->children()));
+    QCOMPARE(QRect(copy->marginLeft(), copy->marginTop(), copy->width(), copy->height()),
+             QRect(fromFile->marginLeft(), fromFile->marginTop(), fromFile->width(), fromFile->height()));
+    QCOMPARE(copy->version(), fromFile->version());
+    SkinHtml5Generator expected(QStringLiteral("images"));
+    SkinHtml5Generator actual(QStringLiteral("images"));
+    const QStringList expectedLines = expected.generate(fromFile.get());
+    QCOMPARE(actual.generate(copy.get()), expectedLines);
+    QCOMPARE(actual.imageFiles.keys(), expected.imageFiles.keys());
+    QVERIFY(actual.imageFiles == expected.imageFiles);
+    QCOMPARE(actual.preloadList, expected.preloadList);
+    // Every element of the copy belongs to the copy, its actions and modifiers to their element.
+    QVector<SkinElement*> stack{copy->rootElement()};
+    while (!stack.isEmpty()) {
+        SkinElement* element = stack.takeLast();
+        QCOMPARE(element->skin(), copy.get());
+        for (SkinElementAction* action : element->actions())
+            QCOMPARE(action->element(), element);
+        for (SkinElementModifier* modifier : element->modifiers())
+            QCOMPARE(modifier->element(), element);
+        for (SkinElement* child : element->children()) {
+            QCOMPARE(child->parent(), element);
+            stack.append(child);
+        }
+    }
+}
+
+void TestSkinPreviewWorker::copyIsIndependent()
+{
+    // Edits of the skin after the copy (a picture, a text, an action, a deleted element) leave
+    // the copy as it was, and deleting the copy leaves the skin whole.
+    Skin skin;
+    buildSmallSkin(skin);
+    addAction(skin.rootElement()->children().first(), 32, 1, QStringLiteral("v"), QString(), QStringLiteral("$self"));
+    std::unique_ptr<Skin> copy = SkinHtml5Generator::copySkinForGeneration(&skin);
+    const QByteArray copied = copy->writeXml(nullptr);
+    QCOMPARE(copied, skin.writeXml(nullptr));
+
+    auto* image = dynamic_cast<SkinElementImage*>(skin.rootElement()->findDescendant(QStringLiteral("picture"), false));
+    QVERIFY(image);
+    image->setImage(pattern(3, 3, 9));
+    auto* text = dynamic_cast<SkinElementText*>(skin.rootElement()->findDescendant(QStringLiteral("caption"), false));
+    QVERIFY(text);
+    text->setText(QStringLiteral("changed"));
+    skin.rootElement()->children().first()->actions().first()->setValue(QStringLiteral("w"));
+    SkinElement* frame = skin.rootElement()->children().last();
+    frame->setParent(nullptr);
+    delete frame;
+    QCOMPARE(copy->writeXml(nullptr), copied);
+
+    const QByteArray edited = skin.writeXml(nullptr);
+    copy.reset();
+    QCOMPARE(skin.writeXml(nullptr), edited);
 }
 
 QTEST_GUILESS_MAIN(TestSkinPreviewWorker)
