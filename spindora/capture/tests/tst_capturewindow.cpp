@@ -104,6 +104,8 @@ private slots:
     void captureRunOnTheDirectTable();
     void pauseSingleStepAndAbort();
     void quickShootGuardsTheControls();
+    void quickShootTriggerWarning_data();
+    void quickShootTriggerWarning();
     void reshootsFromTheLightTable_data();
     void reshootsFromTheLightTable();
     void lightTableMenuAndPreview();
@@ -896,6 +898,54 @@ void TestCaptureWindow::reshootsFromTheLightTable()
     window->doUnloadScript();
     if (script == QLatin1String("vantor_direct"))
         platform::UnregisterSerialPortPath(comNumber);
+}
+
+void TestCaptureWindow::quickShootTriggerWarning_data()
+{
+    QTest::addColumn<int>("trigger");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("remembered");
+    // Two quick shoots in a row.
+    QTest::newRow("camera releases, Ok: asked again") << 0 << int(QMessageBox::Ok) << 2 << false;
+    QTest::newRow("camera releases, Ignore: never again") << 0 << int(QMessageBox::Ignore) << 1 << true;
+    QTest::newRow("closed with Escape: asked again") << 2 << int(QMessageBox::NoButton) << 2 << false;
+    QTest::newRow("table releases: no warning") << 1 << int(QMessageBox::Ok) << 0 << false;
+}
+
+void TestCaptureWindow::quickShootTriggerWarning()
+{
+    QFETCH(int, trigger);
+    QFETCH(int, answer);
+    QFETCH(int, asked);
+    QFETCH(bool, remembered);
+    PluggedCamera camera;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    QVERIFY(connectCamera(*window, &camera.device));
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+    w.trigger->setCurrentIndex(w.trigger->findData(trigger));
+    // The table releases the camera at each cell.
+    connect(window->turntableHost(), &TwTurntableControl::currentTableChanged, this,
+            [&camera](int, int, int) { camera.device.capture(); });
+    Prompts prompts{QMessageBox::StandardButton(answer)};
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(w.quickButton->isEnabled());
+        QTest::mouseClick(w.quickButton, Qt::LeftButton);
+        QCOMPARE(window->currentSequence()->state(), TwTurntableSequence::Finished);
+    }
+    QCOMPARE(prompts.asked.size(), asked);
+    for (const TwPrompt::Request& request : qAsConst(prompts.asked)) {
+        QCOMPARE(request.kind, TwPrompt::Kind::Warning);
+        QCOMPARE(request.title, QStringLiteral("Start Quick Shoot"));
+        QVERIFY(request.text.startsWith(QStringLiteral("In Quickshoot mode the camera is triggered from your turntable.")));
+        QCOMPARE(request.buttons, QMessageBox::Ok | QMessageBox::Ignore);
+    }
+    QCOMPARE(QSettings().value(QStringLiteral("ignoremessage/quickshoottrigger"), false).toBool(), remembered);
+    // Every cell got its picture both times.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_owner.project->image(3, 0, 0)->isEmpty(), 10000);
+    window->doUnloadScript();
 }
 
 void TestCaptureWindow::lightTableMenuAndPreview()
