@@ -792,11 +792,7 @@ bool DlgObjectControl::isBusy() const
 {
     if (quickShooting || turntable->isRunningScript())
         return true;
-    if (!sequence || !sequence->turntable())
-        return false;
-    const TwTurntableSequence::States state = sequence->state();
-    return state != TwTurntableSequence::Unknown && state != TwTurntableSequence::Finished
-        && state != TwTurntableSequence::Aborted;
+    return sequence && sequence->turntable() && sequence->isRunning();
 }
 
 void DlgObjectControl::updateButtons()

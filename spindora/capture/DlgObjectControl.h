@@ -194,8 +194,11 @@ public:
     bool isTableDetached() const { return tableDetached; }
     bool hasMoreOptions() const { return moreOptions; }
     TwCameraRefreshTimer* cameraRefreshTimer() const { return refreshTimer; }
-    // True while a run started here, a quick shoot or a script call is in progress.
+    // True while a run started here, a quick shoot, a reshoot or a script call is in progress.
     bool isBusy() const;
+    // True (and says so in the log) while busy: for the controls that could delete a running
+    // sequence or script, or start a second cycle on it.
+    bool refuseWhileBusy();
 
     // The rename pattern for the current project's grid and the default file format.
     QString defaultRenamePattern() const;
@@ -302,8 +305,6 @@ private:
     void configureSequence(TwTurntableSequence* made);
     void closeCamera();
     void setDisplayModeIcon(int mode);
-    // Whether the controls that could delete a running sequence or script may act now.
-    bool refuseWhileBusy();
 
     Widgets w;
     QImage arrowRightImage;

@@ -635,10 +635,18 @@ void DlgObjectControl::doQuickShoot()
         return;
     w.startButton->setEnabled(false);
     w.quickButton->setEnabled(false);
-    if (w.trigger->currentData().toInt() != 1)
-        TwMessageBox::showOnce(tr("In Quickshoot mode the camera is triggered from your turntable.\nPlease make sure, that "
-                                  "you have a trigger connection from your table to the camera!"),
-                               QStringLiteral("quickshoottrigger"));
+    if (w.trigger->currentData().toInt() != 1) {
+        // Shown until the user answers Ignore: then never again (the setting a "Do not warn
+        // again" box keeps, so that an earlier choice still counts).
+        const QString ignored = TwMessageBox::settingName(QStringLiteral("quickshoottrigger"));
+        if (!QSettings().value(ignored, false).toBool()
+            && TwPrompt::warning(this, tr("Start Quick Shoot"),
+                                 tr("In Quickshoot mode the camera is triggered from your turntable.\nPlease make sure, "
+                                    "that you have a trigger connection from your table to the camera!"),
+                                 QMessageBox::Ok | QMessageBox::Ignore, QMessageBox::Ok)
+                == QMessageBox::Ignore)
+            QSettings().setValue(ignored, true);
+    }
     if (createSequence()) {
         if (camera) {
             if (camera->isLiveViewActive())

@@ -79,6 +79,10 @@ void ObjectControlLightTable::reshoot()
     if (column < 0 || row < 0 || state < 0)
         return;
     if (TwTurntableSequence* sequence = m_window->currentSequence()) {
+        // One cycle at a time: a second one would take the running one's picture or turn the
+        // table under it.
+        if (m_window->refuseWhileBusy())
+            return;
         sequence->reshoot(column, row, state);
         return;
     }

@@ -191,7 +191,12 @@ void TwTurntableSequence::setState(States requested)
     }
     m_state = target;
     m_nextState = Unknown;
+    const quint64 cycle = m_cycle;
     emit stateChanged(target);
+    // A slot of the signal may have aborted the run and begun another (a reshoot, a reset):
+    // the entry action belongs to the state that was left.
+    if (cycle != m_cycle || m_state != target)
+        return;
     enterState(target);
 }
 
@@ -204,7 +209,7 @@ void TwTurntableSequence::enterState(States target)
         setState(CapturingImage);
         break;
     case CapturingImage:
-        QTimer::singleShot(0, this, &TwTurntableSequence::triggerCamera);
+        post(&TwTurntableSequence::triggerCamera);
         break;
     case DownloadImage:
         if (imageSource == ImageSource::Manual && !m_quickShooting) {
@@ -222,13 +227,13 @@ void TwTurntableSequence::enterState(States target)
         m_postTriggerTimer->start(postTriggerPause);
         break;
     case Moving:
-        QTimer::singleShot(0, this, &TwTurntableSequence::moveTable);
+        post(&TwTurntableSequence::moveTable);
         break;
     case MovePause:
         m_preTriggerTimer->start(preTriggerPause);
         break;
     case Finished:
-        QTimer::singleShot(0, this, &TwTurntableSequence::finish);
+        post(&TwTurntableSequence::finish);
         break;
     case Unknown:
     case Paused:
@@ -236,6 +241,29 @@ void TwTurntableSequence::enterState(States target)
     case Aborted:
         break;
     }
+}
+
+void TwTurntableSequence::post(void (TwTurntableSequence::*action)())
+{
+    QTimer::singleShot(0, this, [this, action, cycle = m_cycle] {
+        if (cycle == m_cycle)
+            (this->*action)();
+    });
+}
+
+void TwTurntableSequence::beginCycle()
+{
+    ++m_cycle;
+    m_preTriggerTimer->stop();
+    m_postTriggerTimer->stop();
+}
+
+bool TwTurntableSequence::isRunning() const
+{
+    if (m_stopped || m_state == Unknown || m_state == Finished || m_state == Aborted)
+        return false;
+    // A reshoot ends paused with nothing left to do but finish.
+    return !(m_state == Paused && m_nextState == Finished);
 }
 
 void TwTurntableSequence::emitCurrentImage()
@@ -285,6 +313,7 @@ QString TwTurntableSequence::downloadFolderPath() const
 
 void TwTurntableSequence::reset()
 {
+    beginCycle();
     m_stopped = false;
     m_singleStepping = false;
     m_reshooting = false;
@@ -304,6 +333,7 @@ void TwTurntableSequence::start()
     }
     if (!checkStorage())
         return;
+    beginCycle();
     m_stopped = false;
     m_singleStepping = false;
     m_reshooting = false;
@@ -340,6 +370,8 @@ void TwTurntableSequence::resume()
 
 void TwTurntableSequence::abort()
 {
+    // What the run had started (its pauses, a posted trigger, move or finish) ends here.
+    beginCycle();
     m_pauseRequested = false;
     m_stopped = true;
     setState(Aborted);
@@ -381,6 +413,8 @@ void TwTurntableSequence::triggerCamera()
         }
         // Set first: a picture that arrives during the call finds the run waiting for it.
         setState(DownloadImage);
+        if (m_stopped)
+            return;
         if (m_camera->takePicture() != 0 && !m_stopped) {
             emit errorLog(tr("Error triggering camera"));
             abort();
@@ -393,6 +427,8 @@ void TwTurntableSequence::triggerCamera()
             return;
         }
         setState(DownloadImage);
+        if (m_stopped)
+            return;
         const QPointer<TwTurntableSequence> alive(this);
         const bool triggered = m_turntable->triggerCamera();
         // An abort while the script ran (it processes events) is no failure of the trigger.
@@ -478,14 +514,15 @@ void TwTurntableSequence::reshoot(int column, int row, int state)
 {
     if (!m_project)
         return;
-    m_stopped = false;
-    m_quickShooting = false;
-    m_singleStepping = false;
-    m_reshooting = true;
-    m_pauseRequested = false;
-    interleavedDownload = false;
     if (!m_turntable) {
         emit errorLog(tr("No turn table"));
+        return;
+    }
+    // Two cycles at once would share the pauses, the table and the download position: the
+    // running one's picture would go to the other's cell or the table would turn under it.
+    if (isRunning()) {
+        emit errorLog(tr("The image (%1/%2/%3) cannot be reshot while a capture is running.")
+                          .arg(column + 1).arg(row + 1).arg(state + 1));
         return;
     }
     if (!checkStorage())
@@ -500,6 +537,14 @@ void TwTurntableSequence::reshoot(int column, int row, int state)
                           .arg(column + 1).arg(row + 1).arg(state + 1));
         return;
     }
+    // Cleared only for a reshoot that runs: a refused one leaves an aborted sequence stopped.
+    beginCycle();
+    m_stopped = false;
+    m_quickShooting = false;
+    m_singleStepping = false;
+    m_reshooting = true;
+    m_pauseRequested = false;
+    interleavedDownload = false;
     const QPointer<TwTurntableSequence> alive(this);
     const bool moved = m_turntable->moveTo(cell.column, cell.row);
     if (!alive || m_stopped)
@@ -526,6 +571,7 @@ void TwTurntableSequence::quickShoot()
     }
     if (!checkStorage())
         return;
+    beginCycle();
     m_quickShooting = true;
     m_reshooting = false;
     m_singleStepping = false;
@@ -763,11 +809,16 @@ void TwTurntableSequence::newImage(QByteArray data, QString fileName)
             column = m_startPosition.column + m_downloadPosition.column;
             row = m_startPosition.row + m_downloadPosition.row;
             state = m_startPosition.state + m_downloadPosition.state;
+            const quint64 cycle = m_cycle;
             pictureStored();
             cell->updateThumbnail(nullptr);
             emit m_project->imagesUpdated();
-            m_downloadPosition.advance();
-            emitCurrentImage();
+            // A slot of the state change that aborted the run, and maybe began a reshoot, owns
+            // the download position now.
+            if (cycle == m_cycle) {
+                m_downloadPosition.advance();
+                emitCurrentImage();
+            }
             const QPointer<TwTurntableSequence> alive(this);
             QCoreApplication::processEvents();
             if (!alive)

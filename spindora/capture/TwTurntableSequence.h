@@ -27,8 +27,10 @@
 //
 // Threads: GUI thread only; nothing is locked. Script calls, the quick-shoot wait and the end of
 // newImage process events, so the sequence's own slots run nested inside each other; the stopped
-// flag, tested on entry of every slot and after a move, makes late timers and nested calls after
-// an abort change nothing.
+// flag, tested on entry of every slot and after a move, makes nested calls after an abort change
+// nothing; an abort, and every run, quick shoot or reshoot that begins, stops the pauses and drops
+// the actions posted before (a trigger, a move, finished()), so that nothing of an earlier cycle
+// reaches the next one. A reshoot is refused while another cycle runs.
 // Lifetime: the capture window owns the sequence and replaces it for every run; the project and
 // the host are not owned and must outlive it; the camera may go away at any time. A sequence
 // deleted by a slot that runs nested inside one of its calls is noticed when the call resumes
@@ -121,6 +123,9 @@ public:
     // The state resume enters; Unknown for none.
     States nextState() const { return m_nextState; }
     bool isStopped() const { return m_stopped; }
+    // A run, quick shoot, single step or reshoot is under way (a paused run too; a reshoot that
+    // is over and waits paused with Finished next is not).
+    bool isRunning() const;
     bool isPauseRequested() const { return m_pauseRequested; }
     TwObjectProject* project() const { return m_project; }
     TwCameraControl* camera() const;
@@ -170,6 +175,11 @@ signals:
 
 private:
     void setState(States target);
+    // Calls action from the event loop, unless a new cycle began meanwhile (beginCycle).
+    void post(void (TwTurntableSequence::*action)());
+    // A run, quick shoot or reshoot starts, or an abort ends one: the pauses stop, and actions
+    // posted before are dropped.
+    void beginCycle();
     void enterState(States target);
     void emitCurrentImage();
     // The run may store pictures: a project, and a folder where one is needed. Says why not.
@@ -204,6 +214,8 @@ private:
     States m_nextState = Unknown;
     bool m_pauseRequested = false;
     bool m_stopped = false;
+    // Counts the cycles begun (beginCycle); a posted action runs only in its own.
+    quint64 m_cycle = 0;
     bool m_quickShooting = false;
     bool m_reshooting = false;
     bool m_singleStepping = false;
@@ -215,7 +227,7 @@ private:
     // Size of a pending file at the last tick (-1 before the first), for folders without events.
     QHash<QString, qint64> m_pendingSizes;
     QTimer* m_fileTimer;
-    // The two pauses; named, so that tests can wait for a timer that still runs after an abort.
+    // The two pauses; named, so that tests can see whether one runs.
     QTimer* m_preTriggerTimer;
     QTimer* m_postTriggerTimer;
 };

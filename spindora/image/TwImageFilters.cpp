@@ -16,7 +16,7 @@
 
 namespace {
 
-const float kEncodeExponent = 1.0f / 2.2f;
+[[maybe_unused]] const float kEncodeExponent = 1.0f / 2.2f;
 
 // Whether a filter may write destination while reading source: another image of the same size
 // (and, when sameDepth, the same depth). Says why not on the debug channel.
@@ -281,7 +281,7 @@ std::vector<float> unsharpMaskKernel(float radius)
     return weights;
 }
 
-// --- Levels and histogram --------------------------------------------------------------------
+// --- Levels -------------------------------------------------------------------------------
 
 bool TwImage::applyLevels(TwImage* destination, int black, float gamma, int white, float r, float g,
                           float b, float /*a: not used*/)
@@ -303,33 +303,6 @@ bool TwImage::applyLevels(TwImage* destination, int black, float gamma, int whit
     return mapPixelRuns(this, destination, [&curve](const uchar* in, uchar* out, int n, int, int) {
         curve.mapRun(in, out, n);
     });
-}
-
-bool TwImage::histogram(int counts[1024])
-{
-    std::fill(counts, counts + 1024, 0);
-    if (isEmpty())
-        return true;
-    const int depth = m_bytesPerChannel;
-    const bool ok = forEachPixelRun(this, nullptr, [&](const uchar* in, uchar*, int n, int, int) {
-        for (int i = 0; i < n; ++i) {
-            for (int c = 0; c < 4; ++c) {
-                int bin = 0;
-                if (depth == 1) {
-                    bin = in[c];
-                } else if (depth == 2) {
-                    bin = reinterpret_cast<const quint16*>(in)[c] >> 8;
-                } else {
-                    const float t =
-                        std::pow(reinterpret_cast<const float*>(in)[c], kEncodeExponent) * 255.0f;
-                    bin = t >= 255.0f ? 255 : !(t > 0.0f) ? 0 : int(std::floor(t + 0.5f));
-                }
-                ++counts[c * 256 + bin];
-            }
-            in += 4 * depth;
-        }
-    });
-    return ok && !hasTileFailure(this);
 }
 
 // --- Sharpening and blur ---------------------------------------------------------------------

@@ -43,6 +43,34 @@ namespace {
 constexpr unsigned comNumber = 96;
 constexpr int runTimeout = 60000;
 
+// The state lines of a log ("State: ..."), in order.
+QStringList stateLines(const QString& log)
+{
+    QStringList states;
+    for (const QString& line : log.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("State: ")))
+            states << line.mid(7);
+    return states;
+}
+
+// The simulated head with a turntable drive, reached as COM<comNumber> by the direct script.
+bool startDirectHead(simhead::SimulatedHead& head, std::string* error)
+{
+    if (!simhead::ConfigureTurntable(head, error))
+        return false;
+    simhead::DriveModule* drive = head.FindModuleAs<simhead::DriveModule>(1);
+    if (!drive)
+        return false;
+    drive->SetStepsPerRound(4800);
+    drive->SetMaxFrequency(9600);
+    if (!head.Start(error))
+        return false;
+    platform::RegisterSerialPortPath(comNumber, head.PortPath());
+    QSettings().setValue(QStringLiteral("turntable/settings/port"), QStringLiteral("COM%1").arg(comNumber));
+    QSettings().setValue(QStringLiteral("turntable/settings/speed"), 1);
+    return true;
+}
+
 QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
@@ -76,6 +104,10 @@ private slots:
     void captureRunOnTheDirectTable();
     void pauseSingleStepAndAbort();
     void quickShootGuardsTheControls();
+    void quickShootTriggerWarning_data();
+    void quickShootTriggerWarning();
+    void reshootsFromTheLightTable_data();
+    void reshootsFromTheLightTable();
     void lightTableMenuAndPreview();
     void zoomAndRotation();
 
@@ -748,6 +780,171 @@ void TestCaptureWindow::quickShootGuardsTheControls()
     QVERIFY(w.startButton->isEnabled());
     QVERIFY(w.cameraButton->isEnabled());
     QVERIFY(w.newProjectButton->isEnabled());
+    window->doUnloadScript();
+}
+
+void TestCaptureWindow::reshootsFromTheLightTable_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("direct table on the simulated head") << QStringLiteral("vantor_direct");
+    QTest::newRow("scripted table") << QStringLiteral("table");
+}
+
+// Reshoot after reshoot from the table's menu each ends in Paused with Finished next and a new
+// picture in the chosen cell; an abort at any state of a reshoot is the last state, and the
+// reshoot after it works again.
+void TestCaptureWindow::reshootsFromTheLightTable()
+{
+    QFETCH(QString, script);
+    simhead::SimulatedHead head;
+    if (script == QLatin1String("vantor_direct")) {
+        std::string error;
+        QVERIFY2(startDirectHead(head, &error), error.c_str());
+    }
+    m_owner.project = SequenceTest::makeProject(3, 1, 1);
+    TwObjectProject* project = m_owner.project.get();
+    PluggedCamera camera;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    w.preTriggerDelay->setValue(0);
+    w.postTriggerDelay->setValue(0);
+    QVERIFY(connectCamera(*window, &camera.device));
+    QVERIFY(loadScript(*window, script));
+    QVERIFY2(window->turntableHost()->isConnected(), qPrintable(w.log->toPlainText()));
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+    QPointer<TwTurntableSequence> sequence = window->currentSequence();
+    QVERIFY(sequence);
+
+    ObjectControlLightTable* table = window->lightTableWidget();
+    w.rightTabs->setCurrentWidget(w.imagesPage);
+    const auto reshoot = [&](int column) {
+        table->showImageAt(column, 0, 0);
+        std::unique_ptr<QMenu> menu(table->createContextMenu(table->anchorImage()));
+        menu->actions().first()->trigger();
+    };
+    const auto reshootEnded = [&] {
+        return sequence->state() == TwTurntableSequence::Paused && sequence->nextState() == TwTurntableSequence::Finished;
+    };
+    const auto history = [&] { return qPrintable(stateLines(w.log->toPlainText()).join(QStringLiteral(", "))); };
+
+    // Twice the same cell, then the others, back and forth.
+    for (const int column : {1, 1, 0, 2, 0, 1}) {
+        const QString before = project->image(column, 0, 0)->absoluteFilename();
+        reshoot(column);
+        QTRY_VERIFY2_WITH_TIMEOUT(reshootEnded(), history(), runTimeout);
+        QCOMPARE(w.statusLabel->text(), QStringLiteral("Paused"));
+        // Over: the window's controls are free again.
+        QTRY_VERIFY(w.startButton->isEnabled());
+        QVERIFY(w.newProjectButton->isEnabled());
+        const QString after = project->image(column, 0, 0)->absoluteFilename();
+        QVERIFY2(after != before && QFileInfo(after).isFile(), qPrintable(after));
+        QCOMPARE(window->currentSequence(), sequence.data());
+    }
+
+    // A reshoot asked for while one runs is refused; the running one ends in its own cell.
+    {
+        const QString first = project->image(1, 0, 0)->absoluteFilename();
+        const QString second = project->image(2, 0, 0)->absoluteFilename();
+        w.preTriggerDelay->setValue(0.3);
+        sequence->preTriggerPause = 300;
+        reshoot(1);
+        QTRY_COMPARE_WITH_TIMEOUT(sequence->state(), TwTurntableSequence::MovePause, runTimeout);
+        reshoot(2);
+        QVERIFY(w.log->toPlainText().endsWith(QStringLiteral("Not possible while a capture or a turntable command is running.")));
+        QTRY_VERIFY2_WITH_TIMEOUT(reshootEnded(), history(), runTimeout);
+        QVERIFY(project->image(1, 0, 0)->absoluteFilename() != first);
+        QCOMPARE(project->image(2, 0, 0)->absoluteFilename(), second);
+    }
+
+    // Aborted as each state of a reshoot is entered, with both pauses running, and reshot again
+    // at once: what the aborted one had started (its timers, a posted trigger, a picture on its
+    // way) changes nothing, and the next reshoot runs its own states into its own cell.
+    sequence->preTriggerPause = 200;
+    sequence->postTriggerPause = 200;
+    const QStringList ownStates = {QStringLiteral("Move Pause"), QStringLiteral("Capturing Image (1/1)"),
+                                   QStringLiteral("Download Image (1/1)"), QStringLiteral("Capture Pause"),
+                                   QStringLiteral("Finished")};
+    for (const TwTurntableSequence::States at :
+         {TwTurntableSequence::MovePause, TwTurntableSequence::CapturingImage, TwTurntableSequence::DownloadImage,
+          TwTurntableSequence::CapturePause}) {
+        QString aborted;
+        const QString before = project->image(0, 0, 0)->absoluteFilename();
+        bool again = false;
+        const QMetaObject::Connection aborter =
+            connect(sequence.data(), &TwTurntableSequence::stateChanged, window.get(), [&](TwTurntableSequence::States state) {
+                if (state != at || again)
+                    return;
+                again = true;
+                window->sequenceAbort();
+                aborted = project->image(2, 0, 0)->absoluteFilename();
+                QCOMPARE(w.statusLabel->text(), QStringLiteral("Aborted"));
+                w.log->clear();
+                // Reshot from the event loop, as the user's next click comes.
+                QTimer::singleShot(0, window.get(), [&] { reshoot(0); });
+            });
+        reshoot(2);
+        QTRY_VERIFY_WITH_TIMEOUT(again, runTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(reshootEnded() && project->image(0, 0, 0)->absoluteFilename() != before, history(),
+                                  runTimeout);
+        disconnect(aborter);
+        // Nothing of the aborted reshoot reaches a cell after the abort.
+        QTRY_VERIFY(camera.device.pendingEvents.isEmpty());
+        QCOMPARE(project->image(2, 0, 0)->absoluteFilename(), aborted);
+        QCOMPARE(stateLines(w.log->toPlainText()), ownStates);
+        QCOMPARE(w.statusLabel->text(), QStringLiteral("Paused"));
+    }
+    window->doUnloadScript();
+    if (script == QLatin1String("vantor_direct"))
+        platform::UnregisterSerialPortPath(comNumber);
+}
+
+void TestCaptureWindow::quickShootTriggerWarning_data()
+{
+    QTest::addColumn<int>("trigger");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("remembered");
+    // Two quick shoots in a row.
+    QTest::newRow("camera releases, Ok: asked again") << 0 << int(QMessageBox::Ok) << 2 << false;
+    QTest::newRow("camera releases, Ignore: never again") << 0 << int(QMessageBox::Ignore) << 1 << true;
+    QTest::newRow("closed with Escape: asked again") << 2 << int(QMessageBox::NoButton) << 2 << false;
+    QTest::newRow("table releases: no warning") << 1 << int(QMessageBox::Ok) << 0 << false;
+}
+
+void TestCaptureWindow::quickShootTriggerWarning()
+{
+    QFETCH(int, trigger);
+    QFETCH(int, answer);
+    QFETCH(int, asked);
+    QFETCH(bool, remembered);
+    PluggedCamera camera;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    QVERIFY(connectCamera(*window, &camera.device));
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+    w.trigger->setCurrentIndex(w.trigger->findData(trigger));
+    // The table releases the camera at each cell.
+    connect(window->turntableHost(), &TwTurntableControl::currentTableChanged, this,
+            [&camera](int, int, int) { camera.device.capture(); });
+    Prompts prompts{QMessageBox::StandardButton(answer)};
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(w.quickButton->isEnabled());
+        QTest::mouseClick(w.quickButton, Qt::LeftButton);
+        QCOMPARE(window->currentSequence()->state(), TwTurntableSequence::Finished);
+    }
+    QCOMPARE(prompts.asked.size(), asked);
+    for (const TwPrompt::Request& request : qAsConst(prompts.asked)) {
+        QCOMPARE(request.kind, TwPrompt::Kind::Warning);
+        QCOMPARE(request.title, QStringLiteral("Start Quick Shoot"));
+        QVERIFY(request.text.startsWith(QStringLiteral("In Quickshoot mode the camera is triggered from your turntable.")));
+        QCOMPARE(request.buttons, QMessageBox::Ok | QMessageBox::Ignore);
+    }
+    QCOMPARE(QSettings().value(QStringLiteral("ignoremessage/quickshoottrigger"), false).toBool(), remembered);
+    // Every cell got its picture both times.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_owner.project->image(3, 0, 0)->isEmpty(), 10000);
     window->doUnloadScript();
 }
 

@@ -66,6 +66,8 @@ private slots:
     void pictureWhilePausedBeforeTheReleaseIsKept();
     void abortInCapturePauseIgnoresTheLateTimer();
     void abortDuringTheMoveChangesNothing();
+    void nothingOfAnAbortedRunReachesTheNext_data();
+    void nothingOfAnAbortedRunReachesTheNext();
     void deletedWhileTheTableTurns();
     void reshootWithStartRowReplacesTheChosenCell();
     void reshootOutsideTheCapturedRowsIsRefused();
@@ -297,12 +299,10 @@ void TestSequence::abortInCapturePauseIgnoresTheLateTimer()
     QSignalSpy fired(timer, &QTimer::timeout);
     m_sequence->start();
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->aborted, 1, kRunTimeout);
-    // The timer still runs after the abort; when it fires, nothing changes.
-    QVERIFY(timer->isActive() || !fired.isEmpty());
+    // The abort stopped the pause: it never ends into the aborted run.
+    QVERIFY(!timer->isActive());
+    QVERIFY(fired.isEmpty());
     const QStringList before = m_recorder->lines;
-    QVERIFY(fired.wait(5000) || !fired.isEmpty());
-    QCoreApplication::processEvents();
-    QCOMPARE(m_recorder->lines, before);
     QCOMPARE(m_recorder->aborted, 1);
     QCOMPARE(m_recorder->finished, 0);
     QCOMPARE(m_sequence->state(), Sequence::Aborted);
@@ -340,6 +340,81 @@ void TestSequence::abortDuringTheMoveChangesNothing()
     m_camera->device.capture();
     QTRY_VERIFY(m_recorder->errors().contains(QStringLiteral("error: The picture 'DSC_0002.JPG' is not stored: the capture was aborted.")));
     QCOMPARE(storedCells().size(), 1);
+}
+
+void TestSequence::nothingOfAnAbortedRunReachesTheNext_data()
+{
+    QTest::addColumn<Sequence::States>("at");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QStringList>("after");
+    // What an aborted run had started when it was aborted: a posted trigger (Capturing Image),
+    // a posted move (Moving), a running pause (the two pauses). What follows at once: New
+    // Project's reset, a reshoot that is refused, a reshoot that runs.
+    const QStringList reshot = {"Move Pause", "Capturing Image (2/1)", "Download Image (2/1)", "Capture Pause",
+                                "Finished"};
+    const QList<QPair<Sequence::States, const char*>> points = {{Sequence::CapturingImage, "trigger posted"},
+                                                               {Sequence::Moving, "move posted"},
+                                                               {Sequence::CapturePause, "post-trigger pause"},
+                                                               {Sequence::MovePause, "pre-trigger pause"}};
+    for (const auto& point : points) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, reset").arg(point.second))) << point.first << "reset" << QStringList();
+        QTest::newRow(qPrintable(QStringLiteral("%1, refused reshoot").arg(point.second)))
+            << point.first << "refused" << QStringList();
+        QTest::newRow(qPrintable(QStringLiteral("%1, reshoot").arg(point.second))) << point.first << "reshoot" << reshot;
+    }
+}
+
+void TestSequence::nothingOfAnAbortedRunReachesTheNext()
+{
+    QFETCH(Sequence::States, at);
+    QFETCH(QString, next);
+    QFETCH(QStringList, after);
+    make(3);
+    m_sequence->preTriggerPause = 150;
+    m_sequence->postTriggerPause = 150;
+    int abortedAt = -1;
+    // Aborted as the state is entered (the second time, so that a Move Pause exists), and the
+    // next step taken in the same call, before the event loop runs what the run had started.
+    int seen = 0;
+    connect(m_sequence.get(), &Sequence::stateChanged, this, [&](Sequence::States s) {
+        if (s != at || ++seen != 2 || abortedAt >= 0)
+            return;
+        m_sequence->abort();
+        abortedAt = m_recorder->stateNames().size();
+        if (next == QLatin1String("reset")) {
+            m_sequence->reset();
+        } else if (next == QLatin1String("refused")) {
+            m_sequence->reshoot(5, 0, 0);
+            QVERIFY(m_sequence->isStopped());
+        } else {
+            m_sequence->reshoot(1, 0, 0);
+        }
+    });
+    m_sequence->start();
+    QTRY_VERIFY_WITH_TIMEOUT(abortedAt >= 0, kRunTimeout);
+    const QByteArray cell2 = readFile(m_project->imageAt(2)->absoluteFilename());
+    if (next == QLatin1String("reshoot"))
+        QTRY_COMPARE_WITH_TIMEOUT(m_sequence->nextState(), Sequence::Finished, kRunTimeout);
+    // Whatever was still to come has come: the pauses are over and posted calls have run.
+    for (const char* pause : {"preTriggerPause", "postTriggerPause"})
+        QTRY_VERIFY(!m_sequence->findChild<QTimer*>(QLatin1String(pause))->isActive());
+    bool drained = false;
+    QTimer::singleShot(0, this, [&] { drained = true; });
+    QTRY_VERIFY(drained);
+    QTRY_VERIFY(m_camera->device.pendingEvents.isEmpty());
+
+    const QStringList names = m_recorder->stateNames();
+    QCOMPARE(names.at(abortedAt - 1), QStringLiteral("Aborted"));
+    QVERIFY2(names.mid(abortedAt) == after, qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->aborted, 1);
+    QCOMPARE(m_recorder->finished, 0);
+    // The cells the aborted run had not reached stay empty; a reshot cell has the last picture.
+    QCOMPARE(readFile(m_project->imageAt(2)->absoluteFilename()), cell2);
+    if (next == QLatin1String("reshoot"))
+        QCOMPARE(readFile(m_project->imageAt(1)->absoluteFilename()),
+                 m_camera->device.objects.last().data);
+    else
+        QCOMPARE(m_sequence->state(), Sequence::Aborted);
 }
 
 void TestSequence::deletedWhileTheTableTurns()

@@ -9,7 +9,8 @@
 // the same RGB unsharp mask built from libvips operations (the stored values to linear light
 // through a table, the separable kernel of unsharpMaskThreaded, unblurred + amount x (unblurred -
 // blurred), the power 1/2.2 back), and against libvips's own sharpen (a different filter on the
-// L channel of LAB, cheaper). Levels map through the table of our run on both sides.
+// L channel of LAB, cheaper). Levels map through the table of our run on both sides. The histogram
+// (counts of every level of the four channels) is compared with libvips's hist_find.
 //
 // Two tables: with a fresh result buffer in every run (what a program pays that makes a new
 // picture per operation; the first touch of fresh memory is measured and printed beside) and with
@@ -397,6 +398,27 @@ int main(int argc, char** argv)
         const TwPixelBufferReuse reuse;
         std::printf("\nresult written into memory in use:\n");
         table(true);
+    }
+
+    {
+        // The counts of every level of the four channels, on both sides from the picture in
+        // memory: TwImage::histogram against libvips's hist_find, which counts every band too.
+        using HistFind = int (*)(TwBench::Vips::Image, TwBench::Vips::Image*, ...);
+        const auto histFind =
+            vips.ok() ? reinterpret_cast<HistFind>(dlsym(RTLD_DEFAULT, "vips_hist_find")) : nullptr;
+        int counts[1024];
+        const auto ours = [&] { return picture.histogram(counts); };
+        const auto theirs = [&] {
+            TwBench::Vips::Image found = nullptr;
+            if (histFind(in, &found, nullptr) != 0) {
+                std::fprintf(stderr, "libvips: %s\n", vips.errorBuffer());
+                return false;
+            }
+            vips.unref(found);
+            return true;
+        };
+        std::printf("\ncounts of the picture's levels:\n");
+        runRows({{"histogram", ours, histFind ? std::function<bool()>(theirs) : std::function<bool()>()}}, runs);
     }
 
     for (TwBench::Vips::Image image : {in, levelsLut, linearLut, mask}) {

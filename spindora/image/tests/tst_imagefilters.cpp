@@ -119,6 +119,8 @@ private slots:
     void filtersRefuseMisfitDestination();
     void histogramBins_data();
     void histogramBins();
+    void histogramMatchesAPlainCount_data();
+    void histogramMatchesAPlainCount();
     void gaussianKernelSize_data();
     void gaussianKernelSize();
     void unsharpKernelSize_data();
@@ -305,6 +307,61 @@ void TestImageFilters::histogramBins()
         for (int bin = 0; bin < 256; ++bin)
             QCOMPARE(counts[c * 256 + bin], bin == bins[c] ? 6 : 0);
     }
+}
+
+void TestImageFilters::histogramMatchesAPlainCount_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("threads");
+    // Odd widths leave a lone pixel at the end of each run; the large pictures are counted by
+    // the workers, with a row count that does not divide among them.
+    for (const int depth : {1, 2, 4}) {
+        const QString bits = depth == 4 ? QStringLiteral("float") : QStringLiteral("%1-bit").arg(depth * 8);
+        QTest::newRow(qPrintable(bits + QStringLiteral(", small, odd width"))) << depth << 37 << 11 << 3;
+        QTest::newRow(qPrintable(bits + QStringLiteral(", large, three workers"))) << depth << 1031 << 263 << 3;
+        QTest::newRow(qPrintable(bits + QStringLiteral(", large, one worker"))) << depth << 1031 << 263 << 1;
+    }
+    QTest::newRow("8-bit, one column, many rows") << 1 << 1 << 300000 << 4;
+}
+
+void TestImageFilters::histogramMatchesAPlainCount()
+{
+    QFETCH(int, depth);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, threads);
+    std::unique_ptr<TwImage> image = makeNoise(width, height, depth, 17);
+    // Flat stretches as well, where neighbours share their level.
+    for (int x = 0; x < width / 3; ++x)
+        setStored(*image, x, height / 2, 0, 0, 0, 0);
+    std::vector<int> expected(1024, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uchar* p = image->pixelPointer(x, y, false);
+            for (int c = 0; c < 4; ++c) {
+                int level = 0;
+                if (depth == 1) {
+                    level = p[c];
+                } else if (depth == 2) {
+                    level = reinterpret_cast<const quint16*>(p)[c] / 256;
+                } else {
+                    const float t = std::pow(reinterpret_cast<const float*>(p)[c], 1.0f / 2.2f) * 255.0f;
+                    level = t >= 255.0f ? 255 : !(t > 0.0f) ? 0 : int(std::floor(t + 0.5f));
+                }
+                ++expected[size_t(c * 256 + level)];
+            }
+        }
+    }
+    setImageThreadCount(threads);
+    int counts[1024];
+    std::fill(counts, counts + 1024, -1);
+    const bool ok = image->histogram(counts);
+    setImageThreadCount(0);
+    QVERIFY(ok);
+    for (int bin = 0; bin < 1024; ++bin)
+        QCOMPARE(counts[bin], expected[size_t(bin)]);
 }
 
 void TestImageFilters::gaussianKernelSize_data()

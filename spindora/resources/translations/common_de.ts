@@ -1770,6 +1770,10 @@ Größe: %2 x %3</translation>
         <source>Error copying file &apos;%1&apos; to &apos;%2&apos;</source>
         <translation>Fehler beim Kopieren der Datei &apos;%1&apos; nach &apos;%2&apos;</translation>
     </message>
+    <message>
+        <source>The image (%1/%2/%3) cannot be reshot while a capture is running.</source>
+        <translation>Das Bild (%1/%2/%3) kann nicht neu aufgenommen werden, während eine Aufnahme läuft.</translation>
+    </message>
 </context>
 <context>
     <name>ZipArchive</name>

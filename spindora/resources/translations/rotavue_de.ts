@@ -5397,6 +5397,78 @@ Zeile %2, Spalte %3</translation>
             <source>Apply the offsets</source>
             <translation>Versätze anwenden</translation>
         </message>
+        <message>
+            <source>Enable</source>
+            <translation>Aktivieren</translation>
+        </message>
+        <message>
+            <source>X:</source>
+            <translation>X:</translation>
+        </message>
+        <message>
+            <source>Y:</source>
+            <translation>Y:</translation>
+        </message>
+        <message>
+            <source>Crop</source>
+            <translation>Beschneiden</translation>
+        </message>
+        <message>
+            <source>Move the crop in the view</source>
+            <translation>Den Ausschnitt in der Ansicht verschieben</translation>
+        </message>
+        <message>
+            <source>Individual Offset</source>
+            <translation>Einzelversatz</translation>
+        </message>
+        <message>
+            <source>Move the current image in the view</source>
+            <translation>Das aktuelle Bild in der Ansicht verschieben</translation>
+        </message>
+        <message>
+            <source>Dewobble</source>
+            <translation>Taumelausgleich</translation>
+        </message>
+        <message>
+            <source>Anchor Image:</source>
+            <translation>Ankerbild:</translation>
+        </message>
+        <message>
+            <source>Set the major offset in the view</source>
+            <translation>Den Hauptversatz in der Ansicht festlegen</translation>
+        </message>
+        <message>
+            <source>Offset Major:</source>
+            <translation>Hauptversatz:</translation>
+        </message>
+        <message>
+            <source>Set the minor offset in the view</source>
+            <translation>Den Nebenversatz in der Ansicht festlegen</translation>
+        </message>
+        <message>
+            <source>Offset Minor:</source>
+            <translation>Nebenversatz:</translation>
+        </message>
+        <message>
+            <source>Row Offset</source>
+            <translation>Zeilenversatz</translation>
+        </message>
+        <message>
+            <source>Move the current row in the view</source>
+            <translation>Die aktuelle Zeile in der Ansicht verschieben</translation>
+        </message>
+        <message>
+            <source>Display</source>
+            <translation>Anzeige</translation>
+        </message>
+        <message>
+            <source>Helper Alpha:</source>
+            <translation>Hilfsbild-Deckkraft:</translation>
+        </message>
+        <message>
+            <source>%</source>
+            <translation>%</translation>
+        </message>
     </context>
     <context>
         <name>TreeScrollArea</name>

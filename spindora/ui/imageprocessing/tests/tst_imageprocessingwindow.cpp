@@ -76,6 +76,7 @@ private slots:
     void editsAreNamedSteps_data();
     void editsAreNamedSteps();
     void cropWithoutSizeIsNoStep();
+    void transformPanelFollowsUndoAndTheCell();
     void orientationReloadsThePicture();
     void copyMask_data();
     void copyMask();
@@ -494,6 +495,17 @@ void TestImageProcessingWindow::editsAreNamedSteps_data()
     QTest::newRow("dewobble from the panel") << WindowEdit([](DialogImageProcessing* w) {
         emit w->transformParams()->signalDewobbleTransformChanged(0, 0, 1, 1, 0, 0, 2, 0);
     }) << "Change dewobble transform";
+    QTest::newRow("crop position typed in the transform panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->transformParams()->cropX->setValue(7); }) << "Change crop";
+    QTest::newRow("individual offset typed in the transform panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->transformParams()->indY->setValue(-5); })
+        << "Change individual transform";
+    QTest::newRow("anchor typed in the transform panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->transformParams()->anchorImage->setValue(1); })
+        << "Change dewobble anchor image";
+    QTest::newRow("major offset typed in the transform panel")
+        << WindowEdit([](DialogImageProcessing* w) { w->transformParams()->majorX->setValue(3); })
+        << "Change dewobble transform";
 }
 
 void TestImageProcessingWindow::editsAreNamedSteps()
@@ -519,6 +531,36 @@ void TestImageProcessingWindow::editsAreNamedSteps()
     QCOMPARE(window->redoAction()->text().remove(QLatin1Char('&')), QStringLiteral("Redo %1").arg(text));
     window->redoAction()->trigger();
     QCOMPARE(project.toXml(), after);
+}
+
+// The transform panel's typed offsets are one step each; undo and redo show the stored values
+// again without another step; another cell shows its own offsets.
+void TestImageProcessingWindow::transformPanelFollowsUndoAndTheCell()
+{
+    TwObjectProject project;
+    makeProject(project, crop(0, 0, 320, 200) + QStringLiteral("<transform><enable>1</enable></transform>"), 2, 2);
+    auto window = openWindow(project);
+    TransformParams* panel = window->transformParams();
+    panel->indX->setValue(6);
+    panel->rowY->setValue(-4);
+    QCOMPARE(window->undoStack()->count(), 2);
+    const RtvConfigObjectTransform* transform = project.configuration()->imageprocessing->transform;
+    QCOMPARE(transform->individualTransform(0, 0, 0)->offX(), 6);
+    QCOMPARE(transform->dewobbleTransform(0, 0)->rowOffY(), -4);
+    window->undoAction()->trigger();
+    QCOMPARE(panel->rowY->value(), 0);
+    window->undoAction()->trigger();
+    QCOMPARE(panel->indX->value(), 0);
+    QVERIFY(!transform->individualTransform(0, 0, 0));
+    window->redoAction()->trigger();
+    QCOMPARE(panel->indX->value(), 6);
+    QCOMPARE(window->undoStack()->count(), 2);
+    QCOMPARE(window->undoStack()->index(), 1);
+    // The next column has no offset of its own.
+    window->columnSelector()->setValue(1);
+    QTRY_COMPARE(panel->currentColumn, 1);
+    QCOMPARE(panel->indX->value(), 0);
+    QCOMPARE(window->undoStack()->count(), 2);
 }
 
 void TestImageProcessingWindow::cropWithoutSizeIsNoStep()
@@ -811,6 +853,19 @@ void TestImageProcessingWindow::render()
         QVERIFY2(toolOverlap.isEmpty(), qPrintable(toolOverlap));
         QVERIFY2(shown->minimumSizeHint().width() <= window->panelArea()->viewport()->width(),
                  qPrintable(toolFile));
+    }
+    // The transform panel (the last one shown) with its groups, the row offset of the two rows
+    // among them, and its icon-only edit buttons named.
+    TransformParams* transform = window->transformParams();
+    QCOMPARE(window->panelArea()->widget(), transform);
+    for (QWidget* shown : std::initializer_list<QWidget*>{transform->cropX, transform->indY, transform->anchorImage,
+                                                           transform->minorY, transform->rowX, transform->helperAlphaSlider})
+        QVERIFY(shown->isVisible());
+    for (QPushButton* edit : {transform->cropEdit, transform->indEdit, transform->majorEdit, transform->minorEdit,
+                              transform->rowEdit}) {
+        QVERIFY(edit->isVisible());
+        QVERIFY(!edit->toolTip().isEmpty() && !edit->accessibleName().isEmpty());
+        QVERIFY(edit->width() >= 16);
     }
 }
 
