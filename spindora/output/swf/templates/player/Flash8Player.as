@@ -8,6 +8,9 @@
 // player fetches them with BitmapData.loadBitmap and asks again for those not yet arrived.
 // It turns by drag (the three controller kinds), keys and auto-rotation, shows a hotspot's title
 // as its label and opens its link, never a "javascript:" one. Titles arrive escaped for HTML text.
+// Where the writer allows zooming it sets obj.zoom, obj.zoomMin and obj.zoomMax in per cent of
+// the frame pictures' own size (zoomMin fills the window) and the view's centre: plus and minus
+// and the wheel zoom, and a drag of the zoomed frame moves it.
 
 // @frame loading
 pre_text_fmt = {};
@@ -35,6 +38,11 @@ obj.revY = false;
 obj.swapXY = false;
 obj.control = 1;
 obj.hotspotGroups = 0;
+obj.zoom = 0;
+obj.zoomMin = 0;
+obj.zoomMax = 0;
+obj.centerX = 0;
+obj.centerY = 0;
 obj.hotspots = {};
 obj.controllers = [];
 obj.started = false;
@@ -112,6 +120,27 @@ obj.picture = function (name) {
     return p;
 };
 
+// The zoom relative to the window-filling size, 1 without zooming.
+obj.scale = function () {
+    if (this.zoomMin <= 0 || this.zoomMax <= this.zoomMin) {
+        return 1;
+    }
+    return this.zoomNow / this.zoomMin;
+};
+
+// The frame's place in the window: width, height, left and top. The view's centre moves only as
+// far as the enlarged frame reaches.
+obj.geometry = function () {
+    var z = this.scale();
+    var w = this.windowWidth * z;
+    var h = this.windowHeight * z;
+    var maxX = Math.max(0, (w - this.windowWidth) / 2) / w;
+    var maxY = Math.max(0, (h - this.windowHeight) / 2) / h;
+    this.viewX = this.clamp(this.viewX, 0 - maxX, maxX);
+    this.viewY = this.clamp(this.viewY, 0 - maxY, maxY);
+    return {width: w, height: h, left: this.windowWidth / 2 - w / 2 - this.viewX * w, top: this.windowHeight / 2 - h / 2 - this.viewY * h};
+};
+
 obj.draw = function () {
     var p = this.picture("img_" + this.row + "_" + this.column);
     if (p == null) {
@@ -119,10 +148,39 @@ obj.draw = function () {
         return;
     }
     this.wanted = false;
+    var g = this.geometry();
     var f = this.view.createEmptyMovieClip("frame", 1);
     f.attachBitmap(p, 1, "auto", true);
-    f._xscale = 100 * this.windowWidth / p.width;
-    f._yscale = 100 * this.windowHeight / p.height;
+    f._x = g.left;
+    f._y = g.top;
+    f._xscale = 100 * g.width / p.width;
+    f._yscale = 100 * g.height / p.height;
+};
+
+// Keeps the frame point under the window point (x, y) where it is.
+obj.setZoom = function (z, x, y) {
+    if (this.zoomMin <= 0 || this.zoomMax <= this.zoomMin) {
+        return;
+    }
+    z = this.clamp(z, this.zoomMin, this.zoomMax);
+    if (z == this.zoomNow) {
+        return;
+    }
+    var g = this.geometry();
+    var fx = (x - g.left) / g.width;
+    var fy = (y - g.top) / g.height;
+    this.zoomNow = z;
+    var g2 = this.geometry();
+    this.viewX += (g2.left + fx * g2.width - x) / g2.width;
+    this.viewY += (g2.top + fy * g2.height - y) / g2.height;
+    this.draw();
+};
+
+obj.pan = function (dx, dy) {
+    var g = this.geometry();
+    this.viewX -= dx / g.width;
+    this.viewY -= dy / g.height;
+    this.draw();
 };
 
 obj.applyPosition = function () {
@@ -204,7 +262,13 @@ obj.hotspotAt = function (x, y) {
     if (p == null) {
         return null;
     }
-    var id = (p.getPixel(Math.floor(x * p.width / this.windowWidth), Math.floor(y * p.height / this.windowHeight)) >> 16) & 255;
+    var g = this.geometry();
+    var fx = (x - g.left) / g.width;
+    var fy = (y - g.top) / g.height;
+    if (fx < 0 || fy < 0 || fx >= 1 || fy >= 1) {
+        return null;
+    }
+    var id = (p.getPixel(Math.floor(fx * p.width), Math.floor(fy * p.height)) >> 16) & 255;
     if (id == 0) {
         return null;
     }
@@ -244,6 +308,7 @@ obj.onMouseDown = function () {
     this.joyX = 0;
     this.joyY = 0;
     this.samples = [];
+    this.dragPan = this.scale() > 1000001 / 1000000;
 };
 
 obj.onMouseMove = function () {
@@ -261,6 +326,10 @@ obj.onMouseMove = function () {
         this.dragMoved = true;
     }
     var perStep = 10;
+    if (this.dragPan) {
+        this.pan(dx, dy);
+        return;
+    }
     if (this.control == 3) {
         this.subColumn = x / this.windowWidth * this.imgMaxX;
         this.subRow = y / this.windowHeight * this.imgMaxY;
@@ -298,7 +367,7 @@ obj.onMouseUp = function () {
         }
         return;
     }
-    if (this.control == 1 && this.samples.length > 0 && getTimer() - this.samples[this.samples.length - 1].t < 100) {
+    if (this.control == 1 && !this.dragPan && this.samples.length > 0 && getTimer() - this.samples[this.samples.length - 1].t < 100) {
         var distance = 0;
         var i = 0;
         while (i < this.samples.length) {
@@ -327,10 +396,34 @@ obj.onKeyDown = function () {
         this.userActed();
         this.subColumn = this.imgStartX;
         this.subRow = this.imgStartY;
+        this.zoomNow = this.zoom;
+        this.viewX = 0 - this.centerX;
+        this.viewY = 0 - this.centerY;
         this.applyPosition();
+        this.draw();
     } else if (code == 32) {
         this.autoActive = !this.autoActive;
+    } else {
+        var ascii = Key.getAscii();
+        if (ascii == 43 || ascii == 61 || code == 107) {
+            this.userActed();
+            this.setZoom(this.zoomNow * 6 / 5, this.windowWidth / 2, this.windowHeight / 2);
+        } else if (ascii == 45 || ascii == 95 || code == 109) {
+            this.userActed();
+            this.setZoom(this.zoomNow * 5 / 6, this.windowWidth / 2, this.windowHeight / 2);
+        }
     }
+};
+
+// Where the pointer is over the window, the wheel zooms about it.
+obj.onMouseWheel = function (delta) {
+    var x = _root._xmouse;
+    var y = _root._ymouse;
+    if (x < 0 || y < 0 || x >= this.windowWidth || y >= this.windowHeight) {
+        return;
+    }
+    this.userActed();
+    this.setZoom(this.zoomNow * Math.pow(2003 / 2000, delta * 40), x, y);
 };
 
 obj.tick = function () {
@@ -380,7 +473,14 @@ obj.start = function () {
     this.autoCount = 0;
     this.autoActive = this.autoplay;
     this.lastTick = getTimer();
+    this.zoomNow = this.clamp(this.zoom, this.zoomMin, this.zoomMax);
+    this.viewX = 0 - this.centerX;
+    this.viewY = 0 - this.centerY;
     this.view = _root.createEmptyMovieClip("view", 10);
+    // The zoomed frame shows only within the window.
+    var windowMask = _root.createEmptyMovieClip("viewmask", 11);
+    this.rect(windowMask, 0, 0, this.windowWidth, this.windowHeight, 0, 100);
+    this.view.setMask(windowMask);
     _root.createTextField("hslabel", 30, 0, 0, 20, 20);
     var label = _root.hslabel;
     label.html = true;

@@ -1,6 +1,6 @@
 // The skin as the Flash writer describes it: containers, texts, rectangles, pictures and buttons
-// placed by their anchors, and the button actions that turn the object, change the state, start
-// or stop the auto-rotation and open links. Texts are shown as plain text.
+// placed by their anchors, and the button actions that turn the object, zoom, change the state,
+// start or stop the auto-rotation and open links. Texts are shown as plain text.
 import flash.display.Bitmap;
 import flash.display.DisplayObjectContainer;
 import flash.display.Sprite;
@@ -145,6 +145,10 @@ class SkinView {
 					player.turn(0, 1);
 				case "home", "movehome":
 					player.home();
+				case "zoomin":
+					player.zoomBy(1.2);
+				case "zoomout":
+					player.zoomBy(1 / 1.2);
 				case "toogleautorotate", "toggleautorotate":
 					player.toggleAutorotate();
 				case "gotourl":
