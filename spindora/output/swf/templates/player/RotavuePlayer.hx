@@ -91,6 +91,7 @@ class RotavuePlayer extends Sprite {
 	var levelOverlap = 1;
 	var levelTileUrl = "tiles/c%c_l%r_%y_%x.jpg";
 	var levelMemory = 300;
+	var movieFolder = ""; // the address of the movie's folder, which tile names are relative to
 
 	// View.
 	var subColumn = 0.0;
@@ -352,6 +353,7 @@ class RotavuePlayer extends Sprite {
 		stage.scaleMode = StageScaleMode.NO_SCALE;
 		stage.align = StageAlign.TOP_LEFT;
 		readConfiguration();
+		movieFolder = folderOf(flash.Lib.current.loaderInfo.url);
 		var skin = parse(skinXml);
 		marginLeft = int(skin, "marginleft", 0);
 		marginTop = int(skin, "margintop", 0);
@@ -640,6 +642,21 @@ class RotavuePlayer extends Sprite {
 		return out.toString();
 	}
 
+	// The movie's folder with its "/": tile names are relative to the movie, wherever the page
+	// that shows it lies.
+	static function folderOf(url:String):String {
+		if (url == null)
+			return "";
+		var end = url.indexOf("?");
+		if (end >= 0)
+			url = url.substr(0, end);
+		return url.substr(0, url.lastIndexOf("/") + 1);
+	}
+
+	static function isRelative(url:String):Bool {
+		return url.indexOf(":") < 0 && url.charAt(0) != "/";
+	}
+
 	// Tile files load a few at a time; one that cannot be loaded is not asked for again.
 	function loadTiles() {
 		while (tileLoads < 4 && tileQueue.length > 0) {
@@ -664,7 +681,7 @@ class RotavuePlayer extends Sprite {
 			loader.contentLoaderInfo.addEventListener(IOErrorEvent.IO_ERROR, function(e:Event) done(false));
 			loader.contentLoaderInfo.addEventListener(SecurityErrorEvent.SECURITY_ERROR, function(e:Event) done(false));
 			try {
-				loader.load(new URLRequest(tile.name));
+				loader.load(new URLRequest(isRelative(tile.name) ? movieFolder + tile.name : tile.name));
 			} catch (e:Dynamic) {
 				done(false);
 			}
