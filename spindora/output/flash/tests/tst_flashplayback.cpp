@@ -2,8 +2,10 @@
 // and a polygon hotspot, a skin with a text and a button) exported as Flash 9/10 and as Flash 8
 // and played in Ruffle in headless Chromium (browser/flash_browser_test.js). The script reads the
 // stage pixels: the start frame, a drag and a key turning the expected way, a hotspot's label on
-// hover, the skin's text; and no Ruffle panic or console error. Hostile project texts go through
-// both writers and must reach the movie as data: it still plays and opens no script address.
+// hover, the skin's text, the zoom (keys zoom about the centre, a drag moves the zoomed frame
+// instead of turning it) and the level tiles (embedded and beside the movie); and no Ruffle panic
+// or console error. Hostile project texts go through both writers and must reach the movie as
+// data: it still plays and opens no script address.
 #include "FlashTestSupport.h"
 
 #include "spindora/output/flash/ExportFlash8.h"
@@ -12,6 +14,7 @@
 #include "spindora/outputbase/template/HtmlTemplateOutput.h"
 #include "spindora/skin/SkinKeywords.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,6 +34,12 @@ QColor frameColour(int column, int row, int state)
     return QColor(30 + 60 * column, 50 + 140 * row, 70 + 150 * state);
 }
 
+// Every picture has a block of this colour over its middle third, which zooming enlarges.
+const QColor blockColour(255, 0, 128);
+
+// What a playback row adds to the fixture and checks.
+enum class Variant { Plain, AutoRotation, Zoom, LevelTiles };
+
 // The cells' pictures in their colours, each with a hotspot mask whose lower left quarter is the
 // area hotspot.
 bool writeCells(const ProjectFolder& folder)
@@ -42,6 +51,9 @@ bool writeCells(const ProjectFolder& folder)
                 const QString name = QStringLiteral("cell_%1_%2_%3").arg(c).arg(r).arg(s);
                 QImage picture(frameSize, QImage::Format_RGB32);
                 picture.fill(frameColour(c, r, s));
+                for (int y = frameSize.height() / 3; y < frameSize.height() * 2 / 3; ++y)
+                    for (int x = frameSize.width() / 3; x < frameSize.width() * 2 / 3; ++x)
+                        picture.setPixelColor(x, y, blockColour);
                 QImage mask(frameSize, QImage::Format_RGB32);
                 mask.fill(palette.value(0));
                 for (int y = frameSize.height() / 2; y < frameSize.height(); ++y)
@@ -105,7 +117,7 @@ struct Fixture {
 };
 
 // The fixture project with the texts given, its Flash output set to format ("flash10" or "flash8").
-bool makeFixture(Fixture& f, const QString& title, const QString& url, const QString& skinText, bool autoRotate,
+bool makeFixture(Fixture& f, const QString& title, const QString& url, const QString& skinText, Variant variant,
                  QString* error)
 {
     if (!writeCells(f.folder)) {
@@ -121,7 +133,12 @@ bool makeFixture(Fixture& f, const QString& title, const QString& url, const QSt
     spec.settings = QStringLiteral("hotspots:enabled=1;control:startcolumn=1;control:wraphorizontal=1;"
                                    "output:windowwidth=320;output:windowheight=240;output:framerate=30;"
                                    "userdata:title=") + title +
-                    (autoRotate ? QStringLiteral(";output:autoplay=rotate") : QString());
+                    (variant == Variant::AutoRotation ? QStringLiteral(";output:autoplay=rotate") : QString()) +
+                    (variant == Variant::Zoom || variant == Variant::LevelTiles
+                         ? QStringLiteral(";output:allowzoom=1;output:zoommax=2")
+                         : QString()) +
+                    (variant == Variant::LevelTiles ? QStringLiteral(";output:leveltileenabled=1;output:leveltilesize=64")
+                                                    : QString());
     spec.hotspotsXml = hotspotsXml(title, url);
     f.project = f.folder.project(spec);
     if (!f.project) {
@@ -138,6 +155,14 @@ bool makeFixture(Fixture& f, const QString& title, const QString& url, const QSt
         return false;
     }
     flashOf(f.project.get())->setString("skinfile", skinFile);
+    if (variant == Variant::LevelTiles) {
+        // A small level inside the movie and a large one in tile files beside it (5 x 4 tiles),
+        // which the window at zoom 1 already asks for.
+        flashOf(f.project.get())->addLevelTile()->setWidth(320);
+        RtvConfigObjectOutputLevelTile* small = flashOf(f.project.get())->addLevelTile();
+        small->setWidth(80);
+        small->setEmbed(true);
+    }
     return true;
 }
 
@@ -155,28 +180,74 @@ QString nodeProgram()
     return QStandardPaths::findExecutable(QStringLiteral("node"));
 }
 
-// Runs the browser script on the folder; the expectations go as JSON. Returns the exit code, 77
-// for a skipped run (no Chromium or Ruffle outside continuous integration).
-int play(const QString& folder, const QJsonObject& expect, QString* output)
-{
+// One browser script for the whole test (browser/flash_browser_test.js --serve): it keeps one
+// Chromium and one page server, and plays each movie in a page of its own, so that a row costs
+// its checks and not a browser start. Started by the first row that plays.
+class BrowserSession {
+public:
+    ~BrowserSession() { stop(); }
+
+    // Plays the movie of the folder; the expectations go as JSON. Returns the job's status, 77
+    // for a skipped run (no Chromium or Ruffle outside continuous integration).
+    int play(const QString& folder, const QJsonObject& expect, QString* output)
+    {
+        if (node.state() == QProcess::NotRunning && !start(output))
+            return -1;
+        const QJsonObject job{{"folder", folder}, {"expect", expect}};
+        node.write(QJsonDocument(job).toJson(QJsonDocument::Compact) + '\n');
+        // A bound the script stays far below: every condition it waits for has its own deadline.
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray report;
+        for (;;) {
+            report += node.readAll();
+            const int mark = report.indexOf("@@result ");
+            if (mark >= 0 && report.indexOf('\n', mark) > 0) {
+                *output = QString::fromUtf8(report.left(mark));
+                return report.mid(mark + 9, report.indexOf('\n', mark) - mark - 9).trimmed().toInt();
+            }
+            if (node.state() == QProcess::NotRunning) {
+                // It ended before the job: a skip (77) or a failure, said in its output.
+                report += node.readAll();
+                *output = QString::fromUtf8(report);
+                return node.exitStatus() == QProcess::NormalExit && node.exitCode() != 0 ? node.exitCode() : -1;
+            }
+            if (clock.hasExpired(600000)) {
+                *output = QString::fromUtf8(report) + QStringLiteral("\nthe browser test did not finish");
+                stop();
+                return -1;
+            }
+            node.waitForReadyRead(1000);
+        }
+    }
+
+    // The browser closes once its input ends; a script that does not end within its bound is
+    // stopped.
+    void stop()
+    {
+        if (node.state() == QProcess::NotRunning)
+            return;
+        node.closeWriteChannel();
+        if (!node.waitForFinished(60000)) {
+            node.kill();
+            node.waitForFinished(5000);
+        }
+    }
+
+private:
+    bool start(QString* output)
+    {
+        node.setProcessChannelMode(QProcess::MergedChannels);
+        node.start(nodeProgram(), {QStringLiteral(FLASH_BROWSER_TEST), QStringLiteral("--serve")});
+        if (!node.waitForStarted(30000)) {
+            *output = node.errorString();
+            return false;
+        }
+        return true;
+    }
+
     QProcess node;
-    node.setProcessChannelMode(QProcess::MergedChannels);
-    node.start(nodeProgram(), {QStringLiteral(FLASH_BROWSER_TEST), folder,
-                               QString::fromUtf8(QJsonDocument(expect).toJson(QJsonDocument::Compact))});
-    if (!node.waitForStarted(30000)) {
-        *output = node.errorString();
-        return -1;
-    }
-    // A bound the script stays far below: every condition it waits for has its own deadline.
-    if (!node.waitForFinished(600000)) {
-        node.kill();
-        node.waitForFinished(5000);
-        *output = QStringLiteral("the browser test did not finish");
-        return -1;
-    }
-    *output = QString::fromUtf8(node.readAll());
-    return node.exitStatus() == QProcess::NormalExit ? node.exitCode() : -1;
-}
+};
 
 QJsonArray colourOf(int column, int row, int state)
 {
@@ -184,7 +255,7 @@ QJsonArray colourOf(int column, int row, int state)
     return {c.red(), c.green(), c.blue()};
 }
 
-QJsonObject expectations(const QString& format, const QString& url, bool autoRotate)
+QJsonObject expectations(const QString& format, const QString& url, Variant variant)
 {
     QJsonArray frames;
     for (int s = 0; s < states; ++s)
@@ -206,17 +277,25 @@ QJsonObject expectations(const QString& format, const QString& url, bool autoRot
         {"pointHotspot", flash8 ? QJsonValue() : QJsonValue(QJsonArray{0.75, 0.25})},
         {"skinText", flash8 ? QJsonValue() : QJsonValue(QJsonArray{4, 4, 200, 32})},
         {"skinButton", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 30 + 12, 6 + 12})},
-        {"autorotate", autoRotate},
+        {"autorotate", variant == Variant::AutoRotation},
+        {"block", QJsonArray{blockColour.red(), blockColour.green(), blockColour.blue()}},
+        // The zoom rows check the zoom after the start frame; the level tiles all the rest too.
+        {"zoom", variant == Variant::Zoom ? QJsonValue("only")
+                                          : variant == Variant::LevelTiles ? QJsonValue("also") : QJsonValue()},
+        {"tileFiles", variant == Variant::LevelTiles ? QJsonValue("tiles/") : QJsonValue()},
         {"scriptLink", url.contains(QLatin1String("javascript:"), Qt::CaseInsensitive)},
     };
 }
 
 } // namespace
 
+Q_DECLARE_METATYPE(Variant)
+
 class TestFlashPlayback : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { PlayerTest::initTestCase(QStringLiteral("tst_flashplayback")); }
+    void cleanupTestCase() { browser.stop(); }
     void playsInRuffle_data();
     void playsInRuffle();
     void shippedPagePlays();
@@ -225,11 +304,13 @@ private slots:
 
 private:
     void run(const QString& format, const QString& title, const QString& url, const QString& skinText,
-             bool autoRotate = false);
+             Variant variant = Variant::Plain);
+
+    BrowserSession browser;
 };
 
 void TestFlashPlayback::run(const QString& format, const QString& title, const QString& url, const QString& skinText,
-                            bool autoRotate)
+                            Variant variant)
 {
     if (nodeProgram().isEmpty()) {
         if (!qEnvironmentVariableIsEmpty("CI"))
@@ -238,12 +319,12 @@ void TestFlashPlayback::run(const QString& format, const QString& title, const Q
     }
     Fixture f;
     QString error;
-    QVERIFY2(makeFixture(f, title, url, skinText, autoRotate, &error), qPrintable(error));
+    QVERIFY2(makeFixture(f, title, url, skinText, variant, &error), qPrintable(error));
     QCOMPARE(exportAs(f, format, QStringLiteral("movie.swf"), &error), 0);
     QVERIFY(writeBytes(f.folder.path(QStringLiteral("linked.html")), "<!DOCTYPE html><title>linked</title>"));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QString output;
-    const int code = play(f.folder.path(QString()), expectations(format, url, autoRotate), &output);
+    const int code = browser.play(f.folder.path(QString()), expectations(format, url, variant), &output);
     if (code == 77)
         QSKIP(qPrintable(output.trimmed()));
     qInfo().noquote() << output.trimmed();
@@ -253,18 +334,22 @@ void TestFlashPlayback::run(const QString& format, const QString& title, const Q
 void TestFlashPlayback::playsInRuffle_data()
 {
     QTest::addColumn<QString>("format");
-    QTest::addColumn<bool>("autoRotate");
-    QTest::newRow("flash 9/10") << QStringLiteral("flash10") << false;
-    QTest::newRow("flash 8") << QStringLiteral("flash8") << false;
-    QTest::newRow("flash 9/10 auto-rotation") << QStringLiteral("flash10") << true;
-    QTest::newRow("flash 8 auto-rotation") << QStringLiteral("flash8") << true;
+    QTest::addColumn<Variant>("variant");
+    QTest::newRow("flash 9/10") << QStringLiteral("flash10") << Variant::Plain;
+    QTest::newRow("flash 8") << QStringLiteral("flash8") << Variant::Plain;
+    QTest::newRow("flash 9/10 auto-rotation") << QStringLiteral("flash10") << Variant::AutoRotation;
+    QTest::newRow("flash 8 auto-rotation") << QStringLiteral("flash8") << Variant::AutoRotation;
+    QTest::newRow("flash 9/10 zoom") << QStringLiteral("flash10") << Variant::Zoom;
+    QTest::newRow("flash 8 zoom") << QStringLiteral("flash8") << Variant::Zoom;
+    // Flash 8 has no level tiles: its writer scales the frames to the largest zoom instead.
+    QTest::newRow("flash 9/10 level tiles") << QStringLiteral("flash10") << Variant::LevelTiles;
 }
 
 void TestFlashPlayback::playsInRuffle()
 {
     QFETCH(QString, format);
-    QFETCH(bool, autoRotate);
-    run(format, QStringLiteral("Spout"), QStringLiteral("linked.html?spout"), QStringLiteral("Rotavue"), autoRotate);
+    QFETCH(Variant, variant);
+    run(format, QStringLiteral("Spout"), QStringLiteral("linked.html?spout"), QStringLiteral("Rotavue"), variant);
 }
 
 // The shipped Flash page, served with Ruffle beside it, plays the movie in place of its notice.
@@ -277,8 +362,8 @@ void TestFlashPlayback::shippedPagePlays()
     }
     Fixture f;
     QString error;
-    QVERIFY2(makeFixture(f, QStringLiteral("Spout"), QStringLiteral("linked.html"), QStringLiteral("Rotavue"), false,
-                         &error),
+    QVERIFY2(makeFixture(f, QStringLiteral("Spout"), QStringLiteral("linked.html"), QStringLiteral("Rotavue"),
+                         Variant::Plain, &error),
              qPrintable(error));
     flashOf(f.project.get())->setString("skinfile", QString());
     QCOMPARE(exportAs(f, QStringLiteral("flash10"), QStringLiteral("movie.swf"), &error), 0);
@@ -296,12 +381,12 @@ void TestFlashPlayback::shippedPagePlays()
     QVERIFY2(page.contains("<script src=\"ruffle/ruffle.js\"></script>"), page.constData());
     QVERIFY2(page.contains("Browsers no longer play Flash") && page.contains("download>"), page.constData());
 
-    QJsonObject expect = expectations(QStringLiteral("flash10"), QString(), false);
+    QJsonObject expect = expectations(QStringLiteral("flash10"), QString(), Variant::Plain);
     expect.insert(QStringLiteral("page"), QStringLiteral("page.html"));
     expect.insert(QStringLiteral("height"), 240);
     expect.insert(QStringLiteral("top"), 0);
     QString output;
-    const int code = play(f.folder.path(QString()), expect, &output);
+    const int code = browser.play(f.folder.path(QString()), expect, &output);
     if (code == 77)
         QSKIP(qPrintable(output.trimmed()));
     qInfo().noquote() << output.trimmed();
@@ -325,6 +410,7 @@ void TestFlashPlayback::hostileTexts_data()
         {"control characters", QStringLiteral("a\x01\x07\x1b\tb"), QStringLiteral("linked.html?c")},
         {"script address", QStringLiteral("Click"), QStringLiteral(" JavaScript:window.__pwned=1")},
         {"very long", longText, QStringLiteral("linked.html?l")},
+        {"beyond Latin-1", QStringLiteral("Ελληνικά 旋转台 😀 € –"), QStringLiteral("linked.html?u")},
     };
     for (const char* format : {"flash10", "flash8"}) {
         for (const auto& c : cases)
