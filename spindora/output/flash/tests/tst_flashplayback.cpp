@@ -85,7 +85,19 @@ QString hotspotsXml(const QString& title, const QString& url)
                .arg(t, u);
 }
 
-// A skin with a 40 pixel top margin holding a text on yellow and a button that turns right.
+// Silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, stereo; no side information, so no
+// sample data): a second of sound any decoder plays.
+QByteArray silentMp3()
+{
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    return frame.repeated(40);
+}
+
+// A skin with a 40 pixel top margin holding a text on yellow, a button that turns right and one
+// that plays the sound "click" until it is stopped.
 bool writeSkinFile(const QString& fileName, const QString& text)
 {
     Skin skin;
@@ -108,6 +120,19 @@ bool writeSkinFile(const QString& fileName, const QString& text)
     button->setY(6);
     constexpr int panRight = 2;  // the action "panright"
     SkinTest::addAction(button, panRight, SkinEventSource::Click, QString(), QString(), QString());
+    auto* soundButton = SkinTest::addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("sound"));
+    soundButton->setImage(picture);
+    soundButton->setAnchor(2);
+    soundButton->setX(-60);
+    soundButton->setY(6);
+    constexpr int playSound = 44; // the action "playsound": the sound's id as target, loops as value
+    SkinTest::addAction(soundButton, playSound, SkinEventSource::Click, QStringLiteral("0"), QString(),
+                        QStringLiteral("click"));
+    auto* sound = new SkinSound(&skin);
+    sound->setId(QStringLiteral("click"));
+    sound->setLevel(1.0f);
+    sound->setData(silentMp3());
+    skin.appendSound(sound);
     return skin.save(fileName) == 0;
 }
 
@@ -277,6 +302,7 @@ QJsonObject expectations(const QString& format, const QString& url, Variant vari
         {"pointHotspot", flash8 ? QJsonValue() : QJsonValue(QJsonArray{0.75, 0.25})},
         {"skinText", flash8 ? QJsonValue() : QJsonValue(QJsonArray{4, 4, 200, 32})},
         {"skinButton", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 30 + 12, 6 + 12})},
+        {"skinSound", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 60 + 12, 6 + 12})},
         {"autorotate", variant == Variant::AutoRotation},
         {"block", QJsonArray{blockColour.red(), blockColour.green(), blockColour.blue()}},
         // The zoom rows check the zoom after the start frame; the level tiles all the rest too.

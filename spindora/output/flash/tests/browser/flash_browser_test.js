@@ -2,7 +2,8 @@
 // A Flash movie written by our writers, played in Ruffle (the open Flash runtime, npm
 // @ruffle-rs/ruffle in tools/browsertest) in headless Chromium through playwright-core. The stage
 // pixels tell what the movie shows: the start frame, a drag and keys turning the expected way, a
-// hotspot's label on hover, the skin's text and button, the zoom and the level tiles; and Ruffle
+// hotspot's label on hover, the skin's text and buttons, the zoom and the level tiles, and from
+// the movie's own report through its external interface a skin sound playing; and Ruffle
 // must neither panic nor log an error. Prints the time from page load to the first frame drawn.
 //
 // Usage: flash_browser_test.js FOLDER EXPECTATIONS_JSON
@@ -430,6 +431,32 @@ async function play(context, base) {
 			await waitForFrame(p, mod(start.column + 1, expect.columns), start.row, start.state, 'after the skin button');
 			await p.keyboard.press('Home');
 			await waitForFrame(p, start.column, start.row, start.state, 'after Home');
+		});
+	}
+
+	if (expect.skinSound) {
+		await step(`${expect.format}: skin sound`, async () => {
+			// The movie answers rotavueState() through its external interface: the sound the
+			// button started is playing, its position moving on.
+			const [x, y] = expect.skinSound;
+			await p.mouse.click(x, y, { delay: 100 });
+			const state = () => p.evaluate(() => {
+				const e = document.querySelector('ruffle-player, ruffle-object, ruffle-embed');
+				return e && typeof e.rotavueState === 'function' ? e.rotavueState() : null;
+			});
+			let first = null;
+			await waitFor('the sound "click" plays on', async () => {
+				const s = await state();
+				const at = s && s.sounds ? s.sounds.click : undefined;
+				if (typeof at !== 'number')
+					return s;
+				if (first === null)
+					first = at;
+				return at !== first ? true : s;
+			});
+			const s = await state();
+			check(s.column === start.column && s.row === start.row && s.state === start.state,
+				`the movie says it shows ${JSON.stringify(s)}`);
 		});
 	}
 

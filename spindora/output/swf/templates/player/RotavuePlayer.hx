@@ -5,6 +5,11 @@
 // id) and the skin's pictures by their own names. The assets stream in over the movie's frames,
 // the start view first: the player shows what has arrived and asks again for the rest.
 //
+// The skin's sounds are assets "media_ID" described by the sound list; the skin's buttons play,
+// pause and stop them and set their volume. The page may ask the movie, through the external
+// interface, what it shows: rotavueState() answers the column, row, state, zoom and the sounds
+// playing with their positions.
+//
 // With level tiles the frames come as square tiles of several levels instead: embedded levels as
 // assets "mres_FRAME_LEVEL_X_Y" (the frame's grid index, the level counted from the smallest),
 // the others as files named by the configuration's tile pattern, loaded beside the movie. The
@@ -140,6 +145,7 @@ class RotavuePlayer extends Sprite {
 	var missing:Map<String, Bool> = new Map();
 	var finished = false;
 	var skinView:SkinView = null;
+	var sounds:Array<SkinSound> = [];
 
 	// Hotspots.
 	var areaHotspots:Map<Int, Hotspot> = new Map();
@@ -299,6 +305,43 @@ class RotavuePlayer extends Sprite {
 		levelMemory = Std.int(Math.max(16, int(input, "levelmemraw", 300)));
 	}
 
+	function readSounds() {
+		var list = parse(soundsXml);
+		if (list == null)
+			return;
+		for (e in list.elementsNamed("sound")) {
+			var id = text(e, "id", "");
+			if (id != "")
+				sounds.push(new SkinSound(id, num(e, "level", 1), int(e, "loop", 0)));
+		}
+	}
+
+	// The sounds an action names: one by its id, all of them for an empty id, "_all" or "_main".
+	public function soundsNamed(id:String):Array<SkinSound> {
+		if (id == null || id == "" || id == "_all" || id == "_main")
+			return sounds;
+		return sounds.filter(function(s) return s.id == id);
+	}
+
+	public function soundRepository():ImageRepository {
+		return repository;
+	}
+
+	// Where the page can script the movie; a page that cannot changes nothing.
+	function exposeState() {
+		try {
+			if (!flash.external.ExternalInterface.available)
+				return;
+			flash.external.ExternalInterface.addCallback("rotavueState", function() {
+				var playing = {};
+				for (s in sounds)
+					if (s.position() >= 0)
+						Reflect.setField(playing, s.id, s.position());
+				return {column: column, row: row, state: state, zoom: zoom, sounds: playing};
+			});
+		} catch (e:Dynamic) {}
+	}
+
 	function readHotspots(root:Xml) {
 		var qt = child(root, "qthotspots");
 		hotspotReuse = int(qt, "reuse", 0);
@@ -353,6 +396,8 @@ class RotavuePlayer extends Sprite {
 		stage.scaleMode = StageScaleMode.NO_SCALE;
 		stage.align = StageAlign.TOP_LEFT;
 		readConfiguration();
+		readSounds();
+		exposeState();
 		movieFolder = folderOf(flash.Lib.current.loaderInfo.url);
 		var skin = parse(skinXml);
 		marginLeft = int(skin, "marginleft", 0);

@@ -1,6 +1,6 @@
 // The skin as the Flash writer describes it: containers, texts, rectangles, pictures and buttons
 // placed by their anchors, and the button actions that turn the object, zoom, change the state,
-// start or stop the auto-rotation and open links. Texts are shown as plain text.
+// start or stop the auto-rotation, play the skin's sounds and open links. Texts are shown as plain text.
 import flash.display.Bitmap;
 import flash.display.DisplayObjectContainer;
 import flash.display.Sprite;
@@ -151,6 +151,27 @@ class SkinView {
 					player.zoomBy(1 / 1.2);
 				case "toogleautorotate", "toggleautorotate":
 					player.toggleAutorotate();
+				case "playsound":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.play(player.soundRepository(), attr(a, "value"));
+				case "stopsound":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.stop();
+				case "pausesound":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.pause();
+				case "playpausesound":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.playPause(player.soundRepository(), attr(a, "value"));
+				case "activatesound":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.activate(attr(a, "value") != "0");
+				case "setvolume":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.setVolume(num(a, "value", 1));
+				case "changevolume":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.changeVolume(num(a, "value", 0));
 				case "gotourl":
 					RotavuePlayer.openLink(attr(a, "value"), attr(a, "target"));
 				default:
