@@ -10,6 +10,8 @@
 
 #include "spindora/output/flash/ExportFlash8.h"
 #include "spindora/output/flash/TwFlashAS3Object.h"
+#include "spindora/output/swf/SwfFile.h"
+#include "spindora/output/swf/SwfTagBuilders.h"
 #include "spindora/outputbase/TwImageEncoding.h"
 #include "spindora/outputbase/template/HtmlTemplateOutput.h"
 #include "spindora/skin/SkinKeywords.h"
@@ -136,6 +138,47 @@ bool writeSkinFile(const QString& fileName, const QString& text)
     return skin.save(fileName) == 0;
 }
 
+// A controller movie of our own for the Flash 8 player: one frame with a green rectangle of
+// 40 x 24 pixels (a DefineShape with one solid fill, placed at depth 1).
+constexpr int controllerWidth = 40;
+constexpr int controllerHeight = 24;
+
+bool writeControllerMovie(const QString& fileName)
+{
+    const int w = controllerWidth * 20;  // twips
+    const int h = controllerHeight * 20;
+    constexpr int edgeBits = 12;         // signed, enough for the sides in twips
+    QString bits;
+    // Shape records: a style change that moves to (0, 0) and takes fill style 1, four straight
+    // edges round the rectangle, the end record.
+    bits += QStringLiteral("000101") + bitString(1, 5) + bitString(0, 1) + bitString(0, 1) + bitString(1, 1);
+    const struct {
+        int dx, dy;
+    } edges[] = {{w, 0}, {0, h}, {-w, 0}, {0, -h}};
+    for (const auto& e : edges) {
+        bits += QStringLiteral("11") + bitString(edgeBits - 2, 4) + QStringLiteral("0");
+        bits += e.dx != 0 ? QStringLiteral("0") + bitString(e.dx, edgeBits)
+                          : QStringLiteral("1") + bitString(e.dy, edgeBits);
+    }
+    bits += QStringLiteral("000000");
+    QByteArray shape = littleEndian16(1) + swfRect(0, 0, w, h, 12);
+    shape += char(1);                        // one fill style:
+    shape += QByteArray::fromHex("0000ff00"); // solid, green
+    shape += char(0);                        // no line style
+    shape += char(0x10);                     // 1 fill bit, 0 line bits
+    shape += bitStringToBytes(bits);
+
+    SwfFile movie;
+    movie.version = 8;
+    movie.frameRate = 12 * 256;
+    movie.frameCount = 1;
+    movie.width = controllerWidth;
+    movie.height = controllerHeight;
+    movie.tags = {SwfTag{2, shape}, SwfTag{26, QByteArray::fromHex("02") + littleEndian16(1) + littleEndian16(1)},
+                  SwfTag{SwfTag::ShowFrame, {}}, SwfTag{SwfTag::End, {}}};
+    return movie.save(fileName, false);
+}
+
 struct Fixture {
     ProjectFolder folder;
     std::unique_ptr<TwObjectProject> project;
@@ -180,6 +223,18 @@ bool makeFixture(Fixture& f, const QString& title, const QString& url, const QSt
         return false;
     }
     flashOf(f.project.get())->setString("skinfile", skinFile);
+    // The Flash 8 player's controller in the top right corner at half opacity, and its loading
+    // display with a picture; the Flash 9/10 writer leaves them out.
+    if (!writeControllerMovie(f.folder.path(QStringLiteral("controller.swf"))) ||
+        !f.folder.writePicture(QStringLiteral("loading.png"), QSize(20, 10))) {
+        *error = QStringLiteral("cannot write the controller or the loading picture");
+        return false;
+    }
+    flashOf(f.project.get())->setString("controllerfile", QStringLiteral("controller.swf"));
+    flashOf(f.project.get())->setInt("controlleranchor", 2);
+    flashOf(f.project.get())->setInt("controlleralpha", 50);
+    flashOf(f.project.get())->loading->setEnabled(true);
+    flashOf(f.project.get())->loading->image->setFilename(f.folder.path(QStringLiteral("loading.png")));
     if (variant == Variant::LevelTiles) {
         // A small level inside the movie and a large one in tile files beside it (5 x 4 tiles),
         // which the window at zoom 1 already asks for.
@@ -303,6 +358,12 @@ QJsonObject expectations(const QString& format, const QString& url, Variant vari
         {"skinText", flash8 ? QJsonValue() : QJsonValue(QJsonArray{4, 4, 200, 32})},
         {"skinButton", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 30 + 12, 6 + 12})},
         {"skinSound", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 60 + 12, 6 + 12})},
+        // The Flash 8 controller: a point of it, its colour and opacity; and the movie's report
+        // of its loading picture.
+        {"controller", flash8 ? QJsonValue(QJsonArray{320 - controllerWidth / 2, controllerHeight / 2}) : QJsonValue()},
+        {"controllerColour", QJsonArray{0, 255, 0}},
+        {"controllerAlpha", 0.5},
+        {"loadingPicture", flash8},
         {"autorotate", variant == Variant::AutoRotation},
         {"block", QJsonArray{blockColour.red(), blockColour.green(), blockColour.blue()}},
         // The zoom rows check the zoom after the start frame; the level tiles all the rest too.

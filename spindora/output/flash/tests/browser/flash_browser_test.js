@@ -460,6 +460,28 @@ async function play(context, base) {
 		});
 	}
 
+	if (expect.controller) {
+		await step(`${expect.format}: controller`, async () => {
+			// The controller movie beside the player sits at its anchor with its opacity over the
+			// frame; the movie reports it placed, and that its loading picture was shown.
+			const [x, y] = expect.controller;
+			const frame = colourOf(start.column, start.row, start.state);
+			const a = expect.controllerAlpha;
+			const wanted = expect.controllerColour.map((c, i) => Math.round(a * c + (1 - a) * frame[i]));
+			await waitFor('the controller at its anchor', async () => {
+				const seen = await pixel(p, origin.x + x, origin.y + y);
+				return near(seen, wanted, 20) ? true : { seen, wanted };
+			});
+			const s = await p.evaluate(() => {
+				const e = document.querySelector('ruffle-player, ruffle-object, ruffle-embed');
+				return e && typeof e.rotavueState === 'function' ? e.rotavueState() : null;
+			});
+			check(s && s.controllers === 1, `the movie reports ${JSON.stringify(s)}`);
+			if (expect.loadingPicture)
+				check(s && s.loadingPicture === true, `no loading picture: ${JSON.stringify(s)}`);
+		});
+	}
+
 	await step(`${expect.format}: hotspot link`, async () => {
 		const point = at(expect.areaHotspot[0], expect.areaHotspot[1]);
 		const before = p.url();

@@ -11,6 +11,12 @@
 // Where the writer allows zooming it sets obj.zoom, obj.zoomMin and obj.zoomMax in per cent of
 // the frame pictures' own size (zoomMin fills the window) and the view's centre: plus and minus
 // and the wheel zoom, and a drag of the zoomed frame moves it.
+//
+// While the movie loads, the loading display shows the bar, the share loaded as text and the
+// writer's loading picture ("preloadimage", placed by its anchor). Controller movies named by the
+// writer are loaded beside the player and placed by their anchors (counted column by column) with
+// their opacity; they drive the player through _level0.obj (turn, home, zoomIn, zoomOut,
+// toggleAutorotate). The page may ask rotavueState() through the external interface.
 
 // @frame loading
 pre_text_fmt = {};
@@ -21,6 +27,10 @@ pre_bar_bgcolor = 0x808080;
 pre_bar_bgalpha = 50;
 pre_bar_color = 0xffffff;
 pre_bar_alpha = 90;
+pre_image = 0;
+pre_imagex = 0;
+pre_imagey = 0;
+pre_image_anchor = 0;
 
 obj = {};
 obj.imgMaxX = 1;
@@ -47,9 +57,52 @@ obj.hotspots = {};
 obj.controllers = [];
 obj.started = false;
 obj.finished = false;
+obj.loadingPictureShown = false;
+obj.controllersShown = 0;
 
 obj.addController = function (file, anchor, alpha) {
-    this.controllers.push({file: file, anchor: anchor, alpha: alpha});
+    this.controllers.push({file: file, anchor: anchor, alpha: alpha, placed: false});
+};
+
+// A file name relative to the movie's own folder, wherever the page that shows it lies.
+obj.besideMovie = function (file) {
+    if (file.indexOf(":") >= 0 || file.charAt(0) == "/") {
+        return file;
+    }
+    var url = _root._url;
+    var query = url.indexOf("?");
+    if (query >= 0) {
+        url = url.substr(0, query);
+    }
+    return url.substr(0, url.lastIndexOf("/") + 1) + file;
+};
+
+// Each controller movie in a clip of its own above the view.
+obj.loadControllers = function () {
+    var i = 0;
+    while (i < this.controllers.length) {
+        var clip = _root.createEmptyMovieClip("controller" + i, 40 + i);
+        clip.loadMovie(this.besideMovie(this.controllers[i].file));
+        i += 1;
+    }
+};
+
+// A controller is placed once its movie has a size: its anchor's corner, edge or centre of the
+// window (the anchor counted column by column).
+obj.placeControllers = function () {
+    var i = 0;
+    while (i < this.controllers.length) {
+        var c = this.controllers[i];
+        var clip = _root["controller" + i];
+        if (!c.placed && clip != undefined && clip._width > 0) {
+            clip._x = Math.floor(c.anchor / 3) * (this.windowWidth - clip._width) / 2;
+            clip._y = (c.anchor % 3) * (this.windowHeight - clip._height) / 2;
+            clip._alpha = c.alpha;
+            c.placed = true;
+            this.controllersShown += 1;
+        }
+        i += 1;
+    }
 };
 
 obj.addQtHotspot = function (id, title, url, target) {
@@ -90,6 +143,66 @@ obj.loading = function () {
     }
     this.rect(bar, x, y, w, h, pre_bar_bgcolor & 0xffffff, pre_bar_bgalpha);
     this.rect(bar, x, y, w * share, h, pre_bar_color & 0xffffff, pre_bar_alpha);
+    var text = _root.pre_text;
+    text._x = pre_text_rect.left;
+    text._y = pre_text_rect.top;
+    text.textColor = pre_text_fmt.color & 0xffffff;
+    text.text = Math.floor(share * 100) + " %";
+    this.loadingPicture();
+};
+
+// The writer's loading picture, placed by its anchor (row by row) and offset.
+obj.loadingPicture = function () {
+    if (pre_image != 1 || this.loadingPictureShown) {
+        return;
+    }
+    var p = flash.display.BitmapData.loadBitmap("preloadimage");
+    if (p == undefined || p == null || p.width <= 0) {
+        return;
+    }
+    var clip = _root.createEmptyMovieClip("pre_picture", 19);
+    clip.attachBitmap(p, 1, "auto", true);
+    clip._x = (pre_image_anchor % 3) * (this.windowWidth - p.width) / 2 + pre_imagex;
+    clip._y = Math.floor(pre_image_anchor / 3) * (this.windowHeight - p.height) / 2 + pre_imagey;
+    this.loadingPictureShown = true;
+};
+
+obj.endLoading = function () {
+    pre_enabled = false;
+    this.finished = true;
+    _root.pre_bar.clear();
+    _root.pre_text.removeTextField();
+    _root.pre_picture.removeMovieClip();
+};
+
+// What the movie shows, for the page: the view, the zoom, the loading picture and the controllers.
+obj.state = function () {
+    return {column: obj.column, row: obj.row, zoom: obj.scale(), loadingPicture: obj.loadingPictureShown, controllers: obj.controllersShown};
+};
+
+obj.home = function () {
+    this.userActed();
+    this.subColumn = this.imgStartX;
+    this.subRow = this.imgStartY;
+    this.zoomNow = this.zoom;
+    this.viewX = 0 - this.centerX;
+    this.viewY = 0 - this.centerY;
+    this.applyPosition();
+    this.draw();
+};
+
+obj.zoomIn = function () {
+    this.userActed();
+    this.setZoom(this.zoomNow * 6 / 5, this.windowWidth / 2, this.windowHeight / 2);
+};
+
+obj.zoomOut = function () {
+    this.userActed();
+    this.setZoom(this.zoomNow * 5 / 6, this.windowWidth / 2, this.windowHeight / 2);
+};
+
+obj.toggleAutorotate = function () {
+    this.autoActive = !this.autoActive;
 };
 
 obj.mod = function (a, n) {
@@ -393,24 +506,15 @@ obj.onKeyDown = function () {
         this.userActed();
         this.turn(0, 1);
     } else if (code == 36) {
-        this.userActed();
-        this.subColumn = this.imgStartX;
-        this.subRow = this.imgStartY;
-        this.zoomNow = this.zoom;
-        this.viewX = 0 - this.centerX;
-        this.viewY = 0 - this.centerY;
-        this.applyPosition();
-        this.draw();
+        this.home();
     } else if (code == 32) {
-        this.autoActive = !this.autoActive;
+        this.toggleAutorotate();
     } else {
         var ascii = Key.getAscii();
         if (ascii == 43 || ascii == 61 || code == 107) {
-            this.userActed();
-            this.setZoom(this.zoomNow * 6 / 5, this.windowWidth / 2, this.windowHeight / 2);
+            this.zoomIn();
         } else if (ascii == 45 || ascii == 95 || code == 109) {
-            this.userActed();
-            this.setZoom(this.zoomNow * 5 / 6, this.windowWidth / 2, this.windowHeight / 2);
+            this.zoomOut();
         }
     }
 };
@@ -427,10 +531,13 @@ obj.onMouseWheel = function (delta) {
 };
 
 obj.tick = function () {
-    this.loading();
+    if (!this.finished) {
+        this.loading();
+    }
     if (!this.started) {
         return;
     }
+    this.placeControllers();
     var now = getTimer();
     var dt = (now - this.lastTick) / 1000;
     this.lastTick = now;
@@ -491,19 +598,23 @@ obj.start = function () {
     label._visible = false;
     Mouse.addListener(this);
     Key.addListener(this);
+    this.loadControllers();
     this.applyPosition();
 };
 
 _root.createEmptyMovieClip("pre_bar", 20);
+_root.createTextField("pre_text", 21, 0, 0, 120, 20);
+_root.pre_text.selectable = false;
+flash.external.ExternalInterface.addCallback("rotavueState", obj, obj.state);
 _root.onEnterFrame = function () {
     obj.tick();
 };
 
 // @frame start
+// The loading display once at least, with what the writer's actions of the first frame set.
+obj.loading();
 obj.start();
 
 // @frame end
-pre_enabled = false;
-obj.finished = true;
-obj.loading();
+obj.endLoading();
 _root.stop();
