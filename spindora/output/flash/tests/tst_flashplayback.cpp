@@ -87,63 +87,13 @@ QString hotspotsXml(const QString& title, const QString& url)
                .arg(t, u);
 }
 
-// Silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, stereo; no side information, so no
-// sample data): a second of sound any decoder plays.
-QByteArray silentMp3()
-{
-    QByteArray frame(417, '\0');
-    frame[0] = char(0xFF);
-    frame[1] = char(0xFB);
-    frame[2] = char(0x90);
-    return frame.repeated(40);
-}
-
-// A skin with a 40 pixel top margin holding a text on yellow, a button that turns right and one
-// that plays the sound "click" until it is stopped.
-bool writeSkinFile(const QString& fileName, const QString& text)
-{
-    Skin skin;
-    skin.setMarginTop(40);
-    auto* label = SkinTest::addElement<SkinElementText>(skin, skin.rootElement(), QStringLiteral("caption"));
-    label->setText(text);
-    label->setX(4);
-    label->setY(4);
-    label->setWidth(200);
-    label->setHeight(32);
-    label->setTextColor(Qt::black);
-    label->setBackgroundColor(QColor(255, 255, 0));
-    label->setBackgroundEnabled(true);
-    auto* button = SkinTest::addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("turn"));
-    QImage picture(24, 24, QImage::Format_ARGB32);
-    picture.fill(QColor(200, 0, 200));
-    button->setImage(picture);
-    button->setAnchor(2);  // first: setting the anchor keeps the place on the skin's canvas
-    button->setX(-30);
-    button->setY(6);
-    constexpr int panRight = 2;  // the action "panright"
-    SkinTest::addAction(button, panRight, SkinEventSource::Click, QString(), QString(), QString());
-    auto* soundButton = SkinTest::addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("sound"));
-    soundButton->setImage(picture);
-    soundButton->setAnchor(2);
-    soundButton->setX(-60);
-    soundButton->setY(6);
-    constexpr int playSound = 44; // the action "playsound": the sound's id as target, loops as value
-    SkinTest::addAction(soundButton, playSound, SkinEventSource::Click, QStringLiteral("0"), QString(),
-                        QStringLiteral("click"));
-    auto* sound = new SkinSound(&skin);
-    sound->setId(QStringLiteral("click"));
-    sound->setLevel(1.0f);
-    sound->setData(silentMp3());
-    skin.appendSound(sound);
-    return skin.save(fileName) == 0;
-}
-
-// A controller movie of our own for the Flash 8 player: one frame with a green rectangle of
-// 40 x 24 pixels (a DefineShape with one solid fill, placed at depth 1).
+// A movie of our own: one frame with a green rectangle of 40 x 24 pixels (a DefineShape with
+// one solid fill, placed at depth 1). Version 8 is the Flash 8 player's controller; version 10,
+// marked as ActionScript 3, the skin's SWF and external elements of the Flash 9/10 player.
 constexpr int controllerWidth = 40;
 constexpr int controllerHeight = 24;
 
-bool writeControllerMovie(const QString& fileName)
+QByteArray greenMovie(int version)
 {
     const int w = controllerWidth * 20;  // twips
     const int h = controllerHeight * 20;
@@ -169,14 +119,90 @@ bool writeControllerMovie(const QString& fileName)
     shape += bitStringToBytes(bits);
 
     SwfFile movie;
-    movie.version = 8;
+    movie.version = version;
     movie.frameRate = 12 * 256;
     movie.frameCount = 1;
     movie.width = controllerWidth;
     movie.height = controllerHeight;
     movie.tags = {SwfTag{2, shape}, SwfTag{26, QByteArray::fromHex("02") + littleEndian16(1) + littleEndian16(1)},
                   SwfTag{SwfTag::ShowFrame, {}}, SwfTag{SwfTag::End, {}}};
-    return movie.save(fileName, false);
+    if (version >= 9)
+        movie.tags.prepend(SwfTag{SwfTag::FileAttributes, QByteArray::fromHex("08000000")});
+    return movie.toBytes(false);
+}
+
+// Silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, stereo; no side information, so no
+// sample data): a second of sound any decoder plays.
+QByteArray silentMp3()
+{
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    return frame.repeated(40);
+}
+
+// A skin with a 40 pixel top margin holding a text on yellow, an embedded SWF element and an
+// external one (both the green movie), a red square that a modifier moves a quarter of the pan
+// angle to the right, a button that turns right and one that plays the sound "click" until it is
+// stopped.
+bool writeSkinFile(const QString& fileName, const QString& text)
+{
+    Skin skin;
+    skin.setMarginTop(40);
+    auto* label = SkinTest::addElement<SkinElementText>(skin, skin.rootElement(), QStringLiteral("caption"));
+    label->setText(text);
+    label->setX(4);
+    label->setY(4);
+    label->setWidth(120);
+    label->setHeight(32);
+    label->setTextColor(Qt::black);
+    label->setBackgroundColor(QColor(255, 255, 0));
+    label->setBackgroundEnabled(true);
+    auto* button = SkinTest::addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("turn"));
+    QImage picture(24, 24, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 0, 200));
+    button->setImage(picture);
+    button->setAnchor(2);  // first: setting the anchor keeps the place on the skin's canvas
+    button->setX(-30);
+    button->setY(6);
+    constexpr int panRight = 2;  // the action "panright"
+    SkinTest::addAction(button, panRight, SkinEventSource::Click, QString(), QString(), QString());
+    auto* soundButton = SkinTest::addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("sound"));
+    soundButton->setImage(picture);
+    soundButton->setAnchor(2);
+    soundButton->setX(-60);
+    soundButton->setY(6);
+    constexpr int playSound = 44; // the action "playsound": the sound's id as target, loops as value
+    SkinTest::addAction(soundButton, playSound, SkinEventSource::Click, QStringLiteral("0"), QString(),
+                        QStringLiteral("click"));
+    auto* swf = SkinTest::addElement<SkinElementSwf>(skin, skin.rootElement(), QStringLiteral("embedded"));
+    swf->setSwfData(greenMovie(10));
+    swf->setX(130);
+    swf->setY(8);
+    swf->setWidth(controllerWidth);
+    swf->setHeight(controllerHeight);
+    auto* external = SkinTest::addElement<SkinElementExternal>(skin, skin.rootElement(), QStringLiteral("external"));
+    external->setUrl(QStringLiteral("element.swf"));
+    external->setX(175);
+    external->setY(8);
+    external->setWidth(controllerWidth);
+    external->setHeight(controllerHeight);
+    auto* square = SkinTest::addElement<SkinElementRectangle>(skin, skin.rootElement(), QStringLiteral("square"));
+    square->setX(220);
+    square->setY(10);
+    square->setWidth(10);
+    square->setHeight(10);
+    square->setBackgroundColor(Qt::red);
+    square->setBorderWidth(0);
+    constexpr int moveX = 5, byPan = 1;  // the modifier "movex" from "pan"
+    SkinTest::addModifier(square, moveX, byPan, 0.0f, 0.25f);
+    auto* sound = new SkinSound(&skin);
+    sound->setId(QStringLiteral("click"));
+    sound->setLevel(1.0f);
+    sound->setData(silentMp3());
+    skin.appendSound(sound);
+    return skin.save(fileName) == 0;
 }
 
 struct Fixture {
@@ -225,7 +251,8 @@ bool makeFixture(Fixture& f, const QString& title, const QString& url, const QSt
     flashOf(f.project.get())->setString("skinfile", skinFile);
     // The Flash 8 player's controller in the top right corner at half opacity, and its loading
     // display with a picture; the Flash 9/10 writer leaves them out.
-    if (!writeControllerMovie(f.folder.path(QStringLiteral("controller.swf"))) ||
+    if (!writeBytes(f.folder.path(QStringLiteral("controller.swf")), greenMovie(8)) ||
+        !writeBytes(f.folder.path(QStringLiteral("element.swf")), greenMovie(10)) ||
         !f.folder.writePicture(QStringLiteral("loading.png"), QSize(20, 10))) {
         *error = QStringLiteral("cannot write the controller or the loading picture");
         return false;
@@ -355,7 +382,11 @@ QJsonObject expectations(const QString& format, const QString& url, Variant vari
         {"columns", columns},
         {"areaHotspot", QJsonArray{0.25, 0.75}},
         {"pointHotspot", flash8 ? QJsonValue() : QJsonValue(QJsonArray{0.75, 0.25})},
-        {"skinText", flash8 ? QJsonValue() : QJsonValue(QJsonArray{4, 4, 200, 32})},
+        {"skinText", flash8 ? QJsonValue() : QJsonValue(QJsonArray{4, 4, 120, 32})},
+        // Points of the skin's SWF and external elements, and where the moved square lies at the
+        // start column 1 (pan 90 degrees) and where it would lie unmoved.
+        {"skinMovies", flash8 ? QJsonValue() : QJsonValue(QJsonArray{QJsonArray{150, 20}, QJsonArray{195, 20}})},
+        {"skinModified", flash8 ? QJsonValue() : QJsonValue(QJsonArray{220 + 22 + 5, 15, 220 + 5, 15})},
         {"skinButton", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 30 + 12, 6 + 12})},
         {"skinSound", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 60 + 12, 6 + 12})},
         // The Flash 8 controller: a point of it, its colour and opacity; and the movie's report

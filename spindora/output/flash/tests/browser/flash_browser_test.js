@@ -434,6 +434,23 @@ async function play(context, base) {
 		});
 	}
 
+	if (expect.skinMovies) {
+		await step(`${expect.format}: skin movies and modifier`, async () => {
+			for (const [x, y] of expect.skinMovies) {
+				await waitFor(`the skin movie at ${x},${y}`, async () => {
+					const seen = await pixel(p, x, y);
+					return near(seen, [0, 255, 0], 30) ? true : seen;
+				});
+			}
+			const [mx, my, ux, uy] = expect.skinModified;
+			await waitFor('the square moved by the pan angle', async () => {
+				const moved = await pixel(p, mx, my);
+				const unmoved = await pixel(p, ux, uy);
+				return near(moved, [255, 0, 0], 30) && !near(unmoved, [255, 0, 0], 30) ? true : { moved, unmoved };
+			});
+		});
+	}
+
 	if (expect.skinSound) {
 		await step(`${expect.format}: skin sound`, async () => {
 			// The movie answers rotavueState() through its external interface: the sound the

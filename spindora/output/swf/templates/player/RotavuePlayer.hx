@@ -145,6 +145,7 @@ class RotavuePlayer extends Sprite {
 	var missing:Map<String, Bool> = new Map();
 	var finished = false;
 	var skinView:SkinView = null;
+	var skinPending = true; // pictures or movies of the skin have not arrived yet
 	var sounds:Array<SkinSound> = [];
 
 	// Hotspots.
@@ -321,6 +322,20 @@ class RotavuePlayer extends Sprite {
 		if (id == null || id == "" || id == "_all" || id == "_main")
 			return sounds;
 		return sounds.filter(function(s) return s.id == id);
+	}
+
+	// A data block of the movie (an embedded SWF element), or null while it has not arrived.
+	public function data(name:String):flash.utils.ByteArray {
+		try {
+			return repository.getByteArray(name);
+		} catch (e:Dynamic) {
+			return null;
+		}
+	}
+
+	// A file name relative to the movie's own folder.
+	public function besideMovie(url:String):String {
+		return isRelative(url) ? movieFolder + url : url;
 	}
 
 	public function soundRepository():ImageRepository {
@@ -726,7 +741,7 @@ class RotavuePlayer extends Sprite {
 			loader.contentLoaderInfo.addEventListener(IOErrorEvent.IO_ERROR, function(e:Event) done(false));
 			loader.contentLoaderInfo.addEventListener(SecurityErrorEvent.SECURITY_ERROR, function(e:Event) done(false));
 			try {
-				loader.load(new URLRequest(isRelative(tile.name) ? movieFolder + tile.name : tile.name));
+				loader.load(new URLRequest(besideMovie(tile.name)));
 			} catch (e:Dynamic) {
 				done(false);
 			}
@@ -1099,6 +1114,11 @@ class RotavuePlayer extends Sprite {
 		if (dragging && controller == 2 && (joystickX != 0 || joystickY != 0))
 			turn(-joystickX * dt * 2, -joystickY * dt * 2);
 		loading();
+		if (skinView != null) {
+			var root = flash.Lib.current;
+			skinView.applyModifiers(column * 360.0 / columns, row, zoom, stage.mouseX - marginLeft, stage.mouseY - marginTop,
+				100.0 * root.framesLoaded / Math.max(1, root.totalFrames));
+		}
 	}
 
 	function autorotateStep(dt:Float) {
@@ -1141,9 +1161,9 @@ class RotavuePlayer extends Sprite {
 			missing = new Map();
 			shown = "";
 			draw();
-			if (skinView != null && !skinView.update())
-				skinView = null;
 		}
+		if (skinView != null && skinPending)
+			skinPending = skinView.update();
 		var g = loadingBar.graphics;
 		g.clear();
 		if (finished)
