@@ -285,8 +285,15 @@ async function play(context, base) {
 			await load();
 			const seen = [];
 			const q = probe();
+			const q2 = at(0.9, 0.2);
+			// A frame counts where two points far apart agree on it: a reading taken while Ruffle
+			// draws something of its own over part of the stage is left out.
+			const frameSeen = async () => {
+				const [a, b] = [frameOf(await pixel(p, q.x, q.y)), frameOf(await pixel(p, q2.x, q2.y))];
+				return a && b && a.column === b.column && a.row === b.row && a.state === b.state ? a : null;
+			};
 			await waitFor('three frames in turn', async () => {
-				const f = frameOf(await pixel(p, q.x, q.y));
+				const f = await frameSeen();
 				if (f && (seen.length === 0 || f.column !== seen[seen.length - 1].column))
 					seen.push(f);
 				return seen.length >= 3 ? true : seen;
