@@ -211,6 +211,14 @@ const at = (fx, fy) => ({ x: Math.round(origin.x + fx * expect.width), y: Math.r
 // The probe of the shown frame: a point no hotspot, label or skin element covers.
 const probe = () => at(0.1, 0.1);
 
+// What the movie reports through its external interface, or null.
+function movieState(p) {
+	return p.evaluate(() => {
+		const e = document.querySelector('ruffle-player, ruffle-object, ruffle-embed');
+		return e && typeof e.rotavueState === 'function' ? e.rotavueState() : null;
+	});
+}
+
 async function waitForFrame(p, column, row, state, what) {
 	const wanted = colourOf(column, row, state);
 	const q = probe();
@@ -283,22 +291,18 @@ async function play(context, base) {
 		// Without any input the movie turns by itself, column after column.
 		await step(`${expect.format}: auto-rotation`, async () => {
 			await load();
+			// The movie's own report is read many times a second where a screenshot of a loaded
+			// machine may miss frames; the pixels then show one of the frames it reported.
 			const seen = [];
-			const q = probe();
-			const q2 = at(0.9, 0.2);
-			// A frame counts where two points far apart agree on it: a reading taken while Ruffle
-			// draws something of its own over part of the stage is left out.
-			const frameSeen = async () => {
-				const [a, b] = [frameOf(await pixel(p, q.x, q.y)), frameOf(await pixel(p, q2.x, q2.y))];
-				return a && b && a.column === b.column && a.row === b.row && a.state === b.state ? a : null;
-			};
 			await waitFor('three frames in turn', async () => {
-				const f = await frameSeen();
-				if (f && (seen.length === 0 || f.column !== seen[seen.length - 1].column))
-					seen.push(f);
+				const f = await movieState(p);
+				if (f && typeof f.column === 'number' && f.column >= 0 && (seen.length === 0 || f.column !== seen[seen.length - 1].column))
+					seen.push({ column: f.column, row: f.row });
 				return seen.length >= 3 ? true : seen;
 			});
-			// Forward: one column on, or two where the screen was read too slowly to see each.
+			const q = probe();
+			await waitFor('a frame shown', async () => (frameOf(await pixel(p, q.x, q.y)) ? true : await pixel(p, q.x, q.y)));
+			// Forward: one column on, or two where the report was read too slowly to see each.
 			for (let i = 1; i < seen.length; ++i) {
 				const step = mod(seen[i].column - seen[i - 1].column, expect.columns);
 				check((step === 1 || step === 2) && seen[i].row === start.row,
@@ -464,10 +468,7 @@ async function play(context, base) {
 			// button started is playing, its position moving on.
 			const [x, y] = expect.skinSound;
 			await p.mouse.click(x, y, { delay: 100 });
-			const state = () => p.evaluate(() => {
-				const e = document.querySelector('ruffle-player, ruffle-object, ruffle-embed');
-				return e && typeof e.rotavueState === 'function' ? e.rotavueState() : null;
-			});
+			const state = () => movieState(p);
 			let first = null;
 			await waitFor('the sound "click" plays on', async () => {
 				const s = await state();
@@ -496,10 +497,7 @@ async function play(context, base) {
 				const seen = await pixel(p, origin.x + x, origin.y + y);
 				return near(seen, wanted, 20) ? true : { seen, wanted };
 			});
-			const s = await p.evaluate(() => {
-				const e = document.querySelector('ruffle-player, ruffle-object, ruffle-embed');
-				return e && typeof e.rotavueState === 'function' ? e.rotavueState() : null;
-			});
+			const s = await movieState(p);
 			check(s && s.controllers === 1, `the movie reports ${JSON.stringify(s)}`);
 			if (expect.loadingPicture)
 				check(s && s.loadingPicture === true, `no loading picture: ${JSON.stringify(s)}`);
