@@ -79,6 +79,9 @@ struct TwOutputImageOptions {
     // cell is loaded and processed on its own, in fresh memory.
     enum class Execution { Pipelined, OneAtATime };
     Execution execution = Execution::Pipelined;
+    // Only the cells of the first this many states are rendered (a writer that shows state 0
+    // only asks for 1); 0 renders every state.
+    int stateLimit = 0;
 };
 
 // Parameters of the encoded output pictures the cells cache (see the processing chain).

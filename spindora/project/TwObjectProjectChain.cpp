@@ -472,7 +472,10 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
 
     const int cells = m_images.size();
     // A cell's caches change only when the cell itself is rendered, so this may be asked ahead.
+    const int cellsPerState = std::max(1, columns() * rows());
     const auto needsRendering = [&](int i) {
+        if (options.stateLimit >= 1 && (i / cellsPerState) % std::max(1, states()) >= options.stateLimit)
+            return false;
         const TwObjectImagePtr& cell = m_images.at(i);
         const bool mainMissing = jpeg ? cell->cachedJpeg().isEmpty() : cell->cachedPng().isEmpty();
         const bool previewMissing = previewWanted && cell->cachedPreview().isEmpty();

@@ -262,6 +262,7 @@ bool Flash8Writer::addFrames()
     options.format = TwOutputImageOptions::Format::Jpeg;
     options.quality = item->getInt("quality", 90);
     options.size = QSize(frameWidth, frameHeight);
+    options.stateLimit = 1;  // the movie has no states: only state 0 is shown
     if (!project->prepareOutputImages(options, progress)) {
         if (progress && progress->isCancelled())
             return fail(tr("The export was cancelled."));

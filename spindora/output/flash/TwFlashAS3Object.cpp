@@ -201,7 +201,8 @@ void TwFlashAS3Object::addSkin(TwProgress* progress)
         fail(parser->errorString(), progress);
         return;
     }
-    if (!patch(skinPlaceholder, xml.toLatin1(), progress))
+    // ActionScript 3 keeps its string constants as UTF-8.
+    if (!patch(skinPlaceholder, xml.toUtf8(), progress))
         return;
     if (formValues) {
         formValues->insert(QStringLiteral("_tw_margin_left"), skin->marginLeft());

@@ -5,6 +5,7 @@
 #include "spindora/core/RtvConfigObjectHotspots.h"
 #include "spindora/output/flash/ExportFlash8.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace FlashTest;
@@ -54,6 +55,7 @@ private slots:
     void walkerTable();
     void variables_data();
     void variables();
+    void rendersOnlyTheFirstState();
     void failures_data();
     void failures();
 };
@@ -207,6 +209,34 @@ void TestFlash8::variables()
         QVERIFY(actions.variables.contains(variable));
         QCOMPARE(actions.variables.value(variable).toDouble(), value);
     }
+}
+
+// The movie shows state 0 only: the pictures of the other states are not made for it.
+void TestFlash8::rendersOnlyTheFirstState()
+{
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 2;
+    spec.states = 3;
+    spec.outputTag = QStringLiteral("flash");
+    spec.outputFile = QStringLiteral("out/movie.swf");
+    for (int s = 0; s < spec.states; ++s)
+        for (int c = 0; c < spec.columns; ++c)
+            QVERIFY(folder.writePicture(QStringLiteral("cell_%1_0_%2.png").arg(c).arg(s), QSize(64, 48)));
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    QString error;
+    QCOMPARE(exportFlash8(project.get(), flashOf(project.get()), nullptr, &error), 0);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (int s = 0; s < spec.states; ++s) {
+        for (int c = 0; c < spec.columns; ++c) {
+            const bool made = !project->image(c, 0, s)->cachedJpeg().isEmpty();
+            QVERIFY2(made == (s == 0), qPrintable(QStringLiteral("column %1, state %2").arg(c).arg(s)));
+        }
+    }
+    const QStringList exports =
+        walk(folder.path(QStringLiteral("out/movie.swf"))).value(QStringLiteral("exports")).toObject().keys();
+    QCOMPARE(exports.filter(QRegularExpression(QStringLiteral("^img_"))), (QStringList{"img_0_0", "img_0_1"}));
 }
 
 void TestFlash8::failures_data()

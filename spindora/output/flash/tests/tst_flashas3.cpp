@@ -5,6 +5,7 @@
 #include "spindora/output/flash/TwFlashAS3Object.h"
 
 #include <QSettings>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace FlashTest;
@@ -26,6 +27,8 @@ private slots:
     void initTestCase() { PlayerTest::initTestCase(QStringLiteral("tst_flashas3")); }
     void cleanup() { QSettings().remove(QStringLiteral("flash9/template")); }
     void walkerTable();
+    void skinTextsKeepEveryCharacter_data();
+    void skinTextsKeepEveryCharacter();
     void failures_data();
     void failures();
 };
@@ -130,6 +133,49 @@ void TestFlashAS3::walkerTable()
     QVERIFY(movie.load(movieFile));
     QCOMPARE(movie.fileAttributes() & SwfFile::useNetworkFlag, 0u);
     QVERIFY(movie.fileAttributes() & SwfFile::hasMetadataFlag);
+}
+
+// The skin's texts reach the movie's code as the UTF-8 that ActionScript 3 reads, whatever their
+// characters: read back by the walker, which decodes the string constants as UTF-8.
+void TestFlashAS3::skinTextsKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Latin-1 letters") << QStringLiteral("Grüße, Ørsted à côté");
+    QTest::newRow("signs beyond Latin-1") << QStringLiteral("20 € – “quoted” ‰");
+    QTest::newRow("Greek and Cyrillic") << QStringLiteral("Ελληνικά и кириллица");
+    QTest::newRow("Chinese and Japanese") << QStringLiteral("旋转台 回転台");
+    QTest::newRow("beyond the basic plane") << QStringLiteral("Spin 😀 𝄞");
+}
+
+void TestFlashAS3::skinTextsKeepEveryCharacter()
+{
+    QFETCH(QString, text);
+    ProjectFolder folder;
+    auto project = flashProject(folder, 1, 1, QString());
+    QVERIFY(project);
+    RtvConfigObjectOutputFlash* flash = flashOf(project.get());
+    Skin skin;
+    SkinTest::addElement<SkinElementText>(skin, skin.rootElement(), QStringLiteral("caption"))->setText(text);
+    QCOMPARE(skin.save(folder.path(QStringLiteral("skin.twsk"))), 0);
+    flash->setString("skinfile", folder.path(QStringLiteral("skin.twsk")));
+    QString error;
+    QCOMPARE(exportFlashAS3(project.get(), flash, nullptr, nullptr, &error), 0);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QJsonObject walked = walk(folder.path(QStringLiteral("out/deeper/movie.swf")));
+    QVERIFY(!walked.isEmpty());
+    const QString skinXml = stringStartingWith(abcStrings(walked), QStringLiteral("<skin"));
+    // The player's XML reader resolves character references: read the attribute the same way.
+    QXmlStreamReader reader(skinXml);
+    QString shown;
+    while (reader.readNextStartElement()) {
+        if (reader.attributes().value(QStringLiteral("id")) == QLatin1String("caption")) {
+            shown = reader.attributes().value(QStringLiteral("text")).toString();
+            break;
+        }
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QEXPECT_FAIL("beyond the basic plane", "the skin file drops characters beyond the basic plane when it is saved", Continue);
+    QCOMPARE(shown, text);
 }
 
 void TestFlashAS3::failures_data()

@@ -2,16 +2,21 @@
 // and a polygon hotspot, a skin with a text and a button) exported as Flash 9/10 and as Flash 8
 // and played in Ruffle in headless Chromium (browser/flash_browser_test.js). The script reads the
 // stage pixels: the start frame, a drag and a key turning the expected way, a hotspot's label on
-// hover, the skin's text; and no Ruffle panic or console error. Hostile project texts go through
-// both writers and must reach the movie as data: it still plays and opens no script address.
+// hover, the skin's text, the zoom (keys zoom about the centre, a drag moves the zoomed frame
+// instead of turning it) and the level tiles (embedded and beside the movie); and no Ruffle panic
+// or console error. Hostile project texts go through both writers and must reach the movie as
+// data: it still plays and opens no script address.
 #include "FlashTestSupport.h"
 
 #include "spindora/output/flash/ExportFlash8.h"
 #include "spindora/output/flash/TwFlashAS3Object.h"
+#include "spindora/output/swf/SwfFile.h"
+#include "spindora/output/swf/SwfTagBuilders.h"
 #include "spindora/outputbase/TwImageEncoding.h"
 #include "spindora/outputbase/template/HtmlTemplateOutput.h"
 #include "spindora/skin/SkinKeywords.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,6 +36,12 @@ QColor frameColour(int column, int row, int state)
     return QColor(30 + 60 * column, 50 + 140 * row, 70 + 150 * state);
 }
 
+// Every picture has a block of this colour over its middle third, which zooming enlarges.
+const QColor blockColour(255, 0, 128);
+
+// What a playback row adds to the fixture and checks.
+enum class Variant { Plain, AutoRotation, Zoom, LevelTiles };
+
 // The cells' pictures in their colours, each with a hotspot mask whose lower left quarter is the
 // area hotspot.
 bool writeCells(const ProjectFolder& folder)
@@ -42,6 +53,9 @@ bool writeCells(const ProjectFolder& folder)
                 const QString name = QStringLiteral("cell_%1_%2_%3").arg(c).arg(r).arg(s);
                 QImage picture(frameSize, QImage::Format_RGB32);
                 picture.fill(frameColour(c, r, s));
+                for (int y = frameSize.height() / 3; y < frameSize.height() * 2 / 3; ++y)
+                    for (int x = frameSize.width() / 3; x < frameSize.width() * 2 / 3; ++x)
+                        picture.setPixelColor(x, y, blockColour);
                 QImage mask(frameSize, QImage::Format_RGB32);
                 mask.fill(palette.value(0));
                 for (int y = frameSize.height() / 2; y < frameSize.height(); ++y)
@@ -73,7 +87,65 @@ QString hotspotsXml(const QString& title, const QString& url)
                .arg(t, u);
 }
 
-// A skin with a 40 pixel top margin holding a text on yellow and a button that turns right.
+// A movie of our own: one frame with a green rectangle of 40 x 24 pixels (a DefineShape with
+// one solid fill, placed at depth 1). Version 8 is the Flash 8 player's controller; version 10,
+// marked as ActionScript 3, the skin's SWF and external elements of the Flash 9/10 player.
+constexpr int controllerWidth = 40;
+constexpr int controllerHeight = 24;
+
+QByteArray greenMovie(int version)
+{
+    const int w = controllerWidth * 20;  // twips
+    const int h = controllerHeight * 20;
+    constexpr int edgeBits = 12;         // signed, enough for the sides in twips
+    QString bits;
+    // Shape records: a style change that moves to (0, 0) and takes fill style 1, four straight
+    // edges round the rectangle, the end record.
+    bits += QStringLiteral("000101") + bitString(1, 5) + bitString(0, 1) + bitString(0, 1) + bitString(1, 1);
+    const struct {
+        int dx, dy;
+    } edges[] = {{w, 0}, {0, h}, {-w, 0}, {0, -h}};
+    for (const auto& e : edges) {
+        bits += QStringLiteral("11") + bitString(edgeBits - 2, 4) + QStringLiteral("0");
+        bits += e.dx != 0 ? QStringLiteral("0") + bitString(e.dx, edgeBits)
+                          : QStringLiteral("1") + bitString(e.dy, edgeBits);
+    }
+    bits += QStringLiteral("000000");
+    QByteArray shape = littleEndian16(1) + swfRect(0, 0, w, h, 12);
+    shape += char(1);                        // one fill style:
+    shape += QByteArray::fromHex("0000ff00"); // solid, green
+    shape += char(0);                        // no line style
+    shape += char(0x10);                     // 1 fill bit, 0 line bits
+    shape += bitStringToBytes(bits);
+
+    SwfFile movie;
+    movie.version = version;
+    movie.frameRate = 12 * 256;
+    movie.frameCount = 1;
+    movie.width = controllerWidth;
+    movie.height = controllerHeight;
+    movie.tags = {SwfTag{2, shape}, SwfTag{26, QByteArray::fromHex("02") + littleEndian16(1) + littleEndian16(1)},
+                  SwfTag{SwfTag::ShowFrame, {}}, SwfTag{SwfTag::End, {}}};
+    if (version >= 9)
+        movie.tags.prepend(SwfTag{SwfTag::FileAttributes, QByteArray::fromHex("08000000")});
+    return movie.toBytes(false);
+}
+
+// Silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, stereo; no side information, so no
+// sample data): a second of sound any decoder plays.
+QByteArray silentMp3()
+{
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    return frame.repeated(40);
+}
+
+// A skin with a 40 pixel top margin holding a text on yellow, an embedded SWF element and an
+// external one (both the green movie), a red square that a modifier moves a quarter of the pan
+// angle to the right, a button that turns right and one that plays the sound "click" until it is
+// stopped.
 bool writeSkinFile(const QString& fileName, const QString& text)
 {
     Skin skin;
@@ -82,7 +154,7 @@ bool writeSkinFile(const QString& fileName, const QString& text)
     label->setText(text);
     label->setX(4);
     label->setY(4);
-    label->setWidth(200);
+    label->setWidth(120);
     label->setHeight(32);
     label->setTextColor(Qt::black);
     label->setBackgroundColor(QColor(255, 255, 0));
@@ -96,6 +168,40 @@ bool writeSkinFile(const QString& fileName, const QString& text)
     button->setY(6);
     constexpr int panRight = 2;  // the action "panright"
     SkinTest::addAction(button, panRight, SkinEventSource::Click, QString(), QString(), QString());
+    auto* soundButton = SkinTest::addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("sound"));
+    soundButton->setImage(picture);
+    soundButton->setAnchor(2);
+    soundButton->setX(-60);
+    soundButton->setY(6);
+    constexpr int playSound = 44; // the action "playsound": the sound's id as target, loops as value
+    SkinTest::addAction(soundButton, playSound, SkinEventSource::Click, QStringLiteral("0"), QString(),
+                        QStringLiteral("click"));
+    auto* swf = SkinTest::addElement<SkinElementSwf>(skin, skin.rootElement(), QStringLiteral("embedded"));
+    swf->setSwfData(greenMovie(10));
+    swf->setX(130);
+    swf->setY(8);
+    swf->setWidth(controllerWidth);
+    swf->setHeight(controllerHeight);
+    auto* external = SkinTest::addElement<SkinElementExternal>(skin, skin.rootElement(), QStringLiteral("external"));
+    external->setUrl(QStringLiteral("element.swf"));
+    external->setX(175);
+    external->setY(8);
+    external->setWidth(controllerWidth);
+    external->setHeight(controllerHeight);
+    auto* square = SkinTest::addElement<SkinElementRectangle>(skin, skin.rootElement(), QStringLiteral("square"));
+    square->setX(220);
+    square->setY(10);
+    square->setWidth(10);
+    square->setHeight(10);
+    square->setBackgroundColor(Qt::red);
+    square->setBorderWidth(0);
+    constexpr int moveX = 5, byPan = 1;  // the modifier "movex" from "pan"
+    SkinTest::addModifier(square, moveX, byPan, 0.0f, 0.25f);
+    auto* sound = new SkinSound(&skin);
+    sound->setId(QStringLiteral("click"));
+    sound->setLevel(1.0f);
+    sound->setData(silentMp3());
+    skin.appendSound(sound);
     return skin.save(fileName) == 0;
 }
 
@@ -105,7 +211,7 @@ struct Fixture {
 };
 
 // The fixture project with the texts given, its Flash output set to format ("flash10" or "flash8").
-bool makeFixture(Fixture& f, const QString& title, const QString& url, const QString& skinText, bool autoRotate,
+bool makeFixture(Fixture& f, const QString& title, const QString& url, const QString& skinText, Variant variant,
                  QString* error)
 {
     if (!writeCells(f.folder)) {
@@ -121,7 +227,12 @@ bool makeFixture(Fixture& f, const QString& title, const QString& url, const QSt
     spec.settings = QStringLiteral("hotspots:enabled=1;control:startcolumn=1;control:wraphorizontal=1;"
                                    "output:windowwidth=320;output:windowheight=240;output:framerate=30;"
                                    "userdata:title=") + title +
-                    (autoRotate ? QStringLiteral(";output:autoplay=rotate") : QString());
+                    (variant == Variant::AutoRotation ? QStringLiteral(";output:autoplay=rotate") : QString()) +
+                    (variant == Variant::Zoom || variant == Variant::LevelTiles
+                         ? QStringLiteral(";output:allowzoom=1;output:zoommax=2")
+                         : QString()) +
+                    (variant == Variant::LevelTiles ? QStringLiteral(";output:leveltileenabled=1;output:leveltilesize=64")
+                                                    : QString());
     spec.hotspotsXml = hotspotsXml(title, url);
     f.project = f.folder.project(spec);
     if (!f.project) {
@@ -138,6 +249,27 @@ bool makeFixture(Fixture& f, const QString& title, const QString& url, const QSt
         return false;
     }
     flashOf(f.project.get())->setString("skinfile", skinFile);
+    // The Flash 8 player's controller in the top right corner at half opacity, and its loading
+    // display with a picture; the Flash 9/10 writer leaves them out.
+    if (!writeBytes(f.folder.path(QStringLiteral("controller.swf")), greenMovie(8)) ||
+        !writeBytes(f.folder.path(QStringLiteral("element.swf")), greenMovie(10)) ||
+        !f.folder.writePicture(QStringLiteral("loading.png"), QSize(20, 10))) {
+        *error = QStringLiteral("cannot write the controller or the loading picture");
+        return false;
+    }
+    flashOf(f.project.get())->setString("controllerfile", QStringLiteral("controller.swf"));
+    flashOf(f.project.get())->setInt("controlleranchor", 2);
+    flashOf(f.project.get())->setInt("controlleralpha", 50);
+    flashOf(f.project.get())->loading->setEnabled(true);
+    flashOf(f.project.get())->loading->image->setFilename(f.folder.path(QStringLiteral("loading.png")));
+    if (variant == Variant::LevelTiles) {
+        // A small level inside the movie and a large one in tile files beside it (5 x 4 tiles),
+        // which the window at zoom 1 already asks for.
+        flashOf(f.project.get())->addLevelTile()->setWidth(320);
+        RtvConfigObjectOutputLevelTile* small = flashOf(f.project.get())->addLevelTile();
+        small->setWidth(80);
+        small->setEmbed(true);
+    }
     return true;
 }
 
@@ -155,28 +287,74 @@ QString nodeProgram()
     return QStandardPaths::findExecutable(QStringLiteral("node"));
 }
 
-// Runs the browser script on the folder; the expectations go as JSON. Returns the exit code, 77
-// for a skipped run (no Chromium or Ruffle outside continuous integration).
-int play(const QString& folder, const QJsonObject& expect, QString* output)
-{
+// One browser script for the whole test (browser/flash_browser_test.js --serve): it keeps one
+// Chromium and one page server, and plays each movie in a page of its own, so that a row costs
+// its checks and not a browser start. Started by the first row that plays.
+class BrowserSession {
+public:
+    ~BrowserSession() { stop(); }
+
+    // Plays the movie of the folder; the expectations go as JSON. Returns the job's status, 77
+    // for a skipped run (no Chromium or Ruffle outside continuous integration).
+    int play(const QString& folder, const QJsonObject& expect, QString* output)
+    {
+        if (node.state() == QProcess::NotRunning && !start(output))
+            return -1;
+        const QJsonObject job{{"folder", folder}, {"expect", expect}};
+        node.write(QJsonDocument(job).toJson(QJsonDocument::Compact) + '\n');
+        // A bound the script stays far below: every condition it waits for has its own deadline.
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray report;
+        for (;;) {
+            report += node.readAll();
+            const int mark = report.indexOf("@@result ");
+            if (mark >= 0 && report.indexOf('\n', mark) > 0) {
+                *output = QString::fromUtf8(report.left(mark));
+                return report.mid(mark + 9, report.indexOf('\n', mark) - mark - 9).trimmed().toInt();
+            }
+            if (node.state() == QProcess::NotRunning) {
+                // It ended before the job: a skip (77) or a failure, said in its output.
+                report += node.readAll();
+                *output = QString::fromUtf8(report);
+                return node.exitStatus() == QProcess::NormalExit && node.exitCode() != 0 ? node.exitCode() : -1;
+            }
+            if (clock.hasExpired(600000)) {
+                *output = QString::fromUtf8(report) + QStringLiteral("\nthe browser test did not finish");
+                stop();
+                return -1;
+            }
+            node.waitForReadyRead(1000);
+        }
+    }
+
+    // The browser closes once its input ends; a script that does not end within its bound is
+    // stopped.
+    void stop()
+    {
+        if (node.state() == QProcess::NotRunning)
+            return;
+        node.closeWriteChannel();
+        if (!node.waitForFinished(60000)) {
+            node.kill();
+            node.waitForFinished(5000);
+        }
+    }
+
+private:
+    bool start(QString* output)
+    {
+        node.setProcessChannelMode(QProcess::MergedChannels);
+        node.start(nodeProgram(), {QStringLiteral(FLASH_BROWSER_TEST), QStringLiteral("--serve")});
+        if (!node.waitForStarted(30000)) {
+            *output = node.errorString();
+            return false;
+        }
+        return true;
+    }
+
     QProcess node;
-    node.setProcessChannelMode(QProcess::MergedChannels);
-    node.start(nodeProgram(), {QStringLiteral(FLASH_BROWSER_TEST), folder,
-                               QString::fromUtf8(QJsonDocument(expect).toJson(QJsonDocument::Compact))});
-    if (!node.waitForStarted(30000)) {
-        *output = node.errorString();
-        return -1;
-    }
-    // A bound the script stays far below: every condition it waits for has its own deadline.
-    if (!node.waitForFinished(600000)) {
-        node.kill();
-        node.waitForFinished(5000);
-        *output = QStringLiteral("the browser test did not finish");
-        return -1;
-    }
-    *output = QString::fromUtf8(node.readAll());
-    return node.exitStatus() == QProcess::NormalExit ? node.exitCode() : -1;
-}
+};
 
 QJsonArray colourOf(int column, int row, int state)
 {
@@ -184,7 +362,7 @@ QJsonArray colourOf(int column, int row, int state)
     return {c.red(), c.green(), c.blue()};
 }
 
-QJsonObject expectations(const QString& format, const QString& url, bool autoRotate)
+QJsonObject expectations(const QString& format, const QString& url, Variant variant)
 {
     QJsonArray frames;
     for (int s = 0; s < states; ++s)
@@ -204,19 +382,38 @@ QJsonObject expectations(const QString& format, const QString& url, bool autoRot
         {"columns", columns},
         {"areaHotspot", QJsonArray{0.25, 0.75}},
         {"pointHotspot", flash8 ? QJsonValue() : QJsonValue(QJsonArray{0.75, 0.25})},
-        {"skinText", flash8 ? QJsonValue() : QJsonValue(QJsonArray{4, 4, 200, 32})},
+        {"skinText", flash8 ? QJsonValue() : QJsonValue(QJsonArray{4, 4, 120, 32})},
+        // Points of the skin's SWF and external elements, and where the moved square lies at the
+        // start column 1 (pan 90 degrees) and where it would lie unmoved.
+        {"skinMovies", flash8 ? QJsonValue() : QJsonValue(QJsonArray{QJsonArray{150, 20}, QJsonArray{195, 20}})},
+        {"skinModified", flash8 ? QJsonValue() : QJsonValue(QJsonArray{220 + 22 + 5, 15, 220 + 5, 15})},
         {"skinButton", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 30 + 12, 6 + 12})},
-        {"autorotate", autoRotate},
+        {"skinSound", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 60 + 12, 6 + 12})},
+        // The Flash 8 controller: a point of it, its colour and opacity; and the movie's report
+        // of its loading picture.
+        {"controller", flash8 ? QJsonValue(QJsonArray{320 - controllerWidth / 2, controllerHeight / 2}) : QJsonValue()},
+        {"controllerColour", QJsonArray{0, 255, 0}},
+        {"controllerAlpha", 0.5},
+        {"loadingPicture", flash8},
+        {"autorotate", variant == Variant::AutoRotation},
+        {"block", QJsonArray{blockColour.red(), blockColour.green(), blockColour.blue()}},
+        // The zoom rows check the zoom after the start frame; the level tiles all the rest too.
+        {"zoom", variant == Variant::Zoom ? QJsonValue("only")
+                                          : variant == Variant::LevelTiles ? QJsonValue("also") : QJsonValue()},
+        {"tileFiles", variant == Variant::LevelTiles ? QJsonValue("tiles/") : QJsonValue()},
         {"scriptLink", url.contains(QLatin1String("javascript:"), Qt::CaseInsensitive)},
     };
 }
 
 } // namespace
 
+Q_DECLARE_METATYPE(Variant)
+
 class TestFlashPlayback : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { PlayerTest::initTestCase(QStringLiteral("tst_flashplayback")); }
+    void cleanupTestCase() { browser.stop(); }
     void playsInRuffle_data();
     void playsInRuffle();
     void shippedPagePlays();
@@ -225,11 +422,13 @@ private slots:
 
 private:
     void run(const QString& format, const QString& title, const QString& url, const QString& skinText,
-             bool autoRotate = false);
+             Variant variant = Variant::Plain);
+
+    BrowserSession browser;
 };
 
 void TestFlashPlayback::run(const QString& format, const QString& title, const QString& url, const QString& skinText,
-                            bool autoRotate)
+                            Variant variant)
 {
     if (nodeProgram().isEmpty()) {
         if (!qEnvironmentVariableIsEmpty("CI"))
@@ -238,12 +437,12 @@ void TestFlashPlayback::run(const QString& format, const QString& title, const Q
     }
     Fixture f;
     QString error;
-    QVERIFY2(makeFixture(f, title, url, skinText, autoRotate, &error), qPrintable(error));
+    QVERIFY2(makeFixture(f, title, url, skinText, variant, &error), qPrintable(error));
     QCOMPARE(exportAs(f, format, QStringLiteral("movie.swf"), &error), 0);
     QVERIFY(writeBytes(f.folder.path(QStringLiteral("linked.html")), "<!DOCTYPE html><title>linked</title>"));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QString output;
-    const int code = play(f.folder.path(QString()), expectations(format, url, autoRotate), &output);
+    const int code = browser.play(f.folder.path(QString()), expectations(format, url, variant), &output);
     if (code == 77)
         QSKIP(qPrintable(output.trimmed()));
     qInfo().noquote() << output.trimmed();
@@ -253,18 +452,22 @@ void TestFlashPlayback::run(const QString& format, const QString& title, const Q
 void TestFlashPlayback::playsInRuffle_data()
 {
     QTest::addColumn<QString>("format");
-    QTest::addColumn<bool>("autoRotate");
-    QTest::newRow("flash 9/10") << QStringLiteral("flash10") << false;
-    QTest::newRow("flash 8") << QStringLiteral("flash8") << false;
-    QTest::newRow("flash 9/10 auto-rotation") << QStringLiteral("flash10") << true;
-    QTest::newRow("flash 8 auto-rotation") << QStringLiteral("flash8") << true;
+    QTest::addColumn<Variant>("variant");
+    QTest::newRow("flash 9/10") << QStringLiteral("flash10") << Variant::Plain;
+    QTest::newRow("flash 8") << QStringLiteral("flash8") << Variant::Plain;
+    QTest::newRow("flash 9/10 auto-rotation") << QStringLiteral("flash10") << Variant::AutoRotation;
+    QTest::newRow("flash 8 auto-rotation") << QStringLiteral("flash8") << Variant::AutoRotation;
+    QTest::newRow("flash 9/10 zoom") << QStringLiteral("flash10") << Variant::Zoom;
+    QTest::newRow("flash 8 zoom") << QStringLiteral("flash8") << Variant::Zoom;
+    // Flash 8 has no level tiles: its writer scales the frames to the largest zoom instead.
+    QTest::newRow("flash 9/10 level tiles") << QStringLiteral("flash10") << Variant::LevelTiles;
 }
 
 void TestFlashPlayback::playsInRuffle()
 {
     QFETCH(QString, format);
-    QFETCH(bool, autoRotate);
-    run(format, QStringLiteral("Spout"), QStringLiteral("linked.html?spout"), QStringLiteral("Rotavue"), autoRotate);
+    QFETCH(Variant, variant);
+    run(format, QStringLiteral("Spout"), QStringLiteral("linked.html?spout"), QStringLiteral("Rotavue"), variant);
 }
 
 // The shipped Flash page, served with Ruffle beside it, plays the movie in place of its notice.
@@ -277,8 +480,8 @@ void TestFlashPlayback::shippedPagePlays()
     }
     Fixture f;
     QString error;
-    QVERIFY2(makeFixture(f, QStringLiteral("Spout"), QStringLiteral("linked.html"), QStringLiteral("Rotavue"), false,
-                         &error),
+    QVERIFY2(makeFixture(f, QStringLiteral("Spout"), QStringLiteral("linked.html"), QStringLiteral("Rotavue"),
+                         Variant::Plain, &error),
              qPrintable(error));
     flashOf(f.project.get())->setString("skinfile", QString());
     QCOMPARE(exportAs(f, QStringLiteral("flash10"), QStringLiteral("movie.swf"), &error), 0);
@@ -296,12 +499,12 @@ void TestFlashPlayback::shippedPagePlays()
     QVERIFY2(page.contains("<script src=\"ruffle/ruffle.js\"></script>"), page.constData());
     QVERIFY2(page.contains("Browsers no longer play Flash") && page.contains("download>"), page.constData());
 
-    QJsonObject expect = expectations(QStringLiteral("flash10"), QString(), false);
+    QJsonObject expect = expectations(QStringLiteral("flash10"), QString(), Variant::Plain);
     expect.insert(QStringLiteral("page"), QStringLiteral("page.html"));
     expect.insert(QStringLiteral("height"), 240);
     expect.insert(QStringLiteral("top"), 0);
     QString output;
-    const int code = play(f.folder.path(QString()), expect, &output);
+    const int code = browser.play(f.folder.path(QString()), expect, &output);
     if (code == 77)
         QSKIP(qPrintable(output.trimmed()));
     qInfo().noquote() << output.trimmed();
@@ -325,6 +528,7 @@ void TestFlashPlayback::hostileTexts_data()
         {"control characters", QStringLiteral("a\x01\x07\x1b\tb"), QStringLiteral("linked.html?c")},
         {"script address", QStringLiteral("Click"), QStringLiteral(" JavaScript:window.__pwned=1")},
         {"very long", longText, QStringLiteral("linked.html?l")},
+        {"beyond Latin-1", QStringLiteral("Ελληνικά 旋转台 😀 € –"), QStringLiteral("linked.html?u")},
     };
     for (const char* format : {"flash10", "flash8"}) {
         for (const auto& c : cases)

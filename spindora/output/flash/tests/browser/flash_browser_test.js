@@ -2,14 +2,20 @@
 // A Flash movie written by our writers, played in Ruffle (the open Flash runtime, npm
 // @ruffle-rs/ruffle in tools/browsertest) in headless Chromium through playwright-core. The stage
 // pixels tell what the movie shows: the start frame, a drag and keys turning the expected way, a
-// hotspot's label on hover, the skin's text and button; and Ruffle must neither panic nor log an
-// error. Prints the time from page load to the first frame drawn.
+// hotspot's label on hover, the skin's text and buttons, the zoom and the level tiles, and from
+// the movie's own report through its external interface a skin sound playing; and Ruffle
+// must neither panic nor log an error. Prints the time from page load to the first frame drawn.
 //
 // Usage: flash_browser_test.js FOLDER EXPECTATIONS_JSON
 //   FOLDER holds the movie; EXPECTATIONS_JSON (from tst_flashplayback) names it and says where
 //   the frame lies on the stage, its colours per column, row and state, and what to check.
-// Exit status: 0 passed, 1 failed, 77 skipped (Chromium, playwright-core or Ruffle missing and CI
-// not set).
+//        flash_browser_test.js --serve
+//   One browser and one page server for many movies: each line of the standard input is a job
+//   {"folder": FOLDER, "expect": EXPECTATIONS}; its report ends with the line "@@result STATUS".
+//   Ruffle starts once, in one page (its start is the dearest part of a row); each job puts a
+//   fresh player there with the movie of its folder, served under an address of its own.
+// Exit status (of a job): 0 passed, 1 failed, 77 skipped (Chromium, playwright-core or Ruffle
+// missing and CI not set: then the program ends before its first job).
 'use strict';
 
 const fs = require('fs');
@@ -35,10 +41,11 @@ function missing(what) {
 	process.exit(SKIP);
 }
 
-const folder = process.argv[2];
-const expect = JSON.parse(process.argv[3] || '{}');
-if (!folder || !expect.movie) {
-	console.error('Usage: flash_browser_test.js FOLDER EXPECTATIONS_JSON');
+const serveMode = process.argv[2] === '--serve';
+let folder = serveMode ? '' : process.argv[2];
+let expect = serveMode ? {} : JSON.parse(process.argv[3] || '{}');
+if (!serveMode && (!folder || !expect.movie)) {
+	console.error('Usage: flash_browser_test.js FOLDER EXPECTATIONS_JSON | --serve');
 	process.exit(2);
 }
 
@@ -55,45 +62,75 @@ const ruffleFolder = path.join(browsertest, '@ruffle-rs/ruffle');
 if (!fs.existsSync(path.join(ruffleFolder, 'ruffle.js')))
 	missing('Ruffle (@ruffle-rs/ruffle) is not installed in tools/browsertest');
 
-// --- The page and its server: the movie's folder, and Ruffle under /ruffle/. Ruffle may open any
-// address the movie asks for, so that only the movie's own check keeps script addresses out.
+// --- The page and its server: the job's folder under /jN/, Ruffle under /ruffle/, the page that
+// plays the movies under /harness/. Ruffle may open any address the movie asks for, so that only
+// the movie's own check keeps script addresses out; the server answers the fixture's linked.html
+// with "no content", so that the page stays while the test learns that the link was opened.
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.swf': 'application/x-shockwave-flash' };
-const page = `<!DOCTYPE html><html><head><meta charset="utf-8"><style>body{margin:0}</style>
+const harnessPage = `<!DOCTYPE html><html><head><meta charset="utf-8"><style>body{margin:0}</style>
 <script>window.RufflePlayer = { config: { autoplay: 'on', unmuteOverlay: 'hidden', splashScreen: false,
 letterbox: 'off', contextMenu: 'off', preferredRenderer: 'canvas', openUrlMode: 'allow', allowScriptAccess: true, logLevel: 'warn',
 backgroundColor: '#FFFFFF' } };</script>
 <script src="/ruffle/ruffle.js"></script></head><body><div id="movie"></div><script>
-const player = window.RufflePlayer.newest().createPlayer();
-player.style.width = '${expect.width}px';
-player.style.height = '${expect.height}px';
-document.getElementById('movie').appendChild(player);
-player.ruffle().load({ url: ${JSON.stringify(expect.movie)} });
+window.playMovie = (url, width, height) => {
+	const box = document.getElementById('movie');
+	box.replaceChildren();
+	if (!url)
+		return;
+	const player = window.RufflePlayer.newest().createPlayer();
+	player.style.width = width + 'px';
+	player.style.height = height + 'px';
+	box.appendChild(player);
+	player.ruffle().load({ url });
+};
 </script></body></html>`;
 
+const served = []; // the files of the job's folder the page was given, in order
+const links = []; // the fixture's links opened in the job
+let jobPrefix = '/j0/'; // the address of the job in hand
 function serve() {
 	const server = http.createServer((request, response) => {
-		const urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+		let urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
 		let file;
 		if (urlPath === '/favicon.ico') {
 			response.writeHead(204);
 			response.end();
 			return;
 		}
-		if (urlPath === '/' || urlPath === '/index.html') {
-			response.writeHead(200, { 'Content-Type': 'text/html' });
-			response.end(page);
-			return;
-		}
-		if (urlPath.startsWith('/ruffle/'))
-			file = path.join(ruffleFolder, path.normalize(urlPath.slice(8)).replace(/^([/\\])+/, ''));
-		else
-			file = path.join(folder, path.normalize(urlPath).replace(/^([/\\])+/, ''));
-		if (!(file.startsWith(ruffleFolder) || file.startsWith(path.resolve(folder))) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+		const notFound = () => {
 			response.writeHead(404, { 'Content-Type': 'text/plain' });
 			response.end('not found');
+		};
+		if (path.posix.basename(urlPath) === 'linked.html') {
+			links.push(urlPath);
+			response.writeHead(204);
+			response.end();
 			return;
 		}
-		response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+		if (urlPath === '/harness/') {
+			response.writeHead(200, { 'Content-Type': 'text/html' });
+			response.end(harnessPage);
+			return;
+		}
+		const ruffle = (rest) => path.join(ruffleFolder, path.normalize(rest).replace(/^([/\\])+/, ''));
+		if (urlPath.startsWith('/ruffle/')) {
+			file = ruffle(urlPath.slice(8));
+		} else if (!urlPath.startsWith(jobPrefix)) {
+			notFound(); // an earlier job's page asking late
+			return;
+		} else {
+			urlPath = urlPath.slice(jobPrefix.length - 1);
+			file = urlPath.startsWith('/ruffle/') ? ruffle(urlPath.slice(8)) : path.join(folder, path.normalize(urlPath).replace(/^([/\\])+/, ''));
+		}
+		if (!(file.startsWith(ruffleFolder) || file.startsWith(path.resolve(folder))) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+			notFound();
+			return;
+		}
+		const fromRuffle = file.startsWith(ruffleFolder);
+		if (!fromRuffle)
+			served.push(urlPath);
+		response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+			'Cache-Control': fromRuffle ? 'max-age=3600' : 'no-store' });
 		response.end(fs.readFileSync(file));
 	});
 	return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
@@ -174,6 +211,14 @@ const at = (fx, fy) => ({ x: Math.round(origin.x + fx * expect.width), y: Math.r
 // The probe of the shown frame: a point no hotspot, label or skin element covers.
 const probe = () => at(0.1, 0.1);
 
+// What the movie reports through its external interface, or null.
+function movieState(p) {
+	return p.evaluate(() => {
+		const e = document.querySelector('ruffle-player, ruffle-object, ruffle-embed');
+		return e && typeof e.rotavueState === 'function' ? e.rotavueState() : null;
+	});
+}
+
 async function waitForFrame(p, column, row, state, what) {
 	const wanted = colourOf(column, row, state);
 	const q = probe();
@@ -183,29 +228,46 @@ async function waitForFrame(p, column, row, state, what) {
 	});
 }
 
-async function main() {
-	const server = await serve();
-	const base = `http://127.0.0.1:${server.address().port}/`;
-	const browser = await playwright.chromium.launch({
-		executablePath: chromium, timeout: 120000,
-		args: ['--no-sandbox', '--force-color-profile=srgb', '--disable-background-networking', '--autoplay-policy=no-user-gesture-required'],
-	});
-	const context = await browser.newContext({ viewport: { width: expect.width + 40, height: expect.height + 40 }, deviceScaleFactor: 1 });
-	const p = await context.newPage();
-	shownPage = p;
-	const errors = [];
+let harness = null; // the page that plays the movies, kept from job to job
+let jobErrors = []; // Ruffle's panics and the pages' errors during the job in hand
+
+function watch(p) {
 	p.on('console', (m) => {
 		const text = m.text();
 		if (m.type() === 'error' || /panic/i.test(text))
-			errors.push(`console ${m.type()}: ${text.slice(0, 300)}`);
+			jobErrors.push(`console ${m.type()}: ${text.slice(0, 300)}`);
 	});
-	p.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
+	p.on('pageerror', (e) => jobErrors.push(`page error: ${e.message}`));
 	p.on('dialog', (d) => {
-		errors.push(`dialog: ${d.message()}`);
+		jobErrors.push(`dialog: ${d.message()}`);
 		d.dismiss().catch(() => {});
 	});
+	return p;
+}
+
+// One movie; returns the job's status. A shipped page gets a page of its own, every other movie
+// a fresh player in the harness page.
+async function play(context, base) {
+	const errors = jobErrors = [];
 	const start = expect.start;
 	const loadStarted = Date.now();
+	let pageLoaded = false; // this job waited for the harness page to load
+	let p;
+	if (expect.page) {
+		p = watch(await context.newPage());
+	} else {
+		if (!harness || harness.isClosed() || !harness.url().endsWith('/harness/')) {
+			harness = watch(await context.newPage());
+			pageLoaded = true;
+			await harness.goto(new URL('/harness/', base).href, { waitUntil: 'domcontentloaded', timeout: TIMEOUT });
+		}
+		p = harness;
+	}
+	await p.setViewportSize({ width: expect.width + 40, height: expect.height + 40 });
+	shownPage = p;
+	const load = async () => {
+		await p.evaluate(([url, w, h]) => window.playMovie(url, w, h), [base + expect.movie, expect.width, expect.height]);
+	};
 
 	if (expect.page) {
 		// A page of the shipped templates: Ruffle beside it takes the place of its object.
@@ -222,36 +284,94 @@ async function main() {
 			await p.keyboard.press('ArrowRight');
 			await waitForFrame(p, mod(start.column + 1, expect.columns), start.row, start.state, 'after ArrowRight');
 		});
-		return finish(browser, server, errors);
+		return finish(p, errors);
 	}
 
 	if (expect.autorotate) {
 		// Without any input the movie turns by itself, column after column.
 		await step(`${expect.format}: auto-rotation`, async () => {
-			await p.goto(base, { waitUntil: 'domcontentloaded', timeout: TIMEOUT });
+			await load();
+			// The movie's own report is read many times a second where a screenshot of a loaded
+			// machine may miss frames; the pixels then show one of the frames it reported.
 			const seen = [];
-			const q = probe();
 			await waitFor('three frames in turn', async () => {
-				const f = frameOf(await pixel(p, q.x, q.y));
-				if (f && (seen.length === 0 || f.column !== seen[seen.length - 1].column))
-					seen.push(f);
+				const f = await movieState(p);
+				if (f && typeof f.column === 'number' && f.column >= 0 && (seen.length === 0 || f.column !== seen[seen.length - 1].column))
+					seen.push({ column: f.column, row: f.row });
 				return seen.length >= 3 ? true : seen;
 			});
-			// Forward: one column on, or two where the screen was read too slowly to see each.
+			const q = probe();
+			await waitFor('a frame shown', async () => (frameOf(await pixel(p, q.x, q.y)) ? true : await pixel(p, q.x, q.y)));
+			// Forward: one column on, or two where the report was read too slowly to see each.
 			for (let i = 1; i < seen.length; ++i) {
 				const step = mod(seen[i].column - seen[i - 1].column, expect.columns);
 				check((step === 1 || step === 2) && seen[i].row === start.row,
 					`turned from ${JSON.stringify(seen[i - 1])} to ${JSON.stringify(seen[i])}`);
 			}
 		});
-		return finish(browser, server, errors);
+		return finish(p, errors);
 	}
 
 	await step(`${expect.format}: start frame`, async () => {
-		await p.goto(base, { waitUntil: 'domcontentloaded', timeout: TIMEOUT });
+		const movieStarted = Date.now();
+		await load();
 		await waitForFrame(p, start.column, start.row, start.state, 'start frame');
-		console.log(`time from page load to the first frame: ${Date.now() - loadStarted} ms`);
+		if (pageLoaded)
+			console.log(`time from page load to the first frame: ${Date.now() - loadStarted} ms`);
+		console.log(`time from loading the movie to the first frame: ${Date.now() - movieStarted} ms`);
 	});
+
+	if (expect.tileFiles) {
+		await step(`${expect.format}: level tiles beside the movie`, async () => {
+			const prefix = '/' + expect.tileFiles;
+			await waitFor('a tile file loaded', async () => (served.some((r) => r.startsWith(prefix)) ? true : served));
+		});
+	}
+
+	if (expect.zoom) {
+		await step(`${expect.format}: zoom`, async () => {
+			// Every frame has a block over its middle third: at twice the size it covers a sixth to
+			// five sixths of the window, so the point at 0.28 turns from frame to block.
+			const q = at(0.28, 0.5);
+			const frame = colourOf(start.column, start.row, start.state);
+			const seenAt = async (colour, what) => waitFor(what, async () => {
+				const seen = await pixel(p, q.x, q.y);
+				return near(seen, colour, 30) ? true : seen;
+			});
+			await seenAt(frame, 'before zooming: the frame at 0.28');
+			// The keys go to the movie once it has the focus; nothing has clicked it yet.
+			await p.evaluate(() => document.querySelector('ruffle-player, ruffle-object, ruffle-embed').focus());
+			for (let i = 0; i < 4; ++i)
+				await p.keyboard.press('Equal');
+			await seenAt(expect.block, 'zoomed in: the block at 0.28');
+			// Zoomed in, a drag moves the frame: 60 pixels to the right put the block's left edge
+			// beyond the point again, and the view has not turned.
+			const from = at(0.6, 0.3);
+			await p.mouse.move(from.x, from.y);
+			await p.mouse.down();
+			await p.mouse.move(from.x + 30, from.y, { steps: 3 });
+			await p.mouse.move(from.x + 60, from.y, { steps: 3 });
+			await p.mouse.up();
+			await seenAt(frame, 'after moving the zoomed frame: the frame at 0.28');
+			await waitForFrame(p, start.column, start.row, start.state, 'after moving the zoomed frame');
+			// Still zoomed, the frame's middle lies at 0.72; Home brings back the whole frame.
+			const r = at(0.72, 0.5);
+			const blockAt72 = async () => near(await pixel(p, r.x, r.y), expect.block, 30);
+			check(await blockAt72(), 'the moved zoomed frame has its block at 0.72');
+			await p.keyboard.press('Home');
+			await waitFor('after Home: the frame at 0.72', async () => !(await blockAt72()) || await pixel(p, r.x, r.y));
+			// Three steps in reach the point; three steps out come back to the whole frame.
+			for (let i = 0; i < 3; ++i)
+				await p.keyboard.press('Equal');
+			await seenAt(expect.block, 'three steps in: the block at 0.28');
+			for (let i = 0; i < 3; ++i)
+				await p.keyboard.press('Minus');
+			await seenAt(frame, 'three steps out: the frame at 0.28');
+			await waitForFrame(p, start.column, start.row, start.state, 'after zooming in and out');
+		});
+		if (expect.zoom === 'only')
+			return finish(p, errors);
+	}
 
 	await step(`${expect.format}: drag turns`, async () => {
 		// A slow drag of 14 pixels to the right: 1.4 steps back, the mass simulation stays out
@@ -325,6 +445,65 @@ async function main() {
 		});
 	}
 
+	if (expect.skinMovies) {
+		await step(`${expect.format}: skin movies and modifier`, async () => {
+			for (const [x, y] of expect.skinMovies) {
+				await waitFor(`the skin movie at ${x},${y}`, async () => {
+					const seen = await pixel(p, x, y);
+					return near(seen, [0, 255, 0], 30) ? true : seen;
+				});
+			}
+			const [mx, my, ux, uy] = expect.skinModified;
+			await waitFor('the square moved by the pan angle', async () => {
+				const moved = await pixel(p, mx, my);
+				const unmoved = await pixel(p, ux, uy);
+				return near(moved, [255, 0, 0], 30) && !near(unmoved, [255, 0, 0], 30) ? true : { moved, unmoved };
+			});
+		});
+	}
+
+	if (expect.skinSound) {
+		await step(`${expect.format}: skin sound`, async () => {
+			// The movie answers rotavueState() through its external interface: the sound the
+			// button started is playing, its position moving on.
+			const [x, y] = expect.skinSound;
+			await p.mouse.click(x, y, { delay: 100 });
+			const state = () => movieState(p);
+			let first = null;
+			await waitFor('the sound "click" plays on', async () => {
+				const s = await state();
+				const at = s && s.sounds ? s.sounds.click : undefined;
+				if (typeof at !== 'number')
+					return s;
+				if (first === null)
+					first = at;
+				return at !== first ? true : s;
+			});
+			const s = await state();
+			check(s.column === start.column && s.row === start.row && s.state === start.state,
+				`the movie says it shows ${JSON.stringify(s)}`);
+		});
+	}
+
+	if (expect.controller) {
+		await step(`${expect.format}: controller`, async () => {
+			// The controller movie beside the player sits at its anchor with its opacity over the
+			// frame; the movie reports it placed, and that its loading picture was shown.
+			const [x, y] = expect.controller;
+			const frame = colourOf(start.column, start.row, start.state);
+			const a = expect.controllerAlpha;
+			const wanted = expect.controllerColour.map((c, i) => Math.round(a * c + (1 - a) * frame[i]));
+			await waitFor('the controller at its anchor', async () => {
+				const seen = await pixel(p, origin.x + x, origin.y + y);
+				return near(seen, wanted, 20) ? true : { seen, wanted };
+			});
+			const s = await movieState(p);
+			check(s && s.controllers === 1, `the movie reports ${JSON.stringify(s)}`);
+			if (expect.loadingPicture)
+				check(s && s.loadingPicture === true, `no loading picture: ${JSON.stringify(s)}`);
+		});
+	}
+
 	await step(`${expect.format}: hotspot link`, async () => {
 		const point = at(expect.areaHotspot[0], expect.areaHotspot[1]);
 		const before = p.url();
@@ -337,25 +516,76 @@ async function main() {
 			check(p.url() === before, `the page went to ${p.url()}`);
 			check(!(await p.evaluate(() => window.__pwned)), 'a script address ran');
 		} else {
-			await waitFor('the hotspot link opens', async () => (p.url().includes('linked.html') ? true : p.url()));
+			await waitFor('the hotspot link opens', async () => (links.length > 0 ? true : p.url()));
 		}
 	});
 
-	return finish(browser, server, errors);
+	return finish(p, errors);
 }
 
-async function finish(browser, server, errors) {
+async function finish(p, errors) {
 	check(errors.length === 0, `errors: ${errors.join(' ; ')}`);
-	await browser.close();
-	server.close();
+	if (p === harness)
+		await p.evaluate(() => window.playMovie(null)).catch(() => {});
+	else
+		await p.close();
 	if (failures.length > 0) {
 		console.log(failures.join('\n'));
-		process.exit(1);
+		return 1;
 	}
 	console.log('passed');
+	return 0;
 }
 
-main().catch((e) => {
+async function main() {
+	const server = await serve();
+	const browser = await playwright.chromium.launch({
+		executablePath: chromium, timeout: 120000,
+		args: ['--no-sandbox', '--force-color-profile=srgb', '--disable-background-networking', '--autoplay-policy=no-user-gesture-required'],
+	});
+	const context = await browser.newContext({ deviceScaleFactor: 1 });
+	let jobs = 0;
+	const runJob = async (jobFolder, jobExpect) => {
+		folder = jobFolder;
+		expect = jobExpect;
+		failures.length = 0;
+		served.length = 0;
+		links.length = 0;
+		origin.x = origin.y = 0;
+		shownPage = null;
+		jobPrefix = `/j${++jobs}/`;
+		try {
+			return await play(context, `http://127.0.0.1:${server.address().port}${jobPrefix}`);
+		} catch (e) {
+			console.log(e && e.stack ? e.stack : e);
+			return 1;
+		}
+	};
+	if (!serveMode) {
+		const status = await runJob(folder, expect);
+		await browser.close();
+		server.close();
+		return status;
+	}
+	const lines = require('readline').createInterface({ input: process.stdin });
+	for await (const line of lines) {
+		if (line.trim() === '')
+			continue;
+		let status = 1;
+		try {
+			const job = JSON.parse(line);
+			status = await runJob(job.folder, job.expect);
+		} catch (e) {
+			console.log(`a job that cannot be read: ${e.message}`);
+		}
+		console.log(`@@result ${status}`);
+	}
+	await browser.close();
+	server.close();
+	return 0;
+}
+
+main().then((status) => process.exit(status), (e) => {
 	console.error(e && e.stack ? e.stack : e);
 	process.exit(1);
 });

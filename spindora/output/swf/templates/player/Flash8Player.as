@@ -8,6 +8,15 @@
 // player fetches them with BitmapData.loadBitmap and asks again for those not yet arrived.
 // It turns by drag (the three controller kinds), keys and auto-rotation, shows a hotspot's title
 // as its label and opens its link, never a "javascript:" one. Titles arrive escaped for HTML text.
+// Where the writer allows zooming it sets obj.zoom, obj.zoomMin and obj.zoomMax in per cent of
+// the frame pictures' own size (zoomMin fills the window) and the view's centre: plus and minus
+// and the wheel zoom, and a drag of the zoomed frame moves it.
+//
+// While the movie loads, the loading display shows the bar, the share loaded as text and the
+// writer's loading picture ("preloadimage", placed by its anchor). Controller movies named by the
+// writer are loaded beside the player and placed by their anchors (counted column by column) with
+// their opacity; they drive the player through _level0.obj (turn, home, zoomIn, zoomOut,
+// toggleAutorotate). The page may ask rotavueState() through the external interface.
 
 // @frame loading
 pre_text_fmt = {};
@@ -18,6 +27,10 @@ pre_bar_bgcolor = 0x808080;
 pre_bar_bgalpha = 50;
 pre_bar_color = 0xffffff;
 pre_bar_alpha = 90;
+pre_image = 0;
+pre_imagex = 0;
+pre_imagey = 0;
+pre_image_anchor = 0;
 
 obj = {};
 obj.imgMaxX = 1;
@@ -35,13 +48,61 @@ obj.revY = false;
 obj.swapXY = false;
 obj.control = 1;
 obj.hotspotGroups = 0;
+obj.zoom = 0;
+obj.zoomMin = 0;
+obj.zoomMax = 0;
+obj.centerX = 0;
+obj.centerY = 0;
 obj.hotspots = {};
 obj.controllers = [];
 obj.started = false;
 obj.finished = false;
+obj.loadingPictureShown = false;
+obj.controllersShown = 0;
 
 obj.addController = function (file, anchor, alpha) {
-    this.controllers.push({file: file, anchor: anchor, alpha: alpha});
+    this.controllers.push({file: file, anchor: anchor, alpha: alpha, placed: false});
+};
+
+// A file name relative to the movie's own folder, wherever the page that shows it lies.
+obj.besideMovie = function (file) {
+    if (file.indexOf(":") >= 0 || file.charAt(0) == "/") {
+        return file;
+    }
+    var url = _root._url;
+    var query = url.indexOf("?");
+    if (query >= 0) {
+        url = url.substr(0, query);
+    }
+    return url.substr(0, url.lastIndexOf("/") + 1) + file;
+};
+
+// Each controller movie in a clip of its own above the view.
+obj.loadControllers = function () {
+    var i = 0;
+    while (i < this.controllers.length) {
+        var clip = _root.createEmptyMovieClip("controller" + i, 40 + i);
+        clip.loadMovie(this.besideMovie(this.controllers[i].file));
+        i += 1;
+    }
+};
+
+// A controller is placed once its movie has a size: its anchor's corner, edge or centre of the
+// window (the anchor counted column by column).
+obj.placeControllers = function () {
+    var i = 0;
+    while (i < this.controllers.length) {
+        var c = this.controllers[i];
+        var clip = _root["controller" + i];
+        if (!c.placed && clip != undefined && clip._width > 0) {
+            clip._x = Math.floor(c.anchor / 3) * (this.windowWidth - clip._width) / 2;
+            clip._y = (c.anchor % 3) * (this.windowHeight - clip._height) / 2;
+            clip._alpha = c.alpha;
+            c.placed = true;
+            this.controllersShown += 1;
+        }
+        i += 1;
+    }
 };
 
 obj.addQtHotspot = function (id, title, url, target) {
@@ -82,6 +143,66 @@ obj.loading = function () {
     }
     this.rect(bar, x, y, w, h, pre_bar_bgcolor & 0xffffff, pre_bar_bgalpha);
     this.rect(bar, x, y, w * share, h, pre_bar_color & 0xffffff, pre_bar_alpha);
+    var text = _root.pre_text;
+    text._x = pre_text_rect.left;
+    text._y = pre_text_rect.top;
+    text.textColor = pre_text_fmt.color & 0xffffff;
+    text.text = Math.floor(share * 100) + " %";
+    this.loadingPicture();
+};
+
+// The writer's loading picture, placed by its anchor (row by row) and offset.
+obj.loadingPicture = function () {
+    if (pre_image != 1 || this.loadingPictureShown) {
+        return;
+    }
+    var p = flash.display.BitmapData.loadBitmap("preloadimage");
+    if (p == undefined || p == null || p.width <= 0) {
+        return;
+    }
+    var clip = _root.createEmptyMovieClip("pre_picture", 19);
+    clip.attachBitmap(p, 1, "auto", true);
+    clip._x = (pre_image_anchor % 3) * (this.windowWidth - p.width) / 2 + pre_imagex;
+    clip._y = Math.floor(pre_image_anchor / 3) * (this.windowHeight - p.height) / 2 + pre_imagey;
+    this.loadingPictureShown = true;
+};
+
+obj.endLoading = function () {
+    pre_enabled = false;
+    this.finished = true;
+    _root.pre_bar.clear();
+    _root.pre_text.removeTextField();
+    _root.pre_picture.removeMovieClip();
+};
+
+// What the movie shows, for the page: the view, the zoom, the loading picture and the controllers.
+obj.state = function () {
+    return {column: obj.column, row: obj.row, zoom: obj.scale(), loadingPicture: obj.loadingPictureShown, controllers: obj.controllersShown};
+};
+
+obj.home = function () {
+    this.userActed();
+    this.subColumn = this.imgStartX;
+    this.subRow = this.imgStartY;
+    this.zoomNow = this.zoom;
+    this.viewX = 0 - this.centerX;
+    this.viewY = 0 - this.centerY;
+    this.applyPosition();
+    this.draw();
+};
+
+obj.zoomIn = function () {
+    this.userActed();
+    this.setZoom(this.zoomNow * 6 / 5, this.windowWidth / 2, this.windowHeight / 2);
+};
+
+obj.zoomOut = function () {
+    this.userActed();
+    this.setZoom(this.zoomNow * 5 / 6, this.windowWidth / 2, this.windowHeight / 2);
+};
+
+obj.toggleAutorotate = function () {
+    this.autoActive = !this.autoActive;
 };
 
 obj.mod = function (a, n) {
@@ -112,6 +233,27 @@ obj.picture = function (name) {
     return p;
 };
 
+// The zoom relative to the window-filling size, 1 without zooming.
+obj.scale = function () {
+    if (this.zoomMin <= 0 || this.zoomMax <= this.zoomMin) {
+        return 1;
+    }
+    return this.zoomNow / this.zoomMin;
+};
+
+// The frame's place in the window: width, height, left and top. The view's centre moves only as
+// far as the enlarged frame reaches.
+obj.geometry = function () {
+    var z = this.scale();
+    var w = this.windowWidth * z;
+    var h = this.windowHeight * z;
+    var maxX = Math.max(0, (w - this.windowWidth) / 2) / w;
+    var maxY = Math.max(0, (h - this.windowHeight) / 2) / h;
+    this.viewX = this.clamp(this.viewX, 0 - maxX, maxX);
+    this.viewY = this.clamp(this.viewY, 0 - maxY, maxY);
+    return {width: w, height: h, left: this.windowWidth / 2 - w / 2 - this.viewX * w, top: this.windowHeight / 2 - h / 2 - this.viewY * h};
+};
+
 obj.draw = function () {
     var p = this.picture("img_" + this.row + "_" + this.column);
     if (p == null) {
@@ -119,10 +261,39 @@ obj.draw = function () {
         return;
     }
     this.wanted = false;
+    var g = this.geometry();
     var f = this.view.createEmptyMovieClip("frame", 1);
     f.attachBitmap(p, 1, "auto", true);
-    f._xscale = 100 * this.windowWidth / p.width;
-    f._yscale = 100 * this.windowHeight / p.height;
+    f._x = g.left;
+    f._y = g.top;
+    f._xscale = 100 * g.width / p.width;
+    f._yscale = 100 * g.height / p.height;
+};
+
+// Keeps the frame point under the window point (x, y) where it is.
+obj.setZoom = function (z, x, y) {
+    if (this.zoomMin <= 0 || this.zoomMax <= this.zoomMin) {
+        return;
+    }
+    z = this.clamp(z, this.zoomMin, this.zoomMax);
+    if (z == this.zoomNow) {
+        return;
+    }
+    var g = this.geometry();
+    var fx = (x - g.left) / g.width;
+    var fy = (y - g.top) / g.height;
+    this.zoomNow = z;
+    var g2 = this.geometry();
+    this.viewX += (g2.left + fx * g2.width - x) / g2.width;
+    this.viewY += (g2.top + fy * g2.height - y) / g2.height;
+    this.draw();
+};
+
+obj.pan = function (dx, dy) {
+    var g = this.geometry();
+    this.viewX -= dx / g.width;
+    this.viewY -= dy / g.height;
+    this.draw();
 };
 
 obj.applyPosition = function () {
@@ -204,7 +375,13 @@ obj.hotspotAt = function (x, y) {
     if (p == null) {
         return null;
     }
-    var id = (p.getPixel(Math.floor(x * p.width / this.windowWidth), Math.floor(y * p.height / this.windowHeight)) >> 16) & 255;
+    var g = this.geometry();
+    var fx = (x - g.left) / g.width;
+    var fy = (y - g.top) / g.height;
+    if (fx < 0 || fy < 0 || fx >= 1 || fy >= 1) {
+        return null;
+    }
+    var id = (p.getPixel(Math.floor(fx * p.width), Math.floor(fy * p.height)) >> 16) & 255;
     if (id == 0) {
         return null;
     }
@@ -244,6 +421,7 @@ obj.onMouseDown = function () {
     this.joyX = 0;
     this.joyY = 0;
     this.samples = [];
+    this.dragPan = this.scale() > 1000001 / 1000000;
 };
 
 obj.onMouseMove = function () {
@@ -261,6 +439,10 @@ obj.onMouseMove = function () {
         this.dragMoved = true;
     }
     var perStep = 10;
+    if (this.dragPan) {
+        this.pan(dx, dy);
+        return;
+    }
     if (this.control == 3) {
         this.subColumn = x / this.windowWidth * this.imgMaxX;
         this.subRow = y / this.windowHeight * this.imgMaxY;
@@ -298,7 +480,7 @@ obj.onMouseUp = function () {
         }
         return;
     }
-    if (this.control == 1 && this.samples.length > 0 && getTimer() - this.samples[this.samples.length - 1].t < 100) {
+    if (this.control == 1 && !this.dragPan && this.samples.length > 0 && getTimer() - this.samples[this.samples.length - 1].t < 100) {
         var distance = 0;
         var i = 0;
         while (i < this.samples.length) {
@@ -324,20 +506,38 @@ obj.onKeyDown = function () {
         this.userActed();
         this.turn(0, 1);
     } else if (code == 36) {
-        this.userActed();
-        this.subColumn = this.imgStartX;
-        this.subRow = this.imgStartY;
-        this.applyPosition();
+        this.home();
     } else if (code == 32) {
-        this.autoActive = !this.autoActive;
+        this.toggleAutorotate();
+    } else {
+        var ascii = Key.getAscii();
+        if (ascii == 43 || ascii == 61 || code == 107) {
+            this.zoomIn();
+        } else if (ascii == 45 || ascii == 95 || code == 109) {
+            this.zoomOut();
+        }
     }
 };
 
+// Where the pointer is over the window, the wheel zooms about it.
+obj.onMouseWheel = function (delta) {
+    var x = _root._xmouse;
+    var y = _root._ymouse;
+    if (x < 0 || y < 0 || x >= this.windowWidth || y >= this.windowHeight) {
+        return;
+    }
+    this.userActed();
+    this.setZoom(this.zoomNow * Math.pow(2003 / 2000, delta * 40), x, y);
+};
+
 obj.tick = function () {
-    this.loading();
+    if (!this.finished) {
+        this.loading();
+    }
     if (!this.started) {
         return;
     }
+    this.placeControllers();
     var now = getTimer();
     var dt = (now - this.lastTick) / 1000;
     this.lastTick = now;
@@ -380,7 +580,14 @@ obj.start = function () {
     this.autoCount = 0;
     this.autoActive = this.autoplay;
     this.lastTick = getTimer();
+    this.zoomNow = this.clamp(this.zoom, this.zoomMin, this.zoomMax);
+    this.viewX = 0 - this.centerX;
+    this.viewY = 0 - this.centerY;
     this.view = _root.createEmptyMovieClip("view", 10);
+    // The zoomed frame shows only within the window.
+    var windowMask = _root.createEmptyMovieClip("viewmask", 11);
+    this.rect(windowMask, 0, 0, this.windowWidth, this.windowHeight, 0, 100);
+    this.view.setMask(windowMask);
     _root.createTextField("hslabel", 30, 0, 0, 20, 20);
     var label = _root.hslabel;
     label.html = true;
@@ -391,19 +598,23 @@ obj.start = function () {
     label._visible = false;
     Mouse.addListener(this);
     Key.addListener(this);
+    this.loadControllers();
     this.applyPosition();
 };
 
 _root.createEmptyMovieClip("pre_bar", 20);
+_root.createTextField("pre_text", 21, 0, 0, 120, 20);
+_root.pre_text.selectable = false;
+flash.external.ExternalInterface.addCallback("rotavueState", obj, obj.state);
 _root.onEnterFrame = function () {
     obj.tick();
 };
 
 // @frame start
+// The loading display once at least, with what the writer's actions of the first frame set.
+obj.loading();
 obj.start();
 
 // @frame end
-pre_enabled = false;
-obj.finished = true;
-obj.loading();
+obj.endLoading();
 _root.stop();

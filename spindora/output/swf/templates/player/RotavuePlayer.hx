@@ -5,6 +5,16 @@
 // id) and the skin's pictures by their own names. The assets stream in over the movie's frames,
 // the start view first: the player shows what has arrived and asks again for the rest.
 //
+// The skin's sounds are assets "media_ID" described by the sound list; the skin's buttons play,
+// pause and stop them and set their volume. The page may ask the movie, through the external
+// interface, what it shows: rotavueState() answers the column, row, state, zoom and the sounds
+// playing with their positions.
+//
+// With level tiles the frames come as square tiles of several levels instead: embedded levels as
+// assets "mres_FRAME_LEVEL_X_Y" (the frame's grid index, the level counted from the smallest),
+// the others as files named by the configuration's tile pattern, loaded beside the movie. The
+// player draws the smaller levels first and the level that suits the zoom over them.
+//
 // It behaves as the HTML5 player does where Flash can: the three controller kinds (drag, absolute,
 // joystick), the mass simulation after a drag, the arrow keys, Page Up/Down for the states, Home,
 // the space bar for the auto-rotation, which pauses while the user acts and starts again after its
@@ -20,7 +30,10 @@ import flash.display.StageAlign;
 import flash.display.StageScaleMode;
 import flash.events.Event;
 import flash.events.KeyboardEvent;
+import flash.events.IOErrorEvent;
 import flash.events.MouseEvent;
+import flash.events.SecurityErrorEvent;
+import flash.geom.Matrix;
 import flash.net.URLRequest;
 import flash.text.TextField;
 import flash.text.TextFieldAutoSize;
@@ -67,6 +80,23 @@ class RotavuePlayer extends Sprite {
 	var hotspotReuse = 0;
 	var marginLeft = 0;
 	var marginTop = 0;
+	var zoomMin = 1.0;
+	var zoomMax = 1.0;
+	var zoomDefault = 1.0;
+	var startCenterX = 0.0;
+	var startCenterY = 0.0;
+	var lockedWheel = false;
+	var invertWheel = false;
+	var speedWheel = 1.0;
+
+	// Level tiles, largest level first.
+	var levels:Array<Level> = [];
+	var levelTileSize = 512;
+	var levelBias = 0.4;
+	var levelOverlap = 1;
+	var levelTileUrl = "tiles/c%c_l%r_%y_%x.jpg";
+	var levelMemory = 300;
+	var movieFolder = ""; // the address of the movie's folder, which tile names are relative to
 
 	// View.
 	var subColumn = 0.0;
@@ -75,6 +105,9 @@ class RotavuePlayer extends Sprite {
 	var row = -1;
 	var state = 0;
 	var shown = "";
+	var zoom = 1.0;
+	var centerX = 0.0; // the view's centre as an offset from the frame's centre, in frame fractions
+	var centerY = 0.0;
 
 	// Interaction.
 	var dragging = false;
@@ -85,6 +118,7 @@ class RotavuePlayer extends Sprite {
 	var dragLastY = 0.0;
 	var dragTime = 0;
 	var dragSamples:Array<Array<Float>> = [];
+	var dragPan = false;
 	var joystickX = 0.0;
 	var joystickY = 0.0;
 	var inertia = 0.0;
@@ -98,6 +132,11 @@ class RotavuePlayer extends Sprite {
 	// Display.
 	var view:Sprite;
 	var frame:Bitmap;
+	var tileLayer:Shape;
+	var tiles:Map<String, Tile> = new Map();
+	var tileCount = 0;
+	var tileLoads = 0;
+	var tileQueue:Array<Tile> = [];
 	var hotspotLayer:Sprite;
 	var skinLayer:Sprite;
 	var label:TextField;
@@ -106,6 +145,8 @@ class RotavuePlayer extends Sprite {
 	var missing:Map<String, Bool> = new Map();
 	var finished = false;
 	var skinView:SkinView = null;
+	var skinPending = true; // pictures or movies of the skin have not arrived yet
+	var sounds:Array<SkinSound> = [];
 
 	// Hotspots.
 	var areaHotspots:Map<Int, Hotspot> = new Map();
@@ -199,6 +240,7 @@ class RotavuePlayer extends Sprite {
 		startColumn = clampInt(int(startElement, "column", 0), 0, columns - 1);
 		startRow = clampInt(int(startElement, "row", 0), 0, rows - 1);
 		startState = clampInt(int(startElement, "state", 0), 0, states - 1);
+		readLevels(input);
 		var control = child(root, "control");
 		wrapX = flag(control, "wrapx", true);
 		wrapY = flag(control, "wrapy", false);
@@ -211,6 +253,15 @@ class RotavuePlayer extends Sprite {
 		lockedMouse = flag(control, "lockedmouse", false);
 		lockedKeyboard = flag(control, "lockedkeyboard", false);
 		autoMoveMode = flag(control, "automovemode", false);
+		lockedWheel = flag(control, "lockedwheel", false);
+		invertWheel = flag(control, "invertwheel", false);
+		speedWheel = num(control, "speedwheel", 1);
+		var zoomElement = child(view, "zoom");
+		zoomMin = Math.max(0.01, num(zoomElement, "min", 1));
+		zoomMax = Math.max(zoomMin, num(zoomElement, "max", 1));
+		zoomDefault = clamp(num(zoomElement, "default", 1), zoomMin, zoomMax);
+		startCenterX = num(zoomElement, "centerx", 0);
+		startCenterY = num(zoomElement, "centery", 0);
 		var auto = child(root, "autorotate");
 		autoSpeed = num(auto, "speed", 1);
 		autoStart = flag(auto, "start", false);
@@ -231,6 +282,79 @@ class RotavuePlayer extends Sprite {
 				stage.align = StageAlign.TOP_LEFT;
 		}
 		readHotspots(root);
+	}
+
+	function readLevels(input:Xml) {
+		if (input == null)
+			return;
+		for (e in input.elementsNamed("level")) {
+			var l = new Level(int(e, "width", 0), int(e, "height", 0), flag(e, "embed", false));
+			if (l.width > 0 && l.height > 0)
+				levels.push(l);
+		}
+		levels.sort(function(a, b) return b.width - a.width);
+		for (i in 0...levels.length) {
+			levels[i].index = i;
+			levels[i].fromSmallest = levels.length - 1 - i;
+		}
+		levelTileSize = Std.int(Math.max(1, int(input, "leveltilesize", 512)));
+		levelBias = num(input, "levelbias", 0.4);
+		levelOverlap = flag(input, "overlap", true) ? 1 : 0;
+		var url = text(input, "leveltileurl", "");
+		if (url != "")
+			levelTileUrl = url;
+		levelMemory = Std.int(Math.max(16, int(input, "levelmemraw", 300)));
+	}
+
+	function readSounds() {
+		var list = parse(soundsXml);
+		if (list == null)
+			return;
+		for (e in list.elementsNamed("sound")) {
+			var id = text(e, "id", "");
+			if (id != "")
+				sounds.push(new SkinSound(id, num(e, "level", 1), int(e, "loop", 0)));
+		}
+	}
+
+	// The sounds an action names: one by its id, all of them for an empty id, "_all" or "_main".
+	public function soundsNamed(id:String):Array<SkinSound> {
+		if (id == null || id == "" || id == "_all" || id == "_main")
+			return sounds;
+		return sounds.filter(function(s) return s.id == id);
+	}
+
+	// A data block of the movie (an embedded SWF element), or null while it has not arrived.
+	public function data(name:String):flash.utils.ByteArray {
+		try {
+			return repository.getByteArray(name);
+		} catch (e:Dynamic) {
+			return null;
+		}
+	}
+
+	// A file name relative to the movie's own folder.
+	public function besideMovie(url:String):String {
+		return isRelative(url) ? movieFolder + url : url;
+	}
+
+	public function soundRepository():ImageRepository {
+		return repository;
+	}
+
+	// Where the page can script the movie; a page that cannot changes nothing.
+	function exposeState() {
+		try {
+			if (!flash.external.ExternalInterface.available)
+				return;
+			flash.external.ExternalInterface.addCallback("rotavueState", function() {
+				var playing = {};
+				for (s in sounds)
+					if (s.position() >= 0)
+						Reflect.setField(playing, s.id, s.position());
+				return {column: column, row: row, state: state, zoom: zoom, sounds: playing};
+			});
+		} catch (e:Dynamic) {}
 	}
 
 	function readHotspots(root:Xml) {
@@ -287,6 +411,9 @@ class RotavuePlayer extends Sprite {
 		stage.scaleMode = StageScaleMode.NO_SCALE;
 		stage.align = StageAlign.TOP_LEFT;
 		readConfiguration();
+		readSounds();
+		exposeState();
+		movieFolder = folderOf(flash.Lib.current.loaderInfo.url);
 		var skin = parse(skinXml);
 		marginLeft = int(skin, "marginleft", 0);
 		marginTop = int(skin, "margintop", 0);
@@ -301,6 +428,8 @@ class RotavuePlayer extends Sprite {
 		addChild(view);
 		frame = new Bitmap();
 		view.addChild(frame);
+		tileLayer = new Shape();
+		view.addChild(tileLayer);
 		hotspotLayer = new Sprite();
 		view.addChild(hotspotLayer);
 		skinLayer = new Sprite();
@@ -319,6 +448,9 @@ class RotavuePlayer extends Sprite {
 		subColumn = startColumn;
 		subRow = startRow;
 		state = startState;
+		zoom = zoomDefault;
+		centerX = startCenterX;
+		centerY = startCenterY;
 		autoActive = autoStart || autoOnlyOnce;
 		autoStepsLeft = autoOnlyOnce ? columns : -1;
 		applyPosition();
@@ -327,6 +459,7 @@ class RotavuePlayer extends Sprite {
 		stage.addEventListener(MouseEvent.MOUSE_MOVE, onMouseMove);
 		stage.addEventListener(MouseEvent.MOUSE_UP, onMouseUp);
 		stage.addEventListener(KeyboardEvent.KEY_DOWN, onKeyDown);
+		view.addEventListener(MouseEvent.MOUSE_WHEEL, onWheel);
 		view.addEventListener(MouseEvent.CLICK, onClick);
 		addEventListener(Event.ENTER_FRAME, onTick);
 		lastTick = flash.Lib.getTimer();
@@ -362,6 +495,12 @@ class RotavuePlayer extends Sprite {
 	}
 
 	function draw() {
+		var g = geometry();
+		if (levels.length > 0) {
+			if (drawTiles(g))
+				drawHotspots();
+			return;
+		}
 		var name = frameName("__img", state, row, column);
 		var p = picture(name);
 		var wanted = name;
@@ -372,12 +511,254 @@ class RotavuePlayer extends Sprite {
 		if (p != null && shown != wanted) {
 			frame.bitmapData = p;
 			frame.smoothing = smoothing;
-			frame.width = windowWidth;
-			frame.height = windowHeight;
 			shown = wanted;
 		}
+		frame.x = g.left;
+		frame.y = g.top;
+		frame.width = g.width;
+		frame.height = g.height;
 		if (p != null)
 			drawHotspots();
+	}
+
+	// --- Zoom ---------------------------------------------------------------------------------
+
+	// The frame's place in the window: at zoom 1 it fills the window; zoomed in, the view's centre
+	// moves only as far as the enlarged frame reaches.
+	function geometry():Geometry {
+		var w = windowWidth * zoom;
+		var h = windowHeight * zoom;
+		var maxX = Math.max(0, (w - windowWidth) / 2) / Math.max(w, 1);
+		var maxY = Math.max(0, (h - windowHeight) / 2) / Math.max(h, 1);
+		centerX = clamp(centerX, -maxX, maxX);
+		centerY = clamp(centerY, -maxY, maxY);
+		return new Geometry(windowWidth / 2 - w / 2 - centerX * w, windowHeight / 2 - h / 2 - centerY * h, w, h);
+	}
+
+	// Window point (x, y) keeps the frame point under it when it is given.
+	public function setZoom(z:Float, ?x:Float, ?y:Float) {
+		z = clamp(z, zoomMin, zoomMax);
+		if (z == zoom)
+			return;
+		if (x != null && y != null) {
+			var g = geometry();
+			var fx = (x - g.left) / g.width;
+			var fy = (y - g.top) / g.height;
+			zoom = z;
+			var g2 = geometry();
+			centerX += (g2.left + fx * g2.width - x) / g2.width;
+			centerY += (g2.top + fy * g2.height - y) / g2.height;
+		} else {
+			zoom = z;
+		}
+		shown = "";
+		draw();
+	}
+
+	public function zoomBy(factor:Float) {
+		userActed();
+		setZoom(zoom * factor);
+	}
+
+	function pan(dx:Float, dy:Float) {
+		var g = geometry();
+		centerX -= dx / Math.max(1, g.width);
+		centerY -= dy / Math.max(1, g.height);
+		draw();
+	}
+
+	// Frame point of a window point, in fractions of the frame (hotspots are placed in those).
+	function frameX(x:Float):Float {
+		var g = geometry();
+		return (x - g.left) / g.width;
+	}
+
+	function frameY(y:Float):Float {
+		var g = geometry();
+		return (y - g.top) / g.height;
+	}
+
+	// --- Level tiles --------------------------------------------------------------------------
+
+	// The smallest level whose width, with the bias, reaches the screen pixels the frame covers.
+	function wantedLevel(g:Geometry):Int {
+		var i = levels.length - 1;
+		while (i >= 0) {
+			if (levels[i].width * (1 + levelBias) >= g.width)
+				return i;
+			i--;
+		}
+		return 0;
+	}
+
+	// Draws the visible tiles of the smallest level up to the wanted one, so that coarser tiles
+	// fill in where finer ones have not arrived. True when anything was drawn.
+	function drawTiles(g:Geometry):Bool {
+		var index = column + columns * (row + rows * state);
+		var gr = tileLayer.graphics;
+		gr.clear();
+		var drawn = false;
+		var ts = levelTileSize;
+		var o = levelOverlap;
+		var li = levels.length - 1;
+		var wanted = wantedLevel(g);
+		while (li >= wanted) {
+			var level = levels[li];
+			var k = g.width / level.width;
+			var x0 = Std.int(Math.max(0, Math.floor(-g.left / k / ts)));
+			var y0 = Std.int(Math.max(0, Math.floor(-g.top / k / ts)));
+			var x1 = Std.int(Math.min(Math.ceil(level.width / ts) - 1, Math.floor((windowWidth - g.left) / k / ts)));
+			var y1 = Std.int(Math.min(Math.ceil(level.height / ts) - 1, Math.floor((windowHeight - g.top) / k / ts)));
+			// The smallest level always, the wanted one when the view needs it; those between only
+			// as far as they are already here.
+			var need = li == wanted || li == levels.length - 1;
+			for (ty in y0...y1 + 1) {
+				for (tx in x0...x1 + 1) {
+					var tile = need ? requestTile(index, level, tx, ty) : tiles.get(tileKey(index, level, tx, ty));
+					if (tile == null || tile.picture == null)
+						continue;
+					tile.used = flash.Lib.getTimer();
+					var w = Math.min(ts, level.width - tx * ts);
+					var h = Math.min(ts, level.height - ty * ts);
+					var x = g.left + tx * ts * k;
+					var y = g.top + ty * ts * k;
+					var sx = w * k / (tile.picture.width - 2 * o);
+					var sy = h * k / (tile.picture.height - 2 * o);
+					gr.beginBitmapFill(tile.picture, new Matrix(sx, 0, 0, sy, x - o * sx, y - o * sy), false, smoothing);
+					// A quarter pixel more at each side hides the seams between tiles.
+					gr.drawRect(x - 0.25, y - 0.25, w * k + 0.5, h * k + 0.5);
+					gr.endFill();
+					drawn = true;
+				}
+			}
+			li--;
+		}
+		return drawn;
+	}
+
+	static function tileKey(index:Int, level:Level, tx:Int, ty:Int):String {
+		return index + "/" + level.index + "/" + tx + "/" + ty;
+	}
+
+	function requestTile(index:Int, level:Level, tx:Int, ty:Int):Tile {
+		var key = tileKey(index, level, tx, ty);
+		var tile = tiles.get(key);
+		if (tile != null) {
+			if (tile.picture == null && level.embed)
+				tile.picture = picture(tile.name);
+			return tile;
+		}
+		tile = new Tile(key);
+		tiles.set(key, tile);
+		tileCount++;
+		if (level.embed) {
+			tile.name = "mres_" + index + "_" + level.fromSmallest + "_" + tx + "_" + ty;
+			tile.picture = picture(tile.name);
+		} else {
+			tile.name = expandTileName(levelTileUrl, index, level, tx, ty);
+			tileQueue.push(tile);
+			loadTiles();
+		}
+		trimTiles();
+		return tile;
+	}
+
+	// %c frame, %r level from the largest, %l from the smallest, %x and %y the tile; any number of
+	// zeros pads the number to one digit more, an upper-case letter counts from 1.
+	function expandTileName(pattern:String, index:Int, level:Level, tx:Int, ty:Int):String {
+		var out = new StringBuf();
+		var i = 0;
+		while (i < pattern.length) {
+			var ch = pattern.charAt(i);
+			if (ch != "%") {
+				out.add(ch);
+				i++;
+				continue;
+			}
+			i++;
+			var zeros = 0;
+			while (pattern.charAt(i) == "0") {
+				zeros++;
+				i++;
+			}
+			var letter = pattern.charAt(i);
+			i++;
+			var lower = letter.toLowerCase();
+			var v = switch (lower) {
+				case "c": index;
+				case "r": level.index;
+				case "l": level.fromSmallest;
+				case "x": tx;
+				case "y": ty;
+				default: 0;
+			}
+			if (letter != lower)
+				v++;
+			var digits = Std.string(v);
+			while (digits.length < zeros + 1)
+				digits = "0" + digits;
+			out.add(digits);
+		}
+		return out.toString();
+	}
+
+	// The movie's folder with its "/": tile names are relative to the movie, wherever the page
+	// that shows it lies.
+	static function folderOf(url:String):String {
+		if (url == null)
+			return "";
+		var end = url.indexOf("?");
+		if (end >= 0)
+			url = url.substr(0, end);
+		return url.substr(0, url.lastIndexOf("/") + 1);
+	}
+
+	static function isRelative(url:String):Bool {
+		return url.indexOf(":") < 0 && url.charAt(0) != "/";
+	}
+
+	// Tile files load a few at a time; one that cannot be loaded is not asked for again.
+	function loadTiles() {
+		while (tileLoads < 4 && tileQueue.length > 0) {
+			var tile = tileQueue.shift();
+			var loader = new flash.display.Loader();
+			tileLoads++;
+			tile.loading = true;
+			var done = function(ok:Bool) {
+				tileLoads--;
+				tile.loading = false;
+				if (ok) {
+					try {
+						tile.picture = cast(loader.content, Bitmap).bitmapData;
+					} catch (e:Dynamic) {
+						tile.picture = null;
+					}
+					draw();
+				}
+				loadTiles();
+			};
+			loader.contentLoaderInfo.addEventListener(Event.COMPLETE, function(e:Event) done(true));
+			loader.contentLoaderInfo.addEventListener(IOErrorEvent.IO_ERROR, function(e:Event) done(false));
+			loader.contentLoaderInfo.addEventListener(SecurityErrorEvent.SECURITY_ERROR, function(e:Event) done(false));
+			try {
+				loader.load(new URLRequest(besideMovie(tile.name)));
+			} catch (e:Dynamic) {
+				done(false);
+			}
+		}
+	}
+
+	// Keeps at most levelMemory tiles: those drawn longest ago go first, except those loading.
+	function trimTiles() {
+		if (tileCount <= levelMemory)
+			return;
+		var all = [for (t in tiles) if (!t.loading) t];
+		all.sort(function(a, b) return a.used - b.used);
+		for (i in 0...Std.int(Math.min(all.length, tileCount - levelMemory))) {
+			tileQueue.remove(all[i]);
+			tiles.remove(all[i].key);
+			tileCount--;
+		}
 	}
 
 	// --- Position -----------------------------------------------------------------------------
@@ -435,6 +816,9 @@ class RotavuePlayer extends Sprite {
 		subColumn = startColumn;
 		subRow = startRow;
 		state = startState;
+		zoom = zoomDefault;
+		centerX = startCenterX;
+		centerY = startCenterY;
 		shown = "";
 		applyPosition();
 		draw();
@@ -465,6 +849,7 @@ class RotavuePlayer extends Sprite {
 		dragTime = flash.Lib.getTimer();
 		dragSamples = [];
 		joystickX = joystickY = 0;
+		dragPan = zoom > zoomMin + 1e-6 && !lockedMouse;
 	}
 
 	function onMouseMove(e:MouseEvent) {
@@ -484,6 +869,10 @@ class RotavuePlayer extends Sprite {
 		lastInteraction = now;
 		if (lockedMouse)
 			return;
+		if (dragPan) {
+			pan(dx, dy);
+			return;
+		}
 		var perStep = DRAG_PIXELS_PER_STEP / sensitivity;
 		if (controller == 3) {
 			subColumn = (x - marginLeft) / Math.max(1, windowWidth) * columns;
@@ -510,7 +899,7 @@ class RotavuePlayer extends Sprite {
 		joystickX = joystickY = 0;
 		var now = flash.Lib.getTimer();
 		lastInteraction = now;
-		if (simulateMass && controller == 1 && now - dragTime < 100) {
+		if (simulateMass && controller == 1 && !dragPan && now - dragTime < 100) {
 			var distance = 0.0;
 			for (s in dragSamples)
 				distance += s[1];
@@ -556,7 +945,23 @@ class RotavuePlayer extends Sprite {
 			case 32:
 				toggleAutorotate();
 			default:
+				if (e.charCode == "+".code || e.charCode == "=".code || e.keyCode == 107) {
+					zoomBy(1.2);
+				} else if (e.charCode == "-".code || e.charCode == "_".code || e.keyCode == 109) {
+					zoomBy(1 / 1.2);
+				}
 		}
+	}
+
+	// Where the wheel cannot zoom, it is left to the page.
+	function onWheel(e:MouseEvent) {
+		if (lockedWheel || zoomMax <= zoomMin)
+			return;
+		var delta = e.delta * 40.0; // Flash counts wheel notches as lines
+		if (invertWheel)
+			delta = -delta;
+		userActed();
+		setZoom(zoom * Math.pow(1.0015, delta * speedWheel), stage.mouseX - marginLeft, stage.mouseY - marginTop);
 	}
 
 	// Opens a link of the project, never one that would run script in the page.
@@ -577,10 +982,14 @@ class RotavuePlayer extends Sprite {
 	function areaAt(x:Float, y:Float):Hotspot {
 		if (!areaHotspots.keys().hasNext() || x < 0 || y < 0 || x >= windowWidth || y >= windowHeight)
 			return null;
+		var fx = frameX(x);
+		var fy = frameY(y);
+		if (fx < 0 || fy < 0 || fx >= 1 || fy >= 1)
+			return null;
 		var p = picture(frameName("__hsimg", reusedIndex(state, 0x40), reusedIndex(row, 0x20), reusedIndex(column, 0x10)));
 		if (p == null)
 			return null;
-		var id = (p.getPixel(Std.int(x * p.width / windowWidth), Std.int(y * p.height / windowHeight)) >> 16) & 0xff;
+		var id = (p.getPixel(Std.int(fx * p.width), Std.int(fy * p.height)) >> 16) & 0xff;
 		return id == 0 ? null : areaHotspots.get(id);
 	}
 
@@ -589,15 +998,16 @@ class RotavuePlayer extends Sprite {
 	}
 
 	function hotspotAt(x:Float, y:Float):Hotspot {
+		var g = geometry();
 		for (h in pointHotspots) {
 			for (place in h.places) {
-				if (matches(place) && Math.abs(place[3] * windowWidth - x) <= 8 && Math.abs(place[4] * windowHeight - y) <= 8)
+				if (matches(place) && Math.abs(g.left + place[3] * g.width - x) <= 8 && Math.abs(g.top + place[4] * g.height - y) <= 8)
 					return h;
 			}
 		}
 		for (h in polyHotspots) {
 			for (place in h.places) {
-				if (matches(place) && insidePolygon(place, x / windowWidth, y / windowHeight))
+				if (matches(place) && insidePolygon(place, frameX(x), frameY(y)))
 					return h;
 			}
 		}
@@ -619,6 +1029,7 @@ class RotavuePlayer extends Sprite {
 	}
 
 	function drawHotspots() {
+		var f = geometry();
 		var g = hotspotLayer.graphics;
 		g.clear();
 		for (h in polyHotspots) {
@@ -627,10 +1038,10 @@ class RotavuePlayer extends Sprite {
 					continue;
 				g.lineStyle(1, polyBorder, polyBorderAlpha);
 				g.beginFill(polyFill, h == hovered ? Math.max(polyFillAlpha, 0.3) : polyFillAlpha);
-				g.moveTo(place[3] * windowWidth, place[4] * windowHeight);
+				g.moveTo(f.left + place[3] * f.width, f.top + place[4] * f.height);
 				var i = 5;
 				while (i + 1 < place.length) {
-					g.lineTo(place[i] * windowWidth, place[i + 1] * windowHeight);
+					g.lineTo(f.left + place[i] * f.width, f.top + place[i + 1] * f.height);
 					i += 2;
 				}
 				g.endFill();
@@ -642,7 +1053,7 @@ class RotavuePlayer extends Sprite {
 					continue;
 				g.lineStyle(2, 0xffffff, 1);
 				g.beginFill(0xff4000, 1);
-				g.drawCircle(place[3] * windowWidth, place[4] * windowHeight, 6);
+				g.drawCircle(f.left + place[3] * f.width, f.top + place[4] * f.height, 6);
 				g.endFill();
 			}
 		}
@@ -703,6 +1114,11 @@ class RotavuePlayer extends Sprite {
 		if (dragging && controller == 2 && (joystickX != 0 || joystickY != 0))
 			turn(-joystickX * dt * 2, -joystickY * dt * 2);
 		loading();
+		if (skinView != null) {
+			var root = flash.Lib.current;
+			skinView.applyModifiers(column * 360.0 / columns, row, zoom, stage.mouseX - marginLeft, stage.mouseY - marginTop,
+				100.0 * root.framesLoaded / Math.max(1, root.totalFrames));
+		}
 	}
 
 	function autorotateStep(dt:Float) {
@@ -745,9 +1161,9 @@ class RotavuePlayer extends Sprite {
 			missing = new Map();
 			shown = "";
 			draw();
-			if (skinView != null && !skinView.update())
-				skinView = null;
 		}
+		if (skinView != null && skinPending)
+			skinPending = skinView.update();
 		var g = loadingBar.graphics;
 		g.clear();
 		if (finished)

@@ -1,8 +1,15 @@
 // The skin as the Flash writer describes it: containers, texts, rectangles, pictures and buttons
-// placed by their anchors, and the button actions that turn the object, change the state, start
-// or stop the auto-rotation and open links. Texts are shown as plain text.
+// placed by their anchors, and the button actions that turn the object, zoom, change the state,
+// start or stop the auto-rotation, play the skin's sounds and open links. SWF elements play the
+// movie embedded for them (or beside the movie), external elements the movie at their address.
+// Modifiers move, turn and scale an element with the view: the turntable angle of the column
+// ("pan"), the row ("tilt"), the zoom ("fov"), the pointer or the share loaded. Texts are shown as plain text.
 import flash.display.Bitmap;
 import flash.display.DisplayObjectContainer;
+import flash.display.Loader;
+import flash.events.Event;
+import flash.events.IOErrorEvent;
+import flash.net.URLRequest;
 import flash.display.Sprite;
 import flash.events.MouseEvent;
 import flash.text.TextField;
@@ -13,6 +20,10 @@ class SkinView {
 	var player:RotavuePlayer;
 	// Pictures whose frame of the movie has not arrived yet: [sprite, name, width, height].
 	var pending:Array<Array<Dynamic>> = [];
+	// SWF elements whose movie has not arrived yet: [loader, name].
+	var pendingMovies:Array<Array<Dynamic>> = [];
+	// Elements with modifiers: [sprite, x, y, modifiers].
+	var modified:Array<Array<Dynamic>> = [];
 
 	public function new(player:RotavuePlayer, layer:Sprite, skin:Xml, width:Float, height:Float) {
 		this.player = player;
@@ -46,6 +57,9 @@ class SkinView {
 			item.y = num(e, "y", 0) + Std.int(anchor / 3) * height / 2;
 			item.alpha = num(e, "alpha", 1);
 			item.visible = attr(e, "visible") != "0";
+			var modifiers = [for (m in e.elementsNamed("modifier")) m];
+			if (modifiers.length > 0)
+				modified.push([item, item.x, item.y, modifiers]);
 			parent.addChild(item);
 			addChildren(item, e, w, h);
 		}
@@ -89,6 +103,24 @@ class SkinView {
 				var name = attr(e, attr(e, "type") == "image" ? "img" : "btn");
 				if (!showPicture(s, name, w, h))
 					pending.push([s, name, w, h]);
+			case "swf", "external":
+				var loader = new Loader();
+				// A movie that cannot be loaded leaves its element empty.
+				loader.contentLoaderInfo.addEventListener(IOErrorEvent.IO_ERROR, function(ev:Event) {});
+				if (w > 0 && h > 0) {
+					loader.contentLoaderInfo.addEventListener(Event.INIT, function(ev:Event) {
+						try {
+							loader.width = w;
+							loader.height = h;
+						} catch (error:Dynamic) {}
+					});
+				}
+				s.addChild(loader);
+				var url = attr(e, "swfurl");
+				if (url != "")
+					load(loader, player.besideMovie(url));
+				else if (!loadEmbedded(loader, attr(e, "swf")))
+					pendingMovies.push([loader, attr(e, "swf")]);
 			case "container":
 			default:
 				return null;
@@ -124,10 +156,81 @@ class SkinView {
 		return true;
 	}
 
-	// Shows the pictures that have arrived since; true while some are still missing.
+	static function load(loader:Loader, url:String) {
+		try {
+			loader.load(new URLRequest(url));
+		} catch (error:Dynamic) {}
+	}
+
+	function loadEmbedded(loader:Loader, name:String):Bool {
+		var bytes = player.data(name);
+		if (bytes == null || bytes.length == 0)
+			return false;
+		try {
+			loader.loadBytes(bytes);
+		} catch (error:Dynamic) {}
+		return true;
+	}
+
+	// Shows the pictures and movies that have arrived since; true while some are still missing.
 	public function update():Bool {
 		pending = pending.filter(function(p) return !showPicture(p[0], p[1], p[2], p[3]));
-		return pending.length > 0;
+		pendingMovies = pendingMovies.filter(function(m) return !loadEmbedded(m[0], m[1]));
+		return pending.length > 0 || pendingMovies.length > 0;
+	}
+
+	// The modifiers' values for the view in hand: factor x source + offset, or for the cosine
+	// and tangent sources the functions the HTML5 skin uses.
+	public function applyModifiers(pan:Float, tilt:Float, fov:Float, mouseX:Float, mouseY:Float, loaded:Float) {
+		for (entry in modified) {
+			var item:Sprite = entry[0];
+			var x:Float = entry[1];
+			var y:Float = entry[2];
+			var rotation = 0.0;
+			var scaleX = 1.0;
+			var scaleY = 1.0;
+			var modifiers:Array<Xml> = entry[3];
+			for (m in modifiers) {
+				var f = num(m, "factor", 1);
+				var o = num(m, "offset", 0);
+				var v = switch (attr(m, "src")) {
+					case "pan", "pannorth": f * pan + o;
+					case "cospan": Math.cos(f * pan * Math.PI / 180 + o);
+					case "tilt": f * tilt + o;
+					case "costilt": Math.cos(f * tilt * Math.PI / 180 + o);
+					case "fov": f * fov + o;
+					case "tanfov": Math.tan(fov / 2 * Math.PI / 180) * f + o;
+					case "invtanfov": 1 / Math.tan(fov / 2 * Math.PI / 180) * f + o;
+					case "mousex": f * mouseX + o;
+					case "mousey": f * mouseY + o;
+					case "loading": f * loaded + o;
+					default: Math.NaN;
+				}
+				if (Math.isNaN(v))
+					continue;
+				switch (attr(m, "type")) {
+					case "rotate":
+						rotation -= v;
+					case "scale":
+						scaleX *= v;
+						scaleY *= v;
+					case "scalex":
+						scaleX *= v;
+					case "scaley":
+						scaleY *= v;
+					case "movex":
+						x += v;
+					case "movey":
+						y += v;
+					default:
+				}
+			}
+			item.x = x;
+			item.y = y;
+			item.rotation = rotation;
+			item.scaleX = scaleX;
+			item.scaleY = scaleY;
+		}
 	}
 
 	function run(actions:Array<Xml>, source:String) {
@@ -145,8 +248,33 @@ class SkinView {
 					player.turn(0, 1);
 				case "home", "movehome":
 					player.home();
+				case "zoomin":
+					player.zoomBy(1.2);
+				case "zoomout":
+					player.zoomBy(1 / 1.2);
 				case "toogleautorotate", "toggleautorotate":
 					player.toggleAutorotate();
+				case "playsound":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.play(player.soundRepository(), attr(a, "value"));
+				case "stopsound":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.stop();
+				case "pausesound":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.pause();
+				case "playpausesound":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.playPause(player.soundRepository(), attr(a, "value"));
+				case "activatesound":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.activate(attr(a, "value") != "0");
+				case "setvolume":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.setVolume(num(a, "value", 1));
+				case "changevolume":
+					for (s in player.soundsNamed(attr(a, "target")))
+						s.changeVolume(num(a, "value", 0));
 				case "gotourl":
 					RotavuePlayer.openLink(attr(a, "value"), attr(a, "target"));
 				default:
