@@ -205,7 +205,7 @@ void TwConfigNode::setString(const QByteArray& key, const QString& text)
         if (value.isEmpty())
             return;
         element = ownerDocument().createElement(keyName(key));
-        element.appendChild(ownerDocument().createTextNode(value));
+        element.appendChild(TwSafeXml::textNode(ownerDocument(), value));
         m_node.appendChild(element);
         return;
     }
@@ -213,13 +213,13 @@ void TwConfigNode::setString(const QByteArray& key, const QString& text)
     QDomNode first = element.firstChild();
     if (first.isNull()) {
         // Even an empty value gets its text node, so the element is written as a start and an end tag.
-        element.appendChild(ownerDocument().createTextNode(value));
+        element.appendChild(TwSafeXml::textNode(ownerDocument(), value));
         return;
     }
     QDomNode target;
     if (first.isCDATASection() && value.contains(QLatin1String("]]>"))) {
         // A CDATA section cannot hold its own end marker; plain text can (escaped).
-        target = ownerDocument().createTextNode(value);
+        target = TwSafeXml::textNode(ownerDocument(), value);
         element.replaceChild(target, first);
     } else if (isTextLike(first)) {
         // The usual case: the element holds one text (or CDATA) node, which takes the new value.
@@ -229,7 +229,7 @@ void TwConfigNode::setString(const QByteArray& key, const QString& text)
         // A hand-edited file may start the value with a comment or another node. Its text must not
         // take the value (a comment would swallow it, and "--" in it would break the file), so the
         // value goes into a new text node in front of it.
-        target = element.insertBefore(ownerDocument().createTextNode(value), first);
+        target = element.insertBefore(TwSafeXml::textNode(ownerDocument(), value), first);
     }
     // Further pieces of the old text would be read back together with the new value; comments,
     // processing instructions and elements below the setting stay where they are.
@@ -281,7 +281,7 @@ void TwConfigNode::setStringList(const QByteArray& key, const QStringList& list)
     QDomDocument document = ownerDocument();
     for (const QString& text : list) {
         QDomElement element = document.createElement(name);
-        element.appendChild(document.createTextNode(xmlSafe(text)));
+        element.appendChild(TwSafeXml::textNode(document, text));
         m_node.appendChild(element);
     }
 }
@@ -305,7 +305,7 @@ void TwConfigNode::setVariantMap(const QByteArray& key, const QMap<QString, QVar
     // QMap iterates in ascending key order.
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         QDomElement entry = document.createElement(QStringLiteral("value"));
-        entry.appendChild(document.createTextNode(xmlSafe(it.value().toString())));
+        entry.appendChild(TwSafeXml::textNode(document, it.value().toString()));
         entry.setAttribute(QStringLiteral("id"), xmlSafe(it.key()));
         element.appendChild(entry);
     }

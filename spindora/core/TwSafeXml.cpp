@@ -102,7 +102,7 @@ QDomNode cleanNode(QDomNode node, int* changed)
         const QString data = cleaned(node.nodeValue());
         if (data.contains(QLatin1String("]]>"))) {
             // Plain text holds anything; the writer escapes the ">".
-            QDomNode text = node.ownerDocument().createTextNode(data);
+            QDomNode text = TwSafeXml::textNode(node.ownerDocument(), data);
             node.parentNode().replaceChild(text, node);
             ++*changed;
             return text;
@@ -150,6 +150,14 @@ QDomNode cleanNode(QDomNode node, int* changed)
 }
 
 } // namespace
+
+QDomText TwSafeXml::textNode(QDomDocument document, const QString& text)
+{
+    // The data is set after creation: only creation applies the toolkit's invalid-data policy.
+    QDomText node = document.createTextNode(QString());
+    node.setData(withoutInvalidCharacters(text));
+    return node;
+}
 
 QString TwSafeXml::withoutInvalidCharacters(const QString& text, int* dropped)
 {

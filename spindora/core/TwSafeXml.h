@@ -71,6 +71,11 @@ inline bool isXmlCharacter(uint code)
 // text without the characters XML 1.0 cannot hold; the text itself (no copy) when it has none.
 QString withoutInvalidCharacters(const QString& text, int* dropped = nullptr);
 
+// A text node of document holding text without the characters XML cannot hold. Characters
+// beyond the basic plane survive even while the toolkit is set to drop invalid characters, which
+// in Qt 5 drops both halves of every surrogate pair in a new text node.
+QDomText textNode(QDomDocument document, const QString& text);
+
 // The text of an encoded document as the DOM parser would decode it: by its byte-order mark,
 // else by the encoding its declaration names, else as UTF-8. Bytes that do not decode become
 // U+FFFD.

@@ -348,6 +348,13 @@ void TestConfigNode::savedTextReloads_data()
     QTest::newRow("only unstorable characters: nothing created") << "<n/>" << "string" << "\x02" << "(missing)";
     QTest::newRow("string list") << "<n/>" << "list" << QString("p\x03q") << "pq";
     QTest::newRow("map value and id") << "<n/>" << "map" << QString("v\x04w") << "vw";
+    // An export sets the toolkit to drop invalid characters process-wide; in Qt 5 that drops both
+    // halves of every surrogate pair in a new text node, which emptied skin texts when saved.
+    QTest::newRow("beyond the basic plane, toolkit dropping") << "<n/>" << "string dropping" << emoji << emoji;
+    QTest::newRow("beyond the basic plane in a list, toolkit dropping") << "<n/>" << "list dropping" << emoji << emoji;
+    QTest::newRow("beyond the basic plane in a map, toolkit dropping") << "<n/>" << "map dropping" << emoji << emoji;
+    QTest::newRow("replaced value beyond the basic plane, toolkit dropping")
+        << "<n><t>old</t></n>" << "string dropping" << emoji << emoji;
 }
 
 // Whatever a setter is given, the saved document parses again and reads back what could be kept.
@@ -358,12 +365,18 @@ void TestConfigNode::savedTextReloads()
     QFETCH(QString, value);
     QFETCH(QString, readBack);
     Fixture f(xml);
+    const QDomImplementation::InvalidDataPolicy policy = QDomImplementation::invalidDataPolicy();
+    if (setter.endsWith(QLatin1String(" dropping"))) {
+        QDomImplementation::setInvalidDataPolicy(QDomImplementation::DropInvalidChars);
+        setter.chop(int(qstrlen(" dropping")));
+    }
     if (setter == QLatin1String("string"))
         f.node->setString("t", value);
     else if (setter == QLatin1String("list"))
         f.node->setStringList("t", {value});
     else
         f.node->setVariantMap("t", {{value, value}});
+    QDomImplementation::setInvalidDataPolicy(policy);
 
     QDomDocument reloaded;
     QString error;

@@ -8,6 +8,7 @@
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/core/TwProductInfo.h"
 #include "spindora/core/TwProgress.h"
+#include "spindora/core/TwSafeXml.h"
 #include "spindora/outputbase/OutputLogging.h"
 #include "spindora/outputbase/player/PlayerXmlValues.h"
 #include "spindora/outputbase/player/TwPlayerSizes.h"
@@ -96,9 +97,9 @@ int TwXmlVrObject::createOutput(TwProgress* progress)
 {
     m_errorString.clear();
     document = QDomDocument();
-    // Element names and the comment lose what XML cannot hold there instead of making the
-    // document unreadable. A process-wide setting; every writer wants the same.
-    QDomImplementation::setInvalidDataPolicy(QDomImplementation::DropInvalidChars);
+    // The toolkit's invalid-data policy is left alone: it is process-wide, and Qt 5's "drop" also
+    // drops characters beyond the basic plane from every text parsed or created later (skin and
+    // project texts). The element names here are fixed; the comment is cleaned where it is made.
 
     if (!project || !outputItem || !project->configuration()) {
         fail(tr("There is no project or output to export."), progress);
@@ -136,7 +137,7 @@ int TwXmlVrObject::createOutput(TwProgress* progress)
     const QString comment =
         QStringLiteral(" %1, object movie configuration,").arg(productNameAndVersion()) +
         QStringLiteral("created %1  ").arg(QDateTime::currentDateTime().toString(Qt::ISODate));
-    root.insertBefore(document.createComment(comment), root.firstChild());
+    root.insertBefore(document.createComment(TwSafeXml::withoutInvalidCharacters(comment)), root.firstChild());
 
     writePlayer();
     if (stopped(progress))

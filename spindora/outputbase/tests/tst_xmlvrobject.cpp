@@ -656,6 +656,7 @@ void TestXmlVrObject::commentAndInvalidCharacters()
     std::unique_ptr<TwObjectProject> project = folder.project(spec);
     QVERIFY(project);
     QVariantMap formValues;
+    const QDomImplementation::InvalidDataPolicy policyBefore = QDomImplementation::invalidDataPolicy();
     TwXmlVrObject writer(project.get(), outputOf(project.get()), &formValues);
     QCOMPARE(writer.createOutput(nullptr), 0);
 
@@ -666,11 +667,13 @@ void TestXmlVrObject::commentAndInvalidCharacters()
         "created \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d  $"));
     QVERIFY2(form.match(first.toComment().data()).hasMatch(), qPrintable(first.toComment().data()));
 
-    // The run leaves the toolkit dropping what XML cannot hold, so later names and comments stay
-    // readable.
-    QCOMPARE(QDomImplementation::invalidDataPolicy(), QDomImplementation::DropInvalidChars);
-    QDomComment comment = writer.document.createComment(QStringLiteral("a\x01z"));
-    QCOMPARE(comment.data(), QStringLiteral("az"));
+    // The run leaves the toolkit's process-wide policy as it was: Qt 5's "drop" would also drop
+    // characters beyond the basic plane from every text parsed or created afterwards.
+    QCOMPARE(QDomImplementation::invalidDataPolicy(), policyBefore);
+    QDomDocument later;
+    const QString emoji = QString::fromUtf8("vase \xF0\x9F\x8F\xBA");
+    QVERIFY(later.setContent(QStringLiteral("<t>%1</t>").arg(emoji)));
+    QCOMPARE(later.documentElement().text(), emoji);
 }
 
 void TestXmlVrObject::readBackByAnotherReader()

@@ -174,7 +174,6 @@ void TestFlashAS3::skinTextsKeepEveryCharacter()
         }
     }
     QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
-    QEXPECT_FAIL("beyond the basic plane", "the skin file drops characters beyond the basic plane when it is saved", Continue);
     QCOMPARE(shown, text);
 }
 
