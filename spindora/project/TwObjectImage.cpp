@@ -242,7 +242,10 @@ TwImage* TwObjectImage::loadPicture(const TwPictureSource& source, TwProgress* p
             picture = std::make_unique<TwTiledImage>();
         else
             picture = std::make_unique<TwImage>();
-        if (!picture->load(source.file, progress)) {
+        const bool loaded = source.reduction > 1 && !source.tiled
+                                ? picture->loadReduced(source.file, source.reduction, progress)
+                                : picture->load(source.file, progress);
+        if (!loaded) {
             qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(source.file),
                      qPrintable(picture->errorString()));
             return nullptr;

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSharedPointer>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -28,6 +29,10 @@ struct TwPictureSource {
     QByteArray movieSample;   // the encoded sample of a movie input
     bool tiled = false;       // load as a tiled image ("general/usetiledimage")
     int quarterTurns = 0;     // turned clockwise after loading (the crop orientation)
+    // A JPEG file decoded at 1/reduction of its size (2, 4 or 8), whose stored size is fullSize:
+    // set by the processing chain for small outputs; 1 decodes the whole picture.
+    int reduction = 1;
+    QSize fullSize;
     bool isEmpty() const { return file.isEmpty() && movieSample.isEmpty(); }
 };
 

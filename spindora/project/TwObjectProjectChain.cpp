@@ -8,6 +8,14 @@
 // full-size pictures at a time, however many cells the grid has; their buffers are reused from
 // cell to cell (TwPixelBufferPool), within the tile budget.
 //
+// Small outputs: with reduced decoding, a JPEG picture whose crop is at least four times the
+// output across and down is decoded at 1/2, 1/4 or 1/8 of its size (libjpeg-turbo's scaled
+// decoding), so that the crop keeps at least twice the output's pixels across; crop, levels and
+// the filtered resample then work on the reduced picture. Only reductions that put the crop's
+// corner on a reduced pixel's corner are used; the crop's size is rounded to whole reduced pixels;
+// masks and feather keep following the full-size crop. Measured
+// on the bench pictures of 6000 x 4000 to a quarter: see tst_processingchain's bound.
+//
 // Threads: everything here runs on the project's thread, except the decoding of the next pictures
 // (TwPictureLoad), which touches no cell, project or progress object.
 #include "spindora/project/TwObjectProject.h"
@@ -17,6 +25,7 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriter.h"
+#include "spindora/image/TwImageReaderWriterJpeg.h"
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwLevels.h"
 #include "spindora/image/TwMaskDistanceMap.h"
@@ -28,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -74,6 +84,27 @@ bool hasMaskedPixel(const QImage& mask)
         }
     }
     return false;
+}
+
+// The crop's pixels that the filtered resample keeps at least, as a multiple of the output's,
+// when a picture is decoded at a reduced size.
+constexpr int reducedResampleFactor = 2;
+
+// rect of a full-size picture on the picture decoded at 1/reduction, its edges rounded to the
+// nearest reduced pixel.
+QRect reducedRect(const QRect& rect, int reduction)
+{
+    const auto at = [reduction](int v) { return int(std::lround(double(v) / reduction)); };
+    const int left = at(rect.left());
+    const int top = at(rect.top());
+    return QRect(left, top, std::max(1, at(rect.left() + rect.width()) - left),
+                 std::max(1, at(rect.top() + rect.height()) - top));
+}
+
+// The size of a picture of fullSize decoded at 1/reduction.
+QSize reducedSize(const QSize& fullSize, int reduction)
+{
+    return QSize((fullSize.width() + reduction - 1) / reduction, (fullSize.height() + reduction - 1) / reduction);
 }
 
 bool isCancelled(TwProgress* progress, TwProgress* loaderProgress)
@@ -368,7 +399,36 @@ bool TwObjectProject::checkOutputSize(int width, int height)
     return true;
 }
 
-TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder)
+TwPictureSource TwObjectProject::outputPictureSource(int index, int width, int height, bool reducedDecoding) const
+{
+    const TwObjectImagePtr cell = imageAt(index);
+    TwPictureSource source = cell ? cell->pictureSource() : TwPictureSource();
+    // A turned picture's crop is in turned coordinates; a tiled one is never decoded whole anyway.
+    if (!reducedDecoding || source.file.isEmpty() || source.tiled || source.quarterTurns != 0)
+        return source;
+    const QSize full = TwImageReaderWriterJpeg::pictureSize(source.file);
+    if (!full.isValid())
+        return source;
+    const int column = index % m_columns;
+    const int row = (index / m_columns) % m_rows;
+    const int state = (index / (m_columns * m_rows)) % m_states;
+    const QRect rect = imageCropRect(full, column, row, state);
+    int reduction =
+        TwImageReaderWriterJpeg::scaleDenominatorFor(rect.size(), QSize(width, height), reducedResampleFactor);
+    // The crop's corner must fall on a reduced pixel's: a corner between two would move the whole
+    // output by up to a quarter of its pixels. (Its far edges round to the nearest reduced pixel,
+    // which stretches the output by less than one reduced pixel over its width.)
+    while (reduction > 1 && (rect.left() % reduction != 0 || rect.top() % reduction != 0))
+        reduction /= 2;
+    if (reduction > 1) {
+        source.reduction = reduction;
+        source.fullSize = full;
+    }
+    return source;
+}
+
+TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder,
+                                      bool reducedDecoding)
 {
     if (placeholder)
         *placeholder = false;
@@ -381,13 +441,18 @@ TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgre
         return nullptr;
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<TwImage> picture(cell->loadImage(progress));
+    const TwPictureSource source = outputPictureSource(index, width, height, reducedDecoding);
+    std::unique_ptr<TwImage> picture(source.isEmpty() ? nullptr : TwObjectImage::loadPicture(source, progress));
+    if (picture)
+        cell->noteLoaded(source);
     if (!picture && TwImageReaderWriter::isCancelled(progress))
         return nullptr;
-    return renderOutputImage(index, std::move(picture), width, height, progress, placeholder, nullptr, timer);
+    return renderOutputImage(index, std::move(picture), source, width, height, progress, placeholder, nullptr,
+                             timer);
 }
 
-TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> picture, int width, int height,
+TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> picture,
+                                            const TwPictureSource& source, int width, int height,
                                             TwProgress* progress, bool* placeholder, TwMaskMapCache* maskMaps,
                                             const QElapsedTimer& timer)
 {
@@ -402,8 +467,15 @@ TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> 
     if (picture && picture->isEmpty())
         picture.reset();
     QRect rect;
+    // The reduction the picture was decoded at: 1 unless its size is that of the reduced decode
+    // (a file replaced since its header was read, or not decoded reduced, counts as full size).
+    int reduction = 1;
+    if (picture && source.reduction > 1
+        && QSize(picture->width(), picture->height()) == reducedSize(source.fullSize, source.reduction))
+        reduction = source.reduction;
     if (picture) {
-        rect = imageCropRect(picture.get(), column, row, state);
+        rect = reduction > 1 ? imageCropRect(source.fullSize, column, row, state)
+                             : imageCropRect(picture.get(), column, row, state);
         if (rect.width() <= 0 || rect.height() <= 0) {
             qCWarning(lcProject, "The crop rectangle of %d x %d pixels is empty; picture %d gets the placeholder", rect.width(),
                      rect.height(), index);
@@ -425,7 +497,8 @@ TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> 
         return missing;
     }
 
-    std::unique_ptr<TwImage> first(cropAndLevels(picture.release(), true, rect));
+    std::unique_ptr<TwImage> first(
+        cropAndLevels(picture.release(), true, reduction > 1 ? reducedRect(rect, reduction) : rect));
     if (!first)
         return nullptr;
     std::unique_ptr<TwImage> resized;
@@ -493,6 +566,7 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
     // then live at a time (six, to leave room). Declared in this order so that pictures still
     // being decoded are let go before the buffers are.
     const bool pipelined = options.execution == TwOutputImageOptions::Execution::Pipelined;
+    const bool reducedDecoding = options.decoding == TwOutputImageOptions::Decoding::Reduced;
     const qint64 budget = TwPixelBufferPool::instance().budgetBytes();
     const auto decodeAhead = [budget](const TwImage* picture) -> size_t {
         const qint64 bytes =
@@ -531,7 +605,7 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
                 ahead.pop_front();
             } else {
                 ahead.clear();
-                source = cell->pictureSource();
+                source = outputPictureSource(i, width, height, reducedDecoding);
                 if (!source.isEmpty())
                     picture.reset(TwObjectImage::loadPicture(source, loaderProgress));
             }
@@ -541,14 +615,15 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
                 int next = nextToRender(ahead.empty() ? i + 1 : ahead.back()->index() + 1);
                 const size_t depth = decodeAhead(picture.get());
                 while (next >= 0 && ahead.size() < depth) {
-                    ahead.push_back(std::make_unique<TwPictureLoad>(next, m_images.at(next)->pictureSource()));
+                    ahead.push_back(std::make_unique<TwPictureLoad>(
+                        next, outputPictureSource(next, width, height, reducedDecoding)));
                     next = nextToRender(next + 1);
                 }
-                processed.reset(renderOutputImage(i, std::move(picture), width, height, loaderProgress, nullptr,
-                                                  &maskMaps, timer));
+                processed.reset(renderOutputImage(i, std::move(picture), source, width, height, loaderProgress,
+                                                  nullptr, &maskMaps, timer));
             }
         } else {
-            processed.reset(outputImage(i, width, height, loaderProgress));
+            processed.reset(outputImage(i, width, height, loaderProgress, nullptr, reducedDecoding));
         }
         if (!processed) {
             // The cell stays without output pictures rather than keeping those of an older picture.
