@@ -18,6 +18,9 @@
 //   picture decoded on a loader thread, one distance map for the shared mask), then writes every
 //   cell's cached JPEG to a file. Every picture must have loaded: a cell that got the placeholder
 //   of a missing picture fails the run.
+// - "ours, whole pictures": the same with TwOutputImageOptions::Decoding::Full (no reduced JPEG
+//   decoding): its time, and the difference of its output pictures from ours (mean and largest
+//   channel difference, PSNR), the measure of what the reduced decoding changes.
 // - "ours, one at a time": the same with TwOutputImageOptions::Execution::OneAtATime, each cell
 //   loaded and processed on its own in fresh memory: what the pipelining saves.
 // - "ours, engine steps": the same steps called one by one on the image engine, on one thread
@@ -244,7 +247,8 @@ QString projectXml(int count)
         .arg(QString::fromLatin1(maskPolygon));
 }
 
-bool prepareOutputs(TwObjectProject& project, TwOutputImageOptions::Execution execution)
+bool prepareOutputs(TwObjectProject& project, TwOutputImageOptions::Execution execution,
+                    TwOutputImageOptions::Decoding decoding)
 {
     // JPEG outputs of the work's size, no preview.
     TwOutputImageOptions options;
@@ -252,6 +256,7 @@ bool prepareOutputs(TwObjectProject& project, TwOutputImageOptions::Execution ex
     options.quality = outputQuality;
     options.size = QSize(outputWidth, outputHeight);
     options.execution = execution;
+    options.decoding = decoding;
     return project.prepareOutputImages(options, nullptr);
 }
 
@@ -269,7 +274,8 @@ bool allPicturesPresent(const QString& cache, int count)
     return true;
 }
 
-int oursChain(const QString& cache, const QString& outDir, int count, TwOutputImageOptions::Execution execution)
+int oursChain(const QString& cache, const QString& outDir, int count, TwOutputImageOptions::Execution execution,
+              TwOutputImageOptions::Decoding decoding)
 {
     if (!allPicturesPresent(cache, count))
         return 1;
@@ -285,7 +291,7 @@ int oursChain(const QString& cache, const QString& outDir, int count, TwOutputIm
     const double setup = millisecondsSince(timer);
 
     timer.restart();
-    if (!prepareOutputs(project, execution)) {
+    if (!prepareOutputs(project, execution, decoding)) {
         std::fprintf(stderr, "prepareOutputImages failed: %s\n", qPrintable(project.errorString()));
         return 1;
     }
@@ -692,13 +698,14 @@ ChildResult runVipsCommandLine(const QStringList& pictures, const VipsInputs& in
 // Mean and largest difference of the colour channels of two output pictures (0..255), or a
 // negative mean when one does not load or the sizes differ. The sides do the same work with
 // different kernels, so the pictures are close, not equal: a sanity check of the equivalence.
-QPair<double, int> pictureDifference(const QString& a, const QString& b)
+QPair<double, int> pictureDifference(const QString& a, const QString& b, double* psnr = nullptr)
 {
     TwImage first, second;
     if (!first.load(a, nullptr) || !second.load(b, nullptr) || first.width() != second.width()
         || first.height() != second.height() || first.bytesPerChannel() != 1 || second.bytesPerChannel() != 1)
         return qMakePair(-1.0, 0);
     qint64 sum = 0;
+    double squares = 0.0;
     int largest = 0;
     for (int y = 0; y < first.height(); ++y) {
         const uchar* p = first.scanLine(y);
@@ -707,11 +714,15 @@ QPair<double, int> pictureDifference(const QString& a, const QString& b)
             for (int c = 0; c < 3; ++c) {
                 const int d = std::abs(int(p[c]) - int(q[c]));
                 sum += d;
+                squares += double(d) * d;
                 largest = std::max(largest, d);
             }
         }
     }
-    return qMakePair(double(sum) / (3.0 * first.width() * first.height()), largest);
+    const double samples = 3.0 * first.width() * first.height();
+    if (psnr)
+        *psnr = squares > 0.0 ? 10.0 * std::log10(255.0 * 255.0 * samples / squares) : 999.0;
+    return qMakePair(double(sum) / samples, largest);
 }
 
 // --- Report --------------------------------------------------------------------------------
@@ -809,6 +820,7 @@ int main(int argc, char** argv)
 
     if (arguments.size() == 6 && (arguments[1] == QLatin1String("--ours-chain")
                                   || arguments[1] == QLatin1String("--ours-plain")
+                                  || arguments[1] == QLatin1String("--ours-full")
                                   || arguments[1] == QLatin1String("--ours-steps")
                                   || arguments[1] == QLatin1String("--floor"))) {
         qInstallMessageHandler(childMessages);
@@ -823,7 +835,9 @@ int main(int argc, char** argv)
             return floorRun(arguments[2], arguments[3], count, imageThreadCount());
         return oursChain(arguments[2], arguments[3], count,
                          arguments[1] == QLatin1String("--ours-plain") ? TwOutputImageOptions::Execution::OneAtATime
-                                                                       : TwOutputImageOptions::Execution::Pipelined);
+                                                                       : TwOutputImageOptions::Execution::Pipelined,
+                         arguments[1] == QLatin1String("--ours-full") ? TwOutputImageOptions::Decoding::Full
+                                                                      : TwOutputImageOptions::Decoding::Reduced);
     }
     qInstallMessageHandler(quietMessages);
 
@@ -934,7 +948,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    SideResult ours, plain, steps, vipsInFlight, vipsLibrary, vipsCommandLine, floor;
+    SideResult ours, whole, plain, steps, vipsInFlight, vipsLibrary, vipsCommandLine, floor;
     for (int run = 0; run < runs; ++run) {
         ours.add(runOurs(oursMode, "ours", pictureCount));
         if (withPlain)
@@ -942,6 +956,7 @@ int main(int argc, char** argv)
         if (haveChain)
             steps.add(runOurs(QStringLiteral("--ours-steps"), "steps", pictureCount));
         floor.add(runOurs(QStringLiteral("--floor"), "floor", pictureCount));
+        whole.add(runOurs(QStringLiteral("--ours-full"), "whole", pictureCount));
         if (haveVipsLibrary) {
             QStringList command = {vipsInputs.lut,
                                    vipsInputs.mask,
@@ -979,6 +994,7 @@ int main(int argc, char** argv)
                 reference > 0.0 ? (vipsInFlight.ok ? "/ vips in flight" : "/ vips cmd") : "");
     const std::string oursName = std::string(haveChain ? "ours (prepareOutputImages)" : "ours (engine steps)");
     printSide(oursName.c_str(), ours, pictureCount, reference);
+    printSide("ours, whole pictures", whole, pictureCount, reference);
     if (withPlain)
         printSide("ours, one at a time", plain, pictureCount, reference);
     if (haveChain)
@@ -1023,11 +1039,35 @@ int main(int argc, char** argv)
         else
             std::printf("first output picture, ours against vips: sizes differ or a picture does not load\n");
     }
+    if (ours.ok && whole.ok) {
+        // What the reduced decoding changes, over every output picture.
+        double meanSum = 0.0;
+        double worstPsnr = 999.0;
+        int largest = 0;
+        int compared = 0;
+        for (int i = 0; i < pictureCount; ++i) {
+            const QString name = QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            double psnr = 0.0;
+            const QPair<double, int> d =
+                pictureDifference(QDir(scratch.filePath(QStringLiteral("ours"))).filePath(name),
+                                  QDir(scratch.filePath(QStringLiteral("whole"))).filePath(name), &psnr);
+            if (d.first < 0.0)
+                continue;
+            meanSum += d.first;
+            largest = std::max(largest, d.second);
+            worstPsnr = std::min(worstPsnr, psnr);
+            ++compared;
+        }
+        if (compared > 0)
+            std::printf("ours against whole pictures (%d outputs): mean difference %.2f, largest %d (of 255), "
+                        "lowest PSNR %.1f dB; ratio whole / ours %.2f\n",
+                        compared, meanSum / compared, largest, worstPsnr, whole.milliseconds / ours.milliseconds);
+    }
     std::printf("load average at the end: %s\n", TwBench::loadAverage().constData());
     printSteps(haveChain ? "ours, engine steps" : "ours", haveChain ? steps : ours);
     if (haveChain)
         printSteps("ours, prepareOutputImages", ours);
-    const bool allOk = ours.ok && flat.ok && (!withPlain || plain.ok) && steps.ok && floor.ok
+    const bool allOk = ours.ok && whole.ok && flat.ok && (!withPlain || plain.ok) && steps.ok && floor.ok
                        && (!haveVipsLibrary || (vipsLibrary.ok && vipsInFlight.ok))
                        && (!haveVips || !withCommandLine || vipsCommandLine.ok);
     if (!allOk)
