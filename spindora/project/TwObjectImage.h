@@ -10,11 +10,13 @@
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QSharedPointer>
 #include <QSize>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class RtvConfigObjectInputImage;
 class TwImage;
@@ -34,6 +36,36 @@ struct TwPictureSource {
     int reduction = 1;
     QSize fullSize;
     bool isEmpty() const { return file.isEmpty() && movieSample.isEmpty(); }
+
+    // For a plain JPEG file (not tiled, not turned): reads its stored size into fullSize and sets
+    // reduction to the largest of 2, 4 and 8 at which a region of the full picture keeps at least
+    // twice a target's pixels across and down and whose reduced pixels have a corner on the
+    // region's corner; leaves reduction 1 otherwise. plan(fullSize) gives the region and the
+    // target (a std::pair<QRect, QSize>).
+    template<typename Plan>
+    void reduceFor(Plan plan)
+    {
+        reduction = 1;
+        if (!canReduce())
+            return;
+        fullSize = storedJpegSize();
+        if (fullSize.isValid()) {
+            const auto [region, target] = plan(fullSize);
+            reduction = reductionFor(region, target);
+        }
+    }
+    // The reduction a picture of decodedSize was decoded at: reduction when that is the size of
+    // the reduced decode, else 1 (a file replaced since its size was read, or one not decoded
+    // reduced).
+    int reductionOf(const QSize& decodedSize) const;
+    // region of the full picture on the picture decoded at 1/reduction, its far edges rounded to
+    // the nearest reduced pixel.
+    static QRect reducedRect(const QRect& region, int reduction);
+
+private:
+    bool canReduce() const;
+    QSize storedJpegSize() const;
+    static int reductionFor(const QRect& region, const QSize& target);
 };
 
 class TwObjectImage : public QObject {
@@ -131,7 +163,12 @@ signals:
 private:
     // The thumbnail of size (longer side) from the loaded picture, through the processing chain;
     // null when it cannot be made.
-    QImage processedThumbnail(std::unique_ptr<TwImage> picture, int size, TwProgress* progress);
+    // A picture decoded at 1/reduction (see TwPictureSource) is cut at the crop rectangle of
+    // fullSize, reduced.
+    // pictureSource, with the reduction of a JPEG picture set for the thumbnail's size.
+    TwPictureSource thumbnailSource() const;
+    QImage processedThumbnail(std::unique_ptr<TwImage> picture, int size, TwProgress* progress, int reduction = 1,
+                              const QSize& fullSize = QSize());
     // The file a picture is loaded from, or empty when none may be read (no name, a drive-letter
     // name, a missing file).
     QString existingPictureFile() const;

@@ -25,7 +25,6 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriter.h"
-#include "spindora/image/TwImageReaderWriterJpeg.h"
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwLevels.h"
 #include "spindora/image/TwMaskDistanceMap.h"
@@ -37,12 +36,12 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <cmath>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <future>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <system_error>
 
@@ -84,27 +83,6 @@ bool hasMaskedPixel(const QImage& mask)
         }
     }
     return false;
-}
-
-// The crop's pixels that the filtered resample keeps at least, as a multiple of the output's,
-// when a picture is decoded at a reduced size.
-constexpr int reducedResampleFactor = 2;
-
-// rect of a full-size picture on the picture decoded at 1/reduction, its edges rounded to the
-// nearest reduced pixel.
-QRect reducedRect(const QRect& rect, int reduction)
-{
-    const auto at = [reduction](int v) { return int(std::lround(double(v) / reduction)); };
-    const int left = at(rect.left());
-    const int top = at(rect.top());
-    return QRect(left, top, std::max(1, at(rect.left() + rect.width()) - left),
-                 std::max(1, at(rect.top() + rect.height()) - top));
-}
-
-// The size of a picture of fullSize decoded at 1/reduction.
-QSize reducedSize(const QSize& fullSize, int reduction)
-{
-    return QSize((fullSize.width() + reduction - 1) / reduction, (fullSize.height() + reduction - 1) / reduction);
 }
 
 bool isCancelled(TwProgress* progress, TwProgress* loaderProgress)
@@ -403,27 +381,14 @@ TwPictureSource TwObjectProject::outputPictureSource(int index, int width, int h
 {
     const TwObjectImagePtr cell = imageAt(index);
     TwPictureSource source = cell ? cell->pictureSource() : TwPictureSource();
-    // A turned picture's crop is in turned coordinates; a tiled one is never decoded whole anyway.
-    if (!reducedDecoding || source.file.isEmpty() || source.tiled || source.quarterTurns != 0)
-        return source;
-    const QSize full = TwImageReaderWriterJpeg::pictureSize(source.file);
-    if (!full.isValid())
+    if (!reducedDecoding)
         return source;
     const int column = index % m_columns;
     const int row = (index / m_columns) % m_rows;
     const int state = (index / (m_columns * m_rows)) % m_states;
-    const QRect rect = imageCropRect(full, column, row, state);
-    int reduction =
-        TwImageReaderWriterJpeg::scaleDenominatorFor(rect.size(), QSize(width, height), reducedResampleFactor);
-    // The crop's corner must fall on a reduced pixel's: a corner between two would move the whole
-    // output by up to a quarter of its pixels. (Its far edges round to the nearest reduced pixel,
-    // which stretches the output by less than one reduced pixel over its width.)
-    while (reduction > 1 && (rect.left() % reduction != 0 || rect.top() % reduction != 0))
-        reduction /= 2;
-    if (reduction > 1) {
-        source.reduction = reduction;
-        source.fullSize = full;
-    }
+    source.reduceFor([&](const QSize& full) {
+        return std::make_pair(imageCropRect(full, column, row, state), QSize(width, height));
+    });
     return source;
 }
 
@@ -469,10 +434,7 @@ TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> 
     QRect rect;
     // The reduction the picture was decoded at: 1 unless its size is that of the reduced decode
     // (a file replaced since its header was read, or not decoded reduced, counts as full size).
-    int reduction = 1;
-    if (picture && source.reduction > 1
-        && QSize(picture->width(), picture->height()) == reducedSize(source.fullSize, source.reduction))
-        reduction = source.reduction;
+    const int reduction = picture ? source.reductionOf(QSize(picture->width(), picture->height())) : 1;
     if (picture) {
         rect = reduction > 1 ? imageCropRect(source.fullSize, column, row, state)
                              : imageCropRect(picture.get(), column, row, state);
@@ -498,7 +460,7 @@ TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> 
     }
 
     std::unique_ptr<TwImage> first(
-        cropAndLevels(picture.release(), true, reduction > 1 ? reducedRect(rect, reduction) : rect));
+        cropAndLevels(picture.release(), true, TwPictureSource::reducedRect(rect, reduction)));
     if (!first)
         return nullptr;
     std::unique_ptr<TwImage> resized;
