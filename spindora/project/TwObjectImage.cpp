@@ -440,9 +440,17 @@ void TwObjectImage::updateThumbnail(TwProgress* progress)
         return;
     // The picture may have changed (a reshoot, a replaced file) or its processing: no encoded
     // output picture of the cell may outlive this.
-    clearCachedEncodings();
     const TwPictureSource source = thumbnailSource();
-    std::unique_ptr<TwImage> picture(source.isEmpty() ? nullptr : loadPicture(source, progress));
+    updateThumbnailFrom(source, std::unique_ptr<TwImage>(source.isEmpty() ? nullptr : loadPicture(source, progress)),
+                        progress);
+}
+
+void TwObjectImage::updateThumbnailFrom(const TwPictureSource& source, std::unique_ptr<TwImage> picture,
+                                        TwProgress* progress)
+{
+    if (!m_project)
+        return;
+    clearCachedEncodings();
     if (picture)
         noteLoaded(source);
     if (!picture || picture->width() <= 0 || picture->height() <= 0 || picture->isEmpty()) {

@@ -126,6 +126,11 @@ public:
     // and processed by the chain); a missing picture forgets size and thumbnail. Either way the
     // picture may have changed, so every encoded output picture of the cell is dropped.
     void updateThumbnail(TwProgress* progress);
+    // updateThumbnail in two steps, for a caller that decodes pictures on other threads: the
+    // source (on the cell's thread), then the thumbnail from the picture loadPicture made of it
+    // (null when it did not load).
+    TwPictureSource thumbnailSource() const;
+    void updateThumbnailFrom(const TwPictureSource& source, std::unique_ptr<TwImage> picture, TwProgress* progress);
 
     QImage thumbnail() const { return m_thumbnail; }
     void setThumbnail(const QImage& thumbnail) { m_thumbnail = thumbnail; }
@@ -165,8 +170,6 @@ private:
     // null when it cannot be made.
     // A picture decoded at 1/reduction (see TwPictureSource) is cut at the crop rectangle of
     // fullSize, reduced.
-    // pictureSource, with the reduction of a JPEG picture set for the thumbnail's size.
-    TwPictureSource thumbnailSource() const;
     QImage processedThumbnail(std::unique_ptr<TwImage> picture, int size, TwProgress* progress, int reduction = 1,
                               const QSize& fullSize = QSize());
     // The file a picture is loaded from, or empty when none may be read (no name, a drive-letter
