@@ -221,6 +221,11 @@ public:
     // Both stages.
     TwImage* processImage(TwImage* image, QRect rect, float scale, int column, int row, int state,
                           QPointF offset);
+    // processImage(image, QRect(), 1, column, row, state, (0, 0)) of a picture it takes over: the
+    // picture is freed once cropped, and afterCrop (when given) then runs, where a caller may
+    // start decoding its next picture without a third full-size picture alive.
+    TwImage* processTakenImage(std::unique_ptr<TwImage> image, int column, int row, int state,
+                               const std::function<void()>& afterCrop);
     // The output picture of the cell at index: its picture loaded, cropped and levelled at full
     // size, resampled to width x height, sharpened and masked; a transparent picture of that size
     // for a cell without a loadable picture (*placeholder, when given, tells which). Null when

@@ -367,6 +367,24 @@ TwImage* TwObjectProject::processImage(TwImage* image, QRect rect, float scale, 
     return second;
 }
 
+TwImage* TwObjectProject::processTakenImage(std::unique_ptr<TwImage> image, int column, int row, int state,
+                                            const std::function<void()>& afterCrop)
+{
+    if (!image)
+        return nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    const QRect r = stageRect(image.get(), QRect(), column, row, state);
+    std::unique_ptr<TwImage> first(cropAndLevels(image.release(), true, r));
+    if (afterCrop)
+        afterCrop();
+    if (!first)
+        return nullptr;
+    TwImage* second = sharpenAndMasks(first.release(), true, r, 1.0f, column, row, state, QPointF(0, 0), nullptr);
+    qCDebug(lcProject) << "Processing Time: " << timer.elapsed() << " ms";
+    return second;
+}
+
 bool TwObjectProject::checkOutputSize(int width, int height)
 {
     QString reason;
