@@ -7,6 +7,7 @@
 #include "spindora/core/TwPolygonText.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/project/TwFileNamePattern.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/UiLogging.h"
@@ -201,8 +202,11 @@ TwProjectConverter::Result TwProjectConverter::run(TwProgress* progress)
         progress->start();
         progress->setMaximum(m_cells.size());
     }
-    // The next cell's picture decodes once the current one is cropped, so that at most two
-    // full-size pictures are alive: the current crop and the next picture.
+    // Pixel buffers go from cell to cell (first touching fresh memory costs as much as a pass
+    // over the picture). The next cell's picture decodes once the current one is cropped, so that
+    // at most two full-size pictures are alive: the current crop and the next picture. Declared
+    // in this order so that a picture still decoding is let go before the buffers are.
+    const TwPixelBufferReuse reuse;
     std::unique_ptr<NextPicture> next;
     const auto imageOf = [this](int i) {
         const Cell& c = m_cells.at(i);
