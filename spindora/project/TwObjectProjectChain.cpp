@@ -13,8 +13,9 @@
 // decoding), so that the crop keeps at least twice the output's pixels across; crop, levels and
 // the filtered resample then work on the reduced picture. Only reductions that put the crop's
 // corner on a reduced pixel's corner are used; the crop's size is rounded to whole reduced pixels;
-// masks and feather keep following the full-size crop. Measured
-// on the bench pictures of 6000 x 4000 to a quarter: see tst_processingchain's bound.
+// masks and feather keep following the full-size crop. On bench_chain's pictures (6000 x 4000,
+// a quarter of a 5600 x 3800 crop, decoded at 1/2) the outputs differ from the whole picture's
+// by 3.0 on average and 54 at most (of 255), PSNR 34 dB; tst_processingchain holds the bound.
 //
 // Threads: everything here runs on the project's thread, except the decoding of the next pictures
 // (TwPictureLoad), which touches no cell, project or progress object.
