@@ -110,6 +110,9 @@ public:
     // Loading and saving by first bytes and file suffix (TwImageFormats.cpp). False on any
     // failure, on cancel and for a format that is not supported; errorString() says why.
     [[nodiscard]] virtual bool load(const QString& fileName, TwProgress* progress);
+    // load, but a JPEG file is decoded at 1/denominator of its size (2, 4 or 8: libjpeg-turbo's
+    // scaled decoding); other formats, other denominators and tiled images load at full size.
+    [[nodiscard]] bool loadReduced(const QString& fileName, int denominator, TwProgress* progress);
     [[nodiscard]] virtual bool save(const QString& fileName, TwProgress* progress, int quality = 90,
                                     bool subsampling = true);
     virtual void fromQImage(const QImage& image);

@@ -254,6 +254,13 @@ QString imageFormatName(const QString& s)
 
 bool TwImage::load(const QString& fileName, TwProgress* progress)
 {
+    return loadReduced(fileName, 1, progress);
+}
+
+bool TwImage::loadReduced(const QString& fileName, int denominator, TwProgress* progress)
+{
+    if (denominator > 1 && isTiled())
+        return load(fileName, progress);
     m_errorString.clear();
     const QFileInfo info(fileName);
     const QString suffix = info.suffix().toLower();
@@ -285,6 +292,8 @@ bool TwImage::load(const QString& fileName, TwProgress* progress)
     bool result = false;
     if (format != TwImageFileFormat::Unknown) {
         TwImageReaderWriter* reader = createImageReaderWriter(format, this, suffix, 90, true);
+        if (reader && format == TwImageFileFormat::Jpeg && denominator > 1)
+            static_cast<TwImageReaderWriterJpeg*>(reader)->setScaleDenominator(denominator);
         if (!reader) {
             m_errorString = unsupportedFormatMessage(format, fileName);
             qCWarning(lcImage).noquote() << m_errorString;

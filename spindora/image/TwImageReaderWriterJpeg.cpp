@@ -6,6 +6,7 @@
 #include "spindora/image/TwPixelRows.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QIODevice>
 #include <QVector>
 
@@ -421,6 +422,68 @@ QStringList TwImageReaderWriterJpeg::suffixes()
     return {QStringLiteral("jpg"), QStringLiteral("jpeg")};
 }
 
+void TwImageReaderWriterJpeg::setScaleDenominator(int denominator)
+{
+    m_scaleDenominator = (denominator == 2 || denominator == 4 || denominator == 8) ? denominator : 1;
+}
+
+int TwImageReaderWriterJpeg::scaleDenominatorFor(const QSize& region, const QSize& target, int factor)
+{
+    if (target.width() < 1 || target.height() < 1 || region.width() < 1 || region.height() < 1)
+        return 1;
+    factor = std::max(factor, 1);
+    int denominator = 1;
+    for (int d : {2, 4, 8}) {
+        if (qint64(region.width()) >= qint64(target.width()) * d * factor
+            && qint64(region.height()) >= qint64(target.height()) * d * factor)
+            denominator = d;
+    }
+    return denominator;
+}
+
+QSize TwImageReaderWriterJpeg::pictureSize(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QSize();
+    return pictureSize(&file);
+}
+
+QSize TwImageReaderWriterJpeg::pictureSize(QIODevice* device)
+{
+    // The start of image and the first marker, before the library (which would warn) sees it.
+    if (!device || !device->peek(3).startsWith(QByteArray("\xFF\xD8\xFF", 3)))
+        return QSize();
+    jpeg_decompress_struct cinfo;
+    ErrorManager errors;
+    Source source;
+    setUpErrors(reinterpret_cast<j_common_ptr>(&cinfo), &errors);
+    std::memset(&source.pub, 0, sizeof(source.pub));
+    source.device = device;
+    source.endOfData = false;
+    source.pub.init_source = initSource;
+    source.pub.fill_input_buffer = fillInputBuffer;
+    source.pub.skip_input_data = skipInputData;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = termSource;
+    // No C++ object with a destructor may be alive across the library calls below.
+    volatile int width = 0;
+    volatile int height = 0;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return QSize();
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.src = &source.pub;
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.out_color_space == JCS_RGB) {
+        width = static_cast<int>(cinfo.image_width);
+        height = static_cast<int>(cinfo.image_height);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return width > 0 && height > 0 ? QSize(width, height) : QSize();
+}
+
 int TwImageReaderWriterJpeg::effectiveQuality(int constructorQuality, int optionQuality)
 {
     int q = constructorQuality < 0 ? 75 : std::min(constructorQuality, 100);
@@ -492,6 +555,8 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
 #if TW_JPEG_RGBA
     cinfo.out_color_space = JCS_EXT_RGBA;
 #endif
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(m_scaleDenominator);
     jpeg_calc_output_dimensions(&cinfo);
     const int width = static_cast<int>(cinfo.output_width);
     const int height = static_cast<int>(cinfo.output_height);
@@ -501,7 +566,9 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     }
     // The coefficient buffers of a progressive or multi-scan file grow with the picture; bound
     // them by what a picture of this size may legitimately need (6 bytes a pixel at 4:4:4).
-    cinfo.mem->max_memory_to_use = static_cast<long>(qint64(width) * height * 8 + (qint64(64) << 20));
+    // The stored size counts, not the decoded one: a reduced decode keeps the whole coefficients.
+    cinfo.mem->max_memory_to_use =
+        static_cast<long>(qint64(cinfo.image_width) * cinfo.image_height * 8 + (qint64(64) << 20));
 
     if (!target->create(width, height, 1, 0, 0, 0, -1) || target->isEmpty()) {
         jpeg_destroy_decompress(&cinfo);

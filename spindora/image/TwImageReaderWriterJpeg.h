@@ -12,11 +12,15 @@
 // An Exif marker shorter than its six-byte "Exif\0\0" header is ignored; an ICC profile whose APP2
 // chunks are short, duplicated, missing or disagree on their count is dropped as a whole.
 //
+// Reading may decode at a reduced size (setScaleDenominator): libjpeg-turbo's scaled decoding
+// works on the DCT blocks and is much faster than decoding the whole picture and shrinking it.
+//
 // Writing answers false on a cancel, on an encoder error and on any write error of the device.
 #pragma once
 
 #include "spindora/image/TwImageReaderWriter.h"
 
+#include <QSize>
 #include <QStringList>
 
 class TwImageReaderWriterJpeg : public TwImageReaderWriter {
@@ -27,6 +31,21 @@ public:
     QString formatName() const override;
     [[nodiscard]] bool read(QIODevice* device, TwProgress* progress) override;
     [[nodiscard]] bool write(QIODevice* device, TwProgress* progress) override;
+
+    // Reading: decode at 1/denominator of the stored size (1, 2, 4 or 8; other values read at full
+    // size). The picture then has ceil(width / denominator) x ceil(height / denominator) pixels.
+    void setScaleDenominator(int denominator);
+    int scaleDenominator() const { return m_scaleDenominator; }
+
+    // The size stored in the header of a JPEG stream of 8-bit RGB (YCbCr) data, read without
+    // decoding; an invalid size when the data is no such JPEG stream.
+    static QSize pictureSize(QIODevice* device);
+    static QSize pictureSize(const QString& fileName);
+    // The largest denominator (1, 2, 4 or 8) whose reduced picture still has at least `factor`
+    // times the pixels of target across each side of region (a region of the full picture):
+    // decoding at that size and then resampling region to target keeps `factor` for the filtered
+    // resample. 1 when the target is empty or larger than region / factor.
+    static int scaleDenominatorFor(const QSize& region, const QSize& target, int factor);
 
     int quality() const { return m_quality; }
     bool subsampling() const { return m_subsampling; }
@@ -47,4 +66,5 @@ public:
 private:
     int m_quality;
     bool m_subsampling;
+    int m_scaleDenominator = 1;
 };

@@ -4,6 +4,7 @@
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectInput.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageReaderWriterJpeg.h"
 #include "spindora/image/TwImageSettings.h"
 #include "spindora/image/TwTiledImage.h"
 #include "spindora/project/ProjectLogging.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 // The library's resources are compiled into the static library; referencing their initialiser
 // keeps the linker from dropping them. Outside any namespace, as Q_INIT_RESOURCE requires.
@@ -228,6 +230,62 @@ TwPictureSource TwObjectImage::pictureSource() const
     return source;
 }
 
+namespace {
+
+// The size of a thumbnail whose longer side is size, of a cut of w x h.
+QSize thumbnailSizeFor(qint64 w, qint64 h, int size)
+{
+    return QSize(int(std::max<qint64>(1, w > h ? size : size * w / h)),
+                 int(std::max<qint64>(1, w > h ? h * size / w : size)));
+}
+
+} // namespace
+
+// --- Reduced decoding -------------------------------------------------------------------------
+// The region's pixels the filtered resample keeps at least, as a multiple of the target's, when
+// a picture is decoded at a reduced size.
+constexpr int reducedResampleFactor = 2;
+
+bool TwPictureSource::canReduce() const
+{
+    return !file.isEmpty() && movieSample.isEmpty() && !tiled && quarterTurns == 0;
+}
+
+QSize TwPictureSource::storedJpegSize() const
+{
+    return TwImageReaderWriterJpeg::pictureSize(file);
+}
+
+int TwPictureSource::reductionFor(const QRect& region, const QSize& target)
+{
+    int r = TwImageReaderWriterJpeg::scaleDenominatorFor(region.size(), target, reducedResampleFactor);
+    // A corner between two reduced pixels would move the whole output by up to a quarter of its
+    // pixels; the far edges round to the nearest reduced pixel, which stretches the output by
+    // less than one reduced pixel over its width.
+    while (r > 1 && (region.left() % r != 0 || region.top() % r != 0))
+        r /= 2;
+    return r;
+}
+
+int TwPictureSource::reductionOf(const QSize& decodedSize) const
+{
+    if (reduction <= 1 || !fullSize.isValid())
+        return 1;
+    const QSize reduced((fullSize.width() + reduction - 1) / reduction, (fullSize.height() + reduction - 1) / reduction);
+    return decodedSize == reduced ? reduction : 1;
+}
+
+QRect TwPictureSource::reducedRect(const QRect& region, int reduction)
+{
+    if (reduction <= 1)
+        return region;
+    const auto at = [reduction](int v) { return int(std::lround(double(v) / reduction)); };
+    const int left = at(region.left());
+    const int top = at(region.top());
+    return QRect(left, top, std::max(1, at(region.left() + region.width()) - left),
+                 std::max(1, at(region.top() + region.height()) - top));
+}
+
 TwImage* TwObjectImage::loadPicture(const TwPictureSource& source, TwProgress* progress)
 {
     std::unique_ptr<TwImage> picture;
@@ -242,7 +300,10 @@ TwImage* TwObjectImage::loadPicture(const TwPictureSource& source, TwProgress* p
             picture = std::make_unique<TwTiledImage>();
         else
             picture = std::make_unique<TwImage>();
-        if (!picture->load(source.file, progress)) {
+        const bool loaded = source.reduction > 1 && !source.tiled
+                                ? picture->loadReduced(source.file, source.reduction, progress)
+                                : picture->load(source.file, progress);
+        if (!loaded) {
             qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(source.file),
                      qPrintable(picture->errorString()));
             return nullptr;
@@ -379,43 +440,88 @@ void TwObjectImage::updateThumbnail(TwProgress* progress)
         return;
     // The picture may have changed (a reshoot, a replaced file) or its processing: no encoded
     // output picture of the cell may outlive this.
+    const TwPictureSource source = thumbnailSource();
+    updateThumbnailFrom(source, std::unique_ptr<TwImage>(source.isEmpty() ? nullptr : loadPicture(source, progress)),
+                        progress);
+}
+
+void TwObjectImage::updateThumbnailFrom(const TwPictureSource& source, std::unique_ptr<TwImage> picture,
+                                        TwProgress* progress)
+{
+    if (!m_project)
+        return;
     clearCachedEncodings();
-    std::unique_ptr<TwImage> picture(loadImage(progress));
+    if (picture)
+        noteLoaded(source);
     if (!picture || picture->width() <= 0 || picture->height() <= 0 || picture->isEmpty()) {
         setImageSize(-1, -1);
         if (!m_thumbnail.isNull())
             m_thumbnail = QImage();
         return;
     }
-    setImageSize(picture->width(), picture->height());
+    const int reduction = source.reductionOf(QSize(picture->width(), picture->height()));
+    if (reduction > 1)
+        setImageSize(source.fullSize.width(), source.fullSize.height());
+    else
+        setImageSize(picture->width(), picture->height());
     const int t = m_project->thumbnailSize();
     if (t <= 0) {
         m_thumbnail = QImage(1, 1, QImage::Format_ARGB32);
         m_thumbnail.fill(Qt::transparent);
     } else {
-        m_thumbnail = processedThumbnail(std::move(picture), t, progress);
+        m_thumbnail = processedThumbnail(std::move(picture), t, progress, reduction, source.fullSize);
     }
     emit newThumbnail();
     emit m_project->imagesUpdated();
 }
 
-QImage TwObjectImage::processedThumbnail(std::unique_ptr<TwImage> picture, int size, TwProgress* progress)
+TwPictureSource TwObjectImage::thumbnailSource() const
+{
+    TwPictureSource source = pictureSource();
+    const int size = m_project ? m_project->thumbnailSize() : 0;
+    if (size <= 0)
+        return source;
+    const int c = column();
+    const int r = row();
+    const int s = state();
+    // The cut the thumbnail shows, as processedThumbnail finds it; the reduction goes by its
+    // size against the thumbnail's.
+    const auto cutFor = [&](const QSize& full) {
+        QRect cut = m_project->imageCropRect(full, c, r, s);
+        if (cut.width() <= 0 || cut.height() <= 0)
+            cut = QRect(QPoint(0, 0), full);
+        return cut;
+    };
+    source.reduceFor([&](const QSize& full) {
+        const QRect cut = cutFor(full);
+        return std::make_pair(cut, thumbnailSizeFor(cut.width(), cut.height(), size));
+    });
+    return source;
+}
+
+QImage TwObjectImage::processedThumbnail(std::unique_ptr<TwImage> picture, int size, TwProgress* progress,
+                                         int reduction, const QSize& fullSize)
 {
     const int c = column();
     const int r = row();
     const int s = state();
-    QRect cut = m_project->imageCropRect(picture.get(), c, r, s);
+    const QSize full = reduction > 1 ? fullSize : QSize(picture->width(), picture->height());
+    QRect cut = m_project->imageCropRect(full, c, r, s);
     if (cut.width() <= 0 || cut.height() <= 0)
-        cut = QRect(0, 0, picture->width(), picture->height());
+        cut = QRect(QPoint(0, 0), full);
     const qint64 w = cut.width();
     const qint64 h = cut.height();
-    const int tw = int(std::max<qint64>(1, w > h ? size : size * w / h));
-    const int th = int(std::max<qint64>(1, w > h ? h * size / w : size));
+    const QSize thumbnailSize = thumbnailSizeFor(w, h, size);
+    const int tw = thumbnailSize.width();
+    const int th = thumbnailSize.height();
 
     // The cut gets the background colour where it leaves the picture, as the outputs do.
     const TwRgbaF background = m_project->cropBackground();
-    std::unique_ptr<TwImage> cutPicture(
-        picture->copy(cut.x(), cut.y(), cut.width(), cut.height(), background.r, background.g, background.b, background.a));
+    // On a picture decoded at a reduced size, the same cut in its pixels.
+    const QRect decodedCut = TwPictureSource::reducedRect(cut, reduction);
+    std::unique_ptr<TwImage> cutPicture(picture->copy(decodedCut.x(), decodedCut.y(), decodedCut.width(),
+                                                      decodedCut.height(), background.r, background.g, background.b,
+                                                      background.a));
     picture.reset();
     TwImage scaledPicture;
     if (!cutPicture || cutPicture->isEmpty() || !scaledPicture.scaled(cutPicture.get(), progress, tw, th)) {

@@ -10,10 +10,13 @@
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QSharedPointer>
+#include <QSize>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class RtvConfigObjectInputImage;
 class TwImage;
@@ -28,7 +31,41 @@ struct TwPictureSource {
     QByteArray movieSample;   // the encoded sample of a movie input
     bool tiled = false;       // load as a tiled image ("general/usetiledimage")
     int quarterTurns = 0;     // turned clockwise after loading (the crop orientation)
+    // A JPEG file decoded at 1/reduction of its size (2, 4 or 8), whose stored size is fullSize:
+    // set by the processing chain for small outputs; 1 decodes the whole picture.
+    int reduction = 1;
+    QSize fullSize;
     bool isEmpty() const { return file.isEmpty() && movieSample.isEmpty(); }
+
+    // For a plain JPEG file (not tiled, not turned): reads its stored size into fullSize and sets
+    // reduction to the largest of 2, 4 and 8 at which a region of the full picture keeps at least
+    // twice a target's pixels across and down and whose reduced pixels have a corner on the
+    // region's corner; leaves reduction 1 otherwise. plan(fullSize) gives the region and the
+    // target (a std::pair<QRect, QSize>).
+    template<typename Plan>
+    void reduceFor(Plan plan)
+    {
+        reduction = 1;
+        if (!canReduce())
+            return;
+        fullSize = storedJpegSize();
+        if (fullSize.isValid()) {
+            const auto [region, target] = plan(fullSize);
+            reduction = reductionFor(region, target);
+        }
+    }
+    // The reduction a picture of decodedSize was decoded at: reduction when that is the size of
+    // the reduced decode, else 1 (a file replaced since its size was read, or one not decoded
+    // reduced).
+    int reductionOf(const QSize& decodedSize) const;
+    // region of the full picture on the picture decoded at 1/reduction, its far edges rounded to
+    // the nearest reduced pixel.
+    static QRect reducedRect(const QRect& region, int reduction);
+
+private:
+    bool canReduce() const;
+    QSize storedJpegSize() const;
+    static int reductionFor(const QRect& region, const QSize& target);
 };
 
 class TwObjectImage : public QObject {
@@ -89,6 +126,11 @@ public:
     // and processed by the chain); a missing picture forgets size and thumbnail. Either way the
     // picture may have changed, so every encoded output picture of the cell is dropped.
     void updateThumbnail(TwProgress* progress);
+    // updateThumbnail in two steps, for a caller that decodes pictures on other threads: the
+    // source (on the cell's thread), then the thumbnail from the picture loadPicture made of it
+    // (null when it did not load).
+    TwPictureSource thumbnailSource() const;
+    void updateThumbnailFrom(const TwPictureSource& source, std::unique_ptr<TwImage> picture, TwProgress* progress);
 
     QImage thumbnail() const { return m_thumbnail; }
     void setThumbnail(const QImage& thumbnail) { m_thumbnail = thumbnail; }
@@ -126,7 +168,10 @@ signals:
 private:
     // The thumbnail of size (longer side) from the loaded picture, through the processing chain;
     // null when it cannot be made.
-    QImage processedThumbnail(std::unique_ptr<TwImage> picture, int size, TwProgress* progress);
+    // A picture decoded at 1/reduction (see TwPictureSource) is cut at the crop rectangle of
+    // fullSize, reduced.
+    QImage processedThumbnail(std::unique_ptr<TwImage> picture, int size, TwProgress* progress, int reduction = 1,
+                              const QSize& fullSize = QSize());
     // The file a picture is loaded from, or empty when none may be read (no name, a drive-letter
     // name, a missing file).
     QString existingPictureFile() const;

@@ -328,6 +328,18 @@ QRect TwObjectProject::imageCropRect(const TwImage* image, int column, int row, 
     return cropRect(image).translated(dx, dy);
 }
 
+QRect TwObjectProject::imageCropRect(const QSize& pictureSize, int column, int row, int state) const
+{
+    int dx = 0;
+    int dy = 0;
+    imageOffset(dx, dy, row, column, state);
+    const RtvConfigObjectCrop* crop =
+        m_configuration && m_configuration->imageprocessing ? m_configuration->imageprocessing->crop : nullptr;
+    const QRect rect = crop && crop->enable() ? QRect(crop->xpos(), crop->ypos(), crop->width(), crop->height())
+                                              : QRect(QPoint(0, 0), pictureSize);
+    return rect.translated(dx, dy);
+}
+
 // --- Document -------------------------------------------------------------------------------
 
 QDomNode TwObjectProject::configurationRoot(const QDomDocument& document)

@@ -82,6 +82,14 @@ struct TwOutputImageOptions {
     // Only the cells of the first this many states are rendered (a writer that shows state 0
     // only asks for 1); 0 renders every state.
     int stateLimit = 0;
+
+    // How JPEG pictures are decoded. Reduced: when the output is at most a quarter of the crop
+    // across (and down), the picture is decoded at 1/2, 1/4 or 1/8 of its size (libjpeg-turbo's
+    // scaled decoding), leaving at least a factor of two to the filtered resample; the pictures
+    // differ from Full's by a bounded amount (see the processing chain). Full: always the whole
+    // picture.
+    enum class Decoding { Reduced, Full };
+    Decoding decoding = Decoding::Reduced;
 };
 
 // Parameters of the encoded output pictures the cells cache (see the processing chain).
@@ -195,6 +203,8 @@ public:
     QRect cropRect(const TwImage* image) const;
     // cropRect moved by the cell's individual, row and dewobble offsets (when transform is on).
     QRect imageCropRect(const TwImage* image, int column, int row, int state) const;
+    // The same for a picture of the given size.
+    QRect imageCropRect(const QSize& pictureSize, int column, int row, int state) const;
     // The colour of the parts of a crop outside the picture: the crop node's background (transparent
     // black when it is marked transparent), transparent black without configuration.
     TwRgbaF cropBackground() const;
@@ -214,13 +224,24 @@ public:
     // Both stages.
     TwImage* processImage(TwImage* image, QRect rect, float scale, int column, int row, int state,
                           QPointF offset);
+    // processImage(image, QRect(), 1, column, row, state, (0, 0)) of a picture it takes over: the
+    // picture is freed once cropped, and afterCrop (when given) then runs, where a caller may
+    // start decoding its next picture without a third full-size picture alive.
+    TwImage* processTakenImage(std::unique_ptr<TwImage> image, int column, int row, int state,
+                               const std::function<void()>& afterCrop);
     // The output picture of the cell at index: its picture loaded, cropped and levelled at full
     // size, resampled to width x height, sharpened and masked; a transparent picture of that size
     // for a cell without a loadable picture (*placeholder, when given, tells which). Null when
     // cancelled through progress or when a step failed (errorString() says why). The loaded
     // full-size picture is freed as soon as its crop is made; at most two full-size pictures live
     // at a time.
-    TwImage* outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder = nullptr);
+    // With reducedDecoding, a JPEG picture may be decoded at a reduced size as
+    // TwOutputImageOptions::Decoding::Reduced says.
+    TwImage* outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder = nullptr,
+                         bool reducedDecoding = false);
+    // The cell's picture source, with the reduction of a JPEG picture set when reducedDecoding
+    // and the output of width x height is small enough against the cell's crop.
+    TwPictureSource outputPictureSource(int index, int width, int height, bool reducedDecoding) const;
     // Renders and caches the encoded output pictures of every cell (JPEG or PNG of the options'
     // size, and unless the preview is None a toned JPEG preview of the preview size). Cells whose
     // caches are filled for the same options are not rendered again. False when cancelled or when
@@ -351,9 +372,10 @@ private:
     // outputImage for a picture already loaded (null when there is none), which it takes over;
     // the distance maps of the masks come from maskMaps when given; timer runs since the cell's
     // work began.
-    TwImage* renderOutputImage(int index, std::unique_ptr<TwImage> picture, int width, int height,
-                               TwProgress* progress, bool* placeholder, TwMaskMapCache* maskMaps,
-                               const QElapsedTimer& timer);
+    // source says how the picture was decoded (its reduction).
+    TwImage* renderOutputImage(int index, std::unique_ptr<TwImage> picture, const TwPictureSource& source,
+                               int width, int height, TwProgress* progress, bool* placeholder,
+                               TwMaskMapCache* maskMaps, const QElapsedTimer& timer);
     // False, with the reason noted, for an output size that cannot be made.
     bool checkOutputSize(int width, int height);
     // rect, or the cell's crop rectangle when rect is inverted.

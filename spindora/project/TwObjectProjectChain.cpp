@@ -8,6 +8,15 @@
 // full-size pictures at a time, however many cells the grid has; their buffers are reused from
 // cell to cell (TwPixelBufferPool), within the tile budget.
 //
+// Small outputs: with reduced decoding, a JPEG picture whose crop is at least four times the
+// output across and down is decoded at 1/2, 1/4 or 1/8 of its size (libjpeg-turbo's scaled
+// decoding), so that the crop keeps at least twice the output's pixels across; crop, levels and
+// the filtered resample then work on the reduced picture. Only reductions that put the crop's
+// corner on a reduced pixel's corner are used; the crop's size is rounded to whole reduced pixels;
+// masks and feather keep following the full-size crop. On bench_chain's pictures (6000 x 4000,
+// a quarter of a 5600 x 3800 crop, decoded at 1/2) the outputs differ from the whole picture's
+// by 3.0 on average and 54 at most (of 255), PSNR 34 dB; tst_processingchain holds the bound.
+//
 // Threads: everything here runs on the project's thread, except the decoding of the next pictures
 // (TwPictureLoad), which touches no cell, project or progress object.
 #include "spindora/project/TwObjectProject.h"
@@ -33,6 +42,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <system_error>
 
@@ -358,6 +368,24 @@ TwImage* TwObjectProject::processImage(TwImage* image, QRect rect, float scale, 
     return second;
 }
 
+TwImage* TwObjectProject::processTakenImage(std::unique_ptr<TwImage> image, int column, int row, int state,
+                                            const std::function<void()>& afterCrop)
+{
+    if (!image)
+        return nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    const QRect r = stageRect(image.get(), QRect(), column, row, state);
+    std::unique_ptr<TwImage> first(cropAndLevels(image.release(), true, r));
+    if (afterCrop)
+        afterCrop();
+    if (!first)
+        return nullptr;
+    TwImage* second = sharpenAndMasks(first.release(), true, r, 1.0f, column, row, state, QPointF(0, 0), nullptr);
+    qCDebug(lcProject) << "Processing Time: " << timer.elapsed() << " ms";
+    return second;
+}
+
 bool TwObjectProject::checkOutputSize(int width, int height)
 {
     QString reason;
@@ -368,7 +396,23 @@ bool TwObjectProject::checkOutputSize(int width, int height)
     return true;
 }
 
-TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder)
+TwPictureSource TwObjectProject::outputPictureSource(int index, int width, int height, bool reducedDecoding) const
+{
+    const TwObjectImagePtr cell = imageAt(index);
+    TwPictureSource source = cell ? cell->pictureSource() : TwPictureSource();
+    if (!reducedDecoding)
+        return source;
+    const int column = index % m_columns;
+    const int row = (index / m_columns) % m_rows;
+    const int state = (index / (m_columns * m_rows)) % m_states;
+    source.reduceFor([&](const QSize& full) {
+        return std::make_pair(imageCropRect(full, column, row, state), QSize(width, height));
+    });
+    return source;
+}
+
+TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder,
+                                      bool reducedDecoding)
 {
     if (placeholder)
         *placeholder = false;
@@ -381,13 +425,18 @@ TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgre
         return nullptr;
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<TwImage> picture(cell->loadImage(progress));
+    const TwPictureSource source = outputPictureSource(index, width, height, reducedDecoding);
+    std::unique_ptr<TwImage> picture(source.isEmpty() ? nullptr : TwObjectImage::loadPicture(source, progress));
+    if (picture)
+        cell->noteLoaded(source);
     if (!picture && TwImageReaderWriter::isCancelled(progress))
         return nullptr;
-    return renderOutputImage(index, std::move(picture), width, height, progress, placeholder, nullptr, timer);
+    return renderOutputImage(index, std::move(picture), source, width, height, progress, placeholder, nullptr,
+                             timer);
 }
 
-TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> picture, int width, int height,
+TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> picture,
+                                            const TwPictureSource& source, int width, int height,
                                             TwProgress* progress, bool* placeholder, TwMaskMapCache* maskMaps,
                                             const QElapsedTimer& timer)
 {
@@ -402,8 +451,12 @@ TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> 
     if (picture && picture->isEmpty())
         picture.reset();
     QRect rect;
+    // The reduction the picture was decoded at: 1 unless its size is that of the reduced decode
+    // (a file replaced since its header was read, or not decoded reduced, counts as full size).
+    const int reduction = picture ? source.reductionOf(QSize(picture->width(), picture->height())) : 1;
     if (picture) {
-        rect = imageCropRect(picture.get(), column, row, state);
+        rect = reduction > 1 ? imageCropRect(source.fullSize, column, row, state)
+                             : imageCropRect(picture.get(), column, row, state);
         if (rect.width() <= 0 || rect.height() <= 0) {
             qCWarning(lcProject, "The crop rectangle of %d x %d pixels is empty; picture %d gets the placeholder", rect.width(),
                      rect.height(), index);
@@ -425,7 +478,8 @@ TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> 
         return missing;
     }
 
-    std::unique_ptr<TwImage> first(cropAndLevels(picture.release(), true, rect));
+    std::unique_ptr<TwImage> first(
+        cropAndLevels(picture.release(), true, TwPictureSource::reducedRect(rect, reduction)));
     if (!first)
         return nullptr;
     std::unique_ptr<TwImage> resized;
@@ -496,6 +550,7 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
     // then live at a time (six, to leave room). Declared in this order so that pictures still
     // being decoded are let go before the buffers are.
     const bool pipelined = options.execution == TwOutputImageOptions::Execution::Pipelined;
+    const bool reducedDecoding = options.decoding == TwOutputImageOptions::Decoding::Reduced;
     const qint64 budget = TwPixelBufferPool::instance().budgetBytes();
     const auto decodeAhead = [budget](const TwImage* picture) -> size_t {
         const qint64 bytes =
@@ -534,7 +589,7 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
                 ahead.pop_front();
             } else {
                 ahead.clear();
-                source = cell->pictureSource();
+                source = outputPictureSource(i, width, height, reducedDecoding);
                 if (!source.isEmpty())
                     picture.reset(TwObjectImage::loadPicture(source, loaderProgress));
             }
@@ -544,14 +599,15 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
                 int next = nextToRender(ahead.empty() ? i + 1 : ahead.back()->index() + 1);
                 const size_t depth = decodeAhead(picture.get());
                 while (next >= 0 && ahead.size() < depth) {
-                    ahead.push_back(std::make_unique<TwPictureLoad>(next, m_images.at(next)->pictureSource()));
+                    ahead.push_back(std::make_unique<TwPictureLoad>(
+                        next, outputPictureSource(next, width, height, reducedDecoding)));
                     next = nextToRender(next + 1);
                 }
-                processed.reset(renderOutputImage(i, std::move(picture), width, height, loaderProgress, nullptr,
-                                                  &maskMaps, timer));
+                processed.reset(renderOutputImage(i, std::move(picture), source, width, height, loaderProgress,
+                                                  nullptr, &maskMaps, timer));
             }
         } else {
-            processed.reset(outputImage(i, width, height, loaderProgress));
+            processed.reset(outputImage(i, width, height, loaderProgress, nullptr, reducedDecoding));
         }
         if (!processed) {
             // The cell stays without output pictures rather than keeping those of an older picture.

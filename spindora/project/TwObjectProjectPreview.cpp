@@ -7,15 +7,63 @@
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageThread.h"
 #include "spindora/project/ProjectLogging.h"
 
+#include <QThread>
+
+#include <algorithm>
+#include <deque>
+#include <exception>
+#include <future>
 #include <memory>
+#include <system_error>
 
 namespace {
 
 constexpr int inputTypeQtvr = 2;
 // A first picture narrower than this is taken as not yet known (or not usable) for the output size.
 constexpr int smallestPictureWidth = 10;
+
+// A cell's picture decoded on a thread of its own for its thumbnail; the decoding touches no
+// cell, project or progress object, and the picture is handed to the thread that asked for it.
+struct ThumbnailLoad {
+    TwObjectImagePtr cell;
+    TwPictureSource source;
+    std::future<std::unique_ptr<TwImage>> picture;
+
+    ThumbnailLoad(const TwObjectImagePtr& c, const TwPictureSource& s)
+        : cell(c)
+        , source(s)
+    {
+        if (source.isEmpty())
+            return;
+        QThread* home = QThread::currentThread();
+        try {
+            picture = std::async(std::launch::async, [s, home] {
+                std::unique_ptr<TwImage> decoded(TwObjectImage::loadPicture(s, nullptr));
+                if (decoded)
+                    decoded->moveToThread(home);
+                return decoded;
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: take() decodes on the calling thread.
+        }
+    }
+
+    std::unique_ptr<TwImage> take(TwProgress* progress)
+    {
+        if (picture.valid()) {
+            try {
+                return picture.get();
+            } catch (const std::exception& error) {
+                qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(source.file), error.what());
+                return nullptr;
+            }
+        }
+        return std::unique_ptr<TwImage>(source.isEmpty() ? nullptr : TwObjectImage::loadPicture(source, progress));
+    }
+};
 
 } // namespace
 
@@ -31,7 +79,27 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
     bool cancelled = false;
     // A copy: a thumbnail's signals reach windows that may edit the grid meanwhile.
     const QVector<TwObjectImagePtr> cells = m_images;
-    for (const TwObjectImagePtr& cell : cells) {
+    // The pictures of the next cells decode on loader threads, one a thread of the pool, while
+    // the thumbnails are made here in cell order. A picture decoded whole (no reduced JPEG
+    // decoding) may be large: at most two of them are ahead at a time. The sources are taken
+    // here, on the cells' thread, when a decode starts.
+    const int depth = std::max(2, imageThreadCount());
+    std::deque<std::unique_ptr<ThumbnailLoad>> ahead;
+    int next = 0;
+    const auto fill = [&] {
+        while (next < cells.size() && int(ahead.size()) < depth) {
+            const TwObjectImagePtr& cell = cells.at(next);
+            TwPictureSource source = cell->project() ? cell->thumbnailSource() : TwPictureSource();
+            const auto whole = [](const std::unique_ptr<ThumbnailLoad>& load) {
+                return !load->source.isEmpty() && load->source.reduction <= 1;
+            };
+            if (!source.isEmpty() && source.reduction <= 1 && std::count_if(ahead.begin(), ahead.end(), whole) >= 2)
+                return;
+            ahead.push_back(std::make_unique<ThumbnailLoad>(cell, source));
+            ++next;
+        }
+    };
+    for (int i = 0; i < cells.size(); ++i) {
         if (progress) {
             progress->increment();
             if (progress->isCancelled()) {
@@ -39,8 +107,22 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
                 break;
             }
         }
-        cell->updateThumbnail(subProgress);
+        fill();
+        std::unique_ptr<ThumbnailLoad> load = std::move(ahead.front());
+        ahead.pop_front();
+        fill();
+        const TwPictureSource now = load->cell->project() ? load->cell->pictureSource() : TwPictureSource();
+        if (now.file != load->source.file || now.movieSample != load->source.movieSample || now.tiled != load->source.tiled
+            || now.quarterTurns != load->source.quarterTurns) {
+            // The cell changed meanwhile (a window edited the grid): its picture as it is now.
+            load->take(nullptr);
+            load->cell->updateThumbnail(subProgress);
+            continue;
+        }
+        load->cell->updateThumbnailFrom(load->source, load->take(subProgress), subProgress);
     }
+    // Decodes still running end before their futures go.
+    ahead.clear();
     if (inputType() != inputTypeQtvr) {
         const TwObjectImagePtr first = imageAt(0);
         setTimestamp(first ? first->timestamp() : QDateTime());

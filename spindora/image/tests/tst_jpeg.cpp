@@ -179,6 +179,12 @@ private slots:
     void roundTrip();
     void decodesLikeDjpeg_data();
     void decodesLikeDjpeg();
+    void reducedDecodeLikeDjpegScale_data();
+    void reducedDecodeLikeDjpegScale();
+    void pictureSizeFromHeader_data();
+    void pictureSizeFromHeader();
+    void scaleDenominatorFor_data();
+    void scaleDenominatorFor();
     void readsFilesOfOtherEncoders_data();
     void readsFilesOfOtherEncoders();
     void writeOptions_data();
@@ -267,6 +273,116 @@ void TestJpeg::decodesLikeDjpeg()
     const QByteArray jpeg = encode(original, 80, subsampling);
     QVERIFY(!jpeg.isEmpty());
     verifyDecodesLikeDjpeg(jpeg);
+}
+
+void TestJpeg::reducedDecodeLikeDjpegScale_data()
+{
+    QTest::addColumn<int>("denominator");
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<bool>("subsampling");
+    QTest::newRow("1/2 baseline 4:2:0") << 2 << false << true;
+    QTest::newRow("1/4 progressive 4:4:4") << 4 << true << false;
+    QTest::newRow("1/8 baseline 4:4:4") << 8 << false << false;
+}
+
+void TestJpeg::reducedDecodeLikeDjpegScale()
+{
+    // The reduced decode is libjpeg-turbo's scaled decoding: the same pixels as djpeg -scale 1/d
+    // of the same stream, ceil(size / d) across and down (an odd size rounds up).
+    QFETCH(int, denominator);
+    QFETCH(bool, progressive);
+    QFETCH(bool, subsampling);
+    const QString djpeg = tool(QStringLiteral("djpeg"));
+    if (djpeg.isEmpty())
+        SKIP_WITHOUT_TOOL("djpeg (libjpeg-turbo-progs) is not installed");
+    TwImage original;
+    fillPattern(original, 333, 257, 1, false);
+    original.setOption("progressive", progressive);
+    const QByteArray jpeg = encode(original, 85, subsampling);
+    QVERIFY(!jpeg.isEmpty());
+
+    QByteArray ppm;
+    QByteArray messages;
+    QCOMPARE(runTool(djpeg, {QStringLiteral("-scale"), QStringLiteral("1/%1").arg(denominator), QStringLiteral("-ppm")},
+                     &ppm, &messages, jpeg),
+             0);
+    QVERIFY2(messages.isEmpty(), messages.constData());
+    QImage reference;
+    QVERIFY(reference.loadFromData(ppm, "PPM"));
+
+    TwImage ours;
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    TwImageReaderWriterJpeg reader(&ours);
+    reader.setScaleDenominator(denominator);
+    QVERIFY2(reader.read(&buffer, nullptr), qPrintable(reader.errorString()));
+    QCOMPARE(QSize(ours.width(), ours.height()),
+             QSize((333 + denominator - 1) / denominator, (257 + denominator - 1) / denominator));
+    TwImage theirs(reference);
+    QVERIFY(imagesMatch(ours, theirs, 0.0));
+
+    // Through a file and TwImage::loadReduced, as the processing chain loads.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scaled.jpg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size());
+    file.close();
+    TwImage loaded;
+    QVERIFY(loaded.loadReduced(path, denominator, nullptr));
+    QVERIFY(imagesMatch(loaded, ours, 0.0));
+}
+
+void TestJpeg::pictureSizeFromHeader_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QSize>("expected");
+
+    TwImage picture;
+    fillPattern(picture, 301, 97, 1, false);
+    const QByteArray jpeg = encode(picture, 80, true);
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    QVERIFY(pngBuffer.open(QIODevice::WriteOnly) && picture.toQImage().save(&pngBuffer, "PNG"));
+    QTest::newRow("JPEG") << jpeg << QSize(301, 97);
+    QTest::newRow("PNG") << png << QSize();
+    QTest::newRow("header cut before the frame") << jpeg.left(20) << QSize();
+    QTest::newRow("empty") << QByteArray() << QSize();
+    QTest::newRow("greyscale JPEG") << libjpegImage(JCS_GRAYSCALE, 1) << QSize();
+}
+
+void TestJpeg::pictureSizeFromHeader()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QSize, expected);
+    QBuffer buffer(&data);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(TwImageReaderWriterJpeg::pictureSize(&buffer), expected);
+}
+
+void TestJpeg::scaleDenominatorFor_data()
+{
+    QTest::addColumn<QSize>("region");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<int>("factor");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("a quarter with a factor of two: 1/2") << QSize(5600, 3800) << QSize(1400, 950) << 2 << 2;
+    QTest::newRow("a quarter with a factor of one: 1/4") << QSize(5600, 3800) << QSize(1400, 950) << 1 << 4;
+    QTest::newRow("the smaller side decides") << QSize(5600, 3800) << QSize(700, 950) << 2 << 2;
+    QTest::newRow("a thumbnail: 1/8") << QSize(6000, 4000) << QSize(160, 107) << 2 << 8;
+    QTest::newRow("just under a quarter: full size") << QSize(5599, 3800) << QSize(1400, 950) << 2 << 1;
+    QTest::newRow("enlarging: full size") << QSize(100, 100) << QSize(400, 400) << 2 << 1;
+    QTest::newRow("empty target: full size") << QSize(100, 100) << QSize(0, 10) << 2 << 1;
+}
+
+void TestJpeg::scaleDenominatorFor()
+{
+    QFETCH(QSize, region);
+    QFETCH(QSize, target);
+    QFETCH(int, factor);
+    QFETCH(int, expected);
+    QCOMPARE(TwImageReaderWriterJpeg::scaleDenominatorFor(region, target, factor), expected);
 }
 
 void TestJpeg::readsFilesOfOtherEncoders_data()

@@ -18,14 +18,25 @@
 //   picture decoded on a loader thread, one distance map for the shared mask), then writes every
 //   cell's cached JPEG to a file. Every picture must have loaded: a cell that got the placeholder
 //   of a missing picture fails the run.
+// - "ours, whole pictures": the same with TwOutputImageOptions::Decoding::Full (no reduced JPEG
+//   decoding): its time, and the difference of its output pictures from ours (mean and largest
+//   channel difference, PSNR), the measure of what the reduced decoding changes.
 // - "ours, one at a time": the same with TwOutputImageOptions::Execution::OneAtATime, each cell
 //   loaded and processed on its own in fresh memory: what the pipelining saves.
 // - "ours, engine steps": the same steps called one by one on the image engine, on one thread
 //   besides the workers (TwImage load, copyWithLevels, scaled, unsharpMaskThreaded,
 //   MaskDistanceMap::applyMask, the JPEG writer), buffers reused as in the chain, timed step by
 //   step: the profile of where the time goes.
-// - "vips, one process": vips_chain.py beside this file, one libvips pipeline per picture in one
-//   process (python3 and ctypes; no Python binding needed), the feathered mask made once.
+// - "vips, N in flight": vips_chain.py beside this file, one libvips pipeline per picture in one
+//   process (python3 and ctypes; no Python binding needed), the feathered mask made once, N
+//   pictures at a time, each pipeline with threads / N threads: the same total threads as ours,
+//   and as many pictures in flight (--in-flight; by default one per thread, whole pictures per
+//   worker). libvips decodes a JPEG serially, so one picture at a time keeps about one core busy.
+// - "vips, one at a time": the same script, one picture after another, all threads on each.
+// - "floor": libjpeg-turbo alone, whole pictures per thread (one worker per thread, buffers
+//   reused): decode every picture at full size and encode the output-sized picture (every fourth
+//   pixel of the crop) as JPEG q90 4:4:4. No chain can be faster than decoding and encoding the
+//   same pictures at full size; ours / floor says how much the processing adds.
 // - "vips, command line": the vips command, one process per operation (extract_area, maplut,
 //   resize, sharpen, gaussblur, ifthenelse --blend, jpegsave) with .v files on a RAM disk in
 //   between; its peak memory is the largest of its processes. Its time holds 7 process starts and
@@ -37,11 +48,13 @@
 // Then "ours" again for a third of the pictures: its peak memory should equal that for all of
 // them (flat in the number of pictures; the cells keep only their encoded JPEGs).
 //
-// The table gives each side's time as a multiple of the one-process vips time and the ratio
-// vips / ours (1 or more: ours is as fast or faster). The header gives the processors and threads
+// The table gives each side's time as a multiple of the vips time with as many pictures in flight,
+// the ratios vips / ours for both vips sides (1 or more: ours is as fast or faster) and ours /
+// floor. The header gives the processors and threads
 // of each side and the measured cost of first touching fresh memory on this machine.
 //
-// Usage: bench_chain [--cache DIR] [--pictures N] [--runs R] [--cpus N] [--threads N] [--no-vips]
+// Usage: bench_chain [--cache DIR] [--pictures N] [--runs R] [--cpus N] [--threads N]
+//                    [--in-flight N] [--no-vips] [--no-command-line]
 //                    [--no-plain] [--keep]
 //   --cache    folder of the input pictures (default /tmp/bench_chain_pictures); a relative
 //              folder is taken from the current folder
@@ -52,10 +65,13 @@
 //              follows the pinning (its affinity mask)
 //   --threads  sets our pool's size (default: the processors the run may use); VIPS_CONCURRENCY
 //              is set to the same number
+//   --in-flight pictures libvips works on at once (default: the threads)
 //   --no-vips  our side only
+//   --no-command-line leaves out "vips, command line" (seven process starts per picture)
 //   --no-plain leaves out "ours, one at a time"
 //   --keep     keeps the output pictures of every side (their folder is printed)
-// Child modes: bench_chain --ours-chain|--ours-plain|--ours-steps <cache> <outdir> <count> <threads>
+// Child modes: bench_chain --ours-chain|--ours-plain|--ours-steps|--floor <cache> <outdir> <count>
+//              <threads>
 #include "spindora/core/CheckedSaveFile.h"
 #include "spindora/image/bench/TwBenchSupport.h"
 
@@ -90,6 +106,9 @@
 #include <utility>
 #include <vector>
 
+#include <atomic>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -97,6 +116,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 
 extern char** environ;
 
@@ -225,7 +247,8 @@ QString projectXml(int count)
         .arg(QString::fromLatin1(maskPolygon));
 }
 
-bool prepareOutputs(TwObjectProject& project, TwOutputImageOptions::Execution execution)
+bool prepareOutputs(TwObjectProject& project, TwOutputImageOptions::Execution execution,
+                    TwOutputImageOptions::Decoding decoding)
 {
     // JPEG outputs of the work's size, no preview.
     TwOutputImageOptions options;
@@ -233,6 +256,7 @@ bool prepareOutputs(TwObjectProject& project, TwOutputImageOptions::Execution ex
     options.quality = outputQuality;
     options.size = QSize(outputWidth, outputHeight);
     options.execution = execution;
+    options.decoding = decoding;
     return project.prepareOutputImages(options, nullptr);
 }
 
@@ -250,7 +274,8 @@ bool allPicturesPresent(const QString& cache, int count)
     return true;
 }
 
-int oursChain(const QString& cache, const QString& outDir, int count, TwOutputImageOptions::Execution execution)
+int oursChain(const QString& cache, const QString& outDir, int count, TwOutputImageOptions::Execution execution,
+              TwOutputImageOptions::Decoding decoding)
 {
     if (!allPicturesPresent(cache, count))
         return 1;
@@ -266,7 +291,7 @@ int oursChain(const QString& cache, const QString& outDir, int count, TwOutputIm
     const double setup = millisecondsSince(timer);
 
     timer.restart();
-    if (!prepareOutputs(project, execution)) {
+    if (!prepareOutputs(project, execution, decoding)) {
         std::fprintf(stderr, "prepareOutputImages failed: %s\n", qPrintable(project.errorString()));
         return 1;
     }
@@ -381,6 +406,106 @@ int oursSteps(const QString& cache, const QString& outDir, int count)
     }
     for (const Step& step : steps)
         std::printf("step %s %d %.1f\n", step.name, count, step.ms);
+    std::printf("ok 1\n");
+    return 0;
+}
+
+// --- The floor: libjpeg-turbo alone -------------------------------------------------------
+// Decodes every picture at full size and encodes the output-sized picture (every fourth pixel of
+// the crop), whole pictures per thread, each thread reusing its buffers. The library's own error
+// handling ends the process with its message (a failed child).
+struct FloorWorker {
+    std::vector<unsigned char> pixels;  // the decoded picture, RGB
+    std::vector<unsigned char> output;  // the output picture, RGB
+    unsigned char* encoded = nullptr;
+    unsigned long encodedSize = 0;
+
+    ~FloorWorker() { std::free(encoded); }
+
+    bool run(const QString& input, const QString& output)
+    {
+        FILE* file = std::fopen(QFile::encodeName(input).constData(), "rb");
+        if (!file)
+            return false;
+        jpeg_decompress_struct d;
+        jpeg_error_mgr errors;
+        d.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&d);
+        jpeg_stdio_src(&d, file);
+        jpeg_read_header(&d, TRUE);
+        d.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&d);
+        const size_t stride = size_t(d.output_width) * 3;
+        pixels.resize(stride * d.output_height);
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW row = pixels.data() + stride * d.output_scanline;
+            jpeg_read_scanlines(&d, &row, 1);
+        }
+        jpeg_finish_decompress(&d);
+        const int width = int(d.output_width);
+        const int height = int(d.output_height);
+        jpeg_destroy_decompress(&d);
+        std::fclose(file);
+        if (width < cropLeft + cropWidth || height < cropTop + cropHeight)
+            return false;
+
+        this->output.resize(size_t(outputWidth) * outputHeight * 3);
+        for (int y = 0; y < outputHeight; ++y) {
+            const unsigned char* s = pixels.data() + stride * size_t(cropTop + 4 * y) + size_t(cropLeft) * 3;
+            unsigned char* o = this->output.data() + size_t(y) * outputWidth * 3;
+            for (int x = 0; x < outputWidth; ++x, s += 12, o += 3) {
+                o[0] = s[0];
+                o[1] = s[1];
+                o[2] = s[2];
+            }
+        }
+        jpeg_compress_struct c;
+        c.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&c);
+        jpeg_mem_dest(&c, &encoded, &encodedSize);
+        c.image_width = JDIMENSION(outputWidth);
+        c.image_height = JDIMENSION(outputHeight);
+        c.input_components = 3;
+        c.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, outputQuality, TRUE);
+        for (int i = 0; i < c.num_components; ++i)
+            c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;  // 4:4:4, as q90 is on every side
+        jpeg_start_compress(&c, TRUE);
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW row = this->output.data() + size_t(c.next_scanline) * outputWidth * 3;
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        return CheckedSaveFile::writeFile(
+            output, QByteArray::fromRawData(reinterpret_cast<const char*>(encoded), int(encodedSize)));
+    }
+};
+
+int floorRun(const QString& cache, const QString& outDir, int count, int threads)
+{
+    if (!allPicturesPresent(cache, count))
+        return 1;
+    std::atomic<int> next {0};
+    std::atomic<bool> failed {false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < std::max(1, threads); ++t) {
+        workers.emplace_back([&] {
+            FloorWorker worker;
+            for (int i = next++; i < count && !failed; i = next++) {
+                const QString out = QDir(outDir).filePath(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+                if (!worker.run(picturePath(cache, i), out)) {
+                    std::fprintf(stderr, "floor: picture %d failed\n", i);
+                    failed = true;
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failed)
+        return 1;
     std::printf("ok 1\n");
     return 0;
 }
@@ -573,13 +698,14 @@ ChildResult runVipsCommandLine(const QStringList& pictures, const VipsInputs& in
 // Mean and largest difference of the colour channels of two output pictures (0..255), or a
 // negative mean when one does not load or the sizes differ. The sides do the same work with
 // different kernels, so the pictures are close, not equal: a sanity check of the equivalence.
-QPair<double, int> pictureDifference(const QString& a, const QString& b)
+QPair<double, int> pictureDifference(const QString& a, const QString& b, double* psnr = nullptr)
 {
     TwImage first, second;
     if (!first.load(a, nullptr) || !second.load(b, nullptr) || first.width() != second.width()
         || first.height() != second.height() || first.bytesPerChannel() != 1 || second.bytesPerChannel() != 1)
         return qMakePair(-1.0, 0);
     qint64 sum = 0;
+    double squares = 0.0;
     int largest = 0;
     for (int y = 0; y < first.height(); ++y) {
         const uchar* p = first.scanLine(y);
@@ -588,11 +714,15 @@ QPair<double, int> pictureDifference(const QString& a, const QString& b)
             for (int c = 0; c < 3; ++c) {
                 const int d = std::abs(int(p[c]) - int(q[c]));
                 sum += d;
+                squares += double(d) * d;
                 largest = std::max(largest, d);
             }
         }
     }
-    return qMakePair(double(sum) / (3.0 * first.width() * first.height()), largest);
+    const double samples = 3.0 * first.width() * first.height();
+    if (psnr)
+        *psnr = squares > 0.0 ? 10.0 * std::log10(255.0 * 255.0 * samples / squares) : 999.0;
+    return qMakePair(double(sum) / samples, largest);
 }
 
 // --- Report --------------------------------------------------------------------------------
@@ -690,7 +820,9 @@ int main(int argc, char** argv)
 
     if (arguments.size() == 6 && (arguments[1] == QLatin1String("--ours-chain")
                                   || arguments[1] == QLatin1String("--ours-plain")
-                                  || arguments[1] == QLatin1String("--ours-steps"))) {
+                                  || arguments[1] == QLatin1String("--ours-full")
+                                  || arguments[1] == QLatin1String("--ours-steps")
+                                  || arguments[1] == QLatin1String("--floor"))) {
         qInstallMessageHandler(childMessages);
         const int count = arguments[4].toInt();
         if (count < 1)
@@ -699,9 +831,13 @@ int main(int argc, char** argv)
             setImageThreadCount(arguments[5].toInt());
         if (arguments[1] == QLatin1String("--ours-steps"))
             return oursSteps(arguments[2], arguments[3], count);
+        if (arguments[1] == QLatin1String("--floor"))
+            return floorRun(arguments[2], arguments[3], count, imageThreadCount());
         return oursChain(arguments[2], arguments[3], count,
                          arguments[1] == QLatin1String("--ours-plain") ? TwOutputImageOptions::Execution::OneAtATime
-                                                                       : TwOutputImageOptions::Execution::Pipelined);
+                                                                       : TwOutputImageOptions::Execution::Pipelined,
+                         arguments[1] == QLatin1String("--ours-full") ? TwOutputImageOptions::Decoding::Full
+                                                                      : TwOutputImageOptions::Decoding::Reduced);
     }
     qInstallMessageHandler(quietMessages);
 
@@ -710,7 +846,9 @@ int main(int argc, char** argv)
     int runs = 1;
     int cpus = 0;
     int threads = 0;
+    int inFlight = 0;
     bool withVips = true;
+    bool withCommandLine = true;
     bool withPlain = true;
     bool keep = false;
     for (int i = 1; i < arguments.size(); ++i) {
@@ -726,6 +864,10 @@ int main(int argc, char** argv)
             cpus = std::max(1, arguments[++i].toInt());
         } else if (a == QLatin1String("--threads") && hasValue) {
             threads = std::max(1, arguments[++i].toInt());
+        } else if (a == QLatin1String("--in-flight") && hasValue) {
+            inFlight = std::max(1, arguments[++i].toInt());
+        } else if (a == QLatin1String("--no-command-line")) {
+            withCommandLine = false;
         } else if (a == QLatin1String("--no-vips")) {
             withVips = false;
         } else if (a == QLatin1String("--no-plain")) {
@@ -734,7 +876,8 @@ int main(int argc, char** argv)
             keep = true;
         } else {
             std::fprintf(stderr, "usage: bench_chain [--cache DIR] [--pictures N] [--runs R] [--cpus N]"
-                                 " [--threads N] [--no-vips] [--no-plain] [--keep]\n");
+                                 " [--threads N] [--in-flight N] [--no-vips] [--no-command-line] [--no-plain]"
+                                 " [--keep]\n");
             return 2;
         }
     }
@@ -749,6 +892,8 @@ int main(int argc, char** argv)
         setImageThreadCount(threads);
     const int threadCount = imageThreadCount();
     qputenv("VIPS_CONCURRENCY", QByteArray::number(threadCount));
+    if (inFlight <= 0)
+        inFlight = threadCount;
 
     const bool haveChain = true;
     const bool haveVips = withVips && !QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty();
@@ -803,17 +948,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    SideResult ours, plain, steps, vipsLibrary, vipsCommandLine;
+    SideResult ours, whole, plain, steps, vipsInFlight, vipsLibrary, vipsCommandLine, floor;
     for (int run = 0; run < runs; ++run) {
         ours.add(runOurs(oursMode, "ours", pictureCount));
         if (withPlain)
             plain.add(runOurs(QStringLiteral("--ours-plain"), "plain", pictureCount));
         if (haveChain)
             steps.add(runOurs(QStringLiteral("--ours-steps"), "steps", pictureCount));
+        floor.add(runOurs(QStringLiteral("--floor"), "floor", pictureCount));
+        whole.add(runOurs(QStringLiteral("--ours-full"), "whole", pictureCount));
         if (haveVipsLibrary) {
-            QStringList command = {python,
-                                   script,
-                                   vipsInputs.lut,
+            QStringList command = {vipsInputs.lut,
                                    vipsInputs.mask,
                                    vipsInputs.colour,
                                    outFolder("vips_library"),
@@ -826,9 +971,13 @@ int main(int argc, char** argv)
                                    vipsFeatherSigma(),
                                    QString::number(outputQuality)};
             command += pictures;
-            vipsLibrary.add(runChild(command, childOutput, 3600));
+            vipsInFlight.add(runChild(QStringList {python, script, QStringLiteral("--in-flight"),
+                                                   QString::number(inFlight)}
+                                          + command,
+                                      childOutput, 3600));
+            vipsLibrary.add(runChild(QStringList {python, script} + command, childOutput, 3600));
         }
-        if (haveVips)
+        if (haveVips && withCommandLine)
             vipsCommandLine.add(runVipsCommandLine(pictures, vipsInputs, outFolder("vips_scratch"),
                                                    outFolder("vips_command_line")));
     }
@@ -838,23 +987,32 @@ int main(int argc, char** argv)
         flat.add(runOurs(oursMode, "ours_fewer", fewer));
 
     // Above 1: ours is slower.
-    const double reference = vipsLibrary.ok ? vipsLibrary.milliseconds
-                                            : (vipsCommandLine.ok ? vipsCommandLine.milliseconds : 0.0);
+    const double reference = vipsInFlight.ok ? vipsInFlight.milliseconds
+                                             : (vipsCommandLine.ok ? vipsCommandLine.milliseconds : 0.0);
+    std::printf("vips: %d picture(s) in flight, %d thread(s) each\n", inFlight, std::max(1, threadCount / inFlight));
     std::printf("\n%-30s %9s %10s %12s %14s\n", "", "time (s)", "ms/picture", "peak RSS MB",
-                reference > 0.0 ? (vipsLibrary.ok ? "/ vips 1 proc" : "/ vips cmd") : "");
+                reference > 0.0 ? (vipsInFlight.ok ? "/ vips in flight" : "/ vips cmd") : "");
     const std::string oursName = std::string(haveChain ? "ours (prepareOutputImages)" : "ours (engine steps)");
     printSide(oursName.c_str(), ours, pictureCount, reference);
+    printSide("ours, whole pictures", whole, pictureCount, reference);
     if (withPlain)
         printSide("ours, one at a time", plain, pictureCount, reference);
     if (haveChain)
         printSide("ours (engine steps)", steps, pictureCount, reference);
-    if (haveVipsLibrary)
-        printSide("vips, one process", vipsLibrary, pictureCount, reference);
-    if (haveVips)
+    if (haveVipsLibrary) {
+        printSide("vips, N in flight", vipsInFlight, pictureCount, reference);
+        printSide("vips, one at a time", vipsLibrary, pictureCount, reference);
+    }
+    printSide("floor (libjpeg-turbo alone)", floor, pictureCount, reference);
+    if (haveVips && withCommandLine)
         printSide("vips, command line", vipsCommandLine, pictureCount, reference);
+    if (haveVips && vipsInFlight.ok && ours.ok)
+        std::printf("ratio vips (%d in flight) / ours: %.2f (1 or more: ours is as fast or faster)\n", inFlight,
+                    vipsInFlight.milliseconds / ours.milliseconds);
     if (haveVips && vipsLibrary.ok && ours.ok)
-        std::printf("ratio vips (one process) / ours: %.2f (1 or more: ours is as fast or faster)\n",
-                    vipsLibrary.milliseconds / ours.milliseconds);
+        std::printf("ratio vips (one at a time) / ours: %.2f\n", vipsLibrary.milliseconds / ours.milliseconds);
+    if (floor.ok && ours.ok)
+        std::printf("ratio ours / floor: %.2f (aim: 1.5 or less)\n", ours.milliseconds / floor.milliseconds);
     if (haveVips && vipsCommandLine.ok && ours.ok)
         std::printf("ratio vips (command line) / ours: %.2f\n", vipsCommandLine.milliseconds / ours.milliseconds);
     if (withPlain && plain.ok && ours.ok)
@@ -872,7 +1030,7 @@ int main(int argc, char** argv)
     if (ours.ok && (vipsLibrary.ok || vipsCommandLine.ok)) {
         const QString first = QStringLiteral("00.jpg");
         const QString vipsFolder =
-            vipsLibrary.ok ? QStringLiteral("vips_library") : QStringLiteral("vips_command_line");
+            vipsInFlight.ok ? QStringLiteral("vips_library") : QStringLiteral("vips_command_line");
         const QPair<double, int> d = pictureDifference(QDir(scratch.filePath(QStringLiteral("ours"))).filePath(first),
                                                        QDir(scratch.filePath(vipsFolder)).filePath(first));
         if (d.first >= 0.0)
@@ -881,12 +1039,37 @@ int main(int argc, char** argv)
         else
             std::printf("first output picture, ours against vips: sizes differ or a picture does not load\n");
     }
+    if (ours.ok && whole.ok) {
+        // What the reduced decoding changes, over every output picture.
+        double meanSum = 0.0;
+        double worstPsnr = 999.0;
+        int largest = 0;
+        int compared = 0;
+        for (int i = 0; i < pictureCount; ++i) {
+            const QString name = QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            double psnr = 0.0;
+            const QPair<double, int> d =
+                pictureDifference(QDir(scratch.filePath(QStringLiteral("ours"))).filePath(name),
+                                  QDir(scratch.filePath(QStringLiteral("whole"))).filePath(name), &psnr);
+            if (d.first < 0.0)
+                continue;
+            meanSum += d.first;
+            largest = std::max(largest, d.second);
+            worstPsnr = std::min(worstPsnr, psnr);
+            ++compared;
+        }
+        if (compared > 0)
+            std::printf("ours against whole pictures (%d outputs): mean difference %.2f, largest %d (of 255), "
+                        "lowest PSNR %.1f dB; ratio whole / ours %.2f\n",
+                        compared, meanSum / compared, largest, worstPsnr, whole.milliseconds / ours.milliseconds);
+    }
     std::printf("load average at the end: %s\n", TwBench::loadAverage().constData());
     printSteps(haveChain ? "ours, engine steps" : "ours", haveChain ? steps : ours);
     if (haveChain)
         printSteps("ours, prepareOutputImages", ours);
-    const bool allOk = ours.ok && flat.ok && (!withPlain || plain.ok) && steps.ok
-                       && (!haveVipsLibrary || vipsLibrary.ok) && (!haveVips || vipsCommandLine.ok);
+    const bool allOk = ours.ok && whole.ok && flat.ok && (!withPlain || plain.ok) && steps.ok && floor.ok
+                       && (!haveVipsLibrary || (vipsLibrary.ok && vipsInFlight.ok))
+                       && (!haveVips || !withCommandLine || vipsCommandLine.ok);
     if (!allOk)
         std::fprintf(stderr, "bench_chain: a side FAILED; its figures mean nothing\n");
     return allOk ? 0 : 1;

@@ -6,18 +6,26 @@ binding is needed. For every picture: load (sequential access), crop, levels thr
 table, resize, sharpen, the feathered mask (the hard mask blurred, then blended toward the mask
 colour) and JPEG writing. Every picture shares the mask: it is blurred once, into memory, as our
 chain computes one distance map for the cells that share a mask. The operation cache is off.
-Threads: VIPS_CONCURRENCY.
+Threads: VIPS_CONCURRENCY in all. With --in-flight N, N pictures go through their pipelines at
+once (N Python threads; ctypes lets go of the interpreter lock while libvips works), each
+pipeline with VIPS_CONCURRENCY / N threads (at least 1): the same total threads as one picture at a
+time, spread as a program that keeps several pictures in flight spreads them.
 
-Usage: vips_chain.py LUT MASK COLOUR OUTDIR LEFT TOP WIDTH HEIGHT SCALE SHARPEN_SIGMA
+Usage: vips_chain.py [--in-flight N] LUT MASK COLOUR OUTDIR LEFT TOP WIDTH HEIGHT SCALE SHARPEN_SIGMA
                      FEATHER_SIGMA QUALITY PICTURE...
 Prints one line "ok <count>" on success; on a failure the libvips message and exit code 1.
 """
 import ctypes
 import os
 import sys
+import threading
 
 
 def main(argv):
+    in_flight = 1
+    if len(argv) > 2 and argv[1] == "--in-flight":
+        in_flight = max(1, int(argv[2]))
+        argv = argv[:1] + argv[3:]
     if len(argv) < 14:
         print(__doc__, file=sys.stderr)
         return 2
@@ -37,6 +45,9 @@ def main(argv):
         print("vips_init failed", file=sys.stderr)
         return 1
     vips.vips_cache_set_max(0)
+    total_threads = max(1, int(os.environ.get("VIPS_CONCURRENCY", "1") or 1))
+    in_flight = min(in_flight, max(1, len(pictures)))
+    vips.vips_concurrency_set(max(1, total_threads // in_flight))
 
     def fail(what):
         message = vips.vips_error_buffer() or b""
@@ -63,12 +74,15 @@ def main(argv):
     feathered = ctypes.c_void_p(copied)
 
     sequential = 1  # VIPS_ACCESS_SEQUENTIAL
-    for index, picture in enumerate(pictures):
+
+    def one(index, picture):
+        """Runs the pipeline of one picture; None on success, else the message."""
         held = []
 
         image = load(picture, b"access", sequential)
         if not image:
-            return fail(picture)
+            message = vips.vips_error_buffer() or b""
+            return "%s: %s" % (picture, message.decode(errors="replace").strip())
         held.append(image)
         out = ctypes.c_void_p()
         ok = vips.vips_extract_area(image, ctypes.byref(out), left, top, width, height, None) == 0
@@ -95,7 +109,33 @@ def main(argv):
             if image:
                 gobject.g_object_unref(image)
         if not ok:
-            return fail(picture)
+            message = vips.vips_error_buffer() or b""
+            return "%s: %s" % (picture, message.decode(errors="replace").strip())
+        return None
+
+    lock = threading.Lock()
+    state = {"next": 0, "error": None}
+
+    def worker():
+        while True:
+            with lock:
+                if state["error"] or state["next"] >= len(pictures):
+                    return
+                index = state["next"]
+                state["next"] += 1
+            error = one(index, pictures[index])
+            if error:
+                with lock:
+                    state["error"] = state["error"] or error
+
+    workers = [threading.Thread(target=worker) for _ in range(in_flight)]
+    for thread in workers:
+        thread.start()
+    for thread in workers:
+        thread.join()
+    if state["error"]:
+        print(state["error"], file=sys.stderr)
+        return 1
 
     for image in (lut, mask, colour, feathered):
         gobject.g_object_unref(image)

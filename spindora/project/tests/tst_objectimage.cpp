@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -60,6 +61,8 @@ private slots:
     void thumbnailSize_data();
     void thumbnailSize();
     void thumbnailOfMissingPicture();
+    void reducedThumbnail_data();
+    void reducedThumbnail();
     void hotspotFilename_data();
     void hotspotFilename();
     void cellWithoutProject();
@@ -329,6 +332,83 @@ void TestObjectImage::thumbnailSize()
         QVERIFY(near(t.pixel(2, t.height() - 3), qRgb(0, 0, 255)));
         QVERIFY(near(t.pixel(t.width() - 3, t.height() - 3), qRgb(255, 255, 255)));
     }
+}
+
+void TestObjectImage::reducedThumbnail_data()
+{
+    QTest::addColumn<QRect>("crop");  // null: no crop
+    // The mean channel difference (of 255) at most; 0: equal pictures. The picture is all hard
+    // edges, and its colour is stored at half resolution (quality 75, 4:2:0): a reduced decode
+    // spreads a colour edge over one more reduced pixel (a third of a thumbnail pixel at 1/8).
+    QTest::addColumn<double>("meanBound");
+
+    QTest::newRow("whole picture, decoded at 1/8") << QRect() << 4.5;
+    QTest::newRow("crop inside, decoded at 1/8") << QRect(400, 200, 2400, 1600) << 6.5;
+    QTest::newRow("crop leaving the picture, decoded at 1/4") << QRect(-300, 1000, 2400, 2400) << 2.0;
+    QTest::newRow("crop at an odd corner: whole picture, equal") << QRect(401, 203, 2400, 1600) << 0.0;
+}
+
+void TestObjectImage::reducedThumbnail()
+{
+    // A JPEG picture's thumbnail comes from a reduced decode; it stays close to the thumbnail of
+    // the whole decoded picture (the same pixels as a PNG file), and the cell keeps the picture's
+    // full size.
+    QFETCH(QRect, crop);
+    QFETCH(double, meanBound);
+
+    makeProject(2, !crop.isNull());
+    m_project->setThumbnailSize(128);
+    if (!crop.isNull()) {
+        RtvConfigObjectCrop* node = m_project->configuration()->imageprocessing->crop;
+        node->setXpos(crop.x());
+        node->setYpos(crop.y());
+        node->setWidth(crop.width());
+        node->setHeight(crop.height());
+        node->setBgColor(QColor(0x33, 0x66, 0x99));
+    }
+    QImage picture = quadrants(3200, 2400);
+    {
+        QPainter painter(&picture);
+        painter.setPen(QPen(Qt::black, 9));
+        for (int r = 100; r < 1200; r += 150)
+            painter.drawEllipse(QPoint(1600, 1200), r, r);
+    }
+    const QString jpegPath = savePicture(QStringLiteral("a.jpg"), picture);
+    QVERIFY(!jpegPath.isEmpty());
+    TwImage decoded;
+    QVERIFY(decoded.load(jpegPath, nullptr));
+    QVERIFY(!savePicture(QStringLiteral("a.png"), decoded.toQImage()).isEmpty());
+
+    const TwObjectImagePtr reduced = m_project->image(0, 0);
+    const TwObjectImagePtr whole = m_project->image(1, 0);
+    reduced->setFileName(QStringLiteral("a.jpg"));
+    whole->setFileName(QStringLiteral("a.png"));
+    reduced->updateThumbnail(nullptr);
+    whole->updateThumbnail(nullptr);
+    QCOMPARE(reduced->imageWidth(), 3200);
+    QCOMPARE(reduced->imageHeight(), 2400);
+    const QImage a = reduced->thumbnail();
+    const QImage b = whole->thumbnail();
+    QVERIFY(!a.isNull());
+    QCOMPARE(a.size(), b.size());
+    qint64 sum = 0;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                sum += qAbs(d);
+                largest = std::max(largest, qAbs(d));
+            }
+        }
+    }
+    const double mean = double(sum) / (3.0 * a.width() * a.height());
+    qInfo("mean difference %.3f, largest %d", mean, largest);
+    if (meanBound == 0.0)
+        QCOMPARE(a, b);
+    else
+        QVERIFY2(mean > 0.0 && mean <= meanBound, qPrintable(QString::number(mean)));
 }
 
 void TestObjectImage::thumbnailOfMissingPicture()

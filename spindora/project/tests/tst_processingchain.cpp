@@ -16,8 +16,10 @@
 #include <QImageReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 
 using namespace ChainTest;
 
@@ -127,6 +129,60 @@ const QString everyStep = QStringLiteral(
     "<maskpoly><id>table</id><column>0</column><row>0</row><state>0</state><reusecolumn>1</reusecolumn>"
     "<polygon>(0,380)(200,330)(450,330)(640,380)(640,480)(0,480)</polygon></maskpoly></masks>");
 
+// A photograph-like picture for the reduced decoding: a diagonal gradient, rings, a checker pattern
+// and noise, so that neither the JPEG coder nor the filters meet flat areas.
+QImage busyPicture(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::minstd_rand random(unsigned(seed + 1));
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const qint64 dx = x - width / 2 - seed * 20;
+            const qint64 dy = y - height / 2;
+            const int ring = int(((dx * dx + dy * dy) >> 10) + seed * 3) & 63;
+            const int checker = ((x / 37 + y / 23) & 1) * 30;
+            const int noise = int(random() % 17) - 8;
+            const int r = x * 200 / width + ring;
+            const int g = y * 200 / height + (63 - ring) / 2 + checker / 2;
+            const int b = 180 - r / 2 + checker;
+            line[x] = qRgb(std::clamp(r + noise, 0, 255), std::clamp(g - noise, 0, 255),
+                           std::clamp(b + noise / 2, 0, 255));
+        }
+    }
+    return image;
+}
+
+// Mean and largest difference of the colour channels of two pictures of the same size, and
+// their peak signal-to-noise ratio in dB (infinite for equal pictures).
+struct Difference {
+    double mean = 0.0;
+    int largest = 0;
+    double psnr = 0.0;
+};
+
+Difference difference(const QImage& a, const QImage& b)
+{
+    qint64 sum = 0;
+    double squares = 0.0;
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (int e : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                sum += std::abs(e);
+                squares += double(e) * e;
+                d.largest = std::max(d.largest, std::abs(e));
+            }
+        }
+    }
+    const double samples = 3.0 * a.width() * a.height();
+    d.mean = double(sum) / samples;
+    d.psnr = squares > 0.0 ? 10.0 * std::log10(255.0 * 255.0 / (squares / samples)) : INFINITY;
+    return d;
+}
+
 // Pictures of 640 x 480: decoded and cropped pictures are large enough for the buffer pool.
 const QSize largePicture(640, 480);
 
@@ -164,6 +220,8 @@ private slots:
     void whiteBalance();
     void pipelinedMatchesOneAtATime();
     void reusedBuffersStayWithinASmallBudget();
+    void reducedDecodingStaysWithinItsBound_data();
+    void reducedDecodingStaysWithinItsBound();
 };
 
 void TestProcessingChain::initTestCase()
@@ -896,6 +954,118 @@ void TestProcessingChain::reusedBuffersStayWithinASmallBudget()
     QVERIFY(runWith(4000, 20, &unbounded));
     QVERIFY2(unbounded.peakBytes > budget, qPrintable(QString::number(unbounded.peakBytes)));
     QVERIFY(unbounded.reused > 20);
+}
+
+void TestProcessingChain::reducedDecodingStaysWithinItsBound_data()
+{
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<QSize>("output");
+    QTest::addColumn<int>("reduction");  // the decode reduction the chain is expected to choose
+    // The bound against the whole picture's output: mean and largest channel difference (of
+    // 255), PSNR in dB. Finer detail than the output can show (the noise, the checker and ring
+    // edges of these pictures) is filtered by the reduced decoding's box and then by the
+    // resample, where the whole picture goes through the resample's kernel alone.
+    QTest::addColumn<double>("meanBound");
+    QTest::addColumn<int>("largestBound");
+    QTest::addColumn<double>("psnrBound");
+
+    const QString levelsAndSharpen = QStringLiteral(
+        "<levels><enable>1</enable><blackpoint>10</blackpoint><gamma>1.2</gamma><whitepoint>245</whitepoint>"
+        "<neutralcolorred>1.04</neutralcolorred><neutralcolorblue>0.94</neutralcolorblue></levels>"
+        "<sharpen><enable>1</enable><amount>60</amount><radius>1.2</radius><threshold>0</threshold></sharpen>");
+    const QString mask = QStringLiteral(
+        "<masks><enable>1</enable><feather>40</feather><color>#ffffff</color><maskpoly><id>t</id><column>0</column>"
+        "<row>0</row><state>0</state><polygon>(100,1000)(500,900)(1300,900)(1500,1000)(1500,1100)(100,1100)"
+        "</polygon></maskpoly></masks>");
+    QTest::newRow("a quarter of the crop, levels, sharpened, masked: 1/2")
+        << "<crop><enable>1</enable><xpos>100</xpos><ypos>50</ypos><width>1400</width><height>1100</height></crop>"
+               + levelsAndSharpen + mask
+        << QSize(350, 275) << 2 << 3.0 << 56 << 34.0;
+    QTest::newRow("an eighth of a crop partly outside the picture, odd size: 1/4")
+        << "<crop><enable>1</enable><xpos>-40</xpos><ypos>52</ypos><width>1603</width><height>1203</height>"
+           "<bgcolor>#336699</bgcolor></crop>"
+               + levelsAndSharpen
+        << QSize(200, 150) << 4 << 8.0 << 128 << 27.0;
+    QTest::newRow("a thumbnail of the whole picture: 1/8") << QString() << QSize(100, 75) << 8 << 7.0 << 40 << 29.0;
+    // A corner between reduced pixels would move the output: the whole picture is decoded.
+    QTest::newRow("a crop at an odd corner: full size, unchanged")
+        << "<crop><enable>1</enable><xpos>-37</xpos><ypos>51</ypos><width>1603</width><height>1203</height>"
+           "<bgcolor>#336699</bgcolor></crop>"
+        << QSize(200, 150) << 1 << 0.0 << 0 << 0.0;
+    QTest::newRow("a third of the crop: full size, unchanged") << levelsAndSharpen << QSize(533, 400) << 1 << 0.0 << 0
+                                                               << 0.0;
+}
+
+void TestProcessingChain::reducedDecodingStaysWithinItsBound()
+{
+    // JPEG pictures whose output is small against the crop are decoded at a reduced size; their
+    // output pictures stay within the row's bound of those of the whole picture. Outputs larger
+    // than a quarter of the crop, and crops whose corner falls between reduced pixels, decode the
+    // whole picture and do not change at all; one cell at a time gives the pipelined pictures.
+    QFETCH(QString, processing);
+    QFETCH(QSize, output);
+    QFETCH(int, reduction);
+    QFETCH(double, meanBound);
+    QFETCH(int, largestBound);
+    QFETCH(double, psnrBound);
+
+    ProjectFolder folder;
+    // As a camera writes them: quality 92, no chroma subsampling.
+    for (int i = 0; i < 2; ++i) {
+        TwImage picture(busyPicture(1600, 1200, i));
+        QVERIFY(picture.save(folder.path(QStringLiteral("cell%1.jpg").arg(i)), nullptr, 92));
+    }
+    const std::unique_ptr<TwObjectProject> reduced = folder.project(2, 1, processing);
+    const std::unique_ptr<TwObjectProject> full = folder.project(2, 1, processing);
+    QVERIFY(reduced && full);
+    for (const auto& project : {&reduced, &full}) {
+        for (int i = 0; i < 2; ++i)
+            (*project)->imageAt(i)->setFileName(QStringLiteral("cell%1.jpg").arg(i));
+    }
+    QCOMPARE(reduced->outputPictureSource(0, output.width(), output.height(), true).reduction, reduction);
+
+    const auto render = [&output](TwObjectProject* project, TwOutputImageOptions::Decoding decoding,
+                                  TwOutputImageOptions::Execution execution) {
+        TwOutputImageOptions options;
+        options.format = TwOutputImageOptions::Format::Png;
+        options.size = output;
+        options.decoding = decoding;
+        options.execution = execution;
+        return project->prepareOutputImages(options, nullptr);
+    };
+    QVERIFY2(render(full.get(), TwOutputImageOptions::Decoding::Full, TwOutputImageOptions::Execution::Pipelined),
+             qPrintable(full->errorString()));
+    QVERIFY2(render(reduced.get(), TwOutputImageOptions::Decoding::Reduced, TwOutputImageOptions::Execution::Pipelined),
+             qPrintable(reduced->errorString()));
+    QVector<QImage> pipelined;
+    for (int i = 0; i < 2; ++i) {
+        const QImage a = decode(reduced->imageAt(i)->cachedPng());
+        const QImage b = decode(full->imageAt(i)->cachedPng());
+        QCOMPARE(a.size(), output);
+        QCOMPARE(b.size(), output);
+        pipelined << a;
+        const Difference d = difference(a, b);
+        qInfo("cell %d, decoded at 1/%d: mean difference %.3f, largest %d, PSNR %.1f dB", i, reduction, d.mean,
+              d.largest, d.psnr);
+        if (reduction == 1) {
+            QVERIFY2(a == b, "a picture decoded at full size must not change");
+            continue;
+        }
+        if (d.mean > meanBound || d.largest > largestBound || d.psnr < psnrBound) {
+            folder.keep(QStringLiteral("reduced%1.png").arg(i), a);
+            folder.keep(QStringLiteral("full%1.png").arg(i), b);
+        }
+        QVERIFY2(d.mean > 0.0, "the reduced decoding was not used");
+        QVERIFY2(d.mean <= meanBound, qPrintable(QString::number(d.mean)));
+        QVERIFY2(d.largest <= largestBound, qPrintable(QString::number(d.largest)));
+        QVERIFY2(d.psnr >= psnrBound, qPrintable(QString::number(d.psnr)));
+    }
+    // One cell at a time decodes the same way: the same pictures.
+    for (int i = 0; i < 2; ++i)
+        reduced->imageAt(i)->clearCachedEncodings();
+    QVERIFY(render(reduced.get(), TwOutputImageOptions::Decoding::Reduced, TwOutputImageOptions::Execution::OneAtATime));
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(decode(reduced->imageAt(i)->cachedPng()), pipelined.at(i));
 }
 
 QTEST_MAIN(TestProcessingChain)

@@ -22,6 +22,7 @@ private slots:
     void thumbnail();
     void updateThumbnails();
     void updateThumbnailsCancelled();
+    void updateThumbnailsMatchesOneCellAtATime();
     void outputSize_data();
     void outputSize();
     void previewImage_data();
@@ -131,6 +132,47 @@ void TestProjectPreview::updateThumbnailsCancelled()
     // The project's date still comes from the first picture, and the progress is closed.
     QCOMPARE(project->timestamp(), QFileInfo(folder.path(QStringLiteral("cell0.png"))).lastModified());
     QCOMPARE(progress.finishes, 1);
+}
+
+void TestProjectPreview::updateThumbnailsMatchesOneCellAtATime()
+{
+    // The pictures of later cells decode on loader threads while earlier thumbnails are made:
+    // every cell still gets the thumbnail and picture size it gets on its own. More cells than
+    // loader threads; JPEG pictures (decoded reduced), PNG ones (decoded whole), a missing one.
+    ProjectFolder folder;
+    const QStringList kinds = {"gradient", "stripes", "ramp", "edge"};
+    const int cells = 19;
+    const auto name = [](int i) {
+        return (i % 3 == 2 ? QStringLiteral("cell%1.png") : QStringLiteral("cell%1.jpg")).arg(i);
+    };
+    for (int i = 0; i < cells; ++i) {
+        if (i == 7)
+            continue;
+        const QImage picture = ChainTest::picture(kinds.at(i % kinds.size()), 640 + 16 * i, 480);
+        QVERIFY(folder.write(name(i), picture));
+    }
+    const QString processing = QStringLiteral(
+        "<crop><enable>1</enable><xpos>32</xpos><ypos>16</ypos><width>560</width><height>400</height></crop>"
+        "<levels><enable>1</enable><gamma>1.3</gamma></levels>");
+    const std::unique_ptr<TwObjectProject> together = folder.project(cells, 1, processing);
+    const std::unique_ptr<TwObjectProject> alone = folder.project(cells, 1, processing);
+    QVERIFY(together && alone);
+    for (const auto* project : {&together, &alone}) {
+        (*project)->setThumbnailSize(64);
+        for (int i = 0; i < cells; ++i)
+            (*project)->imageAt(i)->setFileName(name(i));
+    }
+    QVERIFY(together->updateThumbnails(nullptr));
+    for (int i = 0; i < cells; ++i)
+        alone->imageAt(i)->updateThumbnail(nullptr);
+    for (int i = 0; i < cells; ++i) {
+        const TwObjectImagePtr a = together->imageAt(i);
+        const TwObjectImagePtr b = alone->imageAt(i);
+        QCOMPARE(a->thumbnail().isNull(), i == 7);
+        QVERIFY2(a->thumbnail() == b->thumbnail(), qPrintable(QStringLiteral("cell %1").arg(i)));
+        QCOMPARE(a->imageWidth(), i == 7 ? -1 : 640 + 16 * i);
+        QCOMPARE(b->imageWidth(), a->imageWidth());
+    }
 }
 
 void TestProjectPreview::outputSize_data()

@@ -7,6 +7,7 @@
 #include "spindora/core/TwPolygonText.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/project/TwFileNamePattern.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/UiLogging.h"
@@ -16,8 +17,12 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QThread>
 
+#include <exception>
+#include <future>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -27,6 +32,57 @@ QString comparablePath(const QString& path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The picture of the next cell, decoded on a thread of its own while the current cell is
+// sharpened, masked and saved. The decoding touches no cell or project; the picture is handed to
+// the thread that asked for it.
+class NextPicture {
+public:
+    NextPicture(int index, const TwPictureSource& source)
+        : m_index(index)
+        , m_source(source)
+    {
+        if (source.isEmpty())
+            return;
+        QThread* home = QThread::currentThread();
+        try {
+            m_picture = std::async(std::launch::async, [source, home] {
+                std::unique_ptr<TwImage> picture(TwObjectImage::loadPicture(source, nullptr));
+                if (picture)
+                    picture->moveToThread(home);
+                return picture;
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: take() decodes on the calling thread.
+        }
+    }
+
+    int index() const { return m_index; }
+    const TwPictureSource& source() const { return m_source; }
+    std::unique_ptr<TwImage> take()
+    {
+        if (m_picture.valid()) {
+            try {
+                return m_picture.get();
+            } catch (const std::exception& error) {
+                qCWarning(lcUi, "Picture cannot be loaded: %s: %s", qPrintable(m_source.file), error.what());
+                return nullptr;
+            }
+        }
+        return std::unique_ptr<TwImage>(m_source.isEmpty() ? nullptr : TwObjectImage::loadPicture(m_source, nullptr));
+    }
+
+private:
+    int m_index;
+    TwPictureSource m_source;
+    std::future<std::unique_ptr<TwImage>> m_picture;
+};
+
+// Whether two sources name the same picture, loaded the same way.
+bool sameSource(const TwPictureSource& a, const TwPictureSource& b)
+{
+    return a.file == b.file && a.movieSample == b.movieSample && a.tiled == b.tiled && a.quarterTurns == b.quarterTurns;
 }
 
 } // namespace
@@ -146,18 +202,50 @@ TwProjectConverter::Result TwProjectConverter::run(TwProgress* progress)
         progress->start();
         progress->setMaximum(m_cells.size());
     }
-    for (const Cell& cell : qAsConst(m_cells)) {
+    // Pixel buffers go from cell to cell (first touching fresh memory costs as much as a pass
+    // over the picture). The next cell's picture decodes once the current one is cropped, so that
+    // at most two full-size pictures are alive: the current crop and the next picture. Declared
+    // in this order so that a picture still decoding is let go before the buffers are.
+    const TwPixelBufferReuse reuse;
+    std::unique_ptr<NextPicture> next;
+    const auto imageOf = [this](int i) {
+        const Cell& c = m_cells.at(i);
+        return m_project->image(c.column, c.row, c.state, c.animation);
+    };
+    for (int index = 0; index < m_cells.size(); ++index) {
+        const Cell& cell = m_cells.at(index);
         if (progress && progress->isCancelled()) {
             result.cancelled = true;
             break;
         }
         if (progress)
             progress->setText(cell.name);
-        const TwObjectImagePtr image = m_project->image(cell.column, cell.row, cell.state, cell.animation);
+        const TwObjectImagePtr image = imageOf(index);
         // The cell is finished even when Cancel comes meanwhile: no progress goes below.
         QString failure;
         {
-            std::unique_ptr<TwImage> picture(image->loadProcessedImage(nullptr));
+            // loadProcessedImage in steps: load, crop and levels, (the next picture starts
+            // decoding), sharpening and masks.
+            const TwPictureSource source = image ? image->pictureSource() : TwPictureSource();
+            std::unique_ptr<TwImage> loaded;
+            if (next && next->index() == index && sameSource(next->source(), source))
+                loaded = next->take();
+            else if (!source.isEmpty())
+                loaded.reset(TwObjectImage::loadPicture(source, nullptr));
+            next.reset();
+            if (loaded)
+                image->noteLoaded(source);
+            const auto startNext = [&] {
+                if (index + 1 < m_cells.size()) {
+                    const TwObjectImagePtr following = imageOf(index + 1);
+                    next = std::make_unique<NextPicture>(index + 1, following ? following->pictureSource()
+                                                                              : TwPictureSource());
+                }
+            };
+            std::unique_ptr<TwImage> picture(
+                loaded ? m_project->processTakenImage(std::move(loaded), image->column(), image->row(), image->state(),
+                                                      startNext)
+                       : nullptr);
             if (!picture)
                 failure = m_project->errorString().isEmpty() ? tr("the picture cannot be loaded")
                                                              : m_project->errorString();
