@@ -1290,6 +1290,50 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <source>Generate Files</source>
         <translation>Dateien erzeugen</translation>
     </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Enable zoom</source>
+        <translation>Zoom aktivieren</translation>
+    </message>
+    <message>
+        <source>Default:</source>
+        <translation>Standard:</translation>
+    </message>
+    <message>
+        <source>Maximum:</source>
+        <translation>Maximum:</translation>
+    </message>
+    <message>
+        <source>Center:</source>
+        <translation>Mitte:</translation>
+    </message>
+    <message>
+        <source>Move:</source>
+        <translation>Verschieben:</translation>
+    </message>
+    <message>
+        <source>Auto move mode</source>
+        <translation>Automatisch verschieben</translation>
+    </message>
+    <message>
+        <source>Auto Play</source>
+        <translation>Automatisch abspielen</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>Modus:</translation>
+    </message>
+    <message>
+        <source>Speed:</source>
+        <translation>Geschwindigkeit:</translation>
+    </message>
+    <message>
+        <source>Delay:</source>
+        <translation>Verzögerung:</translation>
+    </message>
 </context>
 <context>
     <name>DialogObjectOutputFlash</name>
@@ -1394,34 +1438,6 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <translation>Bildskalierung:</translation>
     </message>
     <message>
-        <source>Zoom</source>
-        <translation>Zoom</translation>
-    </message>
-    <message>
-        <source>Enable zoom</source>
-        <translation>Zoom aktivieren</translation>
-    </message>
-    <message>
-        <source>Default:</source>
-        <translation>Standard:</translation>
-    </message>
-    <message>
-        <source>Maximum:</source>
-        <translation>Maximum:</translation>
-    </message>
-    <message>
-        <source>Center:</source>
-        <translation>Mitte:</translation>
-    </message>
-    <message>
-        <source>Move:</source>
-        <translation>Verschieben:</translation>
-    </message>
-    <message>
-        <source>Auto move mode</source>
-        <translation>Automatisch verschieben</translation>
-    </message>
-    <message>
         <source>Smoothing:</source>
         <translation>Glättung:</translation>
     </message>
@@ -1430,20 +1446,8 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <translation>Aktivieren</translation>
     </message>
     <message>
-        <source>Auto Play</source>
-        <translation>Automatisch abspielen</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>Modus:</translation>
-    </message>
-    <message>
         <source>Speed:</source>
         <translation>Geschwindigkeit:</translation>
-    </message>
-    <message>
-        <source>Delay:</source>
-        <translation>Verzögerung:</translation>
     </message>
     <message>
         <source>Loading</source>
@@ -1789,48 +1793,8 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <translation>Bildskalierung:</translation>
     </message>
     <message>
-        <source>Zoom</source>
-        <translation>Zoom</translation>
-    </message>
-    <message>
-        <source>Enable zoom</source>
-        <translation>Zoom aktivieren</translation>
-    </message>
-    <message>
-        <source>Default:</source>
-        <translation>Standard:</translation>
-    </message>
-    <message>
-        <source>Maximum:</source>
-        <translation>Maximum:</translation>
-    </message>
-    <message>
-        <source>Center:</source>
-        <translation>Mitte:</translation>
-    </message>
-    <message>
-        <source>Move:</source>
-        <translation>Verschieben:</translation>
-    </message>
-    <message>
-        <source>Auto move mode</source>
-        <translation>Automatisch verschieben</translation>
-    </message>
-    <message>
-        <source>Auto Play</source>
-        <translation>Automatisch abspielen</translation>
-    </message>
-    <message>
-        <source>Mode:</source>
-        <translation>Modus:</translation>
-    </message>
-    <message>
         <source>Speed:</source>
         <translation>Geschwindigkeit:</translation>
-    </message>
-    <message>
-        <source>Delay:</source>
-        <translation>Verzögerung:</translation>
     </message>
     <message>
         <source>Skin</source>

@@ -129,6 +129,11 @@ protected:
     // size; each colour follows its "Visible:" box) and "Polygon Hotspots".
     QGroupBox* createHotspotTextGroup(QObject* hotspotText);
     QGroupBox* createPolygonGroup(QObject* hotspotStyle);
+    // "Zoom": "Enable zoom" and the rows it enables (default, maximum, centre, auto move), bound to
+    // item; grid, when given, answers the group's layout for rows of a kind's own.
+    QGroupBox* createPlayerZoomGroup(QObject* item, QGridLayout** grid);
+    // "Auto Play": mode, speed and delay, bound to item.
+    QGroupBox* createPlayerAutoPlayGroup(QObject* item);
     // The row "Skin:" with the editable skin box bound to skinFile, and the row of "Edit..." and
     // "File..." below it; the two tool buttons are returned through edit and file.
     void addSkinRows(QGridLayout* grid, QObject* config, QWidget** label, QWidget** edit, QWidget** file);

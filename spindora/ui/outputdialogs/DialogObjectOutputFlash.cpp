@@ -72,7 +72,7 @@ DialogObjectOutputFlash::DialogObjectOutputFlash(QWidget* parent, TwObjectProjec
     QGroupBox* display = createDisplayGroup();
     createOutputGroup(tr("Adobe Flash (*.swf)"));
     QGroupBox* zoom = createZoomGroup();
-    QGroupBox* autoPlay = createAutoPlayGroup();
+    QGroupBox* autoPlay = createPlayerAutoPlayGroup(m_flash);
     QGroupBox* loading = createLoadingGroup();
     QGroupBox* skin = createSkinGroup();
     QGroupBox* preview = createPreviewGroup();
@@ -206,46 +206,9 @@ QGroupBox* DialogObjectOutputFlash::createDisplayGroup()
 
 QGroupBox* DialogObjectOutputFlash::createZoomGroup()
 {
-    auto* group = new QGroupBox(tr("Zoom"));
-    auto* grid = new QGridLayout(group);
-    QCheckBox* zoom = addWideCheckBoxRow(grid, tr("Enable zoom"), m_flash, "allowZoom");
-    zoom->setObjectName(QStringLiteral("allowZoom"));
-    QList<QWidget*> fields;
-    fields << addDoubleSpinBoxRow(grid, tr("Default:"), 1.0, 99.0, m_flash, "zoomDefault");
-    fields << addDoubleSpinBoxRow(grid, tr("Maximum:"), 1.0, 99.0, m_flash, "zoomMax");
-    const int row = grid->rowCount();
-    addRowLabel(tr("Center:"), grid, row);
-    auto* centre = new QHBoxLayout;
-    for (const QByteArray& property : {QByteArrayLiteral("centerX"), QByteArrayLiteral("centerY")}) {
-        auto* spin = new QSpinBox;
-        spin->setRange(-9999, 9999);
-        spin->setSingleStep(10);
-        spin->setObjectName(QString::fromLatin1(property));
-        addBinding(spin, m_flash, property);
-        centre->addWidget(spin);
-        fields << spin;
-    }
-    centre->addStretch();
-    grid->addLayout(centre, row, 1);
-    fields << addCheckBoxRow(grid, tr("Move:"), tr("Auto move mode"), m_flash, "autoMoveMode");
+    QGridLayout* grid = nullptr;
+    QGroupBox* group = createPlayerZoomGroup(m_flash, &grid);
     addCheckBoxRow(grid, tr("Smoothing:"), tr("Enable"), m_flash, "bitmapSmoothing");
-    for (QWidget* field : qAsConst(fields))
-        connect(zoom, &QCheckBox::toggled, field, &QWidget::setEnabled);
-    zoom->setChecked(true);
-    return group;
-}
-
-QGroupBox* DialogObjectOutputFlash::createAutoPlayGroup()
-{
-    auto* group = new QGroupBox(tr("Auto Play"));
-    auto* grid = new QGridLayout(group);
-    QComboBox* mode = addComboBoxRow(grid, tr("Mode:"), m_flash, "autoPlay");
-    mode->setObjectName(QStringLiteral("autoPlay"));
-    addEnumItems(mode, autoPlayLabels, {0, 1, 2, 3});
-    QDoubleSpinBox* speed = addDoubleSpinBoxRow(grid, tr("Speed:"), -100.0, 100.0, m_flash, "autoPlaySpeed");
-    speed->setSingleStep(0.1);
-    QDoubleSpinBox* delay = addDoubleSpinBoxRow(grid, tr("Delay:"), 0.0, 10000.0, m_flash, "autoPlayDelay", 1);
-    delay->setSingleStep(1.0);
     return group;
 }
 

@@ -49,7 +49,6 @@ private:
     QGroupBox* createImageGroup();
     QGroupBox* createDisplayGroup();
     QGroupBox* createZoomGroup();
-    QGroupBox* createAutoPlayGroup();
     QGroupBox* createLoadingGroup();
     QGroupBox* createSkinGroup();
     QGroupBox* createPreviewGroup();

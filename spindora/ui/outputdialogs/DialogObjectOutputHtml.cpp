@@ -30,8 +30,8 @@ DialogObjectOutputHtml::DialogObjectOutputHtml(QWidget* parent, TwObjectProject*
     QGroupBox* display = createDisplayGroup();
     createOutputGroup(tr("%1 Config File (*.xml)").arg(QStringLiteral("VANTOR Spindora")));
     m_defaultSuffix = QStringLiteral("xml");
-    QGroupBox* zoom = createZoomGroup();
-    QGroupBox* autoPlay = createAutoPlayGroup();
+    QGroupBox* zoom = createPlayerZoomGroup(m_html, nullptr);
+    QGroupBox* autoPlay = createPlayerAutoPlayGroup(m_html);
     QGroupBox* skin = createSkinGroup();
     QGroupBox* control = createControlGroup();
     QGroupBox* hotspotText = createHotspotTextGroup(m_html ? m_html->hotspottext : nullptr);
@@ -172,50 +172,6 @@ QGroupBox* DialogObjectOutputHtml::createDisplayGroup()
     QComboBox* scaling = addComboBoxRow(grid, tr("Image Scaling:"), m_html, "imageScaling");
     scaling->setObjectName(QStringLiteral("imageScaling"));
     addEnumItems(scaling, imageScalingLabels, {1, 2, 3, 4, 0});
-    return group;
-}
-
-QGroupBox* DialogObjectOutputHtml::createZoomGroup()
-{
-    auto* group = new QGroupBox(tr("Zoom"));
-    auto* grid = new QGridLayout(group);
-    QCheckBox* zoom = addWideCheckBoxRow(grid, tr("Enable zoom"), m_html, "allowZoom");
-    zoom->setObjectName(QStringLiteral("allowZoom"));
-    QList<QWidget*> fields;
-    fields << addDoubleSpinBoxRow(grid, tr("Default:"), 1.0, 99.0, m_html, "zoomDefault");
-    fields << addDoubleSpinBoxRow(grid, tr("Maximum:"), 1.0, 99.0, m_html, "zoomMax");
-    const int row = grid->rowCount();
-    addRowLabel(tr("Center:"), grid, row);
-    auto* centre = new QHBoxLayout;
-    for (const QByteArray& property : {QByteArrayLiteral("centerX"), QByteArrayLiteral("centerY")}) {
-        auto* spin = new QSpinBox;
-        spin->setRange(-9999, 9999);
-        spin->setSingleStep(10);
-        spin->setObjectName(QString::fromLatin1(property));
-        addBinding(spin, m_html, property);
-        centre->addWidget(spin);
-        fields << spin;
-    }
-    centre->addStretch();
-    grid->addLayout(centre, row, 1);
-    fields << addCheckBoxRow(grid, tr("Move:"), tr("Auto move mode"), m_html, "autoMoveMode");
-    for (QWidget* field : qAsConst(fields))
-        connect(zoom, &QCheckBox::toggled, field, &QWidget::setEnabled);
-    zoom->setChecked(true);
-    return group;
-}
-
-QGroupBox* DialogObjectOutputHtml::createAutoPlayGroup()
-{
-    auto* group = new QGroupBox(tr("Auto Play"));
-    auto* grid = new QGridLayout(group);
-    QComboBox* mode = addComboBoxRow(grid, tr("Mode:"), m_html, "autoPlay");
-    mode->setObjectName(QStringLiteral("autoPlay"));
-    addEnumItems(mode, autoPlayLabels, {0, 1, 2, 3});
-    QDoubleSpinBox* speed = addDoubleSpinBoxRow(grid, tr("Speed:"), -100.0, 100.0, m_html, "autoPlaySpeed");
-    speed->setSingleStep(0.1);
-    QDoubleSpinBox* delay = addDoubleSpinBoxRow(grid, tr("Delay:"), 0.0, 10000.0, m_html, "autoPlayDelay", 1);
-    delay->setSingleStep(1.0);
     return group;
 }
 

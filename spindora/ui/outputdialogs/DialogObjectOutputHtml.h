@@ -31,8 +31,6 @@ public slots:
 private:
     QGroupBox* createImageGroup();
     QGroupBox* createDisplayGroup();
-    QGroupBox* createZoomGroup();
-    QGroupBox* createAutoPlayGroup();
     QGroupBox* createSkinGroup();
     QGroupBox* createControlGroup();
     QGroupBox* createLevelAdvancedGroup();

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -201,5 +202,51 @@ QGroupBox* DialogObjectOutput::createLevelBasicGroup(QObject* item)
         if (widget)
             connect(m_levelEnabledBox, &QCheckBox::toggled, widget, &QWidget::setEnabled);
     }
+    return group;
+}
+
+QGroupBox* DialogObjectOutput::createPlayerZoomGroup(QObject* item, QGridLayout** gridOut)
+{
+    auto* group = new QGroupBox(tr("Zoom"));
+    auto* grid = new QGridLayout(group);
+    QCheckBox* zoom = addWideCheckBoxRow(grid, tr("Enable zoom"), item, "allowZoom");
+    zoom->setObjectName(QStringLiteral("allowZoom"));
+    QList<QWidget*> fields;
+    fields << addDoubleSpinBoxRow(grid, tr("Default:"), 1.0, 99.0, item, "zoomDefault");
+    fields << addDoubleSpinBoxRow(grid, tr("Maximum:"), 1.0, 99.0, item, "zoomMax");
+    const int row = grid->rowCount();
+    addRowLabel(tr("Center:"), grid, row);
+    auto* centre = new QHBoxLayout;
+    for (const QByteArray& property : {QByteArrayLiteral("centerX"), QByteArrayLiteral("centerY")}) {
+        auto* spin = new QSpinBox;
+        spin->setRange(-9999, 9999);
+        spin->setSingleStep(10);
+        spin->setObjectName(QString::fromLatin1(property));
+        addBinding(spin, item, property);
+        centre->addWidget(spin);
+        fields << spin;
+    }
+    centre->addStretch();
+    grid->addLayout(centre, row, 1);
+    fields << addCheckBoxRow(grid, tr("Move:"), tr("Auto move mode"), item, "autoMoveMode");
+    for (QWidget* field : qAsConst(fields))
+        connect(zoom, &QCheckBox::toggled, field, &QWidget::setEnabled);
+    zoom->setChecked(true);
+    if (gridOut)
+        *gridOut = grid;
+    return group;
+}
+
+QGroupBox* DialogObjectOutput::createPlayerAutoPlayGroup(QObject* item)
+{
+    auto* group = new QGroupBox(tr("Auto Play"));
+    auto* grid = new QGridLayout(group);
+    QComboBox* mode = addComboBoxRow(grid, tr("Mode:"), item, "autoPlay");
+    mode->setObjectName(QStringLiteral("autoPlay"));
+    addEnumItems(mode, autoPlayLabels, {0, 1, 2, 3});
+    QDoubleSpinBox* speed = addDoubleSpinBoxRow(grid, tr("Speed:"), -100.0, 100.0, item, "autoPlaySpeed");
+    speed->setSingleStep(0.1);
+    QDoubleSpinBox* delay = addDoubleSpinBoxRow(grid, tr("Delay:"), 0.0, 10000.0, item, "autoPlayDelay", 1);
+    delay->setSingleStep(1.0);
     return group;
 }
