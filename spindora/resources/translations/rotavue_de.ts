@@ -1334,6 +1334,18 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <source>Delay:</source>
         <translation>Verzögerung:</translation>
     </message>
+    <message>
+        <source>Mouse Wheel:</source>
+        <translation>Mausrad:</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Deaktivieren</translation>
+    </message>
+    <message>
+        <source>Invert</source>
+        <translation>Umkehren</translation>
+    </message>
 </context>
 <context>
     <name>DialogObjectOutputFlash</name>
@@ -1444,10 +1456,6 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     <message>
         <source>Enable</source>
         <translation>Aktivieren</translation>
-    </message>
-    <message>
-        <source>Speed:</source>
-        <translation>Geschwindigkeit:</translation>
     </message>
     <message>
         <source>Loading</source>
@@ -1596,14 +1604,6 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     <message>
         <source>Disable</source>
         <translation>Deaktivieren</translation>
-    </message>
-    <message>
-        <source>Mouse Wheel:</source>
-        <translation>Mausrad:</translation>
-    </message>
-    <message>
-        <source>Invert</source>
-        <translation>Umkehren</translation>
     </message>
     <message>
         <source>Disable in browser</source>
@@ -1793,10 +1793,6 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <translation>Bildskalierung:</translation>
     </message>
     <message>
-        <source>Speed:</source>
-        <translation>Geschwindigkeit:</translation>
-    </message>
-    <message>
         <source>Skin</source>
         <translation>Skin</translation>
     </message>
@@ -1843,14 +1839,6 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
     <message>
         <source>Toggle Fullscreen</source>
         <translation>Vollbild umschalten</translation>
-    </message>
-    <message>
-        <source>Mouse Wheel:</source>
-        <translation>Mausrad:</translation>
-    </message>
-    <message>
-        <source>Invert</source>
-        <translation>Umkehren</translation>
     </message>
     <message>
         <source>Keyboard:</source>

@@ -132,6 +132,8 @@ protected:
     // "Zoom": "Enable zoom" and the rows it enables (default, maximum, centre, auto move), bound to
     // item; grid, when given, answers the group's layout for rows of a kind's own.
     QGroupBox* createPlayerZoomGroup(QObject* item, QGridLayout** grid);
+    // The row "Mouse Wheel:" of the control groups: "Disable", "Invert" and the speed, bound to item.
+    void addMouseWheelRow(QGridLayout* grid, QObject* item);
     // "Auto Play": mode, speed and delay, bound to item.
     QGroupBox* createPlayerAutoPlayGroup(QObject* item);
     // The row "Skin:" with the editable skin box bound to skinFile, and the row of "Edit..." and

@@ -347,24 +347,7 @@ QGroupBox* DialogObjectOutputFlash::createControlGroup()
     addSliderRow(grid, tr("Sensitivity:"), 2, 20, m_flash, "sensitivity");
     addCheckBoxRow(grid, tr("Movement:"), tr("Inertia"), m_flash, "massSimulation");
     addCheckBoxRow(grid, tr("Mouse:"), tr("Disable"), m_flash, "locked");
-    const int row = grid->rowCount();
-    addRowLabel(tr("Mouse Wheel:"), grid, row);
-    auto* wheel = new QHBoxLayout;
-    auto* disable = new QCheckBox(tr("Disable"));
-    addBinding(disable, m_flash, "lockedWheel");
-    auto* invert = new QCheckBox(tr("Invert"));
-    addBinding(invert, m_flash, "invertWheel");
-    auto* speed = new QDoubleSpinBox;
-    speed->setRange(0.0, 100.0);
-    speed->setDecimals(1);
-    speed->setSingleStep(0.1);
-    addBinding(speed, m_flash, "speedWheel");
-    wheel->addWidget(disable);
-    wheel->addWidget(invert);
-    wheel->addWidget(new QLabel(tr("Speed:")));
-    wheel->addWidget(speed);
-    wheel->addStretch();
-    grid->addLayout(wheel, row, 1);
+    addMouseWheelRow(grid, m_flash);
     addCheckBoxRow(grid, QString(), tr("Disable in browser"), m_flash, "trapWheel");
     addCheckBoxRow(grid, tr("Keyboard:"), tr("Disable"), m_flash, "keyboardLocked");
     addCheckBoxRow(grid, tr("Local Security:"), tr("Allow network access"), m_flash, "networkAccess")

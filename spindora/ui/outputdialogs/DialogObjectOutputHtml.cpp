@@ -197,24 +197,7 @@ QGroupBox* DialogObjectOutputHtml::createControlGroup()
     addCheckBoxRow(grid, tr("Movement:"), tr("Inertia"), m_html, "massSimulation");
     addCheckBoxRow(grid, tr("Mouse:"), tr("Disable"), m_html, "mouseLocked");
     addCheckBoxRow(grid, tr("Double-click:"), tr("Toggle Fullscreen"), m_html, "dblclickFullscreen");
-    const int row = grid->rowCount();
-    addRowLabel(tr("Mouse Wheel:"), grid, row);
-    auto* wheel = new QHBoxLayout;
-    auto* disable = new QCheckBox(tr("Disable"));
-    addBinding(disable, m_html, "lockedWheel");
-    auto* invert = new QCheckBox(tr("Invert"));
-    addBinding(invert, m_html, "invertWheel");
-    auto* speed = new QDoubleSpinBox;
-    speed->setRange(0.0, 100.0);
-    speed->setDecimals(1);
-    speed->setSingleStep(0.1);
-    addBinding(speed, m_html, "speedWheel");
-    wheel->addWidget(disable);
-    wheel->addWidget(invert);
-    wheel->addWidget(new QLabel(tr("Speed:")));
-    wheel->addWidget(speed);
-    wheel->addStretch();
-    grid->addLayout(wheel, row, 1);
+    addMouseWheelRow(grid, m_html);
     addCheckBoxRow(grid, tr("Keyboard:"), tr("Disable"), m_html, "keyboardLocked");
     return group;
 }

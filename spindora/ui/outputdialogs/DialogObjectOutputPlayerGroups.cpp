@@ -250,3 +250,25 @@ QGroupBox* DialogObjectOutput::createPlayerAutoPlayGroup(QObject* item)
     delay->setSingleStep(1.0);
     return group;
 }
+
+void DialogObjectOutput::addMouseWheelRow(QGridLayout* grid, QObject* item)
+{
+    const int row = grid->rowCount();
+    addRowLabel(tr("Mouse Wheel:"), grid, row);
+    auto* wheel = new QHBoxLayout;
+    auto* disable = new QCheckBox(tr("Disable"));
+    addBinding(disable, item, "lockedWheel");
+    auto* invert = new QCheckBox(tr("Invert"));
+    addBinding(invert, item, "invertWheel");
+    auto* speed = new QDoubleSpinBox;
+    speed->setRange(0.0, 100.0);
+    speed->setDecimals(1);
+    speed->setSingleStep(0.1);
+    addBinding(speed, item, "speedWheel");
+    wheel->addWidget(disable);
+    wheel->addWidget(invert);
+    wheel->addWidget(new QLabel(tr("Speed:")));
+    wheel->addWidget(speed);
+    wheel->addStretch();
+    grid->addLayout(wheel, row, 1);
+}
