@@ -2,7 +2,7 @@
 // and a polygon hotspot, a skin with a text and a button) exported as Flash 9/10 and as Flash 8
 // and played in Ruffle in headless Chromium (browser/flash_browser_test.js). The script reads the
 // stage pixels: the start frame, a drag and a key turning the expected way, a hotspot's label on
-// hover, the skin's text, the zoom (keys zoom about the centre, a drag moves the zoomed frame
+// hover, the skin's text and markers, the zoom (keys zoom about the centre, a drag moves the zoomed frame
 // instead of turning it) and the level tiles (embedded and beside the movie); and no Ruffle panic
 // or console error. Hostile project texts go through both writers and must reach the movie as
 // data: it still plays and opens no script address.
@@ -145,8 +145,16 @@ QByteArray silentMp3()
 // A skin with a 40 pixel top margin holding a text on yellow, an embedded SWF element and an
 // external one (both the green movie), a red square that a modifier moves a quarter of the pan
 // angle to the right, a button that turns right and one that plays the sound "click" until it is
-// stopped.
-bool writeSkinFile(const QString& fileName, const QString& text)
+// stopped; and two markers of tour nodes that show copies of a hidden blue square (normal) and a
+// hidden orange one (active): one opens its node (the project's link) on a click, the other turns
+// right instead.
+constexpr int markerSize = 16;
+const QColor markerNormal(0, 0, 255);
+const QColor markerActive(255, 128, 0);
+const QPoint markerOpening(290, 250);
+const QPoint markerTurning(260, 250);
+
+bool writeSkinFile(const QString& fileName, const QString& text, const QString& markerNode)
 {
     Skin skin;
     skin.setMarginTop(40);
@@ -197,6 +205,33 @@ bool writeSkinFile(const QString& fileName, const QString& text)
     square->setBorderWidth(0);
     constexpr int moveX = 5, byPan = 1;  // the modifier "movex" from "pan"
     SkinTest::addModifier(square, moveX, byPan, 0.0f, 0.25f);
+    const struct {
+        const char* id;
+        QColor colour;
+    } copies[] = {{"dotnormal", markerNormal}, {"dotactive", markerActive}};
+    for (const auto& c : copies) {
+        auto* dot = SkinTest::addElement<SkinElementRectangle>(skin, skin.rootElement(), QLatin1String(c.id));
+        dot->setWidth(markerSize);
+        dot->setHeight(markerSize);
+        dot->setBackgroundColor(c.colour);
+        dot->setBorderWidth(0);
+        dot->setVisible(false);
+    }
+    const struct {
+        const char* id;
+        QPoint at;
+        QString node;
+    } markers[] = {{"opening", markerOpening, markerNode}, {"turning", markerTurning, QStringLiteral("linked.html?own")}};
+    for (const auto& m : markers) {
+        auto* marker = SkinTest::addElement<SkinElementMarker>(skin, skin.rootElement(), QLatin1String(m.id));
+        marker->setX(m.at.x());
+        marker->setY(m.at.y());
+        marker->setNodeId(m.node);
+        marker->setNormalCloneId(QStringLiteral("dotnormal"));
+        marker->setActiveCloneId(QStringLiteral("dotactive"));
+        if (m.at == markerTurning)
+            SkinTest::addAction(marker, panRight, SkinEventSource::Click, QString(), QString(), QString());
+    }
     auto* sound = new SkinSound(&skin);
     sound->setId(QStringLiteral("click"));
     sound->setLevel(1.0f);
@@ -244,7 +279,7 @@ bool makeFixture(Fixture& f, const QString& title, const QString& url, const QSt
             for (int c = 0; c < columns; ++c)
                 f.project->image(c, r, s)->setFileName(QStringLiteral("cell_%1_%2_%3.png").arg(c).arg(r).arg(s));
     const QString skinFile = f.folder.path(QStringLiteral("skin.twsk"));
-    if (!writeSkinFile(skinFile, skinText)) {
+    if (!writeSkinFile(skinFile, skinText, url)) {
         *error = QStringLiteral("cannot write the skin");
         return false;
     }
@@ -389,6 +424,17 @@ QJsonObject expectations(const QString& format, const QString& url, Variant vari
         {"skinModified", flash8 ? QJsonValue() : QJsonValue(QJsonArray{220 + 22 + 5, 15, 220 + 5, 15})},
         {"skinButton", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 30 + 12, 6 + 12})},
         {"skinSound", flash8 ? QJsonValue() : QJsonValue(QJsonArray{320 - 60 + 12, 6 + 12})},
+        // The markers' middles and nodes (the first opens its node, the second turns right), and
+        // the colours of their normal and active copies.
+        {"skinMarkers", flash8 ? QJsonValue()
+                               : QJsonValue(QJsonObject{
+                                     {"opening", QJsonArray{markerOpening.x() + markerSize / 2,
+                                                            markerOpening.y() + markerSize / 2, url}},
+                                     {"turning", QJsonArray{markerTurning.x() + markerSize / 2,
+                                                            markerTurning.y() + markerSize / 2, "linked.html?own"}},
+                                     {"normal", QJsonArray{markerNormal.red(), markerNormal.green(), markerNormal.blue()}},
+                                     {"active", QJsonArray{markerActive.red(), markerActive.green(), markerActive.blue()}},
+                                 })},
         // The Flash 8 controller: a point of it, its colour and opacity; and the movie's report
         // of its loading picture.
         {"controller", flash8 ? QJsonValue(QJsonArray{320 - controllerWidth / 2, controllerHeight / 2}) : QJsonValue()},

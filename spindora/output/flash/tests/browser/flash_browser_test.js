@@ -2,7 +2,7 @@
 // A Flash movie written by our writers, played in Ruffle (the open Flash runtime, npm
 // @ruffle-rs/ruffle in tools/browsertest) in headless Chromium through playwright-core. The stage
 // pixels tell what the movie shows: the start frame, a drag and keys turning the expected way, a
-// hotspot's label on hover, the skin's text and buttons, the zoom and the level tiles, and from
+// hotspot's label on hover, the skin's text, buttons and markers, the zoom and the level tiles, and from
 // the movie's own report through its external interface a skin sound playing; and Ruffle
 // must neither panic nor log an error. Prints the time from page load to the first frame drawn.
 //
@@ -102,7 +102,7 @@ function serve() {
 			response.end('not found');
 		};
 		if (path.posix.basename(urlPath) === 'linked.html') {
-			links.push(urlPath);
+			links.push(urlPath + new URL(request.url, 'http://localhost').search);
 			response.writeHead(204);
 			response.end();
 			return;
@@ -482,6 +482,56 @@ async function play(context, base) {
 			const s = await state();
 			check(s.column === start.column && s.row === start.row && s.state === start.state,
 				`the movie says it shows ${JSON.stringify(s)}`);
+		});
+	}
+
+	if (expect.skinMarkers) {
+		await step(`${expect.format}: skin markers`, async () => {
+			// Both markers show their normal copy; the page makes the first one's node active
+			// through the movie's changeActiveNode, which swaps its copy for the active one and
+			// leaves the other marker alone; another node makes it normal again.
+			const m = expect.skinMarkers;
+			const shows = (marker, colour, what) => waitFor(what, async () => {
+				const seen = await pixel(p, origin.x + marker[0], origin.y + marker[1]);
+				return near(seen, colour, 30) ? true : seen;
+			});
+			const reports = (active, what) => waitFor(what, async () => {
+				const s = await movieState(p);
+				const wanted = [[m.opening[2], active], [m.turning[2], false]];
+				const seen = s && Array.isArray(s.markers) ? s.markers.map((k) => [k.node, k.active]) : null;
+				return JSON.stringify(seen) === JSON.stringify(wanted) ? true : s;
+			});
+			const activate = (id) => p.evaluate((id) => document.querySelector('ruffle-player, ruffle-object, ruffle-embed').changeActiveNode(id), id);
+			await shows(m.opening, m.normal, 'the first marker normal');
+			await shows(m.turning, m.normal, 'the second marker normal');
+			await reports(false, 'no marker active');
+			await activate(m.opening[2]);
+			await shows(m.opening, m.active, 'the first marker active');
+			await reports(true, 'the first marker reported active');
+			check(near(await pixel(p, origin.x + m.turning[0], origin.y + m.turning[1]), m.normal, 30), 'the second marker turned active');
+			await activate('elsewhere.html');
+			await shows(m.opening, m.normal, 'the first marker normal again');
+			await reports(false, 'no marker active again');
+			// A click on the first opens its node (the project's link, unless it is a script
+			// address); on the second, which has a click action of its own, runs that action (a
+			// turn to the right) and opens nothing. The movie handles the clicks in order, so once
+			// the second has turned the frame, whatever the first was going to open has opened.
+			// Ruffle sends a query without value as "?name=".
+			const opened = (node) => links.some((l) => l.replace(/=$/, '').endsWith(node));
+			const before = p.url();
+			await p.mouse.click(origin.x + m.opening[0], origin.y + m.opening[1], { delay: 100 });
+			if (!expect.scriptLink)
+				await waitFor('the marker opens its node', async () => (opened(m.opening[2]) ? true : links));
+			await p.mouse.click(origin.x + m.turning[0], origin.y + m.turning[1], { delay: 100 });
+			await waitForFrame(p, mod(start.column + 1, expect.columns), start.row, start.state, 'after the second marker');
+			check(!opened(m.turning[2]), `the second marker opened its node: ${JSON.stringify(links)}`);
+			if (expect.scriptLink) {
+				check(p.url() === before, `the page went to ${p.url()}`);
+				check(!(await p.evaluate(() => window.__pwned)), 'a marker ran a script address');
+			}
+			await p.keyboard.press('Home');
+			await waitForFrame(p, start.column, start.row, start.state, 'after Home');
+			links.length = 0; // the hotspot's link is checked on its own
 		});
 	}
 

@@ -8,7 +8,8 @@
 // The skin's sounds are assets "media_ID" described by the sound list; the skin's buttons play,
 // pause and stop them and set their volume. The page may ask the movie, through the external
 // interface, what it shows: rotavueState() answers the column, row, state, zoom and the sounds
-// playing with their positions.
+// playing with their positions, and each skin marker's node and whether it is active; and
+// changeActiveNode(id) makes the markers of that tour node active.
 //
 // With level tiles the frames come as square tiles of several levels instead: embedded levels as
 // assets "mres_FRAME_LEVEL_X_Y" (the frame's grid index, the level counted from the smallest),
@@ -19,8 +20,8 @@
 // joystick), the mass simulation after a drag, the arrow keys, Page Up/Down for the states, Home,
 // the space bar for the auto-rotation, which pauses while the user acts and starts again after its
 // delay; the hotspots of the three kinds with their labels and links; the skin's texts, rectangles,
-// pictures and buttons. Every project text is shown as plain text, never read as markup, and no
-// "javascript:" address is ever opened.
+// pictures, buttons and tour-node markers. Every project text is shown as plain text, never read
+// as markup, and no "javascript:" address is ever opened.
 import flash.display.Bitmap;
 import flash.display.BitmapData;
 import flash.display.DisplayObject;
@@ -352,7 +353,13 @@ class RotavuePlayer extends Sprite {
 				for (s in sounds)
 					if (s.position() >= 0)
 						Reflect.setField(playing, s.id, s.position());
-				return {column: column, row: row, state: state, zoom: zoom, sounds: playing};
+				return {column: column, row: row, state: state, zoom: zoom, sounds: playing,
+					markers: skinView != null ? skinView.markerStates() : []};
+			});
+			// As the HTML5 skin's changeActiveNode: the markers of that tour node show as active.
+			flash.external.ExternalInterface.addCallback("changeActiveNode", function(id:Dynamic) {
+				if (skinView != null)
+					skinView.changeActiveNode(id == null ? "" : Std.string(id));
 			});
 		} catch (e:Dynamic) {}
 	}
@@ -971,6 +978,15 @@ class RotavuePlayer extends Sprite {
 		try {
 			flash.Lib.getURL(new URLRequest(url), target == null || target == "" ? "_self" : target);
 		} catch (e:Dynamic) {}
+	}
+
+	// Opens the next object of a tour or a link. Another movie's configuration (an .xml address),
+	// which the HTML5 player reads in place of its own, is not followed: a Flash movie carries
+	// its own frames.
+	public function openNext(url:String, target:String) {
+		if (url == null || ~/\.xml(\?.*)?$/i.match(url))
+			return;
+		openLink(url, target);
 	}
 
 	// --- Hotspots -----------------------------------------------------------------------------

@@ -4,6 +4,11 @@
 // movie embedded for them (or beside the movie), external elements the movie at their address.
 // Modifiers move, turn and scale an element with the view: the turntable angle of the column
 // ("pan"), the row ("tilt"), the zoom ("fov"), the pointer or the share loaded. Texts are shown as plain text.
+//
+// Markers stand for a tour node: each shows a copy of its normal element and, while its node is
+// the active one (changeActiveNode), a copy of its active element instead, as the HTML5 skin does.
+// The copies are pictures only: they run no actions and follow no modifiers. A click on a marker
+// without click actions of its own opens its node.
 import flash.display.Bitmap;
 import flash.display.DisplayObjectContainer;
 import flash.display.Loader;
@@ -24,6 +29,9 @@ class SkinView {
 	var pendingMovies:Array<Array<Dynamic>> = [];
 	// Elements with modifiers: [sprite, x, y, modifiers].
 	var modified:Array<Array<Dynamic>> = [];
+	// The markers in the order of the skin, and those whose node is the active one.
+	var markers:Array<Marker> = [];
+	var activeMarkers:Array<Marker> = [];
 
 	public function new(player:RotavuePlayer, layer:Sprite, skin:Xml, width:Float, height:Float) {
 		this.player = player;
@@ -44,28 +52,51 @@ class SkinView {
 		return e.exists(name) ? e.get(name) : "";
 	}
 
-	function addChildren(parent:DisplayObjectContainer, xml:Xml, width:Float, height:Float) {
-		for (e in xml.elementsNamed("element")) {
-			var item = make(e);
-			if (item == null)
-				continue;
-			var w = num(e, "width", 0);
-			var h = num(e, "height", 0);
-			var anchor = Std.int(num(e, "anchor", 0));
-			// The anchor's point of the parent: 0, the half or the whole of its width and height.
-			item.x = num(e, "x", 0) + (anchor % 3) * width / 2;
-			item.y = num(e, "y", 0) + Std.int(anchor / 3) * height / 2;
-			item.alpha = num(e, "alpha", 1);
-			item.visible = attr(e, "visible") != "0";
-			var modifiers = [for (m in e.elementsNamed("modifier")) m];
-			if (modifiers.length > 0)
-				modified.push([item, item.x, item.y, modifiers]);
-			parent.addChild(item);
-			addChildren(item, e, w, h);
-		}
+	function addChildren(parent:DisplayObjectContainer, xml:Xml, width:Float, height:Float, asCopy:Bool = false) {
+		for (e in xml.elementsNamed("element"))
+			place(parent, e, width, height, asCopy);
 	}
 
-	function make(e:Xml):Sprite {
+	// Makes the element with its children, places it by its anchor in the parent and answers it;
+	// null for kinds the player does not draw. A marker's copy takes no actions and no modifiers.
+	function place(parent:DisplayObjectContainer, e:Xml, width:Float, height:Float, asCopy:Bool):Sprite {
+		var item = make(e, asCopy);
+		if (item == null)
+			return null;
+		var w = num(e, "width", 0);
+		var h = num(e, "height", 0);
+		var anchor = Std.int(num(e, "anchor", 0));
+		// The anchor's point of the parent: 0, the half or the whole of its width and height.
+		item.x = num(e, "x", 0) + (anchor % 3) * width / 2;
+		item.y = num(e, "y", 0) + Std.int(anchor / 3) * height / 2;
+		item.alpha = num(e, "alpha", 1);
+		item.visible = attr(e, "visible") != "0";
+		var modifiers = [for (m in e.elementsNamed("modifier")) m];
+		if (modifiers.length > 0 && !asCopy)
+			modified.push([item, item.x, item.y, modifiers]);
+		parent.addChild(item);
+		addChildren(item, e, w, h, asCopy);
+		return item;
+	}
+
+	// The copy of a marker's normal or active element (the child "normal" or "active"), at the
+	// marker's corner; null when the marker has none.
+	function markerCopy(marker:Sprite, e:Xml, part:String, visible:Bool):Sprite {
+		for (p in e.elementsNamed(part)) {
+			for (c in p.elementsNamed("element")) {
+				var copy = place(marker, c, 0, 0, true);
+				if (copy != null) {
+					copy.x = 0;
+					copy.y = 0;
+					copy.visible = visible;
+				}
+				return copy;
+			}
+		}
+		return null;
+	}
+
+	function make(e:Xml, asCopy:Bool):Sprite {
 		var s = new Sprite();
 		var w = num(e, "width", 0);
 		var h = num(e, "height", 0);
@@ -122,11 +153,28 @@ class SkinView {
 				else if (!loadEmbedded(loader, attr(e, "swf")))
 					pendingMovies.push([loader, attr(e, "swf")]);
 			case "container":
+			case "marker":
+				// The normal copy lies under the active one, both under the marker's children.
+				var normal = markerCopy(s, e, "normal", true);
+				var active = markerCopy(s, e, "active", false);
+				if (!asCopy) {
+					var marker = new Marker(attr(e, "nodeid"), normal, active,
+						[for (a in e.elementsNamed("action")) a]);
+					markers.push(marker);
+					if (marker.opensNode()) {
+						s.buttonMode = s.useHandCursor = attr(e, "handcursor") != "0";
+						s.mouseChildren = false;
+						s.addEventListener(MouseEvent.CLICK, function(ev:MouseEvent) {
+							ev.stopPropagation();
+							player.openNext(marker.node, "");
+						});
+					}
+				}
 			default:
 				return null;
 		}
 		var actions = [for (a in e.elementsNamed("action")) a];
-		if (actions.length > 0) {
+		if (actions.length > 0 && !asCopy) {
 			s.buttonMode = s.useHandCursor = attr(e, "handcursor") != "0";
 			s.mouseChildren = false;
 			s.addEventListener(MouseEvent.MOUSE_DOWN, function(ev:MouseEvent) {
@@ -233,6 +281,31 @@ class SkinView {
 		}
 	}
 
+	// Makes the markers of the node id active (none for an empty id) and the others normal, as
+	// the HTML5 skin's changeActiveNode does; markers that change run their activate or
+	// deactivate actions.
+	public function changeActiveNode(id:String) {
+		var now = [for (m in markers) if (id != "" && m.node == id) m];
+		for (m in activeMarkers) {
+			if (now.indexOf(m) < 0) {
+				m.show(false);
+				run(m.actions, "deactivate");
+			}
+		}
+		for (m in now) {
+			if (activeMarkers.indexOf(m) < 0) {
+				m.show(true);
+				run(m.actions, "activate");
+			}
+		}
+		activeMarkers = now;
+	}
+
+	// What the page may ask: each marker's node and whether it is active, in the skin's order.
+	public function markerStates():Array<Dynamic> {
+		return [for (m in markers) {node: m.node, active: activeMarkers.indexOf(m) >= 0}];
+	}
+
 	function run(actions:Array<Xml>, source:String) {
 		for (a in actions) {
 			if (attr(a, "src") != source)
@@ -277,6 +350,8 @@ class SkinView {
 						s.changeVolume(num(a, "value", 0));
 				case "gotourl":
 					RotavuePlayer.openLink(attr(a, "value"), attr(a, "target"));
+				case "gotonext":
+					player.openNext(attr(a, "value"), attr(a, "target"));
 				default:
 			}
 		}
