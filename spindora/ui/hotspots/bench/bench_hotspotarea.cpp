@@ -8,7 +8,7 @@
 // Rows, each the best of the runs:
 // - switch: what leaving a picture and showing the next costs on the area page: the left mask
 //   written (HotspotMasks::saveMask), the painter's picture let go, the next picture decoded and
-//   converted (TwObjectImage::loadImage, TwImage::toQImage), its mask read (HotspotMasks::loadMask),
+//   converted into the painter's picture memory (TwObjectImage::loadDisplayImage), its mask read (HotspotMasks::loadMask),
 //   handed to the painter and the blend recomposed once; with each part on its own line;
 // - commit: one rectangle of 4000 x 3000 picture pixels drawn with the mouse and committed into
 //   the mask, and the blend recomposed;
@@ -139,14 +139,10 @@ SwitchTimes switchTo(HotspotPainter* painter, TwObjectImage* left, TwObjectImage
     if (left)
         HotspotMasks::saveMask(painter->maskImage(), left->hotspotFilename());
     t.save = ms(step);
+    QImage source = painter->takeSourceForReuse();
     QImage maskBuffer = painter->takeMaskForReuse();
     step.restart();
-    QImage source;
-    {
-        std::unique_ptr<TwImage> picture(cell->loadImage(nullptr));
-        if (picture)
-            source = picture->toQImage();
-    }
+    source = cell->loadDisplayImage(nullptr, std::move(source));
     t.picture = ms(step);
     step.restart();
     const QImage mask = HotspotMasks::loadMask(cell, source.size(), nullptr, nullptr, std::move(maskBuffer));
