@@ -184,6 +184,8 @@ public:
     // painting, so that its mask file (of the real picture's size) is never replaced by one of
     // the stand-in's.
     bool areaPictureIsStandIn = false;
+    // The 8-bit mask of the file, kept from picture to picture for writing and reading masks.
+    QImage areaIndexedMask;
     HotspotPainter* painter = nullptr;
     QScrollArea* painterScroll = nullptr;
     QComboBox* areaIdList = nullptr;

@@ -248,7 +248,8 @@ void DialogObjectHotspot::setCurrentImage(int id)
     }
     const QImage mask = source.isNull() ? QImage()
                         : standIn ? HotspotPainter::blankMask(source.size())
-                                  : HotspotMasks::loadMask(cell.data(), source.size(), progress, nullptr, std::move(maskBuffer));
+                                  : HotspotMasks::loadMask(cell.data(), source.size(), progress, nullptr, std::move(maskBuffer),
+                                                           &areaIndexedMask);
     loadingAreaPicture = false;
     if (source.isNull() || mask.isNull() || !painter->setImages(source, mask)) {
         painter->clearImages();
@@ -275,7 +276,7 @@ bool DialogObjectHotspot::saveMaskOfShownPicture()
     if (file.isEmpty() || areaPictureIsStandIn)
         return true;
     QString error;
-    if (HotspotMasks::saveMask(painter->maskImage(), file, &error) != HotspotMasks::SaveResult::Failed)
+    if (HotspotMasks::saveMask(painter->maskImage(), file, &error, &areaIndexedMask) != HotspotMasks::SaveResult::Failed)
         return true;
     TwPrompt::warning(this, tr("Hotspot Editor"), tr("The hotspot mask could not be saved:\n%1").arg(error));
     return false;

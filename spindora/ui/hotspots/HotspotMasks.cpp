@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <memory>
+#include <utility>
 
 namespace HotspotMasks {
 
@@ -49,12 +50,20 @@ QImage toMacIndices(const QImage& picture)
 
 QImage toIndexed(const QImage& mask)
 {
+    return toIndexed(mask, QImage());
+}
+
+QImage toIndexed(const QImage& mask, QImage buffer)
+{
     if (mask.isNull())
         return QImage();
     const QImage source = mask.format() == QImage::Format_ARGB32 || mask.format() == QImage::Format_RGB32
         ? mask
         : mask.convertToFormat(QImage::Format_ARGB32);
-    QImage indexed(source.size(), QImage::Format_Indexed8);
+    // Filled in place only when nobody else holds it: scanLine would copy a shared buffer.
+    QImage indexed = buffer.size() == source.size() && buffer.format() == QImage::Format_Indexed8 && buffer.isDetached()
+        ? std::move(buffer)
+        : QImage(source.size(), QImage::Format_Indexed8);
     if (indexed.isNull())
         return QImage();
     indexed.setColorTable(macSystemPalette());
@@ -108,7 +117,10 @@ bool isPainted(const QImage& mask)
     return false;
 }
 
-QImage readIndexedMask(const QString& fileName, QString* error)
+namespace {
+
+// readIndexedMask, reading into buffer's memory when the file is an 8-bit picture of its size.
+QImage readIndexedMaskInto(const QString& fileName, QString* error, QImage buffer)
 {
     QImageReader reader(fileName);
     const QSize size = reader.size();
@@ -118,7 +130,12 @@ QImage readIndexedMask(const QString& fileName, QString* error)
             *error = QCoreApplication::translate("HotspotMasks", "The hotspot mask \"%1\" is too large: %2").arg(fileName, reason);
         return QImage();
     }
-    QImage picture = reader.read();
+    // The toolkit's reader fills a picture handed to it when size and format fit.
+    QImage picture = buffer.size() == size && buffer.format() == QImage::Format_Indexed8 && buffer.isDetached()
+        ? std::move(buffer)
+        : QImage();
+    if (!reader.read(&picture))
+        picture = QImage();
     if (picture.isNull()) {
         // Formats only the image engine reads (16-bit TIFF and the like).
         TwImage engine;
@@ -132,7 +149,15 @@ QImage readIndexedMask(const QString& fileName, QString* error)
     return toMacIndices(picture);
 }
 
-QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progress, LoadResult* result, QImage reuse)
+} // namespace
+
+QImage readIndexedMask(const QString& fileName, QString* error)
+{
+    return readIndexedMaskInto(fileName, error, QImage());
+}
+
+QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progress, LoadResult* result, QImage reuse,
+                QImage* indexedBuffer)
 {
     LoadResult outcome = LoadResult::NoMask;
     QImage mask;
@@ -146,7 +171,7 @@ QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progr
             outcome = LoadResult::WrongSize;
         } else {
             QString error;
-            const QImage indexed = readIndexedMask(file, &error);
+            QImage indexed = readIndexedMaskInto(file, &error, indexedBuffer ? std::move(*indexedBuffer) : QImage());
             if (indexed.isNull()) {
                 qCWarning(lcUi, "%s", qPrintable(error));
                 outcome = LoadResult::Unreadable;
@@ -160,6 +185,8 @@ QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progr
                 mask = fromIndexed(indexed);
                 outcome = LoadResult::Loaded;
             }
+            if (indexedBuffer)
+                *indexedBuffer = std::move(indexed);
         }
         if (outcome == LoadResult::WrongSize)
             qCWarning(lcUi, "The hotspot mask \"%s\" is not of its picture's size %d x %d: not used", qPrintable(file),
@@ -211,11 +238,14 @@ QString writeIndexed(const QImage& indexed, const QString& fileName)
 
 } // namespace
 
-SaveResult saveMask(const QImage& mask, const QString& fileName, QString* error)
+SaveResult saveMask(const QImage& mask, const QString& fileName, QString* error, QImage* indexedBuffer)
 {
     if (!isPainted(mask))
         return SaveResult::NotPainted;
-    const QString problem = writeIndexed(toIndexed(mask), fileName);
+    QImage indexed = toIndexed(mask, indexedBuffer ? std::move(*indexedBuffer) : QImage());
+    const QString problem = writeIndexed(indexed, fileName);
+    if (indexedBuffer)
+        *indexedBuffer = std::move(indexed);
     if (problem.isEmpty())
         return SaveResult::Written;
     qCWarning(lcUi, "%s", qPrintable(problem));
