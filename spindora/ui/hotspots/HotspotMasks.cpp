@@ -67,10 +67,12 @@ QImage toIndexed(const QImage& mask, QImage buffer)
     if (indexed.isNull())
         return QImage();
     indexed.setColorTable(macSystemPalette());
-    for (int y = 0; y < source.height(); ++y) {
+    // Sizes read once: the toolkit's accessors are calls the compiler cannot hoist.
+    const int width = source.width(), height = source.height();
+    for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         uchar* out = indexed.scanLine(y);
-        for (int x = 0; x < source.width(); ++x)
+        for (int x = 0; x < width; ++x)
             out[x] = uchar(qRed(in[x]));
     }
     return indexed;
@@ -81,10 +83,11 @@ namespace {
 // Fills mask (of the picture's size) from the indices.
 void fillFromIndices(const QImage& indexed, QImage& mask)
 {
-    for (int y = 0; y < indexed.height(); ++y) {
+    const int width = indexed.width(), height = indexed.height();
+    for (int y = 0; y < height; ++y) {
         const uchar* in = indexed.constScanLine(y);
         auto* out = reinterpret_cast<QRgb*>(mask.scanLine(y));
-        for (int x = 0; x < indexed.width(); ++x)
+        for (int x = 0; x < width; ++x)
             out[x] = maskPixel(in[x]);
     }
 }
@@ -107,9 +110,10 @@ bool isPainted(const QImage& mask)
 {
     if (mask.isNull() || mask.depth() != 32)
         return false;
-    for (int y = 0; y < mask.height(); ++y) {
+    const int width = mask.width(), height = mask.height();
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        for (int x = 0; x < mask.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (line[x] != 0)
                 return true;
         }
