@@ -331,12 +331,22 @@ QImage TwImage::toQImage()
         if (y % 256 == 0)
             lockRow(y);
         quint32* out = reinterpret_cast<quint32*>(result.scanLine(y));
-        const uchar* p = nullptr;
-        for (int x = 0; x < m_width; ++x) {
-            if (x % 256 == 0)
-                p = pixelPointer(x, y, false);
-            out[x] = toArgb32(p, m_bytesPerChannel);
-            p += bpp;
+        if (m_bytesPerChannel == 1) {
+            // The common case in a loop the compiler can vectorise: runs of 256 pixels.
+            for (int x = 0; x < m_width; x += 256) {
+                const uchar* p = pixelPointer(x, y, false);
+                const int n = std::min(256, m_width - x);
+                for (int i = 0; i < n; ++i, p += 4)
+                    out[x + i] = (quint32(p[3]) << 24) | (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
+            }
+        } else {
+            const uchar* p = nullptr;
+            for (int x = 0; x < m_width; ++x) {
+                if (x % 256 == 0)
+                    p = pixelPointer(x, y, false);
+                out[x] = toArgb32(p, m_bytesPerChannel);
+                p += bpp;
+            }
         }
         if (y % 256 == 255 || y == m_height - 1) {
             unlockRow(y);

@@ -297,6 +297,14 @@ void storeRow(TwImage* image, int y, const JOCTET* row)
     }
 }
 
+// Copies one decoded row into the display picture (plain libjpeg decodes to RGB or RGBA only).
+void storeDisplayRow(QImage* picture, int y, const JOCTET* row)
+{
+    auto* out = reinterpret_cast<QRgb*>(picture->scanLine(y));
+    for (int x = 0; x < picture->width(); ++x, row += pixelBytes)
+        out[x] = qRgb(row[0], row[1], row[2]);
+}
+
 // Rows from firstRow to the end become transparent black: what a failed or cancelled read leaves
 // where nothing was decoded (the picture is created without filling, which would cost a pass).
 void clearRowsFrom(TwImage* image, int firstRow)
@@ -313,6 +321,13 @@ void clearRowsFrom(TwImage* image, int firstRow)
             image->releaseMemory();
         }
     }
+}
+
+// The display picture's rows from firstRow to the end become transparent black, as clearRowsFrom.
+void clearDisplayRowsFrom(QImage* picture, int firstRow)
+{
+    for (int y = std::max(firstRow, 0); y < picture->height(); ++y)
+        std::memset(picture->scanLine(y), 0, size_t(picture->width()) * 4);
 }
 
 // Whether every pixel of an 8-bit row is opaque.
@@ -526,12 +541,16 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     // some of them with made-up data.
     volatile int lockedRow = -1;
     volatile int rowsDone = -1;  // rows in the picture so far; -1 before it is created
+    // Into the display picture: its 32-bit words are 0xAARRGGBB in host byte order.
+    QImage* const display = m_displayTarget;
     if (setjmp(errors.jump)) {
         if (lockedRow >= 0) {
             target->unlockRow(lockedRow);
             target->releaseMemory();
         }
-        if (rowsDone >= 0)
+        if (rowsDone >= 0 && display)
+            clearDisplayRowsFrom(display, rowsDone);
+        else if (rowsDone >= 0)
             clearRowsFrom(target, rowsDone);
         jpeg_destroy_decompress(&cinfo);
         setErrorString(QString::fromLocal8Bit(errors.message));
@@ -553,7 +572,7 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
         return false;
     }
 #if TW_JPEG_RGBA
-    cinfo.out_color_space = JCS_EXT_RGBA;
+    cinfo.out_color_space = !display ? JCS_EXT_RGBA : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 #endif
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(m_scaleDenominator);
@@ -570,7 +589,16 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     cinfo.mem->max_memory_to_use =
         static_cast<long>(qint64(cinfo.image_width) * cinfo.image_height * 8 + (qint64(64) << 20));
 
-    if (!target->create(width, height, 1, 0, 0, 0, -1) || target->isEmpty()) {
+    if (display) {
+        // Filled in place when it fits and nobody else holds it: scanLine would copy a shared one.
+        if (display->size() != QSize(width, height) || display->format() != QImage::Format_ARGB32
+            || !display->isDetached())
+            *display = QImage(width, height, QImage::Format_ARGB32);
+        // The image keeps the metadata only.
+        if (!target->create(0, 0, 1, 0, 0, 0, -1))
+            *display = QImage();
+    }
+    if (display ? display->isNull() : !target->create(width, height, 1, 0, 0, 0, -1) || target->isEmpty()) {
         jpeg_destroy_decompress(&cinfo);
         setErrorString(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
         qCWarning(lcImage, "JPEG: %s", qPrintable(errorString()));
@@ -579,9 +607,9 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     rowsDone = 0;
     jpeg_start_decompress(&cinfo);
 
-    // A plain image takes the decoded rows straight into its memory; a tiled one through a
-    // buffer, in runs of 256 pixels.
-    const bool direct = TW_JPEG_RGBA && !target->isTiled();
+    // A plain image or the display picture takes the decoded rows straight into its memory; a
+    // tiled one through a buffer, in runs of 256 pixels.
+    const bool direct = TW_JPEG_RGBA && (display || !target->isTiled());
     JSAMPARRAY buffer = direct ? nullptr
                                : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                             static_cast<JDIMENSION>(width) * pixelBytes,
@@ -597,22 +625,24 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
             cancelled = true;
             break;
         }
-        if (y % 256 == 0) {
+        if (y % 256 == 0 && !display) {
             target->lockRow(y);
             lockedRow = y;
         }
         const int wanted = std::min({rowsPerBatch, height - y, 256 - (y % 256)});
         if (direct) {
             for (int i = 0; i < wanted; ++i)
-                imageRows[i] = target->pixelPointer(0, y + i, true);
+                imageRows[i] = display ? display->scanLine(y + i) : target->pixelPointer(0, y + i, true);
         }
         const int got = static_cast<int>(
             jpeg_read_scanlines(&cinfo, direct ? imageRows : buffer, static_cast<JDIMENSION>(wanted)));
         for (int i = 0; i < got; ++i) {
             const int row = y + i;
-            if (!direct)
+            if (!direct && display)
+                storeDisplayRow(display, row, buffer[i]);
+            else if (!direct)
                 storeRow(target, row, buffer[i]);
-            if (row % 256 == 255) {
+            if (row % 256 == 255 && !display) {
                 target->unlockRow(row);
                 target->releaseMemory();
                 lockedRow = -1;
@@ -630,7 +660,10 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     readMarkers(target, cinfo.marker_list);
 
     if (cancelled) {
-        clearRowsFrom(target, rowsDone);
+        if (display)
+            clearDisplayRowsFrom(display, rowsDone);
+        else
+            clearRowsFrom(target, rowsDone);
         jpeg_destroy_decompress(&cinfo);
         setErrorString(QStringLiteral("Reading was cancelled"));
         qCWarning(lcImage, "JPEG: %s", qPrintable(errorString()));

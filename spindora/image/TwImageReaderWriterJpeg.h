@@ -20,6 +20,7 @@
 
 #include "spindora/image/TwImageReaderWriter.h"
 
+#include <QImage>
 #include <QSize>
 #include <QStringList>
 
@@ -36,6 +37,12 @@ public:
     // size). The picture then has ceil(width / denominator) x ceil(height / denominator) pixels.
     void setScaleDenominator(int denominator);
     int scaleDenominator() const { return m_scaleDenominator; }
+    // Reading for the screen: the pixels go into *target as Format_ARGB32, the same picture as
+    // TwImage::toQImage gives after a plain read, and the image gets the metadata only (0 x 0
+    // pixels). A target of the picture's size and format that is held nowhere else is filled in
+    // place instead of taking new memory (fresh memory costs more to touch than decoding into it);
+    // on failure it holds what a failed plain read leaves. Null (the default): into the image.
+    void setDisplayTarget(QImage* target) { m_displayTarget = target; }
 
     // The size stored in the header of a JPEG stream of 8-bit RGB (YCbCr) data, read without
     // decoding; an invalid size when the data is no such JPEG stream.
@@ -67,4 +74,5 @@ private:
     int m_quality;
     bool m_subsampling;
     int m_scaleDenominator = 1;
+    QImage* m_displayTarget = nullptr;
 };

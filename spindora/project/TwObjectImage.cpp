@@ -3,7 +3,9 @@
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectInput.h"
+#include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageFormats.h"
 #include "spindora/image/TwImageReaderWriterJpeg.h"
 #include "spindora/image/TwImageSettings.h"
 #include "spindora/image/TwTiledImage.h"
@@ -11,6 +13,7 @@
 #include "spindora/project/TwObjectProject.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -331,6 +334,47 @@ TwImage* TwObjectImage::loadImage(TwProgress* progress)
     if (picture)
         noteLoaded(source);
     return picture;
+}
+
+QImage TwObjectImage::loadDisplayImage(TwProgress* progress, QImage reuse)
+{
+    if (!m_project)
+        return QImage();
+    const TwPictureSource source = pictureSource();
+    if (source.isEmpty())
+        return QImage();
+    // The loader chooses the format by content (a raw suffix by name): only what it would decode
+    // as JPEG at full size and unturned goes the short way.
+    const bool plainJpeg = !source.file.isEmpty() && source.movieSample.isEmpty() && !source.tiled
+                           && source.reduction <= 1 && source.quarterTurns == 0
+                           && imageFormatForSuffix(QFileInfo(source.file).suffix()) != TwImageFileFormat::Raw
+                           && [&] {
+                                  QFile file(source.file);
+                                  return file.open(QIODevice::ReadOnly)
+                                         && imageFormatForContent(file.read(imageSignatureLength)) == TwImageFileFormat::Jpeg;
+                              }();
+    if (!plainJpeg) {
+        reuse = QImage();
+        std::unique_ptr<TwImage> picture(loadPicture(source, progress));
+        if (!picture)
+            return QImage();
+        noteLoaded(source);
+        return picture->toQImage();
+    }
+    if (progress)
+        progress->start();
+    TwImage metadata;
+    TwImageReaderWriterJpeg reader(&metadata);
+    reader.setDisplayTarget(&reuse);
+    const bool loaded = reader.load(QFileInfo(source.file).absoluteFilePath(), progress);
+    if (progress)
+        progress->finish();
+    if (!loaded) {
+        qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(source.file), qPrintable(reader.errorString()));
+        return QImage();
+    }
+    noteLoaded(source);
+    return reuse;
 }
 
 TwImage* TwObjectImage::loadHotspotImage(TwProgress* progress)

@@ -104,6 +104,11 @@ public:
     // is missing, cannot be read or names a drive-letter path of the other system. The caller
     // owns the result.
     TwImage* loadImage(TwProgress* progress);
+    // loadImage(progress)->toQImage() (Format_ARGB32, no colour management), pixel for pixel, for
+    // the screen: a plain JPEG file decodes straight into it, without the image between. A reuse
+    // picture of the right size and format, held nowhere else, is filled in place of new memory.
+    // Null when loadImage gives null or memory for the picture cannot be had.
+    QImage loadDisplayImage(TwProgress* progress, QImage reuse = QImage());
     // loadImage in three steps: the source (on the cell's thread), the decoding (any thread; it
     // touches no cell or project), and noteLoaded after a picture was decoded from the source
     // (on the cell's thread), which records the file's time stamp.

@@ -56,6 +56,8 @@ private slots:
     void missingPictures();
     void orientation_data();
     void orientation();
+    void displayImageIsLoadedImage_data();
+    void displayImageIsLoadedImage();
     void missingImagePlaceholder_data();
     void missingImagePlaceholder();
     void thumbnailSize_data();
@@ -228,6 +230,91 @@ void TestObjectImage::orientation()
     bool valid = false;
     QCOMPARE(TwObjectImage::quarterTurns(orientation, &valid), enabled ? turns : TwObjectImage::quarterTurns(orientation));
     QCOMPARE(valid, orientation % 90 == 0);
+}
+
+// A picture whose every pixel differs from its neighbours in all three channels, so that a
+// swapped channel or a shifted row shows.
+QImage gradient(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb((x * 7 + y) & 255, (y * 5 + 40) & 255, (x * 3 + y * 11 + 90) & 255);
+    }
+    return image;
+}
+
+void TestObjectImage::displayImageIsLoadedImage_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("format");  // written as; empty: a JPEG cut in half
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QString>("reuse");      // "none", "fits", "shared", "other size"
+
+    QTest::newRow("jpeg") << "a.jpg" << QByteArray("JPEG") << 0 << "none";
+    QTest::newRow("jpeg into the picture left") << "a.jpg" << QByteArray("JPEG") << 0 << "fits";
+    QTest::newRow("jpeg, the picture left is held elsewhere") << "a.jpg" << QByteArray("JPEG") << 0 << "shared";
+    QTest::newRow("jpeg, the picture left is smaller") << "a.jpg" << QByteArray("JPEG") << 0 << "other size";
+    QTest::newRow("jpeg named png") << "a.png" << QByteArray("JPEG") << 0 << "fits";
+    QTest::newRow("jpeg turned") << "a.jpg" << QByteArray("JPEG") << 90 << "fits";
+    QTest::newRow("png") << "a.png" << QByteArray("PNG") << 0 << "fits";
+    QTest::newRow("jpeg cut in half") << "a.jpg" << QByteArray() << 0 << "fits";
+    QTest::newRow("missing file") << "none.jpg" << QByteArray("none") << 0 << "fits";
+}
+
+// The screen's picture of a cell equals the loaded picture converted for the screen, whichever way
+// it was decoded, and a picture handed for reuse is filled only where nobody else holds it.
+void TestObjectImage::displayImageIsLoadedImage()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, format);
+    QFETCH(int, orientation);
+    QFETCH(QString, reuse);
+
+    makeProject(1, orientation != 0, orientation);
+    // An odd size: rows beyond a multiple of the decoder's block and band sizes.
+    const QImage written = gradient(301, 277);
+    const QString path = m_dir->filePath(fileName);
+    if (format != "none") {
+        QVERIFY(written.save(path, format.isEmpty() ? "JPEG" : format.constData(), 90));
+        if (format.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(file.size() / 2));
+        }
+    }
+    const TwObjectImagePtr cell = m_project->image(0, 0);
+    cell->setFileName(fileName);
+
+    std::unique_ptr<TwImage> loaded(cell->loadImage(nullptr));
+    const QImage expected = loaded ? loaded->toQImage() : QImage();
+    QCOMPARE(expected.isNull(), format.isEmpty() || format == "none");
+
+    const QSize left = reuse == QLatin1String("other size") ? QSize(300, 277)
+                       : orientation ? QSize(277, 301) : QSize(301, 277);
+    QImage given;
+    if (reuse != QLatin1String("none")) {
+        given = QImage(left, QImage::Format_ARGB32);
+        given.fill(0xff123456u);
+    }
+    const QImage holder = reuse == QLatin1String("shared") ? given : QImage();
+    const uchar* const givenBits = given.constBits();
+    const QImage shown = cell->loadDisplayImage(nullptr, std::move(given));
+
+    QCOMPARE(shown.isNull(), expected.isNull());
+    if (!expected.isNull()) {
+        QCOMPARE(shown.format(), expected.format());
+        QCOMPARE(shown.size(), expected.size());
+        QVERIFY(shown == expected);
+    }
+    if (reuse == QLatin1String("fits") && !shown.isNull() && fileName.endsWith(QLatin1String(".jpg")) && !orientation)
+        QCOMPARE(shown.constBits(), givenBits);  // decoded into the memory handed in
+    if (!holder.isNull()) {
+        QVERIFY(shown.constBits() != holder.constBits());
+        QCOMPARE(holder.pixel(0, 0), 0xff123456u);
+        QCOMPARE(holder.pixel(300, 276), 0xff123456u);
+    }
 }
 
 void TestObjectImage::missingImagePlaceholder_data()

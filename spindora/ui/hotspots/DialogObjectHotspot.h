@@ -184,6 +184,8 @@ public:
     // painting, so that its mask file (of the real picture's size) is never replaced by one of
     // the stand-in's.
     bool areaPictureIsStandIn = false;
+    // The 8-bit mask of the file, kept from picture to picture for writing and reading masks.
+    QImage areaIndexedMask;
     HotspotPainter* painter = nullptr;
     QScrollArea* painterScroll = nullptr;
     QComboBox* areaIdList = nullptr;
@@ -263,6 +265,10 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A deletion (deleteLater, a close with WA_DeleteOnClose) that arrives while a picture loads
+    // waits for the load's end: the progress dialog runs the event loop inside the load, and
+    // deleting the editor there would free what the load still uses.
+    bool event(QEvent* event) override;
 
 private:
     QWidget* createPointPolyPage();

@@ -236,24 +236,20 @@ void DialogObjectHotspot::setCurrentImage(int id)
     TwProgress* progress = progressDialog.currentProgress();
     // Only the shown cell's pictures are held: the picture left goes before the next one loads,
     // and the mask's and blend's memory serve again.
+    QImage source = painter->takeSourceForReuse();
     QImage maskBuffer = painter->takeMaskForReuse();
     const TwObjectImagePtr cell = cellAt(project, picture);
-    QImage source;
-    bool standIn = false;
-    {
-        std::unique_ptr<TwImage> loaded(cell && !cell->isEmpty() ? cell->loadImage(progress) : nullptr);
-        standIn = !loaded;
-        if (!loaded) {
-            loaded = std::make_unique<TwImage>();
-            if (!loaded->create(100, 100, 1, 0, 0, 0, 0))
-                loaded.reset();
-        }
-        if (loaded)
-            source = loaded->toQImage();
+    source = cell && !cell->isEmpty() ? cell->loadDisplayImage(progress, std::move(source)) : QImage();
+    const bool standIn = source.isNull();
+    if (standIn) {
+        TwImage blank;
+        if (blank.create(100, 100, 1, 0, 0, 0, 0))
+            source = blank.toQImage();
     }
     const QImage mask = source.isNull() ? QImage()
                         : standIn ? HotspotPainter::blankMask(source.size())
-                                  : HotspotMasks::loadMask(cell.data(), source.size(), progress, nullptr, std::move(maskBuffer));
+                                  : HotspotMasks::loadMask(cell.data(), source.size(), progress, nullptr, std::move(maskBuffer),
+                                                           &areaIndexedMask);
     loadingAreaPicture = false;
     if (source.isNull() || mask.isNull() || !painter->setImages(source, mask)) {
         painter->clearImages();
@@ -280,7 +276,7 @@ bool DialogObjectHotspot::saveMaskOfShownPicture()
     if (file.isEmpty() || areaPictureIsStandIn)
         return true;
     QString error;
-    if (HotspotMasks::saveMask(painter->maskImage(), file, &error) != HotspotMasks::SaveResult::Failed)
+    if (HotspotMasks::saveMask(painter->maskImage(), file, &error, &areaIndexedMask) != HotspotMasks::SaveResult::Failed)
         return true;
     TwPrompt::warning(this, tr("Hotspot Editor"), tr("The hotspot mask could not be saved:\n%1").arg(error));
     return false;

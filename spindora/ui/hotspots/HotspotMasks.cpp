@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <memory>
+#include <utility>
 
 namespace HotspotMasks {
 
@@ -49,19 +50,29 @@ QImage toMacIndices(const QImage& picture)
 
 QImage toIndexed(const QImage& mask)
 {
+    return toIndexed(mask, QImage());
+}
+
+QImage toIndexed(const QImage& mask, QImage buffer)
+{
     if (mask.isNull())
         return QImage();
     const QImage source = mask.format() == QImage::Format_ARGB32 || mask.format() == QImage::Format_RGB32
         ? mask
         : mask.convertToFormat(QImage::Format_ARGB32);
-    QImage indexed(source.size(), QImage::Format_Indexed8);
+    // Filled in place only when nobody else holds it: scanLine would copy a shared buffer.
+    QImage indexed = buffer.size() == source.size() && buffer.format() == QImage::Format_Indexed8 && buffer.isDetached()
+        ? std::move(buffer)
+        : QImage(source.size(), QImage::Format_Indexed8);
     if (indexed.isNull())
         return QImage();
     indexed.setColorTable(macSystemPalette());
-    for (int y = 0; y < source.height(); ++y) {
+    // Sizes read once: the toolkit's accessors are calls the compiler cannot hoist.
+    const int width = source.width(), height = source.height();
+    for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         uchar* out = indexed.scanLine(y);
-        for (int x = 0; x < source.width(); ++x)
+        for (int x = 0; x < width; ++x)
             out[x] = uchar(qRed(in[x]));
     }
     return indexed;
@@ -72,10 +83,11 @@ namespace {
 // Fills mask (of the picture's size) from the indices.
 void fillFromIndices(const QImage& indexed, QImage& mask)
 {
-    for (int y = 0; y < indexed.height(); ++y) {
+    const int width = indexed.width(), height = indexed.height();
+    for (int y = 0; y < height; ++y) {
         const uchar* in = indexed.constScanLine(y);
         auto* out = reinterpret_cast<QRgb*>(mask.scanLine(y));
-        for (int x = 0; x < indexed.width(); ++x)
+        for (int x = 0; x < width; ++x)
             out[x] = maskPixel(in[x]);
     }
 }
@@ -98,9 +110,10 @@ bool isPainted(const QImage& mask)
 {
     if (mask.isNull() || mask.depth() != 32)
         return false;
-    for (int y = 0; y < mask.height(); ++y) {
+    const int width = mask.width(), height = mask.height();
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        for (int x = 0; x < mask.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (line[x] != 0)
                 return true;
         }
@@ -108,7 +121,10 @@ bool isPainted(const QImage& mask)
     return false;
 }
 
-QImage readIndexedMask(const QString& fileName, QString* error)
+namespace {
+
+// readIndexedMask, reading into buffer's memory when the file is an 8-bit picture of its size.
+QImage readIndexedMaskInto(const QString& fileName, QString* error, QImage buffer)
 {
     QImageReader reader(fileName);
     const QSize size = reader.size();
@@ -118,7 +134,12 @@ QImage readIndexedMask(const QString& fileName, QString* error)
             *error = QCoreApplication::translate("HotspotMasks", "The hotspot mask \"%1\" is too large: %2").arg(fileName, reason);
         return QImage();
     }
-    QImage picture = reader.read();
+    // The toolkit's reader fills a picture handed to it when size and format fit.
+    QImage picture = buffer.size() == size && buffer.format() == QImage::Format_Indexed8 && buffer.isDetached()
+        ? std::move(buffer)
+        : QImage();
+    if (!reader.read(&picture))
+        picture = QImage();
     if (picture.isNull()) {
         // Formats only the image engine reads (16-bit TIFF and the like).
         TwImage engine;
@@ -132,7 +153,15 @@ QImage readIndexedMask(const QString& fileName, QString* error)
     return toMacIndices(picture);
 }
 
-QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progress, LoadResult* result, QImage reuse)
+} // namespace
+
+QImage readIndexedMask(const QString& fileName, QString* error)
+{
+    return readIndexedMaskInto(fileName, error, QImage());
+}
+
+QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progress, LoadResult* result, QImage reuse,
+                QImage* indexedBuffer)
 {
     LoadResult outcome = LoadResult::NoMask;
     QImage mask;
@@ -146,7 +175,7 @@ QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progr
             outcome = LoadResult::WrongSize;
         } else {
             QString error;
-            const QImage indexed = readIndexedMask(file, &error);
+            QImage indexed = readIndexedMaskInto(file, &error, indexedBuffer ? std::move(*indexedBuffer) : QImage());
             if (indexed.isNull()) {
                 qCWarning(lcUi, "%s", qPrintable(error));
                 outcome = LoadResult::Unreadable;
@@ -160,6 +189,8 @@ QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progr
                 mask = fromIndexed(indexed);
                 outcome = LoadResult::Loaded;
             }
+            if (indexedBuffer)
+                *indexedBuffer = std::move(indexed);
         }
         if (outcome == LoadResult::WrongSize)
             qCWarning(lcUi, "The hotspot mask \"%s\" is not of its picture's size %d x %d: not used", qPrintable(file),
@@ -211,11 +242,14 @@ QString writeIndexed(const QImage& indexed, const QString& fileName)
 
 } // namespace
 
-SaveResult saveMask(const QImage& mask, const QString& fileName, QString* error)
+SaveResult saveMask(const QImage& mask, const QString& fileName, QString* error, QImage* indexedBuffer)
 {
     if (!isPainted(mask))
         return SaveResult::NotPainted;
-    const QString problem = writeIndexed(toIndexed(mask), fileName);
+    QImage indexed = toIndexed(mask, indexedBuffer ? std::move(*indexedBuffer) : QImage());
+    const QString problem = writeIndexed(indexed, fileName);
+    if (indexedBuffer)
+        *indexedBuffer = std::move(indexed);
     if (problem.isEmpty())
         return SaveResult::Written;
     qCWarning(lcUi, "%s", qPrintable(problem));

@@ -31,6 +31,8 @@ inline QRgb maskPixel(int index) { return 0xff000000u + quint32(index & 0xff) * 
 // The mask as the file holds it: Format_Indexed8 with the Macintosh system palette, pixel = the
 // red byte of the mask pixel. Null for a null mask.
 QImage toIndexed(const QImage& mask);
+// toIndexed into buffer's memory when it is an 8-bit picture of the mask's size held nowhere else.
+QImage toIndexed(const QImage& mask, QImage buffer);
 // An 8-bit palette picture back as an in-memory mask (every pixel opaque grey). A picture with the
 // Macintosh system palette gives its pixel values as they are; any other picture is first mapped
 // to that palette by colour (imageToMacPalette). Null for a null picture.
@@ -51,9 +53,11 @@ enum class LoadResult {
 // The cell's mask for its picture of pictureSize, as an in-memory mask of that size: the file
 // beside the picture, or a movie input's hotspot track (TwObjectImage::loadHotspotImage). Null only
 // when memory for it cannot be had. A reuse mask of that size, held nowhere else, is filled in
-// place of new memory.
+// place of new memory. indexedBuffer (when given) is an 8-bit picture the caller keeps from call
+// to call for the file's pixels (see saveMask): fresh memory costs more to touch than reading into
+// it.
 QImage loadMask(TwObjectImage* cell, const QSize& pictureSize, TwProgress* progress, LoadResult* result = nullptr,
-                QImage reuse = QImage());
+                QImage reuse = QImage(), QImage* indexedBuffer = nullptr);
 
 enum class SaveResult {
     Written,     // the file now holds the mask
@@ -61,8 +65,10 @@ enum class SaveResult {
     Failed       // the write failed: the old file stays as it was (*error says why)
 };
 // Writes the in-memory mask to fileName as an 8-bit palette picture in the format of the suffix
-// (PNG for "_hs.png") when the mask is painted.
-SaveResult saveMask(const QImage& mask, const QString& fileName, QString* error = nullptr);
+// (PNG for "_hs.png") when the mask is painted. The 8-bit picture is made in *indexedBuffer's
+// memory when it fits and left there for the next call.
+SaveResult saveMask(const QImage& mask, const QString& fileName, QString* error = nullptr,
+                    QImage* indexedBuffer = nullptr);
 
 // Sets index to 0 in every mask file of the project (each distinct hotspotFilename of its cells),
 // so that a later hotspot given the same index inherits no old regions. The progress counts the

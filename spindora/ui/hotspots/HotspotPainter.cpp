@@ -84,6 +84,15 @@ QImage HotspotPainter::takeMaskForReuse()
     return mask;
 }
 
+QImage HotspotPainter::takeSourceForReuse()
+{
+    dropStroke();
+    QImage source;
+    source.swap(m_sourceImage);
+    m_dirty = false;
+    return source;
+}
+
 bool HotspotPainter::clearIndex(int index)
 {
     bool changed = false;

@@ -40,6 +40,9 @@ public:
     // pictures of the same size: on some machines first touching fresh memory costs more than
     // the work done in it. The painter shows nothing until setImages.
     QImage takeMaskForReuse();
+    // Lets go of the picture and hands it out, so that the next picture of its size can be
+    // decoded into its memory (TwObjectImage::loadDisplayImage). Call before takeMaskForReuse.
+    QImage takeSourceForReuse();
     // A blank mask (all 0: never painted) of the picture's size.
     static QImage blankMask(const QSize& size);
     const QImage& sourceImage() const { return m_sourceImage; }

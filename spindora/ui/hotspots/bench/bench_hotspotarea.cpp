@@ -7,8 +7,8 @@
 //
 // Rows, each the best of the runs:
 // - switch: what leaving a picture and showing the next costs on the area page: the left mask
-//   written (HotspotMasks::saveMask), the painter's picture let go, the next picture decoded and
-//   converted (TwObjectImage::loadImage, TwImage::toQImage), its mask read (HotspotMasks::loadMask),
+//   written (HotspotMasks::saveMask, its 8-bit buffer kept from switch to switch), the painter's picture let go, the next picture decoded and
+//   converted into the painter's picture memory (TwObjectImage::loadDisplayImage), its mask read (HotspotMasks::loadMask),
 //   handed to the painter and the blend recomposed once; with each part on its own line;
 // - commit: one rectangle of 4000 x 3000 picture pixels drawn with the mouse and committed into
 //   the mask, and the blend recomposed;
@@ -130,26 +130,22 @@ struct SwitchTimes {
 };
 
 // The area page's switch to cell, as the editor does it (without its dialogs).
-SwitchTimes switchTo(HotspotPainter* painter, TwObjectImage* left, TwObjectImage* cell)
+SwitchTimes switchTo(HotspotPainter* painter, TwObjectImage* left, TwObjectImage* cell, QImage* indexedMask)
 {
     SwitchTimes t;
     QElapsedTimer all, step;
     all.start();
     step.start();
     if (left)
-        HotspotMasks::saveMask(painter->maskImage(), left->hotspotFilename());
+        HotspotMasks::saveMask(painter->maskImage(), left->hotspotFilename(), nullptr, indexedMask);
     t.save = ms(step);
+    QImage source = painter->takeSourceForReuse();
     QImage maskBuffer = painter->takeMaskForReuse();
     step.restart();
-    QImage source;
-    {
-        std::unique_ptr<TwImage> picture(cell->loadImage(nullptr));
-        if (picture)
-            source = picture->toQImage();
-    }
+    source = cell->loadDisplayImage(nullptr, std::move(source));
     t.picture = ms(step);
     step.restart();
-    const QImage mask = HotspotMasks::loadMask(cell, source.size(), nullptr, nullptr, std::move(maskBuffer));
+    const QImage mask = HotspotMasks::loadMask(cell, source.size(), nullptr, nullptr, std::move(maskBuffer), indexedMask);
     t.mask = ms(step);
     step.restart();
     if (!painter->setImages(source, mask))
@@ -259,7 +255,8 @@ int main(int argc, char** argv)
     painter.setZoom(0.1f);
     painter.setTool(HotspotPainter::Rectangle);
     painter.setColorIndex(5);
-    switchTo(&painter, nullptr, cells[0]);
+    QImage indexedMask; // kept from switch to switch, as the editor does
+    switchTo(&painter, nullptr, cells[0], &indexedMask);
     SwitchTimes best;
     double commit = 1e300;
     QList<long> peaks;
@@ -275,7 +272,7 @@ int main(int argc, char** argv)
         commit = std::min(commit, ms(timer));
         resetPeak();
         const int next = 1 - shown;
-        best.keepBest(switchTo(&painter, cells[shown], cells[next]));
+        best.keepBest(switchTo(&painter, cells[shown], cells[next], &indexedMask));
         shown = next;
         peaks << TwBench::peakResidentKb();
     }

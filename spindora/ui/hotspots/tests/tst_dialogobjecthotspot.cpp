@@ -4,6 +4,7 @@
 // through the grid; the list page's actions.
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectHotspots.h"
+#include "spindora/core/widgets/TwProgressDialog.h"
 #include "spindora/core/widgets/TwPrompt.h"
 #include "spindora/ui/hotspots/DialogObjectHotspot.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
@@ -118,6 +119,7 @@ private slots:
     void drops();
     void gridNavigation();
     void listPageDeletesSelectedRows();
+    void deletionWaitsForTheLoad();
     void unsetCropIsInitialisedFromThePicture();
     void fitZoom_data();
     void fitZoom();
@@ -589,6 +591,24 @@ void TestDialogObjectHotspot::gridNavigation()
     dialog->pointZoomList->setCurrentIndex(0);
     dialog->slotZoomOut();
     QCOMPARE(dialog->pointZoomList->currentIndex(), 0);
+}
+
+// A deletion that arrives while a picture loads (its progress dialog runs the event loop) waits for
+// the load's end instead of freeing the editor under it.
+void TestDialogObjectHotspot::deletionWaitsForTheLoad()
+{
+    auto project = DialogTest::project(2, 1, 1, QString::fromLatin1(listFixture));
+    Editor editor(project.get());
+    QPointer<DialogObjectHotspot> dialog = editor.dialog;
+    {
+        TwProgressDialog loading(dialog); // as a load holds it on its stack
+        dialog->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY(dialog);
+        QCOMPARE(loading.parent(), dialog.data());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
 }
 
 void TestDialogObjectHotspot::listPageDeletesSelectedRows()

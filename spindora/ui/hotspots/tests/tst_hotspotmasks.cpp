@@ -170,6 +170,8 @@ private slots:
     void maskOfAnotherSizeIsNotUsedNorOverwritten();
     void failedWriteKeepsOldMask();
     void clearIndexFromEveryMask();
+    void keptIndexedMaskChangesNothing_data();
+    void keptIndexedMaskChangesNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -412,4 +414,55 @@ void TestHotspotMasks::clearIndexFromEveryMask()
 }
 
 QTEST_MAIN(TestHotspotMasks)
+void TestHotspotMasks::keptIndexedMaskChangesNothing_data()
+{
+    QTest::addColumn<QString>("kept");  // the 8-bit picture the caller keeps before the first save
+    QTest::newRow("nothing yet") << "nothing";
+    QTest::newRow("of the masks' size") << "fits";
+    QTest::newRow("held elsewhere too") << "shared";
+    QTest::newRow("of another size") << "other size";
+}
+
+// The 8-bit mask kept from picture to picture changes no byte of a written file and no pixel of a
+// loaded mask, and is filled in place only where nobody else holds it.
+void TestHotspotMasks::keptIndexedMaskChangesNothing()
+{
+    QFETCH(QString, kept);
+    auto project = makeProject(m_dir->path(), 2);
+    QVERIFY(project);
+    const QSize size(37, 23);
+    const QImage masks[2] = {makeMask(size.width(), size.height(), [](int x, int y) { return (x * y + x) % 256; }),
+                             makeMask(size.width(), size.height(), [](int x, int y) { return x > 10 && y > 5 ? 9 : -1; })};
+    QImage buffer;
+    if (kept != QLatin1String("nothing")) {
+        buffer = QImage(kept == QLatin1String("other size") ? QSize(36, 23) : size, QImage::Format_Indexed8);
+        buffer.fill(77);
+    }
+    const QImage holder = kept == QLatin1String("shared") ? buffer : QImage();
+    const uchar* const bits = buffer.constBits();
+    for (int i = 0; i < 2; ++i) {
+        const TwObjectImagePtr cell = project->imageAt(i);
+        const QString plain = m_dir->filePath(QStringLiteral("plain%1_hs.png").arg(i));
+        QCOMPARE(HotspotMasks::saveMask(masks[i], cell->hotspotFilename(), nullptr, &buffer), HotspotMasks::SaveResult::Written);
+        QCOMPARE(HotspotMasks::saveMask(masks[i], plain), HotspotMasks::SaveResult::Written);
+        QFile a(cell->hotspotFilename()), b(plain);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), b.readAll());
+        QCOMPARE(buffer.size(), size);
+        if (kept == QLatin1String("fits"))
+            QCOMPARE(buffer.constBits(), bits);
+
+        HotspotMasks::LoadResult result = HotspotMasks::LoadResult::NoMask;
+        const QImage loaded = HotspotMasks::loadMask(cell.data(), size, nullptr, &result, QImage(), &buffer);
+        QCOMPARE(result, HotspotMasks::LoadResult::Loaded);
+        QCOMPARE(loaded, HotspotMasks::loadMask(cell.data(), size, nullptr));
+        QCOMPARE(buffer.size(), size);
+    }
+    if (!holder.isNull()) {
+        QCOMPARE(holder.constBits(), bits);
+        QCOMPARE(holder.pixelIndex(0, 0), 77);
+        QCOMPARE(holder.pixelIndex(35, 22), 77);
+    }
+}
+
 #include "tst_hotspotmasks.moc"
