@@ -127,6 +127,17 @@ void setImageThreadCount(int count)
     configuredThreadCount.store(std::max(0, count), std::memory_order_relaxed);
 }
 
+TwSerialImageWork::TwSerialImageWork()
+    : m_previous(onPoolThread)
+{
+    onPoolThread = true;
+}
+
+TwSerialImageWork::~TwSerialImageWork()
+{
+    onPoolThread = m_previous;
+}
+
 QString notEnoughMemoryText()
 {
     return TwTileCache::failureMessage();

@@ -169,5 +169,21 @@ int imageThreadCount();
 // the processors (taken anew).
 void setImageThreadCount(int count);
 
+// While one lives, the threaded operations started on its thread run their workers on that
+// thread, one after another, as they do on the pool's own threads (same rows per worker, so the
+// same pixels). For callers that keep every core busy with whole pictures of their own, where the
+// pool's hand-overs would only add waiting. Not to be nested across threads: it belongs to the
+// thread that made it.
+class TwSerialImageWork {
+public:
+    TwSerialImageWork();
+    ~TwSerialImageWork();
+    TwSerialImageWork(const TwSerialImageWork&) = delete;
+    TwSerialImageWork& operator=(const TwSerialImageWork&) = delete;
+
+private:
+    bool m_previous;
+};
+
 // The text with which operations report memory or disk that ran out (the tile cache's).
 QString notEnoughMemoryText();

@@ -75,8 +75,10 @@ struct TwOutputImageOptions {
 
     // How the cells go through the chain; both give the same pictures. Pipelined: pixel buffers
     // are reused from cell to cell, cells with the same mask share its distance map, and the next
-    // pictures are decoded on loader threads while the current one is processed. OneAtATime: each
-    // cell is loaded and processed on its own, in fresh memory.
+    // pictures are decoded on loader threads while the current one is processed; when the
+    // pictures are decoded reduced (small outputs), whole cells go to workers instead, one per
+    // thread within the tile budget. OneAtATime: each cell is loaded and processed on its own, in
+    // fresh memory.
     enum class Execution { Pipelined, OneAtATime };
     Execution execution = Execution::Pipelined;
     // Only the cells of the first this many states are rendered (a writer that shows state 0

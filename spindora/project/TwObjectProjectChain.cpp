@@ -17,8 +17,18 @@
 // a quarter of a 5600 x 3800 crop, decoded at 1/2) the outputs differ from the whole picture's
 // by 3.0 on average and 54 at most (of 255), PSNR 34 dB; tst_processingchain holds the bound.
 //
+// Whole pictures per worker: with reduced decoding, a pipelined run gives each of as many workers
+// as threads whole cells of its own (decode, crop and levels, resample, sharpen, masks, encode),
+// the image operations of a cell run one after another on its worker. Decoding is serial, and on
+// a reduced picture each operation is too short to keep the pool's threads busy; so every core
+// decodes or processes a picture of its own. What the cells read from the project (settings,
+// crop, mask picture) is read on the project's thread before a cell is handed out; the pixels are
+// the same as on the pool (the same rows per worker). Large outputs keep the pool and the loader
+// threads.
+//
 // Threads: everything here runs on the project's thread, except the decoding of the next pictures
-// (TwPictureLoad), which touches no cell, project or progress object.
+// (TwPictureLoad) and the cells of the workers (TwCellWorkers), which touch no cell, project or
+// progress object.
 #include "spindora/project/TwObjectProject.h"
 
 #include "spindora/core/RtvConfigObject.h"
@@ -40,8 +50,15 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <new>
 #include <utility>
 #include <optional>
 #include <system_error>
@@ -207,42 +224,82 @@ QRect TwObjectProject::stageRect(const TwImage* image, const QRect& rect, int co
     return isInverted(rect) ? imageCropRect(image, column, row, state) : rect;
 }
 
-TwImage* TwObjectProject::cropAndLevels(TwImage* image, bool takeImage, const QRect& rect)
+namespace {
+
+// What the stages of the chain read from the configuration, read once on the project's thread,
+// so that the stages themselves touch no project (whole-picture workers run them).
+struct TwStageSettings {
+    TwRgbaF background;
+    bool withLevels = false;
+    TwLevelsSettings levels;
+    bool sharpen = false;
+    float sharpenAmount = 0.0f;
+    float sharpenRadius = 0.0f;
+    float sharpenThreshold = 0.0f;
+    bool masks = false;
+    QColor maskColor;
+    float maskFeather = 0.0f;  // in source pixels
+};
+
+TwStageSettings stageSettings(const RtvConfigObject* configuration, const TwRgbaF& background)
+{
+    TwStageSettings settings;
+    settings.background = background;
+    const RtvConfigObjectImageProcessing* processing = processingNode(configuration);
+    const RtvConfigObjectLevels* levelsNode = processing ? processing->levels : nullptr;
+    settings.withLevels = levelsNode && levelsNode->enable();
+    if (settings.withLevels) {
+        settings.levels.black = levelsNode->blackPoint();
+        settings.levels.gamma = float(levelsNode->gamma());
+        settings.levels.white = levelsNode->whitePoint();
+        settings.levels.red = float(levelsNode->neutralColorRed());
+        settings.levels.green = float(levelsNode->neutralColorGreen());
+        settings.levels.blue = float(levelsNode->neutralColorBlue());
+    }
+    const RtvConfigObjectSharpen* sharpen = processing ? processing->sharpen : nullptr;
+    settings.sharpen = sharpen && sharpen->enable() && sharpen->amount() != 0.0 && sharpen->radius() != 0.0;
+    if (settings.sharpen) {
+        settings.sharpenAmount = float(sharpen->amount() / 100.0);
+        settings.sharpenRadius = float(sharpen->radius());
+        settings.sharpenThreshold = float(sharpen->threshold() / 256.0);
+    }
+    const RtvConfigObjectMasks* masks = processing ? processing->masks : nullptr;
+    settings.masks = masks && masks->enable();
+    if (settings.masks) {
+        settings.maskColor = masks->color();
+        settings.maskFeather = float(masks->feather());
+    }
+    return settings;
+}
+
+// Crop with background and levels in one pass; with takeImage it owns image and frees it as soon
+// as the crop is made. Null with *error set when memory runs out.
+TwImage* cropAndLevelsWith(TwImage* image, bool takeImage, const QRect& rect, const TwStageSettings& settings,
+                           QString* error)
 {
     std::unique_ptr<TwImage> owned(takeImage ? image : nullptr);
     const QByteArray profile = image->iccProfile();
-    const TwRgbaF background = cropBackground();
-    const RtvConfigObjectImageProcessing* processing = processingNode(m_configuration);
-    const RtvConfigObjectLevels* levelsNode = processing ? processing->levels : nullptr;
-    const bool withLevels = levelsNode && levelsNode->enable();
-    TwLevelsSettings levels;
-    if (withLevels) {
-        levels.black = levelsNode->blackPoint();
-        levels.gamma = float(levelsNode->gamma());
-        levels.white = levelsNode->whitePoint();
-        levels.red = float(levelsNode->neutralColorRed());
-        levels.green = float(levelsNode->neutralColorGreen());
-        levels.blue = float(levelsNode->neutralColorBlue());
-    }
+    const TwRgbaF& background = settings.background;
 
     std::unique_ptr<TwImage> result;
     const bool wholePicture = rect == QRect(0, 0, image->width(), image->height());
-    if (takeImage && wholePicture && !image->isTiled() && !withLevels) {
+    if (takeImage && wholePicture && !image->isTiled() && !settings.withLevels) {
         // The crop would be an exact copy of a picture nobody else holds: use the picture itself.
         result = std::move(owned);
     } else {
         // Crop and levels in one pass over the pixels.
-        if (withLevels)
+        if (settings.withLevels)
             qCDebug(lcProject) << "Levels on" << rect.width() << "x" << rect.height();
-        result.reset(withLevels ? image->copyWithLevels(rect.left(), rect.top(), rect.width(), rect.height(),
-                                                        background, levels)
-                                : image->copy(rect.left(), rect.top(), rect.width(), rect.height(), background.r,
-                                              background.g, background.b, background.a));
+        result.reset(settings.withLevels
+                         ? image->copyWithLevels(rect.left(), rect.top(), rect.width(), rect.height(), background,
+                                                 settings.levels)
+                         : image->copy(rect.left(), rect.top(), rect.width(), rect.height(), background.r,
+                                       background.g, background.b, background.a));
         owned.reset();
         if (!result || (result->isEmpty() && rect.width() > 0 && rect.height() > 0)) {
-            setChainError(tr("The crop of %1 x %2 pixels could not be made: not enough memory.")
-                              .arg(rect.width())
-                              .arg(rect.height()));
+            *error = TwObjectProject::tr("The crop of %1 x %2 pixels could not be made: not enough memory.")
+                         .arg(rect.width())
+                         .arg(rect.height());
             return nullptr;
         }
     }
@@ -250,8 +307,10 @@ TwImage* TwObjectProject::cropAndLevels(TwImage* image, bool takeImage, const QR
     return result.release();
 }
 
-TwImage* TwObjectProject::sharpenAndMasks(TwImage* image, bool takeImage, const QRect& rect, float scale, int column,
-                                          int row, int state, const QPointF& offset, TwMaskMapCache* maskMaps)
+// Unsharp mask and feathered masks; makeMask gives the mask picture of the image's size (only
+// called when masks are on; null when there is none to apply). Null with *error set on failure.
+TwImage* sharpenAndMasksWith(TwImage* image, bool takeImage, const TwStageSettings& settings, float scale,
+                             const std::function<QImage()>& makeMask, TwMaskMapCache* maskMaps, QString* error)
 {
     std::unique_ptr<TwImage> owned(takeImage ? image : nullptr);
     const QByteArray profile = image->iccProfile();
@@ -264,9 +323,9 @@ TwImage* TwObjectProject::sharpenAndMasks(TwImage* image, bool takeImage, const 
         result.reset(image->copy(0, 0, width, height, 0, 0, 0, 0));
         owned.reset();
         if (result->isEmpty() && width > 0 && height > 0) {
-            setChainError(tr("A picture of %1 x %2 pixels could not be copied: not enough memory.")
-                              .arg(width)
-                              .arg(height));
+            *error = TwObjectProject::tr("A picture of %1 x %2 pixels could not be copied: not enough memory.")
+                         .arg(width)
+                         .arg(height);
             return nullptr;
         }
     } else {
@@ -277,62 +336,128 @@ TwImage* TwObjectProject::sharpenAndMasks(TwImage* image, bool takeImage, const 
     // While true, result's pixels are the caller's: they must be copied before anything writes.
     bool sharesCallersPixels = !takeImage && !image->isTiled();
 
-    const RtvConfigObjectImageProcessing* processing = processingNode(m_configuration);
-    const RtvConfigObjectSharpen* sharpen = processing ? processing->sharpen : nullptr;
-    if (sharpen && sharpen->enable() && sharpen->amount() != 0.0 && sharpen->radius() != 0.0 && !result->isEmpty()) {
+    if (settings.sharpen && !result->isEmpty()) {
         std::unique_ptr<TwImage> destination(new TwImage(width, height, result->bytesPerChannel(), 0, 0, 0, -1));
         if (destination->isEmpty() ||
-            !result->unsharpMaskThreaded(destination.get(), float(sharpen->amount() / 100.0), float(sharpen->radius()),
-                                         float(sharpen->threshold() / 256.0))) {
-            setChainError(tr("The picture of %1 x %2 pixels could not be sharpened: not enough memory.")
-                              .arg(width)
-                              .arg(height));
+            !result->unsharpMaskThreaded(destination.get(), settings.sharpenAmount, settings.sharpenRadius,
+                                         settings.sharpenThreshold)) {
+            *error = TwObjectProject::tr("The picture of %1 x %2 pixels could not be sharpened: not enough memory.")
+                         .arg(width)
+                         .arg(height);
             return nullptr;
         }
         result->shareData(destination.get());
         sharesCallersPixels = false;
     }
 
-    const RtvConfigObjectMasks* masks = processing ? processing->masks : nullptr;
-    if (masks && masks->enable() && column >= 0 && !result->isEmpty()) {
-        const QImage mask = maskImage(column, row, state, QSize(width, height), rect, scale, offset);
+    if (settings.masks && makeMask && !result->isEmpty()) {
+        const QImage mask = makeMask();
         if (mask.isNull()) {
-            setChainError(tr("The mask of %1 x %2 pixels could not be made: not enough memory.")
-                              .arg(width)
-                              .arg(height));
+            *error = TwObjectProject::tr("The mask of %1 x %2 pixels could not be made: not enough memory.")
+                         .arg(width)
+                         .arg(height);
             return nullptr;
         }
         if (hasMaskedPixel(mask)) {
             if (sharesCallersPixels) {
                 std::unique_ptr<TwImage> copy(result->copy(0, 0, width, height, 0, 0, 0, -1));
                 if (copy->isEmpty()) {
-                    setChainError(tr("A picture of %1 x %2 pixels could not be copied: not enough memory.")
-                                      .arg(width)
-                                      .arg(height));
+                    *error = TwObjectProject::tr("A picture of %1 x %2 pixels could not be copied: not enough memory.")
+                                 .arg(width)
+                                 .arg(height);
                     return nullptr;
                 }
                 result = std::move(copy);
             }
-            const QColor color = masks->color();
+            const QColor& color = settings.maskColor;
             TwMaskMapCache ownMaps;
             const MaskDistanceMap* map = (maskMaps ? maskMaps : &ownMaps)->mapFor(mask);
             if (!map) {
-                setChainError(tr("The mask of %1 x %2 pixels could not be made: not enough memory.")
-                                  .arg(width)
-                                  .arg(height));
+                *error = TwObjectProject::tr("The mask of %1 x %2 pixels could not be made: not enough memory.")
+                             .arg(width)
+                             .arg(height);
                 return nullptr;
             }
-            if (!map->applyMask(result.get(), float(masks->feather()) * scale, float(color.redF()),
+            if (!map->applyMask(result.get(), settings.maskFeather * scale, float(color.redF()),
                                 float(color.greenF()), float(color.blueF()), float(color.alphaF()))) {
-                setChainError(tr("The mask could not be applied to a picture of %1 x %2 pixels.")
-                                  .arg(width)
-                                  .arg(height));
+                *error = TwObjectProject::tr("The mask could not be applied to a picture of %1 x %2 pixels.")
+                             .arg(width)
+                             .arg(height);
                 return nullptr;
             }
         }
     }
     result->setIccProfile(profile);
     return result.release();
+}
+
+// The geometry of one output picture: the crop on the full-size picture and its scale.
+struct TwOutputGeometry {
+    QRect rect;
+    int reduction = 1;
+    int width = 0;
+    int height = 0;
+    // The scale of the crop: the mask polygons follow it, and so does their feather.
+    double scale() const { return double(width) / double(rect.width()); }
+    QPointF maskOffset() const
+    {
+        const double s = scale();
+        return QPointF((rect.left() * s - rect.left()) / s, (rect.top() * s - rect.top()) / s);
+    }
+};
+
+// Crop and levels, the resample to the output size, sharpening and masks of a loaded picture,
+// which it takes over. Null on failure, with *error set unless progress was cancelled.
+TwImage* renderWith(std::unique_ptr<TwImage> picture, const TwOutputGeometry& geometry,
+                    const TwStageSettings& settings, const std::function<QImage()>& makeMask,
+                    TwMaskMapCache* maskMaps, TwProgress* progress, QString* error)
+{
+    std::unique_ptr<TwImage> first(cropAndLevelsWith(
+        picture.release(), true, TwPictureSource::reducedRect(geometry.rect, geometry.reduction), settings, error));
+    if (!first)
+        return nullptr;
+    std::unique_ptr<TwImage> resized;
+    if (first->width() == geometry.width && first->height() == geometry.height) {
+        resized = std::move(first);
+    } else {
+        resized = std::make_unique<TwImage>();
+        if (!resized->scaled(first.get(), progress, geometry.width, geometry.height)) {
+            if (!TwImageReaderWriter::isCancelled(progress))
+                *error = TwObjectProject::tr("The picture could not be resized to %1 x %2 pixels: not enough memory.")
+                             .arg(geometry.width)
+                             .arg(geometry.height);
+            return nullptr;
+        }
+    }
+    first.reset();
+    return sharpenAndMasksWith(resized.release(), true, settings, float(geometry.scale()), makeMask, maskMaps,
+                               error);
+}
+
+} // namespace
+
+TwImage* TwObjectProject::cropAndLevels(TwImage* image, bool takeImage, const QRect& rect)
+{
+    QString error;
+    TwImage* result =
+        cropAndLevelsWith(image, takeImage, rect, stageSettings(m_configuration, cropBackground()), &error);
+    if (!result)
+        setChainError(error);
+    return result;
+}
+
+TwImage* TwObjectProject::sharpenAndMasks(TwImage* image, bool takeImage, const QRect& rect, float scale, int column,
+                                          int row, int state, const QPointF& offset, TwMaskMapCache* maskMaps)
+{
+    const QSize size(image->width(), image->height());
+    const auto makeMask = [&] { return maskImage(column, row, state, size, rect, scale, offset); };
+    QString error;
+    TwImage* result = sharpenAndMasksWith(image, takeImage, stageSettings(m_configuration, cropBackground()), scale,
+                                          column >= 0 ? std::function<QImage()>(makeMask) : nullptr, maskMaps,
+                                          &error);
+    if (!result)
+        setChainError(error);
+    return result;
 }
 
 TwImage* TwObjectProject::applyCropAndLevels(TwImage* image, QRect rect, int column, int row, int state)
@@ -478,32 +603,217 @@ TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> 
         return missing;
     }
 
-    std::unique_ptr<TwImage> first(
-        cropAndLevels(picture.release(), true, TwPictureSource::reducedRect(rect, reduction)));
-    if (!first)
-        return nullptr;
-    std::unique_ptr<TwImage> resized;
-    if (first->width() == width && first->height() == height) {
-        resized = std::move(first);
-    } else {
-        resized = std::make_unique<TwImage>();
-        if (!resized->scaled(first.get(), progress, width, height)) {
-            if (!TwImageReaderWriter::isCancelled(progress))
-                setChainError(tr("The picture could not be resized to %1 x %2 pixels: not enough memory.")
-                                  .arg(width)
-                                  .arg(height));
-            return nullptr;
-        }
-    }
-    // The scale of the crop: the mask polygons follow it, and so does their feather.
-    const double s = double(width) / double(rect.width());
-    first.reset();
-    const QPointF offset((rect.left() * s - rect.left()) / s, (rect.top() * s - rect.top()) / s);
-    TwImage* processed =
-        sharpenAndMasks(resized.release(), true, rect, float(s), column, row, state, offset, maskMaps);
+    TwOutputGeometry geometry;
+    geometry.rect = rect;
+    geometry.reduction = reduction;
+    geometry.width = width;
+    geometry.height = height;
+    const auto makeMask = [&] {
+        return maskImage(column, row, state, QSize(width, height), rect, float(geometry.scale()), geometry.maskOffset());
+    };
+    QString error;
+    TwImage* processed = renderWith(std::move(picture), geometry, stageSettings(m_configuration, cropBackground()),
+                                    makeMask, maskMaps, progress, &error);
+    if (!processed && !error.isEmpty())
+        setChainError(error);
     qCDebug(lcProject) << "Processing Time: " << timer.elapsed() << " ms";
     return processed;
 }
+
+namespace {
+
+// How a cell's output pictures are encoded.
+struct TwEncodeParameters {
+    bool jpeg = true;
+    int quality = 90;
+    TwOutputImageOptions::Preview preview = TwOutputImageOptions::Preview::None;
+    bool previewWanted = false;
+    int previewWidth = 0;
+    int previewHeight = 0;
+    int previewQuality = 0;
+};
+
+enum class TwEncodeOutcome { Done, MainFailed, PreviewResizeFailed, PreviewFailed };
+
+// Encodes the main picture and, when wanted, the preview of a processed picture, which it takes
+// over (it is freed before the preview is encoded).
+TwEncodeOutcome encodeOutputs(std::unique_ptr<TwImage> processed, const TwEncodeParameters& parameters,
+                              TwProgress* progress, QByteArray* main, QByteArray* preview)
+{
+    *main = parameters.jpeg ? twImageToJpegData(processed.get(), parameters.quality)
+                            : twImageToPngData(processed.get());
+    if (main->isEmpty())
+        return TwEncodeOutcome::MainFailed;
+    if (!parameters.previewWanted)
+        return TwEncodeOutcome::Done;
+    TwImage small;
+    if (!small.scaled(processed.get(), progress, parameters.previewWidth, parameters.previewHeight))
+        return TwEncodeOutcome::PreviewResizeFailed;
+    processed.reset();
+    // A toolkit picture carries no profile: its pixels must be sRGB.
+    QImage image = small.toQImage(QByteArray());
+    if (parameters.preview == TwOutputImageOptions::Preview::Grey)
+        makeGrayscale(image);
+    else if (parameters.preview == TwOutputImageOptions::Preview::Sepia)
+        makeSepia(image);
+    *preview = imageToJpegData(image, parameters.previewQuality);
+    return preview->isEmpty() ? TwEncodeOutcome::PreviewFailed : TwEncodeOutcome::Done;
+}
+
+// One cell rendered and encoded whole by a worker of TwCellWorkers: planned on the project's
+// thread (everything read from the project), run on the worker, its results taken back on the
+// project's thread.
+struct TwCellJob {
+    int index = -1;
+    TwPictureSource source;
+    TwOutputGeometry geometry;
+    QImage mask;  // the output's mask; null when masks are off
+    // Results, written by the worker before done.
+    // The picture when it is not of the planned size (a file replaced since its header was read)
+    // or null when it did not load: the project's thread renders it the usual way.
+    bool handBack = false;
+    std::unique_ptr<TwImage> picture;
+    QString error;
+    TwEncodeOutcome outcome = TwEncodeOutcome::Done;
+    QByteArray main;
+    QByteArray preview;
+    qint64 milliseconds = 0;
+    bool done = false;
+};
+
+// Workers that each take a whole cell (decode, process, encode) on their own thread, the image
+// operations run serially on it (TwSerialImageWork): for small outputs, where one picture's
+// operations are too short to keep every core busy through the pool and decoding is serial.
+class TwCellWorkers {
+public:
+    TwCellWorkers(int count, const TwStageSettings& settings, const TwEncodeParameters& encoding)
+        : m_settings(settings)
+        , m_encoding(encoding)
+        , m_home(QThread::currentThread())
+    {
+        for (int k = 0; k < count; ++k) {
+            try {
+                m_threads.emplace_back([this] { serve(); });
+            } catch (const std::system_error&) {
+                break;  // fewer workers; with none, jobs are run by wait()
+            }
+        }
+    }
+    // Lets the unstarted jobs go and waits for the running ones.
+    ~TwCellWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+            m_queue.clear();
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    TwCellWorkers(const TwCellWorkers&) = delete;
+    TwCellWorkers& operator=(const TwCellWorkers&) = delete;
+
+    void submit(const std::shared_ptr<TwCellJob>& job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(job);
+        }
+        m_wake.notify_one();
+    }
+    // Waits until job is done; false when cancelled() said so first (asked every 50 ms).
+    bool wait(const std::shared_ptr<TwCellJob>& job, const std::function<bool()>& cancelled)
+    {
+        if (m_threads.empty()) {
+            run(*job, m_ownMaps);
+            return true;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!job->done) {
+            m_finished.wait_for(lock, std::chrono::milliseconds(50));
+            if (!job->done && cancelled()) {
+                m_queue.clear();
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    void serve()
+    {
+        const TwSerialImageWork serial;
+        TwMaskMapCache maskMaps;
+        for (;;) {
+            std::shared_ptr<TwCellJob> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                job = m_queue.front();
+                m_queue.pop_front();
+            }
+            run(*job, maskMaps);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                job->done = true;
+            }
+            m_finished.notify_all();
+        }
+    }
+
+    void run(TwCellJob& job, TwMaskMapCache& maskMaps)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<TwImage> picture;
+        try {
+            picture.reset(TwObjectImage::loadPicture(job.source, nullptr));
+        } catch (const std::exception& error) {
+            // Only memory running out throws on the way: the picture did not load.
+            qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(job.source.file), error.what());
+        }
+        if (!picture || picture->isEmpty() ||
+            job.source.reductionOf(QSize(picture->width(), picture->height())) != job.geometry.reduction) {
+            if (picture)
+                picture->moveToThread(m_home);
+            job.picture = std::move(picture);
+            job.handBack = true;
+            return;
+        }
+        try {
+            const QImage& mask = job.mask;
+            std::unique_ptr<TwImage> processed(renderWith(std::move(picture), job.geometry, m_settings,
+                                                          [&mask] { return mask; }, &maskMaps, nullptr, &job.error));
+            job.milliseconds = timer.elapsed();
+            if (!processed)
+                return;
+            job.outcome = encodeOutputs(std::move(processed), m_encoding, nullptr, &job.main, &job.preview);
+        } catch (const std::bad_alloc&) {
+            // Nothing may leave a worker's thread (that would end the program): the cell fails.
+            job.main.clear();
+            job.preview.clear();
+            job.error = TwObjectProject::tr("Output pictures of %1 x %2 pixels cannot be made: not enough memory.")
+                            .arg(job.geometry.width)
+                            .arg(job.geometry.height);
+        }
+    }
+
+    const TwStageSettings m_settings;
+    const TwEncodeParameters m_encoding;
+    QThread* const m_home;
+    TwMaskMapCache m_ownMaps;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    std::deque<std::shared_ptr<TwCellJob>> m_queue;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
 
 bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, TwProgress* progress)
 {
@@ -563,6 +873,65 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
     TwMaskMapCache maskMaps;
     std::deque<std::unique_ptr<TwPictureLoad>> ahead;  // in cell order
 
+    TwEncodeParameters encoding;
+    encoding.jpeg = jpeg;
+    encoding.quality = quality;
+    encoding.preview = options.preview;
+    encoding.previewWanted = previewWanted;
+    encoding.previewWidth = previewWidth;
+    encoding.previewHeight = previewHeight;
+    encoding.previewQuality = previewQuality;
+
+    // Whole pictures per worker: when the first cell's picture is decoded reduced (the output is
+    // small), each worker decodes, processes and encodes cells of its own, as many workers as
+    // threads where the tile budget holds three reduced pictures per worker (the decoded
+    // picture, its crop and the smaller ones). Cells that cannot be planned ahead (no reduced
+    // decoding, an empty crop) are rendered here in turn. Declared after the buffers so that the
+    // workers end first.
+    const TwStageSettings settings = stageSettings(m_configuration, cropBackground());
+    std::unique_ptr<TwCellWorkers> workers;
+    int workerCount = 0;
+    if (pipelined && reducedDecoding && width >= 1 && height >= 1 && TwImage::isSizeAllowed(width, height, 1)) {
+        const int first = nextToRender(0);
+        const TwPictureSource source = first >= 0 ? outputPictureSource(first, width, height, true) : TwPictureSource();
+        if (source.reduction > 1) {
+            const qint64 bytes = qint64(source.fullSize.width() / source.reduction + 1) *
+                                 (source.fullSize.height() / source.reduction + 1) * 4;
+            workerCount = int(std::min<qint64>(imageThreadCount(), budget / std::max<qint64>(1, bytes * 3)));
+            if (workerCount >= 2) {
+                qCDebug(lcProject) << "Whole pictures per worker:" << workerCount << "workers";
+                workers = std::make_unique<TwCellWorkers>(workerCount, settings, encoding);
+            }
+        }
+    }
+    // Jobs planned in cell order: a job without a source (null job) is a cell for this thread.
+    std::deque<std::pair<int, std::shared_ptr<TwCellJob>>> planned;
+    int nextToPlan = workers ? nextToRender(0) : -1;
+    const auto planJob = [&](int index) -> std::shared_ptr<TwCellJob> {
+        const TwPictureSource source = outputPictureSource(index, width, height, true);
+        if (source.reduction <= 1)
+            return nullptr;
+        const int column = index % m_columns;
+        const int row = (index / m_columns) % m_rows;
+        const int state = (index / (m_columns * m_rows)) % m_states;
+        auto job = std::make_shared<TwCellJob>();
+        job->index = index;
+        job->source = source;
+        job->geometry.rect = imageCropRect(source.fullSize, column, row, state);
+        job->geometry.reduction = source.reduction;
+        job->geometry.width = width;
+        job->geometry.height = height;
+        if (job->geometry.rect.width() <= 0 || job->geometry.rect.height() <= 0)
+            return nullptr;
+        if (settings.masks) {
+            job->mask = maskImage(column, row, state, QSize(width, height), job->geometry.rect,
+                                  float(job->geometry.scale()), job->geometry.maskOffset());
+            if (job->mask.isNull())
+                return nullptr;  // no memory for it: this thread tries again and says so
+        }
+        return job;
+    };
+
     bool cancelled = false;
     bool failed = false;
     for (int i = 0; i < cells; ++i) {
@@ -578,7 +947,51 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
         const TwObjectImagePtr cell = m_images.at(i);
 
         std::unique_ptr<TwImage> processed;
-        if (pipelined) {
+        QByteArray encoded;
+        QByteArray previewData;
+        TwEncodeOutcome outcome = TwEncodeOutcome::Done;
+        bool encodedByWorker = false;
+        if (workers) {
+            // Twice as many cells planned as there are workers, so that none waits for work.
+            while (nextToPlan >= 0 && planned.size() < size_t(2 * workerCount)) {
+                std::shared_ptr<TwCellJob> job = planJob(nextToPlan);
+                if (job)
+                    workers->submit(job);
+                planned.emplace_back(nextToPlan, std::move(job));
+                nextToPlan = nextToRender(nextToPlan + 1);
+            }
+            std::shared_ptr<TwCellJob> job;
+            if (!planned.empty() && planned.front().first == i) {
+                job = std::move(planned.front().second);
+                planned.pop_front();
+            }
+            if (!job) {
+                processed.reset(outputImage(i, width, height, loaderProgress, nullptr, true));
+            } else if (!workers->wait(job, [&] { return isCancelled(progress, loaderProgress); })) {
+                cancelled = true;
+                break;
+            } else if (job->handBack) {
+                if (job->picture)
+                    cell->noteLoaded(job->source);
+                QElapsedTimer timer;
+                timer.start();
+                processed.reset(renderOutputImage(i, std::move(job->picture), job->source, width, height,
+                                                  loaderProgress, nullptr, &maskMaps, timer));
+            } else {
+                cell->noteLoaded(job->source);
+                if (!job->error.isEmpty()) {
+                    setChainError(job->error);
+                    cell->clearCachedEncodings();
+                    failed = true;
+                    break;
+                }
+                qCDebug(lcProject) << "Processing Time: " << job->milliseconds << " ms";
+                encoded = job->main;
+                previewData = job->preview;
+                outcome = job->outcome;
+                encodedByWorker = true;
+            }
+        } else if (pipelined) {
             QElapsedTimer timer;
             timer.start();
             TwPictureSource source;
@@ -609,57 +1022,49 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
         } else {
             processed.reset(outputImage(i, width, height, loaderProgress, nullptr, reducedDecoding));
         }
-        if (!processed) {
-            // The cell stays without output pictures rather than keeping those of an older picture.
+        if (!encodedByWorker) {
+            if (!processed) {
+                // The cell stays without output pictures rather than keeping those of an older picture.
+                cell->clearCachedEncodings();
+                cancelled = isCancelled(progress, loaderProgress);
+                failed = !cancelled;
+                break;
+            }
+            outcome = encodeOutputs(std::move(processed), encoding, loaderProgress, &encoded, &previewData);
+        }
+        if (outcome == TwEncodeOutcome::MainFailed) {
+            cell->clearCachedEncodings();
+            setChainError(tr("The output picture %1 could not be encoded.").arg(i + 1));
+            failed = true;
+            break;
+        }
+        if (outcome == TwEncodeOutcome::PreviewResizeFailed) {
             cell->clearCachedEncodings();
             cancelled = isCancelled(progress, loaderProgress);
             failed = !cancelled;
+            if (failed)
+                setChainError(tr("The preview picture could not be resized to %1 x %2 pixels.")
+                                  .arg(previewWidth)
+                                  .arg(previewHeight));
             break;
         }
-        const QByteArray encoded = jpeg ? twImageToJpegData(processed.get(), quality)
-                                        : twImageToPngData(processed.get());
-        if (encoded.isEmpty()) {
+        if (outcome == TwEncodeOutcome::PreviewFailed) {
             cell->clearCachedEncodings();
-            setChainError(tr("The output picture %1 could not be encoded.").arg(i + 1));
+            setChainError(tr("The preview picture %1 could not be encoded.").arg(i + 1));
             failed = true;
             break;
         }
         // The two formats exclude each other: switching the format renders again.
         cell->setCachedJpeg(jpeg ? encoded : QByteArray());
         cell->setCachedPng(jpeg ? QByteArray() : encoded);
-
-        if (previewMode == 0) {
+        if (previewMode == 0)
             cell->setCachedPreview(QByteArray());
-        } else if (previewWanted) {
-            TwImage small;
-            if (!small.scaled(processed.get(), loaderProgress, previewWidth, previewHeight)) {
-                cell->clearCachedEncodings();
-                cancelled = isCancelled(progress, loaderProgress);
-                failed = !cancelled;
-                if (failed)
-                    setChainError(tr("The preview picture could not be resized to %1 x %2 pixels.")
-                                      .arg(previewWidth)
-                                      .arg(previewHeight));
-                break;
-            }
-            processed.reset();
-            // A toolkit picture carries no profile: its pixels must be sRGB.
-            QImage preview = small.toQImage(QByteArray());
-            if (options.preview == TwOutputImageOptions::Preview::Grey)
-                makeGrayscale(preview);
-            else if (options.preview == TwOutputImageOptions::Preview::Sepia)
-                makeSepia(preview);
-            const QByteArray previewData = imageToJpegData(preview, previewQuality);
-            if (previewData.isEmpty()) {
-                cell->clearCachedEncodings();
-                setChainError(tr("The preview picture %1 could not be encoded.").arg(i + 1));
-                failed = true;
-                break;
-            }
+        else if (previewWanted)
             cell->setCachedPreview(previewData);
-        }
         // A preview size below 1 leaves the preview cache as it was.
     }
+    // The workers' unstarted cells are let go and the running ones finished before the buffers.
+    workers.reset();
 
     if (failed) {
         if (progress)

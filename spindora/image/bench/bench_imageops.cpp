@@ -11,6 +11,9 @@
 // blurred), the power 1/2.2 back), and against libvips's own sharpen (a different filter on the
 // L channel of LAB, cheaper). Levels map through the table of our run on both sides. The histogram
 // (counts of every level of the four channels) is compared with libvips's hist_find.
+// Pictures without alpha: libvips works on 3 bands where we always carry 4, so upscale and levels
+// are also compared against libvips on a 3-band copy of the picture (made once, outside the
+// timing) with our side unchanged: the rows "..., vips on 3 bands" say what the alpha costs us.
 //
 // Two tables: with a fresh result buffer in every run (what a program pays that makes a new
 // picture per operation; the first touch of fresh memory is measured and printed beside) and with
@@ -266,6 +269,16 @@ int main(int argc, char** argv)
         curve.mapRun(p, p, 1);
         p[3] = uchar(i);  // alpha maps to itself
     }
+    uchar levelsTable3[256 * 3];
+    for (int i = 0; i < 256; ++i)
+        std::copy(levelsTable + 4 * i, levelsTable + 4 * i + 3, levelsTable3 + 3 * i);
+    // The picture without its alpha, for libvips's 3-band rows.
+    std::vector<uchar> rgb(size_t(benchWidth) * size_t(benchHeight) * 3);
+    {
+        const uchar* from = picture.pixelBuffer()->data;
+        for (size_t p = 0, n = size_t(benchWidth) * size_t(benchHeight); p < n; ++p)
+            std::copy(from + 4 * p, from + 4 * p + 3, rgb.data() + 3 * p);
+    }
     std::vector<float> linearTable(256);
     for (int i = 0; i < 256; ++i)
         linearTable[size_t(i)] = picture.linearTable()[i];
@@ -273,13 +286,17 @@ int main(int argc, char** argv)
     const std::vector<double> kernelValues(kernel.begin(), kernel.end());
 
     TwBench::Vips::Image in = nullptr;
+    TwBench::Vips::Image in3 = nullptr;
     TwBench::Vips::Image levelsLut = nullptr;
+    TwBench::Vips::Image levelsLut3 = nullptr;
     TwBench::Vips::Image linearLut = nullptr;
     TwBench::Vips::Image mask = nullptr;
     if (vips.ok()) {
         in = vips.wrapRgba(picture.pixelBuffer()->data, benchWidth, benchHeight);
         levelsLut = vips.newFromMemory(levelsTable, sizeof levelsTable, 256, 1, 4,
                                        TwBench::Vips::Uchar);
+        in3 = vips.newFromMemory(rgb.data(), rgb.size(), benchWidth, benchHeight, 3, TwBench::Vips::Uchar);
+        levelsLut3 = vips.newFromMemory(levelsTable3, sizeof levelsTable3, 256, 1, 3, TwBench::Vips::Uchar);
         linearLut = vips.newFromMemory(linearTable.data(), linearTable.size() * sizeof(float), 256,
                                        1, 1, TwBench::Vips::Float);
         mask = vips.newMatrixFromArray(int(kernelValues.size()), 1, kernelValues.data(),
@@ -288,7 +305,7 @@ int main(int argc, char** argv)
 
     // A libvips pipeline from the picture, evaluated into memory: a fresh buffer (written and
     // freed) or the given memory image.
-    enum class VipsOperation { Downscale, Upscale, UnsharpBuilt, Sharpen, Levels };
+    enum class VipsOperation { Downscale, Upscale, UnsharpBuilt, Sharpen, Levels, Upscale3, Levels3 };
     const auto vipsRun = [&](VipsOperation operation, TwBench::Vips::Image target) {
         TwBench::VipsImages held(vips);
         TwBench::Vips::Image* out = held.slot();
@@ -300,6 +317,8 @@ int main(int argc, char** argv)
             ok = vips.sharpen(in, out, "sigma", vipsSharpenSigma, nullptr) == 0;
             break;
         case VipsOperation::Levels: ok = vips.maplut(in, out, levelsLut, nullptr) == 0; break;
+        case VipsOperation::Upscale3: ok = vips.resize(in3, out, 2.0, nullptr) == 0; break;
+        case VipsOperation::Levels3: ok = vips.maplut(in3, out, levelsLut3, nullptr) == 0; break;
         case VipsOperation::UnsharpBuilt: {
             TwBench::Vips::Image* linear = held.slot();
             TwBench::Vips::Image* blurred = held.slot();
@@ -360,10 +379,18 @@ int main(int argc, char** argv)
         std::vector<uchar> small(size_t(benchWidth / 4) * (benchHeight / 4) * 4);
         std::vector<uchar> large(size_t(benchWidth * 2) * (benchHeight * 2) * 4);
         std::vector<uchar> same(pictureBytes);
+        std::vector<uchar> large3(size_t(benchWidth * 2) * (benchHeight * 2) * 3);
+        std::vector<uchar> same3(rgb.size());
         TwBench::Vips::Image smallTarget = nullptr;
         TwBench::Vips::Image largeTarget = nullptr;
         TwBench::Vips::Image sameTarget = nullptr;
+        TwBench::Vips::Image large3Target = nullptr;
+        TwBench::Vips::Image same3Target = nullptr;
         if (reused && vips.ok()) {
+            large3Target = vips.newFromMemory(large3.data(), large3.size(), benchWidth * 2, benchHeight * 2, 3,
+                                              TwBench::Vips::Uchar);
+            same3Target = vips.newFromMemory(same3.data(), same3.size(), benchWidth, benchHeight, 3,
+                                             TwBench::Vips::Uchar);
             smallTarget = vips.newFromMemory(small.data(), small.size(), benchWidth / 4,
                                              benchHeight / 4, 4, TwBench::Vips::Uchar);
             largeTarget = vips.newFromMemory(large.data(), large.size(), benchWidth * 2,
@@ -383,9 +410,11 @@ int main(int argc, char** argv)
             {"unsharp mask (RGB, built)", unsharp, theirs(VipsOperation::UnsharpBuilt, sameTarget)},
             {"unsharp mask (vips sharpen)", unsharp, theirs(VipsOperation::Sharpen, sameTarget)},
             {"levels", levelled, theirs(VipsOperation::Levels, sameTarget)},
+            {"upscale 2 x, vips on 3 bands", upscale, theirs(VipsOperation::Upscale3, large3Target)},
+            {"levels, vips on 3 bands", levelled, theirs(VipsOperation::Levels3, same3Target)},
         };
         runRows(rows, runs);
-        for (TwBench::Vips::Image target : {smallTarget, largeTarget, sameTarget}) {
+        for (TwBench::Vips::Image target : {smallTarget, largeTarget, sameTarget, large3Target, same3Target}) {
             if (target)
                 vips.unref(target);
         }
@@ -421,7 +450,7 @@ int main(int argc, char** argv)
         runRows({{"histogram", ours, histFind ? std::function<bool()>(theirs) : std::function<bool()>()}}, runs);
     }
 
-    for (TwBench::Vips::Image image : {in, levelsLut, linearLut, mask}) {
+    for (TwBench::Vips::Image image : {in, in3, levelsLut, levelsLut3, linearLut, mask}) {
         if (image)
             vips.unref(image);
     }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <sched.h>
 #include <sys/wait.h>
@@ -140,6 +141,7 @@ private slots:
     void failureFailsTheRun();
     void poolIsSharedAndSized();
     void operationInsideAWorker();
+    void serialWorkStaysOnItsThread();
     void poolFollowsAffinityMask();
     void settingSetsThePool();
     void cgroupQuota_data();
@@ -413,6 +415,63 @@ void TestImageThread::operationInsideAWorker()
     for (int k = 0; k < n; ++k) {
         QCOMPARE(results[k], 0);
         QCOMPARE(seen[k], expected);
+    }
+    QCOMPARE(TwImageThread::runningWorkers(), 0);
+}
+
+void TestImageThread::serialWorkStaysOnItsThread()
+{
+    // A thread of its own (not the pool's) with a TwSerialImageWork: a run's workers all run on
+    // that thread, with the rows they get on the pool; once the scope ends, the pool takes them
+    // again.
+    struct Noting : RecordingThread {
+        std::thread::id* where = nullptr;
+
+    protected:
+        void processRows() override
+        {
+            *where = std::this_thread::get_id();
+            RecordingThread::processRows();
+        }
+    };
+    const int n = 3;
+    const auto run = [n](QVector<QVector<int>>* rows, QVector<std::thread::id>* where) {
+        *rows = QVector<QVector<int>>(n);
+        *where = QVector<std::thread::id>(n);
+        QVector<TwImageThread*> workers;
+        for (int k = 0; k < n; ++k) {
+            auto* worker = new Noting;
+            worker->rows = &(*rows)[k];
+            worker->where = &(*where)[k];
+            workers.append(worker);
+        }
+        assignInterleavedRows(workers, 8, RowOrder::FirstWorkerFirst);
+        return runImageThreads(workers, nullptr);
+    };
+    QVector<QVector<int>> serialRows;
+    QVector<QVector<int>> poolRows;
+    QVector<std::thread::id> serialWhere;
+    QVector<std::thread::id> poolWhere;
+    int serialResult = 1;
+    int poolResult = 1;
+    std::thread::id caller;
+    std::thread thread([&] {
+        caller = std::this_thread::get_id();
+        {
+            const TwSerialImageWork serial;
+            serialResult = run(&serialRows, &serialWhere);
+        }
+        poolResult = run(&poolRows, &poolWhere);
+    });
+    thread.join();
+    QCOMPARE(serialResult, 0);
+    QCOMPARE(poolResult, 0);
+    const QVector<QVector<int>> expected {{0, 3, 6}, {1, 4, 7}, {2, 5}};
+    QCOMPARE(serialRows, expected);
+    QCOMPARE(poolRows, expected);
+    for (int k = 0; k < n; ++k) {
+        QVERIFY(serialWhere[k] == caller);
+        QVERIFY(poolWhere[k] != caller);
     }
     QCOMPARE(TwImageThread::runningWorkers(), 0);
 }

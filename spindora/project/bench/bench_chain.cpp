@@ -14,8 +14,9 @@
 // wait4) are measured:
 // - "ours": this program again in child mode. It builds an object project in memory (a grid of
 //   36 columns, one cell per picture, the settings above in its configuration) and calls
-//   TwObjectProject::prepareOutputImages, pipelined (buffers reused from cell to cell, the next
-//   picture decoded on a loader thread, one distance map for the shared mask), then writes every
+//   TwObjectProject::prepareOutputImages, pipelined (buffers reused from cell to cell; the output
+//   being small, whole cells per worker, as many workers as threads, each decoding, processing
+//   and encoding its own pictures), then writes every
 //   cell's cached JPEG to a file. Every picture must have loaded: a cell that got the placeholder
 //   of a missing picture fails the run.
 // - "ours, whole pictures": the same with TwOutputImageOptions::Decoding::Full (no reduced JPEG

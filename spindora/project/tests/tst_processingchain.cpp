@@ -7,6 +7,7 @@
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/image/TwTileCache.h"
 #include "spindora/project/TwOutputEncoding.h"
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -113,6 +115,37 @@ private:
             s_previous(type, context, message);
     }
     static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// Counts the runs that gave whole cells to workers (their line on the debug channel) while it
+// lives.
+class CellWorkerCounter {
+public:
+    CellWorkerCounter()
+    {
+        s_count = 0;
+        QLoggingCategory::setFilterRules(QStringLiteral("spindora.project.debug=true"));
+        s_previous = qInstallMessageHandler(handler);
+    }
+    ~CellWorkerCounter()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    CellWorkerCounter(const CellWorkerCounter&) = delete;
+    CellWorkerCounter& operator=(const CellWorkerCounter&) = delete;
+    int count() const { return s_count; }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.startsWith(QLatin1String("Whole pictures per worker")))
+            ++s_count;
+        if (s_previous && type != QtDebugMsg)
+            s_previous(type, context, message);
+    }
+    static inline std::atomic<int> s_count {0};
     static inline QtMessageHandler s_previous = nullptr;
 };
 
@@ -222,6 +255,8 @@ private slots:
     void reusedBuffersStayWithinASmallBudget();
     void reducedDecodingStaysWithinItsBound_data();
     void reducedDecodingStaysWithinItsBound();
+    void wholePicturesPerWorker_data();
+    void wholePicturesPerWorker();
 };
 
 void TestProcessingChain::initTestCase()
@@ -1066,6 +1101,109 @@ void TestProcessingChain::reducedDecodingStaysWithinItsBound()
     QVERIFY(render(reduced.get(), TwOutputImageOptions::Decoding::Reduced, TwOutputImageOptions::Execution::OneAtATime));
     for (int i = 0; i < 2; ++i)
         QCOMPARE(decode(reduced->imageAt(i)->cachedPng()), pipelined.at(i));
+}
+
+void TestProcessingChain::wholePicturesPerWorker_data()
+{
+    QTest::addColumn<bool>("jpeg");
+    QTest::addColumn<int>("previewMode");
+    QTest::addColumn<int>("memoryUnits");  // the tile budget in 256 KB units; 0 leaves it
+    QTest::addColumn<bool>("workers");     // whether the run gives whole cells to workers
+
+    QTest::newRow("JPEG with a sepia preview: workers") << true << 3 << 0 << true;
+    QTest::newRow("PNG without preview: workers") << false << 0 << 0 << true;
+    // A reduced picture is 1.9 MB: a 5 MB budget holds no two workers' pictures.
+    QTest::newRow("a budget too small for two workers: the pool") << true << 3 << 20 << false;
+}
+
+void TestProcessingChain::wholePicturesPerWorker()
+{
+    // Small outputs of JPEG pictures: a pipelined run hands whole cells to workers (decoded
+    // reduced, processed and encoded on one thread each), beside a PNG cell that cannot be
+    // decoded reduced and a missing picture, both rendered by the project's thread. Every cell
+    // gets exactly the pictures of cells rendered one at a time, in its own place; the loaded
+    // cells note their picture's time.
+    QFETCH(bool, jpeg);
+    QFETCH(int, previewMode);
+    QFETCH(int, memoryUnits);
+    QFETCH(bool, workers);
+
+    ProjectFolder folder;
+    const int count = 8;
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        if (i == 5) {
+            files << QStringLiteral("missing.jpg");
+        } else if (i == 6) {
+            files << QStringLiteral("cell6.png");
+            QVERIFY(folder.write(files.last(), busyPicture(1600, 1200, i)));
+        } else {
+            files << QStringLiteral("cell%1.jpg").arg(i);
+            TwImage picture(busyPicture(1600, 1200, i % 3));
+            QVERIFY(picture.save(folder.path(files.last()), nullptr, 92));
+        }
+    }
+    const QString processing = QStringLiteral(
+        "<crop><enable>1</enable><xpos>100</xpos><ypos>50</ypos><width>1400</width><height>1100</height></crop>"
+        "<levels><enable>1</enable><blackpoint>10</blackpoint><gamma>1.2</gamma><whitepoint>245</whitepoint>"
+        "<neutralcolorred>1.04</neutralcolorred><neutralcolorblue>0.94</neutralcolorblue></levels>"
+        "<sharpen><enable>1</enable><amount>60</amount><radius>1.2</radius><threshold>0</threshold></sharpen>"
+        "<masks><enable>1</enable><feather>40</feather><color>#ffffff</color><maskbottom>1</maskbottom>"
+        "<maskpoly><id>t</id><column>0</column><row>0</row><state>0</state><reusecolumn>1</reusecolumn>"
+        "<polygon>(100,1000)(500,900)(1300,900)(1500,1000)(1500,1100)(100,1100)</polygon></maskpoly></masks>");
+    const std::unique_ptr<TwObjectProject> pipelined = folder.project(4, 2, processing);
+    const std::unique_ptr<TwObjectProject> oneAtATime = folder.project(4, 2, processing);
+    QVERIFY(pipelined && oneAtATime);
+    for (const auto* project : {&pipelined, &oneAtATime}) {
+        for (int i = 0; i < count; ++i)
+            (*project)->imageAt(i)->setFileName(files.at(i));
+    }
+
+    Run run;
+    run.jpeg = jpeg;
+    run.width = 350;
+    run.height = 275;
+    run.previewMode = previewMode;
+    run.previewWidth = 90;
+    run.previewHeight = 70;
+    // At least two workers on any machine.
+    setImageThreadCount(std::max(3, imageThreadCount()));
+    TwTileCache& cache = TwTileCache::instance();
+    const int hint = cache.memoryHint();
+    if (memoryUnits > 0)
+        cache.setMemoryHint(memoryUnits);
+    int workerRuns = 0;
+    bool done = false;
+    {
+        const CellWorkerCounter counter;
+        done = run.on(pipelined.get());
+        workerRuns = counter.count();
+    }
+    run.execution = TwOutputImageOptions::Execution::OneAtATime;
+    const bool separateDone = run.on(oneAtATime.get());
+    cache.setMemoryHint(hint);
+    setImageThreadCount(0);
+    QVERIFY2(done, qPrintable(pipelined->errorString()));
+    QVERIFY2(separateDone, qPrintable(oneAtATime->errorString()));
+    QCOMPARE(workerRuns, workers ? 1 : 0);
+
+    for (int i = 0; i < count; ++i) {
+        const QByteArray a = mainCache(pipelined->imageAt(i), jpeg);
+        QVERIFY2(!a.isEmpty(), qPrintable(QStringLiteral("cell %1").arg(i)));
+        if (a != mainCache(oneAtATime->imageAt(i), jpeg)) {
+            folder.keep(QStringLiteral("pipelined%1.png").arg(i), decode(a));
+            folder.keep(QStringLiteral("oneatatime%1.png").arg(i), decode(mainCache(oneAtATime->imageAt(i), jpeg)));
+        }
+        QVERIFY2(a == mainCache(oneAtATime->imageAt(i), jpeg), qPrintable(QStringLiteral("cell %1").arg(i)));
+        QCOMPARE(decode(a).size(), QSize(350, 275));
+        QCOMPARE(pipelined->imageAt(i)->cachedPreview(), oneAtATime->imageAt(i)->cachedPreview());
+        QCOMPARE(pipelined->imageAt(i)->cachedPreview().isEmpty(), previewMode == 0);
+        QCOMPARE(pipelined->imageAt(i)->timestamp().isValid(), i != 5);
+    }
+    // The missing picture got the transparent placeholder.
+    if (!jpeg)
+        QCOMPARE(qAlpha(decode(mainCache(pipelined->imageAt(5), jpeg)).pixel(10, 10)), 0);
+    QVERIFY(!TwPixelBufferPool::instance().isReusing());
 }
 
 QTEST_MAIN(TestProcessingChain)
