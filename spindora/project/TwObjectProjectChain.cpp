@@ -38,6 +38,7 @@
 #include "spindora/image/TwImageReaderWriter.h"
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwLevels.h"
+#include "spindora/project/TwPictureLoad.h"
 #include "spindora/image/TwMaskDistanceMap.h"
 #include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/project/ProjectLogging.h"
@@ -109,59 +110,6 @@ bool isCancelled(TwProgress* progress, TwProgress* loaderProgress)
 }
 
 } // namespace
-
-// A picture decoded on a thread of its own while the chain works on another. The decoding
-// touches no cell, no project and no progress object; the picture is handed to the thread that
-// asked for it.
-class TwPictureLoad {
-public:
-    TwPictureLoad(int index, const TwPictureSource& source)
-        : m_index(index)
-        , m_source(source)
-    {
-        if (source.isEmpty())
-            return;
-        QThread* home = QThread::currentThread();
-        try {
-            m_picture = std::async(std::launch::async, [source, home] {
-                std::unique_ptr<TwImage> picture(TwObjectImage::loadPicture(source, nullptr));
-                if (picture)
-                    picture->moveToThread(home);
-                return picture;
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: take() loads on the calling thread instead.
-        }
-    }
-    // Waits for the end of the decoding (the future's destructor does too).
-    ~TwPictureLoad() = default;
-    TwPictureLoad(const TwPictureLoad&) = delete;
-    TwPictureLoad& operator=(const TwPictureLoad&) = delete;
-
-    int index() const { return m_index; }
-    const TwPictureSource& source() const { return m_source; }
-    // The decoded picture, or null when there is none (no source, a file that does not load).
-    std::unique_ptr<TwImage> take()
-    {
-        if (m_picture.valid()) {
-            try {
-                return m_picture.get();
-            } catch (const std::exception& error) {
-                // Only memory running out throws on the way: the picture did not load.
-                qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(m_source.file), error.what());
-                return nullptr;
-            }
-        }
-        if (m_source.isEmpty())
-            return nullptr;
-        return std::unique_ptr<TwImage>(TwObjectImage::loadPicture(m_source, nullptr));
-    }
-
-private:
-    int m_index;
-    TwPictureSource m_source;
-    std::future<std::unique_ptr<TwImage>> m_picture;
-};
 
 // The distance map of the last mask picture of a run: the cells of a grid mostly share their
 // masks (a polygon reused over a column, the border masks), and a map depends on nothing but its

@@ -9,6 +9,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageThread.h"
 #include "spindora/project/ProjectLogging.h"
+#include "spindora/project/TwPictureLoad.h"
 
 #include <QThread>
 
@@ -25,44 +26,18 @@ constexpr int inputTypeQtvr = 2;
 // A first picture narrower than this is taken as not yet known (or not usable) for the output size.
 constexpr int smallestPictureWidth = 10;
 
-// A cell's picture decoded on a thread of its own for its thumbnail; the decoding touches no
-// cell, project or progress object, and the picture is handed to the thread that asked for it.
+// A cell's picture decoded on a thread of its own for its thumbnail.
 struct ThumbnailLoad {
     TwObjectImagePtr cell;
-    TwPictureSource source;
-    std::future<std::unique_ptr<TwImage>> picture;
+    TwPictureLoad picture;
 
     ThumbnailLoad(const TwObjectImagePtr& c, const TwPictureSource& s)
         : cell(c)
-        , source(s)
+        , picture(0, s)
     {
-        if (source.isEmpty())
-            return;
-        QThread* home = QThread::currentThread();
-        try {
-            picture = std::async(std::launch::async, [s, home] {
-                std::unique_ptr<TwImage> decoded(TwObjectImage::loadPicture(s, nullptr));
-                if (decoded)
-                    decoded->moveToThread(home);
-                return decoded;
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: take() decodes on the calling thread.
-        }
     }
-
-    std::unique_ptr<TwImage> take(TwProgress* progress)
-    {
-        if (picture.valid()) {
-            try {
-                return picture.get();
-            } catch (const std::exception& error) {
-                qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(source.file), error.what());
-                return nullptr;
-            }
-        }
-        return std::unique_ptr<TwImage>(source.isEmpty() ? nullptr : TwObjectImage::loadPicture(source, progress));
-    }
+    const TwPictureSource& source() const { return picture.source(); }
+    std::unique_ptr<TwImage> take(TwProgress* progress) { return picture.take(progress); }
 };
 
 } // namespace
@@ -91,7 +66,7 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
             const TwObjectImagePtr& cell = cells.at(next);
             TwPictureSource source = cell->project() ? cell->thumbnailSource() : TwPictureSource();
             const auto whole = [](const std::unique_ptr<ThumbnailLoad>& load) {
-                return !load->source.isEmpty() && load->source.reduction <= 1;
+                return !load->source().isEmpty() && load->source().reduction <= 1;
             };
             if (!source.isEmpty() && source.reduction <= 1 && std::count_if(ahead.begin(), ahead.end(), whole) >= 2)
                 return;
@@ -112,14 +87,15 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
         ahead.pop_front();
         fill();
         const TwPictureSource now = load->cell->project() ? load->cell->pictureSource() : TwPictureSource();
-        if (now.file != load->source.file || now.movieSample != load->source.movieSample || now.tiled != load->source.tiled
-            || now.quarterTurns != load->source.quarterTurns) {
+        const TwPictureSource& then = load->source();
+        if (now.file != then.file || now.movieSample != then.movieSample || now.tiled != then.tiled
+            || now.quarterTurns != then.quarterTurns) {
             // The cell changed meanwhile (a window edited the grid): its picture as it is now.
             load->take(nullptr);
             load->cell->updateThumbnail(subProgress);
             continue;
         }
-        load->cell->updateThumbnailFrom(load->source, load->take(subProgress), subProgress);
+        load->cell->updateThumbnailFrom(load->source(), load->take(subProgress), subProgress);
     }
     // Decodes still running end before their futures go.
     ahead.clear();

@@ -10,6 +10,7 @@
 #include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/project/TwFileNamePattern.h"
 #include "spindora/project/TwObjectProject.h"
+#include "spindora/project/TwPictureLoad.h"
 #include "spindora/ui/UiLogging.h"
 
 #include <QDir>
@@ -33,51 +34,6 @@ QString comparablePath(const QString& path)
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
-
-// The picture of the next cell, decoded on a thread of its own while the current cell is
-// sharpened, masked and saved. The decoding touches no cell or project; the picture is handed to
-// the thread that asked for it.
-class NextPicture {
-public:
-    NextPicture(int index, const TwPictureSource& source)
-        : m_index(index)
-        , m_source(source)
-    {
-        if (source.isEmpty())
-            return;
-        QThread* home = QThread::currentThread();
-        try {
-            m_picture = std::async(std::launch::async, [source, home] {
-                std::unique_ptr<TwImage> picture(TwObjectImage::loadPicture(source, nullptr));
-                if (picture)
-                    picture->moveToThread(home);
-                return picture;
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: take() decodes on the calling thread.
-        }
-    }
-
-    int index() const { return m_index; }
-    const TwPictureSource& source() const { return m_source; }
-    std::unique_ptr<TwImage> take()
-    {
-        if (m_picture.valid()) {
-            try {
-                return m_picture.get();
-            } catch (const std::exception& error) {
-                qCWarning(lcUi, "Picture cannot be loaded: %s: %s", qPrintable(m_source.file), error.what());
-                return nullptr;
-            }
-        }
-        return std::unique_ptr<TwImage>(m_source.isEmpty() ? nullptr : TwObjectImage::loadPicture(m_source, nullptr));
-    }
-
-private:
-    int m_index;
-    TwPictureSource m_source;
-    std::future<std::unique_ptr<TwImage>> m_picture;
-};
 
 // Whether two sources name the same picture, loaded the same way.
 bool sameSource(const TwPictureSource& a, const TwPictureSource& b)
@@ -207,7 +163,7 @@ TwProjectConverter::Result TwProjectConverter::run(TwProgress* progress)
     // at most two full-size pictures are alive: the current crop and the next picture. Declared
     // in this order so that a picture still decoding is let go before the buffers are.
     const TwPixelBufferReuse reuse;
-    std::unique_ptr<NextPicture> next;
+    std::unique_ptr<TwPictureLoad> next;
     const auto imageOf = [this](int i) {
         const Cell& c = m_cells.at(i);
         return m_project->image(c.column, c.row, c.state, c.animation);
@@ -238,7 +194,7 @@ TwProjectConverter::Result TwProjectConverter::run(TwProgress* progress)
             const auto startNext = [&] {
                 if (index + 1 < m_cells.size()) {
                     const TwObjectImagePtr following = imageOf(index + 1);
-                    next = std::make_unique<NextPicture>(index + 1, following ? following->pictureSource()
+                    next = std::make_unique<TwPictureLoad>(index + 1, following ? following->pictureSource()
                                                                               : TwPictureSource());
                 }
             };
