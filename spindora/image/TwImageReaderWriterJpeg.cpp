@@ -163,6 +163,19 @@ void termSource(j_decompress_ptr cinfo)
         src->device->seek(src->device->pos() - static_cast<qint64>(src->pub.bytes_in_buffer));
 }
 
+// Readies source to feed the library from device, from its current position.
+void startSource(Source* source, QIODevice* device)
+{
+    std::memset(&source->pub, 0, sizeof(source->pub));
+    source->device = device;
+    source->endOfData = false;
+    source->pub.init_source = initSource;
+    source->pub.fill_input_buffer = fillInputBuffer;
+    source->pub.skip_input_data = skipInputData;
+    source->pub.resync_to_restart = jpeg_resync_to_restart;
+    source->pub.term_source = termSource;
+}
+
 // Destination manager: the library pushes the stream into a QIODevice in blocks of 4096 bytes.
 struct Destination {
     jpeg_destination_mgr pub;
@@ -473,14 +486,7 @@ QSize TwImageReaderWriterJpeg::pictureSize(QIODevice* device)
     ErrorManager errors;
     Source source;
     setUpErrors(reinterpret_cast<j_common_ptr>(&cinfo), &errors);
-    std::memset(&source.pub, 0, sizeof(source.pub));
-    source.device = device;
-    source.endOfData = false;
-    source.pub.init_source = initSource;
-    source.pub.fill_input_buffer = fillInputBuffer;
-    source.pub.skip_input_data = skipInputData;
-    source.pub.resync_to_restart = jpeg_resync_to_restart;
-    source.pub.term_source = termSource;
+    startSource(&source, device);
     // No C++ object with a destructor may be alive across the library calls below.
     volatile int width = 0;
     volatile int height = 0;
@@ -523,14 +529,7 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     Source source;
     jpeg_progress_mgr scanMonitor;
     setUpErrors(reinterpret_cast<j_common_ptr>(&cinfo), &errors);
-    std::memset(&source.pub, 0, sizeof(source.pub));
-    source.device = device;
-    source.endOfData = false;
-    source.pub.init_source = initSource;
-    source.pub.fill_input_buffer = fillInputBuffer;
-    source.pub.skip_input_data = skipInputData;
-    source.pub.resync_to_restart = jpeg_resync_to_restart;
-    source.pub.term_source = termSource;
+    startSource(&source, device);
     std::memset(&scanMonitor, 0, sizeof(scanMonitor));
     scanMonitor.progress_monitor = limitScans;
 
