@@ -17,6 +17,7 @@
 #include "spindora/output/webserver/widgets/TwWebServerDialog.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/ObjectMainWindow.h"
+#include "TopLevelWindows.h"
 
 #include <QFile>
 #include <QImage>
@@ -64,13 +65,7 @@ void TestApplication::initTestCase()
 
 void TestApplication::cleanup()
 {
-    QList<QPointer<ObjectMainWindow>> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<ObjectMainWindow*>(widget))
-            windows.append(window);
-    }
-    for (const QPointer<ObjectMainWindow>& window : windows)
-        delete window.data();
+    deleteTopLevelWindows<ObjectMainWindow>();
     QTRY_VERIFY(app()->windows().isEmpty());
     QVERIFY(!app()->mainWindow());
     QSettings().clear();

@@ -824,7 +824,11 @@ void TestOutputList::immediateCreate()
         QTRY_VERIFY(QFileInfo(path(QStringLiteral("now.mov"))).size() > 0);
         QTRY_VERIFY(box->openButton->isEnabled());
     } else {
-        QTest::qWait(50); // nothing may follow: the only deferred step is 10 ms
+        // Nothing may follow. The only deferred step is a 10 ms timer, and timers fire in the
+        // order they fall due: once a later one has fired, that step would have run.
+        bool later = false;
+        QTimer::singleShot(30, [&later] { later = true; });
+        QTRY_VERIFY(later);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("now.mov"))));
     }
 }

@@ -16,6 +16,7 @@
 #include "spindora/output/webserver/widgets/TwWebServerDialog.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/ObjectMainWindow.h"
+#include "TopLevelWindows.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -211,14 +212,7 @@ void TestProjectWindow::cleanup()
 {
     if (QTest::currentTestFailed())
         m_dir->setAutoRemove(false);
-    // A window takes its own windows with it: the list is made first.
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<ObjectMainWindow*>(widget))
-            windows << widget;
-    }
-    for (const QPointer<QWidget>& window : windows)
-        delete window.data();
+    deleteTopLevelWindows<ObjectMainWindow>();
     QFile::remove(defaultProjectFilePath());
 }
 

@@ -12,6 +12,7 @@
 #include "spindora/ui/hotspots/DialogObjectHotspot.h"
 #include "spindora/ui/hotspots/HotspotImageWidget.h"
 #include "spindora/ui/hotspots/HotspotModel.h"
+#include "TopLevelWindows.h"
 #include "WindowRenderChecks.h"
 
 #include <QAbstractButton>
@@ -88,13 +89,7 @@ void TestHotspotWindow::cleanup()
 {
     if (QTest::currentTestFailed())
         m_dir->setAutoRemove(false);
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<ObjectMainWindow*>(widget))
-            windows << widget;
-    }
-    for (const QPointer<QWidget>& window : windows)
-        delete window.data();
+    deleteTopLevelWindows<ObjectMainWindow>();
     QVERIFY(editors().isEmpty());
 }
 

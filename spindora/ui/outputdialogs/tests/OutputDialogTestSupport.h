@@ -13,6 +13,7 @@
 #include "spindora/outputbase/template/widgets/HtmlTemplateForm.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
+#include "spindora/ui/outputdialogs/OutputLevelTable.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -119,6 +120,26 @@ inline QDomElement savedOutput(const TwObjectProject* project, int index = 0)
     for (int i = 0; i < index && !element.isNull(); ++i)
         element = element.nextSiblingElement();
     return element;
+}
+
+// The widths of a level table's rows, in their order.
+inline QList<int> rowWidths(const OutputLevelTable* levels)
+{
+    QList<int> widths;
+    for (const OutputLevelTable::Row& row : levels->rows())
+        widths << row.width->value();
+    return widths;
+}
+
+// The widths of the first output's level tiles as the saved document holds them.
+inline QList<int> savedLevelWidths(const TwObjectProject* project)
+{
+    QList<int> widths;
+    const QDomElement saved = savedOutput(project);
+    for (QDomElement tile = saved.firstChildElement(QStringLiteral("leveltile")); !tile.isNull();
+         tile = tile.nextSiblingElement(QStringLiteral("leveltile")))
+        widths << tile.firstChildElement(QStringLiteral("width")).text().toInt();
+    return widths;
 }
 
 // The text of the element at the "/"-separated path below element ("hotspottext/width").

@@ -46,8 +46,6 @@ private slots:
 
 private:
     std::unique_ptr<DialogObjectOutputFlash> open(const QString& output, const QString& more = QString());
-    static QList<int> rowWidths(const DialogObjectOutputFlash* dialog);
-    QList<int> savedLevelWidths() const;
     static QStringList tabTexts(const DialogObjectOutputFlash* dialog);
 
     std::unique_ptr<OutputDialogTest::Folders> m_folders;
@@ -89,24 +87,6 @@ std::unique_ptr<DialogObjectOutputFlash> TestDialogObjectOutputFlash::open(const
     if (!item)
         return nullptr;
     return std::make_unique<DialogObjectOutputFlash>(nullptr, m_project.get(), item);
-}
-
-QList<int> TestDialogObjectOutputFlash::rowWidths(const DialogObjectOutputFlash* dialog)
-{
-    QList<int> widths;
-    for (const OutputLevelTable::Row& row : dialog->levels()->rows())
-        widths << row.width->value();
-    return widths;
-}
-
-QList<int> TestDialogObjectOutputFlash::savedLevelWidths() const
-{
-    QList<int> widths;
-    const QDomElement saved = OutputDialogTest::savedOutput(m_project.get());
-    for (QDomElement tile = saved.firstChildElement(QStringLiteral("leveltile")); !tile.isNull();
-         tile = tile.nextSiblingElement(QStringLiteral("leveltile")))
-        widths << tile.firstChildElement(QStringLiteral("width")).text().toInt();
-    return widths;
 }
 
 QStringList TestDialogObjectOutputFlash::tabTexts(const DialogObjectOutputFlash* dialog)
@@ -156,7 +136,7 @@ void TestDialogObjectOutputFlash::roundTrip()
     QCOMPARE(OutputDialogTest::savedText(saved, QStringLiteral("loading/image/filename")).left(7),
              QStringLiteral("edited-"));
     QCOMPARE(OutputDialogTest::savedText(saved, QStringLiteral("hotspotstyle/viewmode")), QStringLiteral("visible"));
-    QCOMPARE(savedLevelWidths(), (QList<int>{4000, 2000}));
+    QCOMPARE(OutputDialogTest::savedLevelWidths(m_project.get()), (QList<int>{4000, 2000}));
     QCOMPARE(OutputDialogTest::savedText(saved, QStringLiteral("leveltile/embed")), QStringLiteral("1"));
     QCOMPARE(OutputDialogTest::savedText(saved, QStringLiteral("leveltile/decodestart")), QStringLiteral("1"));
 
@@ -164,7 +144,7 @@ void TestDialogObjectOutputFlash::roundTrip()
     dialog = open(QString());
     QVERIFY(dialog);
     QCOMPARE(OutputDialogTest::boundValues(dialog.get()), shown);
-    QCOMPARE(rowWidths(dialog.get()), (QList<int>{4000, 2000}));
+    QCOMPARE(OutputDialogTest::rowWidths(dialog->levels()), (QList<int>{4000, 2000}));
     QVERIFY(dialog->levels()->rows().first().embed->isChecked());
     QVERIFY(dialog->levels()->rows().first().decodeStart->isChecked());
     QVERIFY(dialog->levels()->rows().last().loadStart->isChecked());
@@ -187,7 +167,7 @@ void TestDialogObjectOutputFlash::cancelKeepsStoredLevels()
     QCOMPARE(OutputDialogTest::item(m_project.get())->levelTiles.size(), 2);
     // Reopened, the stored levels are there again.
     dialog = open(QString());
-    QCOMPARE(rowWidths(dialog.get()), (QList<int>{1000, 0}));
+    QCOMPARE(OutputDialogTest::rowWidths(dialog->levels()), (QList<int>{1000, 0}));
 }
 
 void TestDialogObjectOutputFlash::formatControls_data()
@@ -294,7 +274,7 @@ void TestDialogObjectOutputFlash::automaticLevels()
     dialog->levelEnabledBox()->setChecked(true);
     QCOMPARE(m_prompts->asked.size(), 1);
     QCOMPARE(m_prompts->asked.first().title, QStringLiteral("Add Levels"));
-    QCOMPARE(rowWidths(dialog.get()), levels);
+    QCOMPARE(OutputDialogTest::rowWidths(dialog->levels()), levels);
     for (int i = 0; i < levels.size(); ++i) {
         const OutputLevelTable::Row& row = dialog->levels()->rows().at(i);
         QCOMPARE(row.loadStart->isChecked(), i == levels.size() - 1);
@@ -313,7 +293,7 @@ void TestDialogObjectOutputFlash::levelRows()
     auto dialog = open(QStringLiteral("<flash><leveltile><width>1000</width></leveltile><leveltile><width>2000</width>"
                                       "</leveltile><leveltile><width>500</width></leveltile></flash>"));
     QVERIFY(dialog);
-    QCOMPARE(rowWidths(dialog.get()), (QList<int>{2000, 1000, 500}));
+    QCOMPARE(OutputDialogTest::rowWidths(dialog->levels()), (QList<int>{2000, 1000, 500}));
     // Stored levels ask nothing when the box is ticked.
     dialog->levelEnabledBox()->setChecked(true);
     QCOMPARE(m_prompts->asked.size(), 0);
@@ -326,10 +306,10 @@ void TestDialogObjectOutputFlash::levelRows()
     QVERIFY(row.loadStart->isEnabled());
     // "Add" halves the last width; removing a level and OK deletes its tile.
     dialog->levels()->addButton()->click();
-    QCOMPARE(rowWidths(dialog.get()), (QList<int>{2000, 1000, 500, 250}));
+    QCOMPARE(OutputDialogTest::rowWidths(dialog->levels()), (QList<int>{2000, 1000, 500, 250}));
     row.remove->click();
     dialog->accept();
-    QCOMPARE(savedLevelWidths(), (QList<int>{2000, 500, 250}));
+    QCOMPARE(OutputDialogTest::savedLevelWidths(m_project.get()), (QList<int>{2000, 500, 250}));
 }
 
 void TestDialogObjectOutputFlash::controllerList()

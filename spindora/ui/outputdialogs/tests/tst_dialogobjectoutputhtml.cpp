@@ -44,8 +44,6 @@ private slots:
 
 private:
     std::unique_ptr<DialogObjectOutputHtml> open(const QString& output, const QString& more = QString());
-    static QList<int> rowWidths(const DialogObjectOutputHtml* dialog);
-    QList<int> savedLevelWidths() const;
 
     std::unique_ptr<OutputDialogTest::Folders> m_folders;
     std::unique_ptr<TwObjectProject> m_project;
@@ -88,24 +86,6 @@ std::unique_ptr<DialogObjectOutputHtml> TestDialogObjectOutputHtml::open(const Q
     return std::make_unique<DialogObjectOutputHtml>(nullptr, m_project.get(), item);
 }
 
-QList<int> TestDialogObjectOutputHtml::rowWidths(const DialogObjectOutputHtml* dialog)
-{
-    QList<int> widths;
-    for (const OutputLevelTable::Row& row : dialog->levels()->rows())
-        widths << row.width->value();
-    return widths;
-}
-
-QList<int> TestDialogObjectOutputHtml::savedLevelWidths() const
-{
-    QList<int> widths;
-    const QDomElement saved = OutputDialogTest::savedOutput(m_project.get());
-    for (QDomElement tile = saved.firstChildElement(QStringLiteral("leveltile")); !tile.isNull();
-         tile = tile.nextSiblingElement(QStringLiteral("leveltile")))
-        widths << tile.firstChildElement(QStringLiteral("width")).text().toInt();
-    return widths;
-}
-
 void TestDialogObjectOutputHtml::layoutAndTitle()
 {
     auto dialog = open(QStringLiteral("<htmlcss/>"));
@@ -146,14 +126,14 @@ void TestDialogObjectOutputHtml::roundTrip()
     QCOMPARE(OutputDialogTest::savedText(saved, QStringLiteral("hotspottext/width")), hotspotWidth);
     QCOMPARE(OutputDialogTest::savedText(saved, QStringLiteral("hotspotstyle/viewmode")), QStringLiteral("visible"));
     QCOMPARE(OutputDialogTest::savedText(saved, QStringLiteral("html/template")), QStringLiteral("a.twt"));
-    QCOMPARE(savedLevelWidths(), (QList<int>{2000, 1000}));
+    QCOMPARE(OutputDialogTest::savedLevelWidths(m_project.get()), (QList<int>{2000, 1000}));
     QCOMPARE(OutputDialogTest::savedText(saved, QStringLiteral("leveltile/loadstart")), QStringLiteral("1"));
 
     QCOMPARE(m_project->setXml(m_project->documentText()), 0);
     dialog = open(QString());
     QVERIFY(dialog);
     QCOMPARE(OutputDialogTest::boundValues(dialog.get()), shown);
-    QCOMPARE(rowWidths(dialog.get()), (QList<int>{2000, 1000}));
+    QCOMPARE(OutputDialogTest::rowWidths(dialog->levels()), (QList<int>{2000, 1000}));
     QVERIFY(dialog->levels()->rows().first().loadStart->isChecked());
     QVERIFY(!dialog->levels()->rows().last().loadStart->isChecked());
     QCOMPARE(qobject_cast<QLineEdit*>(dialog->templateForm()->input(QStringLiteral("title")))->text(),
@@ -206,7 +186,7 @@ void TestDialogObjectOutputHtml::automaticLevels()
     QCOMPARE(m_prompts->asked.first().text, QStringLiteral("Automatically add levels?"));
     QCOMPARE(m_prompts->asked.first().defaultButton, QMessageBox::Yes);
     QVERIFY(dialog->levelEnabledBox()->isChecked());
-    QCOMPARE(rowWidths(dialog.get()), levels);
+    QCOMPARE(OutputDialogTest::rowWidths(dialog->levels()), levels);
     for (int i = 0; i < levels.size(); ++i)
         QCOMPARE(dialog->levels()->rows().at(i).loadStart->isChecked(), i == levels.size() - 1);
     // Unchecking never asks; checking again with rows asks nothing.
@@ -225,7 +205,7 @@ void TestDialogObjectOutputHtml::automaticLevels()
     m_prompts->answerButton(yes ? QMessageBox::Yes : QMessageBox::No);
     dialog->levelEnabledBox()->setChecked(true);
     dialog->accept();
-    QCOMPARE(savedLevelWidths(), levels);
+    QCOMPARE(OutputDialogTest::savedLevelWidths(m_project.get()), levels);
 }
 
 void TestDialogObjectOutputHtml::storedLevelsWidestFirstWithoutQuestion()
@@ -234,7 +214,7 @@ void TestDialogObjectOutputHtml::storedLevelsWidestFirstWithoutQuestion()
                                       "<loadstart>1</loadstart></leveltile><leveltile><width>1000</width></leveltile>"
                                       "</htmlcss>"));
     QVERIFY(dialog);
-    QCOMPARE(rowWidths(dialog.get()), (QList<int>{2000, 1000, 500}));
+    QCOMPARE(OutputDialogTest::rowWidths(dialog->levels()), (QList<int>{2000, 1000, 500}));
     QVERIFY(dialog->levels()->rows().first().loadStart->isChecked());
     dialog->levelEnabledBox()->setChecked(true);
     QCOMPARE(m_prompts->asked.size(), 0);
@@ -250,13 +230,13 @@ void TestDialogObjectOutputHtml::addLevelWidths()
                        OutputDialogTest::crop(3000, 100));
     QVERIFY(dialog);
     dialog->levels()->addButton()->click();
-    QCOMPARE(rowWidths(dialog.get()), (QList<int>{3000}));
+    QCOMPARE(OutputDialogTest::rowWidths(dialog->levels()), (QList<int>{3000}));
     dialog.reset();
     m_project.reset();
     dialog = open(QStringLiteral("<htmlcss><leveltileenabled>1</leveltileenabled><leveltile><width>2000</width>"
                                  "</leveltile><leveltile><width>1000</width></leveltile></htmlcss>"));
     dialog->levels()->addButton()->click();
-    QCOMPARE(rowWidths(dialog.get()), (QList<int>{2000, 1000, 500}));
+    QCOMPARE(OutputDialogTest::rowWidths(dialog->levels()), (QList<int>{2000, 1000, 500}));
 }
 
 void TestDialogObjectOutputHtml::removedAndZeroLevelsGoOnOk()
@@ -268,10 +248,10 @@ void TestDialogObjectOutputHtml::removedAndZeroLevelsGoOnOk()
     QPushButton* remove = dialog->levels()->rows().at(1).remove;
     QCOMPARE(remove->toolTip(), QStringLiteral("Remove level."));
     remove->click();
-    QCOMPARE(rowWidths(dialog.get()), (QList<int>{2000, 500}));
+    QCOMPARE(OutputDialogTest::rowWidths(dialog->levels()), (QList<int>{2000, 500}));
     dialog->levels()->rows().at(1).width->setValue(0);
     dialog->accept();
-    QCOMPARE(savedLevelWidths(), (QList<int>{2000}));
+    QCOMPARE(OutputDialogTest::savedLevelWidths(m_project.get()), (QList<int>{2000}));
     QCOMPARE(OutputDialogTest::item(m_project.get())->levelTiles.size(), 1);
 }
 
