@@ -33,3 +33,24 @@ function(spindora_qtest name)
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()
+
+# spindora_qtest_at_200(NAME [ARGS ...] [LABELS ...] [ENVIRONMENT ...])
+# The QtTest program NAME once more at 200 % as the test NAME_200. It gets a home folder of its
+# own, so that its settings, data and cache never meet those of the run at 100 % when ctest runs
+# both at once.
+function(spindora_qtest_at_200 name)
+  if(NOT STUDIO_BUILD_TESTS OR NOT TARGET ${name})
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "ARGS;LABELS;ENVIRONMENT" ${ARGN})
+  set(home "${CMAKE_CURRENT_BINARY_DIR}/${name}_200-home")
+  file(MAKE_DIRECTORY "${home}")
+  add_test(NAME ${name}_200 COMMAND ${name} ${ARG_ARGS})
+  set(environment "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8" "QT_SCALE_FACTOR=2" "HOME=${home}"
+                  "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
+                  "XDG_CACHE_HOME=${home}/.cache" ${ARG_ENVIRONMENT})
+  set_tests_properties(${name}_200 PROPERTIES
+    LABELS "${ARG_LABELS}"
+    TIMEOUT 300
+    ENVIRONMENT "${environment}")
+endfunction()

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -893,7 +894,25 @@ void TestHttpServer::idleConnectionsDoNotDelay()
     QCOMPARE(answer.value(QStringLiteral("status")).toInt(), 200);
     // The request timeout is 15 s: an answer well before it was not waiting for idle clients.
     QVERIFY2(answer.value(QStringLiteral("seconds")).toDouble() < 5, qPrintable(QString::number(answer.value(QStringLiteral("seconds")).toDouble())));
-    QVERIFY(server->connectionCount() <= limits.maxConnections + 2);
+    QTRY_COMPARE(server->connectionCount(), 0);
+
+    // While silent clients hold their connections, the server keeps no more than its limit open:
+    // each connection beyond it drops one that has waited longest. Counted once the server has
+    // dropped as many as it must, with the clients still connected.
+    const int silent = 40;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < silent; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), server->serverPort());
+    }
+    const auto dropped = [&sockets] {
+        return std::count_if(sockets.begin(), sockets.end(), [](const std::unique_ptr<QTcpSocket>& socket) {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(dropped() >= silent - limits.maxConnections, 15000);
+    QVERIFY2(server->connectionCount() <= limits.maxConnections, qPrintable(QString::number(server->connectionCount())));
+    sockets.clear();
     QTRY_COMPARE(server->connectionCount(), 0);
 }
 

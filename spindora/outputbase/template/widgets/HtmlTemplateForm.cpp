@@ -203,6 +203,9 @@ void HtmlTemplateForm::buildRow(const Row& row)
     case Kind::ColorButton: {
         auto* button = new TwColorButton;
         button->setColor(QColor(row.def.toString()));
+        // The button shows only its colour: its row's label names it.
+        button->setToolTip(row.label);
+        button->setAccessibleName(row.label);
         m_layout->addLayout(boxed(button), m_row, 1);
         input = button;
         break;

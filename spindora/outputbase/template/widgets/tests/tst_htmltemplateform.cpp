@@ -92,7 +92,11 @@ void TestHtmlTemplateForm::rowsAndDefaults()
     QCOMPARE(pick->currentData().toString(), QStringLiteral("b"));
     QCOMPARE(qobject_cast<QComboBox*>(form->input(QStringLiteral("none")))->currentIndex(), 0);
     QVERIFY(qobject_cast<QCheckBox*>(form->input(QStringLiteral("on")))->isChecked());
-    QCOMPARE(qobject_cast<TwColorButton*>(form->input(QStringLiteral("colour")))->color, QColor(0xff, 0x80, 0));
+    auto* colour = qobject_cast<TwColorButton*>(form->input(QStringLiteral("colour")));
+    QCOMPARE(colour->color, QColor(0xff, 0x80, 0));
+    // The button shows only its colour; its label names it for tool tips and screen readers.
+    QCOMPARE(colour->toolTip(), QStringLiteral("Colour"));
+    QCOMPARE(colour->accessibleName(), QStringLiteral("Colour"));
     QVERIFY(!form->widget()->findChildren<QPushButton*>().isEmpty());
     QCOMPARE(form->outputFormats(),
              (QVector<HtmlTemplateForm::OutputFormat>{{QStringLiteral("HTML (.html)"), QStringLiteral("html")},
