@@ -218,6 +218,14 @@ public:
                                           int height = 0);
     [[nodiscard]] virtual bool fastScale(TwImage* source, TwProgress* progress, int width = 0,
                                          int height = 0);
+    // This image becomes the region (x, y, w, h) of source, scaled to width x height: the pixels
+    // of copy (levels null) or copyWithLevels of the region followed by scaled, without the
+    // region ever being written as a picture (its rows are read, cropped and levelled, inside the
+    // scaling). Parts of the region outside source are background (alpha below 0: transparent
+    // black). False as scaled, and for an empty region.
+    [[nodiscard]] bool scaledFromRegion(TwImage* source, const QRect& region, const TwRgbaF& background,
+                                        const TwLevelsSettings* levels, TwProgress* progress, int width,
+                                        int height);
     // Every pixel (x, y) of this image samples source at (m11 x + m21 y + dx, m12 x + m22 y + dy):
     // the matrix maps this image onto the source. m13, m23 and m33 are carried, not used.
     [[nodiscard]] virtual bool transform(TwImage* source, float m11, float m12, float m13,

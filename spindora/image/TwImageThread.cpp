@@ -122,6 +122,11 @@ int imageThreadCount()
     return count;
 }
 
+int imageWorkerCount()
+{
+    return onPoolThread ? 1 : imageThreadCount();
+}
+
 void setImageThreadCount(int count)
 {
     configuredThreadCount.store(std::max(0, count), std::memory_order_relaxed);

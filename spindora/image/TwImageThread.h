@@ -165,6 +165,11 @@ using TwRowFunction = std::function<bool(int y, TwRowBandLocker& sourceRows)>;
 // mask and its cgroup's CPU quota, TwProcessorCount.h), not the machine's processor count.
 // Taken on first use and kept.
 int imageThreadCount();
+// The number of workers an operation whose rows do not depend on how they are split among
+// workers makes: imageThreadCount, or 1 where the workers would run one after another on the
+// calling thread (TwSerialImageWork, or an operation started from a worker), so that one worker
+// takes the rows in order and reuses what its previous rows read.
+int imageWorkerCount();
 // Sets the count for the operations started from now on; 0 or less goes back to the setting or
 // the processors (taken anew).
 void setImageThreadCount(int count);

@@ -30,6 +30,12 @@ public:
     int bytesPerChannel() const { return m_depth; }
     // count pixels at in to out (the same address is allowed), at the curve's depth.
     void mapRun(const uchar* in, uchar* out, int count) const;
+    // The table of a colour channel (0 red, 1 green, 2 blue) at 8 or 16 bits: 256 or 65536
+    // stored values; null for float images, whose curve is no table.
+    const quint16* table(int channel) const
+    {
+        return m_entries > 0 ? m_tables.data() + size_t(channel) * size_t(m_entries) : nullptr;
+    }
 
 private:
     int m_depth;

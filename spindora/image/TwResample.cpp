@@ -4,6 +4,7 @@
 #include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageRegion.h"
+#include "spindora/image/TwLevels.h"
 #include "spindora/image/TwTiledImage.h"
 #include "spindora/image/TwWeightedRows.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -239,7 +241,7 @@ template <class Worker>
 QVector<TwImageThread*> makeWorkers(TwImage* source, TwImage* destination)
 {
     QVector<TwImageThread*> workers;
-    const int n = imageThreadCount();
+    const int n = imageWorkerCount();
     for (int k = 0; k < n; ++k) {
         auto* worker = new Worker;
         worker->source = source;
@@ -570,12 +572,265 @@ TwRgbaF TwImage::convolve(int x0, int y0, int nx, int ny, const float* weights)
 
 // --- Workers ---------------------------------------------------------------------------------
 
+// --- Scale source ----------------------------------------------------------------------------
+
+TwScaleSource::TwScaleSource(TwImage* image)
+    : m_image(image)
+    , m_width(image->width())
+    , m_height(image->height())
+    , m_depth(image->bytesPerChannel())
+{
+    for (const float*& table : m_linear)
+        table = image->linearTable();
+    m_background[3] = 1.0f;
+}
+
+TwScaleSource::TwScaleSource(TwImage* image, const QRect& rect, const uchar* background,
+                             const TwLevelsSettings* levels)
+    : m_image(image)
+    , m_left(rect.left())
+    , m_top(rect.top())
+    , m_width(std::max(0, rect.width()))
+    , m_height(std::max(0, rect.height()))
+    , m_depth(image->bytesPerChannel())
+{
+    const float* linear = image->linearTable();
+    for (const float*& table : m_linear)
+        table = linear;
+    // The background as copyWithLevels stores it, levelled, then read like any pixel.
+    uchar pixel[16] = {};
+    if (background)
+        std::memcpy(pixel, background, size_t(4 * m_depth));
+    std::unique_ptr<TwLevelsCurve> curve;
+    if (levels) {
+        curve = std::make_unique<TwLevelsCurve>(*levels, m_depth);
+        curve->mapRun(pixel, pixel, 1);
+    }
+    m_backgroundOpaque = convertRun(pixel, 1, m_background, &m_backgroundAlpha);
+
+    if (curve && linear) {
+        const int entries = m_depth == 1 ? 256 : 65536;
+        m_composed.resize(size_t(3) * size_t(entries));
+        for (int c = 0; c < 3; ++c) {
+            const quint16* table = curve->table(c);
+            float* composed = m_composed.data() + size_t(c) * size_t(entries);
+            for (int v = 0; v < entries; ++v)
+                composed[v] = linear[table[v]];
+            m_linear[c] = composed;
+        }
+    } else if (curve) {
+        m_floatCurve = curve.release();
+    }
+}
+
+TwScaleSource::~TwScaleSource()
+{
+    delete m_floatCurve;
+}
+
+bool TwScaleSource::convertRun(const uchar* p, int count, float* out, float* alpha) const
+{
+    bool opaque = true;
+    switch (m_depth) {
+    case 1: {
+        const float* tr = m_linear[0];
+        const float* tg = m_linear[1];
+        const float* tb = m_linear[2];
+        for (int i = 0; i < count; ++i, p += 4, out += 4) {
+            out[0] = tr[p[0]];
+            out[1] = tg[p[1]];
+            out[2] = tb[p[2]];
+            out[3] = 1.0f;
+            alpha[i] = float(p[3]);
+            opaque = opaque && p[3] == 255;
+        }
+        break;
+    }
+    case 2: {
+        const quint16* s = reinterpret_cast<const quint16*>(p);
+        for (int i = 0; i < count; ++i, s += 4, out += 4) {
+            out[0] = m_linear[0][s[0]];
+            out[1] = m_linear[1][s[1]];
+            out[2] = m_linear[2][s[2]];
+            out[3] = 1.0f;
+            alpha[i] = float(s[3]);
+        }
+        opaque = false;  // w x a / 65535 need not be w
+        break;
+    }
+    case 4: {
+        float levelled[256 * 4];
+        const float* f = reinterpret_cast<const float*>(p);
+        for (int done = 0; done < count;) {
+            const int n = std::min(256, count - done);
+            const float* in = f + size_t(done) * 4;
+            if (m_floatCurve) {
+                m_floatCurve->mapRun(reinterpret_cast<const uchar*>(in), reinterpret_cast<uchar*>(levelled), n);
+                in = levelled;
+            }
+            for (int i = 0; i < n; ++i, in += 4, out += 4) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                out[3] = 1.0f;
+                alpha[done + i] = in[3];
+                opaque = opaque && in[3] == 1.0f;
+            }
+            done += n;
+        }
+        break;
+    }
+    default:
+        std::fill(out, out + size_t(count) * 4, 0.0f);
+        std::fill(alpha, alpha + count, 0.0f);
+        opaque = false;
+        break;
+    }
+    return opaque;
+}
+
+bool TwScaleSource::readRow(int y, int x, int count, float* out, float* alpha) const
+{
+    const int py = m_top + y;
+    // The columns of the run inside the picture: [inside0, inside1) in rectangle coordinates.
+    int inside0 = x;
+    int inside1 = x;
+    if (py >= 0 && py < m_image->height()) {
+        inside0 = int(std::clamp<qint64>(-qint64(m_left), x, qint64(x) + count));
+        inside1 = int(std::clamp<qint64>(qint64(m_image->width()) - m_left, inside0, qint64(x) + count));
+    }
+    bool opaque = true;
+    if (inside0 > x || inside1 < x + count) {
+        opaque = m_backgroundOpaque;
+        for (int i = x; i < x + count; ++i) {
+            if (i == inside0)
+                i = inside1;
+            if (i >= x + count)
+                break;
+            std::memcpy(out + size_t(i - x) * 4, m_background, sizeof m_background);
+            alpha[i - x] = m_backgroundAlpha;
+        }
+    }
+    for (int i = inside0; i < inside1;) {
+        const int px = m_left + i;
+        const int n = std::min(256 - (px & 255), inside1 - i);
+        m_image->lockRegion(px, py, px + n - 1, py);
+        const uchar* p = m_image->pixelPointer(px, py, false);
+        const bool runOpaque = p && convertRun(p, n, out + size_t(i - x) * 4, alpha + (i - x));
+        if (!p) {
+            std::fill(out + size_t(i - x) * 4, out + size_t(i - x + n) * 4, 0.0f);
+            std::fill(alpha + (i - x), alpha + (i - x + n), 0.0f);
+        }
+        m_image->unlockRegion(px, py, px + n - 1, py);
+        opaque = opaque && runOpaque;
+        i += n;
+    }
+    return opaque;
+}
+
+namespace {
+
+// Four floats as one value of the processor's vector unit: elementwise arithmetic, so each
+// channel gets exactly the operations of the scalar code.
+typedef float TwFloat4 __attribute__((vector_size(16)));
+
+inline TwFloat4 load4(const float* p)
+{
+    TwFloat4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store4(float* p, TwFloat4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline TwFloat4 splat4(float w)
+{
+    return TwFloat4 {w, w, w, w};
+}
+
+// Adds the row converted by TwScaleSource::readRow, weighted by w, into sums: the arithmetic of
+// twimage_detail::accumulateWeighted (colour x (w x alpha rule), alpha rule added), on
+// pixels already in linear light. An opaque row has w as every pixel's weight.
+void accumulateLinearRow(int depth, float* sums, const float* row, const float* alpha, int count, float w,
+                         bool opaque)
+{
+    if (opaque) {
+        const TwFloat4 weight = splat4(w);
+        for (int i = 0; i < count; ++i, sums += 4, row += 4)
+            store4(sums, load4(sums) + load4(row) * weight);
+        return;
+    }
+    for (int i = 0; i < count; ++i, sums += 4, row += 4) {
+        const float a = alpha[i];
+        float f;
+        if (depth == 1)
+            f = a == 255.0f ? w : w * a / 255.0f;
+        else if (depth == 2)
+            f = w * a / 65535.0f;
+        else
+            f = w * a;
+        store4(sums, load4(sums) + load4(row) * splat4(f));
+    }
+}
+
+// Rows of the source in linear light, kept for the destination rows that need them again: a ring
+// of as many rows as the filter's window, or fewer when that would take too much memory (rows
+// are then read again).
+class TwLinearRowRing {
+public:
+    TwLinearRowRing(const TwScaleSource& source, int left, int count, int windowRows)
+        : m_source(source)
+        , m_left(left)
+        , m_count(std::max(0, count))
+    {
+        constexpr qint64 maxBytes = qint64(16) << 20;
+        const qint64 rowBytes = std::max<qint64>(1, qint64(m_count) * 5 * qint64(sizeof(float)));
+        m_slots = int(std::clamp<qint64>(maxBytes / rowBytes, 1, std::max(1, windowRows)));
+        m_rows.resize(size_t(m_slots) * size_t(m_count) * 4);
+        m_alpha.resize(size_t(m_slots) * size_t(m_count));
+        m_rowOf.assign(size_t(m_slots), -1);
+        m_opaque.assign(size_t(m_slots), 0);
+    }
+
+    // Adds source row y x w into sums (which start at the ring's left column).
+    void accumulate(int y, float* sums, float w)
+    {
+        const size_t slot = size_t(y % m_slots);
+        float* row = m_rows.data() + slot * size_t(m_count) * 4;
+        float* alpha = m_alpha.data() + slot * size_t(m_count);
+        if (m_rowOf[slot] != y) {
+            m_opaque[slot] = m_source.readRow(y, m_left, m_count, row, alpha) ? 1 : 0;
+            m_rowOf[slot] = y;
+        }
+        accumulateLinearRow(m_source.depth(), sums, row, alpha, m_count, w, m_opaque[slot] != 0);
+    }
+
+private:
+    const TwScaleSource& m_source;
+    int m_left;
+    int m_count;
+    int m_slots = 1;
+    std::vector<float> m_rows;
+    std::vector<float> m_alpha;
+    std::vector<int> m_rowOf;
+    std::vector<char> m_opaque;
+};
+
+}  // namespace
+
 void ScaleThread::processRows()
 {
     TwImage* src = source;
     TwImage* dst = destination;
-    const int sw = src->width();
-    const int sh = src->height();
+    std::unique_ptr<TwScaleSource> ownSource;
+    if (!from)
+        ownSource = std::make_unique<TwScaleSource>(src);
+    const TwScaleSource& reader = from ? *from : *ownSource;
+    const int sw = reader.width();
+    const int sh = reader.height();
     const int dw = dst->width();
     const int dh = dst->height();
     if (dw <= 0 || dh <= 0)
@@ -618,13 +873,12 @@ void ScaleThread::processRows()
     const int sourceLeft = std::max(0, columnX0.front());
     const int sourceRight = std::min(sw - 1, columnX0.back() + tapsX - 1);
 
-    const int depth = src->bytesPerChannel();
-    const float* linear = src->linearTable();
     const int destinationDepth = dst->bytesPerChannel();
     const int destinationBpp = dst->bytesPerPixel();
     const TwLinearEncoder* encoder = linearEncoderFor(destinationDepth);
     std::vector<float> sums(size_t(std::max(sw, 0)) * 4);
     std::vector<float> weightsY(static_cast<size_t>(tapsY));
+    TwLinearRowRing ring(reader, sourceLeft, sourceRight - sourceLeft + 1, tapsY);
 
     for (int y = firstRow; continueAt(y); y += rowStep) {
         if (hasTileFailure(src) || hasTileFailure(dst)) {
@@ -645,21 +899,13 @@ void ScaleThread::processRows()
         if (rowInside) {
             for (int j = top; j <= bottom; ++j)
                 sumY += weightsY[size_t(j - y0)];
-            // Vertical pass: one tile column of the source at a time, so that only the tiles
-            // of the window are held.
-            for (int x0 = sourceLeft; x0 <= sourceRight;) {
-                const int x1 = std::min(sourceRight, x0 | 255);
-                const int n = x1 - x0 + 1;
-                float* s = sums.data() + size_t(x0) * 4;
-                std::fill(s, s + size_t(n) * 4, 0.0f);
-                src->lockRegion(x0, top, x1, bottom);
-                for (int j = top; j <= bottom; ++j) {
-                    const float w = weightsY[size_t(j - y0)];
-                    if (w != 0.0f)
-                        twimage_detail::accumulateWeighted(depth, s, src->pixelPointer(x0, j, false), n, w, linear);
-                }
-                src->unlockRegion(x0, top, x1, bottom);
-                x0 = x1 + 1;
+            // Vertical pass over the converted rows (each pixel sums its taps top to bottom).
+            float* s = sums.data() + size_t(sourceLeft) * 4;
+            std::fill(s, s + size_t(sourceRight - sourceLeft + 1) * 4, 0.0f);
+            for (int j = top; j <= bottom; ++j) {
+                const float w = weightsY[size_t(j - y0)];
+                if (w != 0.0f)
+                    ring.accumulate(j, s, w);
             }
         }
 
@@ -674,13 +920,10 @@ void ScaleThread::processRows()
             if (rowInside && low < high) {
                 const float* w = columnWeights.data() + size_t(i) * size_t(tapsX);
                 const float* v = sums.data() + size_t(columnX0[size_t(i)] + low) * 4;
-                float sr = 0.0f, sg = 0.0f, sb = 0.0f, sa = 0.0f;
-                for (int k = low; k < high; ++k, v += 4) {
-                    sr += v[0] * w[k];
-                    sg += v[1] * w[k];
-                    sb += v[2] * w[k];
-                    sa += v[3] * w[k];
-                }
+                TwFloat4 sum = splat4(0.0f);
+                for (int k = low; k < high; ++k, v += 4)
+                    sum += load4(v) * splat4(w[k]);
+                const float sr = sum[0], sg = sum[1], sb = sum[2], sa = sum[3];
                 if (sa > 0.0f) {
                     const float total = sumY * columnSum[size_t(i)];
                     const float norm = total > 0.0f ? 1.0f / total : 0.0f;
@@ -869,6 +1112,29 @@ bool TwImage::scaled(TwImage* source, TwProgress* progress, int width, int heigh
                                    RowOrder::FirstWorkerLast, deferredFill);
     qCDebug(lcImage) << "Scaling time " << timer.elapsed() << " ms";
     return done;
+}
+
+bool TwImage::scaledFromRegion(TwImage* source, const QRect& region, const TwRgbaF& background,
+                               const TwLevelsSettings* levels, TwProgress* progress, int width, int height)
+{
+    if (region.width() <= 0 || region.height() <= 0) {
+        qCWarning(lcImage) << "scaledFromRegion: empty region" << region;
+        return false;
+    }
+    bool deferredFill = false;
+    if (!distinctImages(this, source, "scaledFromRegion")
+        || !prepareDestination(this, width, height, progress, &deferredFill))
+        return false;
+    m_iccProfile = source->iccProfile();
+    uchar pixel[16];
+    encodeFillPixel(source->bytesPerChannel(), background.r, background.g, background.b, background.a, pixel);
+    const TwScaleSource from(source, region, background.a >= 0.0f ? pixel : nullptr, levels);
+    const QVector<TwImageThread*> workers = makeWorkers<ScaleThread>(source, this);
+    for (TwImageThread* worker : workers)
+        static_cast<ScaleThread*>(worker)->from = &from;
+    qCDebug(lcImage) << "start scaledFromRegion, threads " << workers.size();
+    return runOperation(source, this, rescalingText(), progress, workers, RowOrder::FirstWorkerLast,
+                        deferredFill);
 }
 
 bool TwImage::fastScale(TwImage* source, TwProgress* progress, int width, int height)

@@ -18,12 +18,16 @@
 
 #include "spindora/core/TwTileRect.h"
 
+#include <QRect>
+
 #include <QtGlobal>
 
 #include <cstring>
 #include <vector>
 
 class TwImage;
+class TwLevelsCurve;
+struct TwLevelsSettings;
 
 // Linear light to stored 8-bit or 16-bit values, giving exactly what setPixelLinearNoLock writes
 // (c^(1/2.2) x 255 or x 65535, rounded to nearest, negative and NaN as 0) by searching a table of
@@ -118,10 +122,61 @@ inline void storeLinearPixel(uchar* p, int bytesPerChannel, const TwLinearEncode
 // storeLinearPixel with the encoder looked up.
 void writeLinearPixel(uchar* p, int bytesPerChannel, float r, float g, float b, float a);
 
+// The source of a scaling, read one row at a time into linear light: a rectangle of a picture
+// (which may reach outside it: those pixels are a background pixel), optionally through a levels
+// curve, or the whole picture as it is. Each source pixel becomes (r, g, b, 1): its colour
+// through the picture's linear table (composed with the curve's tables at 8 and 16 bits, so that
+// levelling costs no more than reading), and its stored alpha value beside it. The pixels are
+// those that copy or copyWithLevels of the rectangle would hold. Built once per operation, read
+// by all its workers.
+class TwScaleSource {
+public:
+    // The whole image as it is.
+    explicit TwScaleSource(TwImage* image);
+    // rect of image; parts outside image are background (one pixel in the image's stored
+    // format; null: transparent black), everything through levels when given.
+    TwScaleSource(TwImage* image, const QRect& rect, const uchar* background,
+                  const TwLevelsSettings* levels);
+    ~TwScaleSource();
+    TwScaleSource(const TwScaleSource&) = delete;
+    TwScaleSource& operator=(const TwScaleSource&) = delete;
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int depth() const { return m_depth; }
+    // Pixels x .. x + count - 1 of row y of the rectangle: (r, g, b, 1) at out (4 floats each),
+    // the stored alpha values (0..255, 0..65535 or the float) at alpha. True when each of them
+    // is opaque in the sense of the alpha rule of the weighted sums (alpha x w is w): 255 at
+    // 8 bits, 1.0 in float; never at 16 bits. Locks the tiles it reads while it reads them.
+    bool readRow(int y, int x, int count, float* out, float* alpha) const;
+
+private:
+    bool convertRun(const uchar* p, int count, float* out, float* alpha) const;
+
+    TwImage* m_image;
+    int m_left = 0;
+    int m_top = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_depth = 1;
+    const float* m_linear[3] = {nullptr, nullptr, nullptr};
+    std::vector<float> m_composed;  // the curve composed with the linear table, per channel
+    TwLevelsCurve* m_floatCurve = nullptr;  // float pictures: the curve, run pixel by pixel
+    float m_background[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float m_backgroundAlpha = 0.0f;
+    bool m_backgroundOpaque = false;
+};
+
 // The worker of scaled: kernel-filtered scaling. Each destination row is the separable weighted
 // sum of source rows and columns (weights from the kernel, stretched by the scale factor when
-// shrinking), with the weight of the taps that fall inside the source as the divisor.
+// shrinking), with the weight of the taps that fall inside the source as the divisor. The source
+// rows, read through a TwScaleSource, are converted to linear light once into a ring of rows
+// that the following destination rows of the worker reuse.
 class ScaleThread : public TwImageThread {
+public:
+    // Where the source rows come from; null: the source image as it is.
+    const TwScaleSource* from = nullptr;
+
 protected:
     void processRows() override;
 };

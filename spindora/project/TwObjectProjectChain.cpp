@@ -2,8 +2,9 @@
 // resampling to the output size, unsharp mask and feathered masks, and the cache of encoded output
 // pictures that prepareOutputImages fills for the writers.
 //
-// Memory: a cell's full-size picture lives only until its crop is made (cropped and levelled in
-// one pass), and every cell is released once its encodings are cached. A pipelined run of
+// Memory: a cell's full-size picture lives only until its output-sized picture is made (the
+// resample reads the crop's rows from it and levels them as it reads; a crop of the output's size
+// is cropped and levelled in one pass), and every cell is released once its encodings are cached. A pipelined run of
 // prepareOutputImages decodes the next one or two pictures meanwhile, so it needs three or four
 // full-size pictures at a time, however many cells the grid has; their buffers are reused from
 // cell to cell (TwPixelBufferPool), within the tile budget.
@@ -355,29 +356,43 @@ struct TwOutputGeometry {
 };
 
 // Crop and levels, the resample to the output size, sharpening and masks of a loaded picture,
-// which it takes over. Null on failure, with *error set unless progress was cancelled.
+// which it takes over. Null on failure, with *error set unless progress was cancelled. When the
+// output is not the crop's size, the resample reads the crop's rows from the picture and levels
+// them as it reads them: the crop is never written as a picture of its own.
 TwImage* renderWith(std::unique_ptr<TwImage> picture, const TwOutputGeometry& geometry,
                     const TwStageSettings& settings, const std::function<QImage()>& makeMask,
                     TwMaskMapCache* maskMaps, TwProgress* progress, QString* error)
 {
-    std::unique_ptr<TwImage> first(cropAndLevelsWith(
-        picture.release(), true, TwPictureSource::reducedRect(geometry.rect, geometry.reduction), settings, error));
-    if (!first)
-        return nullptr;
+    const QRect rect = TwPictureSource::reducedRect(geometry.rect, geometry.reduction);
     std::unique_ptr<TwImage> resized;
-    if (first->width() == geometry.width && first->height() == geometry.height) {
-        resized = std::move(first);
+    if (rect.width() == geometry.width && rect.height() == geometry.height) {
+        resized.reset(cropAndLevelsWith(picture.release(), true, rect, settings, error));
+        if (!resized)
+            return nullptr;
     } else {
+        // A crop larger than any picture may be is refused, as when it was made as a picture.
+        QString reason;
+        if (!TwImage::isSizeAllowed(rect.width(), rect.height(), picture->bytesPerChannel(), &reason)) {
+            *error = TwObjectProject::tr("The crop of %1 x %2 pixels cannot be made. %3")
+                         .arg(rect.width())
+                         .arg(rect.height())
+                         .arg(reason);
+            return nullptr;
+        }
         resized = std::make_unique<TwImage>();
-        if (!resized->scaled(first.get(), progress, geometry.width, geometry.height)) {
+        if (settings.withLevels)
+            qCDebug(lcProject) << "Levels on" << rect.width() << "x" << rect.height();
+        if (!resized->scaledFromRegion(picture.get(), rect, settings.background,
+                                       settings.withLevels ? &settings.levels : nullptr, progress, geometry.width,
+                                       geometry.height)) {
             if (!TwImageReaderWriter::isCancelled(progress))
                 *error = TwObjectProject::tr("The picture could not be resized to %1 x %2 pixels: not enough memory.")
                              .arg(geometry.width)
                              .arg(geometry.height);
             return nullptr;
         }
+        picture.reset();
     }
-    first.reset();
     return sharpenAndMasksWith(resized.release(), true, settings, float(geometry.scale()), makeMask, maskMaps,
                                error);
 }

@@ -938,11 +938,12 @@ void TestProcessingChain::pipelinedMatchesOneAtATime()
 
 void TestProcessingChain::reusedBuffersStayWithinASmallBudget()
 {
-    // A tile budget of 5 MB. A cell needs its decoded picture (1.2 to 1.6 MB), its crop (1.2 MB)
-    // and the next picture, decoding meanwhile; the pictures come in four sizes, so buffers of
-    // sizes no longer asked for pile up unless the budget sends them back. The buffers the run
-    // holds, in use and kept for reuse, stay within the budget, whether the run has 8 pictures or
-    // 20, while most are reused; with a large budget the same run holds more.
+    // A tile budget of 5 MB. A cell needs its decoded picture (1.2 to 1.6 MB) and the next
+    // picture, decoding meanwhile (the crop is read inside the resample, never made as a picture);
+    // the pictures come in four sizes, so buffers of sizes no longer asked for pile up unless the
+    // budget sends them back. The buffers the run holds, in use and kept for reuse, stay within
+    // the budget, whether the run has 8 pictures or 20, and each picture takes one buffer; with a
+    // large budget the same run holds more and reuses every size.
     TwTileCache& cache = TwTileCache::instance();
     const int hint = cache.memoryHint();
     TwPixelBufferPool& pool = TwPixelBufferPool::instance();
@@ -978,8 +979,8 @@ void TestProcessingChain::reusedBuffersStayWithinASmallBudget()
         QVERIFY(runWith(units, count, &statistics));
         QVERIFY2(statistics.peakBytes <= budget,
                  qPrintable(QStringLiteral("peak %1 bytes, budget %2").arg(statistics.peakBytes).arg(budget)));
-        // The crops at least, all of one size, are reused from the second picture on.
-        QVERIFY2(statistics.reused >= count - 1,
+        // One buffer per picture: no crop buffers.
+        QVERIFY2(statistics.reused + statistics.allocated <= count,
                  qPrintable(QStringLiteral("%1 reused, %2 new").arg(statistics.reused).arg(statistics.allocated)));
         QCOMPARE(statistics.idleBytes, qint64(0));
         QCOMPARE(statistics.inUseBytes, qint64(0));
@@ -988,7 +989,8 @@ void TestProcessingChain::reusedBuffersStayWithinASmallBudget()
     TwPixelBufferPool::Statistics unbounded;
     QVERIFY(runWith(4000, 20, &unbounded));
     QVERIFY2(unbounded.peakBytes > budget, qPrintable(QString::number(unbounded.peakBytes)));
-    QVERIFY(unbounded.reused > 20);
+    // Every picture after the first of its size (of four) reuses a buffer.
+    QVERIFY2(unbounded.reused >= 20 - 4, qPrintable(QString::number(unbounded.reused)));
 }
 
 void TestProcessingChain::reducedDecodingStaysWithinItsBound_data()
