@@ -200,31 +200,6 @@ inline TwRgbaF maskPixel(const TwRgbaF& blurred, const TwRgbaF& unblurred, float
     return out;
 }
 
-// The stored pixel at p in linear light, as the base pixelLinear reads it.
-inline TwRgbaF linearPixel(const uchar* p, int depth, const float* linear)
-{
-    TwRgbaF out;
-    switch (depth) {
-    case 1:
-        out.r = linear[p[0]];
-        out.g = linear[p[1]];
-        out.b = linear[p[2]];
-        out.a = p[3] / 256.0f;
-        break;
-    case 2: {
-        const quint16* s = reinterpret_cast<const quint16*>(p);
-        out.r = linear[s[0]];
-        out.g = linear[s[1]];
-        out.b = linear[s[2]];
-        out.a = s[3] / 65536.0f;
-        break;
-    }
-    case 4: std::memcpy(&out, p, sizeof out); break;
-    default: break;
-    }
-    return out;
-}
-
 }  // namespace
 
 // --- Kernels ---------------------------------------------------------------------------------
@@ -367,7 +342,7 @@ bool TwImage::unsharpMaskThreaded(TwImage* destination, float amount, float radi
     const std::vector<float> weights =
         unsharpMaskKernel(boundedRadius(radius, maxFilterRadius, "unsharpMaskThreaded"));
     QVector<TwImageThread*> workers;
-    const int n = imageThreadCount();
+    const int n = imageWorkerCount();
     for (int k = 0; k < n; ++k) {
         auto* worker = new UnsharpMaskThread;
         worker->source = this;
@@ -399,16 +374,16 @@ void UnsharpMaskThread::processRows()
     const int half = n / 2;
     const float* k = maskKernel;
     const int depth = src->bytesPerChannel();
-    const float* linear = src->linearTable();
     const int destinationDepth = dst->bytesPerChannel();
     const TwLinearEncoder* encoder = linearEncoderFor(destinationDepth);
     const int bpp = dst->bytesPerPixel();
-    const int sourceBpp = src->bytesPerPixel();
 
     // The vertical blur of the row (the float row picture: linear colour and alpha, as
     // setPixelLinearNoLock stores them in a float image) and the unblurred row.
     std::vector<float> blurredRow(size_t(width) * 4);
     std::vector<TwRgbaF> unblurred(static_cast<size_t>(width));
+    const TwScaleSource reader(src);
+    twimage_detail::TwLinearRowRing ring(reader, 0, width, n);
     TwRowBandLocker destinationRows(dst);
 
     for (int y = firstRow; continueAt(y); y += rowStep) {
@@ -424,36 +399,36 @@ void UnsharpMaskThread::processRows()
         for (int j = top; j <= bottom; ++j)
             total += k[j - y0];
 
-        // Vertical pass, one tile column at a time with the window's rows locked.
+        // Vertical pass over rows converted once to linear light (the ring keeps the window's
+        // rows for the worker's next rows), then each pixel's sums become the blurred value.
         std::fill(blurredRow.begin(), blurredRow.end(), 0.0f);
-        for (int x0 = 0; x0 < width; x0 += 256) {
-            const int count = std::min(256, width - x0);
-            const int x1 = x0 + count - 1;
-            src->lockRegion(x0, top, x1, bottom);
-            float* sums = blurredRow.data() + size_t(x0) * 4;
-            for (int j = top; j <= bottom; ++j) {
-                const float w = k[j - y0];
-                if (w != 0.0f)
-                    twimage_detail::accumulateWeighted(depth, sums, src->pixelPointer(x0, j, false), count, w,
-                                                       linear);
+        for (int j = top; j <= bottom; ++j) {
+            const float w = k[j - y0];
+            if (w != 0.0f)
+                ring.accumulate(j, blurredRow.data(), w);
+        }
+        {
+            const twimage_detail::TwLinearRowRing::Row row = ring.row(y);
+            // As linearPixel reads the stored pixel: alpha / 256 or / 65536, float as it is.
+            const float alphaScale = depth == 1 ? 256.0f : depth == 2 ? 65536.0f : 1.0f;
+            for (int i = 0; i < width; ++i) {
+                const float* v = row.pixels + size_t(i) * 4;
+                unblurred[size_t(i)] = TwRgbaF {v[0], v[1], v[2], depth == 4 ? row.alpha[i] : row.alpha[i] / alphaScale};
             }
-            const uchar* p = src->pixelPointer(x0, y, false);
-            for (int i = 0; i < count; ++i, p += sourceBpp)
-                unblurred[size_t(x0 + i)] = linearPixel(p, depth, linear);
-            src->unlockRegion(x0, top, x1, bottom);
-            for (int i = 0; i < count; ++i, sums += 4) {
-                if (sums[3] == 0.0f) {
-                    sums[0] = sums[1] = sums[2] = 0.0f;
-                    continue;
-                }
-                const float inverse = 1.0f / sums[3];
-                const float alpha = total > 0.0f ? sums[3] / total : 0.0f;
-                // The row picture is float: stored values below 0 become 0.
-                sums[0] = std::max(0.0f, sums[0] * inverse);
-                sums[1] = std::max(0.0f, sums[1] * inverse);
-                sums[2] = std::max(0.0f, sums[2] * inverse);
-                sums[3] = std::max(0.0f, alpha);
+        }
+        float* sums = blurredRow.data();
+        for (int i = 0; i < width; ++i, sums += 4) {
+            if (sums[3] == 0.0f) {
+                sums[0] = sums[1] = sums[2] = 0.0f;
+                continue;
             }
+            const float inverse = 1.0f / sums[3];
+            const float alpha = total > 0.0f ? sums[3] / total : 0.0f;
+            // The row picture is float: stored values below 0 become 0.
+            sums[0] = std::max(0.0f, sums[0] * inverse);
+            sums[1] = std::max(0.0f, sums[1] * inverse);
+            sums[2] = std::max(0.0f, sums[2] * inverse);
+            sums[3] = std::max(0.0f, alpha);
         }
 
         // Horizontal pass over the row, the mask, and the write.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -426,6 +427,12 @@ TwLinearEncoder::TwLinearEncoder(int bytesPerChannel)
             ++v;
         m_start[k] = quint16(v);
     }
+    // With at most one threshold inside every bucket, a value is its bucket's start or one more:
+    // one comparison instead of a search (the threshold past the maximum is never reached).
+    m_oneStep = true;
+    for (size_t k = 0; k + 1 < m_start.size(); ++k)
+        m_oneStep = m_oneStep && m_start[k + 1] - m_start[k] <= 1;
+    m_threshold.push_back(std::numeric_limits<float>::infinity());
 }
 
 const TwLinearEncoder& TwLinearEncoder::forDepth(int bytesPerChannel)
@@ -728,98 +735,6 @@ bool TwScaleSource::readRow(int y, int x, int count, float* out, float* alpha) c
     return opaque;
 }
 
-namespace {
-
-// Four floats as one value of the processor's vector unit: elementwise arithmetic, so each
-// channel gets exactly the operations of the scalar code.
-typedef float TwFloat4 __attribute__((vector_size(16)));
-
-inline TwFloat4 load4(const float* p)
-{
-    TwFloat4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store4(float* p, TwFloat4 v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-inline TwFloat4 splat4(float w)
-{
-    return TwFloat4 {w, w, w, w};
-}
-
-// Adds the row converted by TwScaleSource::readRow, weighted by w, into sums: the arithmetic of
-// twimage_detail::accumulateWeighted (colour x (w x alpha rule), alpha rule added), on
-// pixels already in linear light. An opaque row has w as every pixel's weight.
-void accumulateLinearRow(int depth, float* sums, const float* row, const float* alpha, int count, float w,
-                         bool opaque)
-{
-    if (opaque) {
-        const TwFloat4 weight = splat4(w);
-        for (int i = 0; i < count; ++i, sums += 4, row += 4)
-            store4(sums, load4(sums) + load4(row) * weight);
-        return;
-    }
-    for (int i = 0; i < count; ++i, sums += 4, row += 4) {
-        const float a = alpha[i];
-        float f;
-        if (depth == 1)
-            f = a == 255.0f ? w : w * a / 255.0f;
-        else if (depth == 2)
-            f = w * a / 65535.0f;
-        else
-            f = w * a;
-        store4(sums, load4(sums) + load4(row) * splat4(f));
-    }
-}
-
-// Rows of the source in linear light, kept for the destination rows that need them again: a ring
-// of as many rows as the filter's window, or fewer when that would take too much memory (rows
-// are then read again).
-class TwLinearRowRing {
-public:
-    TwLinearRowRing(const TwScaleSource& source, int left, int count, int windowRows)
-        : m_source(source)
-        , m_left(left)
-        , m_count(std::max(0, count))
-    {
-        constexpr qint64 maxBytes = qint64(16) << 20;
-        const qint64 rowBytes = std::max<qint64>(1, qint64(m_count) * 5 * qint64(sizeof(float)));
-        m_slots = int(std::clamp<qint64>(maxBytes / rowBytes, 1, std::max(1, windowRows)));
-        m_rows.resize(size_t(m_slots) * size_t(m_count) * 4);
-        m_alpha.resize(size_t(m_slots) * size_t(m_count));
-        m_rowOf.assign(size_t(m_slots), -1);
-        m_opaque.assign(size_t(m_slots), 0);
-    }
-
-    // Adds source row y x w into sums (which start at the ring's left column).
-    void accumulate(int y, float* sums, float w)
-    {
-        const size_t slot = size_t(y % m_slots);
-        float* row = m_rows.data() + slot * size_t(m_count) * 4;
-        float* alpha = m_alpha.data() + slot * size_t(m_count);
-        if (m_rowOf[slot] != y) {
-            m_opaque[slot] = m_source.readRow(y, m_left, m_count, row, alpha) ? 1 : 0;
-            m_rowOf[slot] = y;
-        }
-        accumulateLinearRow(m_source.depth(), sums, row, alpha, m_count, w, m_opaque[slot] != 0);
-    }
-
-private:
-    const TwScaleSource& m_source;
-    int m_left;
-    int m_count;
-    int m_slots = 1;
-    std::vector<float> m_rows;
-    std::vector<float> m_alpha;
-    std::vector<int> m_rowOf;
-    std::vector<char> m_opaque;
-};
-
-}  // namespace
 
 void ScaleThread::processRows()
 {
@@ -878,7 +793,7 @@ void ScaleThread::processRows()
     const TwLinearEncoder* encoder = linearEncoderFor(destinationDepth);
     std::vector<float> sums(size_t(std::max(sw, 0)) * 4);
     std::vector<float> weightsY(static_cast<size_t>(tapsY));
-    TwLinearRowRing ring(reader, sourceLeft, sourceRight - sourceLeft + 1, tapsY);
+    twimage_detail::TwLinearRowRing ring(reader, sourceLeft, sourceRight - sourceLeft + 1, tapsY);
 
     for (int y = firstRow; continueAt(y); y += rowStep) {
         if (hasTileFailure(src) || hasTileFailure(dst)) {
@@ -920,9 +835,9 @@ void ScaleThread::processRows()
             if (rowInside && low < high) {
                 const float* w = columnWeights.data() + size_t(i) * size_t(tapsX);
                 const float* v = sums.data() + size_t(columnX0[size_t(i)] + low) * 4;
-                TwFloat4 sum = splat4(0.0f);
+                twimage_detail::TwFloat4 sum = twimage_detail::splat4(0.0f);
                 for (int k = low; k < high; ++k, v += 4)
-                    sum += load4(v) * splat4(w[k]);
+                    sum += twimage_detail::load4(v) * twimage_detail::splat4(w[k]);
                 const float sr = sum[0], sg = sum[1], sb = sum[2], sa = sum[3];
                 if (sa > 0.0f) {
                     const float total = sumY * columnSum[size_t(i)];

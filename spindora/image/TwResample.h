@@ -48,6 +48,10 @@ public:
         quint32 bits;
         std::memcpy(&bits, &c, sizeof bits);
         const size_t k = bits >> m_shift;
+        if (m_oneStep) {
+            const quint32 v = m_start[k];
+            return v + quint32(m_threshold[v + 1] <= c);
+        }
         int lo = int(m_start[k]);
         int hi = int(m_start[k + 1]);
         while (lo < hi) {
@@ -65,7 +69,8 @@ private:
 
     quint32 m_max = 255;
     int m_shift = 15;
-    // m_threshold[v]: the smallest c that encodes to v or more.
+    bool m_oneStep = false;  // every bucket holds at most one threshold
+    // m_threshold[v]: the smallest c that encodes to v or more; one more entry, infinity.
     std::vector<float> m_threshold;
     // m_start[k]: the value of the float whose bits are k << m_shift.
     std::vector<quint16> m_start;

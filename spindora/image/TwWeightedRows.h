@@ -1,8 +1,15 @@
 // The vertical pass that the image filters and the resampling share: weighted sums of pixels in
-// linear light, alpha-weighted. Internal to the image library.
+// linear light, alpha-weighted, from the stored pixels or from rows converted once to linear
+// light and kept in a ring. Internal to the image library.
 #pragma once
 
+#include "spindora/image/TwResample.h"
+
 #include <QtGlobal>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace twimage_detail {
 
@@ -49,5 +56,108 @@ inline void accumulateWeighted(int depth, float* sums, const uchar* p, int count
     default: break;
     }
 }
+
+
+// Four floats as one value of the processor's vector unit: elementwise arithmetic, so each
+// channel gets exactly the operations of the scalar code.
+typedef float TwFloat4 __attribute__((vector_size(16)));
+
+inline TwFloat4 load4(const float* p)
+{
+    TwFloat4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store4(float* p, TwFloat4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline TwFloat4 splat4(float w)
+{
+    return TwFloat4 {w, w, w, w};
+}
+
+// Adds the row converted by TwScaleSource::readRow, weighted by w, into sums: the arithmetic of
+// twimage_detail::accumulateWeighted (colour x (w x alpha rule), alpha rule added), on
+// pixels already in linear light. An opaque row has w as every pixel's weight.
+inline void accumulateLinearRow(int depth, float* sums, const float* row, const float* alpha, int count, float w,
+                         bool opaque)
+{
+    if (opaque) {
+        const TwFloat4 weight = splat4(w);
+        for (int i = 0; i < count; ++i, sums += 4, row += 4)
+            store4(sums, load4(sums) + load4(row) * weight);
+        return;
+    }
+    for (int i = 0; i < count; ++i, sums += 4, row += 4) {
+        const float a = alpha[i];
+        float f;
+        if (depth == 1)
+            f = a == 255.0f ? w : w * a / 255.0f;
+        else if (depth == 2)
+            f = w * a / 65535.0f;
+        else
+            f = w * a;
+        store4(sums, load4(sums) + load4(row) * splat4(f));
+    }
+}
+
+// Rows of the source in linear light, kept for the destination rows that need them again: a ring
+// of as many rows as the filter's window, or fewer when that would take too much memory (rows
+// are then read again).
+class TwLinearRowRing {
+public:
+    TwLinearRowRing(const TwScaleSource& source, int left, int count, int windowRows)
+        : m_source(source)
+        , m_left(left)
+        , m_count(std::max(0, count))
+    {
+        constexpr qint64 maxBytes = qint64(16) << 20;
+        const qint64 rowBytes = std::max<qint64>(1, qint64(m_count) * 5 * qint64(sizeof(float)));
+        m_slots = int(std::clamp<qint64>(maxBytes / rowBytes, 1, std::max(1, windowRows)));
+        m_rows.resize(size_t(m_slots) * size_t(m_count) * 4);
+        m_alpha.resize(size_t(m_slots) * size_t(m_count));
+        m_rowOf.assign(size_t(m_slots), -1);
+        m_opaque.assign(size_t(m_slots), 0);
+    }
+
+    // Source row y as TwScaleSource::readRow gives it, read now unless the ring holds it.
+    struct Row {
+        const float* pixels;
+        const float* alpha;
+        bool opaque;
+    };
+    Row row(int y)
+    {
+        const size_t slot = size_t(y % m_slots);
+        float* pixels = m_rows.data() + slot * size_t(m_count) * 4;
+        float* alpha = m_alpha.data() + slot * size_t(m_count);
+        if (m_rowOf[slot] != y) {
+            m_opaque[slot] = m_source.readRow(y, m_left, m_count, pixels, alpha) ? 1 : 0;
+            m_rowOf[slot] = y;
+        }
+        return Row {pixels, alpha, m_opaque[slot] != 0};
+    }
+
+    // Adds source row y x w into sums (which start at the ring's left column).
+    void accumulate(int y, float* sums, float w)
+    {
+        const Row r = row(y);
+        accumulateLinearRow(m_source.depth(), sums, r.pixels, r.alpha, m_count, w, r.opaque);
+    }
+
+private:
+    const TwScaleSource& m_source;
+    int m_left;
+    int m_count;
+    int m_slots = 1;
+    std::vector<float> m_rows;
+    std::vector<float> m_alpha;
+    std::vector<int> m_rowOf;
+    std::vector<char> m_opaque;
+};
+
 
 }  // namespace twimage_detail
