@@ -438,19 +438,21 @@ void UnsharpMaskThread::processRows()
                 p = dst->pixelPointer(x, y, true);
             const int i0 = std::max(0, half - x);
             const int i1 = std::min(n, width - x + half);  // exclusive
-            float sr = 0.0f, sg = 0.0f, sb = 0.0f, sa = 0.0f, weight = 0.0f;
+            // Colour x alpha and alpha itself (lane 3: 1 x alpha), four lanes at once.
+            twimage_detail::TwFloat4 sum = twimage_detail::splat4(0.0f);
+            float weight = 0.0f;
             const float* v = blurredRow.data() + size_t(x - half + i0) * 4;
             for (int i = i0; i < i1; ++i, v += 4) {
                 const float w = k[i];
                 if (w == 0.0f)
                     continue;
-                const float alpha = w * v[3];
-                sr += v[0] * alpha;
-                sg += v[1] * alpha;
-                sb += v[2] * alpha;
-                sa += alpha;
+                twimage_detail::TwFloat4 value = twimage_detail::load4(v);
+                const float alpha = w * value[3];
+                value[3] = 1.0f;
+                sum += value * twimage_detail::splat4(alpha);
                 weight += w;
             }
+            const float sr = sum[0], sg = sum[1], sb = sum[2], sa = sum[3];
             TwRgbaF blurred;
             if (sa != 0.0f) {
                 const float inverse = 1.0f / sa;
