@@ -401,12 +401,7 @@ void UnsharpMaskThread::processRows()
 
         // Vertical pass over rows converted once to linear light (the ring keeps the window's
         // rows for the worker's next rows), then each pixel's sums become the blurred value.
-        std::fill(blurredRow.begin(), blurredRow.end(), 0.0f);
-        for (int j = top; j <= bottom; ++j) {
-            const float w = k[j - y0];
-            if (w != 0.0f)
-                ring.accumulate(j, blurredRow.data(), w);
-        }
+        ring.sumWindow(top, bottom, k + (top - y0), blurredRow.data());
         {
             const twimage_detail::TwLinearRowRing::Row row = ring.row(y);
             // As linearPixel reads the stored pixel: alpha / 256 or / 65536, float as it is.

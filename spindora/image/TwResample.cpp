@@ -815,13 +815,7 @@ void ScaleThread::processRows()
             for (int j = top; j <= bottom; ++j)
                 sumY += weightsY[size_t(j - y0)];
             // Vertical pass over the converted rows (each pixel sums its taps top to bottom).
-            float* s = sums.data() + size_t(sourceLeft) * 4;
-            std::fill(s, s + size_t(sourceRight - sourceLeft + 1) * 4, 0.0f);
-            for (int j = top; j <= bottom; ++j) {
-                const float w = weightsY[size_t(j - y0)];
-                if (w != 0.0f)
-                    ring.accumulate(j, s, w);
-            }
+            ring.sumWindow(top, bottom, weightsY.data() + (top - y0), sums.data() + size_t(sourceLeft) * 4);
         }
 
         // Horizontal pass and the write.

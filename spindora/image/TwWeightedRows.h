@@ -148,6 +148,63 @@ public:
         accumulateLinearRow(m_source.depth(), sums, r.pixels, r.alpha, m_count, w, r.opaque);
     }
 
+    // Writes into sums (which start at the ring's left column) the weighted sum of the source
+    // rows top .. bottom, row j weighted by weights[j - top] (rows of weight 0 left out): the
+    // same sums as accumulate row after row into zeros, each pixel's taps added top to bottom,
+    // but with the sum held in registers across the rows.
+    void sumWindow(int top, int bottom, const float* weights, float* sums)
+    {
+        if (bottom - top + 1 > m_slots) {
+            // The window does not fit the ring: its rows one after another.
+            std::fill(sums, sums + size_t(m_count) * 4, 0.0f);
+            for (int j = top; j <= bottom; ++j) {
+                if (weights[j - top] != 0.0f)
+                    accumulate(j, sums, weights[j - top]);
+            }
+            return;
+        }
+        m_window.clear();
+        bool allOpaque = true;
+        for (int j = top; j <= bottom; ++j) {
+            const float w = weights[j - top];
+            if (w == 0.0f)
+                continue;
+            const Row r = row(j);
+            m_window.push_back({r, w});
+            allOpaque = allOpaque && r.opaque;
+        }
+        const int taps = int(m_window.size());
+        const WindowRow* rows = m_window.data();
+        if (allOpaque) {
+            for (int i = 0; i < m_count; ++i) {
+                TwFloat4 sum = splat4(0.0f);
+                for (int t = 0; t < taps; ++t)
+                    sum += load4(rows[t].row.pixels + size_t(i) * 4) * splat4(rows[t].weight);
+                store4(sums + size_t(i) * 4, sum);
+            }
+            return;
+        }
+        const int depth = m_source.depth();
+        for (int i = 0; i < m_count; ++i) {
+            TwFloat4 sum = splat4(0.0f);
+            for (int t = 0; t < taps; ++t) {
+                const float w = rows[t].weight;
+                float f = w;
+                if (!rows[t].row.opaque) {
+                    const float a = rows[t].row.alpha[i];
+                    if (depth == 1)
+                        f = a == 255.0f ? w : w * a / 255.0f;
+                    else if (depth == 2)
+                        f = w * a / 65535.0f;
+                    else
+                        f = w * a;
+                }
+                sum += load4(rows[t].row.pixels + size_t(i) * 4) * splat4(f);
+            }
+            store4(sums + size_t(i) * 4, sum);
+        }
+    }
+
 private:
     const TwScaleSource& m_source;
     int m_left;
@@ -157,6 +214,11 @@ private:
     std::vector<float> m_alpha;
     std::vector<int> m_rowOf;
     std::vector<char> m_opaque;
+    struct WindowRow {
+        Row row;
+        float weight;
+    };
+    std::vector<WindowRow> m_window;
 };
 
 

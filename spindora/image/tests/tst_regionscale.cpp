@@ -76,7 +76,8 @@ void TestRegionScale::sameAsCropThenScale_data()
 {
     QTest::addColumn<int>("depth");
     QTest::addColumn<bool>("withAlpha");
-    QTest::addColumn<QString>("source");  // "plain", "tiled" or "reduced" (a JPEG decoded at 1/2)
+    // "plain", "tiled" or "reduced" (a JPEG decoded at 1/2): 600 x 420; "wide": 16000 x 300.
+    QTest::addColumn<QString>("source");
     QTest::addColumn<QRect>("region");
     QTest::addColumn<QSize>("output");
     QTest::addColumn<int>("levels");  // 0 none, 1 levels and white balance, 2 white balance only
@@ -84,7 +85,7 @@ void TestRegionScale::sameAsCropThenScale_data()
 
     const QColor blue(0x33, 0x66, 0x99);
     const QColor halfRed(255, 0, 0, 128);
-    // The picture is 600 x 420 (the reduced one 300 x 210).
+    // The reduced picture is 300 x 210.
     QTest::newRow("inside, levels, downscale") << 1 << false << "plain" << QRect(37, 21, 500, 350) << QSize(163, 117) << 1 << blue;
     QTest::newRow("inside, no levels, downscale") << 1 << false << "plain" << QRect(37, 21, 500, 350) << QSize(250, 175) << 0 << blue;
     QTest::newRow("over every edge, levels, downscale")
@@ -107,6 +108,8 @@ void TestRegionScale::sameAsCropThenScale_data()
     QTest::newRow("tiled 16-bit alpha, upscale") << 2 << true << "tiled" << QRect(200, 240, 100, 60) << QSize(230, 140) << 1 << blue;
     QTest::newRow("reduced decode, levels, downscale")
         << 1 << false << "reduced" << QRect(10, 5, 280, 190) << QSize(140, 95) << 1 << blue;
+    // A filter window taller than the rows the scaling keeps in memory: rows are read again.
+    QTest::newRow("very wide, shrunk to 2 rows") << 1 << true << "wide" << QRect(-100, 0, 16100, 300) << QSize(50, 2) << 1 << blue;
 }
 
 void TestRegionScale::sameAsCropThenScale()
@@ -119,7 +122,8 @@ void TestRegionScale::sameAsCropThenScale()
     QFETCH(int, levels);
     QFETCH(QColor, background);
 
-    std::unique_ptr<TwImage> picture = makePicture(600, 420, depth, withAlpha);
+    const bool wide = source == QLatin1String("wide");
+    std::unique_ptr<TwImage> picture = makePicture(wide ? 16000 : 600, wide ? 300 : 420, depth, withAlpha);
     if (source == QLatin1String("tiled")) {
         auto tiled = std::make_unique<TwTiledImage>();
         QVERIFY(tiled->create(picture->width(), picture->height(), depth, 0, 0, 0, 0));
