@@ -7,12 +7,36 @@
 
 #include <QDebug>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 namespace {
+
+// A pixel buffer is written whole, soon after it is made: on huge pages (2 MB, where the system
+// gives them on request) its first touch costs one page fault per 2 MB instead of one per 4 kB,
+// which on a virtual machine is most of the time of a simple operation into a fresh picture.
+// Only the whole huge pages inside the buffer are asked for, so it takes no more memory.
+void adviseHugePages(uchar* data, qint64 bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr quintptr hugePage = quintptr(2) << 20;
+    if (bytes < qint64(4 * hugePage))
+        return;
+    const quintptr begin = (quintptr(data) + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(hugePage - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), size_t(end - begin), MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data)
+    Q_UNUSED(bytes)
+#endif
+}
 
 // The exponents of the display encoding, as floats: 2.2 decodes, 1/2.2 encodes.
 const float kDecodeExponent = 2.2f;
@@ -184,6 +208,8 @@ bool TwImage::create(int width, int height, int bytesPerChannel, float r, float 
     } else if (width > 0 && height > 0) {
         const qint64 bytes = checkedByteSize(width, height, bytesPerChannel);
         uchar* data = TwPixelBufferPool::instance().acquire(bytes);
+        if (data)
+            adviseHugePages(data, bytes);
         if (!data) {
             m_errorString =
                 tr("Not enough memory for an image of %1 x %2 pixels").arg(width).arg(height);
