@@ -11,6 +11,9 @@
 // Speed: scaled and the two-pass scalers work one destination row at a time through a row of
 // vertically weighted sums, so that each source pixel costs one multiply-add per tap rather than
 // one per tap squared, and the power law on the way out is a table search instead of a pow().
+// scaled and the unsharp mask convert each source row to linear light once (through levels and a
+// crop rectangle when scaledFromRegion asks for them) into a ring of rows that the worker's next
+// destination rows reuse, and sum a pixel's taps in registers, four channels at a time.
 // The results are those of the per-pixel definitions, up to the order of float additions.
 #pragma once
 

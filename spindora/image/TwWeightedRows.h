@@ -57,7 +57,6 @@ inline void accumulateWeighted(int depth, float* sums, const uchar* p, int count
     }
 }
 
-
 // Four floats as one value of the processor's vector unit: elementwise arithmetic, so each
 // channel gets exactly the operations of the scalar code.
 typedef float TwFloat4 __attribute__((vector_size(16)));
@@ -82,8 +81,8 @@ inline TwFloat4 splat4(float w)
 // Adds the row converted by TwScaleSource::readRow, weighted by w, into sums: the arithmetic of
 // twimage_detail::accumulateWeighted (colour x (w x alpha rule), alpha rule added), on
 // pixels already in linear light. An opaque row has w as every pixel's weight.
-inline void accumulateLinearRow(int depth, float* sums, const float* row, const float* alpha, int count, float w,
-                         bool opaque)
+inline void accumulateLinearRow(int depth, float* sums, const float* row, const float* alpha, int count,
+                                float w, bool opaque)
 {
     if (opaque) {
         const TwFloat4 weight = splat4(w);
@@ -220,6 +219,5 @@ private:
     };
     std::vector<WindowRow> m_window;
 };
-
 
 }  // namespace twimage_detail
