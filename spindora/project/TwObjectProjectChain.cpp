@@ -979,6 +979,11 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
     // reduced decoding, an empty crop) are rendered here in turn. By bands with fewer than two
     // workers, the cells are rendered by bands on this thread, with the pool. Declared after the
     // buffers so that the workers end first.
+    // The distance maps of the first mask, shared by banded workers: filled here before any job
+    // that uses it is handed out, read only afterwards; declared before the workers, which end
+    // first.
+    TwMaskMapCache sharedMaps;
+    QImage sharedMask;
     std::unique_ptr<TwCellWorkers> workers;
     int workerCount = 0;
     if (pipelined && reducedDecoding && outputAllowed && firstSource.reduction > 1) {
@@ -999,10 +1004,6 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
         workerCount = 0;
         workers = std::make_unique<TwCellWorkers>(0, settings, encoding);
     }
-    // The distance maps of the first mask, shared by banded workers: filled here before any job
-    // that uses it is handed out, read only afterwards.
-    TwMaskMapCache sharedMaps;
-    QImage sharedMask;
     // Jobs planned in cell order: a job without a source (null job) is a cell for this thread.
     std::deque<std::pair<int, std::shared_ptr<TwCellJob>>> planned;
     int nextToPlan = workers ? nextToRender(0) : -1;
