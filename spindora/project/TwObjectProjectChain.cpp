@@ -26,6 +26,17 @@
 // the same as on the pool (the same rows per worker). Large outputs keep the pool and the loader
 // threads.
 //
+// Small budgets: when the tile budget cannot hold one cell's whole pictures beside a picture
+// decoding ahead and the mask's distance map, a pipelined run works in row bands
+// (TwBandedRender): JPEG pictures decode band by band straight into their crops, the unsharp mask
+// works in place band by band, and there is no look-ahead decoding. Workers (reduced decoding)
+// are as many as the budget holds cells by bands beside one distance map that they share; with
+// fewer than two, the cells are rendered by bands on the project's thread with the pool. The
+// pixels are byte for byte those of whole pictures. Outside the budget stay: the code, the
+// libraries and the threads' stacks, the encoded output pictures the cells keep, the distance map
+// of a mask (8 bytes an output pixel), bands below a megabyte, and pictures that are no plain
+// JPEG files (loaded whole).
+//
 // Threads: everything here runs on the project's thread, except the decoding of the next pictures
 // (TwPictureLoad) and the cells of the workers (TwCellWorkers), which touch no cell, project or
 // progress object.
