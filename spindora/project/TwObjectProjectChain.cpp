@@ -977,9 +977,6 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
         banded = budget < wholeCellBytes + decodedBytes + mapBytes;
         bandedCellBytes = cropBytes + outputBytes +
                           TwBandedRender::bandBytes(decoded.width(), crop.width(), width, settings.sharpenRadius);
-        if (banded)
-            qCDebug(lcProject) << "By bands:" << bandedCellBytes / 1024 << "KB a cell within a budget of"
-                               << budget / 1024 << "KB";
     }
 
     // Whole pictures per worker: when the first cell's picture is decoded reduced (the output is
@@ -998,16 +995,23 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
     std::unique_ptr<TwCellWorkers> workers;
     int workerCount = 0;
     if (pipelined && reducedDecoding && outputAllowed && firstSource.reduction > 1) {
-        if (banded) {
-            workerCount = int(std::min<qint64>(imageThreadCount(),
-                                               std::max<qint64>(0, budget - mapBytes) /
-                                                   std::max<qint64>(1, bandedCellBytes)));
-        } else {
-            const qint64 bytes = qint64(firstSource.fullSize.width() / firstSource.reduction + 1) *
-                                 (firstSource.fullSize.height() / firstSource.reduction + 1) * 4;
-            workerCount = int(std::min<qint64>(imageThreadCount(), budget / std::max<qint64>(1, bytes * 3)));
+        const qint64 bytes = qint64(firstSource.fullSize.width() / firstSource.reduction + 1) *
+                             (firstSource.fullSize.height() / firstSource.reduction + 1) * 4;
+        workerCount = int(std::min<qint64>(imageThreadCount(), budget / std::max<qint64>(1, bytes * 3)));
+        // By bands when that gives more workers than whole pictures do (or the whole pictures
+        // would not fit at all).
+        const int bandedWorkers =
+            storedSize.isValid() ? int(std::min<qint64>(imageThreadCount(), std::max<qint64>(0, budget - mapBytes) /
+                                                                                 std::max<qint64>(1, bandedCellBytes)))
+                                 : 0;
+        if (banded || (bandedWorkers >= 2 && bandedWorkers > workerCount)) {
+            banded = true;
+            workerCount = bandedWorkers;
         }
     }
+    if (banded)
+        qCDebug(lcProject) << "By bands:" << bandedCellBytes / 1024 << "KB a cell within a budget of"
+                           << budget / 1024 << "KB";
     if (workerCount >= 2) {
         qCDebug(lcProject) << "Whole pictures per worker:" << workerCount << "workers";
         workers = std::make_unique<TwCellWorkers>(workerCount, settings, encoding);

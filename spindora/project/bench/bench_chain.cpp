@@ -346,7 +346,10 @@ int oursChain(const QString& cache, const QString& outDir, int count, TwOutputIm
         std::printf("step (cells_as_timed_by_the_chain) %d %.1f\n", g_chainCells, g_chainCellMilliseconds);
     std::printf("step write_files %d %.1f\n", count, millisecondsSince(timer));
     std::printf("cached_kb %lld\n", cachedBytes / 1024);
-    std::printf("pool_peak_kb %lld\n", TwPixelBufferPool::instance().statistics().peakBytes / 1024);
+    const TwPixelBufferPool::Statistics pool = TwPixelBufferPool::instance().statistics();
+    std::printf("pool_peak_kb %lld\n", pool.peakBytes / 1024);
+    // Buffers served again against fresh ones (whose first touch costs, see the header's line).
+    std::printf("pool_reused %lld\npool_allocated %lld\n", pool.reused, pool.allocated);
     std::printf("budget_kb %lld\n", TwPixelBufferPool::instance().budgetBytes() / 1024);
     std::printf("threads %d\n", imageThreadCount());
     std::printf("ok 1\n");
