@@ -1098,7 +1098,7 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
                 planned.pop_front();
             }
             if (!job) {
-                processed.reset(outputImage(i, width, height, loaderProgress, nullptr, true));
+                processed.reset(outputImage(i, width, height, loaderProgress, nullptr, reducedDecoding));
             } else if (!workers->wait(job, [&] { return isCancelled(progress, loaderProgress); })) {
                 cancelled = true;
                 break;

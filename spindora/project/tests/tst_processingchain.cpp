@@ -1237,7 +1237,7 @@ void TestProcessingChain::smallBudgetWorksInRowBands()
     // With a tile budget too small for whole pictures, a pipelined run reads its JPEG pictures
     // by row bands straight into their crops and sharpens in bands: the pixel memory the buffer
     // pool counts stays within the budget, and every output picture is byte for byte that of a
-    // run with the default budget.
+    // run with the default budget, the placeholder of a missing picture (the last cell) included.
     QFETCH(QString, crop);
     QFETCH(QSize, output);
     QFETCH(bool, reduced);
@@ -1245,8 +1245,8 @@ void TestProcessingChain::smallBudgetWorksInRowBands()
     QFETCH(bool, workers);
 
     ProjectFolder folder;
-    const int count = 4;
-    for (int i = 0; i < count; ++i) {
+    const int count = 5;
+    for (int i = 0; i < count - 1; ++i) {
         TwImage picture(busyPicture(1600, 1200, i % 3));
         QVERIFY(picture.save(folder.path(QStringLiteral("cell%1.jpg").arg(i)), nullptr, 92));
     }
@@ -1300,6 +1300,7 @@ void TestProcessingChain::smallBudgetWorksInRowBands()
         }
         QVERIFY2(a == usual->imageAt(i)->cachedJpeg(), qPrintable(QStringLiteral("cell %1").arg(i)));
         QCOMPARE(decode(a).size(), output);
+        QCOMPARE(small->imageAt(i)->timestamp().isValid(), i != count - 1);
     }
     QVERIFY(!pool.isReusing());
 }
