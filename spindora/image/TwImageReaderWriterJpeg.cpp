@@ -14,6 +14,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jerror.h>
@@ -518,6 +519,24 @@ bool TwImageReaderWriterJpeg::effectiveSubsampling(int constructorQuality, bool 
     return subsampling && constructorQuality < 90;
 }
 
+void TwImageReaderWriterJpeg::setBandSink(int bandRows, BandSink sink)
+{
+    m_bandRows = std::max(rowsPerBatch, (bandRows + rowsPerBatch - 1) / rowsPerBatch * rowsPerBatch);
+    m_bandSink = std::move(sink);
+}
+
+bool TwImageReaderWriterJpeg::deliverBand(int firstRow, int rows)
+{
+    try {
+        if (m_bandSink(m_band.get(), firstRow, rows))
+            return true;
+        setErrorString(QStringLiteral("Reading was stopped at row %1").arg(firstRow));
+    } catch (const std::exception& error) {
+        setErrorString(QStringLiteral("Reading was stopped at row %1: %2").arg(firstRow).arg(QString::fromLocal8Bit(error.what())));
+    }
+    return false;
+}
+
 bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
 {
     TwImage* target = image();
@@ -542,14 +561,17 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     volatile int rowsDone = -1;  // rows in the picture so far; -1 before it is created
     // Into the display picture: its 32-bit words are 0xAARRGGBB in host byte order.
     QImage* const display = m_displayTarget;
+    // By bands: the image gets the metadata, the rows go through m_band to the sink.
+    const bool banded = !display && m_bandSink;
     if (setjmp(errors.jump)) {
+        m_band.reset();
         if (lockedRow >= 0) {
             target->unlockRow(lockedRow);
             target->releaseMemory();
         }
         if (rowsDone >= 0 && display)
             clearDisplayRowsFrom(display, rowsDone);
-        else if (rowsDone >= 0)
+        else if (rowsDone >= 0 && !banded)
             clearRowsFrom(target, rowsDone);
         jpeg_destroy_decompress(&cinfo);
         setErrorString(QString::fromLocal8Bit(errors.message));
@@ -597,7 +619,16 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
         if (!target->create(0, 0, 1, 0, 0, 0, -1))
             *display = QImage();
     }
-    if (display ? display->isNull() : !target->create(width, height, 1, 0, 0, 0, -1) || target->isEmpty()) {
+    if (banded) {
+        const int bandHeight = std::min(m_bandRows, height);
+        if (target->create(0, 0, 1, 0, 0, 0, -1))
+            m_band.reset(new TwImage(width, bandHeight, 1, 0, 0, 0, -1));
+        if (m_band && m_band->isEmpty())
+            m_band.reset();
+    }
+    if (banded ? !m_band
+               : display ? display->isNull()
+                         : !target->create(width, height, 1, 0, 0, 0, -1) || target->isEmpty()) {
         jpeg_destroy_decompress(&cinfo);
         setErrorString(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
         qCWarning(lcImage, "JPEG: %s", qPrintable(errorString()));
@@ -608,14 +639,16 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
 
     // A plain image or the display picture takes the decoded rows straight into its memory; a
     // tiled one through a buffer, in runs of 256 pixels.
-    const bool direct = TW_JPEG_RGBA && (display || !target->isTiled());
+    const bool direct = TW_JPEG_RGBA && (display || banded || !target->isTiled());
     JSAMPARRAY buffer = direct ? nullptr
                                : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                             static_cast<JDIMENSION>(width) * pixelBytes,
                                                             rowsPerBatch);
     JSAMPROW imageRows[rowsPerBatch];
     bool cancelled = false;
+    bool stopped = false;
     int lastRow = -1;
+    int bandStart = 0;  // the first row of the band being filled
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = static_cast<int>(cinfo.output_scanline);
         if (progress)
@@ -624,14 +657,17 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
             cancelled = true;
             break;
         }
-        if (y % 256 == 0 && !display) {
+        if (y % 256 == 0 && !display && !banded) {
             target->lockRow(y);
             lockedRow = y;
         }
-        const int wanted = std::min({rowsPerBatch, height - y, 256 - (y % 256)});
+        const int wanted = banded ? std::min({rowsPerBatch, height - y, bandStart + m_bandRows - y})
+                                  : std::min({rowsPerBatch, height - y, 256 - (y % 256)});
         if (direct) {
             for (int i = 0; i < wanted; ++i)
-                imageRows[i] = display ? display->scanLine(y + i) : target->pixelPointer(0, y + i, true);
+                imageRows[i] = display  ? display->scanLine(y + i)
+                               : banded ? m_band->pixelPointer(0, y + i - bandStart, true)
+                                        : target->pixelPointer(0, y + i, true);
         }
         const int got = static_cast<int>(
             jpeg_read_scanlines(&cinfo, direct ? imageRows : buffer, static_cast<JDIMENSION>(wanted)));
@@ -640,8 +676,8 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
             if (!direct && display)
                 storeDisplayRow(display, row, buffer[i]);
             else if (!direct)
-                storeRow(target, row, buffer[i]);
-            if (row % 256 == 255 && !display) {
+                storeRow(banded ? m_band.get() : target, banded ? row - bandStart : row, buffer[i]);
+            if (row % 256 == 255 && !display && !banded) {
                 target->unlockRow(row);
                 target->releaseMemory();
                 lockedRow = -1;
@@ -649,6 +685,13 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
             lastRow = row;
         }
         rowsDone = y + got;
+        if (banded && (rowsDone - bandStart == m_bandRows || rowsDone == height)) {
+            if (!deliverBand(bandStart, rowsDone - bandStart)) {
+                stopped = true;
+                break;
+            }
+            bandStart = rowsDone;
+        }
     }
     if (lockedRow >= 0) {
         target->unlockRow(lockedRow);
@@ -658,10 +701,16 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
 
     readMarkers(target, cinfo.marker_list);
 
+    m_band.reset();
+    if (stopped) {
+        jpeg_destroy_decompress(&cinfo);
+        qCWarning(lcImage, "JPEG: %s", qPrintable(errorString()));
+        return false;
+    }
     if (cancelled) {
         if (display)
             clearDisplayRowsFrom(display, rowsDone);
-        else
+        else if (!banded)
             clearRowsFrom(target, rowsDone);
         jpeg_destroy_decompress(&cinfo);
         setErrorString(QStringLiteral("Reading was cancelled"));

@@ -24,6 +24,9 @@
 #include <QSize>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class TwImageReaderWriterJpeg : public TwImageReaderWriter {
 public:
     // quality and subsampling matter only for writing; the loader passes 90 and true.
@@ -43,6 +46,14 @@ public:
     // place instead of taking new memory (fresh memory costs more to touch than decoding into it);
     // on failure it holds what a failed plain read leaves. Null (the default): into the image.
     void setDisplayTarget(QImage* target) { m_displayTarget = target; }
+    // Reading by bands, so that the whole picture never needs to be in memory: the decoded rows
+    // go, bandRows (a multiple of 16) at a time, into one band picture of the picture's width,
+    // reused from band to band, which sink gets with the index of its first row and its number
+    // of rows (the last band may be shorter); the image gets the metadata only (0 x 0 pixels).
+    // sink answers false (or throws) to stop: the reading then fails. An empty sink (the
+    // default) reads into the image. A display target takes precedence.
+    using BandSink = std::function<bool(TwImage* band, int firstRow, int rows)>;
+    void setBandSink(int bandRows, BandSink sink);
 
     // The size stored in the header of a JPEG stream of 8-bit RGB (YCbCr) data, read without
     // decoding; an invalid size when the data is no such JPEG stream.
@@ -75,4 +86,10 @@ private:
     bool m_subsampling;
     int m_scaleDenominator = 1;
     QImage* m_displayTarget = nullptr;
+    int m_bandRows = 0;
+    BandSink m_bandSink;
+    std::unique_ptr<TwImage> m_band;
+
+    // Hands the band to the sink; false when it says stop or throws (the error is recorded).
+    bool deliverBand(int firstRow, int rows);
 };

@@ -27,6 +27,17 @@
 // the same as on the pool (the same rows per worker). Large outputs keep the pool and the loader
 // threads.
 //
+// Small budgets: when the tile budget cannot hold one cell's whole pictures beside a picture
+// decoding ahead and the mask's distance map, a pipelined run works in row bands
+// (TwBandedRender): JPEG pictures decode band by band straight into their crops, the unsharp mask
+// works in place band by band, and there is no look-ahead decoding. Workers (reduced decoding)
+// are as many as the budget holds cells by bands beside one distance map that they share; with
+// fewer than two, the cells are rendered by bands on the project's thread with the pool. The
+// pixels are byte for byte those of whole pictures. Outside the budget stay: the code, the
+// libraries and the threads' stacks, the encoded output pictures the cells keep, the distance map
+// of a mask (8 bytes an output pixel), bands below a megabyte, and pictures that are no plain
+// JPEG files (loaded whole).
+//
 // Threads: everything here runs on the project's thread, except the decoding of the next pictures
 // (TwPictureLoad) and the cells of the workers (TwCellWorkers), which touch no cell, project or
 // progress object.
@@ -37,8 +48,10 @@
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageReaderWriter.h"
+#include "spindora/image/TwImageReaderWriterJpeg.h"
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwLevels.h"
+#include "spindora/project/TwBandedRender.h"
 #include "spindora/project/TwPictureLoad.h"
 #include "spindora/image/TwMaskDistanceMap.h"
 #include "spindora/image/TwPixelBufferPool.h"
@@ -49,6 +62,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -585,6 +599,23 @@ TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> 
 
 namespace {
 
+// Whether two mask pictures are the same: their size, format and rows (one-bit rows compared as
+// bytes, the bits past the width included: the chain's masks are made alike, so equal masks have
+// equal padding; a difference there only costs a map of its own).
+bool sameMaskPicture(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return false;
+    if (a.format() != QImage::Format_Mono && a.format() != QImage::Format_MonoLSB)
+        return a == b;
+    const size_t bytes = size_t((a.width() + 7) / 8);
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), bytes) != 0)
+            return false;
+    }
+    return true;
+}
+
 // How a cell's output pictures are encoded.
 struct TwEncodeParameters {
     bool jpeg = true;
@@ -623,6 +654,51 @@ TwEncodeOutcome encodeOutputs(std::unique_ptr<TwImage> processed, const TwEncode
     return preview->isEmpty() ? TwEncodeOutcome::PreviewFailed : TwEncodeOutcome::Done;
 }
 
+// What renderWith gives, in row bands: crop and levels straight from the JPEG file band by band,
+// the resample, the unsharp mask in place band by band, the masks. Neither the decoded picture
+// nor a second picture for the sharpening exists. Null with *fallBack set when the file cannot
+// be read by bands or is not of the decoded size planned (the caller loads it the usual way);
+// null with *error set on failure.
+TwImage* renderByBands(const TwPictureSource& source, const QSize& decodedSize, const TwOutputGeometry& geometry,
+                       const TwStageSettings& settings, const std::function<QImage()>& makeMask,
+                       TwMaskMapCache* maskMaps, QString* error, bool* fallBack)
+{
+    *fallBack = false;
+    QSize decoded;
+    std::unique_ptr<TwImage> crop(TwBandedRender::cropJpegByBands(
+        source.file, geometry.reduction, TwPictureSource::reducedRect(geometry.rect, geometry.reduction),
+        settings.background, settings.withLevels ? &settings.levels : nullptr, &decoded));
+    if (!crop || decoded != decodedSize) {
+        *fallBack = true;
+        return nullptr;
+    }
+    std::unique_ptr<TwImage> resized;
+    if (crop->width() == geometry.width && crop->height() == geometry.height) {
+        resized = std::move(crop);
+    } else {
+        resized = std::make_unique<TwImage>();
+        if (!resized->scaled(crop.get(), nullptr, geometry.width, geometry.height)) {
+            *error = TwObjectProject::tr("The picture could not be resized to %1 x %2 pixels: not enough memory.")
+                         .arg(geometry.width)
+                         .arg(geometry.height);
+            return nullptr;
+        }
+        crop.reset();
+    }
+    if (settings.sharpen
+        && !TwBandedRender::unsharpMaskByBands(resized.get(), settings.sharpenAmount, settings.sharpenRadius,
+                                               settings.sharpenThreshold)) {
+        *error = TwObjectProject::tr("The picture of %1 x %2 pixels could not be sharpened: not enough memory.")
+                     .arg(geometry.width)
+                     .arg(geometry.height);
+        return nullptr;
+    }
+    TwStageSettings masksOnly = settings;
+    masksOnly.sharpen = false;
+    return sharpenAndMasksWith(resized.release(), true, masksOnly, float(geometry.scale()), makeMask, maskMaps,
+                               error);
+}
+
 // One cell rendered and encoded whole by a worker of TwCellWorkers: planned on the project's
 // thread (everything read from the project), run on the worker, its results taken back on the
 // project's thread.
@@ -631,6 +707,11 @@ struct TwCellJob {
     TwPictureSource source;
     TwOutputGeometry geometry;
     QImage mask;  // the output's mask; null when masks are off
+    // By bands (TwBandedRender) when the decoded picture has this size (invalid: whole).
+    QSize bandedSize;
+    // The distance maps of the run's first mask, shared by the workers (read only), when mask
+    // is that mask; else null and the worker's own cache serves.
+    TwMaskMapCache* sharedMaps = nullptr;
     // Results, written by the worker before done.
     // The picture when it is not of the planned size (a file replaced since its header was read)
     // or null when it did not load: the project's thread renders it the usual way.
@@ -689,6 +770,10 @@ public:
     bool wait(const std::shared_ptr<TwCellJob>& job, const std::function<bool()>& cancelled)
     {
         if (m_threads.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), job), m_queue.end());
+            }
             run(*job, m_ownMaps);
             return true;
         }
@@ -727,10 +812,35 @@ private:
         }
     }
 
-    void run(TwCellJob& job, TwMaskMapCache& maskMaps)
+    void run(TwCellJob& job, TwMaskMapCache& ownMaps)
     {
         QElapsedTimer timer;
         timer.start();
+        TwMaskMapCache& maskMaps = job.sharedMaps ? *job.sharedMaps : ownMaps;
+        if (job.bandedSize.isValid()) {
+            try {
+                const QImage& mask = job.mask;
+                bool fallBack = false;
+                std::unique_ptr<TwImage> processed(renderByBands(job.source, job.bandedSize, job.geometry, m_settings,
+                                                                 [&mask] { return mask; }, &maskMaps, &job.error,
+                                                                 &fallBack));
+                job.milliseconds = timer.elapsed();
+                if (processed) {
+                    job.outcome = encodeOutputs(std::move(processed), m_encoding, nullptr, &job.main, &job.preview);
+                    return;
+                }
+                if (!fallBack)
+                    return;
+            } catch (const std::bad_alloc&) {
+                job.main.clear();
+                job.preview.clear();
+                job.error = TwObjectProject::tr("Output pictures of %1 x %2 pixels cannot be made: not enough memory.")
+                                .arg(job.geometry.width)
+                                .arg(job.geometry.height);
+                return;
+            }
+            // Not readable by bands: the usual way, below.
+        }
         std::unique_ptr<TwImage> picture;
         try {
             picture.reset(TwObjectImage::loadPicture(job.source, nullptr));
@@ -739,7 +849,8 @@ private:
             qCWarning(lcProject, "Picture cannot be loaded: %s: %s", qPrintable(job.source.file), error.what());
         }
         if (!picture || picture->isEmpty() ||
-            job.source.reductionOf(QSize(picture->width(), picture->height())) != job.geometry.reduction) {
+            job.source.reductionOf(QSize(picture->width(), picture->height())) != job.geometry.reduction ||
+            (job.bandedSize.isValid() && QSize(picture->width(), picture->height()) != job.bandedSize)) {
             if (picture)
                 picture->moveToThread(m_home);
             job.picture = std::move(picture);
@@ -845,34 +956,90 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
     encoding.previewHeight = previewHeight;
     encoding.previewQuality = previewQuality;
 
+    // Memory, planned from the first cell to render (the cells of a run share their pictures'
+    // size): the decoded picture, its crop, the output and the second output of the sharpening,
+    // and the mask's distance map (8 bytes an output pixel).
+    const TwStageSettings settings = stageSettings(m_configuration, cropBackground());
+    const int firstCell = nextToRender(0);
+    const bool outputAllowed = width >= 1 && height >= 1 && TwImage::isSizeAllowed(width, height, 1);
+    const TwPictureSource firstSource = firstCell >= 0 && outputAllowed
+                                            ? outputPictureSource(firstCell, width, height, reducedDecoding)
+                                            : TwPictureSource();
+    QSize storedSize;  // of the first picture, a plain JPEG file; invalid otherwise
+    if (pipelined && firstSource.movieSample.isEmpty() && !firstSource.tiled && firstSource.quarterTurns == 0 &&
+        !firstSource.file.isEmpty() && TwBandedRender::isPlainJpeg(firstSource.file))
+        storedSize = firstSource.fullSize.isValid() ? firstSource.fullSize
+                                                    : TwImageReaderWriterJpeg::pictureSize(firstSource.file);
+    const auto decodedSizeOf = [](const QSize& full, int reduction) {
+        return QSize((full.width() + reduction - 1) / reduction, (full.height() + reduction - 1) / reduction);
+    };
+    // Row bands (TwBandedRender) when the budget cannot hold one cell's whole pictures, one picture
+    // decoding ahead and the mask's map; whole pictures otherwise.
+    bool banded = false;
+    qint64 bandedCellBytes = 0;  // one cell's pictures by bands
+    const qint64 mapBytes = settings.masks ? qint64(width) * height * 8 : 0;
+    if (storedSize.isValid()) {
+        const int column = firstCell % m_columns;
+        const int row = (firstCell / m_columns) % m_rows;
+        const int state = (firstCell / (m_columns * m_rows)) % m_states;
+        const int reduction = std::max(1, firstSource.reduction);
+        const QSize decoded = decodedSizeOf(storedSize, reduction);
+        const QRect crop = TwPictureSource::reducedRect(imageCropRect(storedSize, column, row, state), reduction);
+        const qint64 decodedBytes = qint64(decoded.width()) * decoded.height() * 4;
+        const qint64 cropBytes = qint64(std::max(0, crop.width())) * std::max(0, crop.height()) * 4;
+        const qint64 outputBytes = qint64(width) * height * 4;
+        const qint64 wholeCellBytes = decodedBytes + cropBytes + 2 * outputBytes;
+        banded = budget < wholeCellBytes + decodedBytes + mapBytes;
+        bandedCellBytes = cropBytes + outputBytes +
+                          TwBandedRender::bandBytes(decoded.width(), crop.width(), width, settings.sharpenRadius);
+    }
+
     // Whole pictures per worker: when the first cell's picture is decoded reduced (the output is
     // small), each worker decodes, processes and encodes cells of its own, as many workers as
     // threads where the tile budget holds three reduced pictures per worker (the decoded
-    // picture, its crop and the smaller ones). Cells that cannot be planned ahead (no reduced
-    // decoding, an empty crop) are rendered here in turn. Declared after the buffers so that the
-    // workers end first.
-    const TwStageSettings settings = stageSettings(m_configuration, cropBackground());
+    // picture, its crop and the smaller ones), or by bands a cell's banded pictures per worker
+    // beside one distance map that the workers share. Cells that cannot be planned ahead (no
+    // reduced decoding, an empty crop) are rendered here in turn. By bands with fewer than two
+    // workers, the cells are rendered by bands on this thread, with the pool. Declared after the
+    // buffers so that the workers end first.
+    // The distance maps of the first mask, shared by banded workers: filled here before any job
+    // that uses it is handed out, read only afterwards; declared before the workers, which end
+    // first.
+    TwMaskMapCache sharedMaps;
+    QImage sharedMask;
     std::unique_ptr<TwCellWorkers> workers;
     int workerCount = 0;
-    if (pipelined && reducedDecoding && width >= 1 && height >= 1 && TwImage::isSizeAllowed(width, height, 1)) {
-        const int first = nextToRender(0);
-        const TwPictureSource source = first >= 0 ? outputPictureSource(first, width, height, true) : TwPictureSource();
-        if (source.reduction > 1) {
-            const qint64 bytes = qint64(source.fullSize.width() / source.reduction + 1) *
-                                 (source.fullSize.height() / source.reduction + 1) * 4;
-            workerCount = int(std::min<qint64>(imageThreadCount(), budget / std::max<qint64>(1, bytes * 3)));
-            if (workerCount >= 2) {
-                qCDebug(lcProject) << "Whole pictures per worker:" << workerCount << "workers";
-                workers = std::make_unique<TwCellWorkers>(workerCount, settings, encoding);
-            }
+    if (pipelined && reducedDecoding && outputAllowed && firstSource.reduction > 1) {
+        const qint64 bytes = qint64(firstSource.fullSize.width() / firstSource.reduction + 1) *
+                             (firstSource.fullSize.height() / firstSource.reduction + 1) * 4;
+        workerCount = int(std::min<qint64>(imageThreadCount(), budget / std::max<qint64>(1, bytes * 3)));
+        // By bands when that gives more workers than whole pictures do (or the whole pictures
+        // would not fit at all).
+        const int bandedWorkers =
+            storedSize.isValid() ? int(std::min<qint64>(imageThreadCount(), std::max<qint64>(0, budget - mapBytes) /
+                                                                                 std::max<qint64>(1, bandedCellBytes)))
+                                 : 0;
+        if (banded || (bandedWorkers >= 2 && bandedWorkers > workerCount)) {
+            banded = true;
+            workerCount = bandedWorkers;
         }
+    }
+    if (banded)
+        qCDebug(lcProject) << "By bands:" << bandedCellBytes / 1024 << "KB a cell within a budget of"
+                           << budget / 1024 << "KB";
+    if (workerCount >= 2) {
+        qCDebug(lcProject) << "Whole pictures per worker:" << workerCount << "workers";
+        workers = std::make_unique<TwCellWorkers>(workerCount, settings, encoding);
+    } else if (banded) {
+        workerCount = 0;
+        workers = std::make_unique<TwCellWorkers>(0, settings, encoding);
     }
     // Jobs planned in cell order: a job without a source (null job) is a cell for this thread.
     std::deque<std::pair<int, std::shared_ptr<TwCellJob>>> planned;
     int nextToPlan = workers ? nextToRender(0) : -1;
     const auto planJob = [&](int index) -> std::shared_ptr<TwCellJob> {
-        const TwPictureSource source = outputPictureSource(index, width, height, true);
-        if (source.reduction <= 1)
+        const TwPictureSource source = outputPictureSource(index, width, height, reducedDecoding);
+        if (source.reduction <= 1 && !banded)
             return nullptr;
         const int column = index % m_columns;
         const int row = (index / m_columns) % m_rows;
@@ -880,8 +1047,19 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
         auto job = std::make_shared<TwCellJob>();
         job->index = index;
         job->source = source;
-        job->geometry.rect = imageCropRect(source.fullSize, column, row, state);
-        job->geometry.reduction = source.reduction;
+        QSize pictureSize = source.fullSize;
+        if (banded) {
+            if (source.isEmpty() || !source.movieSample.isEmpty() || source.tiled || source.quarterTurns != 0 ||
+                !TwBandedRender::isPlainJpeg(source.file))
+                return nullptr;
+            if (!pictureSize.isValid())
+                pictureSize = TwImageReaderWriterJpeg::pictureSize(source.file);
+            if (!pictureSize.isValid())
+                return nullptr;
+            job->bandedSize = decodedSizeOf(pictureSize, std::max(1, source.reduction));
+        }
+        job->geometry.rect = imageCropRect(pictureSize, column, row, state);
+        job->geometry.reduction = std::max(1, source.reduction);
         job->geometry.width = width;
         job->geometry.height = height;
         if (job->geometry.rect.width() <= 0 || job->geometry.rect.height() <= 0)
@@ -891,6 +1069,12 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
                                   float(job->geometry.scale()), job->geometry.maskOffset());
             if (job->mask.isNull())
                 return nullptr;  // no memory for it: this thread tries again and says so
+            if (banded && workerCount >= 2) {
+                if (sharedMask.isNull() && sharedMaps.mapFor(job->mask))
+                    sharedMask = job->mask;
+                if (!sharedMask.isNull() && sameMaskPicture(job->mask, sharedMask))
+                    job->sharedMaps = &sharedMaps;
+            }
         }
         return job;
     };
@@ -916,7 +1100,7 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
         bool encodedByWorker = false;
         if (workers) {
             // Twice as many cells planned as there are workers, so that none waits for work.
-            while (nextToPlan >= 0 && planned.size() < size_t(2 * workerCount)) {
+            while (nextToPlan >= 0 && planned.size() < size_t(std::max(1, 2 * workerCount))) {
                 std::shared_ptr<TwCellJob> job = planJob(nextToPlan);
                 if (job)
                     workers->submit(job);
@@ -929,7 +1113,7 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
                 planned.pop_front();
             }
             if (!job) {
-                processed.reset(outputImage(i, width, height, loaderProgress, nullptr, true));
+                processed.reset(outputImage(i, width, height, loaderProgress, nullptr, reducedDecoding));
             } else if (!workers->wait(job, [&] { return isCancelled(progress, loaderProgress); })) {
                 cancelled = true;
                 break;

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <jpeglib.h>
 
@@ -181,6 +182,8 @@ private slots:
     void decodesLikeDjpeg();
     void reducedDecodeLikeDjpegScale_data();
     void reducedDecodeLikeDjpegScale();
+    void readsByBands_data();
+    void readsByBands();
     void pictureSizeFromHeader_data();
     void pictureSizeFromHeader();
     void scaleDenominatorFor_data();
@@ -331,6 +334,87 @@ void TestJpeg::reducedDecodeLikeDjpegScale()
     TwImage loaded;
     QVERIFY(loaded.loadReduced(path, denominator, nullptr));
     QVERIFY(imagesMatch(loaded, ours, 0.0));
+}
+
+void TestJpeg::readsByBands_data()
+{
+    QTest::addColumn<int>("denominator");
+    QTest::addColumn<int>("bandRows");
+    QTest::addColumn<int>("stopAt");      // the band whose sink says stop; -1: none
+    QTest::addColumn<bool>("truncated");  // the stream cut in the middle
+
+    QTest::newRow("whole size, bands of 64 rows") << 1 << 64 << -1 << false;
+    QTest::newRow("reduced 1/2, bands of 16 rows") << 2 << 16 << -1 << false;
+    QTest::newRow("band rows rounded up to 32") << 1 << 20 << -1 << false;
+    QTest::newRow("the sink stops at the third band") << 1 << 32 << 2 << false;
+    QTest::newRow("a stream cut in the middle fails") << 1 << 64 << -1 << true;
+}
+
+void TestJpeg::readsByBands()
+{
+    // Reading by bands hands over, in order, exactly the rows of a plain read, the image keeping
+    // the metadata only; a sink that says stop, or a damaged stream, fails the reading.
+    QFETCH(int, denominator);
+    QFETCH(int, bandRows);
+    QFETCH(int, stopAt);
+    QFETCH(bool, truncated);
+    TwImage original;
+    fillPattern(original, 333, 257, 1, false);
+    original.setOption("progressive", true);
+    QByteArray jpeg = encode(original, 85, true);
+    QVERIFY(!jpeg.isEmpty());
+    if (truncated)
+        jpeg.truncate(jpeg.size() / 2);
+
+    const auto reader = [&jpeg, denominator](TwImage* image, TwImageReaderWriterJpeg::BandSink sink, int rows,
+                                             QString* error) {
+        QBuffer buffer;
+        buffer.setData(jpeg);
+        buffer.open(QIODevice::ReadOnly);
+        TwImageReaderWriterJpeg r(image);
+        r.setScaleDenominator(denominator);
+        if (sink)
+            r.setBandSink(rows, std::move(sink));
+        const bool ok = r.read(&buffer, nullptr);
+        *error = r.errorString();
+        return ok;
+    };
+    TwImage whole;
+    QString error;
+    const bool wholeRead = reader(&whole, nullptr, 0, &error);
+    QCOMPARE(wholeRead, !truncated);
+
+    const int expectedRows = (bandRows + 15) / 16 * 16;
+    int nextRow = 0;
+    int bands = 0;
+    QString mismatch;
+    TwImage metadata;
+    const bool read = reader(
+        &metadata,
+        [&](TwImage* band, int firstRow, int rows) {
+            if (firstRow != nextRow || rows < 1 || rows > expectedRows || band->width() != whole.width())
+                mismatch = QStringLiteral("band %1: rows %2 + %3").arg(bands).arg(firstRow).arg(rows);
+            for (int i = 0; i < rows && mismatch.isEmpty(); ++i) {
+                if (std::memcmp(band->pixelPointer(0, i, false), whole.pixelPointer(0, firstRow + i, false),
+                                size_t(whole.width()) * 4) != 0)
+                    mismatch = QStringLiteral("row %1 differs").arg(firstRow + i);
+            }
+            nextRow = firstRow + rows;
+            return bands++ != stopAt;
+        },
+        bandRows, &error);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(metadata.width(), 0);
+    if (truncated || stopAt >= 0) {
+        QVERIFY(!read);
+        QVERIFY(!error.isEmpty());
+        if (stopAt >= 0)
+            QCOMPARE(bands, stopAt + 1);
+        return;
+    }
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(nextRow, whole.height());
+    QCOMPARE(metadata.iccProfile(), whole.iccProfile());
 }
 
 void TestJpeg::pictureSizeFromHeader_data()

@@ -54,9 +54,14 @@
 // floor. The header gives the processors and threads
 // of each side and the measured cost of first touching fresh memory on this machine.
 //
+// Tile budget: "ours, 128 MB budget" and "ours whole, 128 MB budget" run the same two chains in
+// a child whose tile budget (TwTileCache::setMemoryHint, as the program's memory setting does)
+// is --budget MB; their slowdown against the default budget is printed beside them, and so is
+// the peak of the pixel memory that the buffer pool accounted (pool peak) against the budget.
+//
 // Usage: bench_chain [--cache DIR] [--pictures N] [--runs R] [--cpus N] [--threads N]
-//                    [--in-flight N] [--no-vips] [--no-command-line]
-//                    [--no-plain] [--keep]
+//                    [--in-flight N] [--budget MB] [--scale S] [--ours-only] [--no-vips]
+//                    [--no-command-line] [--no-plain] [--keep]
 //   --cache    folder of the input pictures (default /tmp/bench_chain_pictures); a relative
 //              folder is taken from the current folder
 //   --pictures number of pictures of the main comparison (default 36); the flatness run uses a
@@ -67,12 +72,16 @@
 //   --threads  sets our pool's size (default: the processors the run may use); VIPS_CONCURRENCY
 //              is set to the same number
 //   --in-flight pictures libvips works on at once (default: the threads)
+//   --budget   the small tile budget in MB of the budget lines (default 128; 0 leaves them out)
+//   --scale    the output as a part of the crop: 0.25 (default), 0.5 or 1 (about the crop's
+//              size: the full-size pictures are in use, where the budget bites)
+//   --ours-only our chain's lines only (no vips, floor, engine steps, one at a time, flatness)
 //   --no-vips  our side only
 //   --no-command-line leaves out "vips, command line" (seven process starts per picture)
 //   --no-plain leaves out "ours, one at a time"
 //   --keep     keeps the output pictures of every side (their folder is printed)
-// Child modes: bench_chain --ours-chain|--ours-plain|--ours-steps|--floor <cache> <outdir> <count>
-//              <threads>
+// Child modes: bench_chain --ours-chain|--ours-plain|--ours-full|--ours-steps|--floor <cache>
+//              <outdir> <count> <threads> <budget MB, 0: default> <output divisor>
 #include "spindora/core/CheckedSaveFile.h"
 #include "spindora/image/bench/TwBenchSupport.h"
 
@@ -82,6 +91,7 @@
 #include "spindora/image/TwLevels.h"
 #include "spindora/image/TwMaskDistanceMap.h"
 #include "spindora/image/TwPixelBufferPool.h"
+#include "spindora/image/TwTileCache.h"
 #include "spindora/project/TwMaskPoly.h"
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
@@ -137,8 +147,17 @@ constexpr int cropLeft = 200;
 constexpr int cropTop = 100;
 constexpr int cropWidth = 5600;
 constexpr int cropHeight = 3800;
-constexpr int outputWidth = cropWidth / 4;
-constexpr int outputHeight = cropHeight / 4;
+// The output is the crop divided by this (4 by default; --scale 1 or 0.5 give 1 or 2).
+int outputDivisor = 4;
+int outputWidth = cropWidth / 4;
+int outputHeight = cropHeight / 4;
+
+void setOutputDivisor(int divisor)
+{
+    outputDivisor = divisor;
+    outputWidth = cropWidth / divisor;
+    outputHeight = cropHeight / divisor;
+}
 constexpr int outputQuality = 90;
 
 constexpr int levelsBlack = 10;
@@ -292,6 +311,7 @@ int oursChain(const QString& cache, const QString& outDir, int count, TwOutputIm
     const double setup = millisecondsSince(timer);
 
     timer.restart();
+    TwPixelBufferPool::instance().resetStatistics();
     if (!prepareOutputs(project, execution, decoding)) {
         std::fprintf(stderr, "prepareOutputImages failed: %s\n", qPrintable(project.errorString()));
         return 1;
@@ -326,6 +346,11 @@ int oursChain(const QString& cache, const QString& outDir, int count, TwOutputIm
         std::printf("step (cells_as_timed_by_the_chain) %d %.1f\n", g_chainCells, g_chainCellMilliseconds);
     std::printf("step write_files %d %.1f\n", count, millisecondsSince(timer));
     std::printf("cached_kb %lld\n", cachedBytes / 1024);
+    const TwPixelBufferPool::Statistics pool = TwPixelBufferPool::instance().statistics();
+    std::printf("pool_peak_kb %lld\n", pool.peakBytes / 1024);
+    // Buffers served again against fresh ones (whose first touch costs, see the header's line).
+    std::printf("pool_reused %lld\npool_allocated %lld\n", pool.reused, pool.allocated);
+    std::printf("budget_kb %lld\n", TwPixelBufferPool::instance().budgetBytes() / 1024);
     std::printf("threads %d\n", imageThreadCount());
     std::printf("ok 1\n");
     return 0;
@@ -452,9 +477,9 @@ struct FloorWorker {
 
         this->output.resize(size_t(outputWidth) * outputHeight * 3);
         for (int y = 0; y < outputHeight; ++y) {
-            const unsigned char* s = pixels.data() + stride * size_t(cropTop + 4 * y) + size_t(cropLeft) * 3;
+            const unsigned char* s = pixels.data() + stride * size_t(cropTop + outputDivisor * y) + size_t(cropLeft) * 3;
             unsigned char* o = this->output.data() + size_t(y) * outputWidth * 3;
-            for (int x = 0; x < outputWidth; ++x, s += 12, o += 3) {
+            for (int x = 0; x < outputWidth; ++x, s += 3 * outputDivisor, o += 3) {
                 o[0] = s[0];
                 o[1] = s[1];
                 o[2] = s[2];
@@ -674,7 +699,7 @@ ChildResult runVipsCommandLine(const QStringList& pictures, const VipsInputs& in
             {vips, QStringLiteral("extract_area"), pictures[i], at("a.v"), QString::number(cropLeft),
              QString::number(cropTop), QString::number(cropWidth), QString::number(cropHeight)},
             {vips, QStringLiteral("maplut"), at("a.v"), at("b.v"), inputs.lut},
-            {vips, QStringLiteral("resize"), at("b.v"), at("c.v"), QStringLiteral("0.25")},
+            {vips, QStringLiteral("resize"), at("b.v"), at("c.v"), QString::number(1.0 / outputDivisor)},
             {vips, QStringLiteral("sharpen"), at("c.v"), at("d.v"), QStringLiteral("--sigma"),
              QLatin1String(vipsSharpenSigma)},
             {vips, QStringLiteral("gaussblur"), inputs.mask, at("m.v"), vipsFeatherSigma()},
@@ -819,7 +844,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("bench_chain"));
     const QStringList arguments = app.arguments();
 
-    if (arguments.size() == 6 && (arguments[1] == QLatin1String("--ours-chain")
+    if (arguments.size() == 8 && (arguments[1] == QLatin1String("--ours-chain")
                                   || arguments[1] == QLatin1String("--ours-plain")
                                   || arguments[1] == QLatin1String("--ours-full")
                                   || arguments[1] == QLatin1String("--ours-steps")
@@ -830,6 +855,13 @@ int main(int argc, char** argv)
             return 2;
         if (arguments[5].toInt() > 0)
             setImageThreadCount(arguments[5].toInt());
+        // The tile budget, as the program sets it from its memory setting (256 KB units).
+        if (arguments[6].toInt() > 0)
+            TwTileCache::instance().setMemoryHint(arguments[6].toInt() * 4);
+        const int divisor = arguments[7].toInt();
+        if (divisor != 1 && divisor != 2 && divisor != 4)
+            return 2;
+        setOutputDivisor(divisor);
         if (arguments[1] == QLatin1String("--ours-steps"))
             return oursSteps(arguments[2], arguments[3], count);
         if (arguments[1] == QLatin1String("--floor"))
@@ -848,6 +880,8 @@ int main(int argc, char** argv)
     int cpus = 0;
     int threads = 0;
     int inFlight = 0;
+    int budgetMb = 128;
+    bool oursOnly = false;
     bool withVips = true;
     bool withCommandLine = true;
     bool withPlain = true;
@@ -867,6 +901,25 @@ int main(int argc, char** argv)
             threads = std::max(1, arguments[++i].toInt());
         } else if (a == QLatin1String("--in-flight") && hasValue) {
             inFlight = std::max(1, arguments[++i].toInt());
+        } else if (a == QLatin1String("--budget") && hasValue) {
+            bool ok = false;
+            budgetMb = arguments[++i].toInt(&ok);
+            if (!ok || budgetMb < 0) {
+                std::fprintf(stderr, "--budget wants a number of MB (0 leaves the budget lines out)\n");
+                return 2;
+            }
+        } else if (a == QLatin1String("--scale") && hasValue) {
+            const QString scale = arguments[++i];
+            const int divisor = scale == QLatin1String("1") ? 1
+                                : scale == QLatin1String("0.5") ? 2
+                                : scale == QLatin1String("0.25") ? 4 : 0;
+            if (divisor == 0) {
+                std::fprintf(stderr, "--scale wants 1, 0.5 or 0.25\n");
+                return 2;
+            }
+            setOutputDivisor(divisor);
+        } else if (a == QLatin1String("--ours-only")) {
+            oursOnly = true;
         } else if (a == QLatin1String("--no-command-line")) {
             withCommandLine = false;
         } else if (a == QLatin1String("--no-vips")) {
@@ -877,8 +930,8 @@ int main(int argc, char** argv)
             keep = true;
         } else {
             std::fprintf(stderr, "usage: bench_chain [--cache DIR] [--pictures N] [--runs R] [--cpus N]"
-                                 " [--threads N] [--in-flight N] [--no-vips] [--no-command-line] [--no-plain]"
-                                 " [--keep]\n");
+                                 " [--threads N] [--in-flight N] [--budget MB] [--scale S] [--ours-only]"
+                                 " [--no-vips] [--no-command-line] [--no-plain] [--keep]\n");
             return 2;
         }
     }
@@ -887,6 +940,10 @@ int main(int argc, char** argv)
     if (cpus > 0 && !pinToProcessors(cpus)) {
         std::fprintf(stderr, "cannot pin the run to %d processors\n", cpus);
         return 2;
+    }
+    if (oursOnly) {
+        withVips = false;
+        withPlain = false;
     }
     // Children inherit the pinning, which our pool follows; the thread count of vips follows ours.
     if (threads > 0)
@@ -938,8 +995,9 @@ int main(int argc, char** argv)
     };
     const QString oursMode = haveChain ? QStringLiteral("--ours-chain") : QStringLiteral("--ours-steps");
     const QString childOutput = scratch.filePath(QStringLiteral("child.txt"));
-    const auto runOurs = [&](const QString& mode, const char* folder, int count) {
-        return runChild({self, mode, cache, outFolder(folder), QString::number(count), QString::number(threads)},
+    const auto runOurs = [&](const QString& mode, const char* folder, int count, int budget = 0) {
+        return runChild({self, mode, cache, outFolder(folder), QString::number(count), QString::number(threads),
+                         QString::number(budget), QString::number(outputDivisor)},
                         childOutput, 3600);
     };
 
@@ -950,14 +1008,21 @@ int main(int argc, char** argv)
     }
 
     SideResult ours, whole, plain, steps, vipsInFlight, vipsLibrary, vipsCommandLine, floor;
+    SideResult oursBudget, wholeBudget;
+    const bool withSteps = haveChain && !oursOnly;
     for (int run = 0; run < runs; ++run) {
         ours.add(runOurs(oursMode, "ours", pictureCount));
+        if (budgetMb > 0)
+            oursBudget.add(runOurs(oursMode, "ours_budget", pictureCount, budgetMb));
         if (withPlain)
             plain.add(runOurs(QStringLiteral("--ours-plain"), "plain", pictureCount));
-        if (haveChain)
+        if (withSteps)
             steps.add(runOurs(QStringLiteral("--ours-steps"), "steps", pictureCount));
-        floor.add(runOurs(QStringLiteral("--floor"), "floor", pictureCount));
+        if (!oursOnly)
+            floor.add(runOurs(QStringLiteral("--floor"), "floor", pictureCount));
         whole.add(runOurs(QStringLiteral("--ours-full"), "whole", pictureCount));
+        if (budgetMb > 0)
+            wholeBudget.add(runOurs(QStringLiteral("--ours-full"), "whole_budget", pictureCount, budgetMb));
         if (haveVipsLibrary) {
             QStringList command = {vipsInputs.lut,
                                    vipsInputs.mask,
@@ -967,7 +1032,7 @@ int main(int argc, char** argv)
                                    QString::number(cropTop),
                                    QString::number(cropWidth),
                                    QString::number(cropHeight),
-                                   QStringLiteral("0.25"),
+                                   QString::number(1.0 / outputDivisor),
                                    QLatin1String(vipsSharpenSigma),
                                    vipsFeatherSigma(),
                                    QString::number(outputQuality)};
@@ -984,7 +1049,7 @@ int main(int argc, char** argv)
     }
     SideResult flat;
     const int fewer = std::max(1, pictureCount / 3);
-    for (int run = 0; run < runs; ++run)
+    for (int run = 0; run < runs && !oursOnly; ++run)
         flat.add(runOurs(oursMode, "ours_fewer", fewer));
 
     // Above 1: ours is slower.
@@ -996,15 +1061,22 @@ int main(int argc, char** argv)
     const std::string oursName = std::string(haveChain ? "ours (prepareOutputImages)" : "ours (engine steps)");
     printSide(oursName.c_str(), ours, pictureCount, reference);
     printSide("ours, whole pictures", whole, pictureCount, reference);
+    const std::string budgetName = "ours, " + std::to_string(budgetMb) + " MB budget";
+    const std::string wholeBudgetName = "ours whole, " + std::to_string(budgetMb) + " MB budget";
+    if (budgetMb > 0) {
+        printSide(budgetName.c_str(), oursBudget, pictureCount, reference);
+        printSide(wholeBudgetName.c_str(), wholeBudget, pictureCount, reference);
+    }
     if (withPlain)
         printSide("ours, one at a time", plain, pictureCount, reference);
-    if (haveChain)
+    if (withSteps)
         printSide("ours (engine steps)", steps, pictureCount, reference);
     if (haveVipsLibrary) {
         printSide("vips, N in flight", vipsInFlight, pictureCount, reference);
         printSide("vips, one at a time", vipsLibrary, pictureCount, reference);
     }
-    printSide("floor (libjpeg-turbo alone)", floor, pictureCount, reference);
+    if (!oursOnly)
+        printSide("floor (libjpeg-turbo alone)", floor, pictureCount, reference);
     if (haveVips && withCommandLine)
         printSide("vips, command line", vipsCommandLine, pictureCount, reference);
     if (haveVips && vipsInFlight.ok && ours.ok)
@@ -1018,6 +1090,23 @@ int main(int argc, char** argv)
         std::printf("ratio vips (command line) / ours: %.2f\n", vipsCommandLine.milliseconds / ours.milliseconds);
     if (withPlain && plain.ok && ours.ok)
         std::printf("ratio one at a time / pipelined: %.2f\n", plain.milliseconds / ours.milliseconds);
+    // The budget lines against the default budget, measured in the same run.
+    const auto printBudget = [&](const std::string& name, const SideResult& side, const SideResult& atDefault) {
+        if (!side.ok || !atDefault.ok)
+            return;
+        std::printf("%s: slowdown %.2f against the default budget (aim: 1.25 or less); peak RSS %.0f MB "
+                    "(default %.0f MB); pool peak %.0f MB (default %.0f MB)\n",
+                    name.c_str(), side.milliseconds / atDefault.milliseconds, side.peakKb / 1024.0,
+                    atDefault.peakKb / 1024.0, outputValue(side.output, "pool_peak_kb") / 1024.0,
+                    outputValue(atDefault.output, "pool_peak_kb") / 1024.0);
+    };
+    if (budgetMb > 0) {
+        printBudget(budgetName, oursBudget, ours);
+        printBudget(wholeBudgetName, wholeBudget, whole);
+        const double cached = outputValue(oursBudget.output, "cached_kb");
+        if (cached > 0.0)
+            std::printf("  the encoded output pictures the cells keep: %.1f MB\n", cached / 1024.0);
+    }
     if (flat.ok && ours.ok) {
         std::printf("peak RSS of ours: %d pictures %.0f MB, %d pictures %.0f MB (ratio %.2f)\n", fewer,
                     flat.peakKb / 1024.0, pictureCount, ours.peakKb / 1024.0, double(ours.peakKb) / flat.peakKb);
@@ -1065,10 +1154,12 @@ int main(int argc, char** argv)
                         compared, meanSum / compared, largest, worstPsnr, whole.milliseconds / ours.milliseconds);
     }
     std::printf("load average at the end: %s\n", TwBench::loadAverage().constData());
-    printSteps(haveChain ? "ours, engine steps" : "ours", haveChain ? steps : ours);
+    printSteps(withSteps ? "ours, engine steps" : "ours", withSteps ? steps : ours);
     if (haveChain)
         printSteps("ours, prepareOutputImages", ours);
-    const bool allOk = ours.ok && whole.ok && flat.ok && (!withPlain || plain.ok) && steps.ok && floor.ok
+    const bool allOk = ours.ok && whole.ok && (oursOnly || flat.ok) && (!withPlain || plain.ok)
+                       && (!withSteps || steps.ok) && (oursOnly || floor.ok)
+                       && (budgetMb == 0 || (oursBudget.ok && wholeBudget.ok))
                        && (!haveVipsLibrary || (vipsLibrary.ok && vipsInFlight.ok))
                        && (!haveVips || !withCommandLine || vipsCommandLine.ok);
     if (!allOk)

@@ -38,6 +38,7 @@ struct Run {
     int previewHeight = -1;
     int previewMode = 0;
     TwOutputImageOptions::Execution execution = TwOutputImageOptions::Execution::Pipelined;
+    TwOutputImageOptions::Decoding decoding = TwOutputImageOptions::Decoding::Reduced;
 
     bool on(TwObjectProject* project, TwProgress* progress = nullptr) const
     {
@@ -49,6 +50,7 @@ struct Run {
         options.previewQuality = previewQuality;
         options.previewSize = QSize(previewWidth, previewHeight);
         options.execution = execution;
+        options.decoding = decoding;
         return project->prepareOutputImages(options, progress);
     }
 };
@@ -257,6 +259,8 @@ private slots:
     void reducedDecodingStaysWithinItsBound();
     void wholePicturesPerWorker_data();
     void wholePicturesPerWorker();
+    void smallBudgetWorksInRowBands_data();
+    void smallBudgetWorksInRowBands();
 };
 
 void TestProcessingChain::initTestCase()
@@ -1206,6 +1210,101 @@ void TestProcessingChain::wholePicturesPerWorker()
     if (!jpeg)
         QCOMPARE(qAlpha(decode(mainCache(pipelined->imageAt(5), jpeg)).pixel(10, 10)), 0);
     QVERIFY(!TwPixelBufferPool::instance().isReusing());
+}
+
+void TestProcessingChain::smallBudgetWorksInRowBands_data()
+{
+    QTest::addColumn<QString>("crop");
+    QTest::addColumn<QSize>("output");
+    QTest::addColumn<bool>("reduced");     // reduced decoding (else the whole picture)
+    QTest::addColumn<int>("memoryUnits");  // the tile budget in 256 KB units
+    QTest::addColumn<bool>("workers");     // whether the run gives whole cells to workers
+
+    // The pictures are 1600 x 1200 (7.3 MB decoded). Whole pictures would hold the decoded
+    // picture, the one decoding ahead and the crop at once: more than these budgets.
+    QTest::newRow("whole decoding, half of a crop past every edge, 16 MB")
+        << "<crop><enable>1</enable><xpos>-40</xpos><ypos>-30</ypos><width>1700</width><height>1300</height>"
+           "<bgcolor>#336699</bgcolor></crop>"
+        << QSize(850, 650) << false << 64 << false;
+    QTest::newRow("output of the crop's size, 16 MB")
+        << "<crop><enable>1</enable><xpos>100</xpos><ypos>50</ypos><width>1400</width><height>1100</height></crop>"
+        << QSize(1400, 1100) << false << 64 << false;
+    QTest::newRow("reduced decoding, two workers by bands, 6 MB")
+        << "<crop><enable>1</enable><xpos>100</xpos><ypos>50</ypos><width>1400</width><height>1100</height></crop>"
+        << QSize(350, 275) << true << 24 << true;
+}
+
+void TestProcessingChain::smallBudgetWorksInRowBands()
+{
+    // With a tile budget too small for whole pictures, a pipelined run reads its JPEG pictures
+    // by row bands straight into their crops and sharpens in bands: the pixel memory the buffer
+    // pool counts stays within the budget, and every output picture is byte for byte that of a
+    // run with the default budget, the placeholder of a missing picture (the last cell) included.
+    QFETCH(QString, crop);
+    QFETCH(QSize, output);
+    QFETCH(bool, reduced);
+    QFETCH(int, memoryUnits);
+    QFETCH(bool, workers);
+
+    ProjectFolder folder;
+    const int count = 5;
+    for (int i = 0; i < count - 1; ++i) {
+        TwImage picture(busyPicture(1600, 1200, i % 3));
+        QVERIFY(picture.save(folder.path(QStringLiteral("cell%1.jpg").arg(i)), nullptr, 92));
+    }
+    const QString processing = crop + QStringLiteral(
+        "<levels><enable>1</enable><blackpoint>10</blackpoint><gamma>1.2</gamma><whitepoint>245</whitepoint>"
+        "<neutralcolorred>1.04</neutralcolorred><neutralcolorblue>0.94</neutralcolorblue></levels>"
+        "<sharpen><enable>1</enable><amount>60</amount><radius>1.2</radius><threshold>0</threshold></sharpen>"
+        "<masks><enable>1</enable><feather>40</feather><color>#ffffff</color>"
+        "<maskpoly><id>t</id><column>0</column><row>0</row><state>0</state><reusecolumn>1</reusecolumn>"
+        "<polygon>(100,1000)(500,900)(1300,900)(1500,1000)(1500,1100)(100,1100)</polygon></maskpoly></masks>");
+    const std::unique_ptr<TwObjectProject> small = folder.project(count, 1, processing);
+    const std::unique_ptr<TwObjectProject> usual = folder.project(count, 1, processing);
+    QVERIFY(small && usual);
+    for (const auto* project : {&small, &usual}) {
+        for (int i = 0; i < count; ++i)
+            (*project)->imageAt(i)->setFileName(QStringLiteral("cell%1.jpg").arg(i));
+    }
+    Run run;
+    run.jpeg = true;
+    run.width = output.width();
+    run.height = output.height();
+    run.decoding = reduced ? TwOutputImageOptions::Decoding::Reduced : TwOutputImageOptions::Decoding::Full;
+    setImageThreadCount(std::max(3, imageThreadCount()));
+    QVERIFY2(run.on(usual.get()), qPrintable(usual->errorString()));
+
+    TwTileCache& cache = TwTileCache::instance();
+    const int hint = cache.memoryHint();
+    cache.setMemoryHint(memoryUnits);
+    TwPixelBufferPool& pool = TwPixelBufferPool::instance();
+    pool.resetStatistics();
+    int workerRuns = 0;
+    bool done = false;
+    {
+        const CellWorkerCounter counter;
+        done = run.on(small.get());
+        workerRuns = counter.count();
+    }
+    const qint64 peak = pool.statistics().peakBytes;
+    cache.setMemoryHint(hint);
+    setImageThreadCount(0);
+    QVERIFY2(done, qPrintable(small->errorString()));
+    QCOMPARE(workerRuns, workers ? 1 : 0);
+    qInfo("pixel memory peak %.1f MB within a budget of %.1f MB", peak / 1048576.0, memoryUnits / 4.0);
+    QVERIFY2(peak <= qint64(memoryUnits) << 18, qPrintable(QString::number(peak)));
+    for (int i = 0; i < count; ++i) {
+        const QByteArray a = small->imageAt(i)->cachedJpeg();
+        QVERIFY2(!a.isEmpty(), qPrintable(QStringLiteral("cell %1").arg(i)));
+        if (a != usual->imageAt(i)->cachedJpeg()) {
+            folder.keep(QStringLiteral("small%1.png").arg(i), decode(a));
+            folder.keep(QStringLiteral("usual%1.png").arg(i), decode(usual->imageAt(i)->cachedJpeg()));
+        }
+        QVERIFY2(a == usual->imageAt(i)->cachedJpeg(), qPrintable(QStringLiteral("cell %1").arg(i)));
+        QCOMPARE(decode(a).size(), output);
+        QCOMPARE(small->imageAt(i)->timestamp().isValid(), i != count - 1);
+    }
+    QVERIFY(!pool.isReusing());
 }
 
 QTEST_MAIN(TestProcessingChain)
