@@ -33,19 +33,20 @@
 // against the N-in-flight line).
 //
 // Usage: bench_leveltiles [--frames N] [--width W] [--height H] [--threads N] [--in-flight N]
-//                         [--cache DIR] [--work DIR] [--no-vips] [--no-flat] [--wide] [--keep]
+//                         [--budget MB] [--cache DIR] [--work DIR] [--no-vips] [--no-flat] [--wide] [--keep]
 //   --frames     number of frames (default 36)
 //   --width, --height  frame size (default 6000 x 4000)
 //   --threads    our pool's size and libvips' total threads (default: the processors this
 //                process may use, e.g. under taskset)
 //   --in-flight  frames libvips works on at once in its N-in-flight line (default 2)
+//   --budget     our tile budget in MB (default: the program's, half the memory up to 1000 MB)
 //   --cache      folder of the input frames (default /tmp/bench_leveltiles_frames)
 //   --work       folder for the tiles written (default /tmp/bench_leveltiles_work); emptied
 //   --no-vips    our side only
 //   --no-flat    leaves out the run over a third of the frames
 //   --wide       adds the libvips line with one frame per thread
 //   --keep       keeps the tiles of every side
-// Child modes: bench_leveltiles --ours <cache> <outdir> <count> <width> <height> <threads>
+// Child modes: bench_leveltiles --ours <cache> <outdir> <count> <width> <height> <threads> <budget MB>
 //              bench_leveltiles --prepare <cache> <count> <width> <height> <threads> <vips 0|1>
 #include "spindora/image/bench/TwBenchSupport.h"
 
@@ -54,6 +55,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwPixelBufferPool.h"
+#include "spindora/image/TwTileCache.h"
 #include "spindora/outputbase/player/TwXmlVrObject.h"
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
@@ -106,9 +108,12 @@ bool prepareFrames(const QString& cache, int count, int width, int height)
 }
 
 // --- Our side, child mode ------------------------------------------------------------------
-int oursChild(const QString& cache, const QString& outDir, int count, int width, int height, int threads)
+int oursChild(const QString& cache, const QString& outDir, int count, int width, int height, int threads,
+              int budgetMb)
 {
     setImageThreadCount(threads);
+    if (budgetMb > 0)
+        TwTileCache::instance().setMemoryHint(budgetMb * 4);  // 256 KB units
     QElapsedTimer timer;
     timer.start();
     const QString xml = QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>%1</columns>"
@@ -153,6 +158,7 @@ int oursChild(const QString& cache, const QString& outDir, int count, int width,
     Q_UNUSED(height);
     std::printf("vmhwm_kb %ld\n", TwBench::peakResidentKb());
     std::printf("pool_peak_kb %lld\n", static_cast<long long>(TwPixelBufferPool::instance().statistics().peakBytes / 1024));
+    std::printf("budget_kb %lld\n", static_cast<long long>(TwPixelBufferPool::instance().budgetBytes() / 1024));
     std::printf("setup_ms %.1f\ntiling_ms %.1f\ntiles %lld\nthreads %d\n", setup, tiling,
                 static_cast<long long>(writer.writtenFiles.size()), imageThreadCount());
     return 0;
@@ -297,9 +303,9 @@ int main(int argc, char** argv)
         TwBench::printMachine(threadCount, args.at(7) == QLatin1String("1") ? "vips" : nullptr, threadCount);
         return prepareFrames(args.at(2), args.at(3).toInt(), args.at(4).toInt(), args.at(5).toInt()) ? 0 : 1;
     }
-    if (args.size() == 8 && args.at(1) == QLatin1String("--ours")) {
+    if (args.size() == 9 && args.at(1) == QLatin1String("--ours")) {
         return oursChild(args.at(2), args.at(3), args.at(4).toInt(), args.at(5).toInt(), args.at(6).toInt(),
-                         args.at(7).toInt());
+                         args.at(7).toInt(), args.at(8).toInt());
     }
 
     int frames = 36;
@@ -307,6 +313,7 @@ int main(int argc, char** argv)
     int height = 4000;
     int threads = imageThreadCount();
     int inFlight = 2;
+    int budgetMb = 0;
     QString cache = QStringLiteral("/tmp/bench_leveltiles_frames");
     QString work = QStringLiteral("/tmp/bench_leveltiles_work");
     bool withVips = true;
@@ -315,7 +322,7 @@ int main(int argc, char** argv)
     bool keep = false;
     const char* usage =
         "usage: bench_leveltiles [--frames N] [--width W] [--height H] [--threads N] [--in-flight N]\n"
-        "                        [--cache DIR] [--work DIR] [--no-vips] [--no-flat] [--wide] [--keep]\n"
+        "                        [--budget MB] [--cache DIR] [--work DIR] [--no-vips] [--no-flat] [--wide] [--keep]\n"
         "(the head of bench_leveltiles.cpp says what each does)\n";
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
@@ -343,6 +350,9 @@ int main(int argc, char** argv)
         } else if (a == QLatin1String("--in-flight") && hasValue) {
             inFlight = value.toInt(&number);
             ++i;
+        } else if (a == QLatin1String("--budget") && hasValue) {
+            budgetMb = value.toInt(&number);
+            ++i;
         } else if (a == QLatin1String("--cache") && hasValue) {
             cache = QFileInfo(value).absoluteFilePath();
             ++i;
@@ -366,7 +376,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (frames < 1 || width < 16 || height < 16 || threads < 1 || inFlight < 1) {
+    if (frames < 1 || width < 16 || height < 16 || threads < 1 || inFlight < 1 || budgetMb < 0) {
         std::fprintf(stderr, "frames, size, threads and frames in flight must be positive\n%s", usage);
         return 2;
     }
@@ -414,7 +424,8 @@ int main(int argc, char** argv)
     const auto runOurs = [&](const QString& name, int count) {
         const QString out = fresh(name);
         SideResult result = runCommands({{self, QStringLiteral("--ours"), cache, out, QString::number(count),
-                                          QString::number(width), QString::number(height), QString::number(threads)}},
+                                          QString::number(width), QString::number(height), QString::number(threads),
+                                          QString::number(budgetMb)}},
                                         {}, 1, report);
         lines.append({name, result, countFiles(out, QStringLiteral(".jpg")), count, 2, false});
         if (!keep)
@@ -481,10 +492,11 @@ int main(int argc, char** argv)
                 "process; threads: each frame's;\n vips/ours (frames_s) above 1: ours is faster; ours/vips: our peak memory against "
                 "that side's; the vips pyramid goes down to one tile, a few more small levels than ours)\n");
     if (!ours.output.isEmpty())
-        std::printf("ours: tiling %s ms of the run, VmHWM %s MB, pool peak %s MB\n",
+        std::printf("ours: tiling %s ms of the run, VmHWM %s MB, pixel buffers at most %s MB (budget %s MB)\n",
                     valueOf(ours.output, "tiling_ms").constData(),
                     QByteArray::number(qlonglong(valueOf(ours.output, "vmhwm_kb").toLongLong() / 1024)).constData(),
-                    QByteArray::number(qlonglong(valueOf(ours.output, "pool_peak_kb").toLongLong() / 1024)).constData());
+                    QByteArray::number(qlonglong(valueOf(ours.output, "pool_peak_kb").toLongLong() / 1024)).constData(),
+                    QByteArray::number(qlonglong(valueOf(ours.output, "budget_kb").toLongLong() / 1024)).constData());
     std::printf("load average at the end %s\n", TwBench::loadAverage().constData());
     if (!keep)
         QFile::remove(report);
