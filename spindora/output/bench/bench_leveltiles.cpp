@@ -20,6 +20,10 @@
 //   frame being tiled and the next one being decoded, 2.
 // - "vips_one_at_a_time": the same process with one frame after another, all threads on each.
 // - "vips_<T>_in_flight": with --wide, as many frames at once as threads, one thread each.
+// - "vips_first_frame": the first frame alone in a process of its own, all threads on it: the
+//   memory one frame's dzsave needs, without what a long run in one process gathers (most of the
+//   growth over many frames is the C library's per-thread heaps: with MALLOC_ARENA_MAX=1 one
+//   process over 9 frames stays at the first frame's peak).
 // Every dzsave uses --tile-size 256 --overlap 1 --depth onetile and JPEG tiles of quality 85.
 // dzsave makes every level down to one tile (W/8, W/16, ... as well, about 1.5 % more pixels than
 // our three levels) and shrinks each level from the one above by a 2 x 2 mean, where ours
@@ -441,8 +445,15 @@ int main(int argc, char** argv)
             widths.append(1);
         if (wide && threads > inFlight && std::min(threads, frames) != widths.constFirst())
             widths.prepend(std::min(threads, frames));
+        // Last, the first frame alone: the peak memory of one frame's dzsave in a process of its own.
+        widths.append(0);
         for (int n : qAsConst(widths)) {
-            const QString name = n == 1 ? QStringLiteral("vips_one_at_a_time") : QStringLiteral("vips_%1_in_flight").arg(n);
+            const bool oneFrame = n == 0;
+            n = std::max(n, 1);
+            const int count = oneFrame ? 1 : frames;
+            const QString name = oneFrame ? QStringLiteral("vips_first_frame")
+                                 : n == 1 ? QStringLiteral("vips_one_at_a_time")
+                                          : QStringLiteral("vips_%1_in_flight").arg(n);
             const QString out = fresh(name);
             QStringList command {python,
                                  script,
@@ -452,13 +463,13 @@ int main(int argc, char** argv)
                                  QString::number(tileSize),
                                  QStringLiteral("1"),
                                  QString::number(tileQuality)};
-            for (int i = 0; i < frames; ++i)
+            for (int i = 0; i < count; ++i)
                 command.append(framePath(cache, i));
             SideResult result = runCommands({command}, {QStringLiteral("VIPS_CONCURRENCY=%1").arg(threads)}, 1,
                                             QDir(work).filePath(name + QStringLiteral(".txt")));
             QFile::remove(QDir(work).filePath(name + QStringLiteral(".txt")));
             vipsOk = vipsOk && result.ok;
-            lines.append({name, result, countFiles(out, QStringLiteral(".jpg")), frames, n, true});
+            lines.append({name, result, countFiles(out, QStringLiteral(".jpg")), count, n, true});
             if (!keep)
                 QDir(out).removeRecursively();
         }
@@ -474,7 +485,7 @@ int main(int argc, char** argv)
         const double oursMs = valueOf(ours.output, "tiling_ms").toDouble();
         const double theirsMs = valueOf(line.result.output, "work_ms").toDouble();
         const double ratio = oursMs > 0 && theirsMs > 0 ? theirsMs / oursMs : line.result.milliseconds / ours.milliseconds;
-        const QString timeRatio = compare ? QString::number(ratio, 'f', 2) : QStringLiteral("-");
+        const QString timeRatio = compare && line.count == frames ? QString::number(ratio, 'f', 2) : QStringLiteral("-");
         const QString memoryRatio = compare && line.result.largestKb > 0
                                         ? QString::number(double(ours.largestKb) / line.result.largestKb, 'f', 2)
                                         : QStringLiteral("-");
