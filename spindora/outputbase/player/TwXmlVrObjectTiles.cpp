@@ -10,10 +10,11 @@
 //   smaller levels of a frame are tiled without them;
 // - the next frame starts decoding once the pixel buffers in use plus one frame fit the budget:
 //   with the default budget right after the frame in hand is cropped, under a small one only
-//   after its full-size pixels are gone. So at most two full-size frames are alive (never the
-//   decoded frame, its crop and the next frame at once), and under a budget that does not hold
-//   two of them, one frame and its smaller levels; the tiles in flight are one tile buffer per
-//   worker;
+//   after its full-size pixels are gone. Never the decoded frame, its crop and the next frame at
+//   once: with the default budget the frame in hand, the next one and the level below (plus a
+//   full-size copy when the widest level is sharpened, masked or of another width), under a
+//   budget that does not hold two frames one frame and its smaller levels (plus the crop while it
+//   is made); the tiles in flight are one tile buffer per worker;
 // - a level of more than tiledLevelPixels pixels lives in a tiled image within the tile cache's
 //   budget.
 // A run over many frames needs no more memory than one or two frames.
