@@ -484,8 +484,10 @@ int main(int argc, char** argv)
         // The frames' parts when both sides give them: Python and libvips take most of a second to start.
         const double oursMs = valueOf(ours.output, "tiling_ms").toDouble();
         const double theirsMs = valueOf(line.result.output, "work_ms").toDouble();
-        const double ratio = oursMs > 0 && theirsMs > 0 ? theirsMs / oursMs : line.result.milliseconds / ours.milliseconds;
-        const QString timeRatio = compare && line.count == frames ? QString::number(ratio, 'f', 2) : QStringLiteral("-");
+        const double ratio =
+            oursMs > 0 && theirsMs > 0 ? theirsMs / oursMs : line.result.milliseconds / ours.milliseconds;
+        const QString timeRatio =
+            compare && line.count == frames ? QString::number(ratio, 'f', 2) : QStringLiteral("-");
         const QString memoryRatio = compare && line.result.largestKb > 0
                                         ? QString::number(double(ours.largestKb) / line.result.largestKb, 'f', 2)
                                         : QStringLiteral("-");
@@ -500,8 +502,9 @@ int main(int argc, char** argv)
                     line.result.ok ? "" : "  FAILED");
     }
     std::printf("(wall_s: the child process's whole life; frames_s: the frames' part, without the start of the "
-                "process; threads: each frame's;\n vips/ours (frames_s) above 1: ours is faster; ours/vips: our peak memory against "
-                "that side's; the vips pyramid goes down to one tile, a few more small levels than ours)\n");
+                "process; threads: each frame's;\n vips/ours (frames_s) above 1: ours is faster; ours/vips: our peak "
+                "memory against that side's; the vips pyramid goes down to one tile, a few more small levels than "
+                "ours)\n");
     if (!ours.output.isEmpty())
         std::printf("ours: tiling %s ms of the run, VmHWM %s MB, pixel buffers at most %s MB (budget %s MB)\n",
                     valueOf(ours.output, "tiling_ms").constData(),

@@ -708,8 +708,9 @@ void TestLevelTiles::tilesEqualFramesTiledOneByOne_data()
     QTest::addColumn<double>("budgetFrames");  // the pixel buffer budget in frames; 0: the tile budget
     const QString crop = QStringLiteral("<crop><enable>1</enable><xpos>-20</xpos><ypos>30</ypos><width>620</width>"
                                         "<height>470</height><bgcolor>#336699</bgcolor></crop>");
-    const QString levels = QStringLiteral("<levels><enable>1</enable><blackpoint>8</blackpoint><gamma>1.2</gamma>"
-                                          "<whitepoint>245</whitepoint><neutralcolorred>1.05</neutralcolorred></levels>");
+    const QString levels =
+        QStringLiteral("<levels><enable>1</enable><blackpoint>8</blackpoint><gamma>1.2</gamma>"
+                       "<whitepoint>245</whitepoint><neutralcolorred>1.05</neutralcolorred></levels>");
     const QString sharpenAndMasks = QStringLiteral(
         "<sharpen><enable>1</enable><amount>60</amount><radius>1.2</radius><threshold>0</threshold></sharpen>"
         "<masks><enable>1</enable><feather>24</feather><color>#ffffff</color><maskbottom>1</maskbottom>"
