@@ -26,6 +26,9 @@ ACCESS_SEQUENTIAL = 1  # VIPS_ACCESS_SEQUENTIAL
 
 
 def main(argv):
+    if len(argv) > 1 and argv[1] in ("--help", "-h"):
+        print(__doc__)
+        return 0
     in_flight = 1
     if len(argv) > 2 and argv[1] == "--in-flight":
         try:
