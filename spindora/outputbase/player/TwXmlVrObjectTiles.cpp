@@ -756,12 +756,15 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
             break;
         }
         startNext(true);
-        TwLevelTileFrame frame;
-        frame.releaseFrame = true;
-        frame.memoryGivenBack = [&] { startNext(true); };
-        m_levelTileFrame = &frame;
-        addLevels(processed.get(), cell, index, progress, subProgress);
-        m_levelTileFrame = nullptr;
+        {
+            TwLevelTileFrame frame;
+            frame.releaseFrame = true;
+            frame.memoryGivenBack = [&] { startNext(true); };
+            const std::unique_ptr<TwLevelTileFrame*, void (*)(TwLevelTileFrame**)> handedOver(
+                &m_levelTileFrame, [](TwLevelTileFrame** slot) { *slot = nullptr; });
+            m_levelTileFrame = &frame;
+            addLevels(processed.get(), cell, index, progress, subProgress);
+        }
         processed.reset();
         if (!m_tilesStopped && !(progress && progress->isCancelled()))
             startNext(false);
