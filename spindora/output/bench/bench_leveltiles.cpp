@@ -7,38 +7,50 @@
 // The work, for every frame: decode the JPEG, build three levels (W, W/2, W/4 wide), cut every
 // level into 256-pixel tiles with a one-pixel overlap and write them as JPEG files of quality 85.
 //
-// The sides, each run as child processes whose wall time and peak resident memory (ru_maxrss of
-// wait4) are measured:
+// The sides, each run as one child process whose wall time and peak resident memory (ru_maxrss
+// of wait4) are measured:
 // - "ours": this program again in child mode. It builds an object project of N columns in
 //   memory with an HTML5 output whose level tiles are switched on, and runs
-//   TwXmlVrObject::tileImages over it: frame after frame, levels scaled on the engine's pool, the
-//   tiles encoded on the pool.
-// - "ours, a third": the same for a third of the frames; its peak memory should equal the full
+//   TwXmlVrObject::tileImages over it with --threads threads.
+// - "ours_a_third": the same for a third of the frames; its peak memory should equal the full
 //   run's (flat in the number of frames).
-// - "vips, serial": one `vips dzsave` process per frame, one after another, each with
-//   VIPS_CONCURRENCY set to our thread count (--tile-size 256 --overlap 1 --depth onetile
-//   --suffix .jpg[Q=85]). dzsave makes every level down to one tile (W/8, W/16, ... as well, about
-//   1.5 % more pixels than our three levels) and shrinks each level from the one above by a 2 x 2
-//   mean, where ours resamples with the engine's filter.
-// - "vips, parallel": the same processes, as many at once as we have threads, each with
-//   VIPS_CONCURRENCY=1: the same parallelism as ours, spent across frames. Its peak memory is
-//   given for the largest process and for all processes running at once (largest x processes at once).
+// - "vips_<N>_in_flight": vips_dzsave.py beside this file, dzsave for every frame in ONE process
+//   (no process start per frame), N frames at once with threads / N libvips threads each: the
+//   same total threads as ours. N (--in-flight) defaults to the frames ours holds in flight: the
+//   frame being tiled and the next one being decoded, 2.
+// - "vips_one_at_a_time": the same process with one frame after another, all threads on each.
+// - "vips_<T>_in_flight": with --wide, as many frames at once as threads, one thread each.
+// - "vips_first_frame": the first frame alone in a process of its own, all threads on it: the
+//   memory one frame's dzsave needs, without what a long run in one process gathers (most of the
+//   growth over many frames is the C library's per-thread heaps: with MALLOC_ARENA_MAX=1 one
+//   process over 9 frames stays at the first frame's peak).
+// Every dzsave uses --tile-size 256 --overlap 1 --depth onetile and JPEG tiles of quality 85.
+// dzsave makes every level down to one tile (W/8, W/16, ... as well, about 1.5 % more pixels than
+// our three levels) and shrinks each level from the one above by a 2 x 2 mean, where ours
+// resamples with the engine's filter.
+// (One `vips dzsave` process per frame, as this benchmark once ran libvips, is left out: each
+// start costs about 150 ms and the sides no longer hold the same frames in one process.)
 //
-// The table gives the wall time of each side, the ratio vips / ours (above 1: ours is faster) and
-// the peak memory.
+// The table gives the wall time of each side and the frames' part of it (without the start of the
+// process: Python and libvips take most of a second to start), vips / ours (the frames' parts;
+// above 1: ours is faster), the peak memory and ours / vips (peak memory; 2 or less is the aim
+// against the N-in-flight line).
 //
-// Usage: bench_leveltiles [--frames N] [--width W] [--height H] [--threads N] [--cache DIR]
-//                         [--work DIR] [--no-vips] [--no-flat] [--keep]
-//   --frames   number of frames (default 36)
+// Usage: bench_leveltiles [--frames N] [--width W] [--height H] [--threads N] [--in-flight N]
+//                         [--budget MB] [--cache DIR] [--work DIR] [--no-vips] [--no-flat] [--wide] [--keep]
+//   --frames     number of frames (default 36)
 //   --width, --height  frame size (default 6000 x 4000)
-//   --threads  our pool's size and the vips parallelism (default: the processors this process
-//              may use, e.g. under taskset)
-//   --cache    folder of the input frames (default /tmp/bench_leveltiles_frames)
-//   --work     folder for the tiles written (default /tmp/bench_leveltiles_work); emptied
-//   --no-vips  our side only
-//   --no-flat  leaves out the run over a third of the frames
-//   --keep     keeps the tiles of every side
-// Child modes: bench_leveltiles --ours <cache> <outdir> <count> <width> <height> <threads>
+//   --threads    our pool's size and libvips' total threads (default: the processors this
+//                process may use, e.g. under taskset)
+//   --in-flight  frames libvips works on at once in its N-in-flight line (default 2)
+//   --budget     our tile budget in MB (default: the program's, half the memory up to 1000 MB)
+//   --cache      folder of the input frames (default /tmp/bench_leveltiles_frames)
+//   --work       folder for the tiles written (default /tmp/bench_leveltiles_work); emptied
+//   --no-vips    our side only
+//   --no-flat    leaves out the run over a third of the frames
+//   --wide       adds the libvips line with one frame per thread
+//   --keep       keeps the tiles of every side
+// Child modes: bench_leveltiles --ours <cache> <outdir> <count> <width> <height> <threads> <budget MB>
 //              bench_leveltiles --prepare <cache> <count> <width> <height> <threads> <vips 0|1>
 #include "spindora/image/bench/TwBenchSupport.h"
 
@@ -46,6 +58,8 @@
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageThread.h"
+#include "spindora/image/TwPixelBufferPool.h"
+#include "spindora/image/TwTileCache.h"
 #include "spindora/outputbase/player/TwXmlVrObject.h"
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
@@ -98,9 +112,12 @@ bool prepareFrames(const QString& cache, int count, int width, int height)
 }
 
 // --- Our side, child mode ------------------------------------------------------------------
-int oursChild(const QString& cache, const QString& outDir, int count, int width, int height, int threads)
+int oursChild(const QString& cache, const QString& outDir, int count, int width, int height, int threads,
+              int budgetMb)
 {
     setImageThreadCount(threads);
+    if (budgetMb > 0)
+        TwTileCache::instance().setMemoryHint(budgetMb * 4);  // 256 KB units
     QElapsedTimer timer;
     timer.start();
     const QString xml = QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>%1</columns>"
@@ -144,6 +161,8 @@ int oursChild(const QString& cache, const QString& outDir, int count, int width,
     }
     Q_UNUSED(height);
     std::printf("vmhwm_kb %ld\n", TwBench::peakResidentKb());
+    std::printf("pool_peak_kb %lld\n", static_cast<long long>(TwPixelBufferPool::instance().statistics().peakBytes / 1024));
+    std::printf("budget_kb %lld\n", static_cast<long long>(TwPixelBufferPool::instance().budgetBytes() / 1024));
     std::printf("setup_ms %.1f\ntiling_ms %.1f\ntiles %lld\nthreads %d\n", setup, tiling,
                 static_cast<long long>(writer.writtenFiles.size()), imageThreadCount());
     return 0;
@@ -288,59 +307,92 @@ int main(int argc, char** argv)
         TwBench::printMachine(threadCount, args.at(7) == QLatin1String("1") ? "vips" : nullptr, threadCount);
         return prepareFrames(args.at(2), args.at(3).toInt(), args.at(4).toInt(), args.at(5).toInt()) ? 0 : 1;
     }
-    if (args.size() == 8 && args.at(1) == QLatin1String("--ours")) {
+    if (args.size() == 9 && args.at(1) == QLatin1String("--ours")) {
         return oursChild(args.at(2), args.at(3), args.at(4).toInt(), args.at(5).toInt(), args.at(6).toInt(),
-                         args.at(7).toInt());
+                         args.at(7).toInt(), args.at(8).toInt());
     }
 
     int frames = 36;
     int width = 6000;
     int height = 4000;
     int threads = imageThreadCount();
+    int inFlight = 2;
+    int budgetMb = 0;
     QString cache = QStringLiteral("/tmp/bench_leveltiles_frames");
     QString work = QStringLiteral("/tmp/bench_leveltiles_work");
     bool withVips = true;
     bool flat = true;
+    bool wide = false;
     bool keep = false;
+    const char* usage =
+        "usage: bench_leveltiles [--frames N] [--width W] [--height H] [--threads N] [--in-flight N]\n"
+        "                        [--budget MB] [--cache DIR] [--work DIR] [--no-vips] [--no-flat] [--wide] [--keep]\n"
+        "(the head of bench_leveltiles.cpp says what each does)\n";
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        const QString value = i + 1 < args.size() ? args.at(i + 1) : QString();
-        if (a == QLatin1String("--frames")) {
-            frames = value.toInt();
+        const bool hasValue = i + 1 < args.size();
+        const QString value = hasValue ? args.at(i + 1) : QString();
+        bool number = true;
+        if (a == QLatin1String("--help")) {
+            std::printf("%s", usage);
+            return 0;
+        } else if (a == QLatin1String("--version")) {
+            std::printf("bench_leveltiles 2\n");
+            return 0;
+        } else if (a == QLatin1String("--frames") && hasValue) {
+            frames = value.toInt(&number);
             ++i;
-        } else if (a == QLatin1String("--width")) {
-            width = value.toInt();
+        } else if (a == QLatin1String("--width") && hasValue) {
+            width = value.toInt(&number);
             ++i;
-        } else if (a == QLatin1String("--height")) {
-            height = value.toInt();
+        } else if (a == QLatin1String("--height") && hasValue) {
+            height = value.toInt(&number);
             ++i;
-        } else if (a == QLatin1String("--threads")) {
-            threads = value.toInt();
+        } else if (a == QLatin1String("--threads") && hasValue) {
+            threads = value.toInt(&number);
             ++i;
-        } else if (a == QLatin1String("--cache")) {
+        } else if (a == QLatin1String("--in-flight") && hasValue) {
+            inFlight = value.toInt(&number);
+            ++i;
+        } else if (a == QLatin1String("--budget") && hasValue) {
+            budgetMb = value.toInt(&number);
+            ++i;
+        } else if (a == QLatin1String("--cache") && hasValue) {
             cache = QFileInfo(value).absoluteFilePath();
             ++i;
-        } else if (a == QLatin1String("--work")) {
+        } else if (a == QLatin1String("--work") && hasValue) {
             work = QFileInfo(value).absoluteFilePath();
             ++i;
         } else if (a == QLatin1String("--no-vips")) {
             withVips = false;
         } else if (a == QLatin1String("--no-flat")) {
             flat = false;
+        } else if (a == QLatin1String("--wide")) {
+            wide = true;
         } else if (a == QLatin1String("--keep")) {
             keep = true;
         } else {
-            std::fprintf(stderr, "unknown argument %s (see the head of bench_leveltiles.cpp)\n", qPrintable(a));
+            std::fprintf(stderr, "unknown argument %s\n%s", qPrintable(a), usage);
+            return 2;
+        }
+        if (!number) {
+            std::fprintf(stderr, "%s takes a number\n%s", qPrintable(a), usage);
             return 2;
         }
     }
-    if (frames < 1 || width < 16 || height < 16 || threads < 1) {
-        std::fprintf(stderr, "frames, size and threads must be positive\n");
+    if (frames < 1 || width < 16 || height < 16 || threads < 1 || inFlight < 1 || budgetMb < 0) {
+        std::fprintf(stderr, "frames, size, threads and frames in flight must be positive\n%s", usage);
         return 2;
     }
-    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
-    if (withVips && vips.isEmpty()) {
-        std::fprintf(stderr, "vips (libvips-tools) is not installed; --no-vips runs our side only\n");
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString script = QStringLiteral(BENCH_LEVELTILES_VIPS_SCRIPT);
+    if (withVips && (python.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty())) {
+        std::fprintf(stderr, "python3 and libvips (libvips-tools) are needed for the libvips side; --no-vips runs "
+                             "our side only\n");
+        return 2;
+    }
+    if (withVips && !QFileInfo(script).isFile()) {
+        std::fprintf(stderr, "the libvips side's script %s is missing\n", qPrintable(script));
         return 2;
     }
 
@@ -367,40 +419,57 @@ int main(int argc, char** argv)
         QString name;
         SideResult result;
         qint64 tiles = 0;
+        int count = 0;
+        int inFlight = 1;
+        bool vips = false;
     };
     QVector<Line> lines;
 
     const auto runOurs = [&](const QString& name, int count) {
         const QString out = fresh(name);
         SideResult result = runCommands({{self, QStringLiteral("--ours"), cache, out, QString::number(count),
-                                          QString::number(width), QString::number(height), QString::number(threads)}},
+                                          QString::number(width), QString::number(height), QString::number(threads),
+                                          QString::number(budgetMb)}},
                                         {}, 1, report);
-        lines.append({name, result, countFiles(out, QStringLiteral(".jpg"))});
+        lines.append({name, result, countFiles(out, QStringLiteral(".jpg")), count, 2, false});
         if (!keep)
             QDir(out).removeRecursively();
         return result;
     };
     const SideResult ours = runOurs(QStringLiteral("ours"), frames);
 
-    SideResult vipsSerial;
-    SideResult vipsParallel;
+    bool vipsOk = true;
     if (withVips) {
-        for (int parallel = 0; parallel < 2; ++parallel) {
-            const QString name = parallel ? QStringLiteral("vips_parallel") : QStringLiteral("vips_serial");
+        QVector<int> widths {std::min(inFlight, frames)};
+        if (widths.constFirst() != 1)
+            widths.append(1);
+        if (wide && threads > inFlight && std::min(threads, frames) != widths.constFirst())
+            widths.prepend(std::min(threads, frames));
+        // Last, the first frame alone: the peak memory of one frame's dzsave in a process of its own.
+        widths.append(0);
+        for (int n : qAsConst(widths)) {
+            const bool oneFrame = n == 0;
+            n = std::max(n, 1);
+            const int count = oneFrame ? 1 : frames;
+            const QString name = oneFrame ? QStringLiteral("vips_first_frame")
+                                 : n == 1 ? QStringLiteral("vips_one_at_a_time")
+                                          : QStringLiteral("vips_%1_in_flight").arg(n);
             const QString out = fresh(name);
-            QVector<QStringList> commands;
-            for (int i = 0; i < frames; ++i) {
-                commands.append({vips, QStringLiteral("dzsave"), framePath(cache, i),
-                                 QDir(out).filePath(QStringLiteral("frame_%1").arg(i)), QStringLiteral("--tile-size"),
-                                 QString::number(tileSize), QStringLiteral("--overlap"), QStringLiteral("1"),
-                                 QStringLiteral("--depth"), QStringLiteral("onetile"), QStringLiteral("--suffix"),
-                                 QStringLiteral(".jpg[Q=%1]").arg(tileQuality)});
-            }
-            const QStringList environment {
-                QStringLiteral("VIPS_CONCURRENCY=%1").arg(parallel ? 1 : threads)};
-            SideResult result = runCommands(commands, environment, parallel ? threads : 1);
-            (parallel ? vipsParallel : vipsSerial) = result;
-            lines.append({name, result, countFiles(out, QStringLiteral(".jpg"))});
+            QStringList command {python,
+                                 script,
+                                 QStringLiteral("--in-flight"),
+                                 QString::number(n),
+                                 out,
+                                 QString::number(tileSize),
+                                 QStringLiteral("1"),
+                                 QString::number(tileQuality)};
+            for (int i = 0; i < count; ++i)
+                command.append(framePath(cache, i));
+            SideResult result = runCommands({command}, {QStringLiteral("VIPS_CONCURRENCY=%1").arg(threads)}, 1,
+                                            QDir(work).filePath(name + QStringLiteral(".txt")));
+            QFile::remove(QDir(work).filePath(name + QStringLiteral(".txt")));
+            vipsOk = vipsOk && result.ok;
+            lines.append({name, result, countFiles(out, QStringLiteral(".jpg")), count, n, true});
             if (!keep)
                 QDir(out).removeRecursively();
         }
@@ -408,28 +477,42 @@ int main(int argc, char** argv)
     if (flat && frames >= 3)
         runOurs(QStringLiteral("ours_a_third"), frames / 3);
 
-    std::printf("\n%-16s %8s %10s %10s %14s %16s\n", "side", "frames", "wall_s", "tiles", "vips/ours", "peak_MB");
-    for (const Line& line : lines) {
-        const int count = line.name == QLatin1String("ours_a_third") ? frames / 3 : frames;
-        const double ratio = line.name.startsWith(QLatin1String("vips")) && ours.ok
-                                 ? line.result.milliseconds / ours.milliseconds
-                                 : 1.0;
-        QString peak = QString::number(line.result.largestKb / 1024.0, 'f', 0);
-        if (line.result.atOnce > 1)
-            peak += QStringLiteral(" (x%1: %2)")
-                        .arg(line.result.atOnce)
-                        .arg(line.result.largestKb * line.result.atOnce / 1024.0, 0, 'f', 0);
-        std::printf("%-16s %8d %10.2f %10lld %14.2f %16s%s\n", qPrintable(line.name), count,
-                    line.result.milliseconds / 1000.0, static_cast<long long>(line.tiles), ratio, qPrintable(peak),
+    std::printf("\n%-20s %7s %9s %8s %9s %9s %8s %10s %8s %10s\n", "side", "frames", "in_flight", "threads", "wall_s",
+                "frames_s", "tiles", "vips/ours", "peak_MB", "ours/vips");
+    for (const Line& line : qAsConst(lines)) {
+        const bool compare = line.vips && ours.ok && line.result.ok;
+        // The frames' parts when both sides give them: Python and libvips take most of a second to start.
+        const double oursMs = valueOf(ours.output, "tiling_ms").toDouble();
+        const double theirsMs = valueOf(line.result.output, "work_ms").toDouble();
+        const double ratio =
+            oursMs > 0 && theirsMs > 0 ? theirsMs / oursMs : line.result.milliseconds / ours.milliseconds;
+        const QString timeRatio =
+            compare && line.count == frames ? QString::number(ratio, 'f', 2) : QStringLiteral("-");
+        const QString memoryRatio = compare && line.result.largestKb > 0
+                                        ? QString::number(double(ours.largestKb) / line.result.largestKb, 'f', 2)
+                                        : QStringLiteral("-");
+        const int each = line.vips ? std::max(1, threads / line.inFlight) : threads;
+        const QByteArray framesMs = valueOf(line.result.output, line.vips ? "work_ms" : "tiling_ms");
+        const QString framesSeconds =
+            framesMs.isEmpty() ? QStringLiteral("-") : QString::number(framesMs.toDouble() / 1000.0, 'f', 2);
+        std::printf("%-20s %7d %9d %8d %9.2f %9s %8lld %10s %8.0f %10s%s\n", qPrintable(line.name), line.count,
+                    line.inFlight, each, line.result.milliseconds / 1000.0, qPrintable(framesSeconds),
+                    static_cast<long long>(line.tiles),
+                    qPrintable(timeRatio), line.result.largestKb / 1024.0, qPrintable(memoryRatio),
                     line.result.ok ? "" : "  FAILED");
     }
-    std::printf("(vips/ours above 1: ours is faster; the vips pyramid goes down to one tile, a few more small "
-                "levels than ours)\n");
+    std::printf("(wall_s: the child process's whole life; frames_s: the frames' part, without the start of the "
+                "process; threads: each frame's;\n vips/ours (frames_s) above 1: ours is faster; ours/vips: our peak "
+                "memory against that side's; the vips pyramid goes down to one tile, a few more small levels than "
+                "ours)\n");
     if (!ours.output.isEmpty())
-        std::printf("ours: tiling %s ms of the run, VmHWM %s MB\n", valueOf(ours.output, "tiling_ms").constData(),
-                    QByteArray::number(qlonglong(valueOf(ours.output, "vmhwm_kb").toLongLong() / 1024)).constData());
+        std::printf("ours: tiling %s ms of the run, VmHWM %s MB, pixel buffers at most %s MB (budget %s MB)\n",
+                    valueOf(ours.output, "tiling_ms").constData(),
+                    QByteArray::number(qlonglong(valueOf(ours.output, "vmhwm_kb").toLongLong() / 1024)).constData(),
+                    QByteArray::number(qlonglong(valueOf(ours.output, "pool_peak_kb").toLongLong() / 1024)).constData(),
+                    QByteArray::number(qlonglong(valueOf(ours.output, "budget_kb").toLongLong() / 1024)).constData());
+    std::printf("load average at the end %s\n", TwBench::loadAverage().constData());
     if (!keep)
         QFile::remove(report);
-    const bool ok = ours.ok && (!withVips || (vipsSerial.ok && vipsParallel.ok));
-    return ok ? 0 : 1;
+    return ours.ok && vipsOk ? 0 : 1;
 }

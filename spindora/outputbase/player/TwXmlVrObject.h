@@ -26,6 +26,7 @@
 class RtvConfigObjectOutputPlayer;
 class Skin;
 class TwImage;
+struct TwLevelTileFrame;
 class TwObjectImage;
 class TwObjectProject;
 class TwProgress;
@@ -152,6 +153,9 @@ private:
     QString tilePatternPath(QString* refusal) const;
 
     QString m_errorString;
+    // While tileImages hands a frame to addLevels: what addLevels may do with the frame's memory
+    // (TwXmlVrObjectTiles.cpp); null otherwise.
+    TwLevelTileFrame* m_levelTileFrame = nullptr;
     // Set when the level-tile run must end before the next frame: a tile name that leads outside
     // the output folder, a tile that could not be written, memory that ran out.
     bool m_tilesStopped = false;

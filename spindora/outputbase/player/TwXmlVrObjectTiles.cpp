@@ -3,15 +3,31 @@
 // level is cut into square tiles (with a one-pixel overlap border when asked) that are written as
 // picture files under the output's tile name pattern or handed to the writer as embedded assets.
 //
-// Memory: one frame is in hand at a time; its pyramid is released before the next frame is
-// loaded, and a level of more than tiledLevelPixels pixels lives in a tiled image within the tile
-// cache's budget, so a run over many frames needs no more memory than one frame.
+// Memory: one frame is in hand at a time, and the next one is decoded meanwhile as far as the tile
+// budget allows (TwPixelBufferPool::budgetBytes):
+// - a frame that neither crop nor levels change is its own first stage (no full-size copy);
+// - a frame's full-size pixels are given back as soon as the level below them exists, so the
+//   smaller levels of a frame are tiled without them;
+// - the next frame starts decoding once the pixel buffers in use plus one frame fit the budget:
+//   with the default budget right after the frame in hand is cropped, under a small one only
+//   after its full-size pixels are gone. Never the decoded frame, its crop and the next frame at
+//   once: with the default budget the frame in hand, the next one and the level below (plus a
+//   full-size copy when the widest level is sharpened, masked or of another width), under a
+//   budget that does not hold two frames one frame and its smaller levels (plus the crop while it
+//   is made); the tiles in flight are one tile buffer per worker;
+// - a level of more than tiledLevelPixels pixels lives in a tiled image within the tile cache's
+//   budget.
+// A run over many frames needs no more memory than one or two frames.
 //
 // Threads: the run stays on its caller's thread; scaling and the encoding of the tile files run
-// on the image engine's thread pool (one tile buffer per worker) and are waited for. The files
-// and their order in writtenFiles are the same as when the tiles are written one after another.
+// on the image engine's thread pool (one tile buffer per worker) and are waited for; the next
+// frame is decoded on a thread of its own. The files and their order in writtenFiles are the same
+// as when the tiles are written one after another, and their bytes do not depend on when the next
+// frame is decoded nor on the budget.
 #include "spindora/outputbase/player/TwXmlVrObject.h"
 
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectOutputPlayer.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
@@ -37,6 +53,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -237,6 +254,15 @@ private:
 };
 
 }  // namespace
+
+// What tileImages lets addLevels do with the frame it hands over.
+struct TwLevelTileFrame {
+    // The frame's pixels may be given back once the level below them exists (tileImages drops the
+    // frame after addLevels anyway).
+    bool releaseFrame = false;
+    // Called whenever addLevels has given memory back: tileImages may start the next frame then.
+    std::function<void()> memoryGivenBack;
+};
 
 QString expandTilePlaceholders(const QString& name, const TwTilePlaceholders& values)
 {
@@ -457,6 +483,10 @@ void TwXmlVrObject::addLevels(TwImage* picture, QSharedPointer<TwObjectImage> ce
     const int row = cell->row();
     const int state = cell->state();
     const QRect crop = project->imageCropRect(picture, column, row, state);
+    // Kept apart: during a run the frame's pixels (and with them its size) may go early.
+    const int pictureWidth = picture->width();
+    const int pictureHeight = picture->height();
+    const int pictureDepth = picture->bytesPerChannel();
     const double x1 = crop.left();
     const double y1 = crop.top();
 
@@ -501,18 +531,20 @@ void TwXmlVrObject::addLevels(TwImage* picture, QSharedPointer<TwObjectImage> ce
             }
         } else {
             if (current->width() != W) {
-                const quint64 H64 = quint64(W) * quint64(picture->height()) / quint64(picture->width());
+                const quint64 H64 = quint64(W) * quint64(pictureHeight) / quint64(pictureWidth);
                 const int H = int(std::min<quint64>(H64, quint64(std::numeric_limits<int>::max())));
                 const qint64 pixels = qint64(W) * qint64(H);
                 std::unique_ptr<TwImage> next(pixels > tiledLevelPixels ? new TwTiledImage : new TwImage);
                 qCDebug(lcOutput) << "Scale level " << i << " to " << W << "," << H;
                 if (pixels > 0) {
                     QString reason;
-                    if (!TwImage::isSizeAllowed(W, H, picture->bytesPerChannel(), &reason)) {
+                    if (!TwImage::isSizeAllowed(W, H, pictureDepth, &reason)) {
                         fail(tr("The level of %1 x %2 pixels cannot be made. %3").arg(W).arg(H).arg(reason), progress);
                         m_tilesStopped = true;
                         break;
                     }
+                    // The level before is tiled and is not what this one is scaled from.
+                    levelPicture.reset();
                     if (!next->scaled(current, subProgress, W, H)) {
                         if (!(subProgress && subProgress->isCancelled()) && !(progress && progress->isCancelled())) {
                             fail(tr("The level of %1 x %2 pixels could not be made: %3")
@@ -526,16 +558,22 @@ void TwXmlVrObject::addLevels(TwImage* picture, QSharedPointer<TwObjectImage> ce
                         }
                         break;
                     }
-                    // The level before is no longer needed once this one is made from it.
-                    levelPicture.reset();
+                    // The picture this level is made from is no longer needed, nor (during a
+                    // run) the frame's own pixels, which only the widest levels use.
                     scaledPicture = std::move(next);
                     current = scaledPicture.get();
+                    if (m_levelTileFrame) {
+                        if (m_levelTileFrame->releaseFrame && !picture->isTiled())
+                            picture->releasePixels();
+                        if (m_levelTileFrame->memoryGivenBack)
+                            m_levelTileFrame->memoryGivenBack();
+                    }
                 }
             }
             // The scale of this level against the processed frame, which has the output size (the
             // frame's own width rather than the project's output width keeps masks and feather
             // right for a frame whose size differs from the first one's).
-            const double s = double(current->width()) / double(picture->width());
+            const double s = double(current->width()) / double(pictureWidth);
             const QPointF offset(-(x1 - s * x1) / s, -(y1 - s * y1) / s);
             levelPicture.reset(
                 project->applySharpenAndMasks(current, QRect(), float(s), column, row, state, offset));
@@ -625,9 +663,10 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
                 order.append({column, row, state});
 
     // While a frame is tiled, the next frame's picture is decoded on a thread of its own (the
-    // decoding touches no cell or project); pixel buffers are reused from frame to frame. Memory:
-    // one frame in hand and one being decoded.
+    // decoding touches no cell or project) as soon as the budget allows (see the head of this
+    // file); pixel buffers are reused from frame to frame within the same budget.
     const TwPixelBufferReuse reuse;
+    TwPixelBufferPool& pool = TwPixelBufferPool::instance();
     struct Loading {
         TwObjectImagePtr cell;
         TwPictureSource source;
@@ -651,6 +690,16 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
             loading.cell->noteLoaded(loading.source);
         return picture;
     };
+    // Whether crop and levels leave the picture as it is: then it is its own first stage, as the
+    // processing chain itself does with a picture it owns.
+    const RtvConfigObjectImageProcessing* processing =
+        project->configuration() ? project->configuration()->imageprocessing : nullptr;
+    const bool withLevels = processing && processing->levels && processing->levels->enable();
+    const auto untouchedByCrop = [&](TwImage* picture, const Frame& f) {
+        return !withLevels && !picture->isTiled()
+               && project->imageCropRect(picture, f.column, f.row, f.state)
+                      == QRect(0, 0, picture->width(), picture->height());
+    };
 
     QStringList missing;
     Loading next;
@@ -663,12 +712,24 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
             continue;
         const Frame& f = order.at(k);
         Loading current = std::move(next);
+        next = Loading();
         std::unique_ptr<TwImage> loaded = takePicture(current);
-        if (k + 1 < order.size())
+        // The next frame is expected to be as large as this one.
+        const qint64 frameBytes =
+            loaded ? qint64(loaded->width()) * loaded->height() * loaded->bytesPerPixel() : 0;
+        bool nextStarted = k + 1 >= order.size();
+        const auto startNext = [&](bool whenItFits) {
+            if (nextStarted)
+                return;
+            if (whenItFits && pool.statistics().inUseBytes + frameBytes > pool.budgetBytes())
+                return;
             next = startLoading(k + 1);
+            nextStarted = true;
+        };
         const TwObjectImagePtr cell = current.cell;
         const int index = project->indexOfImage(cell);
         if (!loaded || loaded->width() <= 0 || loaded->height() <= 0) {
+            startNext(false);
             const QString file = cell ? cell->absoluteFilename() : QString();
             const QString message =
                 tr("The picture of frame %1 ('%2') could not be loaded; the frame gets no level tiles.")
@@ -682,7 +743,11 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
                     progress->increment();
             continue;
         }
-        std::unique_ptr<TwImage> processed(project->applyCropAndLevels(loaded.get(), QRect(), f.column, f.row, f.state));
+        std::unique_ptr<TwImage> processed;
+        if (untouchedByCrop(loaded.get(), f))
+            processed = std::move(loaded);
+        else
+            processed.reset(project->applyCropAndLevels(loaded.get(), QRect(), f.column, f.row, f.state));
         loaded.reset();
         if (!processed) {
             fail(tr("The picture of frame %1 could not be processed: %2").arg(index).arg(project->errorString()),
@@ -690,7 +755,19 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
             m_tilesStopped = true;
             break;
         }
-        addLevels(processed.get(), cell, index, progress, subProgress);
+        startNext(true);
+        {
+            TwLevelTileFrame frame;
+            frame.releaseFrame = true;
+            frame.memoryGivenBack = [&] { startNext(true); };
+            const std::unique_ptr<TwLevelTileFrame*, void (*)(TwLevelTileFrame**)> handedOver(
+                &m_levelTileFrame, [](TwLevelTileFrame** slot) { *slot = nullptr; });
+            m_levelTileFrame = &frame;
+            addLevels(processed.get(), cell, index, progress, subProgress);
+        }
+        processed.reset();
+        if (!m_tilesStopped && !(progress && progress->isCancelled()))
+            startNext(false);
     }
     // A picture still being decoded when the run stopped is waited for and dropped.
     takePicture(next);

@@ -2,12 +2,14 @@
 // geometry with and without the overlap border (checked pixel by pixel on PNG tiles and by size
 // through djpeg on JPEG tiles), whole runs over small projects, the refusal of tile names that
 // lead outside the output folder, missing pictures, odd level lists, tiled levels under a small
-// tile budget, cancelling, tiles that cannot be written, embedded levels and runs that only
-// describe the tiles.
+// tile budget, cancelling, tiles that cannot be written, embedded levels, runs that only
+// describe the tiles, and the memory of a run: its tiles equal those of frames tiled one by one
+// with nothing released early, and its pixel buffers follow the tile budget.
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/image/TwTileCache.h"
 #include "spindora/image/TwTiledImage.h"
 #include "spindora/outputbase/player/TwXmlVrObject.h"
@@ -80,18 +82,22 @@ public:
 // level tiles are switched on.
 class TileFixture {
 public:
-    // columns x 1 cells; cell i gets "cell<i>.png" of the given kind (an empty kind: no file).
-    TileFixture(const QStringList& kinds, const QSize& size)
+    // columns x 1 cells; cell i gets "cell<i>.<suffix>" of the given kind (an empty kind: no
+    // file); processing is the project's image processing XML.
+    TileFixture(const QStringList& kinds, const QSize& size, const QString& processing = QString(),
+                const QString& suffix = QStringLiteral("png"))
     {
         for (int i = 0; i < kinds.size(); ++i) {
             if (!kinds.at(i).isEmpty())
-                QVERIFY(folder.write(QStringLiteral("cell%1.png").arg(i),
+                QVERIFY(folder.write(QStringLiteral("cell%1.%2").arg(i).arg(suffix),
                                      kinds.at(i) == QLatin1String("position")
                                          ? positionPicture(size.width(), size.height())
                                          : ChainTest::picture(kinds.at(i), size.width(), size.height())));
         }
-        project = folder.project(kinds.size(), 1, QString());
+        project = folder.project(kinds.size(), 1, processing);
         QVERIFY(project);
+        for (int i = 0; i < kinds.size(); ++i)
+            project->imageAt(i)->setFileName(QStringLiteral("cell%1.%2").arg(i).arg(suffix));
         RtvConfigObjectOutput* outputs = project->configuration()->output;
         QDomElement element = outputs->domNode().ownerDocument().createElement(QStringLiteral("htmlcss"));
         outputs->appendChild(element);
@@ -179,6 +185,10 @@ private slots:
     void failedWriteKeepsTheOldTile();
     void embeddedLevels();
     void describingOnlyWritesNothing();
+    void tilesEqualFramesTiledOneByOne_data();
+    void tilesEqualFramesTiledOneByOne();
+    void pixelBuffersFollowTheBudget_data();
+    void pixelBuffersFollowTheBudget();
 };
 
 void TestLevelTiles::placeholders_data()
@@ -687,6 +697,139 @@ void TestLevelTiles::describingOnlyWritesNothing()
     QVERIFY(progress.errors.isEmpty());
     QVERIFY(!QFileInfo::exists(fixture.outputFolder()));
     QCOMPARE(progress.maximum(), 2 * 2);
+}
+
+void TestLevelTiles::tilesEqualFramesTiledOneByOne_data()
+{
+    // A run gives a frame that crop and levels leave alone to its levels without a copy, lets its
+    // full-size pixels go once the level below exists and decodes the next frame as the budget
+    // allows; none of that may change a byte of a tile.
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<double>("budgetFrames");  // the pixel buffer budget in frames; 0: the tile budget
+    const QString crop = QStringLiteral("<crop><enable>1</enable><xpos>-20</xpos><ypos>30</ypos><width>620</width>"
+                                        "<height>470</height><bgcolor>#336699</bgcolor></crop>");
+    const QString levels =
+        QStringLiteral("<levels><enable>1</enable><blackpoint>8</blackpoint><gamma>1.2</gamma>"
+                       "<whitepoint>245</whitepoint><neutralcolorred>1.05</neutralcolorred></levels>");
+    const QString sharpenAndMasks = QStringLiteral(
+        "<sharpen><enable>1</enable><amount>60</amount><radius>1.2</radius><threshold>0</threshold></sharpen>"
+        "<masks><enable>1</enable><feather>24</feather><color>#ffffff</color><maskbottom>1</maskbottom>"
+        "<maskpoly><id>table</id><column>0</column><row>0</row><state>0</state><reusecolumn>1</reusecolumn>"
+        "<polygon>(0,380)(200,330)(450,330)(640,380)(640,480)(0,480)</polygon></maskpoly></masks>");
+    for (double budget : {0.0, 1.5}) {
+        const QByteArray suffix = budget > 0 ? " under a budget of 1.5 frames" : "";
+        QTest::newRow("untouched frames" + suffix) << QString() << budget;
+        QTest::newRow("cropped" + suffix) << crop << budget;
+        QTest::newRow("levels" + suffix) << levels << budget;
+        QTest::newRow("every step" + suffix) << crop + levels + sharpenAndMasks << budget;
+    }
+}
+
+void TestLevelTiles::tilesEqualFramesTiledOneByOne()
+{
+    QFETCH(QString, processing);
+    QFETCH(double, budgetFrames);
+    const QStringList kinds {QStringLiteral("position"), QStringLiteral("gradient"), QStringLiteral("stripes")};
+    const QSize size(640, 480);  // every frame above the pool's smallest counted buffer
+    TileFixture run(kinds, size, processing);
+    TileFixture oneByOne(kinds, size, processing);
+    for (TileFixture* fixture : {&run, &oneByOne}) {
+        fixture->setLevels({640, 300, 150});
+        fixture->output->setLevelTileSize(128);
+        fixture->output->setLevelTileFilename(QStringLiteral("c%c_l%r_%y_%x.jpg"));
+    }
+
+    TwPixelBufferPool& pool = TwPixelBufferPool::instance();
+    pool.setBudgetBytesForTesting(qint64(budgetFrames * size.width() * size.height() * 4));
+    auto runWriter = run.writer();
+    runWriter->tileImages(nullptr, true);
+    pool.setBudgetBytesForTesting(0);
+    QCOMPARE(runWriter->errorString(), QString());
+
+    // The frames one by one: loaded, through crop and levels into a copy, and every level made
+    // from that copy, which stays whole until the frame is done.
+    auto expectedWriter = oneByOne.writer();
+    for (int i = 0; i < kinds.size(); ++i) {
+        const TwObjectImagePtr cell = oneByOne.project->image(i, 0, 0, 0);
+        QVERIFY(cell);
+        std::unique_ptr<TwImage> loaded(TwObjectImage::loadPicture(cell->pictureSource(), nullptr));
+        QVERIFY(loaded);
+        std::unique_ptr<TwImage> processed(oneByOne.project->applyCropAndLevels(loaded.get(), QRect(), i, 0, 0));
+        QVERIFY(processed);
+        expectedWriter->addLevels(processed.get(), cell, i, nullptr, nullptr);
+    }
+    QCOMPARE(expectedWriter->errorString(), QString());
+
+    const QStringList files = filesBelow(oneByOne.outputFolder());
+    QCOMPARE(files.size(), 3 * (5 * 4 + 3 * 2 + 2 * 1));
+    QCOMPARE(filesBelow(run.outputFolder()), files);
+    QCOMPARE(runWriter->writtenFiles.size(), files.size());
+    for (const QString& name : files)
+        QVERIFY2(ProjectFileTest::readFile(run.outputFolder() + QLatin1Char('/') + name)
+                     == ProjectFileTest::readFile(oneByOne.outputFolder() + QLatin1Char('/') + name),
+                 qPrintable(name));
+}
+
+void TestLevelTiles::pixelBuffersFollowTheBudget_data()
+{
+    // Frames of 1600 x 1200 (F = 7.68 MB) with levels of 1600, 800 and 400 pixels across. The
+    // pool counts every pixel buffer from 1 MB on (frames, crops, the levels of F / 4), idle ones
+    // included; the tile buffers, the level of F / 16 and the encoders' memory lie below that
+    // and are the stated overhead outside the bound.
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<double>("budgetFrames");  // 0: the default tile budget
+    QTest::addColumn<double>("boundFrames");   // the bound on the pool's peak, in frames
+    // With room: the frame in hand, the next one decoded meanwhile and a level of the frame in
+    // hand; never the decoded frame, its crop and the next frame at once.
+    QTest::newRow("default budget") << QString() << 0.0 << 2.25;
+    QTest::newRow("default budget, cropped")
+        << QStringLiteral("<crop><enable>1</enable><xpos>0</xpos><ypos>8</ypos><width>1600</width>"
+                          "<height>1184</height></crop>")
+        << 0.0 << 2.25;
+    // A sharpened widest level is a full-size picture of its own beside the frame it is made
+    // from (both kept idle afterwards for the next frame): three frames, and the next level with
+    // its sharpened copy.
+    QTest::newRow("default budget, sharpened")
+        << QStringLiteral("<sharpen><enable>1</enable><amount>60</amount><radius>1.2</radius></sharpen>") << 0.0
+        << 3.5;
+    // A budget that holds no two frames: the next frame waits until the full-size pixels of
+    // the frame in hand are gone.
+    QTest::newRow("budget of 1.5 frames") << QString() << 1.5 << 1.5;
+    // Levels make the frame's first stage a copy, made while the decoded frame is still there: the
+    // two at once are the stated overhead above such a budget.
+    QTest::newRow("budget of 1.5 frames, levels")
+        << QStringLiteral("<levels><enable>1</enable><gamma>1.3</gamma></levels>") << 1.5 << 2.0;
+}
+
+void TestLevelTiles::pixelBuffersFollowTheBudget()
+{
+    QFETCH(QString, processing);
+    QFETCH(double, budgetFrames);
+    QFETCH(double, boundFrames);
+    const QSize size(1600, 1200);
+    const double frameBytes = double(size.width()) * size.height() * 4;
+    TileFixture fixture({QStringLiteral("gradient"), QStringLiteral("stripes"), QStringLiteral("gradient"),
+                         QStringLiteral("stripes")},
+                        size, processing, QStringLiteral("jpg"));
+    fixture.setLevels({1600, 800, 400});
+    fixture.output->setLevelTileSize(256);
+    fixture.output->setLevelTileFilename(QStringLiteral("c%c_l%r_%y_%x.jpg"));
+
+    TwPixelBufferPool& pool = TwPixelBufferPool::instance();
+    pool.setBudgetBytesForTesting(qint64(budgetFrames * frameBytes));
+    pool.resetStatistics();
+    auto writer = fixture.writer();
+    writer->tileImages(nullptr, true);
+    const TwPixelBufferPool::Statistics statistics = pool.statistics();
+    pool.setBudgetBytesForTesting(0);
+    QCOMPARE(writer->errorString(), QString());
+    QCOMPARE(writer->writtenFiles.size(), 4 * (7 * 5 + 4 * 3 + 2 * 2));
+
+    const double peakFrames = double(statistics.peakBytes) / frameBytes;
+    qInfo("pixel buffers at most %.2f frames (bound %.2f)", peakFrames, boundFrames);
+    QVERIFY2(peakFrames >= 1.0, qPrintable(QString::number(peakFrames)));
+    QVERIFY2(peakFrames <= boundFrames, qPrintable(QString::number(peakFrames)));
+    QCOMPARE(statistics.inUseBytes, qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestLevelTiles)
