@@ -25,9 +25,9 @@
 // - "ours, one at a time": the same with TwOutputImageOptions::Execution::OneAtATime, each cell
 //   loaded and processed on its own in fresh memory: what the pipelining saves.
 // - "ours, engine steps": the same steps called one by one on the image engine, on one thread
-//   besides the workers (TwImage load, copyWithLevels, scaled, unsharpMaskThreaded,
-//   MaskDistanceMap::applyMask, the JPEG writer), buffers reused as in the chain, timed step by
-//   step: the profile of where the time goes.
+//   besides the workers (TwImage load, scaledFromRegion: crop, levels and resize in one pass,
+//   unsharpMaskThreaded, MaskDistanceMap::applyMask, the JPEG writer), buffers reused as in the
+//   chain, timed step by step: the profile of where the time goes.
 // - "vips, N in flight": vips_chain.py beside this file, one libvips pipeline per picture in one
 //   process (python3 and ctypes; no Python binding needed), the feathered mask made once, N
 //   pictures at a time, each pipeline with threads / N threads: the same total threads as ours,
@@ -365,9 +365,8 @@ int oursSteps(const QString& cache, const QString& outDir, int count)
         const char* name;
         double ms = 0.0;
     };
-    Step steps[] = {{"load"},         {"crop_and_levels"}, {"resize"},     {"unsharp_mask"},
-                    {"mask_render"},  {"mask_distance"},   {"mask_apply"}, {"jpeg_encode"},
-                    {"write_file"}};
+    Step steps[] = {{"load"},        {"crop_levels_resize"}, {"unsharp_mask"}, {"mask_render"},
+                    {"mask_distance"}, {"mask_apply"},         {"jpeg_encode"},  {"write_file"}};
     const double scale = double(outputWidth) / cropWidth;
     const auto fail = [](const char* what, int i) {
         std::fprintf(stderr, "%s failed on picture %d\n", what, i);
@@ -393,16 +392,12 @@ int oursSteps(const QString& cache, const QString& outDir, int count)
         if (!picture->load(picturePath(cache, i), nullptr))
             return fail("load", i);
         lap();
-        std::unique_ptr<TwImage> first(
-            picture->copyWithLevels(cropLeft, cropTop, cropWidth, cropHeight, TwRgbaF {1, 1, 1, 1}, levels));
-        picture.reset();
-        if (!first || first->isEmpty())
-            return fail("crop and levels", i);
-        lap();
+        // As the chain does it: the resample reads the crop's rows and levels them as it reads.
         TwImage resized;
-        if (!resized.scaled(first.get(), nullptr, outputWidth, outputHeight))
-            return fail("resize", i);
-        first.reset();
+        if (!resized.scaledFromRegion(picture.get(), QRect(cropLeft, cropTop, cropWidth, cropHeight),
+                                      TwRgbaF {1, 1, 1, 1}, &levels, nullptr, outputWidth, outputHeight))
+            return fail("crop, levels and resize", i);
+        picture.reset();
         lap();
         TwImage processed(outputWidth, outputHeight, 1, 0, 0, 0, -1);
         if (!resized.unsharpMaskThreaded(&processed, sharpenAmountPercent / 100.0f, sharpenRadius, 0.0f))
