@@ -5790,6 +5790,10 @@ Zeile %2, Spalte %3</translation>
         <source>The QuickTime VR movie &quot;%1&quot; cannot be read: %2</source>
         <translation>Der QuickTime-VR-Film „%1“ kann nicht gelesen werden: %2</translation>
     </message>
+    <message>
+        <source>The crop of %1 x %2 pixels cannot be made. %3</source>
+        <translation>Der Ausschnitt von %1 x %2 Pixeln kann nicht erstellt werden. %3</translation>
+    </message>
 </context>
 <context>
     <name>TwOutputExport</name>
