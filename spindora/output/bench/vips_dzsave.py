@@ -15,14 +15,15 @@ Usage: vips_dzsave.py [--in-flight N] OUTDIR TILE_SIZE OVERLAP QUALITY FRAME...
 Prints "ok <count>" and "work_ms <milliseconds>" (the frames' time, without the start of Python and
 libvips) on success; on a failure the libvips message and exit code 1.
 """
-import ctypes
 import os
 import sys
-import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "image", "bench"))
+from vips_ctypes import ACCESS_SEQUENTIAL, Vips, run_in_flight  # noqa: E402
+
 DEPTH_ONETILE = 1  # VIPS_FOREIGN_DZ_DEPTH_ONETILE
-ACCESS_SEQUENTIAL = 1  # VIPS_ACCESS_SEQUENTIAL
 
 
 def main(argv):
@@ -48,60 +49,30 @@ def main(argv):
         return 2
     frames = argv[5:]
 
-    vips = ctypes.CDLL("libvips.so.42")
-    gobject = ctypes.CDLL("libgobject-2.0.so.0")
-    vips.vips_image_new_from_file.restype = ctypes.c_void_p
-    vips.vips_error_buffer.restype = ctypes.c_char_p
-    gobject.g_object_unref.argtypes = [ctypes.c_void_p]
-
-    if vips.vips_init(b"vips_dzsave") != 0:
-        print("vips_init failed", file=sys.stderr)
+    try:
+        lib = Vips("vips_dzsave")
+    except RuntimeError as error:
+        print(error, file=sys.stderr)
         return 1
-    vips.vips_cache_set_max(0)
-    total_threads = max(1, int(os.environ.get("VIPS_CONCURRENCY", "1") or 1))
-    in_flight = min(in_flight, max(1, len(frames)))
-    vips.vips_concurrency_set(max(1, total_threads // in_flight))
+    vips = lib.vips
+    in_flight = lib.share_threads(in_flight, len(frames))
     suffix = (".jpg[Q=%d]" % quality).encode()
-
-    def message():
-        text = vips.vips_error_buffer() or b""
-        return text.decode(errors="replace").strip()
 
     def one(index, frame):
         """dzsave of one frame; None on success, else the message."""
-        image = vips.vips_image_new_from_file(frame.encode(), b"access", ACCESS_SEQUENTIAL, None)
+        image = lib.load(frame, b"access", ACCESS_SEQUENTIAL)
         if not image:
-            return "%s: %s" % (frame, message())
-        image = ctypes.c_void_p(image)
+            return "%s: %s" % (frame, lib.message())
         target = os.path.join(out_dir, "frame_%d" % index).encode()
         ok = vips.vips_dzsave(image, target, b"tile_size", tile_size, b"overlap", overlap,
                               b"depth", DEPTH_ONETILE, b"suffix", suffix, None) == 0
-        gobject.g_object_unref(image)
-        return None if ok else "%s: %s" % (frame, message())
-
-    lock = threading.Lock()
-    state = {"next": 0, "error": None}
-
-    def worker():
-        while True:
-            with lock:
-                if state["error"] or state["next"] >= len(frames):
-                    return
-                index = state["next"]
-                state["next"] += 1
-            error = one(index, frames[index])
-            if error:
-                with lock:
-                    state["error"] = state["error"] or error
+        lib.unref(image)
+        return None if ok else "%s: %s" % (frame, lib.message())
 
     start = time.monotonic()
-    workers = [threading.Thread(target=worker) for _ in range(in_flight)]
-    for thread in workers:
-        thread.start()
-    for thread in workers:
-        thread.join()
-    if state["error"]:
-        print(state["error"], file=sys.stderr)
+    error = run_in_flight(frames, in_flight, one)
+    if error:
+        print(error, file=sys.stderr)
         return 1
     print("ok %d" % len(frames))
     print("work_ms %.1f" % ((time.monotonic() - start) * 1000.0))

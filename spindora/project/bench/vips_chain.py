@@ -18,7 +18,10 @@ Prints one line "ok <count>" on success; on a failure the libvips message and ex
 import ctypes
 import os
 import sys
-import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "image", "bench"))
+from vips_ctypes import ACCESS_SEQUENTIAL, Vips, run_in_flight  # noqa: E402
 
 
 def main(argv):
@@ -35,28 +38,19 @@ def main(argv):
     quality = int(argv[12])
     pictures = argv[13:]
 
-    vips = ctypes.CDLL("libvips.so.42")
-    gobject = ctypes.CDLL("libgobject-2.0.so.0")
-    vips.vips_image_new_from_file.restype = ctypes.c_void_p
-    vips.vips_error_buffer.restype = ctypes.c_char_p
-    gobject.g_object_unref.argtypes = [ctypes.c_void_p]
-
-    if vips.vips_init(b"vips_chain") != 0:
-        print("vips_init failed", file=sys.stderr)
+    try:
+        lib = Vips("vips_chain")
+    except RuntimeError as error:
+        print(error, file=sys.stderr)
         return 1
-    vips.vips_cache_set_max(0)
-    total_threads = max(1, int(os.environ.get("VIPS_CONCURRENCY", "1") or 1))
-    in_flight = min(in_flight, max(1, len(pictures)))
-    vips.vips_concurrency_set(max(1, total_threads // in_flight))
+    vips = lib.vips
+    in_flight = lib.share_threads(in_flight, len(pictures))
 
     def fail(what):
-        message = vips.vips_error_buffer() or b""
-        print("%s: %s" % (what, message.decode(errors="replace").strip()), file=sys.stderr)
+        print("%s: %s" % (what, lib.message()), file=sys.stderr)
         return 1
 
-    def load(path, *options):
-        image = vips.vips_image_new_from_file(path.encode(), *options, None)
-        return ctypes.c_void_p(image) if image else None
+    load = lib.load
 
     lut = load(lut_path)
     mask = load(mask_path)
@@ -68,21 +62,18 @@ def main(argv):
         return fail("blurring the mask")
     vips.vips_image_copy_memory.restype = ctypes.c_void_p
     copied = vips.vips_image_copy_memory(blurred)
-    gobject.g_object_unref(blurred)
+    lib.unref(blurred)
     if not copied:
         return fail("blurring the mask")
     feathered = ctypes.c_void_p(copied)
-
-    sequential = 1  # VIPS_ACCESS_SEQUENTIAL
 
     def one(index, picture):
         """Runs the pipeline of one picture; None on success, else the message."""
         held = []
 
-        image = load(picture, b"access", sequential)
+        image = load(picture, b"access", ACCESS_SEQUENTIAL)
         if not image:
-            message = vips.vips_error_buffer() or b""
-            return "%s: %s" % (picture, message.decode(errors="replace").strip())
+            return "%s: %s" % (picture, lib.message())
         held.append(image)
         out = ctypes.c_void_p()
         ok = vips.vips_extract_area(image, ctypes.byref(out), left, top, width, height, None) == 0
@@ -105,40 +96,17 @@ def main(argv):
         held.append(masked)
         target = os.path.join(out_dir, "%02d.jpg" % index).encode()
         ok = ok and vips.vips_image_write_to_file(masked, target, b"Q", quality, None) == 0
-        for image in reversed(held):
-            if image:
-                gobject.g_object_unref(image)
+        lib.unref(*reversed(held))
         if not ok:
-            message = vips.vips_error_buffer() or b""
-            return "%s: %s" % (picture, message.decode(errors="replace").strip())
+            return "%s: %s" % (picture, lib.message())
         return None
 
-    lock = threading.Lock()
-    state = {"next": 0, "error": None}
-
-    def worker():
-        while True:
-            with lock:
-                if state["error"] or state["next"] >= len(pictures):
-                    return
-                index = state["next"]
-                state["next"] += 1
-            error = one(index, pictures[index])
-            if error:
-                with lock:
-                    state["error"] = state["error"] or error
-
-    workers = [threading.Thread(target=worker) for _ in range(in_flight)]
-    for thread in workers:
-        thread.start()
-    for thread in workers:
-        thread.join()
-    if state["error"]:
-        print(state["error"], file=sys.stderr)
+    error = run_in_flight(pictures, in_flight, one)
+    if error:
+        print(error, file=sys.stderr)
         return 1
 
-    for image in (lut, mask, colour, feathered):
-        gobject.g_object_unref(image)
+    lib.unref(lut, mask, colour, feathered)
     print("ok %d" % len(pictures))
     return 0
 

@@ -13,6 +13,10 @@ import ctypes
 import os
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "image", "bench"))
+from vips_ctypes import ACCESS_SEQUENTIAL, Vips  # noqa: E402
+
 
 def levels_table(path, black, gamma, white):
     """A 256 x 1 grey PGM: the levels curve of every input value."""
@@ -35,34 +39,27 @@ def main(argv):
     white = int(argv[10])
     pictures = argv[11:]
 
-    vips = ctypes.CDLL("libvips.so.42")
-    gobject = ctypes.CDLL("libgobject-2.0.so.0")
-    vips.vips_image_new_from_file.restype = ctypes.c_void_p
-    vips.vips_error_buffer.restype = ctypes.c_char_p
-    gobject.g_object_unref.argtypes = [ctypes.c_void_p]
-    if vips.vips_init(b"vips_convert") != 0:
-        print("vips_init failed", file=sys.stderr)
+    try:
+        lib = Vips("vips_convert")
+    except RuntimeError as error:
+        print(error, file=sys.stderr)
         return 1
-    vips.vips_cache_set_max(0)
+    vips = lib.vips
 
     def fail(what):
-        message = vips.vips_error_buffer() or b""
-        print("%s: %s" % (what, message.decode(errors="replace").strip()), file=sys.stderr)
+        print("%s: %s" % (what, lib.message()), file=sys.stderr)
         return 1
 
     lut_path = os.path.join(out_dir, "levels.pgm")
     levels_table(lut_path, black, gamma, white)
-    lut = vips.vips_image_new_from_file(lut_path.encode(), None)
+    lut = lib.load(lut_path)
     if not lut:
         return fail(lut_path)
-    lut = ctypes.c_void_p(lut)
 
-    sequential = 1  # VIPS_ACCESS_SEQUENTIAL
     for index, picture in enumerate(pictures):
-        image = vips.vips_image_new_from_file(picture.encode(), b"access", sequential, None)
+        image = lib.load(picture, b"access", ACCESS_SEQUENTIAL)
         if not image:
             return fail(picture)
-        image = ctypes.c_void_p(image)
         cropped = ctypes.c_void_p()
         levelled = ctypes.c_void_p()
         ok = vips.vips_extract_area(image, ctypes.byref(cropped), left, top, width, height, None) == 0
@@ -73,9 +70,7 @@ def main(argv):
             ok = vips.vips_jpegsave(levelled, target, b"Q", quality, b"subsample_mode", 1, None) == 0
         elif ok:
             ok = vips.vips_tiffsave(levelled, target, None) == 0
-        for held in (levelled, cropped, image):
-            if held:
-                gobject.g_object_unref(held)
+        lib.unref(levelled, cropped, image)
         if not ok:
             return fail(picture)
     print("ok %d" % len(pictures))
