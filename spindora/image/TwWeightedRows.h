@@ -78,6 +78,16 @@ inline TwFloat4 splat4(float w)
     return TwFloat4 {w, w, w, w};
 }
 
+// A pixel's weight w scaled by its alpha a, as stored at depth (1: 8 bits, 2: 16 bits, else float).
+inline float alphaWeighted(int depth, float w, float a)
+{
+    if (depth == 1)
+        return a == 255.0f ? w : w * a / 255.0f;
+    if (depth == 2)
+        return w * a / 65535.0f;
+    return w * a;
+}
+
 // Adds the row converted by TwScaleSource::readRow, weighted by w, into sums: the arithmetic of
 // twimage_detail::accumulateWeighted (colour x (w x alpha rule), alpha rule added), on
 // pixels already in linear light. An opaque row has w as every pixel's weight.
@@ -90,17 +100,8 @@ inline void accumulateLinearRow(int depth, float* sums, const float* row, const 
             store4(sums, load4(sums) + load4(row) * weight);
         return;
     }
-    for (int i = 0; i < count; ++i, sums += 4, row += 4) {
-        const float a = alpha[i];
-        float f;
-        if (depth == 1)
-            f = a == 255.0f ? w : w * a / 255.0f;
-        else if (depth == 2)
-            f = w * a / 65535.0f;
-        else
-            f = w * a;
-        store4(sums, load4(sums) + load4(row) * splat4(f));
-    }
+    for (int i = 0; i < count; ++i, sums += 4, row += 4)
+        store4(sums, load4(sums) + load4(row) * splat4(alphaWeighted(depth, w, alpha[i])));
 }
 
 // Rows of the source in linear light, kept for the destination rows that need them again: a ring
@@ -188,16 +189,7 @@ public:
             TwFloat4 sum = splat4(0.0f);
             for (int t = 0; t < taps; ++t) {
                 const float w = rows[t].weight;
-                float f = w;
-                if (!rows[t].row.opaque) {
-                    const float a = rows[t].row.alpha[i];
-                    if (depth == 1)
-                        f = a == 255.0f ? w : w * a / 255.0f;
-                    else if (depth == 2)
-                        f = w * a / 65535.0f;
-                    else
-                        f = w * a;
-                }
+                const float f = rows[t].row.opaque ? w : alphaWeighted(depth, w, rows[t].row.alpha[i]);
                 sum += load4(rows[t].row.pixels + size_t(i) * 4) * splat4(f);
             }
             store4(sums + size_t(i) * 4, sum);

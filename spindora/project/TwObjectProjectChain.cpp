@@ -832,11 +832,7 @@ private:
                 if (!fallBack)
                     return;
             } catch (const std::bad_alloc&) {
-                job.main.clear();
-                job.preview.clear();
-                job.error = TwObjectProject::tr("Output pictures of %1 x %2 pixels cannot be made: not enough memory.")
-                                .arg(job.geometry.width)
-                                .arg(job.geometry.height);
+                failForMemory(job);
                 return;
             }
             // Not readable by bands: the usual way, below.
@@ -866,13 +862,18 @@ private:
                 return;
             job.outcome = encodeOutputs(std::move(processed), m_encoding, nullptr, &job.main, &job.preview);
         } catch (const std::bad_alloc&) {
-            // Nothing may leave a worker's thread (that would end the program): the cell fails.
-            job.main.clear();
-            job.preview.clear();
-            job.error = TwObjectProject::tr("Output pictures of %1 x %2 pixels cannot be made: not enough memory.")
-                            .arg(job.geometry.width)
-                            .arg(job.geometry.height);
+            failForMemory(job);
         }
+    }
+
+    // Nothing may leave a worker's thread (that would end the program): the cell fails.
+    static void failForMemory(TwCellJob& job)
+    {
+        job.main.clear();
+        job.preview.clear();
+        job.error = TwObjectProject::tr("Output pictures of %1 x %2 pixels cannot be made: not enough memory.")
+                        .arg(job.geometry.width)
+                        .arg(job.geometry.height);
     }
 
     const TwStageSettings m_settings;
