@@ -1,4 +1,5 @@
 #include "spindora/image/TwImageReaderWriterJpeg.h"
+#include "spindora/image/TwJpegRowReader.h"
 
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/ImageLogging.h"
@@ -849,5 +850,167 @@ bool TwImageReaderWriterJpeg::write(QIODevice* device, TwProgress* progress)
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+// --- Row by row --------------------------------------------------------------------------------
+
+struct TwJpegRowReader::Decoder {
+    jpeg_decompress_struct cinfo;
+    ErrorManager errors;
+    Source source;
+    jpeg_progress_mgr scanMonitor;
+    QFile file;
+    bool created = false;
+    bool failed = false;
+    QString error;
+    int width = 0;
+    int height = 0;
+    JSAMPARRAY rows = nullptr;  // a batch of decoded rows, from the library's pool
+    int batchTop = 0;           // the first row in rows
+    int batchRows = 0;          // rows decoded into rows
+
+    ~Decoder()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+
+    void fail(const QString& text)
+    {
+        failed = true;
+        error = text;
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+        created = false;
+    }
+};
+
+TwJpegRowReader::TwJpegRowReader() = default;
+TwJpegRowReader::~TwJpegRowReader() = default;
+
+bool TwJpegRowReader::open(const QString& fileName, int denominator, TwImage* metadata)
+{
+    d = std::make_unique<Decoder>();
+    Decoder* const s = d.get();
+    s->file.setFileName(fileName);
+    if (!s->file.open(QIODevice::ReadOnly)) {
+        s->fail(s->file.errorString());
+        return false;
+    }
+#if !TW_JPEG_RGBA
+    s->fail(QStringLiteral("Decoding row by row needs libjpeg-turbo's RGBA output"));
+    return false;
+#else
+    setUpErrors(reinterpret_cast<j_common_ptr>(&s->cinfo), &s->errors);
+    startSource(&s->source, &s->file);
+    std::memset(&s->scanMonitor, 0, sizeof(s->scanMonitor));
+    s->scanMonitor.progress_monitor = limitScans;
+    // No C++ object with a destructor is alive here while a library call runs.
+    if (setjmp(s->errors.jump)) {
+        s->fail(QString::fromLocal8Bit(s->errors.message));
+        return false;
+    }
+    jpeg_create_decompress(&s->cinfo);
+    s->created = true;
+    s->cinfo.src = &s->source.pub;
+    s->cinfo.progress = &s->scanMonitor;
+    jpeg_save_markers(&s->cinfo, markerExif, 0xFFFF);
+    jpeg_save_markers(&s->cinfo, markerIcc, 0xFFFF);
+    jpeg_read_header(&s->cinfo, TRUE);
+    if (s->cinfo.out_color_space != JCS_RGB) {
+        s->fail(QStringLiteral("JPEG files with %1 colour components (greyscale, CMYK) are not supported")
+                    .arg(s->cinfo.num_components));
+        return false;
+    }
+    s->cinfo.out_color_space = JCS_EXT_RGBA;
+    s->cinfo.scale_num = 1;
+    s->cinfo.scale_denom = static_cast<unsigned>(denominator == 2 || denominator == 4 || denominator == 8 ? denominator : 1);
+    jpeg_calc_output_dimensions(&s->cinfo);
+    s->width = static_cast<int>(s->cinfo.output_width);
+    s->height = static_cast<int>(s->cinfo.output_height);
+    if (!TwImage::isSizeAllowed(s->width, s->height, 1)) {
+        s->fail(QStringLiteral("The picture of %1 x %2 pixels is too large").arg(s->width).arg(s->height));
+        return false;
+    }
+    s->cinfo.mem->max_memory_to_use =
+        static_cast<long>(qint64(s->cinfo.image_width) * s->cinfo.image_height * 8 + (qint64(64) << 20));
+    if (metadata) {
+        readMarkers(metadata, s->cinfo.marker_list);
+        if (metadata->iccProfile().isEmpty())
+            metadata->assignAdobeRgbProfile();
+    }
+    s->rows = (*s->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s->cinfo), JPOOL_IMAGE,
+                                            static_cast<JDIMENSION>(s->width) * 4, rowsPerBatch);
+    jpeg_start_decompress(&s->cinfo);
+    return true;
+#endif
+}
+
+int TwJpegRowReader::width() const
+{
+    return d ? d->width : 0;
+}
+
+int TwJpegRowReader::height() const
+{
+    return d ? d->height : 0;
+}
+
+bool TwJpegRowReader::hasFailed() const
+{
+    return !d || d->failed;
+}
+
+QString TwJpegRowReader::errorString() const
+{
+    return d ? d->error : QStringLiteral("No file is open");
+}
+
+const uchar* TwJpegRowReader::row(int y)
+{
+    Decoder* const s = d.get();
+    if (!s || s->failed)
+        return nullptr;
+    if (y >= s->batchTop && y < s->batchTop + s->batchRows)
+        return s->rows[y - s->batchTop];
+    if (y < s->batchTop + s->batchRows || y < 0 || y >= s->height) {
+        s->fail(QStringLiteral("Row %1 was asked for out of order").arg(y));
+        return nullptr;
+    }
+    if (setjmp(s->errors.jump)) {
+        s->fail(QString::fromLocal8Bit(s->errors.message));
+        return nullptr;
+    }
+    while (y >= s->batchTop + s->batchRows) {
+        s->batchTop = static_cast<int>(s->cinfo.output_scanline);
+        s->batchRows = 0;
+        // The library may give fewer rows than asked for (one at a time without subsampling).
+        const int wanted = std::min(rowsPerBatch, s->height - s->batchTop);
+        while (s->batchRows < wanted) {
+            const int got = static_cast<int>(jpeg_read_scanlines(&s->cinfo, s->rows + s->batchRows,
+                                                                 static_cast<JDIMENSION>(wanted - s->batchRows)));
+            if (got <= 0) {
+                s->fail(QStringLiteral("The JPEG decoder gave no rows at row %1").arg(s->batchTop + s->batchRows));
+                return nullptr;
+            }
+            s->batchRows += got;
+        }
+    }
+    return s->rows[y - s->batchTop];
+}
+
+bool TwJpegRowReader::finish()
+{
+    Decoder* const s = d.get();
+    if (!s || s->failed)
+        return false;
+    if (s->height > 0 && !row(s->height - 1))
+        return false;
+    if (setjmp(s->errors.jump)) {
+        s->fail(QString::fromLocal8Bit(s->errors.message));
+        return false;
+    }
+    jpeg_finish_decompress(&s->cinfo);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageRegion.h"
 #include "spindora/image/TwLevels.h"
+#include "spindora/image/TwScaleRowSource.h"
 #include "spindora/image/TwTiledImage.h"
 #include "spindora/image/TwWeightedRows.h"
 
@@ -630,6 +631,60 @@ TwScaleSource::TwScaleSource(TwImage* image, const QRect& rect, const uchar* bac
     }
 }
 
+namespace {
+
+// An 8-bit picture of one pixel: the linear table of 8-bit pictures, shared read only.
+TwImage* eightBitTables()
+{
+    static TwImage image(1, 1, 1, 0.0f, 0.0f, 0.0f, 1.0f);
+    return &image;
+}
+
+} // namespace
+
+TwScaleSource::TwScaleSource(TwScaleRowSource* rows, const QRect& rect, const uchar* background,
+                             const TwLevelsSettings* levels)
+    : TwScaleSource(eightBitTables(), rect, background, levels)
+{
+    m_rows = rows;
+}
+
+bool TwScaleSource::readRowOfRows(int y, int x, int count, float* out, float* alpha) const
+{
+    const int py = m_top + y;
+    // The columns of the run inside the picture: [inside0, inside1) in rectangle coordinates.
+    int inside0 = x;
+    int inside1 = x;
+    if (py >= 0 && py < m_rows->height()) {
+        inside0 = int(std::clamp<qint64>(-qint64(m_left), x, qint64(x) + count));
+        inside1 = int(std::clamp<qint64>(qint64(m_rows->width()) - m_left, inside0, qint64(x) + count));
+    }
+    bool opaque = true;
+    if (inside0 > x || inside1 < x + count) {
+        opaque = m_backgroundOpaque;
+        for (int i = x; i < x + count; ++i) {
+            if (i == inside0)
+                i = inside1;
+            if (i >= x + count)
+                break;
+            std::memcpy(out + size_t(i - x) * 4, m_background, sizeof m_background);
+            alpha[i - x] = m_backgroundAlpha;
+        }
+    }
+    if (inside0 < inside1) {
+        const uchar* p = m_rows->row(py);
+        if (!p) {
+            std::fill(out + size_t(inside0 - x) * 4, out + size_t(inside1 - x) * 4, 0.0f);
+            std::fill(alpha + (inside0 - x), alpha + (inside1 - x), 0.0f);
+            return false;
+        }
+        const bool runOpaque = convertRun(p + size_t(m_left + inside0) * 4, inside1 - inside0,
+                                          out + size_t(inside0 - x) * 4, alpha + (inside0 - x));
+        opaque = opaque && runOpaque;
+    }
+    return opaque;
+}
+
 TwScaleSource::~TwScaleSource()
 {
     delete m_floatCurve;
@@ -698,6 +753,8 @@ bool TwScaleSource::convertRun(const uchar* p, int count, float* out, float* alp
 
 bool TwScaleSource::readRow(int y, int x, int count, float* out, float* alpha) const
 {
+    if (m_rows)
+        return readRowOfRows(y, x, count, out, alpha);
     const int py = m_top + y;
     // The columns of the run inside the picture: [inside0, inside1) in rectangle coordinates.
     int inside0 = x;
@@ -1044,6 +1101,32 @@ bool TwImage::scaledFromRegion(TwImage* source, const QRect& region, const TwRgb
     qCDebug(lcImage) << "start scaledFromRegion, threads " << workers.size();
     return runOperation(source, this, rescalingText(), progress, workers, RowOrder::FirstWorkerLast,
                         deferredFill);
+}
+
+bool scaledFromRows(TwImage* destination, TwScaleRowSource* rows, const QRect& region, const TwRgbaF& background,
+                    const TwLevelsSettings* levels, TwProgress* progress, int width, int height)
+{
+    if (!destination || !rows || region.width() <= 0 || region.height() <= 0) {
+        qCWarning(lcImage) << "scaledFromRows: no destination, no rows or an empty region" << region;
+        return false;
+    }
+    bool deferredFill = false;
+    if (!prepareDestination(destination, width, height, progress, &deferredFill))
+        return false;
+    // The background as an 8-bit picture stores it.
+    TwImage backgroundPixel(1, 1, 1, background.r, background.g, background.b, std::max(background.a, 0.0f));
+    const uchar* pixel =
+        background.a >= 0.0f && !backgroundPixel.isEmpty() ? backgroundPixel.pixelPointer(0, 0, false) : nullptr;
+    if (background.a >= 0.0f && !pixel)
+        return false;
+    const TwScaleSource from(rows, region, pixel, levels);
+    auto* worker = new ScaleThread;
+    worker->destination = destination;
+    worker->from = &from;
+    // One worker: the rows come in order.
+    const bool done = runOperation(nullptr, destination, rescalingText(), progress, {worker}, RowOrder::FirstWorkerLast,
+                                   deferredFill);
+    return done && !rows->hasFailed();
 }
 
 bool TwImage::fastScale(TwImage* source, TwProgress* progress, int width, int height)

@@ -30,6 +30,9 @@
 
 class TwImage;
 class TwLevelsCurve;
+class TwProgress;
+class TwScaleRowSource;
+struct TwRgbaF;
 struct TwLevelsSettings;
 
 // Linear light to stored 8-bit or 16-bit values, giving exactly what setPixelLinearNoLock writes
@@ -145,6 +148,10 @@ public:
     // format; null: transparent black), everything through levels when given.
     TwScaleSource(TwImage* image, const QRect& rect, const uchar* background,
                   const TwLevelsSettings* levels);
+    // rect of the 8-bit picture that rows hands out row by row, as the constructor above would
+    // read it from the whole picture; rows are read in increasing order (one worker only).
+    TwScaleSource(TwScaleRowSource* rows, const QRect& rect, const uchar* background,
+                  const TwLevelsSettings* levels);
     ~TwScaleSource();
     TwScaleSource(const TwScaleSource&) = delete;
     TwScaleSource& operator=(const TwScaleSource&) = delete;
@@ -160,6 +167,7 @@ public:
 
 private:
     bool convertRun(const uchar* p, int count, float* out, float* alpha) const;
+    bool readRowOfRows(int y, int x, int count, float* out, float* alpha) const;
 
     TwImage* m_image;
     int m_left = 0;
@@ -173,7 +181,16 @@ private:
     float m_background[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_backgroundAlpha = 0.0f;
     bool m_backgroundOpaque = false;
+    TwScaleRowSource* m_rows = nullptr;  // where the picture's rows come from, else m_image
 };
+
+// What destination->scaledFromRegion(picture, region, background, levels, progress, width,
+// height) makes of the 8-bit picture, byte for byte, with the picture's rows read from rows,
+// top to bottom, on one worker: the picture itself never exists, only the rows the source holds
+// and the worker's ring of linear-light rows. The destination keeps its profile. False when rows
+// failed (their errorString says why), on a cancel or when memory ran out.
+bool scaledFromRows(TwImage* destination, TwScaleRowSource* rows, const QRect& region, const TwRgbaF& background,
+                    const TwLevelsSettings* levels, TwProgress* progress, int width, int height);
 
 // The worker of scaled: kernel-filtered scaling. Each destination row is the separable weighted
 // sum of source rows and columns (weights from the kernel, stretched by the scale factor when

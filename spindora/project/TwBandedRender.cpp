@@ -4,6 +4,8 @@
 #include "spindora/image/TwImageFilters.h"
 #include "spindora/image/TwImageFormats.h"
 #include "spindora/image/TwImageReaderWriterJpeg.h"
+#include "spindora/image/TwJpegRowReader.h"
+#include "spindora/image/TwResample.h"
 #include "spindora/image/TwLevels.h"
 #include "spindora/project/ProjectLogging.h"
 
@@ -102,6 +104,40 @@ std::unique_ptr<TwImage> cropJpegByBands(const QString& file, int reduction, con
         *decodedSize = QSize(width, height);
     crop->setIccProfile(metadata.iccProfile());
     return crop;
+}
+
+bool scaleJpegByBands(const QString& file, int reduction, const QRect& rect, const TwRgbaF& background,
+                      const TwLevelsSettings* levels, int width, int height, TwImage* destination,
+                      QSize* decodedSize)
+{
+    if (!destination || rect.width() <= 0 || rect.height() <= 0 || width <= 0 || height <= 0 || !isPlainJpeg(file))
+        return false;
+    TwImage metadata;
+    TwJpegRowReader rows;
+    if (!rows.open(QFileInfo(file).absoluteFilePath(), std::max(1, reduction), &metadata)) {
+        qCDebug(lcProject) << "Reading by rows failed:" << file << rows.errorString();
+        return false;
+    }
+    if (!scaledFromRows(destination, &rows, rect, background, levels, nullptr, width, height) || !rows.finish()) {
+        qCDebug(lcProject) << "Scaling by rows failed:" << file << rows.errorString();
+        return false;
+    }
+    if (decodedSize)
+        *decodedSize = QSize(rows.width(), rows.height());
+    destination->setIccProfile(metadata.iccProfile());
+    return true;
+}
+
+qint64 scaleBandBytes(int decodedWidth, const QSize& crop, const QSize& output)
+{
+    // The decoder's batch of 16 rows; the ring of rows (4 floats and an alpha a pixel) as deep as
+    // the widest filter window the chain's kernels take (4 lobes stretched by the shrink), at most
+    // 16 MB.
+    const qint64 batch = qint64(16) * decodedWidth * 4;
+    const qint64 stretch = output.height() > 0 ? (qint64(crop.height()) + output.height() - 1) / output.height() : 1;
+    const qint64 ringRows = 2 * 4 * std::max<qint64>(1, stretch) + 2;
+    const qint64 ring = std::min<qint64>(qint64(16) << 20, ringRows * std::max(0, crop.width()) * 5 * 4);
+    return batch + ring + qint64(std::max(0, crop.width())) * 4 * 4;
 }
 
 bool unsharpMaskByBands(TwImage* image, float amount, float radius, float threshold)

@@ -41,6 +41,20 @@ std::unique_ptr<TwImage> cropJpegByBands(const QString& file, int reduction, con
                                          const TwRgbaF& background, const TwLevelsSettings* levels,
                                          QSize* decodedSize);
 
+// What cropJpegByBands and then TwImage::scaled of the crop to width x height make, byte for
+// byte, into destination, without the crop: the resampler reads the crop's rows straight from the
+// JPEG decoder (TwJpegRowReader), so only a batch of decoded rows and the resampler's ring of
+// rows exist besides the destination. *decodedSize as cropJpegByBands gives it. False when the
+// file could not be read this way or is damaged (the caller loads it the usual way, which says
+// why) or memory ran out.
+bool scaleJpegByBands(const QString& file, int reduction, const QRect& rect, const TwRgbaF& background,
+                      const TwLevelsSettings* levels, int width, int height, TwImage* destination,
+                      QSize* decodedSize);
+
+// The bytes scaleJpegByBands holds besides its destination: the decoder's batch of rows of the
+// decoded picture and the resampler's ring of linear-light rows of the crop.
+qint64 scaleBandBytes(int decodedWidth, const QSize& crop, const QSize& output);
+
 // Unsharp mask of image in place (see above); false when memory ran out, the image then being
 // partly sharpened.
 bool unsharpMaskByBands(TwImage* image, float amount, float radius, float threshold);

@@ -665,25 +665,40 @@ TwImage* renderByBands(const TwPictureSource& source, const QSize& decodedSize, 
 {
     *fallBack = false;
     QSize decoded;
-    std::unique_ptr<TwImage> crop(TwBandedRender::cropJpegByBands(
-        source.file, geometry.reduction, TwPictureSource::reducedRect(geometry.rect, geometry.reduction),
-        settings.background, settings.withLevels ? &settings.levels : nullptr, &decoded));
-    if (!crop || decoded != decodedSize) {
-        *fallBack = true;
-        return nullptr;
-    }
+    const QRect reducedCrop = TwPictureSource::reducedRect(geometry.rect, geometry.reduction);
     std::unique_ptr<TwImage> resized;
-    if (crop->width() == geometry.width && crop->height() == geometry.height) {
-        resized = std::move(crop);
-    } else {
+    // On a cell worker (one image worker, in order), a crop of another size than the output is
+    // resampled straight from the decoder's rows; with the pool, the crop is made and resampled
+    // by all its workers.
+    if (reducedCrop.size() != QSize(geometry.width, geometry.height) && imageWorkerCount() == 1) {
         resized = std::make_unique<TwImage>();
-        if (!resized->scaled(crop.get(), nullptr, geometry.width, geometry.height)) {
-            *error = TwObjectProject::tr("The picture could not be resized to %1 x %2 pixels: not enough memory.")
-                         .arg(geometry.width)
-                         .arg(geometry.height);
+        if (!TwBandedRender::scaleJpegByBands(source.file, geometry.reduction, reducedCrop, settings.background,
+                                              settings.withLevels ? &settings.levels : nullptr, geometry.width,
+                                              geometry.height, resized.get(), &decoded) ||
+            decoded != decodedSize) {
+            *fallBack = true;
             return nullptr;
         }
-        crop.reset();
+    }
+    if (!resized) {
+        std::unique_ptr<TwImage> crop(TwBandedRender::cropJpegByBands(
+            source.file, geometry.reduction, reducedCrop, settings.background,
+            settings.withLevels ? &settings.levels : nullptr, &decoded));
+        if (!crop || decoded != decodedSize) {
+            *fallBack = true;
+            return nullptr;
+        }
+        if (crop->width() == geometry.width && crop->height() == geometry.height) {
+            resized = std::move(crop);
+        } else {
+            resized = std::make_unique<TwImage>();
+            if (!resized->scaled(crop.get(), nullptr, geometry.width, geometry.height)) {
+                *error = TwObjectProject::tr("The picture could not be resized to %1 x %2 pixels: not enough memory.")
+                             .arg(geometry.width)
+                             .arg(geometry.height);
+                return nullptr;
+            }
+        }
     }
     if (settings.sharpen
         && !TwBandedRender::unsharpMaskByBands(resized.get(), settings.sharpenAmount, settings.sharpenRadius,
@@ -991,8 +1006,14 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
         const qint64 outputBytes = qint64(width) * height * 4;
         const qint64 wholeCellBytes = decodedBytes + cropBytes + 2 * outputBytes;
         banded = budget < wholeCellBytes + decodedBytes + mapBytes;
-        bandedCellBytes = cropBytes + outputBytes +
-                          TwBandedRender::bandBytes(decoded.width(), crop.width(), width, settings.sharpenRadius);
+        // A crop of the output's size is made whole; any other is resampled from the decoder's rows.
+        bandedCellBytes =
+            crop.size() == QSize(width, height)
+                ? cropBytes + outputBytes +
+                      TwBandedRender::bandBytes(decoded.width(), crop.width(), width, settings.sharpenRadius)
+                : outputBytes + std::max(TwBandedRender::scaleBandBytes(decoded.width(), crop.size(),
+                                                                        QSize(width, height)),
+                                         TwBandedRender::bandBytes(0, 0, width, settings.sharpenRadius));
     }
 
     // Whole pictures per worker: when the first cell's picture is decoded reduced (the output is

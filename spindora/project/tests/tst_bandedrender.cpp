@@ -1,5 +1,6 @@
 // The stages that work in row bands give byte for byte what the whole-picture stages give.
 #include "spindora/image/TwImage.h"
+#include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwLevels.h"
 #include "spindora/project/TwBandedRender.h"
 
@@ -128,10 +129,29 @@ void TestBandedRender::cropJpegByBandsEqualsWholeCrop()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(banded->iccProfile(), whole.iccProfile());
 
+    // The crop resampled straight from the decoder's rows, on a cell worker and with the pool's
+    // workers, is the crop resampled.
+    const QSize output(rect.width() / 3 + 1, rect.height() / 3 + 1);
+    TwImage scaledCrop;
+    QVERIFY(scaledCrop.scaled(expected.get(), nullptr, output.width(), output.height()));
+    for (const bool serial : {true, false}) {
+        std::unique_ptr<TwSerialImageWork> work(serial ? new TwSerialImageWork : nullptr);
+        TwImage fromRows;
+        decoded = QSize();
+        QVERIFY(TwBandedRender::scaleJpegByBands(path, reduction, rect, background, levels ? &settings : nullptr,
+                                                 output.width(), output.height(), &fromRows, &decoded));
+        QCOMPARE(decoded, QSize(whole.width(), whole.height()));
+        const QString scaledDifference = firstDifference(fromRows, scaledCrop);
+        QVERIFY2(scaledDifference.isEmpty(), qPrintable(scaledDifference));
+        QCOMPARE(fromRows.iccProfile(), whole.iccProfile());
+    }
+
     // What is no JPEG file is left to the usual loading.
     const QString png = dir.filePath(QStringLiteral("picture.png"));
     QVERIFY(whole.save(png, nullptr));
     QVERIFY(!TwBandedRender::cropJpegByBands(png, 1, rect, background, nullptr, &decoded));
+    TwImage notScaled;
+    QVERIFY(!TwBandedRender::scaleJpegByBands(png, 1, rect, background, nullptr, 10, 10, &notScaled, &decoded));
 }
 
 QTEST_MAIN(TestBandedRender)
