@@ -1118,8 +1118,11 @@ void TestProcessingChain::wholePicturesPerWorker_data()
 
     QTest::newRow("JPEG with a sepia preview: workers") << true << 3 << 0 << true;
     QTest::newRow("PNG without preview: workers") << false << 0 << 0 << true;
-    // A reduced picture is 1.9 MB: a 5 MB budget holds no two workers' pictures.
-    QTest::newRow("a budget too small for two workers: the pool") << true << 3 << 20 << false;
+    // A reduced picture is 1.9 MB: a 5 MB budget holds no two workers' pictures, but two workers
+    // that resample straight from the decoder's rows (0.75 MB a cell beside a 0.77 MB distance
+    // map); 1.75 MB holds only one of them.
+    QTest::newRow("a 5 MB budget: workers resampling the decoder's rows") << true << 3 << 20 << true;
+    QTest::newRow("a budget too small for two workers: the pool") << true << 3 << 7 << false;
 }
 
 void TestProcessingChain::wholePicturesPerWorker()
