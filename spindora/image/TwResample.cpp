@@ -649,28 +649,35 @@ TwScaleSource::TwScaleSource(TwScaleRowSource* rows, const QRect& rect, const uc
     m_rows = rows;
 }
 
+bool TwScaleSource::readOutside(int py, int width, int height, int x, int count, float* out, float* alpha,
+                                int* inside0, int* inside1) const
+{
+    // The columns of the run inside the picture: [inside0, inside1) in rectangle coordinates.
+    *inside0 = x;
+    *inside1 = x;
+    if (py >= 0 && py < height) {
+        *inside0 = int(std::clamp<qint64>(-qint64(m_left), x, qint64(x) + count));
+        *inside1 = int(std::clamp<qint64>(qint64(width) - m_left, *inside0, qint64(x) + count));
+    }
+    if (*inside0 == x && *inside1 == x + count)
+        return true;
+    for (int i = x; i < x + count; ++i) {
+        if (i == *inside0)
+            i = *inside1;
+        if (i >= x + count)
+            break;
+        std::memcpy(out + size_t(i - x) * 4, m_background, sizeof m_background);
+        alpha[i - x] = m_backgroundAlpha;
+    }
+    return m_backgroundOpaque;
+}
+
 bool TwScaleSource::readRowOfRows(int y, int x, int count, float* out, float* alpha) const
 {
     const int py = m_top + y;
-    // The columns of the run inside the picture: [inside0, inside1) in rectangle coordinates.
     int inside0 = x;
     int inside1 = x;
-    if (py >= 0 && py < m_rows->height()) {
-        inside0 = int(std::clamp<qint64>(-qint64(m_left), x, qint64(x) + count));
-        inside1 = int(std::clamp<qint64>(qint64(m_rows->width()) - m_left, inside0, qint64(x) + count));
-    }
-    bool opaque = true;
-    if (inside0 > x || inside1 < x + count) {
-        opaque = m_backgroundOpaque;
-        for (int i = x; i < x + count; ++i) {
-            if (i == inside0)
-                i = inside1;
-            if (i >= x + count)
-                break;
-            std::memcpy(out + size_t(i - x) * 4, m_background, sizeof m_background);
-            alpha[i - x] = m_backgroundAlpha;
-        }
-    }
+    bool opaque = readOutside(py, m_rows->width(), m_rows->height(), x, count, out, alpha, &inside0, &inside1);
     if (inside0 < inside1) {
         const uchar* p = m_rows->row(py);
         if (!p) {
@@ -756,25 +763,9 @@ bool TwScaleSource::readRow(int y, int x, int count, float* out, float* alpha) c
     if (m_rows)
         return readRowOfRows(y, x, count, out, alpha);
     const int py = m_top + y;
-    // The columns of the run inside the picture: [inside0, inside1) in rectangle coordinates.
     int inside0 = x;
     int inside1 = x;
-    if (py >= 0 && py < m_image->height()) {
-        inside0 = int(std::clamp<qint64>(-qint64(m_left), x, qint64(x) + count));
-        inside1 = int(std::clamp<qint64>(qint64(m_image->width()) - m_left, inside0, qint64(x) + count));
-    }
-    bool opaque = true;
-    if (inside0 > x || inside1 < x + count) {
-        opaque = m_backgroundOpaque;
-        for (int i = x; i < x + count; ++i) {
-            if (i == inside0)
-                i = inside1;
-            if (i >= x + count)
-                break;
-            std::memcpy(out + size_t(i - x) * 4, m_background, sizeof m_background);
-            alpha[i - x] = m_backgroundAlpha;
-        }
-    }
+    bool opaque = readOutside(py, m_image->width(), m_image->height(), x, count, out, alpha, &inside0, &inside1);
     for (int i = inside0; i < inside1;) {
         const int px = m_left + i;
         const int n = std::min(256 - (px & 255), inside1 - i);

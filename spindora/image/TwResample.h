@@ -168,6 +168,11 @@ public:
 private:
     bool convertRun(const uchar* p, int count, float* out, float* alpha) const;
     bool readRowOfRows(int y, int x, int count, float* out, float* alpha) const;
+    // Background into the columns of the run [x, x + count) that row py of a picture of width x
+    // height leaves out; the columns inside go to [*inside0, *inside1). False where the background
+    // is not opaque and was written.
+    bool readOutside(int py, int width, int height, int x, int count, float* out, float* alpha, int* inside0,
+                     int* inside1) const;
 
     TwImage* m_image;
     int m_left = 0;
