@@ -5,6 +5,7 @@ which put this folder on their import path.
 """
 import ctypes
 import os
+import sys
 import threading
 
 ACCESS_SEQUENTIAL = 1  # VIPS_ACCESS_SEQUENTIAL
@@ -45,6 +46,15 @@ class Vips:
         for image in images:
             if image:
                 self.gobject.g_object_unref(image)
+
+
+def start_vips(program):
+    """libvips started for program, or None after saying why on the standard error."""
+    try:
+        return Vips(program)
+    except (OSError, RuntimeError) as error:
+        print(error, file=sys.stderr)
+        return None
 
 
 def run_in_flight(items, in_flight, one):

@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "image", "bench"))
-from vips_ctypes import ACCESS_SEQUENTIAL, Vips, run_in_flight  # noqa: E402
+from vips_ctypes import ACCESS_SEQUENTIAL, start_vips, run_in_flight  # noqa: E402
 
 DEPTH_ONETILE = 1  # VIPS_FOREIGN_DZ_DEPTH_ONETILE
 
@@ -49,10 +49,8 @@ def main(argv):
         return 2
     frames = argv[5:]
 
-    try:
-        lib = Vips("vips_dzsave")
-    except RuntimeError as error:
-        print(error, file=sys.stderr)
+    lib = start_vips("vips_dzsave")
+    if not lib:
         return 1
     vips = lib.vips
     in_flight = lib.share_threads(in_flight, len(frames))

@@ -21,7 +21,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "image", "bench"))
-from vips_ctypes import ACCESS_SEQUENTIAL, Vips, run_in_flight  # noqa: E402
+from vips_ctypes import ACCESS_SEQUENTIAL, start_vips, run_in_flight  # noqa: E402
 
 
 def main(argv):
@@ -38,10 +38,8 @@ def main(argv):
     quality = int(argv[12])
     pictures = argv[13:]
 
-    try:
-        lib = Vips("vips_chain")
-    except RuntimeError as error:
-        print(error, file=sys.stderr)
+    lib = start_vips("vips_chain")
+    if not lib:
         return 1
     vips = lib.vips
     in_flight = lib.share_threads(in_flight, len(pictures))

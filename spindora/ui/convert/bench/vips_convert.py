@@ -15,7 +15,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "..", "image", "bench"))
-from vips_ctypes import ACCESS_SEQUENTIAL, Vips  # noqa: E402
+from vips_ctypes import ACCESS_SEQUENTIAL, start_vips  # noqa: E402
 
 
 def levels_table(path, black, gamma, white):
@@ -39,10 +39,8 @@ def main(argv):
     white = int(argv[10])
     pictures = argv[11:]
 
-    try:
-        lib = Vips("vips_convert")
-    except RuntimeError as error:
-        print(error, file=sys.stderr)
+    lib = start_vips("vips_convert")
+    if not lib:
         return 1
     vips = lib.vips
 
