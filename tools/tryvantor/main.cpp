@@ -9,7 +9,9 @@
 //
 // Ctrl+C, SIGTERM and SIGHUP (a closed terminal) end a run alike: the program, which runs in a
 // process group of its own (with xvfb-run and its X server), gets SIGINT as from Ctrl+C; once that
-// group is gone the head stops and the folder goes, and tryvantor ends by the signal it got.
+// group is gone the head stops and the folder goes, and tryvantor ends by the signal it got. The
+// program starts with SIGINT at its default even where tryvantor was started with it ignored (a
+// background job of a script), and a program still running 10 s after the SIGINT is killed.
 #include "tools/headsandbox/headsandbox.h"
 #include "tools/simhead/headdescription.h"
 #include "tools/simhead/simulatedhead.h"
@@ -179,8 +181,15 @@ int RunChild(const std::vector<std::string>& command, const Signals& signals, in
         return 1;
     }
     if (child == 0) {
-        // The program gets the signal mask tryvantor started with; ignored signals stay ignored.
+        // The program gets the signal mask tryvantor started with, and SIGINT and SIGQUIT at their
+        // defaults: a shell starts a background job with both ignored, an ignored signal stays
+        // ignored across exec, and the program would outlive the SIGINT that ends a run.
         ::setpgid(0, 0);
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        ::sigaction(SIGINT, &byDefault, nullptr);
+        ::sigaction(SIGQUIT, &byDefault, nullptr);
         ::pthread_sigmask(SIG_SETMASK, &signals.original, nullptr);
         ::execvp(arguments[0], arguments.data());
         std::fprintf(stderr, "tryvantor: cannot run %s\n", arguments[0]);
@@ -192,13 +201,13 @@ int RunChild(const std::vector<std::string>& command, const Signals& signals, in
     // SIGCHLD ends a wait early; the timeout covers one merged with another child's.
     while (::waitpid(child, &status, WNOHANG) != child) {
         if (const int signal = TakeInterrupt(signals, 1000)) {
-            if (!*interrupt)
-                *interrupt = signal;
+            *interrupt = signal;
             ::kill(-child, SIGINT);
+            // A command that ignores SIGINT itself is killed once the grace period is over.
+            AwaitProgramGroup(child, signals);
+            return 128 + signal;
         }
     }
-    if (*interrupt)
-        AwaitProgramGroup(child, signals);
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;

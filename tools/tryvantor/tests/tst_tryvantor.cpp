@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,7 +43,9 @@ QList<pid_t> processesWithHome(const QString& home, const QString& program = QSt
 // standard output and error go into one pipe.
 class TryVantor {
 public:
-    explicit TryVantor(const QProcessEnvironment& environment)
+    // ignoreInterrupts: started as a shell starts a background job, with SIGINT and SIGQUIT
+    // ignored. command: run in the sandbox instead of the program.
+    TryVantor(const QProcessEnvironment& environment, bool ignoreInterrupts, const QStringList& command)
     {
         int pipeEnds[2];
         if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
@@ -54,13 +58,25 @@ public:
         for (QByteArray& entry : entries)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        const QByteArray program = QByteArrayLiteral(TRYVANTOR_PROGRAM);
-        char* const argv[] = {const_cast<char*>(program.constData()), nullptr};
+        QList<QByteArray> arguments {QByteArrayLiteral(TRYVANTOR_PROGRAM)};
+        if (!command.isEmpty()) {
+            arguments << QByteArrayLiteral("--");
+            for (const QString& argument : command)
+                arguments << argument.toLocal8Bit();
+        }
+        std::vector<char*> argv;
+        for (QByteArray& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(pipeEnds[1], STDOUT_FILENO);
             ::dup2(pipeEnds[1], STDERR_FILENO);
-            ::execve(argv[0], argv, envp.data());
+            if (ignoreInterrupts) {
+                ::signal(SIGINT, SIG_IGN);
+                ::signal(SIGQUIT, SIG_IGN);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(pipeEnds[1]);
@@ -139,14 +155,23 @@ void TestTryVantor::endedBySignal_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("xvfb");  // without a desktop: tryvantor runs the program under xvfb-run
+    QTest::addColumn<bool>("ignoreInterrupts");  // started as a script's background job
+    QTest::addColumn<QStringList>("command");    // instead of the program; empty: the program
 
     const struct {
         int number;
         const char* name;
     } kinds[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
     for (const auto& s : kinds) {
-        QTest::addRow("%s, offscreen", s.name) << s.number << false;
-        QTest::addRow("%s, under xvfb-run", s.name) << s.number << true;
+        QTest::addRow("%s, offscreen", s.name) << s.number << false << false << QStringList();
+        QTest::addRow("%s, under xvfb-run", s.name) << s.number << true << false << QStringList();
+        // A background job ignores SIGINT itself, so only the other two end it.
+        if (s.number == SIGINT)
+            continue;
+        QTest::addRow("%s, background job, offscreen", s.name) << s.number << false << true << QStringList();
+        QTest::addRow("%s, background job, under xvfb-run", s.name) << s.number << true << true << QStringList();
+        QTest::addRow("%s, background job, a command", s.name)
+            << s.number << false << true << QStringList {QStringLiteral("sleep"), QStringLiteral("600")};
     }
 }
 
@@ -154,6 +179,8 @@ void TestTryVantor::endedBySignal()
 {
     QFETCH(int, signal);
     QFETCH(bool, xvfb);
+    QFETCH(bool, ignoreInterrupts);
+    QFETCH(QStringList, command);
     if (xvfb && !ToolTest::has(QStringLiteral("xvfb-run")))
         SKIP_WITHOUT_TOOL("xvfb-run is not installed (Debian package xvfb)");
 
@@ -168,7 +195,7 @@ void TestTryVantor::endedBySignal()
     } else {
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
-    TryVantor run(environment);
+    TryVantor run(environment, ignoreInterrupts, command);
     QVERIFY(run.pid() > 0);
 
     static const QByteArray said = "home folder ";
@@ -180,7 +207,10 @@ void TestTryVantor::endedBySignal()
     QVERIFY(QFileInfo(m_home).isDir());
 
     // The program runs (an X server first, under xvfb-run).
-    QTRY_VERIFY2_WITH_TIMEOUT(!processesWithHome(m_home, m_program).isEmpty(), run.output().constData(), 120000);
+    const QString running =
+        command.isEmpty() ? m_program : QFileInfo(QStandardPaths::findExecutable(command.first())).canonicalFilePath();
+    QVERIFY(!running.isEmpty());
+    QTRY_VERIFY2_WITH_TIMEOUT(!processesWithHome(m_home, running).isEmpty(), run.output().constData(), 120000);
     QVERIFY2(!run.ended(), run.output().constData());
 
     QCOMPARE(::kill(run.pid(), signal), 0);
@@ -196,6 +226,8 @@ void TestTryVantor::endedBySignal()
     QVERIFY2(WIFSIGNALED(run.status()) && WTERMSIG(run.status()) == signal,
              qPrintable(QStringLiteral("wait status %1: %2").arg(run.status()).arg(QString::fromLocal8Bit(output))));
     QVERIFY2(output.contains("tryvantor: interrupted"), output.constData());
+    // The program ended by the SIGINT it was sent, not by the kill after the grace period.
+    QVERIFY2(!output.contains("did not end"), output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestTryVantor)
