@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -77,10 +76,10 @@ bool WebEngineStart::userNamespaces()
 QStringList WebEngineStart::userSwitches()
 {
     // The engine reads the program's arguments, unless QTWEBENGINE_CHROMIUM_FLAGS is set: then
-    // only its flags.
+    // only its flags, split at spaces and nothing else, so "--no-sandbox<TAB>--disable-gpu" is
+    // one switch that switches nothing off.
     if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
-            .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return QCoreApplication::arguments().mid(1);
 }
 
@@ -132,7 +131,12 @@ QString WebEngineStart::refusal(const Conditions& conditions)
         return tr("The web engine does not run for the user root with its sandbox. Start the program as "
                   "another user, or switch the sandbox off yourself (environment variable "
                   "QTWEBENGINE_DISABLE_SANDBOX=1) if you accept the risk.");
-    if (conditions.namespaceSandboxOff || !conditions.userNamespaces)
+    if (conditions.namespaceSandboxOff)
+        return tr("The web engine finds no sandbox it can use: its namespace sandbox is switched off by the switch "
+                  "--disable-namespace-sandbox (in QTWEBENGINE_CHROMIUM_FLAGS or the program's arguments). Remove "
+                  "that switch, or switch the sandbox off altogether yourself (environment variable "
+                  "QTWEBENGINE_DISABLE_SANDBOX=1) if you accept the risk.");
+    if (!conditions.userNamespaces)
         return tr("The web engine finds no sandbox it can use: this system does not let programs create user "
                   "namespaces. Allow them (for example the setting kernel.unprivileged_userns_clone), or "
                   "switch the sandbox off yourself (environment variable QTWEBENGINE_DISABLE_SANDBOX=1) if "

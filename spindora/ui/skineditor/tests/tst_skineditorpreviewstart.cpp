@@ -42,6 +42,9 @@ void TestSkinEditorPreviewStart::editorGoesOn_data()
         << QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1");
     QTest::newRow("root with the sandbox") << true << QByteArray() << QByteArray("--disable-gpu")
                                            << QStringLiteral("root");
+    // The engine splits its flags at spaces only: joined by a tab, --no-sandbox switches nothing off.
+    QTest::newRow("root, no-sandbox joined by a tab")
+        << true << QByteArray() << QByteArray("--no-sandbox\t--disable-gpu") << QStringLiteral("root");
 }
 
 void TestSkinEditorPreviewStart::editorGoesOn()

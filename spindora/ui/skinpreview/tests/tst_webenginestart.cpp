@@ -79,8 +79,9 @@ void TestWebEngineStart::refusal_data()
     QTest::newRow("root, sandbox switched off by the user") << conditions(true, true, true, helper) << QString();
     QTest::newRow("no user namespaces") << conditions(false, false, false, helper) << QStringLiteral("namespaces");
     QTest::newRow("no user namespaces, sandbox switched off") << conditions(false, true, false, helper) << QString();
+    // The user's own switch is named, not the system, which allows user namespaces.
     QTest::newRow("namespace sandbox switched off")
-        << conditions(false, false, true, helper, true) << QStringLiteral("namespaces");
+        << conditions(false, false, true, helper, true) << QStringLiteral("--disable-namespace-sandbox");
     QTest::newRow("root and no user namespaces") << conditions(true, false, false, helper) << QStringLiteral("root");
     QTest::newRow("helper missing") << conditions(false, false, true, QString()) << QStringLiteral("QtWebEngineProcess");
     QTest::newRow("helper missing, sandbox switched off")
@@ -96,6 +97,8 @@ void TestWebEngineStart::refusal()
         QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
     } else {
         QVERIFY2(refusal.contains(reason), qPrintable(refusal));
+        if (given.namespaceSandboxOff && given.userNamespaces)
+            QVERIFY2(!refusal.contains(QLatin1String("does not let")), qPrintable(refusal));
         // The user learns the way out, and the program takes none of them itself.
         if (reason != QLatin1String("QtWebEngineProcess"))
             QVERIFY(refusal.contains(QLatin1String("QTWEBENGINE_DISABLE_SANDBOX=1")));
@@ -121,6 +124,14 @@ void TestWebEngineStart::sandboxSwitch_data()
     QTest::newRow("a longer switch") << false << true << QByteArray("--no-sandboxes") << false << false;
     QTest::newRow("namespace sandbox off") << false << true << QByteArray("--disable-namespace-sandbox") << false
                                            << true;
+    // The engine splits the flags at spaces only: a tab or a line end joins two switches into one
+    // that it does not know.
+    QTest::newRow("joined by a tab") << false << true << QByteArray("--no-sandbox\t--disable-gpu") << false << false;
+    QTest::newRow("joined by a line end") << false << true << QByteArray("--disable-gpu\n--no-sandbox") << false
+                                          << false;
+    QTest::newRow("a tab before it, a space after") << false << true << QByteArray("--x\t--no-sandbox --y") << false
+                                                    << false;
+    QTest::newRow("spaces around it") << false << true << QByteArray(" --no-sandbox ") << true << false;
 }
 
 void TestWebEngineStart::sandboxSwitch()
