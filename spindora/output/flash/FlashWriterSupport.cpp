@@ -1,5 +1,6 @@
 #include "spindora/output/flash/FlashWriterSupport.h"
 
+#include "spindora/core/RtvConfigObjectOutputFlash.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/output/flash/FlashLogging.h"
@@ -23,6 +24,13 @@ void setGreyPalette(QImage& image)
 }
 
 } // namespace
+
+QString flashStageScaling(const RtvConfigObjectOutputFlash* item)
+{
+    static const char* const keywords[] = {"no", "stage", "noborder", "exact", "showall"};
+    const int scaling = item->scaling();
+    return QLatin1String(scaling >= 0 && scaling <= 4 ? keywords[scaling] : keywords[1]);
+}
 
 QImage flashHotspotPicture(const TwObjectImagePtr& cell, const QSize& size, TwProgress* progress)
 {

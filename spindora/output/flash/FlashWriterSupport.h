@@ -13,10 +13,15 @@
 #include <QSize>
 #include <QString>
 
+class RtvConfigObjectOutputFlash;
 class SwfFile;
 class TwProgress;
 
 QImage flashHotspotPicture(const TwObjectImagePtr& cell, const QSize& size, TwProgress* progress);
+
+// The output's stage scaling as both players read it: "no", "stage" (with the window), "noborder",
+// "exact" or "showall"; a value out of range is "stage", the default.
+QString flashStageScaling(const RtvConfigObjectOutputFlash* item);
 
 // Saves the movie compressed to path, telling progress (may be null) that the file is written.
 // Empty on success, else the translated reason.

@@ -6,8 +6,9 @@
 // instead of turning it) and the level tiles (embedded and beside the movie); and no Ruffle panic
 // or console error. Hostile project texts go through both writers and must reach the movie as
 // data: it still plays and opens no script address. A table of link addresses, followed through
-// hotspots and skin buttons, opens only http, https, mailto and relative addresses; and the Flash
-// 9/10 movie in a larger player lies where each stage scaling (and image scaling) puts it.
+// hotspots and skin buttons, opens only http, https, mailto and relative addresses (a
+// scheme-relative one only from a movie on the web, not from a page opened from disk); and both
+// movies in a larger player lie where each stage scaling (and image scaling) puts them.
 #include "FlashTestSupport.h"
 #include "ToolAvailability.h"
 
@@ -473,12 +474,15 @@ QJsonObject expectations(const QString& format, const QString& url, Variant vari
 // One address of the link table. project: the text of the hotspot's <url> in the project file
 // (XML, with its character references), or empty where the file cannot hold it; runtime: the
 // text as the model and the skin hold it, or null where it adds nothing to the project's form;
-// opens: the address it opens, relative to the movie, or null when it must not.
+// opens: the address it opens from a movie on the web, relative to the page, or null when it must
+// not; otherHost: it resolves to another host with the scheme of the movie's address, so that it
+// must not open from a movie opened from disk.
 struct Link {
     const char* name;
     QString project;
     QString runtime;
     QString opens;
+    bool otherHost = false;
 };
 
 // Script that tells the page it ran.
@@ -519,14 +523,30 @@ QVector<Link> linkTable()
     same("%-escaped scheme", QStringLiteral("%6Aavascript:void(0)"), QStringLiteral("%6Aavascript:void(0)"));
     same("%-escaped colon", QStringLiteral("javascript%3Avoid(0)"), QStringLiteral("javascript%3Avoid(0)"));
     add("reference as text", QStringLiteral("java&amp;#9;script:void(0)"), QString(), QStringLiteral("java&#9;script:void(0)"));
+    // Scheme-relative, as the browser reads "/" and "\" alike after an http or file: address and
+    // drops tabs and leading blanks: to the host links.invalid, with the scheme of the movie's address.
+    const auto otherHost = [&](const char* name, const QString& project, const QString& runtime, const char* path) {
+        add(name, project, runtime, QStringLiteral("http://links.invalid/") + QLatin1String(path));
+        table.last().otherHost = true;
+    };
+    const auto sameOtherHost = [&](const char* name, const QString& text, const char* path) {
+        otherHost(name, xml(text), text, path);
+    };
+    sameOtherHost("scheme-relative", QStringLiteral("//links.invalid/slashes"), "slashes");
+    sameOtherHost("scheme-relative with backslashes", QStringLiteral("\\\\links.invalid\\backslashes"), "backslashes");
+    sameOtherHost("slash and backslash", QStringLiteral("/\\links.invalid/slash-backslash"), "slash-backslash");
+    sameOtherHost("backslash and slash", QStringLiteral("\\/links.invalid/backslash-slash"), "backslash-slash");
+    otherHost("tab between the slashes", QStringLiteral("/&#9;/links.invalid/tab"), QStringLiteral("/\t/links.invalid/tab"),
+              "tab");
+    sameOtherHost("blanks before the slashes", QStringLiteral("  //links.invalid/blanks"), "blanks");
     return table;
 }
 
 // The link movie: 4 columns of 320 x 240 pixels in their colours; area hotspot i + 1 covers cell i
-// of a grid of 7 x 3 cells. Skin buttons lie in a margin of 64 pixels above the frame.
-constexpr int linkGridColumns = 7;
-const QSize linkCell(45, 80);
-constexpr int linkMargin = 64;
+// of a grid of 9 x 3 cells. Skin buttons lie in three rows in a margin of 96 pixels above the frame.
+constexpr int linkGridColumns = 9;
+const QSize linkCell(35, 80);
+constexpr int linkMargin = 96;
 
 QRect linkCellRect(int i)
 {
@@ -539,10 +559,15 @@ QPoint linkButtonAt(int i)
     return QPoint(6 + 30 * (i % 10), 6 + 30 * (i / 10));
 }
 
-// The link project for format, and the clicks of the table as the browser script takes them.
-bool makeLinkFixture(Fixture& f, const QString& format, QJsonArray* clicks, QString* error)
+// The link project for format, and the clicks of the table as the browser script takes them, for
+// a movie on the web or one opened from disk.
+bool makeLinkFixture(Fixture& f, const QString& format, bool fromDisk, QJsonArray* clicks, QString* error)
 {
     const QVector<Link> table = linkTable();
+    if (table.size() > linkGridColumns * 3) {
+        *error = QStringLiteral("the link table has more rows than the frame has cells");
+        return false;
+    }
     const bool flash8 = format == QLatin1String("flash8");
     const QVector<QRgb> palette = macSystemPalette();
     QString hotspots;
@@ -624,7 +649,8 @@ bool makeLinkFixture(Fixture& f, const QString& format, QJsonArray* clicks, QStr
     const int top = flash8 ? 0 : linkMargin;
     for (int i = 0; i < table.size(); ++i) {
         const Link& link = table.at(i);
-        const QJsonValue opens = link.opens.isNull() ? QJsonValue() : QJsonValue(link.opens);
+        const bool refused = link.opens.isNull() || (fromDisk && link.otherHost);
+        const QJsonValue opens = refused ? QJsonValue() : QJsonValue(link.opens);
         if (hotspotOf.at(i) > 0) {
             const QPoint at = linkCellRect(i).center();
             clicks->append(QJsonObject{{"name", QLatin1String(link.name)}, {"kind", "hotspot"}, {"x", at.x()},
@@ -811,23 +837,29 @@ void TestFlashPlayback::hostileTexts()
 
 // Every link of the table followed in the movie, through its hotspot and (Flash 9/10) a skin
 // button: script, vbscript:, data: and file: addresses never open and never run, however they are
-// written; http, https, mailto and relative addresses open, cleaned as a browser reads them.
+// written; http, https, mailto and relative addresses open, cleaned as a browser reads them. A
+// scheme-relative address opens as http from a movie on the web; from a movie on a page opened
+// from disk it would be another host's file and does not open.
 void TestFlashPlayback::linksOpenOnlyWhatTheyMay_data()
 {
     QTest::addColumn<QString>("format");
-    QTest::newRow("flash 9/10") << QStringLiteral("flash10");
-    QTest::newRow("flash 8") << QStringLiteral("flash8");
+    QTest::addColumn<bool>("fromDisk");
+    QTest::newRow("flash 9/10") << QStringLiteral("flash10") << false;
+    QTest::newRow("flash 8") << QStringLiteral("flash8") << false;
+    QTest::newRow("flash 9/10 from disk") << QStringLiteral("flash10") << true;
+    QTest::newRow("flash 8 from disk") << QStringLiteral("flash8") << true;
 }
 
 void TestFlashPlayback::linksOpenOnlyWhatTheyMay()
 {
     QFETCH(QString, format);
+    QFETCH(bool, fromDisk);
     if (nodeProgram().isEmpty())
         SKIP_WITHOUT_TOOL("node (Debian package nodejs) is not installed");
     Fixture f;
     QString error;
     QJsonArray clicks;
-    QVERIFY2(makeLinkFixture(f, format, &clicks, &error), qPrintable(error));
+    QVERIFY2(makeLinkFixture(f, format, fromDisk, &clicks, &error), qPrintable(error));
     QCOMPARE(exportAs(f, format, QStringLiteral("movie.swf"), &error), 0);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const bool flash8 = format == QLatin1String("flash8");
@@ -844,36 +876,57 @@ void TestFlashPlayback::linksOpenOnlyWhatTheyMay()
         {"start", QJsonObject{{"column", 1}, {"row", 0}, {"state", 0}}},
         {"columns", columns},
         {"links", clicks},
+        {"fromDisk", fromDisk},
     };
     PLAY_AND_CHECK(f, expect);
 }
 
-// The default Flash 9/10 export in a player larger than the movie, per stage scaling (and, with
-// the window, per image scaling): the frame lies where the scaling puts it. The player is 640 x 360
-// for a movie of 320 x 240: twice as wide, one and a half times as high.
+// The default export in a player larger than the movie, per stage scaling (and, with the window,
+// per image scaling), as Flash 9/10 and as Flash 8: the frame lies where the scaling puts it. The
+// player is 640 x 360 for a movie of 320 x 240: twice as wide, one and a half times as high.
 void TestFlashPlayback::stageScaling_data()
 {
+    QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("scaling");
     QTest::addColumn<QString>("imageScaling");
     QTest::addColumn<bool>("withSkin");
     QTest::addColumn<QRectF>("frame");
     const QRectF unscaled(160, 60, 320, 240), fitted(80, 0, 480, 360), filled(0, -60, 640, 480);
-    QTest::newRow("None: unscaled in the middle") << "no" << "min" << false << unscaled;
-    QTest::newRow("Exact Fit: stretched") << "exact" << "min" << false << QRectF(0, 0, 640, 360);
-    QTest::newRow("Show All: fitted in the middle") << "showall" << "min" << false << fitted;
-    QTest::newRow("No Border: filled in the middle") << "noborder" << "min" << false << filled;
-    QTest::newRow("With Window, Min") << "stage" << "min" << false << fitted;
-    QTest::newRow("With Window, Max") << "stage" << "max" << false << filled;
-    QTest::newRow("With Window, Horizontal") << "stage" << "horizontal" << false << filled;
-    QTest::newRow("With Window, Vertical") << "stage" << "vertical" << false << fitted;
-    QTest::newRow("With Window, None") << "stage" << "no" << false << unscaled;
+    const struct {
+        const char* name;
+        const char* scaling;
+        const char* imageScaling;
+        QRectF frame;
+    } rows[] = {
+        {"None: unscaled in the middle", "no", "min", unscaled},
+        {"Exact Fit: stretched", "exact", "min", QRectF(0, 0, 640, 360)},
+        {"Show All: fitted in the middle", "showall", "min", fitted},
+        {"No Border: filled in the middle", "noborder", "min", filled},
+        {"With Window, Min", "stage", "min", fitted},
+        {"With Window, Max", "stage", "max", filled},
+        {"With Window, Horizontal", "stage", "horizontal", filled},
+        {"With Window, Vertical", "stage", "vertical", fitted},
+        {"With Window, None", "stage", "no", unscaled},
+    };
+    const struct {
+        const char* format;
+        const char* name;
+    } formats[] = {{"flash10", "flash 9/10"}, {"flash8", "flash 8"}};
+    for (const auto& f : formats) {
+        for (const auto& r : rows)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(f.name), QLatin1String(r.name))))
+                << QString::fromLatin1(f.format) << QString::fromLatin1(r.scaling)
+                << QString::fromLatin1(r.imageScaling) << false << r.frame;
+    }
     // With a skin of a 40 pixel top margin the window is the player below it, and the skin's
-    // elements keep their size and their anchors' places.
-    QTest::newRow("With Window and a skin") << "stage" << "min" << true << QRectF(80, 40, 480, 360);
+    // elements keep their size and their anchors' places (the Flash 8 movie has no skin).
+    QTest::newRow("flash 9/10 With Window and a skin")
+        << "flash10" << "stage" << "min" << true << QRectF(80, 40, 480, 360);
 }
 
 void TestFlashPlayback::stageScaling()
 {
+    QFETCH(QString, format);
     QFETCH(QString, scaling);
     QFETCH(QString, imageScaling);
     QFETCH(bool, withSkin);
@@ -888,9 +941,11 @@ void TestFlashPlayback::stageScaling()
     RtvConfigObjectOutputFlash* flash = flashOf(f.project.get());
     if (!withSkin)
         flash->setString("skinfile", QString());
+    // The Flash 8 controller would cover the frame's top right corner.
+    flash->setString("controllerfile", QString());
     flash->setString("scaling", scaling);
     flash->setString("imagescaling", imageScaling);
-    QCOMPARE(exportAs(f, QStringLiteral("flash10"), QStringLiteral("movie.swf"), &error), 0);
+    QCOMPARE(exportAs(f, format, QStringLiteral("movie.swf"), &error), 0);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
     const QSize player(640, withSkin ? 400 : 360);
@@ -906,7 +961,7 @@ void TestFlashPlayback::stageScaling()
         probe(player.width() - 60 + 4, 6 + 4, QColor(200, 0, 200), "the second button anchored at the right");
         probe(player.width() - 33, 18, QColor(255, 255, 255), "between the buttons");
     }
-    QJsonObject expect = expectations(QStringLiteral("flash10"), QString(), Variant::Plain);
+    QJsonObject expect = expectations(format, QString(), Variant::Plain);
     expect.insert(QStringLiteral("height"), withSkin ? 280 : 240);
     expect.insert(QStringLiteral("top"), withSkin ? 40 : 0);
     expect.insert(QStringLiteral("player"), QJsonArray{player.width(), player.height()});

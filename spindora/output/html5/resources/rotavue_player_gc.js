@@ -115,24 +115,28 @@ var rotavuePlayer = (function () {
 	}
 	// The address a link may open, or null. The text is resolved as the browser resolves a link
 	// (its URL parser drops leading and trailing control characters and blanks and every tab and
-	// line break, so "java&#9;script:" is a script address to it); only http, https and mailto
-	// addresses open, and addresses relative to the page, which keep the page's own scheme.
-	// javascript:, vbscript:, data: and every other scheme do not, however they are written. A
-	// %-escape is never read as part of a scheme: "%6Aavascript:x" is a relative address.
+	// line break, so "java&#9;script:" is a script address to it), and the address it resolves to
+	// decides: http, https and mailto addresses open, and addresses relative to the page that
+	// stay on the page's own scheme and host. javascript:, vbscript:, data: and every other
+	// scheme do not, however they are written; nor does a scheme-relative address that leaves
+	// the page's host on a page of another scheme ("//host/x", "\\host\x" or "/\host" on a
+	// file: page is file://host/x). A %-escape is never read as part of a scheme: "%6Aavascript:x"
+	// is a relative address.
 	function linkAddress(text) {
-		var resolved;
+		var page, resolved;
 		try {
-			resolved = new URL(text, document.baseURI);
+			page = new URL(document.baseURI);
+			resolved = new URL(text, page);
 		} catch (e) {
 			return null;
 		}
-		var ownScheme = true;
+		if (/^(https?|mailto):$/.test(resolved.protocol))
+			return resolved.href;
 		try {
 			new URL(text); // throws for an address without a scheme of its own
-		} catch (e) {
-			ownScheme = false;
-		}
-		if (ownScheme && !/^(https?|mailto):$/.test(resolved.protocol))
+			return null;
+		} catch (e) {}
+		if (resolved.protocol !== page.protocol || resolved.host !== page.host)
 			return null;
 		return resolved.href;
 	}

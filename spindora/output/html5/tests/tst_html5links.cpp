@@ -3,10 +3,13 @@
 // button per address and a hotspot template that opens its hotspot's address ("$hu") are
 // exported by the writer; headless Chromium (browser/link_browser_test.js) then clicks every
 // polygon hotspot, every point hotspot's template and every skin button and calls openUrl with
-// every address. Script addresses however written (letter case, a tab, line break or control
-// character inside or before the scheme, blanks, character references), vbscript:, data: and
-// file: addresses never open and never run; http, https, mailto and addresses relative to the
-// page open as the browser resolves them, and a %-escape never turns into a scheme.
+// every address, on a page served over http and on the page opened from disk (file:). Script
+// addresses however written (letter case, a tab, line break or control character inside or before
+// the scheme, blanks, character references), vbscript:, data: and file: addresses never open and
+// never run; http, https, mailto and addresses relative to the page open as the browser resolves
+// them, and a %-escape never turns into a scheme. A scheme-relative address ("//host/x" and the
+// spellings a browser reads as one) opens as http on the served page; on the page from disk it
+// would be file://host/x, another host's file, and does not open.
 #include "PlayerTestSupport.h"
 
 #include "spindora/core/RtvConfigObjectOutputHtmlCss.h"
@@ -32,7 +35,8 @@ const QSize frameSize(640, 480);
 // so with its character references), or empty where a project file cannot hold it; runtime: the
 // text as skin actions and pages hand it to the player, or null where it adds nothing to the
 // project's form; button: whether a skin button carries it too. opens: the address it opens
-// relative to the page, or null when it must not.
+// relative to the served page, or null when it must not; otherHost: it resolves to another host
+// with the page's own scheme, so that it must not open from a page opened from disk.
 //
 // A skin action whose own value begins with "javascript:" is the skin's script, which the skin
 // designer wrote for the action (it runs in place of a link); so the script rows have no button.
@@ -43,6 +47,7 @@ struct Link {
     QString runtime;
     QString opens;
     bool button = true;
+    bool otherHost = false;
 };
 
 // Script that tells the page it ran (also from a window the link opened).
@@ -99,13 +104,29 @@ QVector<Link> links()
         QStringLiteral("javascript%3Avoid(0)"));
     // A reference written as text in the project arrives as text: no scheme, an address of the page.
     add("reference as text", QStringLiteral("java&amp;#9;script:void(0)"), QString(), QStringLiteral("java&#9;script:void(0)"));
+    // Scheme-relative, as the browser reads "/" and "\" alike after an http or file: page's
+    // address, and drops tabs and leading blanks: to the host links.invalid, with the page's scheme.
+    const auto otherHost = [&](const char* name, const QString& project, const QString& runtime, const char* path) {
+        add(name, project, runtime, QStringLiteral("http://links.invalid/") + QLatin1String(path));
+        table.last().otherHost = true;
+    };
+    const auto sameOtherHost = [&](const char* name, const QString& text, const char* path) {
+        otherHost(name, both(text), text, path);
+    };
+    sameOtherHost("scheme-relative", QStringLiteral("//links.invalid/slashes"), "slashes");
+    sameOtherHost("scheme-relative with backslashes", QStringLiteral("\\\\links.invalid\\backslashes"), "backslashes");
+    sameOtherHost("slash and backslash", QStringLiteral("/\\links.invalid/slash-backslash"), "slash-backslash");
+    sameOtherHost("backslash and slash", QStringLiteral("\\/links.invalid/backslash-slash"), "backslash-slash");
+    otherHost("tab between the slashes", QStringLiteral("/&#9;/links.invalid/tab"), QStringLiteral("/\t/links.invalid/tab"),
+              "tab");
+    sameOtherHost("blanks before the slashes", QStringLiteral("  //links.invalid/blanks"), "blanks");
     return table;
 }
 
 // Places: polygon hotspots in two rows across the middle of the frame, point hotspots in two
-// rows below, skin buttons in a row at the top.
-constexpr int perRow = 11;
-constexpr int cellWidth = 56;
+// rows below, skin buttons in rows at the top.
+constexpr int perRow = 14;
+constexpr int cellWidth = 44;
 
 QRect polygonCell(int i)
 {
@@ -173,7 +194,17 @@ bool writeSkin(const QString& fileName, const QVector<Link>& table)
     return skin.save(fileName) == 0;
 }
 
-const char* page = R"(<!DOCTYPE html>
+// The page; one opened from disk carries the configuration, which it cannot request.
+QByteArray page(const QByteArray& configuration)
+{
+    QByteArray embedded;
+    if (!configuration.isEmpty()) {
+        QByteArray xml = configuration;
+        if (xml.startsWith("<?xml"))
+            xml = xml.mid(xml.indexOf("?>") + 2);
+        embedded = "<script type=\"text/xml\" data-src=\"out/movie.xml\">" + xml + "</script>\n";
+    }
+    return QByteArray(R"(<!DOCTYPE html>
 <html>
 <head>
 <meta charset="utf-8">
@@ -185,7 +216,7 @@ const char* page = R"(<!DOCTYPE html>
 </head>
 <body>
 <div id="container" style="position:relative;width:640px;height:480px;"></div>
-<script>
+)") + embedded + R"(<script>
 obj = new rotavuePlayer("container");
 skin = new rotavueSkin(obj, "");
 obj.readConfigUrl("out/movie.xml");
@@ -193,6 +224,7 @@ obj.readConfigUrl("out/movie.xml");
 </body>
 </html>
 )";
+}
 
 } // namespace
 
@@ -200,14 +232,26 @@ class TestHtml5Links : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { PlayerTest::initTestCase(QStringLiteral("tst_html5links")); }
+    void linksOpenOnlyWhatTheyMay_data();
     void linksOpenOnlyWhatTheyMay();
 };
 
+// The page served over http, and opened from disk: there a link that leaves for another host
+// would be another host's file.
+void TestHtml5Links::linksOpenOnlyWhatTheyMay_data()
+{
+    QTest::addColumn<bool>("fromDisk");
+    QTest::newRow("page on a web server") << false;
+    QTest::newRow("page opened from disk") << true;
+}
+
 void TestHtml5Links::linksOpenOnlyWhatTheyMay()
 {
+    QFETCH(bool, fromDisk);
     if (!ToolTest::has(QStringLiteral("node")))
         SKIP_WITHOUT_TOOL("node (Debian package nodejs) is not installed");
     const QVector<Link> table = links();
+    QVERIFY2(table.size() <= 2 * perRow, "the frame has room for two rows of hotspots");
     ProjectFolder folder;
     QImage frame(frameSize, QImage::Format_RGB32);
     frame.fill(QColor(90, 90, 110));
@@ -230,12 +274,13 @@ void TestHtml5Links::linksOpenOnlyWhatTheyMay()
     const QByteArray configuration = readAll(folder.path(QStringLiteral("out/movie.xml")));
     QVERIFY2(configuration.contains("url=\"java&#x9;script:") || configuration.contains("url=\"java&#9;script:"),
              configuration.constData());
-    QVERIFY(writeBytes(folder.path(QStringLiteral("links.html")), page));
+    QVERIFY(writeBytes(folder.path(QStringLiteral("links.html")), page(fromDisk ? configuration : QByteArray())));
 
     QJsonArray rows;
     for (int i = 0; i < table.size(); ++i) {
         const Link& link = table.at(i);
-        const QJsonValue opens = link.opens.isNull() ? QJsonValue() : QJsonValue(link.opens);
+        const bool refused = link.opens.isNull() || (fromDisk && link.otherHost);
+        const QJsonValue opens = refused ? QJsonValue() : QJsonValue(link.opens);
         const QString name = QString::fromLatin1(link.name);
         if (!link.project.isNull()) {
             const QRect r = polygonCell(i);
@@ -256,7 +301,8 @@ void TestHtml5Links::linksOpenOnlyWhatTheyMay()
         }
     }
     const QString tableFile = folder.path(QStringLiteral("links.json"));
-    QVERIFY(writeBytes(tableFile, QJsonDocument(QJsonObject{{"page", "links.html"}, {"links", rows}}).toJson()));
+    const QJsonObject tableJson{{"page", "links.html"}, {"fromDisk", fromDisk}, {"links", rows}};
+    QVERIFY(writeBytes(tableFile, QJsonDocument(tableJson).toJson()));
 
     QProcess node;
     node.setProcessChannelMode(QProcess::MergedChannels);

@@ -8,7 +8,8 @@
 //
 // Usage: flash_browser_test.js FOLDER EXPECTATIONS_JSON
 //   FOLDER holds the movie; EXPECTATIONS_JSON (from tst_flashplayback) names it and says where
-//   the frame lies on the stage, its colours per column, row and state, and what to check.
+//   the frame lies on the stage, its colours per column, row and state, and what to check;
+//   "fromDisk" plays it in a page opened from disk (file:).
 //        flash_browser_test.js --serve
 //   One browser and one page server for many movies: each line of the standard input is a job
 //   {"folder": FOLDER, "expect": EXPECTATIONS}; its report ends with the line "@@result STATUS".
@@ -21,6 +22,7 @@
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const { pathToFileURL } = require('url');
 
 const SKIP = 77;
 const TIMEOUT = Number(process.env.FLASH_TEST_TIMEOUT) || 60000; // per waited condition: generous for a loaded machine
@@ -66,13 +68,18 @@ if (!fs.existsSync(path.join(ruffleFolder, 'ruffle.js')))
 // plays the movies under /harness/. Ruffle may open any address the movie asks for, so that only
 // the movie's own check keeps script addresses out; the server answers the fixture's linked.html
 // with "no content", so that the page stays while the test learns that the link was opened.
+// A movie "from disk" plays in a copy of the page written beside it and opened as a file:
+// address; Ruffle, which cannot fetch file: addresses, comes from the server (to any page) and
+// takes the movie as its bytes, named as the file beside the page, so the movie's own address is
+// a file: one as on a page opened from disk.
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.swf': 'application/x-shockwave-flash' };
-const harnessPage = `<!DOCTYPE html><html><head><meta charset="utf-8"><style>body{margin:0}</style>
+const harnessPage = (ruffle) => `<!DOCTYPE html><html><head><meta charset="utf-8"><style>body{margin:0}</style>
 <script>window.RufflePlayer = { config: { autoplay: 'on', unmuteOverlay: 'hidden', splashScreen: false,
 letterbox: 'off', contextMenu: 'off', preferredRenderer: 'canvas', openUrlMode: 'allow', allowScriptAccess: true, logLevel: 'warn',
 backgroundColor: '#FFFFFF' } };</script>
-<script src="/ruffle/ruffle.js"></script></head><body><div id="movie"></div><script>
-window.playMovie = (url, width, height) => {
+<script src="${ruffle}"></script></head><body><div id="movie"></div><script>
+// The movie at url, or given as its bytes (base64) under that name.
+window.playMovie = (url, width, height, bytes) => {
 	const box = document.getElementById('movie');
 	box.replaceChildren();
 	if (!url)
@@ -81,9 +88,13 @@ window.playMovie = (url, width, height) => {
 	player.style.width = width + 'px';
 	player.style.height = height + 'px';
 	box.appendChild(player);
-	player.ruffle().load({ url });
+	if (bytes)
+		player.ruffle().load({ data: Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0)).buffer, swfFileName: url });
+	else
+		player.ruffle().load({ url });
 };
 </script></body></html>`;
+const diskPage = 'from-disk.html'; // the harness page beside a movie played from disk
 
 const served = []; // the files of the job's folder the page was given, in order
 const links = []; // the fixture's links opened in the job
@@ -109,7 +120,7 @@ function serve() {
 		}
 		if (urlPath === '/harness/') {
 			response.writeHead(200, { 'Content-Type': 'text/html' });
-			response.end(harnessPage);
+			response.end(harnessPage('/ruffle/ruffle.js'));
 			return;
 		}
 		const ruffle = (rest) => path.join(ruffleFolder, path.normalize(rest).replace(/^([/\\])+/, ''));
@@ -129,8 +140,11 @@ function serve() {
 		const fromRuffle = file.startsWith(ruffleFolder);
 		if (!fromRuffle)
 			served.push(urlPath);
-		response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-			'Cache-Control': fromRuffle ? 'max-age=3600' : 'no-store' });
+		const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+			'Cache-Control': fromRuffle ? 'max-age=3600' : 'no-store' };
+		if (fromRuffle)
+			headers['Access-Control-Allow-Origin'] = '*'; // for a page opened from disk
+		response.writeHead(200, headers);
 		response.end(fs.readFileSync(file));
 	});
 	return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
@@ -255,6 +269,10 @@ async function play(context, base) {
 	let p;
 	if (expect.page) {
 		p = watch(await context.newPage());
+	} else if (expect.fromDisk) {
+		fs.writeFileSync(path.join(folder, diskPage), harnessPage(new URL('/ruffle/ruffle.js', base).href));
+		p = watch(await context.newPage());
+		await p.goto(pathToFileURL(path.join(folder, diskPage)).href, { waitUntil: 'domcontentloaded', timeout: TIMEOUT });
 	} else {
 		if (!harness || harness.isClosed() || !harness.url().endsWith('/harness/')) {
 			harness = watch(await context.newPage());
@@ -268,7 +286,10 @@ async function play(context, base) {
 	await p.setViewportSize({ width: playerWidth + 40, height: playerHeight + 40 });
 	shownPage = p;
 	const load = async () => {
-		await p.evaluate(([url, w, h]) => window.playMovie(url, w, h), [base + expect.movie, playerWidth, playerHeight]);
+		const [url, bytes] = expect.fromDisk
+			? [expect.movie, fs.readFileSync(path.join(folder, expect.movie)).toString('base64')]
+			: [base + expect.movie, null];
+		await p.evaluate(([url, w, h, bytes]) => window.playMovie(url, w, h, bytes), [url, playerWidth, playerHeight, bytes]);
 	};
 
 	if (expect.page) {

@@ -9,16 +9,19 @@
 // open leaves no trace of any of these; one that must open opens exactly its address.
 //
 // Usage: link_browser_test.js FOLDER TABLE_JSON
-//   FOLDER holds the page and the movie; TABLE_JSON (written by tst_html5links) names the page
-//   and lists the links: {"page": NAME, "links": [{"name", "kind", "at" | "id" | "text",
-//   "target", "expect"}]}. kind is "polygon" or "template" (with "at", a point of the frame as
-//   fractions), "button" (with the skin element's "id") or "openUrl" (with "text" and "target");
-//   expect is null for a link that must not open, else its address relative to the page.
+//   FOLDER holds the page and the movie; TABLE_JSON (written by tst_html5links) names the page,
+//   says whether it is opened from disk (file:) instead of through the test's web server, and
+//   lists the links: {"page": NAME, "fromDisk": BOOL, "links": [{"name", "kind",
+//   "at" | "id" | "text", "target", "expect"}]}. kind is "polygon" or "template" (with "at", a
+//   point of the frame as fractions), "button" (with the skin element's "id") or "openUrl" (with
+//   "text" and "target"); expect is null for a link that must not open, else its address relative
+//   to the page.
 // Exit status: 0 passed, 1 failed, 77 skipped (Chromium or playwright-core missing and CI not set).
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
+const { pathToFileURL } = require('url');
 const t = require('./player_browser_test');
 
 async function main() {
@@ -33,7 +36,8 @@ async function main() {
 
 	const browser = await t.launch(playwright, executablePath);
 	const server = await t.startServer(path.resolve(folder));
-	const pageUrl = server.base + table.page;
+	const pageUrl = table.fromDisk ? pathToFileURL(path.join(path.resolve(folder), table.page)).href
+		: server.base + table.page;
 	try {
 		const page = await t.openPage(browser, pageUrl, { viewport: { width: 800, height: 600 } });
 		// What reaches the browser: navigations (cancelled, so the page stays), windows opened,

@@ -7,10 +7,17 @@
 // "hs_ROW_COLUMN" (the grey level of a pixel is the hotspot's id, a reused dimension is 0). The
 // player fetches them with BitmapData.loadBitmap and asks again for those not yet arrived.
 // It turns by drag (the three controller kinds), keys and auto-rotation, shows a hotspot's title
-// as its label and opens its link when it is an http, https, mailto or relative address. Titles arrive escaped for HTML text.
+// as its label and opens its link when it is an http, https, mailto or relative address (a
+// scheme-relative one only from a movie on the web). Titles arrive escaped for HTML text.
 // Where the writer allows zooming it sets obj.zoom, obj.zoomMin and obj.zoomMax in per cent of
 // the frame pictures' own size (zoomMin fills the window) and the view's centre: plus and minus
 // and the wheel zoom, and a drag of the zoomed frame moves it.
+//
+// The writer's stage scaling (obj.scaleMode) decides where the movie lies in a player of another
+// size: stretched to it ("exact"), scaled to cover it ("noborder") or to fit in it ("showall"), or
+// unscaled ("no"), each centred; or with the window ("stage", also for a keyword the player does
+// not know): the window is the player's area, and the frame lies in its middle, scaled as the
+// image scaling (obj.imageScaling: 0 none, 1 fit, 2 fill, 3 width, 4 height) says.
 //
 // While the movie loads, the loading display shows the bar, the share loaded as text and the
 // writer's loading picture ("preloadimage", placed by its anchor). Controller movies named by the
@@ -53,6 +60,10 @@ obj.zoomMin = 0;
 obj.zoomMax = 0;
 obj.centerX = 0;
 obj.centerY = 0;
+obj.scaleMode = "showall";
+obj.imageScaling = 1;
+obj.stageSet = false;
+obj.withWindow = false;
 obj.hotspots = {};
 obj.controllers = [];
 obj.started = false;
@@ -87,19 +98,23 @@ obj.loadControllers = function () {
     }
 };
 
-// A controller is placed once its movie has a size: its anchor's corner, edge or centre of the
-// window (the anchor counted column by column).
+// A controller is placed once its movie has a size, and again when the window changes: its
+// anchor's corner, edge or centre of the window (the anchor counted column by column).
 obj.placeControllers = function () {
     var i = 0;
+    var size = this.windowWidth + "x" + this.windowHeight;
     while (i < this.controllers.length) {
         var c = this.controllers[i];
         var clip = _root["controller" + i];
-        if (!c.placed && clip != undefined && clip._width > 0) {
+        if (c.placedFor != size && clip != undefined && clip._width > 0) {
             clip._x = Math.floor(c.anchor / 3) * (this.windowWidth - clip._width) / 2;
             clip._y = (c.anchor % 3) * (this.windowHeight - clip._height) / 2;
             clip._alpha = c.alpha;
+            if (!c.placed) {
+                this.controllersShown += 1;
+            }
             c.placed = true;
-            this.controllersShown += 1;
+            c.placedFor = size;
         }
         i += 1;
     }
@@ -119,8 +134,58 @@ obj.rect = function (clip, x, y, w, h, colour, alpha) {
     clip.endFill();
 };
 
+// The stage as the writer's scaling says, once its actions have set it (they follow the code of
+// this frame): the loading display then lies where the frames will.
+obj.setStage = function () {
+    if (this.stageSet) {
+        return;
+    }
+    this.stageSet = true;
+    // The window the movie was made for, which the frame fills at the smallest zoom.
+    this.designWidth = this.windowWidth;
+    this.designHeight = this.windowHeight;
+    var mode = this.scaleMode;
+    if (mode == "exact") {
+        Stage.scaleMode = "exactFit";
+    } else if (mode == "noborder") {
+        Stage.scaleMode = "noBorder";
+    } else if (mode == "showall") {
+        Stage.scaleMode = "showAll";
+    } else if (mode == "no") {
+        Stage.scaleMode = "noScale";
+    } else {
+        Stage.scaleMode = "noScale";
+        Stage.align = "TL";
+        this.withWindow = true;
+        Stage.addListener(this);
+        this.onResize();
+        return;
+    }
+    Stage.align = "";
+};
+
+// With the window: the window is the player's area (while the player has not told its size, the
+// window the movie was made for).
+obj.onResize = function () {
+    if (!this.withWindow || Stage.width <= 0 || Stage.height <= 0) {
+        return;
+    }
+    if (Stage.width == this.windowWidth && Stage.height == this.windowHeight) {
+        return;
+    }
+    this.windowWidth = Stage.width;
+    this.windowHeight = Stage.height;
+    if (!this.started) {
+        return;
+    }
+    this.windowMask.clear();
+    this.rect(this.windowMask, 0, 0, this.windowWidth, this.windowHeight, 0, 100);
+    this.draw();
+};
+
 // The loading bar: the share of the movie's bytes that arrived.
 obj.loading = function () {
+    this.setStage();
     var bar = _root.pre_bar;
     bar.clear();
     if (!pre_enabled) {
@@ -241,12 +306,35 @@ obj.scale = function () {
     return this.zoomNow / this.zoomMin;
 };
 
+// Window pixels per pixel of the window the movie was made for, at the smallest zoom: 1, or with
+// the window as the image scaling says.
+obj.baseScale = function () {
+    if (!this.withWindow) {
+        return 1;
+    }
+    var sx = this.windowWidth / this.designWidth;
+    var sy = this.windowHeight / this.designHeight;
+    if (this.imageScaling == 0) {
+        return 1;
+    }
+    if (this.imageScaling == 2) {
+        return Math.max(sx, sy);
+    }
+    if (this.imageScaling == 3) {
+        return sx;
+    }
+    if (this.imageScaling == 4) {
+        return sy;
+    }
+    return Math.min(sx, sy);
+};
+
 // The frame's place in the window: width, height, left and top. The view's centre moves only as
 // far as the enlarged frame reaches.
 obj.geometry = function () {
-    var z = this.scale();
-    var w = this.windowWidth * z;
-    var h = this.windowHeight * z;
+    var z = this.scale() * this.baseScale();
+    var w = this.designWidth * z;
+    var h = this.designHeight * z;
     var maxX = Math.max(0, (w - this.windowWidth) / 2) / w;
     var maxY = Math.max(0, (h - this.windowHeight) / 2) / h;
     this.viewX = this.clamp(this.viewX, 0 - maxX, maxX);
@@ -344,7 +432,12 @@ obj.userActed = function () {
 // and mailto open, and addresses without a scheme (relative to the page). A text before the ":"
 // that cannot be a scheme (a letter, then letters, digits, "+", "-" or ".") makes no scheme, so a
 // %-escape is never read as part of one.
-obj.linkAddress = function (url) {
+// An address that starts with two slashes ("\\" counts as "/", as browsers read it after an
+// http, https or file: address) is scheme-relative: it leaves for another host with the scheme of
+// the movie's own address, and opens only when that is http or https, handed over with the scheme
+// written out, so that the browser opens what was judged; from a movie opened from disk it would
+// be another host's file:.
+obj.linkAddress = function (url, movieUrl) {
     if (url == undefined || url == null) {
         return null;
     }
@@ -369,25 +462,47 @@ obj.linkAddress = function (url) {
     if (address == "") {
         return null;
     }
-    i = 0;
+    if (address.length >= 2 && this.isSlash(address.charCodeAt(0)) && this.isSlash(address.charCodeAt(1))) {
+        var movieScheme = this.schemeOf(movieUrl);
+        if (movieScheme == "http" || movieScheme == "https") {
+            return movieScheme + ":" + address;
+        }
+        return null;
+    }
+    var scheme = this.schemeOf(address);
+    if (scheme == null || scheme == "http" || scheme == "https" || scheme == "mailto") {
+        return address;
+    }
+    return null;
+};
+
+// A "/" or a "\", which browsers read alike in http, https and file: addresses.
+obj.isSlash = function (code) {
+    return code == 47 || code == 92;
+};
+
+// The scheme of an address in lower case, or null when it has none.
+obj.schemeOf = function (address) {
+    if (address == undefined || address == null) {
+        return null;
+    }
+    address = "" + address;
+    var i = 0;
     while (i < address.length) {
         var k = address.charCodeAt(i);
         if (k == 47 || k == 63 || k == 35) {
-            return address;
+            return null;
         }
         if (k == 58) {
             var scheme = address.substr(0, i).toLowerCase();
-            if (!this.isScheme(scheme)) {
-                return address;
-            }
-            if (scheme == "http" || scheme == "https" || scheme == "mailto") {
-                return address;
+            if (this.isScheme(scheme)) {
+                return scheme;
             }
             return null;
         }
         i += 1;
     }
-    return address;
+    return null;
 };
 
 // A letter, then letters, digits, "+", "-" or "." (lower case).
@@ -535,7 +650,7 @@ obj.onMouseUp = function () {
         var h = this.hotspotAt(_root._xmouse, _root._ymouse);
         var address = null;
         if (h != null) {
-            address = this.linkAddress(h.url);
+            address = this.linkAddress(h.url, _root._url);
         }
         if (address != null) {
             var target = h.target;
@@ -636,6 +751,7 @@ obj.start = function () {
     if (this.started) {
         return;
     }
+    this.setStage();
     this.started = true;
     this.cache = {};
     this.column = -1;
@@ -651,9 +767,9 @@ obj.start = function () {
     this.viewY = 0 - this.centerY;
     this.view = _root.createEmptyMovieClip("view", 10);
     // The zoomed frame shows only within the window.
-    var windowMask = _root.createEmptyMovieClip("viewmask", 11);
-    this.rect(windowMask, 0, 0, this.windowWidth, this.windowHeight, 0, 100);
-    this.view.setMask(windowMask);
+    this.windowMask = _root.createEmptyMovieClip("viewmask", 11);
+    this.rect(this.windowMask, 0, 0, this.windowWidth, this.windowHeight, 0, 100);
+    this.view.setMask(this.windowMask);
     _root.createTextField("hslabel", 30, 0, 0, 20, 20);
     var label = _root.hslabel;
     label.html = true;

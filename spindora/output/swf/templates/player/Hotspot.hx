@@ -27,7 +27,14 @@ class Hotspot {
 	// open, and addresses without a scheme, which are relative to the page. A text before the ":"
 	// that cannot be a scheme (it must start with a letter and hold only letters, digits, "+", "-"
 	// and ".") makes no scheme, so a %-escape is never read as part of one.
-	public static function linkAddress(url:String):String {
+	//
+	// An address that starts with two slashes is scheme-relative (the browser reads "\" as "/"
+	// after an http, https or file: address, so "\\host\x", "/\host" and "\/host" are such
+	// addresses too): it leaves for another host with the scheme of the address it resolves
+	// against, the movie's own (movieUrl). It opens only when that is http or https, and is handed
+	// over with the scheme written out, so that the browser opens what was judged whatever page
+	// shows the movie; from a movie opened from disk it would be another host's file:.
+	public static function linkAddress(url:String, movieUrl:String):String {
 		if (url == null)
 			return null;
 		var start = 0;
@@ -45,17 +52,34 @@ class Hotspot {
 		var address = clean.toString();
 		if (address == "")
 			return null;
+		if (address.length >= 2 && isSlash(address.charCodeAt(0)) && isSlash(address.charCodeAt(1))) {
+			var movieScheme = schemeOf(movieUrl);
+			return movieScheme == "http" || movieScheme == "https" ? movieScheme + ":" + address : null;
+		}
+		var scheme = schemeOf(address);
+		if (scheme == null)
+			return address;
+		return scheme == "http" || scheme == "https" || scheme == "mailto" ? address : null;
+	}
+
+	// A "/" or a "\", which browsers read alike in http, https and file: addresses.
+	static function isSlash(c:Int):Bool {
+		return c == "/".code || c == "\\".code;
+	}
+
+	// The scheme of an address in lower case, or null when it has none.
+	static function schemeOf(address:String):String {
+		if (address == null)
+			return null;
 		for (i in 0...address.length) {
 			var c = address.charAt(i);
 			if (c == "/" || c == "?" || c == "#")
-				break;
+				return null;
 			if (c == ":") {
 				var scheme = address.substr(0, i).toLowerCase();
-				if (!~/^[a-z][a-z0-9+.\-]*$/.match(scheme))
-					break;
-				return scheme == "http" || scheme == "https" || scheme == "mailto" ? address : null;
+				return ~/^[a-z][a-z0-9+.\-]*$/.match(scheme) ? scheme : null;
 			}
 		}
-		return address;
+		return null;
 	}
 }

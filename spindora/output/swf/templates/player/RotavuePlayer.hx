@@ -21,7 +21,8 @@
 // the space bar for the auto-rotation, which pauses while the user acts and starts again after its
 // delay; the hotspots of the three kinds with their labels and links; the skin's texts, rectangles,
 // pictures, buttons and tour-node markers. Every project text is shown as plain text, never read
-// as markup, and a link opens only an http, https, mailto or relative address (Hotspot.linkAddress).
+// as markup, and a link opens only an http, https, mailto or relative address, a scheme-relative
+// one only from a movie on the web (Hotspot.linkAddress).
 import flash.display.Bitmap;
 import flash.display.BitmapData;
 import flash.display.DisplayObject;
@@ -1044,9 +1045,10 @@ class RotavuePlayer extends Sprite {
 		setZoom(zoom * Math.pow(1.0015, delta * speedWheel), stage.mouseX - marginLeft, stage.mouseY - marginTop);
 	}
 
-	// Opens a link of the project, never one that would run script in the page.
+	// Opens a link of the project, never one that would run script in the page nor one that
+	// leaves a movie opened from disk for another host's files.
 	public static function openLink(url:String, target:String) {
-		var address = Hotspot.linkAddress(url);
+		var address = Hotspot.linkAddress(url, flash.Lib.current.loaderInfo.url);
 		if (address == null)
 			return;
 		try {
