@@ -220,11 +220,15 @@ int batchExport(const QString& projectFile, TwProgress* progress, const QString&
     const BusyCursor cursor;
     const QList<RtvConfigObjectOutputItem*> items =
         project->configuration() ? project->configuration()->output->items : QList<RtvConfigObjectOutputItem*>();
+    // Two outputs that would write one file refuse the whole export before anything is written:
+    // which of them won would depend on their order.
+    TwOutputExport exporter(project.get());
+    if (!exporter.checkFiles(progress))
+        return BatchExport::OutputFailed;
     if (progress) {
         progress->start();
         progress->setMaximum(items.size());
     }
-    TwOutputExport exporter(project.get());
     int exported = 0;
     for (int i = 0; i < items.size(); ++i) {
         RtvConfigObjectOutputItem* item = items.at(i);

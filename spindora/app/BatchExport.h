@@ -5,7 +5,8 @@
 //    0  done: every output written
 //    1  the project could not be loaded; the folder's picture count does not match the project;
 //       the image source is neither a folder nor a project file
-//    2  an output failed (its writer's or its page's failure is reported through progress)
+//    2  an output failed (its writer's or its page's failure is reported through progress), or
+//       two outputs would write one file (each such file reported; nothing is exported then)
 //   -1  the image-processing window or the viewing-parameters dialog was cancelled
 //   -2  the user-data dialog was cancelled
 //  -10  the progress was cancelled during the export of the outputs
@@ -43,7 +44,8 @@ public:
     static constexpr int ProgressCancelled = -10;
 
     static void setDialogs(const BatchDialogs& dialogs);
-    // Told the absolute path of every page written (the program prints them on standard output).
+    // Told the absolute path of every page written (the program prints them on standard output, a
+    // line each, with control characters escaped).
     static void setPageReporter(const std::function<void(const QString& page)>& reporter);
 
     // The run over a command line in batch mode: every entry exported in turn, each reported

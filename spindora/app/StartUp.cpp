@@ -9,6 +9,7 @@
 #include "spindora/camera/TwCameraList.h"
 #include "spindora/camera/TwUsbDeviceWatcher.h"
 #include "spindora/core/ProjectEnums.h"
+#include "spindora/core/TwEscapeControls.h"
 #include "spindora/core/TwProductInfo.h"
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/TwSystem.h"
@@ -203,7 +204,10 @@ int runMain(int argc, char** argv)
             ConsoleProgress::writeLine(QCoreApplication::translate("CommandLine", "%1: %2").arg(title, text));
         });
         installBatchDialogs();
-        BatchExport::setPageReporter([](const QString& page) { printOut(QDir::toNativeSeparators(page) + QLatin1Char('\n')); });
+        // A line per page for scripts to read: a control character in a page's name must not end
+        // it and forge the next, so the path is escaped as on standard error.
+        BatchExport::setPageReporter(
+            [](const QString& page) { printOut(twEscapeControls(QDir::toNativeSeparators(page)) + QLatin1Char('\n')); });
         ConsoleProgress progress(ConsoleProgress::styleFor(line.quiet));
         // What the project, the skin or a writer could only warn about is shown too.
         setWarningSink(&ConsoleProgress::warning);

@@ -2,8 +2,10 @@
 // project, a folder given as a droplet gives it, a count mismatch, projects that are missing, do
 // not parse, are no projects or have no pictures or outputs, outputs that fail, bad switches;
 // each with its exit status, standard error and files. Then the progress on standard error (as
-// lines, as a bar on a terminal, silenced), and command lines run without a display. Every run
-// has its own home, settings and working folder.
+// lines, as a bar on a terminal, silenced), and command lines run without a display; the pages of
+// outputs without page names and outputs that would share a file, the player window of thin
+// pictures, and control characters in the paths on standard output. Every run has its own home,
+// settings and working folder.
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
@@ -34,10 +36,10 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-bool writePicture(const QString& path, int shade)
+bool writePicture(const QString& path, int shade, const QSize& size = QSize(64, 48))
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QImage image(64, 48, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(qRgb(shade, 100, 200 - shade));
     return image.save(path);
 }
@@ -48,6 +50,13 @@ const QByteArray pageTemplate = "<html><body>\n"
                                 "document.writeln('files=' + formvalue._tw_filelist.join(','));\n"
                                 "?>\n"
                                 "</body></html>\n";
+
+// A page that names its output's own file.
+const QByteArray moviePageTemplate = "<html><body>\n"
+                                     "<?tws\n"
+                                     "document.writeln('movie=' + outputfile);\n"
+                                     "?>\n"
+                                     "</body></html>\n";
 
 // A page that names its skin script.
 const QByteArray skinPageTemplate = "<html><body>\n"
@@ -110,11 +119,19 @@ private slots:
     void debugCategories();
     void controlCharactersInNames_data();
     void controlCharactersInNames();
+    void controlCharactersInPageNames_data();
+    void controlCharactersInPageNames();
+    void outputsWriteFilesOfTheirOwn_data();
+    void outputsWriteFilesOfTheirOwn();
+    void defaultWindowOfThinPictures_data();
+    void defaultWindowOfThinPictures();
     void sampleProject();
 
 private:
-    // A project of two cells over pictures in folder (absolute names), with one HTML5 output.
-    bool writeProject(const QString& path, const QString& outputXml, bool withPictures = true);
+    // A project of two cells over pictures of pictureSize in its folder (absolute names), with the
+    // outputs of outputXml.
+    bool writeProject(const QString& path, const QString& outputXml, bool withPictures = true,
+                      const QSize& pictureSize = QSize(64, 48));
     // The program's environment: its home, configuration, data and state folders in the test's
     // folder, on the offscreen platform.
     QProcessEnvironment programEnvironment() const;
@@ -199,7 +216,8 @@ void TestBatchProgram::cleanup()
     }
 }
 
-bool TestBatchProgram::writeProject(const QString& projectPath, const QString& outputXml, bool withPictures)
+bool TestBatchProgram::writeProject(const QString& projectPath, const QString& outputXml, bool withPictures,
+                                    const QSize& pictureSize)
 {
     const QString folder = QFileInfo(projectPath).absolutePath();
     TwObjectProject project;
@@ -211,7 +229,7 @@ bool TestBatchProgram::writeProject(const QString& projectPath, const QString& o
         return false;
     for (int i = 0; i < 2; ++i) {
         const QString picture = QStringLiteral("%1/cell_%2.png").arg(folder).arg(i);
-        if (withPictures && !writePicture(picture, 60 * i))
+        if (withPictures && !writePicture(picture, 60 * i, pictureSize))
             return false;
         project.imageAt(i)->setFileName(picture);
     }
@@ -699,7 +717,7 @@ void TestBatchProgram::debugCategories()
 void TestBatchProgram::controlCharactersInNames_data()
 {
     QTest::addColumn<QString>("name");      // of the project file, in the test folder
-    QTest::addColumn<QString>("escaped");   // as standard error and the log show it
+    QTest::addColumn<QString>("escaped");   // as standard error, standard output and the log show it
     QTest::newRow("CR LF") << QStringLiteral("b\r\nerror: FORGED.rtvr") << QStringLiteral("b\\x0d\\x0aerror: FORGED.rtvr");
     QTest::newRow("LF") << QStringLiteral("b\nerror: FORGED.rtvr") << QStringLiteral("b\\x0aerror: FORGED.rtvr");
     QTest::newRow("CR") << QStringLiteral("b\rerror: FORGED.rtvr") << QStringLiteral("b\\x0derror: FORGED.rtvr");
@@ -709,8 +727,9 @@ void TestBatchProgram::controlCharactersInNames_data()
                                     << QStringLiteral("b\\u2028error: FORGED.rtvr");
 }
 
-// A file name cannot forge a line on standard error or in the debug log: what would break the
-// line or steer the terminal is written as an escape, in the entry's line, its error and the log.
+// A file name cannot forge a line on standard error, standard output or in the debug log: what
+// would break the line or steer the terminal is written as an escape, in the entry's line, its
+// error, the log and the path of the page (which takes the project's name, "$n.html").
 void TestBatchProgram::controlCharactersInNames()
 {
     QFETCH(QString, name);
@@ -719,8 +738,12 @@ void TestBatchProgram::controlCharactersInNames()
     QVERIFY(writeProject(good, QStringLiteral("<htmlcss><filename>out/movie.xml</filename></htmlcss>")));
     const QString missing = path(QStringLiteral("missing ") + name);
     const Run result = run({QStringLiteral("--debug"), QStringLiteral("-x"), good, missing});
-    const QString report = QStringLiteral("exit %1\nstderr:\n%2").arg(result.exitCode).arg(result.err);
+    const QString report =
+        QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
     QCOMPARE(result.exitCode, 1);
+    QVERIFY2(QFileInfo::exists(path(QString(name).replace(QLatin1String(".rtvr"), QLatin1String(".html")))),
+             qPrintable(report));
+    QCOMPARE(result.out, path(QString(escaped).replace(QLatin1String(".rtvr"), QLatin1String(".html"))) + QLatin1Char('\n'));
     QVERIFY2(result.err.contains(QStringLiteral("Exporting ") + path(escaped)), qPrintable(report));
     QVERIFY2(result.err.contains(path(QStringLiteral("missing ") + escaped) + QStringLiteral(": error: ")), qPrintable(report));
     QVERIFY2(!result.err.contains(QLatin1Char('\r')) && !result.err.contains(QChar(0x1b))
@@ -744,6 +767,167 @@ void TestBatchProgram::controlCharactersInNames()
                  qPrintable(line.left(200)));
         QVERIFY2(!line.contains(QLatin1Char('\r')) && !line.contains(QChar(0x1b)) && !line.contains(QChar(0x2028)),
                  qPrintable(line.left(200)));
+    }
+}
+
+void TestBatchProgram::controlCharactersInPageNames_data()
+{
+    QTest::addColumn<QByteArray>("stored");  // the page's name as the project file holds it
+    QTest::addColumn<QString>("escaped");    // the name as standard output shows it
+    QTest::newRow("CR LF") << QByteArray("x&#13;&#10;error: FORGED2.html") << QStringLiteral("x\\x0d\\x0aerror: FORGED2.html");
+    QTest::newRow("LF") << QByteArray("x&#10;error: FORGED2.html") << QStringLiteral("x\\x0aerror: FORGED2.html");
+    QTest::newRow("tab") << QByteArray("x&#9;FORGED2.html") << QStringLiteral("x\\x09FORGED2.html");
+    QTest::newRow("next line") << QByteArray("x&#x85;error: FORGED2.html") << QStringLiteral("x\\x85error: FORGED2.html");
+    QTest::newRow("paragraph separator") << QByteArray("x&#x2029;error: FORGED2.html")
+                                         << QStringLiteral("x\\u2029error: FORGED2.html");
+}
+
+// A page named in the project file: standard output, which scripts read a page per line, shows
+// its path escaped as standard error does, one line whatever the name holds.
+void TestBatchProgram::controlCharactersInPageNames()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, escaped);
+    const QString project = path("named/p.rtvr");
+    QVERIFY(writeProject(project, QStringLiteral("<htmlcss><filename>out/movie.xml</filename><html><filename>PAGE"
+                                                 "</filename></html></htmlcss>")));
+    QFile file(project);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray xml = file.readAll();
+    file.close();
+    QCOMPARE(xml.count("PAGE"), 1);
+    QVERIFY(writeBytes(project, xml.replace("PAGE", stored)));
+    const Run result = run({QStringLiteral("-x"), project});
+    const QString report =
+        QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QVERIFY2(result.exitCode == 0, qPrintable(report));
+    QCOMPARE(result.out, path(QStringLiteral("named/") + escaped) + QLatin1Char('\n'));
+    // The page itself has the name as stored.
+    QCOMPARE(QDir(path("named")).entryList({QStringLiteral("x*")}, QDir::Files).size(), 1);
+}
+
+void TestBatchProgram::outputsWriteFilesOfTheirOwn_data()
+{
+    QTest::addColumn<QString>("outputs");
+    // Each page written, in the order standard output names them, as "page:movie" (the movie the
+    // page names); empty when the export is refused.
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<QStringList>("errors");  // standard error must hold them ("%D" the project's folder)
+
+    QTest::newRow("two Flash and two QuickTime outputs without page names")
+        << "<flash><filename>out/a.swf</filename></flash><flash><filename>out/b.swf</filename></flash>"
+           "<qtvr><filename>out/a.mov</filename></qtvr><qtvr><filename>out/b.mov</filename></qtvr>"
+        << QStringList{"p.html:out/a.swf", "p_2.html:out/b.swf", "p_3.html:out/a.mov", "p_4.html:out/b.mov"}
+        << QStringList{};
+    QTest::newRow("a page without a name goes around a stored one")
+        << "<flash><filename>out/a.swf</filename></flash>"
+           "<qtvr><filename>out/a.mov</filename><html><filename>p.html</filename></html></qtvr>"
+        << QStringList{"p_2.html:out/a.swf", "p.html:out/a.mov"} << QStringList{};
+    QTest::newRow("two outputs storing one page name")
+        << "<flash><filename>out/a.swf</filename><html><filename>same.html</filename></html></flash>"
+           "<htmlcss><filename>out/movie.xml</filename></htmlcss>"
+           "<qtvr><filename>out/a.mov</filename><html><filename>same.html</filename></html></qtvr>"
+        << QStringList{}
+        << QStringList{"%D/p.rtvr: error: Two outputs would write the page \"%D/same.html\": output 1 "
+                       "(\"%D/out/a.swf\") and output 3 (\"%D/out/a.mov\"). Give one of them a page name of its "
+                       "own."};
+    QTest::newRow("two outputs writing one movie")
+        << "<flash><filename>out/a.swf</filename></flash><flash><filename>out/a.swf</filename></flash>"
+        << QStringList{}
+        << QStringList{"%D/p.rtvr: error: Two outputs would write the file \"%D/out/a.swf\": output 1 "
+                       "(\"%D/out/a.swf\") and output 2 (\"%D/out/a.swf\")."};
+}
+
+// An export never writes one file for two outputs. Pages without a stored name get names of their
+// own, as the project window names new outputs' pages; files two outputs would still share (a
+// page name stored twice, one movie name) refuse the export before anything is written.
+void TestBatchProgram::outputsWriteFilesOfTheirOwn()
+{
+    QFETCH(QString, outputs);
+    QFETCH(QStringList, pages);
+    QFETCH(QStringList, errors);
+    QVERIFY(writeBytes(path("templates/flash/normal.twt"), moviePageTemplate));
+    QVERIFY(writeBytes(path("templates/qtvr/normal.twt"), moviePageTemplate));
+    QVERIFY(writeBytes(path("templates/html5/normal.twt"), moviePageTemplate));
+    const QString folder = path("outputs");
+    QVERIFY(writeProject(folder + QStringLiteral("/p.rtvr"), outputs));
+    const Run result = run({QStringLiteral("-x"), folder + QStringLiteral("/p.rtvr")});
+    const QString report =
+        QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QCOMPARE(result.exitCode == 0, errors.isEmpty());
+    for (QString error : errors)
+        QVERIFY2(result.err.contains(error.replace(QLatin1String("%D"), folder)), qPrintable(error + "\n" + report));
+    QStringList named;
+    for (const QString& entry : qAsConst(pages)) {
+        const QString page = folder + QLatin1Char('/') + entry.section(QLatin1Char(':'), 0, 0);
+        named << page;
+        QFile file(page);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(page + QLatin1Char('\n') + report));
+        QVERIFY2(file.readAll().contains("movie=" + entry.section(QLatin1Char(':'), 1).toUtf8()),
+                 qPrintable(page + QLatin1Char('\n') + report));
+    }
+    QCOMPARE(result.out, named.isEmpty() ? QString() : named.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    // A refused export writes nothing at all.
+    if (!errors.isEmpty())
+        QVERIFY2(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                     == (QStringList{"cell_0.png", "cell_1.png", "p.rtvr"}),
+                 qPrintable(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ') + '\n' + report));
+}
+
+void TestBatchProgram::defaultWindowOfThinPictures_data()
+{
+    QTest::addColumn<QString>("settings");          // of every output
+    QTest::addColumn<QString>("window");            // of the HTML5 configuration, "w x h"
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("no window stored: the default window fits 640 x 480")
+        << QString() << "7 x 480" << QStringList{};
+    // A stored window is taken as stored: the HTML5 player holds it, the movies say what to set.
+    QTest::newRow("a stored window width is kept")
+        << "<windowwidth>640</windowwidth>" << "640 x 42666"
+        << QStringList{"The player window of 640 x 42666 pixels is too large: this output allows at most 32767 pixels "
+                       "a side. Set a window width of at most 491 pixels",
+                       "The player window of 640 x 42666 pixels is too large: this output allows at most 26214 pixels "
+                       "a side. Set a window width of at most 393 pixels",
+                       "The Flash stage of 640 x 42666 pixels (the player window and the skin's margins) is too "
+                       "large"};
+}
+
+// Pictures of 3 x 200 pixels without a stored window: every output gets the default window, at
+// most 640 x 480 pixels in the pictures' aspect ratio, not 640 x 42666. A window that is stored
+// stays; the outputs that cannot hold it say it is too large and what to set.
+void TestBatchProgram::defaultWindowOfThinPictures()
+{
+    QFETCH(QString, settings);
+    QFETCH(QString, window);
+    QFETCH(QStringList, errors);
+    const QString project = path("thin/p.rtvr");
+    QVERIFY(writeProject(project,
+                         QStringLiteral("<htmlcss><filename>out/movie.xml</filename>%1</htmlcss>"
+                                        "<flash><filename>out/as3.swf</filename>%1<html><enabled>0</enabled></html></flash>"
+                                        "<flash><version>8</version><filename>out/f8.swf</filename>%1"
+                                        "<html><enabled>0</enabled></html></flash>"
+                                        "<qtvr><filename>out/q.mov</filename>%1<html><enabled>0</enabled></html></qtvr>")
+                             .arg(settings),
+                         true, QSize(3, 200)));
+    const Run result = run({QStringLiteral("-x"), project});
+    const QString report =
+        QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QVERIFY2((result.exitCode == 0) == errors.isEmpty(), qPrintable(report));
+    for (const QString& error : errors)
+        QVERIFY2(result.err.contains(error), qPrintable(error + "\n" + report));
+    QVERIFY2(!result.err.contains(QLatin1String("at least 1")), qPrintable(report));
+    QFile xml(path("thin/out/movie.xml"));
+    QVERIFY2(xml.open(QIODevice::ReadOnly), qPrintable(report));
+    const QString text = QString::fromUtf8(xml.readAll());
+    const QString input = QRegularExpression(QStringLiteral("<input [^>]*>")).match(text).captured();
+    const auto attribute = [&](const QString& name) {
+        return QRegularExpression(QStringLiteral(" %1=\"(\\d+)\"").arg(name)).match(input).captured(1);
+    };
+    QCOMPARE(attribute(QStringLiteral("windowwidth")) + QStringLiteral(" x ") + attribute(QStringLiteral("windowheight")),
+             window);
+    if (errors.isEmpty()) {
+        for (const char* movie : {"thin/out/as3.swf", "thin/out/f8.swf", "thin/out/q.mov"})
+            QVERIFY2(QFileInfo(path(QLatin1String(movie))).size() > 0, movie);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "spindora/output/export/TwOutputExport.h"
 
+#include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/output/export/ExportLogging.h"
@@ -14,8 +15,61 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The outputs an export writes: those with an output file name, in the project's order.
+QList<RtvConfigObjectOutputItem*> exportedOutputs(const TwObjectProject* project)
+{
+    QList<RtvConfigObjectOutputItem*> outputs;
+    if (!project || !project->configuration())
+        return outputs;
+    for (RtvConfigObjectOutputItem* item : qAsConst(project->configuration()->output->items)) {
+        if (!item->filename().isEmpty())
+            outputs.append(item);
+    }
+    return outputs;
+}
+
+bool writesPage(const RtvConfigObjectOutputItem* item)
+{
+    return item->html && item->html->enabled();
+}
+
+// Whether the page's file name is stored; without it the page reads the default "$n.html".
+bool pageNamed(const RtvConfigObjectOutputItem* item)
+{
+    return !item->html->getString("filename").isEmpty();
+}
+
+QString pathOf(const TwObjectProject* project, const QString& name)
+{
+    return QDir::cleanPath(project->absoluteFilePath(name, true));
+}
+
+// The n-th name (from 1) the project window tries for the page of a new output: the name itself,
+// then its base name (up to the first ".") with "_n" and its suffix (after the last ".").
+QString numberedPage(const QString& first, int n)
+{
+    if (n == 1)
+        return first;
+    const int slash = first.lastIndexOf(QLatin1Char('/'));
+    const QString folder = first.left(slash + 1);
+    const QString name = first.mid(slash + 1);
+    if (!name.contains(QLatin1Char('.')))
+        return first + QStringLiteral("_%1").arg(n);
+    return folder + name.section(QLatin1Char('.'), 0, 0) + QStringLiteral("_%1.").arg(n)
+        + name.section(QLatin1Char('.'), -1);
+}
+
+} // namespace
 
 TwOutputExport::TwOutputExport(TwObjectProject* project) : m_project(project) {}
 
@@ -27,12 +81,102 @@ void TwOutputExport::fail(const QString& message, TwProgress* progress)
         progress->error(message);
 }
 
+void TwOutputExport::assignPages()
+{
+    const QList<RtvConfigObjectOutputItem*> outputs = exportedOutputs(m_project);
+    // Stored names stay as they are: the unnamed pages go around them and every output's file.
+    QSet<QString> taken;
+    for (const RtvConfigObjectOutputItem* item : outputs) {
+        taken.insert(pathOf(m_project, item->filename()));
+        if (writesPage(item) && pageNamed(item))
+            taken.insert(pathOf(m_project, item->html->filename()));
+    }
+    for (RtvConfigObjectOutputItem* item : outputs) {
+        if (!writesPage(item) || pageNamed(item))
+            continue;
+        const QString first = item->html->filename();
+        QString page = first;
+        for (int n = 2; taken.contains(pathOf(m_project, page)); ++n)
+            page = numberedPage(first, n);
+        taken.insert(pathOf(m_project, page));
+        // The first keeps its implied default, so a project with one page stays as it was.
+        if (page != first)
+            item->html->setFilename(page);
+    }
+}
+
+QStringList TwOutputExport::sharedFiles(const RtvConfigObjectOutputItem* item) const
+{
+    QStringList messages;
+    if (!m_project || !m_project->configuration())
+        return messages;
+    // An output by its place in the project's list (as the window shows them) and its file.
+    const QList<RtvConfigObjectOutputItem*>& all = m_project->configuration()->output->items;
+    const auto name = [&](const RtvConfigObjectOutputItem* output) {
+        const int place = int(std::find(all.cbegin(), all.cend(), output) - all.cbegin()) + 1;
+        return tr("output %1 (\"%2\")")
+            .arg(place)
+            .arg(QDir::toNativeSeparators(pathOf(m_project, output->filename())));
+    };
+    struct Writer {
+        const RtvConfigObjectOutputItem* output = nullptr;
+        bool page = false;
+    };
+    // The first output to write each file, in the project's order.
+    QHash<QString, Writer> first;
+    const QList<RtvConfigObjectOutputItem*> outputs = exportedOutputs(m_project);
+    for (const RtvConfigObjectOutputItem* output : outputs) {
+        std::vector<std::pair<QString, bool>> files{{pathOf(m_project, output->filename()), false}};
+        if (writesPage(output))
+            files.emplace_back(pathOf(m_project, output->html->filename()), true);
+        for (const auto& [file, page] : files) {
+            const auto known = first.constFind(file);
+            if (known == first.constEnd()) {
+                first.insert(file, Writer{output, page});
+                continue;
+            }
+            const Writer other = known.value();
+            if (other.output == output || (item && item != output && item != other.output))
+                continue;
+            const QString path = QDir::toNativeSeparators(file);
+            messages << (page && other.page
+                             ? tr("Two outputs would write the page \"%1\": %2 and %3. Give one of them a page name "
+                                  "of its own.")
+                                   .arg(path, name(other.output), name(output))
+                             : tr("Two outputs would write the file \"%1\": %2 and %3. Give one of them a file name "
+                                  "of its own.")
+                                   .arg(path, name(other.output), name(output)));
+        }
+    }
+    return messages;
+}
+
+bool TwOutputExport::checkFiles(TwProgress* progress)
+{
+    m_errorString.clear();
+    assignPages();
+    const QStringList shared = sharedFiles(nullptr);
+    for (const QString& message : shared)
+        fail(message, progress);
+    m_errorString = shared.join(QLatin1Char('\n'));
+    return shared.isEmpty();
+}
+
 int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* progress)
 {
     m_errorString.clear();
     if (!m_project || !m_project->configuration()) {
         m_errorString = tr("There is no project to export.");
         return UnknownOutput;
+    }
+    // Refused before the writer starts: it would replace another output's file.
+    assignPages();
+    const QStringList shared = sharedFiles(item);
+    if (!shared.isEmpty()) {
+        for (const QString& message : shared)
+            fail(message, progress);
+        m_errorString = shared.join(QLatin1Char('\n'));
+        return SharedFile;
     }
     // QuickTime VR and Flash items are players too: the most derived kinds are asked first.
     if (auto* qtvr = qobject_cast<RtvConfigObjectOutputQtvr*>(item))

@@ -2,11 +2,20 @@
 // from its output template (HtmlTemplateOutput). The main window's output commands, the batch
 // export and droplets call createOutput after the project was saved.
 //
-// Results: 0 on success; -1 for an item of no known kind and for a cancel; a writer's non-zero
+// Results: 0 on success; -1 for an item of no known kind and for a cancel; SharedFile for an
+// output that would write a file another output of the project writes too; a writer's non-zero
 // result is passed on;
 // a template that cannot be found, read, run or written gives HtmlTemplateOutput::Failed. Every
 // failure is reported through the progress (TwProgress::error) and kept in errorString(); the GUI
 // shows it in a box titled "Template Error" or its own, a batch run logs it.
+//
+// An export never writes one file for two outputs. Outputs whose page is on but has no stored
+// file name (older or hand-written projects: the project window names every page it adds) get
+// pages of their own first, named as the project window names the pages of new outputs; then an
+// output whose movie, configuration file or page another output of the project writes as well is
+// refused, naming both and the file, before anything of it is written. The outputs counted are
+// those with an output file name (the others are never exported). Skin scripts go beside the
+// pages, named after them (TwHtmlObject), so distinct pages keep them apart.
 //
 // Lives on the user-interface thread, like the project and the writers; one object may run any
 // number of exports of its project, one at a time.
@@ -14,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 class RtvConfigObjectOutputFlash;
@@ -27,12 +37,25 @@ class TwOutputExport {
     Q_DECLARE_TR_FUNCTIONS(TwOutputExport)
 public:
     static constexpr int UnknownOutput = -1;
+    static constexpr int SharedFile = -2;
 
     explicit TwOutputExport(TwObjectProject* project);
 
     // The export for the item's kind: QuickTime VR, Flash or HTML5, tested in this order (the
-    // kinds derive from each other's bases). progress may be null.
+    // kinds derive from each other's bases), after assignPages and after the check that no other
+    // output writes one of its files. progress may be null.
     int createOutput(RtvConfigObjectOutputItem* item, TwProgress* progress);
+
+    // Gives every output of the project whose page is on but has no stored file name a page of
+    // its own: the first the default "$n.html", the next ones "$n_2.html", "$n_3.html" ... (each
+    // the first that no other output writes). The names after the first are stored with the
+    // outputs, so the writers, the page and whoever reports it agree on them.
+    void assignPages();
+    // assignPages, then whether no two outputs of the project write one file; each file two
+    // outputs would write is reported through progress (may be null) and kept in errorString(),
+    // naming both. A batch export asks this before it writes anything.
+    bool checkFiles(TwProgress* progress);
+
     int exportQuickTime(RtvConfigObjectOutputQtvr* item, TwProgress* progress);
     int exportFlash(RtvConfigObjectOutputFlash* item, TwProgress* progress);
     // The HTML5 writer (TwHtmlObject), whose written files become the item's list, then the page
@@ -51,6 +74,9 @@ public:
 private:
     // Notes message as the export's failure and reports it through progress.
     void fail(const QString& message, TwProgress* progress);
+    // The messages naming each file that item writes together with another output, or that any
+    // two outputs write together when item is null.
+    QStringList sharedFiles(const RtvConfigObjectOutputItem* item) const;
     // The Flash 8 movie's controller file from the controller folder, copied beside the movie
     // unless a file of that name is there already. Failures are only logged.
     void copyFlashController(RtvConfigObjectOutputFlash* item);

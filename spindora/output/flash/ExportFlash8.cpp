@@ -133,7 +133,8 @@ bool Flash8Writer::computeSizes()
     outHeight = output.height();
     TwPlayerSizes sizes;
     QString error;
-    if (!sizes.compute(project, item, maximumPictureSide, &error))
+    // The stage is the window: a movie's stage holds fewer pixels a side than its pictures.
+    if (!sizes.compute(project, item, SwfFile::maximumStageSide, maximumPictureSide, &error))
         return fail(error);
     windowWidth = sizes.windowWidth;
     windowHeight = sizes.windowHeight;
@@ -226,6 +227,10 @@ bool Flash8Writer::composeActions()
     // of at least a tick.
     const double speed = std::clamp(item->getDouble("autoplayspeed", 1.0), 0.0, 100.0);
     set("obj.autodelay", std::max(1, int(std::floor(10.0 / (speed + 0.1)))));
+    // Where the movie lies in a player of another size, as in the Flash 9/10 movie.
+    if (!set("obj.scaleMode", flashStageScaling(item)))
+        return false;
+    set("obj.imageScaling", item->imageScaling());
 
     const QString controller = item->controllerFile();
     if (!controller.isEmpty()) {

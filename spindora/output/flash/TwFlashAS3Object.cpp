@@ -131,6 +131,16 @@ int TwFlashAS3Object::createOutput(TwProgress* progress)
         movie.width += skin->marginLeft() + skin->marginRight();
         movie.height += skin->marginTop() + skin->marginBottom();
     }
+    if (movie.width > SwfFile::maximumStageSide || movie.height > SwfFile::maximumStageSide) {
+        fail(tr("The Flash stage of %1 x %2 pixels (the player window and the skin's margins) is too large: a Flash "
+                "movie allows at most %3 pixels a side. Set a smaller window width and height (with the aspect ratio "
+                "kept, the width alone), or use a skin with smaller margins.")
+                 .arg(movie.width)
+                 .arg(movie.height)
+                 .arg(SwfFile::maximumStageSide),
+             progress);
+        return -1;
+    }
     qCDebug(lcFlash, "Write Adobe Flash file: %s", qPrintable(flashItem->filename()));
     if (progress) {
         progress->setText(QCoreApplication::translate("Flash Export", "Flash: Writing files"));
@@ -220,15 +230,11 @@ void TwFlashAS3Object::addConfigElements(QDomElement root)
 
 QDomElement TwFlashAS3Object::addDisplay(QDomElement root)
 {
-    static const char* const scaleModes[] = {"no", "stage", "noborder", "exact", "showall"};
-    int scaling = flashItem->scaling();
-    if (scaling < 0 || scaling > 4)
-        scaling = 1;
     QDomElement display = document.createElement(QStringLiteral("display"));
     root.appendChild(display);
     display.setAttribute(QStringLiteral("fullscreenmenu"), flashItem->getInt("fullscreencontext", 0));
     display.setAttribute(QStringLiteral("smoothing"), flashItem->getInt("bitmapsmoothing", 1));
-    display.setAttribute(QStringLiteral("scalemode"), QString::fromLatin1(scaleModes[scaling]));
+    display.setAttribute(QStringLiteral("scalemode"), flashStageScaling(flashItem));
     // Escaped here and again by the document: the player has always unescaped the menu texts
     // once more, so an "&" reaches it as "&amp;amp;".
     display.setAttribute(QStringLiteral("custommenutext"), escapeXml(flashItem->customMenuText()));

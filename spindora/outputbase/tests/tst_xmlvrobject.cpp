@@ -123,6 +123,28 @@ void TestXmlVrObject::frameAndWindowSizes_data()
         << cropped + "output:tilewidthauto=0;output:tilewidth=0" << QSize(640, 320) << QSize(640, 320);
     QTest::newRow("tile width ignored when automatic")
         << cropped + "output:tilewidthauto=1;output:tilewidth=300" << QSize(640, 320) << QSize(640, 320);
+
+    // Without a stored window width the window is the default window of the pictures: the largest
+    // in their aspect ratio within 640 x 480 pixels, at least a pixel a side.
+    const auto crop = [](int width, int height) {
+        return QStringLiteral("crop:enable=1;crop:width=%1;crop:height=%2;").arg(width).arg(height);
+    };
+    QTest::newRow("default window: 3 x 200") << crop(3, 200) << QSize(7, 480) << QSize(3, 200);
+    QTest::newRow("default window: 200 x 3") << crop(200, 3) << QSize(640, 9) << QSize(200, 3);
+    QTest::newRow("default window: 1 x 1") << crop(1, 1) << QSize(480, 480) << QSize(1, 1);
+    QTest::newRow("default window: 4000 x 3000") << crop(4000, 3000) << QSize(640, 480) << QSize(640, 480);
+    QTest::newRow("default window: 640 x 480") << crop(640, 480) << QSize(640, 480) << QSize(640, 480);
+    QTest::newRow("default window: 1500 x 2000") << crop(1500, 2000) << QSize(360, 480) << QSize(360, 480);
+    QTest::newRow("default window: 1000 x 1") << crop(1000, 1) << QSize(640, 1) << QSize(640, 1);
+    QTest::newRow("default window: 1 x 2000000000") << crop(1, 2000000000) << QSize(1, 480) << QSize(1, 480);
+    // A window the output stores is taken as stored.
+    QTest::newRow("stored width kept: 3 x 200") << crop(3, 200) + "output:windowwidth=30" << QSize(30, 2000)
+                                                << QSize(3, 200);
+    QTest::newRow("stored free window kept: 3 x 200")
+        << crop(3, 200) + "output:keepwindowaspectratio=0;output:windowwidth=640;output:windowheight=480"
+        << QSize(640, 480) << QSize(3, 200);
+    QTest::newRow("default free window: 3 x 200") << crop(3, 200) + "output:keepwindowaspectratio=0"
+                                                  << QSize(640, 480) << QSize(3, 200);
 }
 
 void TestXmlVrObject::frameAndWindowSizes()
@@ -168,7 +190,7 @@ void TestXmlVrObject::sizesThatCannotBeMade_data()
     QTest::newRow("negative window") << cropped + "output:windowwidth=-640" << "player window";
     // 640 x 1 / 1000 is 0.
     QTest::newRow("aspect gives height 0")
-        << "crop:enable=1;crop:width=1000;crop:height=1" << "player window";
+        << "crop:enable=1;crop:width=1000;crop:height=1;output:windowwidth=640" << "player window";
     // 1 x 500 / 1000 is 0.
     QTest::newRow("tile width gives height 0")
         << cropped + "output:tilewidthauto=0;output:tilewidth=1" << "Frames of";
@@ -176,7 +198,8 @@ void TestXmlVrObject::sizesThatCannotBeMade_data()
     QTest::newRow("zoom negative") << cropped + "output:allowzoom=1;output:zoommax=-2" << "Frames of";
     // 640 x 2000000000 / 1 does not fit an int.
     QTest::newRow("aspect gives a window beyond int")
-        << "crop:enable=1;crop:width=1;crop:height=2000000000" << "player window of 640 x 1280000000000 pixels";
+        << "crop:enable=1;crop:width=1;crop:height=2000000000;output:windowwidth=640"
+        << "player window of 640 x 1280000000000 pixels is too large";
 }
 
 void TestXmlVrObject::sizesThatCannotBeMade()

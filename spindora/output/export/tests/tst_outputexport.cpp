@@ -1,6 +1,7 @@
 // The export of output items: an HTML5 output with its page from a test template, the values
 // stored with the page over the writer's, a page switched off, templates that are a path, missing
-// or failing, QuickTime VR and Flash items going to their writers, the Flash 8 controller copied beside the movie, and items of no known kind.
+// or failing, QuickTime VR and Flash items going to their writers, the Flash 8 controller copied
+// beside the movie, items of no known kind, and outputs that would share a page.
 #include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 
@@ -58,6 +59,7 @@ private slots:
     void flash8Controller_data();
     void flash8Controller();
     void itemOfNoKnownKind();
+    void outputsKeepToTheirOwnFiles();
 
 private:
     QTemporaryDir m_settings;
@@ -373,6 +375,52 @@ void TestOutputExport::itemOfNoKnownKind()
     QCOMPARE(progress.texts, QStringList());
     QCOMPARE(progress.errors, QStringList());
     QCOMPARE(TwOutputExport(nullptr).createOutput(&plain, &progress), int(TwOutputExport::UnknownOutput));
+}
+
+// One output exported at a time, as the project window's boxes and Create All do: a page without
+// a stored name gets one of its own ("$n_2.html" beside the first output's "$n.html"), and an
+// output that would write another output's file is refused before anything of it is written.
+void TestOutputExport::outputsKeepToTheirOwnFiles()
+{
+    ProjectFolder folder;
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    const QByteArray moviePage = "<?tws document.writeln('movie=' + outputfile); ?>\n";
+    QVERIFY(writeBytes(folder.path(QStringLiteral("templates/html5/normal.twt")), moviePage));
+    QVERIFY(writeBytes(folder.path(QStringLiteral("templates/qtvr/normal.twt")), moviePage));
+    QSettings().setValue(QStringLiteral("general/html/dir"), folder.path(QStringLiteral("templates")));
+    RtvConfigObjectOutputItem* html5 = project->configuration()->output->items.value(0);
+    QVERIFY(html5);
+    auto* qtvr = addItem<RtvConfigObjectOutputQtvr>(project.get(), QStringLiteral("qtvr"), QStringLiteral("movie.mov"));
+
+    TwOutputExport exporter(project.get());
+    RecordingProgress progress;
+    QCOMPARE(exporter.createOutput(qtvr, &progress), 0);
+    QCOMPARE(exporter.createOutput(html5, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    QVERIFY(readAll(folder.path(QStringLiteral("p_2.html"))).contains("movie=movie.mov"));
+    QVERIFY(readAll(folder.path(QStringLiteral("p.html"))).contains("movie=out/movie.xml"));
+    // The name is the output's from now on: saved with the project, reported with the page.
+    QCOMPARE(qtvr->html->filename(), QStringLiteral("$n_2.html"));
+    QCOMPARE(html5->html->getString("filename"), QString());
+
+    // One page name stored with both (a page without a stored name would go around it).
+    QVERIFY(QFile::remove(folder.path(QStringLiteral("movie.mov"))));
+    QVERIFY(QFile::remove(folder.path(QStringLiteral("p_2.html"))));
+    html5->html->setFilename(QStringLiteral("p.html"));
+    qtvr->html->setFilename(QStringLiteral("p.html"));
+    RecordingProgress refused;
+    QCOMPARE(exporter.createOutput(qtvr, &refused), int(TwOutputExport::SharedFile));
+    const QString expected = QStringLiteral("Two outputs would write the page \"%1\": output 1 (\"%2\") and output 2 "
+                                            "(\"%3\"). Give one of them a page name of its own.")
+                                 .arg(folder.path(QStringLiteral("p.html")), folder.path(QStringLiteral("out/movie.xml")),
+                                      folder.path(QStringLiteral("movie.mov")));
+    QCOMPARE(refused.errors, QStringList{expected});
+    QCOMPARE(exporter.errorString(), expected);
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("movie.mov"))));
+    QVERIFY(readAll(folder.path(QStringLiteral("p.html"))).contains("movie=out/movie.xml"));
+    // The other output is refused as well: either would replace the other's page.
+    QCOMPARE(exporter.createOutput(html5, &refused), int(TwOutputExport::SharedFile));
 }
 
 QTEST_GUILESS_MAIN(TestOutputExport)

@@ -452,6 +452,18 @@ void TestQuickTimeVrExport::refusedSizes_data()
     QTest::newRow("crop width 0, automatic") << "crop:enable=1;crop:width=0;crop:height=40" << "output pictures";
     QTest::newRow("window width 0") << "output:windowwidth=0" << "player window";
     QTest::newRow("zoom to nothing") << "output:allowzoom=1;output:zoommax=0.0001" << "Frames of";
+    // Too large says so and what to set: a movie's track holds 32767 pixels a side.
+    QTest::newRow("window too large")
+        << "output:keepwindowaspectratio=0;output:windowwidth=40000"
+        << "The player window of 40000 x 480 pixels is too large: this output allows at most 32767 pixels a side. "
+           "Set a smaller window width and height";
+    QTest::newRow("window too large in the pictures' aspect ratio")
+        << "crop:enable=1;crop:width=3;crop:height=40;output:windowwidth=3000"
+        << "The player window of 3000 x 40000 pixels is too large: this output allows at most 32767 pixels a side. "
+           "Set a window width of at most 2457 pixels";
+    QTest::newRow("frames too large") << "output:tilewidthauto=0;output:tilewidth=40000"
+                                      << "Frames of 40000 x 30000 pixels are too large: this output allows at most "
+                                         "32767 pixels a side. Set a tile width of at most 32767 pixels";
 }
 
 // Sizes no movie can have end the export with a message; nothing is written.
