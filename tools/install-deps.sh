@@ -17,6 +17,8 @@ set -eu
 # showInExplorer test serves a stand-in file manager on a private session bus. haxe: compiles the
 # Flash 9/10 template player at build time.
 # qtwebengine5-dev: the skin editor's live preview runs the HTML5 player in an embedded web view.
+# openbox: the window test runs the windows under xvfb-run with a window manager, which frames
+# them, to see that each window's frame fits the screen.
 packages="
   cmake ninja-build g++ ccache pkg-config mold
   libgtest-dev libgmock-dev
@@ -32,6 +34,7 @@ packages="
   nodejs chromium curl
   ffmpeg
   xvfb xauth
+  openbox
   dbus-daemon
   libcanberra-dev
   libusb-1.0-0-dev

@@ -191,9 +191,10 @@ DlgObjectControl::DlgObjectControl(DlgObjectControlOwner* owner, QWidget* parent
     layout->addWidget(w.buttonBox);
 
     setWindowTitle(tr("Camera/Turntable Control"));
-    // Larger than the content asks for, up to the screen's height: the preview gets the room.
+    // Larger than the content asks for, up to the screen's height with the window's frame: the
+    // preview gets the room.
     const QRect area = TwWindowFit::availableArea(this);
-    resize(area.isEmpty() ? QSize(1100, 860) : QSize(1100, 860).boundedTo(area.size() - QSize(16, 16)));
+    resize(area.isEmpty() ? QSize(1100, 860) : QSize(1100, 860).boundedTo(TwWindowFit::largestSize(this, area)));
     loadSettings(QStringLiteral("controlwindow"));
 
     // The camera list: once now, 100 ms after every plug or unplug, every 5 s from the tick.

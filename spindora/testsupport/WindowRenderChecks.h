@@ -239,22 +239,26 @@ inline void renderWindowAndCheck(QWidget* window, const QString& file, qreal sca
 }
 
 // Shows window as the program opens it, on a screen whose available area is 1280 x 800 (a
-// hidden window first; one already shown is hidden and fitted again), and checks its picture,
-// saved as file (checkRenderedWindow): it must lie inside that area, and show its content
-// without cuts or scroll bars.
+// hidden window first; one already shown is hidden and fitted again, as if new), and checks its
+// picture, saved as file (checkRenderedWindow): it must fit that area with room for the frame a
+// window manager draws around it (offscreen, TwWindowFit's room for a small title bar), and show
+// its content without cuts or scroll bars.
 inline void renderAtOpeningSizeAndCheck(QWidget* window, const QString& file, qreal scale, QImage* read,
                                         const RenderOptions& options = RenderOptions())
 {
     const TwWindowFit::AreaScope screen(renderScreenArea());
     if (window->isVisible()) {
         window->hide();
+        // The size it was shown at is no size asked for.
+        window->setAttribute(Qt::WA_Resized, false);
         TwWindowFit::fitToContent(window, renderScreenArea());
     }
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const QSize size = window->size();
-    QVERIFY2(size.width() <= renderScreenArea().width() && size.height() <= renderScreenArea().height(),
-             qPrintable(QStringLiteral("%1 opens at %2x%3, larger than the screen (%4)")
+    const QSize framed = size.grownBy(TwWindowFit::frameMargins(window));
+    QVERIFY2(framed.width() <= renderScreenArea().width() && framed.height() <= renderScreenArea().height(),
+             qPrintable(QStringLiteral("%1 opens at %2x%3, with its frame larger than the screen (%4)")
                             .arg(describeWidget(window))
                             .arg(size.width())
                             .arg(size.height())

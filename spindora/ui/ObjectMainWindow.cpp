@@ -388,15 +388,16 @@ void ObjectMainWindow::restoreWindowGeometry()
         position = area.topLeft();
         move(position);
     }
-    // The stored size comes back where it fits the screen (moved onto it where it reaches past an
-    // edge); else, and the first time, the window opens at the size its panels ask for, within
-    // the screen.
+    // The stored size comes back where it fits the screen with the window's frame (moved onto it
+    // where it reaches past an edge); else, and the first time, the window opens at the size its
+    // panels ask for, within the screen.
     const bool usable = stored.isValid() && !stored.isEmpty();
-    if (usable && TwWindowFit::fits(QRect(position, stored), area)) {
+    const QSize framed = stored.grownBy(TwWindowFit::frameMargins(this));
+    if (usable && TwWindowFit::fits(QRect(TwWindowFit::frameGeometry(this).topLeft(), framed), area)) {
         resize(stored);
         return;
     }
-    if (usable && TwWindowFit::fits(QRect(area.topLeft(), stored), area))
+    if (usable && TwWindowFit::fits(QRect(area.topLeft(), framed), area))
         resize(stored);
     TwWindowFit::fitToContent(this, area);
 }

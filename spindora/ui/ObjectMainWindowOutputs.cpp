@@ -7,8 +7,10 @@
 #include "spindora/core/TwProductInfo.h"
 #include "spindora/core/widgets/TwMessageBox.h"
 #include "spindora/core/widgets/TwPrompt.h"
+#include "spindora/core/widgets/TwWindowFit.h"
 #include "spindora/output/export/TwOutputExport.h"
 #include "spindora/output/swf/SwfFile.h"
+#include "spindora/outputbase/player/TwPlayerSizes.h"
 #include "spindora/outputbase/template/HtmlTemplate.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/ObjectOutputGroupBox.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +51,23 @@ const QString saveFirstNote()
 {
     return ObjectMainWindow::tr("The project must be saved before exporting the first file.\nThe project directory is "
                                 "used as the base for all exported files.");
+}
+
+// A box just added to the list of a shown window: the window grows within the screen where the
+// list needs the room, and the list scrolls to the box where the screen has too little.
+void showNewOutputBox(ObjectMainWindow* window, ObjectOutputGroupBox* box)
+{
+    if (!window->isVisible())
+        return;
+    // The layout would show the box at the next turn of the event loop: it counts now.
+    box->show();
+    TwWindowFit::growToContent(window);
+    // The list places the box, and takes its room into the scroll range with the layout request
+    // that placing posts; the event loop would deliver it only after the scrolling.
+    QScrollArea* list = window->outputScrollArea;
+    list->widget()->layout()->activate();
+    QCoreApplication::sendPostedEvents(list->viewport(), QEvent::LayoutRequest);
+    list->ensureWidgetVisible(box, 0, 0);
 }
 
 } // namespace
@@ -188,35 +208,25 @@ void ObjectMainWindow::addFormatClicked()
                                 + pageSuffix);
     }
 
-    // The player window fits the cropped output size, at most 640 pixels a side. Small pictures
-    // keep the default window; so does a picture of one pixel across or down only where its
-    // other side is small too (the default window, kept in the aspect ratio of a picture of
-    // 1 x 200 pixels, would be 128000 pixels high).
+    // The player window fits the cropped output size, within the default window of the pictures
+    // (at most 640 x 480 pixels, in their aspect ratio): pictures smaller than that keep their
+    // size. Pictures of 10 pixels or less a side store nothing and get the default window when
+    // exported.
     if (auto* player = qobject_cast<RtvConfigObjectOutputPlayer*>(item)) {
         const QSize size = m_project->outputSize(true);
-        const int w = size.width();
-        const int h = size.height();
-        if (w >= 1 && h >= 1 && (w > 10 || h > 10)) {
-            int width = w;
-            int height = h;
-            if (w > 640 || h > 640) {
-                if (w > h) {
-                    width = 640;
-                    height = int(qMax<qint64>(1, qint64(h) * 640 / w));
-                } else {
-                    width = int(qMax<qint64>(1, qint64(w) * 640 / h));
-                    height = 640;
-                }
-            }
-            player->setInt("windowwidth", width);
-            player->setInt("windowheight", height);
+        if (size.width() >= 1 && size.height() >= 1 && (size.width() > 10 || size.height() > 10)) {
+            const QSize window = size.boundedTo(TwPlayerSizes::defaultWindow(size));
+            player->setInt("windowwidth", window.width());
+            player->setInt("windowheight", window.height());
         }
     }
 
     output->items.append(item);
     output->appendChild(element);
-    if (ObjectOutputGroupBox* box = createOutputGroupBox(item))
+    if (ObjectOutputGroupBox* box = createOutputGroupBox(item)) {
+        showNewOutputBox(this, box);
         box->openParameter(true);
+    }
     updateLabels();
 }
 
@@ -241,6 +251,7 @@ void ObjectMainWindow::exportAll()
 bool ObjectMainWindow::exportAllProcess()
 {
     QStringList failures;
+    QString shared;
     bool cancelled = false;
     int total = 0;
     {
@@ -258,7 +269,12 @@ bool ObjectMainWindow::exportAllProcess()
         progress->start();
         progress->setMaximum(items.size());
         TwOutputExport exporter(m_project.get());
-        for (int i = 0; i < items.size(); ++i) {
+        // Outputs that would write one file are refused before anything of the run is written.
+        if (!exporter.checkFiles(nullptr)) {
+            qCWarning(lcUi) << "Create All was refused: outputs would write one file";
+            shared = exporter.errorString();
+        }
+        for (int i = 0; shared.isEmpty() && i < items.size(); ++i) {
             progress->setValue(i);
             RtvConfigObjectOutputItem* item = items.at(i);
             if (item && !item->filename().isEmpty()) {
@@ -276,9 +292,14 @@ bool ObjectMainWindow::exportAllProcess()
                 break;
             }
         }
-        if (!cancelled)
+        if (!cancelled && shared.isEmpty())
             progress->setValue(items.size());
         progress->finish();
+    }
+    if (!shared.isEmpty()) {
+        TwPrompt::warning(this, tr("Create All"),
+                          tr("Nothing was created: outputs would write the same file.") + QStringLiteral("\n\n") + shared);
+        return false;
     }
     if (cancelled)
         qCInfo(lcUi) << "Create All was cancelled";

@@ -126,7 +126,7 @@ void TwDialog::loadSettings(const QString& dialogNameSettings)
     // content, as the first time.
     const QRect before = geometry();
     if (restoreGeometry(settings.value(settingKey(settingsName, "geometry")).toByteArray())) {
-        if (TwWindowFit::fits(frameGeometry(), TwWindowFit::availableArea(this))) {
+        if (TwWindowFit::fits(TwWindowFit::frameGeometry(this), TwWindowFit::availableArea(this))) {
             m_geometryRestored = true;
             return;
         }
@@ -150,10 +150,12 @@ void TwDialog::loadSettings(const QString& dialogNameSettings)
 void TwDialog::setVisible(bool visible)
 {
     // Fitted once, before the first showing, so that a dialog is centred over its parent at the
-    // size it opens with.
+    // size it opens with. A restored geometry stays where the window still fits the screen with
+    // it: a size the window set itself after the restore (the live preview's skin size) may not.
     if (visible && !m_fitted && !isVisible()) {
         m_fitted = true;
-        if (!m_geometryRestored)
+        if (!m_geometryRestored
+            || !TwWindowFit::fits(TwWindowFit::frameGeometry(this), TwWindowFit::availableArea(this)))
             TwWindowFit::fitToContent(this);
     }
     QDialog::setVisible(visible);

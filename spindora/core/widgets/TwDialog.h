@@ -118,7 +118,8 @@ public:
     int columnSpan = 1;
 
     // The first showing opens the window at the size its content asks for, within the screen
-    // (see TwWindowFit), unless loadSettings restored a stored geometry that fits the screen.
+    // (see TwWindowFit), unless loadSettings restored a stored geometry and the window, frame
+    // and all, still fits the screen with it.
     void setVisible(bool visible) override;
 
 protected:

@@ -7,11 +7,18 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
-// Room left for the frame a window manager draws around the window.
-constexpr int kFrameAllowance = 8;
+// Room for the frame of a window manager before a window of the program was framed (and on the
+// offscreen platform): a title bar and borders as small as window managers draw them (openbox:
+// 20 pixels and 1 to 5). Once a window is framed, the margins the platform reports count.
+const QMargins kFrameAllowance(4, 20, 4, 4);
+
+// Pixels to spare when a stored geometry is judged: a frame a little wider than it was stored
+// with still fits.
+constexpr int kFitSlack = 8;
 
 // The area an AreaScope stands in with; empty when none lives.
 QRect g_areaOverride;
@@ -50,8 +57,28 @@ void refreshLayouts(QWidget* window)
         layout->invalidate();
 }
 
-// How much more room the visible scroll areas of window need to show their content whole.
-QSize missingRoom(QWidget* window)
+// The margins the platform reports for a window that the window manager framed; none before,
+// and none from a platform without a window manager: the offscreen one reports a border of two
+// pixels for every window, which no screen shows.
+QMargins platformFrame(const QWidget* widget)
+{
+    static const bool drawsFrames = QGuiApplication::platformName() != QLatin1String("offscreen")
+                                    && QGuiApplication::platformName() != QLatin1String("minimal");
+    const QWindow* handle = widget ? widget->windowHandle() : nullptr;
+    return drawsFrames && handle && handle->isVisible() ? handle->frameMargins() : QMargins();
+}
+
+bool hasFrame(const QWidget* window)
+{
+    const Qt::WindowType type = window->windowType();
+    return !window->windowFlags().testFlag(Qt::FramelessWindowHint) && type != Qt::Popup && type != Qt::ToolTip
+           && type != Qt::SplashScreen && type != Qt::Desktop && type != Qt::SubWindow;
+}
+
+// How much more room the visible scroll areas of window need to show their content whole. With
+// everyArea (a window shown, whose layout has placed every area) each area is measured by its
+// own size; else the areas that ask for their content's room are left to the window's layout.
+QSize missingRoom(QWidget* window, bool everyArea = false)
 {
     QSize missing(0, 0);
     const auto scrollAreas = window->findChildren<QScrollArea*>();
@@ -64,7 +91,7 @@ QSize missingRoom(QWidget* window)
         // (and inside a tab widget of a window not yet shown it has no size of its own yet).
         const int frame = 2 * area->frameWidth();
         const QSize asked = area->sizeHint();
-        if (asked.width() >= wanted.width() + frame && asked.height() >= wanted.height() + frame)
+        if (!everyArea && asked.width() >= wanted.width() + frame && asked.height() >= wanted.height() + frame)
             continue;
         // The room the content gets without scroll bars, from the area's own size: the viewport
         // of a window not yet shown keeps its old size (it follows the area in its resize event,
@@ -75,11 +102,23 @@ QSize missingRoom(QWidget* window)
     return missing;
 }
 
-QSize bounded(QSize size, const QRect& area)
+QSize bounded(const QWidget* window, QSize size, const QRect& area)
 {
-    if (area.isEmpty())
-        return size;
-    return size.boundedTo(QSize(area.width() - kFrameAllowance, area.height() - kFrameAllowance));
+    return area.isEmpty() ? size : size.boundedTo(TwWindowFit::largestSize(window, area));
+}
+
+// Moves window so that its frame lies inside area where it reaches past an edge (a frame larger
+// than area keeps to its top left corner). The window moves by as much as its frame: whether
+// move() places the frame's corner or the window's own, both go the same way.
+void keepInside(QWidget* window, const QRect& area)
+{
+    const QRect frame = TwWindowFit::frameGeometry(window);
+    if (area.isEmpty() || area.contains(frame))
+        return;
+    QPoint corner = frame.topLeft();
+    corner.setX(qBound(area.left(), corner.x(), qMax(area.left(), area.right() + 1 - frame.width())));
+    corner.setY(qBound(area.top(), corner.y(), qMax(area.top(), area.bottom() + 1 - frame.height())));
+    window->move(window->pos() + (corner - frame.topLeft()));
 }
 
 } // namespace
@@ -98,8 +137,42 @@ QRect availableArea(const QWidget* window)
 
 bool fits(const QRect& geometry, const QRect& area)
 {
-    return !area.isEmpty() && area.adjusted(-kFrameAllowance, -kFrameAllowance, kFrameAllowance, kFrameAllowance)
-                                  .contains(geometry);
+    return !area.isEmpty() && area.adjusted(-kFitSlack, -kFitSlack, kFitSlack, kFitSlack).contains(geometry);
+}
+
+QMargins frameMargins(const QWidget* window)
+{
+    if (!window || !hasFrame(window))
+        return QMargins();
+    QMargins margins = platformFrame(window);
+    if (margins.isNull() && window->parentWidget())
+        margins = platformFrame(window->parentWidget()->window());
+    if (margins.isNull()) {
+        const auto windows = QApplication::topLevelWidgets();
+        for (const QWidget* other : windows) {
+            margins = platformFrame(other);
+            if (!margins.isNull())
+                break;
+        }
+    }
+    return margins.isNull() ? kFrameAllowance : margins;
+}
+
+QRect frameGeometry(const QWidget* window)
+{
+    if (!platformFrame(window).isNull())
+        return window->frameGeometry();
+    // Not framed yet. QWidget::move places a window that the toolkit has not made yet by its
+    // frame's corner, one it has made by its own corner (the frame then reaches up and left).
+    const QMargins margins = frameMargins(window);
+    if (window->testAttribute(Qt::WA_WState_Created))
+        return window->geometry().marginsAdded(margins);
+    return QRect(window->pos(), window->size().grownBy(margins));
+}
+
+QSize largestSize(const QWidget* window, const QRect& area)
+{
+    return area.size().shrunkBy(frameMargins(window)).expandedTo(QSize(0, 0));
 }
 
 QSize contentSize(QWidget* window, const QRect& area)
@@ -107,7 +180,7 @@ QSize contentSize(QWidget* window, const QRect& area)
     window->ensurePolished();
     refreshLayouts(window);
     QSize size = window->sizeHint().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize());
-    size = bounded(size, area);
+    size = bounded(window, size, area);
     window->resize(size);
     activateLayouts(window);
     // A few passes: a grown window can show a scroll area of another page or reflow a label
@@ -116,7 +189,7 @@ QSize contentSize(QWidget* window, const QRect& area)
         const QSize missing = missingRoom(window);
         if (missing.width() <= 0 && missing.height() <= 0)
             break;
-        const QSize grown = bounded(size + missing.expandedTo(QSize(0, 0)), area);
+        const QSize grown = bounded(window, size + missing.expandedTo(QSize(0, 0)), area);
         if (grown == size)
             break;
         size = grown;
@@ -141,18 +214,35 @@ void fitToContent(QWidget* window, QRect area)
         area = availableArea(window);
     const QSize given = window->testAttribute(Qt::WA_Resized) ? window->size() : QSize();
     QSize size = contentSize(window, area);
-    if (given.isValid() && bounded(given, area) == given)
-        size = size.expandedTo(given);
+    // A size asked for beyond the screen is as large as the screen allows: the content scrolls
+    // where it needs to, and the window never opens smaller than its content would fit.
+    if (given.isValid())
+        size = size.expandedTo(bounded(window, given, area));
     if (size != window->size()) {
         window->resize(size);
         activateLayouts(window);
     }
-    if (!area.isEmpty() && window->testAttribute(Qt::WA_Moved) && !fits(window->frameGeometry(), area)) {
-        QPoint position = window->pos();
-        position.setX(qBound(area.left(), position.x(), qMax(area.left(), area.right() + 1 - window->frameGeometry().width())));
-        position.setY(qBound(area.top(), position.y(), qMax(area.top(), area.bottom() + 1 - window->frameGeometry().height())));
-        window->move(position);
-    }
+    if (window->testAttribute(Qt::WA_Moved))
+        keepInside(window, area);
+}
+
+void growToContent(QWidget* window, QRect area)
+{
+    if (!window || !window->isVisible() || window->isMaximized() || window->isFullScreen())
+        return;
+    if (area.isEmpty())
+        area = availableArea(window);
+    // A widget added to a shown window has only posted its layout requests yet.
+    refreshLayouts(window);
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    const QSize missing = missingRoom(window, true).expandedTo(QSize(0, 0));
+    const QSize size = bounded(window, window->size() + missing, area).expandedTo(window->size());
+    if (size == window->size())
+        return;
+    window->resize(size);
+    activateLayouts(window);
+    keepInside(window, area);
 }
 
 AreaScope::AreaScope(const QRect& area)

@@ -112,7 +112,7 @@ void DialogSkin2::floatPane(int kind, bool fromSettings)
     // without either the window fits its content.
     const QRect before = window->geometry();
     bool keep = window->restoreGeometry(geometry);
-    if (keep && !TwWindowFit::fits(window->frameGeometry(), TwWindowFit::availableArea(window))) {
+    if (keep && !TwWindowFit::fits(TwWindowFit::frameGeometry(window), TwWindowFit::availableArea(window))) {
         window->setGeometry(before);
         keep = false;
     }

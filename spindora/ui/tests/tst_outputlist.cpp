@@ -133,6 +133,7 @@ private slots:
     void createEachAndAll();
     void writerFailure_data();
     void writerFailure();
+    void createAllRefusesSharedFiles();
     void createAllQuestions_data();
     void createAllQuestions();
     void immediateCreate_data();
@@ -357,7 +358,9 @@ void TestOutputList::addWindowSize_data()
     QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("height");
     QTest::newRow("landscape above 640") << QSize(2000, 1500) << "640" << "480";
-    QTest::newRow("portrait above 640") << QSize(1500, 2000) << "480" << "640";
+    // Within 640 x 480 pixels, the aspect ratio kept (as the writers' default window).
+    QTest::newRow("portrait above 640") << QSize(1500, 2000) << "360" << "480";
+    QTest::newRow("portrait above 480") << QSize(300, 600) << "240" << "480";
     QTest::newRow("fits already") << QSize(640, 100) << "640" << "100";
     QTest::newRow("odd ratio truncates") << QSize(1000, 333) << "640" << "213";
     QTest::newRow("too small: the default stays") << QSize(8, 8) << "-" << "-";
@@ -752,6 +755,35 @@ void TestOutputList::writerFailure()
     QFile::setPermissions(path(QStringLiteral("bad")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// Create All with two outputs storing one page name writes nothing at all, the good output
+// included, and one box names both outputs and the page.
+void TestOutputList::createAllRefusesSharedFiles()
+{
+    const QString file = writeProject(
+        QStringLiteral("cup"), 2, QSize(64, 48),
+        QStringLiteral("<flash><filename>good/cup.swf</filename><html><enabled>0</enabled></html></flash>"
+                       "<flash><filename>x/cup.swf</filename><html><filename>x/same.html</filename></html></flash>"
+                       "<qtvr><filename>x/cup.mov</filename><html><filename>x/same.html</filename></html></qtvr>"));
+    QVERIFY(!file.isEmpty());
+    auto window = openWindow(file);
+    QVERIFY(window);
+    QCOMPARE(window->outputBoxes.size(), 3);
+    m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
+    m_asked.clear();
+    QVERIFY(!window->exportAllProcess());
+    for (const char* written : {"good/cup.swf", "x/cup.swf", "x/cup.mov", "x/same.html"})
+        QVERIFY2(!QFileInfo::exists(path(QString::fromLatin1(written))), written);
+    const QList<TwPrompt::Request> warnings = asked(TwPrompt::Kind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().title, QStringLiteral("Create All"));
+    const QString text = warnings.first().text;
+    QVERIFY2(text.startsWith(QLatin1String("Nothing was created")), qPrintable(text));
+    QVERIFY2(text.contains(path(QStringLiteral("x/same.html"))), qPrintable(text));
+    QVERIFY2(text.contains(path(QStringLiteral("x/cup.swf"))) && text.contains(path(QStringLiteral("x/cup.mov"))),
+             qPrintable(text));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
 void TestOutputList::createAllQuestions_data()
 {
     QTest::addColumn<bool>("withOutput");
@@ -967,8 +999,8 @@ void TestOutputList::tinyPictures_data()
 void TestOutputList::tinyPictures()
 {
     QFETCH(QSize, size);
-    // (The default window, 640 pixels wide, kept in the aspect ratio of 1 x 200 pixels cannot be
-    // made: the writers refuse it with a message. "Add" fits the window to the pictures.)
+    // (The stored output keeps a free window of 640 x 480 pixels; "Add" fits the window to the
+    // pictures.)
     const QString file = writeProject(QStringLiteral("dot"), 1, size,
                                       QStringLiteral("<flash><version>8</version><filename>dot8.swf</filename>"
                                                      "<keepwindowaspectratio>0</keepwindowaspectratio></flash>"),

@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QLabel>
+#include <QMargins>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -47,6 +48,7 @@ private slots:
     void newProject();
     void openingSize();
     void outputList();
+    void newOutputInView();
     void aboutBox();
 
 private:
@@ -204,6 +206,58 @@ void TestProjectWindowScreens::outputList()
         }
     }
     // Closing asks about the unsaved outputs; the handler discards them.
+    window->close();
+    QTRY_VERIFY(!guard);
+}
+
+// "Add" in a window opened as on a screen of 1280 x 800: the window grows within the screen where
+// the list needs room, and the new box is scrolled into view, the fourth and later ones too.
+void TestProjectWindowScreens::newOutputInView()
+{
+    const QRect screen = renderScreenArea();
+    const TwWindowFit::AreaScope area(screen);
+    // A title bar and borders at their smallest: the window must fit the screen with its frame.
+    const QMargins smallFrame(2, 20, 2, 2);
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    QCOMPARE(window->loadFile(QStringLiteral(SAMPLE_PROJECT), false), 0);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QScrollArea* list = window->outputScrollArea;
+    for (int added = 0; window->outputBoxes.size() < 6; ++added) {
+        window->formatCombo->setCurrentIndex(added % window->formatCombo->count());
+        window->addFormatClicked();
+        ObjectOutputGroupBox* box = window->outputBoxes.last();
+        // The settings dialog that "Add" opened is not looked at here.
+        if (QDialog* dialog = box->parameterDialogWindow())
+            dialog->hide();
+        const auto describe = [&] {
+            const QPoint at = box->isVisible() ? box->mapTo(list->viewport(), QPoint(0, 0)) : QPoint();
+            return QStringLiteral("output %1: window %2x%3 at %4,%5, box at %6,%7 %8x%9 in a view of %10x%11")
+                .arg(window->outputBoxes.size())
+                .arg(window->width())
+                .arg(window->height())
+                .arg(window->x())
+                .arg(window->y())
+                .arg(at.x())
+                .arg(at.y())
+                .arg(box->width())
+                .arg(box->height())
+                .arg(list->viewport()->width())
+                .arg(list->viewport()->height());
+        };
+        // The list lays the new box out when the event loop turns.
+        QCoreApplication::processEvents();
+        QTRY_VERIFY2(box->isVisible() && list->viewport()->rect().contains(
+                         QRect(box->mapTo(list->viewport(), QPoint(0, 0)), box->size())),
+                     qPrintable(describe()));
+        // Where the window lies is the window manager's part (tst_windowframes looks at that).
+        const QSize framed = window->size().grownBy(smallFrame);
+        QVERIFY2(framed.width() <= screen.width() && framed.height() <= screen.height(), qPrintable(describe()));
+        // The list scrolls only once the window is as high as the screen allows.
+        if (list->verticalScrollBar()->isVisible())
+            QVERIFY2(window->height() >= screen.height() - 60, qPrintable(describe()));
+    }
     window->close();
     QTRY_VERIFY(!guard);
 }

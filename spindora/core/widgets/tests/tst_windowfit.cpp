@@ -6,6 +6,7 @@
 #include "spindora/core/widgets/TwWindowFit.h"
 
 #include <QLabel>
+#include <QMargins>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -24,6 +25,12 @@ public:
     }
     QSize sizeHint() const override { return m_wanted; }
     QSize minimumSizeHint() const override { return m_wanted; }
+    // The page grew (a row was added).
+    void setWanted(QSize wanted)
+    {
+        m_wanted = wanted;
+        updateGeometry();
+    }
 
 private:
     QSize m_wanted;
@@ -58,6 +65,12 @@ private slots:
     void opensAtContentSize_data();
     void opensAtContentSize();
     void startingSizeIsKeptWhereLarger();
+    void startingSizeLargerThanTheScreen_data();
+    void startingSizeLargerThanTheScreen();
+    void roomForTheFrame_data();
+    void roomForTheFrame();
+    void growsWithItsContent_data();
+    void growsWithItsContent();
     void storedGeometryOnlyWhereItFits_data();
     void storedGeometryOnlyWhereItFits();
     void fits_data();
@@ -126,6 +139,147 @@ void TestWindowFit::startingSizeIsKeptWhereLarger()
     large.show();
     QVERIFY(QTest::qWaitForWindowExposed(&large));
     QVERIFY(large.width() <= 1280 && large.height() <= 800);
+}
+
+// The frame of a window manager at its smallest that a fitted window must leave room for: a title
+// bar and thin borders.
+const QMargins smallFrame(2, 20, 2, 2);
+
+// A window asked for larger than the screen opens as large as the screen allows, frame and all,
+// and keeps the size asked for where it fits: never at the smaller size of its content. (Where
+// it goes is the window manager's part; offscreen, a screen of 800 x 600.)
+void TestWindowFit::startingSizeLargerThanTheScreen_data()
+{
+    QTest::addColumn<QSize>("given");
+    QTest::addColumn<QRect>("screen");
+
+    QTest::newRow("higher than the screen") << QSize(1100, 860) << QRect(0, 0, 1280, 800);
+    QTest::newRow("wider than the screen") << QSize(1400, 500) << QRect(0, 0, 1280, 800);
+    QTest::newRow("larger both ways") << QSize(3000, 2000) << QRect(0, 0, 1280, 800);
+    // The live preview of a 1024 x 768 skin, with the room around the view.
+    QTest::newRow("a skin preview") << QSize(1100, 890) << QRect(0, 0, 1280, 800);
+    QTest::newRow("a smaller screen") << QSize(1100, 860) << QRect(0, 0, 1024, 768);
+}
+
+void TestWindowFit::startingSizeLargerThanTheScreen()
+{
+    QFETCH(QSize, given);
+    QFETCH(QRect, screen);
+
+    const TwWindowFit::AreaScope area(screen);
+    ScrollingDialog dialog(QSize(200, 100));
+    dialog.resize(given);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize frame = dialog.size().grownBy(smallFrame);
+    const QString where = QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height());
+    QVERIFY2(frame.width() <= screen.width() && frame.height() <= screen.height(), qPrintable(where));
+    // Where the size asked for fits, it stays; where not, all but the frame's room is taken.
+    const int frameRoom = 60;
+    if (given.width() + frameRoom <= screen.width())
+        QCOMPARE(dialog.width(), given.width());
+    else
+        QVERIFY2(dialog.width() >= screen.width() - frameRoom, qPrintable(where));
+    if (given.height() + frameRoom <= screen.height())
+        QCOMPARE(dialog.height(), given.height());
+    else
+        QVERIFY2(dialog.height() >= screen.height() - frameRoom, qPrintable(where));
+}
+
+// A window fitted to the screen leaves room for the frame a window manager puts around it: its
+// title bar too, not only a border.
+void TestWindowFit::roomForTheFrame_data()
+{
+    QTest::addColumn<QSize>("page");
+    QTest::addColumn<QSize>("given");
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QRect>("screen");
+
+    const QRect screen(0, 0, 1280, 800);
+    QTest::newRow("content higher than the screen") << QSize(600, 1200) << QSize() << QRect() << screen;
+    QTest::newRow("content larger than the screen") << QSize(1600, 1200) << QSize() << QRect() << screen;
+    QTest::newRow("content just the screen's height") << QSize(600, 780) << QSize() << QRect() << screen;
+    QTest::newRow("starting size the screen's") << QSize(200, 100) << QSize(1280, 800) << QRect() << screen;
+    QTest::newRow("starting size the screen's but a border") << QSize(200, 100) << QSize(1272, 792) << QRect()
+                                                             << screen;
+    // Stored on a screen of this size, all but a border of its height. (The toolkit moves a stored
+    // geometry onto the screens there are: offscreen, one of 800 x 600.)
+    QTest::newRow("stored at the screen's height but a border")
+        << QSize(300, 200) << QSize() << QRect(10, 10, 600, 465) << QRect(0, 0, 640, 480);
+}
+
+void TestWindowFit::roomForTheFrame()
+{
+    QFETCH(QSize, page);
+    QFETCH(QSize, given);
+    QFETCH(QRect, stored);
+    QFETCH(QRect, screen);
+
+    if (stored.isValid()) {
+        const TwWindowFit::AreaScope large(QRect(0, 0, 4000, 3000));
+        ScrollingDialog dialog(QSize(300, 200));
+        dialog.loadSettings(QStringLiteral("framedialog"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.setGeometry(stored);
+        QTRY_COMPARE(dialog.geometry(), stored);
+        dialog.accept();
+    }
+    const TwWindowFit::AreaScope area(screen);
+    ScrollingDialog dialog(page);
+    if (stored.isValid())
+        dialog.loadSettings(QStringLiteral("framedialog"));
+    if (given.isValid())
+        dialog.resize(given);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Where the window goes is the window manager's part (offscreen, a screen of 800 x 600).
+    const QSize frame = dialog.size().grownBy(smallFrame);
+    QVERIFY2(frame.width() <= screen.width() && frame.height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
+}
+
+// A shown window whose page grew grows with it, within the screen and its frame; the page scrolls
+// only where the screen has no more room, and the window never shrinks.
+void TestWindowFit::growsWithItsContent_data()
+{
+    QTest::addColumn<QSize>("page");
+    QTest::addColumn<QSize>("grown");
+    QTest::addColumn<bool>("scrolls");
+
+    QTest::newRow("room on the screen") << QSize(400, 300) << QSize(400, 500) << false;
+    QTest::newRow("wider and higher") << QSize(400, 300) << QSize(700, 600) << false;
+    QTest::newRow("higher than the screen") << QSize(400, 300) << QSize(400, 1200) << true;
+    QTest::newRow("smaller") << QSize(400, 300) << QSize(200, 100) << false;
+}
+
+void TestWindowFit::growsWithItsContent()
+{
+    QFETCH(QSize, page);
+    QFETCH(QSize, grown);
+    QFETCH(bool, scrolls);
+
+    const QRect screen(0, 0, 1280, 800);
+    const TwWindowFit::AreaScope area(screen);
+    ScrollingDialog dialog(page);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize before = dialog.size();
+    static_cast<Page*>(dialog.scroll->widget())->setWanted(grown);
+    TwWindowFit::growToContent(&dialog);
+    QTRY_COMPARE(dialog.scrolls(), scrolls);
+    const QString sizes = QStringLiteral("%1x%2, before %3x%4")
+                              .arg(dialog.width())
+                              .arg(dialog.height())
+                              .arg(before.width())
+                              .arg(before.height());
+    QVERIFY2(dialog.width() >= before.width() && dialog.height() >= before.height(), qPrintable(sizes));
+    const QSize frame = dialog.size().grownBy(smallFrame);
+    QVERIFY2(frame.width() <= screen.width() && frame.height() <= screen.height(), qPrintable(sizes));
+    if (scrolls)
+        QVERIFY2(dialog.height() >= screen.height() - 60, qPrintable(sizes));
+    else
+        QVERIFY2(dialog.scroll->viewport()->height() >= grown.height(), qPrintable(sizes));
 }
 
 void TestWindowFit::storedGeometryOnlyWhereItFits_data()

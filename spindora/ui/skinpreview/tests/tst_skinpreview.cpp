@@ -6,6 +6,7 @@
 #include "SkinTestSupport.h"
 
 #include "spindora/core/TwSettingsStore.h"
+#include "spindora/core/widgets/TwWindowFit.h"
 #include "spindora/skin/SkinElementKinds.h"
 #include "spindora/ui/skinpreview/SkinPreview.h"
 #include "spindora/ui/skinpreview/TwWebPage.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -52,6 +54,8 @@ private slots:
     void tenEditsOneUpdate();
     void linkGoesToTheDesktop();
     void titles();
+    void largeSkinOpensAsLargeAsTheScreenAllows_data();
+    void largeSkinOpensAsLargeAsTheScreenAllows();
     void twoPreviewsTwoFolders();
     void folderCannotBeMade();
     void renderProcessEnds();
@@ -231,6 +235,59 @@ void TestSkinPreview::titles()
     const QSize bigger = m_preview->webView()->size();
     QCOMPARE(m_preview->windowTitle(),
              QStringLiteral("Live Preview - saved.twsk (%1x%2)").arg(bigger.width()).arg(bigger.height()));
+}
+
+// A skin larger than the screen leaves room around its view: the window opens as large as a
+// screen of 1280 x 800 allows, its view showing as much of the skin as fits, also where a smaller
+// preview stored its geometry before.
+void TestSkinPreview::largeSkinOpensAsLargeAsTheScreenAllows_data()
+{
+    QTest::addColumn<QSize>("skinSize");
+    QTest::addColumn<bool>("storedBefore");
+
+    QTest::newRow("1024 x 768") << QSize(1024, 768) << false;
+    QTest::newRow("1200 x 700") << QSize(1200, 700) << false;
+    QTest::newRow("1024 x 768 after a small preview") << QSize(1024, 768) << true;
+}
+
+void TestSkinPreview::largeSkinOpensAsLargeAsTheScreenAllows()
+{
+    QFETCH(QSize, skinSize);
+    QFETCH(bool, storedBefore);
+
+    QSettings().remove(QStringLiteral("skineditor/livepreview"));
+    const QRect screen(0, 0, 1280, 800);
+    const TwWindowFit::AreaScope area(screen);
+    if (storedBefore) {
+        QPointer<SkinPreview> small = new SkinPreview(QString(), m_skin.get(), nullptr);
+        small->show();
+        QVERIFY(QTest::qWaitForWindowExposed(small));
+        small->close();
+        QTRY_VERIFY(small.isNull());
+        QVERIFY(QSettings().contains(QStringLiteral("skineditor/livepreview/geometry")));
+    }
+    m_skin->setWidth(skinSize.width());
+    m_skin->setHeight(skinSize.height());
+    m_preview = new SkinPreview(QString(), m_skin.get(), nullptr);
+    m_preview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_preview));
+    // The place of the view (or of the message where the engine cannot start) gets what the
+    // screen leaves beside the group box, the window's margins and a title bar: all but 150
+    // pixels across and 180 down.
+    const auto* view = m_preview->findChild<QStackedWidget*>();
+    QVERIFY(view);
+    const QString sizes = QStringLiteral("window %1,%2 %3x%4, view %5x%6")
+                              .arg(m_preview->x())
+                              .arg(m_preview->y())
+                              .arg(m_preview->width())
+                              .arg(m_preview->height())
+                              .arg(view->width())
+                              .arg(view->height());
+    QVERIFY2(view->width() >= qMin(skinSize.width(), screen.width() - 150), qPrintable(sizes));
+    QVERIFY2(view->height() >= qMin(skinSize.height(), screen.height() - 180), qPrintable(sizes));
+    // Frame and all on the screen (a small frame: a title bar of 20 pixels, borders of 2), also
+    // where the window came back at its stored place.
+    QVERIFY2(screen.contains(QRect(m_preview->pos(), m_preview->size() + QSize(4, 22))), qPrintable(sizes));
 }
 
 void TestSkinPreview::twoPreviewsTwoFolders()
