@@ -4,6 +4,7 @@
 #include "spindora/capture/io/CaptureLogging.h"
 #include "spindora/capture/io/TwScriptPort.h"
 #include "spindora/capture/io/TwScriptTimer.h"
+#include "spindora/capture/io/TwVantorControl.h"
 #include "spindora/core/TwSystem.h"
 #include "spindora/core/widgets/TwLayoutUtils.h"
 
@@ -317,6 +318,7 @@ bool TwTurntableControl::loadScript(const QString& filename)
     global.setProperty(QStringLiteral("createSerialPort"), m_engine->newFunction(nativeCreateSerialPort, 3));
     global.setProperty(QStringLiteral("createTimer"), m_engine->newFunction(nativeCreateTimer, 2));
     global.setProperty(QStringLiteral("sleep"), m_engine->newFunction(nativeSleep, 1));
+    global.setProperty(QStringLiteral("createVantorControl"), m_engine->newFunction(nativeCreateVantorControl, 0));
 
     const QScriptSyntaxCheckResult syntax = QScriptEngine::checkSyntax(text);
     if (syntax.state() != QScriptSyntaxCheckResult::Valid) {
@@ -437,4 +439,21 @@ QScriptValue TwTurntableControl::nativeSleep(QScriptContext* context, QScriptEng
     const int ms = sleepTime(context->argument(0));
     sleepMilliseconds(ms);
     return QScriptValue(ms);
+}
+
+QScriptValue TwTurntableControl::nativeCreateVantorControl(QScriptContext* context, QScriptEngine* engine)
+{
+    Q_UNUSED(context)
+    // A child of the engine: it goes, and its head with it, when the script is unloaded.
+    auto* control = new TwVantorControl(engine);
+    if (auto* host = qobject_cast<TwTurntableControl*>(engine->parent())) {
+        connect(control, &TwVantorControl::libraryLine, host, &TwTurntableControl::debugLog);
+        connect(control, &TwVantorControl::openFailed, host, [host](const QString& reason) {
+            if (reason.isEmpty())
+                return;
+            emit host->errorLog(
+                scriptText(QT_TRANSLATE_NOOP("TurntableScript", "VANTORcontrol cannot open the head: %1")).arg(reason));
+        });
+    }
+    return engine->newQObject(control, QScriptEngine::QtOwnership, hostObjectOptions);
 }

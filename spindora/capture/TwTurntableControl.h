@@ -1,15 +1,19 @@
 // The turntable script host: runs one turntable script (".qs", ECMAScript) at a time in a QtScript
 // engine, gives it the globals host, control and setup and the natives createSerialPort,
-// createTimer and sleep, and forwards the capture window's and the capture sequence's calls to
-// the script's global functions exConnect, exDisconnect, exIsConnected, exMultirow, exStep,
-// exMoveTo, exStart, exQuickShoot, exTriggerCamera, exAbort and exClose. A function the script
-// does not define counts as a call that returned false, with no other effect.
+// createTimer, sleep and createVantorControl (the head-control object of TwVantorControl.h, whose
+// library lines come through debugLog and a failed init's reason through errorLog), and forwards
+// the capture window's and the capture sequence's calls to the script's global functions
+// exConnect, exDisconnect, exIsConnected, exMultirow, exStep, exMoveTo, exStart, exQuickShoot,
+// exTriggerCamera, exAbort and exClose. A function the script does not define counts as a call
+// that returned false, with no other effect.
 //
 // Threads: everything runs on the GUI thread; nothing is locked. A script call may last seconds
-// (a table move): the engine processes events every 5 ms meanwhile, and the scripts call
-// host.processEvents() in their wait loops, so timers, widget handlers and the capture window's
-// slots run nested inside a call and may call into the host again. Nested calls are fine; what
-// they must not do is pull the engine or the panels from under the calls below them on the stack.
+// (a table move): the engine processes events every 5 ms meanwhile, the scripts call
+// host.processEvents() in their wait loops, and the head-control object processes events while
+// the library's calls it waits for run on threads of their own, so timers, widget handlers and
+// the capture window's slots run nested inside a call and may call into the host again. Nested
+// calls are fine; what they must not do is pull the engine or the panels from under the calls
+// below them on the stack.
 // So while any call into the script is running (an ex function, the script's top level, a handler
 // of one of its widgets or timers):
 // - unloadScript() stops the running evaluation (QScriptEngine::abortEvaluation) and waits: the
@@ -17,8 +21,8 @@
 //   never returns is stopped. Further ex calls return false until then.
 // - loadScript() is refused: it returns false and says so through errorLog.
 //
-// Lifetimes: the host owns its engine and both panels; the engine owns the ports and timers the
-// script made and deletes them with itself. The engine and the panels are replaced on every load
+// Lifetimes: the host owns its engine and both panels; the engine owns the ports, timers and
+// head-control objects the script made and deletes them with itself (which ends their heads). The engine and the panels are replaced on every load
 // and unload. The host must not be destroyed while one of its calls is running.
 #pragma once
 
@@ -126,6 +130,8 @@ private:
     static QScriptValue nativeCreateSerialPort(QScriptContext* context, QScriptEngine* engine);
     static QScriptValue nativeCreateTimer(QScriptContext* context, QScriptEngine* engine);
     static QScriptValue nativeSleep(QScriptContext* context, QScriptEngine* engine);
+    // A new head-control object, owned by the engine (ended when the script is unloaded).
+    static QScriptValue nativeCreateVantorControl(QScriptContext* context, QScriptEngine* engine);
 
     QScriptEngine* m_engine = nullptr;
     TwScriptUI* m_controlPanel = nullptr;

@@ -25,7 +25,8 @@ std::string ModuleKindNames();
 // unchanged and *error (when given) says which item is wrong and why.
 bool ConfigureHead(SimulatedHead& head, const std::string& description, std::string* error);
 
-// A turntable: the control module that releases the camera on 0, the table's drive on 1.
+// A turntable: the control module that releases the camera on 0, the table's drive on 1. Its
+// assembly description for the head control library is turntable.asm beside this file.
 constexpr const char* kTurntableDescription = "control module on 0, drive on 1";
 // Turns on DeviceModule::SetStatusAfterReset for every device module of the head.
 void ReportStatusAfterReset(SimulatedHead& head);

@@ -9,8 +9,9 @@
 //
 // With --simulated-table the table is tools/simhead's simulated turntable (control module on 0,
 // drive on 1, no loopback, status after reset) on a pseudo-terminal that the COM-number map names
-// COM99, and the script's port setting points there. The script's settings go to the runner's own
-// settings file (DrHaldor/turntablerun.conf), never to the program's.
+// COM99, and the script's port setting points there; the head control library under the "vantor"
+// script finds it there by its own settings and port search. The script's settings go to the
+// runner's own settings file (DrHaldor/turntablerun.conf), never to the program's.
 #include "platform/portmap.h"
 #include "spindora/capture/TwTurntableControl.h"
 #include "tools/simhead/headdescription.h"

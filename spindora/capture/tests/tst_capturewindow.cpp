@@ -3,18 +3,21 @@
 // answered through the prompt seam; everything runs offscreen.
 #include "CaptureTestSupport.h"
 #include "CaptureWindowTestSupport.h"
+#include "VantorTestSupport.h"
 
 #include "spindora/camera/TwUsbDeviceWatcher.h"
 #include "spindora/camera/widgets/TwCameraPropertyWidget.h"
 #include "spindora/capture/ClickLabel.h"
 #include "spindora/capture/ObjectControlLightTable.h"
 #include "spindora/capture/TwScriptUI.h"
+#include "spindora/capture/TwTurntableScripts.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/core/widgets/TwFileLineEdit.h"
 
 #include "platform/portmap.h"
+#include "tools/simhead/controlmodule.h"
 #include "tools/simhead/drivemodule.h"
 #include "tools/simhead/headdescription.h"
 #include "tools/simhead/simulatedhead.h"
@@ -38,6 +41,8 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace CaptureWindowTest;
 
@@ -105,6 +110,7 @@ private slots:
     void imagePathRefused();
     void cameraConnectsShootsAndUnplugs();
     void captureRunOnTheDirectTable();
+    void freshHomeConnectsTheVantorTable();
     void pauseSingleStepAndAbort();
     void quickShootGuardsTheControls();
     void quickShootTriggerWarning_data();
@@ -693,6 +699,68 @@ void TestCaptureWindow::captureRunOnTheDirectTable()
     window->doUnloadScript();
     QVERIFY(!w.leftTabs->isTabEnabled(3));
     QCOMPARE(w.tableSetup->layout()->count(), 0);
+    platform::UnregisterSerialPortPath(comNumber);
+}
+
+// A fresh home lists the shipped scripts, "vantor" first, which opens the table through the head
+// control library; its trigger button releases the camera through the table's control module,
+// and a capture run turns the table cell by cell.
+void TestCaptureWindow::freshHomeConnectsTheVantorTable()
+{
+    simhead::SimulatedHead head;
+    std::string error;
+    QVERIFY2(startDirectHead(head, &error), error.c_str());
+    simhead::ControlModule* control = head.FindModuleAs<simhead::ControlModule>(0);
+    QVERIFY(control);
+    VantorTest::Home home(VantorTest::turntableSettings(comNumber));
+    QVERIFY(home.isValid());
+    const QString scripts = m_dir->filePath(QStringLiteral("fresh scripts"));
+    QVERIFY(QDir().mkpath(scripts));
+    QSettings().setValue(QStringLiteral("general/turntable/dir"), scripts);
+    QVERIFY(seedTurntableScripts(false));
+
+    m_owner.project = SequenceTest::makeProject(3, 1, 1);
+    TwObjectProject* project = m_owner.project.get();
+    PluggedCamera camera;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    w.preTriggerDelay->setValue(0);
+    w.postTriggerDelay->setValue(0);
+    QVERIFY(connectCamera(*window, &camera.device));
+    QCOMPARE(w.scriptCombo->currentText(), QStringLiteral("vantor"));
+    QTest::mouseClick(w.turntableButton, Qt::LeftButton);
+    QVERIFY2(window->turntableHost()->isConnected(), qPrintable(w.log->toPlainText()));
+    QVERIFY(w.tableStatus->text().isEmpty());
+    QVERIFY(w.startButton->isEnabled());
+
+    QPushButton* trigger = nullptr;
+    for (QPushButton* button : w.tableControl->findChildren<QPushButton*>())
+        if (button->text() == QLatin1String("trigger"))
+            trigger = button;
+    QVERIFY(trigger && trigger->isEnabled());
+    const std::size_t before = control->CommandCount();
+    QTest::mouseClick(trigger, Qt::LeftButton);
+    const std::vector<std::string> commands = control->Commands();
+    QVERIFY(std::find(commands.begin() + std::ptrdiff_t(before), commands.end(), "L11") != commands.end());
+    QVERIFY(!control->RelayState(1));
+
+    // The buttons come back when the window sees that the release is over.
+    QTRY_VERIFY(w.startButton->isEnabled());
+    const QString shots = m_dir->filePath(QStringLiteral("shots"));
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+    QCOMPARE(entriesOf(shots).size(), 3);
+    for (int column = 0; column < 3; ++column)
+        QVERIFY(QFileInfo(project->image(column, 0, 0)->absoluteFilename()).isFile());
+    // The table went once round, three cells and back to the first: 4800 steps, the drive
+    // counting down.
+    simhead::DriveModule* drive = head.FindModuleAs<simhead::DriveModule>(1);
+    QTRY_VERIFY(!drive->IsMoving());
+    QCOMPARE(drive->Counter(), -4800);
+
+    window->doUnloadScript();
+    QVERIFY(!w.leftTabs->isTabEnabled(3));
     platform::UnregisterSerialPortPath(comNumber);
 }
 

@@ -1,6 +1,8 @@
 // The turntable script host with small scripts written by the test: loading and unloading, the
 // messages for broken scripts, the ex calls and what the host does with their results, the
 // natives, the settings, and calls that run nested inside a long script call.
+#include "VantorTestSupport.h"
+
 #include "spindora/capture/TwTurntableControl.h"
 #include "spindora/capture/io/TwScriptPort.h"
 #include "spindora/capture/io/TwScriptTimer.h"
@@ -603,27 +605,32 @@ void TestTurntableControl::unloadFromAWidgetHandlerWaitsForIt()
     QVERIFY(errors().isEmpty());
 }
 
+// The shipped script of the head-control object gets its object from the host; where the head
+// control library finds no head (here: no assembly description in a documents folder of the
+// test's own), the script's own error path runs instead of an exception.
 void TestTurntableControl::shippedHeadControlScriptStopsCleanly()
 {
+    VantorTest::Home home(VantorTest::turntableSettings(98));
+    QVERIFY(home.isValid());
+    QVERIFY(QFile::remove(home.headFolder() + QStringLiteral("/kelvarhead.asm")));
     QFile shipped(QStringLiteral(":/resources/turntables/vantor.qs"));
     QVERIFY(shipped.open(QIODevice::ReadOnly));
-    const QByteArray text = shipped.readAll();
-    // The line that asks for the head-control object.
-    const int line = text.left(text.indexOf("vantor = createVantorControl();")).count('\n') + 1;
-    QVERIFY(line > 1);
-    QVERIFY(m_host->loadScript(writeScript(text, QStringLiteral("vantor.qs"))));
-    QCOMPARE(errors(), QStringList{QStringLiteral("Script: uncaught exception at line %1: "
-                                                  "ReferenceError: Can't find variable: createVantorControl")
-                                       .arg(line)});
-    QCOMPARE(m_setup->count(), 0);
-    QCOMPARE(m_control->count(), 0);
-    QCOMPARE(m_connected->size(), 0);
-    // Its poll timer and its ex functions do nothing without the head-control object.
+    QVERIFY(m_host->loadScript(writeScript(shipped.readAll(), QStringLiteral("vantor.qs"))));
+    const QStringList said = errors();
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(said.at(0).startsWith(QStringLiteral("VANTORcontrol cannot open the head: No suitable assembly file found.")),
+             qPrintable(said.at(0)));
+    QCOMPARE(said.at(1), QStringLiteral("Error opening VANTORcontrol"));
+    QVERIFY(m_setup->count() > 0);
+    QVERIFY(m_control->count() > 0);
+    for (const QList<QVariant>& status : *m_connected)
+        QVERIFY(!status.at(0).toBool());
+    // Its poll timer and its ex functions do nothing without an open head.
     QTest::qWait(1200);
     QVERIFY(!m_host->isConnected());
     QVERIFY(!m_host->step());
     m_host->unloadScript();
-    QCOMPARE(errors().size(), 1);
+    QCOMPARE(errors().size(), 2);
 }
 
 QTEST_MAIN(TestTurntableControl)

@@ -63,6 +63,8 @@ private slots:
     void abortStopsAMove();
     void hangUpEndsTheConnection();
     void callsBeforeAnyConnectionThrowNothing();
+    void storedPortThatIsGoneIsNamed_data();
+    void storedPortThatIsGoneIsNamed();
 
 private:
     QStringList texts(const QSignalSpy& spy) const;
@@ -326,6 +328,41 @@ void TestTurntableDirect::callsBeforeAnyConnectionThrowNothing()
     m_host->abort();
     m_host->unloadScript();
     QCOMPARE(texts(*m_errors).join(QLatin1Char('\n')), QString());
+}
+
+void TestTurntableDirect::storedPortThatIsGoneIsNamed_data()
+{
+    QTest::addColumn<QString>("stored");  // empty: none stored
+    QTest::addColumn<bool>("named");
+    QTest::newRow("the stored port is there") << QStringLiteral("COM%1").arg(comNumber) << false;
+    QTest::newRow("no port stored") << QString() << false;
+    QTest::newRow("the stored port is gone") << "ttyGone0" << true;
+}
+
+// The port list shows its first port when the stored one is gone; the connect says so, and which
+// port it tried instead: an error when no table answers there either.
+void TestTurntableDirect::storedPortThatIsGoneIsNamed()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, named);
+    m_host->unloadScript();
+    if (stored.isEmpty())
+        QSettings().remove(QStringLiteral("turntable/settings/port"));
+    else
+        QSettings().setValue(QStringLiteral("turntable/settings/port"), stored);
+    m_messages->clear();
+    m_errors->clear();
+    QVERIFY(m_host->loadScript(QStringLiteral(":/resources/turntables/vantor_direct.qs")));
+    const QString tried = m_host->scriptEngine()->evaluate(QStringLiteral("String(cbSerial.currentValue)")).toString();
+    QVERIFY(!tried.isEmpty());
+    const QStringList said = texts(*m_messages) + texts(*m_errors);
+    QCOMPARE(said.filter(QStringLiteral("used last")).size(), named ? 1 : 0);
+    if (!named)
+        return;
+    QVERIFY(tried != stored);
+    const QString note = QStringLiteral("The serial port %1 used last is not available; %2 was tried instead.").arg(stored, tried);
+    QVERIFY2(said.contains(note), qPrintable(said.join(QLatin1Char('\n'))));
+    QCOMPARE(texts(*m_errors).contains(note), !m_host->isConnected());
 }
 
 QTEST_MAIN(TestTurntableDirect)

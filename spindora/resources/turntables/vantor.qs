@@ -2,7 +2,8 @@
 // the global vantor. The object comes from createVantorControl(), which a host may offer; without
 // it the script stops where it asks for it, and nothing of it runs.
 
-var vantor;               // the head-control object, none before the end of this script
+var vantor;               // the open head-control object; none before the end of this script and
+                          // none when it could not be opened
 var totalColumns = 1;
 var totalRows = 1;
 var abort = false;
@@ -179,6 +180,8 @@ host.debugLog(host.isSpindora() ? "Opening VANTORcontrol" : "Opening VANTORcontr
 vantor = createVantorControl();
 if (vantor) {
     if (vantor.init("-p", "-n", "-o") != 0) {
+        // An object that could not open its head is no connection.
+        vantor = null;
         host.errorLog("Error opening VANTORcontrol");
         host.connected(false);
         control.setEnabled(false);

@@ -253,6 +253,20 @@ function stopHere()
 
 // ---- the host's calls ----
 
+// The port of the last connection when the port list no longer has it (the adapter unplugged, its
+// mapping gone), so that the list shows another port instead; else "". Choosing it in the list
+// tells whether the list has it; the choice is put back.
+function missingStoredPort(chosen)
+{
+    var stored = host.loadSetting("port");
+    if (!stored || String(stored) == String(chosen))
+        return "";
+    cbSerial.currentValue = stored;
+    var listed = String(cbSerial.currentValue) == String(stored);
+    cbSerial.currentValue = chosen;
+    return listed ? "" : String(stored);
+}
+
 function exConnect()
 {
     // A port of an earlier connect is closed first, so that it can be opened again.
@@ -260,9 +274,17 @@ function exConnect()
     if (port)
         port.close();
     var chosen = cbSerial.currentValue;
+    var portName = chosen ? chosen : "-";
+    // Said with the outcome: an error when the port tried instead has no table either.
+    var missing = missingStoredPort(chosen);
+    var replacedNote = !missing ? ""
+        : german ? "Die zuletzt benutzte serielle Schnittstelle " + missing + " ist nicht vorhanden; stattdessen wurde "
+                   + portName + " versucht."
+                 : "The serial port " + missing + " used last is not available; " + portName + " was tried instead.";
     port = createSerialPort(chosen, 19200, "8n1");
     if (!port.open()) {
-        var portName = chosen ? chosen : "-";
+        if (replacedNote)
+            host.errorLog(replacedNote);
         host.errorLog(german ? "Die serielle Schnittstelle " + portName + " kann nicht geöffnet werden."
                              : "The serial port " + portName + " cannot be opened.");
         control.setEnabled(false);
@@ -281,6 +303,8 @@ function exConnect()
         }
     }
     if (found > 0) {
+        if (replacedNote)
+            host.messageLog(replacedNote);
         stepsPerRound = readDriveValue("u", stepsPerRound, "Steps per rotation: ");
         maxAcceleration = readDriveValue("a", maxAcceleration, "Max acceleration  : ");
         maxSpeed = readDriveValue("f", maxSpeed, "Max speed         : ");
@@ -291,6 +315,8 @@ function exConnect()
         host.connected(true);
         return true;
     }
+    if (replacedNote)
+        host.errorLog(replacedNote);
     host.errorLog("No table found.");
     port.close();
     control.setEnabled(false);

@@ -21,6 +21,18 @@ void TestCaptureRun::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(QFileInfo(QStringLiteral(CAPTURERUN_PROGRAM)).isExecutable());
+    // The head control library under the "vantor" script reads the simulated table's assembly
+    // description and its settings from the documents folder that user-dirs.dirs names.
+    const QString documents = m_dir.filePath(QStringLiteral("Documents"));
+    const QString head = documents + QStringLiteral("/VANTORmodular");
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("config"))) && QDir().mkpath(head));
+    QFile dirs(m_dir.filePath(QStringLiteral("config/user-dirs.dirs")));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    QVERIFY(dirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n") > 0 && dirs.flush());
+    QFile settings(head + QStringLiteral("/settings.cfg"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    QVERIFY(settings.write("maxDeviceId = 1\npreShotTime = 0.05\nexposureTime = 0.1\nrecoverTime = 0\n") > 0 && settings.flush());
+    QVERIFY(QFile::copy(QStringLiteral(SIMHEAD_TURNTABLE_ASM), head + QStringLiteral("/kelvarhead.asm")));
 }
 
 void TestCaptureRun::runs_data()
@@ -36,6 +48,8 @@ void TestCaptureRun::runs_data()
     QTest::newRow("3 x 2 x 1") << QStringList{"--grid", "3,2,1", "FOLDER"} << 0 << "captured 6 pictures into" << camera;
     QTest::newRow("renamed") << QStringList{"--grid", "2,1,2", "--rename", "'s' + state + '_c' + column + '.jpg'", "FOLDER"}
                              << 0 << "written: " << QStringList{"s0_c0.jpg", "s0_c1.jpg", "s1_c0.jpg", "s1_c1.jpg"};
+    QTest::newRow("the vantor script") << QStringList{"--grid", "3,1,1", "--script", ":/resources/turntables/vantor.qs", "FOLDER"}
+                                       << 0 << "captured 3 pictures into" << QStringList(camera.mid(0, 3));
     QTest::newRow("pattern leaves the folder") << QStringList{"--grid", "2,1,1", "--rename", "'../x' + column + '.jpg'", "FOLDER"}
                                                << 1 << "the run of row 1, state 1 was aborted" << QStringList();
     QTest::newRow("help") << QStringList{"--help"} << 0 << "--grid" << QStringList();
