@@ -5,6 +5,7 @@
 // capture window does for a table of one row); at the end every cell must point at the camera's
 // picture of its own angle, which independent tools read back.
 #include "SequenceTestSupport.h"
+#include "SimulatedTableSupport.h"
 #include "ToolTestSupport.h"
 
 #include "platform/portmap.h"
@@ -38,7 +39,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<simhead::SimulatedHead> m_head;
+    std::unique_ptr<SimulatedTable::Table> m_table;
     simhead::DriveModule* m_drive = nullptr;
 };
 
@@ -53,17 +54,10 @@ void TestSequenceDirect::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir->filePath(QStringLiteral("settings")));
-    m_head = std::make_unique<simhead::SimulatedHead>();
-    std::string error;
-    QVERIFY2(simhead::ConfigureTurntable(*m_head, &error), error.c_str());
-    m_drive = m_head->FindModuleAs<simhead::DriveModule>(1);
-    QVERIFY(m_drive);
-    m_drive->SetStepsPerRound(stepsPerTurn);
-    m_drive->SetMaxFrequency(9600);
-    QVERIFY2(m_head->Start(&error), error.c_str());
-    platform::RegisterSerialPortPath(comNumber, m_head->PortPath());
+    SimulatedTable::useSettingsIn(m_dir->path());
+    m_table = std::make_unique<SimulatedTable::Table>(stepsPerTurn, 9600);
+    QVERIFY2(m_table->start(comNumber), m_table->error());
+    m_drive = m_table->drive;
     QSettings settings;
     settings.setValue(QStringLiteral("turntable/settings/port"), QStringLiteral("COM%1").arg(comNumber));
     settings.setValue(QStringLiteral("turntable/settings/speed"), 1);
@@ -71,8 +65,7 @@ void TestSequenceDirect::init()
 
 void TestSequenceDirect::cleanup()
 {
-    platform::UnregisterSerialPortPath(comNumber);
-    m_head.reset();
+    m_table.reset();
     QSettings().clear();
     if (QTest::currentTestFailed())
         m_dir->setAutoRemove(false);  // the pictures stay for a look

@@ -4,6 +4,8 @@
 // The frames the modules received are compared with what the script must send; the position
 // poll's "p" requests, which interleave with everything, are left out of the comparison, and the
 // busy polls of a wait loop count as one.
+#include "SimulatedTableSupport.h"
+
 #include "spindora/capture/TwScriptUI.h"
 #include "spindora/capture/TwScriptWidgets.h"
 #include "spindora/capture/TwTurntableControl.h"
@@ -87,7 +89,8 @@ private:
     void stopPositionPoll() { m_host->scriptEngine()->evaluate(QStringLiteral("timer.stop()")); }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<simhead::SimulatedHead> m_head;
+    std::unique_ptr<SimulatedTable::Table> m_table;
+    simhead::SimulatedHead* m_head = nullptr;
     simhead::ControlModule* m_control = nullptr;
     simhead::DriveModule* m_drive = nullptr;
     QWidget* m_window = nullptr;
@@ -103,23 +106,18 @@ void TestTurntableDirect::initTestCase()
     QVERIFY(m_dir.isValid());
     Q_INIT_RESOURCE(turntables);
     QStandardPaths::setTestModeEnabled(true);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+    SimulatedTable::useSettingsIn(m_dir.path());
 }
 
 void TestTurntableDirect::init()
 {
-    m_head = std::make_unique<simhead::SimulatedHead>();
-    std::string error;
-    QVERIFY2(simhead::ConfigureTurntable(*m_head, &error), error.c_str());
-    m_control = m_head->FindModuleAs<simhead::ControlModule>(0);
-    m_drive = m_head->FindModuleAs<simhead::DriveModule>(1);
-    QVERIFY(m_control && m_drive);
-    m_drive->SetStepsPerRound(stepsPerTurn);
-    m_drive->SetMaxFrequency(maxFrequency);
-    m_drive->SetAcceleration(accelerationAnswer);
-    QVERIFY2(m_head->Start(&error), error.c_str());
-    platform::RegisterSerialPortPath(comNumber, m_head->PortPath());
+    m_table = std::make_unique<SimulatedTable::Table>(stepsPerTurn, maxFrequency);
+    if (m_table->drive)
+        m_table->drive->SetAcceleration(accelerationAnswer);
+    QVERIFY2(m_table->start(comNumber), m_table->error());
+    m_head = &m_table->head();
+    m_control = m_table->control;
+    m_drive = m_table->drive;
 
     // Half speed and half the acceleration time base: "F04800" and "A00014" for every move.
     QSettings settings;
@@ -157,8 +155,7 @@ void TestTurntableDirect::cleanup()
     delete m_host;
     delete m_window;
     m_host = nullptr;
-    platform::UnregisterSerialPortPath(comNumber);
-    m_head.reset();
+    m_table.reset();
     QSettings().clear();
 }
 

@@ -2,6 +2,7 @@
 // turntable of tools/simhead (control module on 0, drive on 1) through its head-control object and
 // so through the head control library, which finds the table by its settings and assembly
 // description in a documents folder of the test's own (VantorTestSupport.h) and opens it as COM95.
+#include "SimulatedTableSupport.h"
 #include "VantorTestSupport.h"
 
 #include "spindora/capture/TwScriptUI.h"
@@ -104,7 +105,8 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<VantorTest::Home> m_home;
-    std::unique_ptr<simhead::SimulatedHead> m_head;
+    std::unique_ptr<SimulatedTable::Table> m_table;
+    simhead::SimulatedHead* m_head = nullptr;
     simhead::ControlModule* m_control = nullptr;
     simhead::DriveModule* m_drive = nullptr;
     std::unique_ptr<QWidget> m_window;
@@ -119,22 +121,16 @@ void TestTurntableVantor::initTestCase()
     QVERIFY(m_dir.isValid());
     Q_INIT_RESOURCE(turntables);
     QStandardPaths::setTestModeEnabled(true);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+    SimulatedTable::useSettingsIn(m_dir.path());
 }
 
 void TestTurntableVantor::init()
 {
-    m_head = std::make_unique<simhead::SimulatedHead>();
-    std::string error;
-    QVERIFY2(simhead::ConfigureTurntable(*m_head, &error), error.c_str());
-    m_control = m_head->FindModuleAs<simhead::ControlModule>(0);
-    m_drive = m_head->FindModuleAs<simhead::DriveModule>(1);
-    QVERIFY(m_control && m_drive);
-    m_drive->SetStepsPerRound(stepsPerTurn);
-    m_drive->SetMaxFrequency(9600);
-    QVERIFY2(m_head->Start(&error), error.c_str());
-    platform::RegisterSerialPortPath(comNumber, m_head->PortPath());
+    m_table = std::make_unique<SimulatedTable::Table>(stepsPerTurn, 9600);
+    QVERIFY2(m_table->start(comNumber), m_table->error());
+    m_head = &m_table->head();
+    m_control = m_table->control;
+    m_drive = m_table->drive;
     m_home = std::make_unique<VantorTest::Home>(VantorTest::turntableSettings(comNumber));
     QVERIFY(m_home->isValid());
     // The script's speed of 100 % is the library's global speed factor 1.
@@ -144,8 +140,7 @@ void TestTurntableVantor::init()
 void TestTurntableVantor::cleanup()
 {
     unload();
-    platform::UnregisterSerialPortPath(comNumber);
-    m_head.reset();
+    m_table.reset();
     if (m_home && QTest::currentTestFailed())
         m_home->keep();
     m_home.reset();

@@ -10,6 +10,7 @@
 // scheme-relative one only from a movie on the web, not from a page opened from disk); and both
 // movies in a larger player lie where each stage scaling (and image scaling) puts them.
 #include "FlashTestSupport.h"
+#include "SchemeRelativeLinks.h"
 #include "ToolAvailability.h"
 
 #include "spindora/core/RtvConfigObjectHotspots.h"
@@ -523,22 +524,11 @@ QVector<Link> linkTable()
     same("%-escaped scheme", QStringLiteral("%6Aavascript:void(0)"), QStringLiteral("%6Aavascript:void(0)"));
     same("%-escaped colon", QStringLiteral("javascript%3Avoid(0)"), QStringLiteral("javascript%3Avoid(0)"));
     add("reference as text", QStringLiteral("java&amp;#9;script:void(0)"), QString(), QStringLiteral("java&#9;script:void(0)"));
-    // Scheme-relative, as the browser reads "/" and "\" alike after an http or file: address and
-    // drops tabs and leading blanks: to the host links.invalid, with the scheme of the movie's address.
-    const auto otherHost = [&](const char* name, const QString& project, const QString& runtime, const char* path) {
-        add(name, project, runtime, QStringLiteral("http://links.invalid/") + QLatin1String(path));
+    // Scheme-relative: to the host links.invalid, with the scheme of the address it is read against.
+    for (const LinkTest::SchemeRelativeLink& link : LinkTest::schemeRelativeLinks()) {
+        add(link.name, link.project, link.runtime, QStringLiteral("http://links.invalid/") + QLatin1String(link.path));
         table.last().otherHost = true;
-    };
-    const auto sameOtherHost = [&](const char* name, const QString& text, const char* path) {
-        otherHost(name, xml(text), text, path);
-    };
-    sameOtherHost("scheme-relative", QStringLiteral("//links.invalid/slashes"), "slashes");
-    sameOtherHost("scheme-relative with backslashes", QStringLiteral("\\\\links.invalid\\backslashes"), "backslashes");
-    sameOtherHost("slash and backslash", QStringLiteral("/\\links.invalid/slash-backslash"), "slash-backslash");
-    sameOtherHost("backslash and slash", QStringLiteral("\\/links.invalid/backslash-slash"), "backslash-slash");
-    otherHost("tab between the slashes", QStringLiteral("/&#9;/links.invalid/tab"), QStringLiteral("/\t/links.invalid/tab"),
-              "tab");
-    sameOtherHost("blanks before the slashes", QStringLiteral("  //links.invalid/blanks"), "blanks");
+    }
     return table;
 }
 

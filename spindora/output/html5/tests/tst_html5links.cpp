@@ -18,6 +18,7 @@
 #include "spindora/skin/SkinElementKinds.h"
 #include "spindora/skin/SkinKeywords.h"
 #include "spindora/skin/tests/SkinTestSupport.h"
+#include "spindora/testsupport/SchemeRelativeLinks.h"
 #include "spindora/testsupport/ToolAvailability.h"
 
 #include <QJsonArray>
@@ -104,22 +105,11 @@ QVector<Link> links()
         QStringLiteral("javascript%3Avoid(0)"));
     // A reference written as text in the project arrives as text: no scheme, an address of the page.
     add("reference as text", QStringLiteral("java&amp;#9;script:void(0)"), QString(), QStringLiteral("java&#9;script:void(0)"));
-    // Scheme-relative, as the browser reads "/" and "\" alike after an http or file: page's
-    // address, and drops tabs and leading blanks: to the host links.invalid, with the page's scheme.
-    const auto otherHost = [&](const char* name, const QString& project, const QString& runtime, const char* path) {
-        add(name, project, runtime, QStringLiteral("http://links.invalid/") + QLatin1String(path));
+    // Scheme-relative: to the host links.invalid, with the scheme of the address it is read against.
+    for (const LinkTest::SchemeRelativeLink& link : LinkTest::schemeRelativeLinks()) {
+        add(link.name, link.project, link.runtime, QStringLiteral("http://links.invalid/") + QLatin1String(link.path));
         table.last().otherHost = true;
-    };
-    const auto sameOtherHost = [&](const char* name, const QString& text, const char* path) {
-        otherHost(name, both(text), text, path);
-    };
-    sameOtherHost("scheme-relative", QStringLiteral("//links.invalid/slashes"), "slashes");
-    sameOtherHost("scheme-relative with backslashes", QStringLiteral("\\\\links.invalid\\backslashes"), "backslashes");
-    sameOtherHost("slash and backslash", QStringLiteral("/\\links.invalid/slash-backslash"), "slash-backslash");
-    sameOtherHost("backslash and slash", QStringLiteral("\\/links.invalid/backslash-slash"), "backslash-slash");
-    otherHost("tab between the slashes", QStringLiteral("/&#9;/links.invalid/tab"), QStringLiteral("/\t/links.invalid/tab"),
-              "tab");
-    sameOtherHost("blanks before the slashes", QStringLiteral("  //links.invalid/blanks"), "blanks");
+    }
     return table;
 }
 
