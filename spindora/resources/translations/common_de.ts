@@ -1165,6 +1165,14 @@ Größe: %2 x %3</translation>
         <source>automatisch verbinden</source>
         <translation>automatisch verbinden</translation>
     </message>
+    <message>
+        <source>VANTORcontrol cannot open the head: %1</source>
+        <translation>VANTORcontrol kann den Kopf nicht öffnen: %1</translation>
+    </message>
+    <message>
+        <source>its start did not end within %1 minutes</source>
+        <translation>sein Start endete nicht innerhalb von %1 Minuten</translation>
+    </message>
 </context>
 <context>
     <name>TwAutoUpdater</name>

@@ -4162,6 +4162,10 @@ Der Projektordner ist die Basis aller exportierten Dateien.</translation>
         <source>Outputs not created: %1 of %2</source>
         <translation>Nicht erstellte Ausgaben: %1 von %2</translation>
     </message>
+    <message>
+        <source>Nothing was created: outputs would write the same file.</source>
+        <translation>Nichts wurde erstellt: Ausgaben würden dieselbe Datei schreiben.</translation>
+    </message>
 </context>
 <context>
     <name>ObjectOutputGroupBox</name>
@@ -5659,6 +5663,10 @@ Zeile %2, Spalte %3</translation>
         <source>The output pictures cannot be made: %1</source>
         <translation>Die Ausgabebilder können nicht erzeugt werden: %1</translation>
     </message>
+    <message>
+        <source>The Flash stage of %1 x %2 pixels (the player window and the skin&apos;s margins) is too large: a Flash movie allows at most %3 pixels a side. Set a smaller window width and height (with the aspect ratio kept, the width alone), or use a skin with smaller margins.</source>
+        <translation>Die Flash-Bühne von %1 x %2 Pixeln (das Player-Fenster und die Ränder des Skins) ist zu groß: Ein Flash-Film erlaubt höchstens %3 Pixel je Seite. Stellen Sie eine kleinere Fensterbreite und -höhe ein (bei beibehaltenem Seitenverhältnis nur die Breite) oder verwenden Sie einen Skin mit kleineren Rändern.</translation>
+    </message>
 </context>
 <context>
     <name>TwHtmlObject</name>
@@ -5934,6 +5942,18 @@ Zeile %2, Spalte %3</translation>
         <source>The QuickTime VR movie &quot;%1&quot; cannot be written: %2</source>
         <translation>Der QuickTime-VR-Film „%1“ kann nicht geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>output %1 (&quot;%2&quot;)</source>
+        <translation>Ausgabe %1 („%2“)</translation>
+    </message>
+    <message>
+        <source>Two outputs would write the page &quot;%1&quot;: %2 and %3. Give one of them a page name of its own.</source>
+        <translation>Zwei Ausgaben würden die Seite „%1“ schreiben: %2 und %3. Geben Sie einer von beiden einen eigenen Seitennamen.</translation>
+    </message>
+    <message>
+        <source>Two outputs would write the file &quot;%1&quot;: %2 and %3. Give one of them a file name of its own.</source>
+        <translation>Zwei Ausgaben würden die Datei „%1“ schreiben: %2 und %3. Geben Sie einer von beiden einen eigenen Dateinamen.</translation>
+    </message>
 </context>
 <context>
     <name>TwPlayerSizes</name>
@@ -5948,6 +5968,30 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>Frames of %1 x %2 pixels cannot be made. Set a tile width, or a maximum zoom, that gives frames of at least 1 x 1 pixels.</source>
         <translation>Bilder von %1 x %2 Pixeln können nicht erzeugt werden. Stellen Sie eine Kachelbreite oder einen maximalen Zoom ein, der Bilder von mindestens 1 x 1 Pixel ergibt.</translation>
+    </message>
+    <message>
+        <source>The player window of %1 x %2 pixels is too large: this output allows at most %3 pixels a side. Set a smaller window width and height, at most %3 pixels each.</source>
+        <translation>Das Player-Fenster von %1 x %2 Pixeln ist zu groß: Diese Ausgabe erlaubt höchstens %3 Pixel je Seite. Stellen Sie eine kleinere Fensterbreite und -höhe ein, höchstens je %3 Pixel.</translation>
+    </message>
+    <message>
+        <source>The player window of %1 x %2 pixels is too large: this output allows at most %3 pixels a side. Set a window width of at most %4 pixels; with the aspect ratio kept, the height follows from it.</source>
+        <translation>Das Player-Fenster von %1 x %2 Pixeln ist zu groß: Diese Ausgabe erlaubt höchstens %3 Pixel je Seite. Stellen Sie eine Fensterbreite von höchstens %4 Pixeln ein; bei beibehaltenem Seitenverhältnis ergibt sich die Höhe daraus.</translation>
+    </message>
+    <message>
+        <source>The player window of %1 x %2 pixels is too large: this output allows at most %3 pixels a side, and no window width gives a height within that in the aspect ratio of the output pictures (%4 x %5 pixels). Switch off keeping the aspect ratio, or crop the pictures.</source>
+        <translation>Das Player-Fenster von %1 x %2 Pixeln ist zu groß: Diese Ausgabe erlaubt höchstens %3 Pixel je Seite, und im Seitenverhältnis der Ausgabebilder (%4 x %5 Pixel) ergibt keine Fensterbreite eine Höhe innerhalb dieser Grenze. Schalten Sie das Beibehalten des Seitenverhältnisses aus oder beschneiden Sie die Bilder.</translation>
+    </message>
+    <message>
+        <source>Frames of %1 x %2 pixels are too large: this output allows at most %3 pixels a side. Set a maximum zoom of at most %4.</source>
+        <translation>Bilder von %1 x %2 Pixeln sind zu groß: Diese Ausgabe erlaubt höchstens %3 Pixel je Seite. Stellen Sie einen maximalen Zoom von höchstens %4 ein.</translation>
+    </message>
+    <message>
+        <source>Frames of %1 x %2 pixels are too large: this output allows at most %3 pixels a side. Set a tile width of at most %4 pixels, with the automatic tile width switched off.</source>
+        <translation>Bilder von %1 x %2 Pixeln sind zu groß: Diese Ausgabe erlaubt höchstens %3 Pixel je Seite. Stellen Sie eine Kachelbreite von höchstens %4 Pixeln ein und schalten Sie die automatische Kachelbreite aus.</translation>
+    </message>
+    <message>
+        <source>Frames of %1 x %2 pixels are too large: this output allows at most %3 pixels a side, and no tile width gives frames within that in the aspect ratio of the output pictures (%4 x %5 pixels). Crop the pictures.</source>
+        <translation>Bilder von %1 x %2 Pixeln sind zu groß: Diese Ausgabe erlaubt höchstens %3 Pixel je Seite, und im Seitenverhältnis der Ausgabebilder (%4 x %5 Pixel) ergibt keine Kachelbreite Bilder innerhalb dieser Grenze. Beschneiden Sie die Bilder.</translation>
     </message>
 </context>
 <context>
@@ -6375,6 +6419,10 @@ Bereitstellen?</translation>
     <message>
         <source>The web engine finds no sandbox it can use: this system does not let programs create user namespaces. Allow them (for example the setting kernel.unprivileged_userns_clone), or switch the sandbox off yourself (environment variable QTWEBENGINE_DISABLE_SANDBOX=1) if you accept the risk.</source>
         <translation>Die Web-Engine findet keine Sandbox, die sie nutzen kann: Dieses System erlaubt Programmen keine eigenen Benutzer-Namensräume. Erlauben Sie sie (zum Beispiel mit der Einstellung kernel.unprivileged_userns_clone), oder schalten Sie die Sandbox selbst ab (Umgebungsvariable QTWEBENGINE_DISABLE_SANDBOX=1), wenn Sie das Risiko tragen wollen.</translation>
+    </message>
+    <message>
+        <source>The web engine finds no sandbox it can use: its namespace sandbox is switched off by the switch --disable-namespace-sandbox (in QTWEBENGINE_CHROMIUM_FLAGS or the program&apos;s arguments). Remove that switch, or switch the sandbox off altogether yourself (environment variable QTWEBENGINE_DISABLE_SANDBOX=1) if you accept the risk.</source>
+        <translation>Die Web-Engine findet keine Sandbox, die sie nutzen kann: Ihre Namensraum-Sandbox ist mit dem Schalter --disable-namespace-sandbox abgeschaltet (in QTWEBENGINE_CHROMIUM_FLAGS oder in den Argumenten des Programms). Entfernen Sie diesen Schalter, oder schalten Sie die Sandbox selbst ganz ab (Umgebungsvariable QTWEBENGINE_DISABLE_SANDBOX=1), wenn Sie das Risiko tragen wollen.</translation>
     </message>
 </context>
 </TS>
