@@ -198,6 +198,26 @@ void ObjectMainWindow::addFormatClicked()
         ++counter;
         item->setFilename(outputFile + QStringLiteral("_%1").arg(counter));
     }
+    // The pictures of one HTML5 output never replace another's: where another HTML5 output of the
+    // project keeps its pictures in the same folder, the new one gets an image folder of its own,
+    // "images_1", "images_2" ... (an output's image folder lies beside its file).
+    if (auto* html5 = qobject_cast<RtvConfigObjectOutputHtmlCss*>(item)) {
+        const auto imageFolderOf = [&](const RtvConfigObjectOutputHtmlCss* o) {
+            return QDir::cleanPath(QFileInfo(completedName(o->filename(), suffix)).path() + QLatin1Char('/')
+                                   + o->imagePath());
+        };
+        const auto imagesTaken = [&]() {
+            for (RtvConfigObjectOutputItem* other : qAsConst(output->items)) {
+                auto* otherHtml5 = qobject_cast<RtvConfigObjectOutputHtmlCss*>(other);
+                if (otherHtml5 && imageFolderOf(otherHtml5) == imageFolderOf(html5))
+                    return true;
+            }
+            return false;
+        };
+        const QString images = html5->imagePath();
+        for (int n = 1; imagesTaken(); ++n)
+            html5->setImagePath(images + QStringLiteral("_%1").arg(n));
+    }
     const QFileInfo page(pageFile);
     const QString pageFolder = pageFile.contains(QLatin1Char('/')) ? page.path() : QStringLiteral(".");
     const QString pageBase = page.fileName().section(QLatin1Char('.'), 0, 0);

@@ -116,6 +116,7 @@ private slots:
 
     void addNames_data();
     void addNames();
+    void addGivesEachHtml5OutputItsImages();
     void addWindowSize_data();
     void addWindowSize();
     void removeOutput();
@@ -350,6 +351,37 @@ void TestOutputList::addNames()
         QCOMPARE(window->outputBoxes.at(i)->title(), titles.value(kinds.at(i)));
     }
     QVERIFY(window->createAllButton->isEnabled());
+}
+
+// Two HTML5 outputs added one after the other lie in one folder; each keeps its pictures in a
+// folder of its own, so that writing the second does not replace the first's pictures.
+void TestOutputList::addGivesEachHtml5OutputItsImages()
+{
+    const QString file = writeProject(QStringLiteral("cup"), 2, QSize(64, 48));
+    QVERIFY(!file.isEmpty());
+    auto window = openWindow(file);
+    QVERIFY(window);
+    add(*window, QStringLiteral("htmlcss"));
+    add(*window, QStringLiteral("htmlcss"));
+    add(*window, QStringLiteral("flash"));
+    add(*window, QStringLiteral("htmlcss"));
+    const QList<RtvConfigObjectOutputItem*>& items = window->project()->configuration()->output->items;
+    QCOMPARE(items.size(), 4);
+    QStringList folders;
+    for (RtvConfigObjectOutputItem* item : items) {
+        if (auto* html5 = qobject_cast<RtvConfigObjectOutputHtmlCss*>(item))
+            folders << html5->imagePath();
+    }
+    QCOMPARE(folders, (QStringList{"images", "images_1", "images_2"}));
+    // The second's quality differs: its pictures are other bytes than the first's.
+    qobject_cast<RtvConfigObjectOutputHtmlCss*>(items.at(1))->setInt("quality", 20);
+    m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
+    QVERIFY(window->exportAllProcess());
+    QFile first(path(QStringLiteral("output/images/img_0_0_0.jpg")));
+    QFile second(path(QStringLiteral("output/images_1/img_0_0_0.jpg")));
+    QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    QVERIFY(first.readAll() != second.readAll());
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("output/images_2/img_0_0_0.jpg"))));
 }
 
 void TestOutputList::addWindowSize_data()
