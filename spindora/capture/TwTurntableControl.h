@@ -22,8 +22,9 @@
 // - loadScript() is refused: it returns false and says so through errorLog.
 //
 // Lifetimes: the host owns its engine and both panels; the engine owns the ports, timers and
-// head-control objects the script made and deletes them with itself (which ends their heads). The engine and the panels are replaced on every load
-// and unload. The host must not be destroyed while one of its calls is running.
+// head-control objects the script made and deletes them with itself (which ends their heads).
+// The engine and the panels are replaced on every load and unload. The host must not be
+// destroyed while one of its calls is running.
 #pragma once
 
 #include "spindora/capture/TwTurntablePosition.h"

@@ -151,15 +151,20 @@ QStringList TwOutputExport::sharedFiles(const RtvConfigObjectOutputItem* item) c
     return messages;
 }
 
-bool TwOutputExport::checkFiles(TwProgress* progress)
+bool TwOutputExport::ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* progress)
 {
-    m_errorString.clear();
     assignPages();
-    const QStringList shared = sharedFiles(nullptr);
+    const QStringList shared = sharedFiles(item);
     for (const QString& message : shared)
         fail(message, progress);
     m_errorString = shared.join(QLatin1Char('\n'));
     return shared.isEmpty();
+}
+
+bool TwOutputExport::checkFiles(TwProgress* progress)
+{
+    m_errorString.clear();
+    return ownFiles(nullptr, progress);
 }
 
 int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* progress)
@@ -170,14 +175,8 @@ int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* pr
         return UnknownOutput;
     }
     // Refused before the writer starts: it would replace another output's file.
-    assignPages();
-    const QStringList shared = sharedFiles(item);
-    if (!shared.isEmpty()) {
-        for (const QString& message : shared)
-            fail(message, progress);
-        m_errorString = shared.join(QLatin1Char('\n'));
+    if (!ownFiles(item, progress))
         return SharedFile;
-    }
     // QuickTime VR and Flash items are players too: the most derived kinds are asked first.
     if (auto* qtvr = qobject_cast<RtvConfigObjectOutputQtvr*>(item))
         return exportQuickTime(qtvr, progress);

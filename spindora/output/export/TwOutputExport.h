@@ -77,6 +77,9 @@ private:
     // The messages naming each file that item writes together with another output, or that any
     // two outputs write together when item is null.
     QStringList sharedFiles(const RtvConfigObjectOutputItem* item) const;
+    // assignPages, then true when item (null: every output) writes no file another output writes;
+    // else each such file is reported through progress and kept in errorString().
+    bool ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* progress);
     // The Flash 8 movie's controller file from the controller folder, copied beside the movie
     // unless a file of that name is there already. Failures are only logged.
     void copyFlashController(RtvConfigObjectOutputFlash* item);
