@@ -133,7 +133,7 @@ void TwTurntableSequence::setWatchedFolder(const QString& folder)
     m_watcher->setFolder(folder);
     m_knownFiles.clear();
     m_pendingFiles.clear();
-    m_pendingSizes.clear();
+    m_pendingState.clear();
     if (!folder.isEmpty())
         m_knownFiles = QDir(folder).entryList(QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
 }
@@ -902,11 +902,43 @@ void TwTurntableSequence::directoryChanged(const QString& path)
         qCDebug(lcCapture).noquote() << "New File " + full;
         if (!m_pendingFiles.contains(full)) {
             m_pendingFiles.append(full);
-            m_pendingSizes.insert(full, -1);
+            m_pendingState.insert(full, PendingFile());
             if (!m_fileTimer->isActive())
                 m_fileTimer->start(fileTick);
         }
     }
+}
+
+void TwTurntableSequence::dropPendingFile(const QString& path)
+{
+    m_pendingFiles.removeAll(path);
+    m_pendingState.remove(path);
+    m_watcher->forget(QFileInfo(path).fileName());
+}
+
+void TwTurntableSequence::reportUnusableFile(const QString& path, TwPictureProbe::Result result, const QString& reason)
+{
+    switch (result) {
+    case TwPictureProbe::Result::Picture:
+        break;
+    case TwPictureProbe::Result::Empty:
+        emit errorLog(tr("The file '%1' is empty; it is not taken as a picture.").arg(path));
+        break;
+    case TwPictureProbe::Result::NoPicture:
+        emit errorLog(tr("The file '%1' is not a picture the program can read: %2").arg(path, reason));
+        break;
+    case TwPictureProbe::Result::Unreadable:
+        emit errorLog(tr("The file '%1' cannot be read: %2").arg(path, reason));
+        break;
+    }
+}
+
+bool TwTurntableSequence::isWholePicture(const QString& path)
+{
+    QString reason;
+    const TwPictureProbe::Result result = TwPictureProbe::check(path, &reason);
+    reportUnusableFile(path, result, reason);
+    return result == TwPictureProbe::Result::Picture;
 }
 
 void TwTurntableSequence::slotFileTimer()
@@ -921,33 +953,57 @@ void TwTurntableSequence::slotFileTimer()
         const QString name = info.fileName();
         if (!info.exists()) {
             emit errorLog(tr("The file '%1' disappeared before it was complete.").arg(path));
-            m_pendingFiles.removeAll(path);
-            m_pendingSizes.remove(path);
-            m_watcher->forget(name);
+            dropPendingFile(path);
             continue;
         }
+        auto found = m_pendingState.find(path);
+        if (found == m_pendingState.end())
+            found = m_pendingState.insert(path, PendingFile());
+        PendingFile& file = found.value();
         const qint64 size = info.size();
-        const qint64 before = m_pendingSizes.value(path, -1);
-        m_pendingSizes.insert(path, size);
-        const bool complete = m_watcher->isComplete(name)
-                              || (!m_watcher->sawEvents(name) && size > 0 && size == before);
-        // A complete file waits for the run to want a picture; files after the last cell or
-        // outside any run are let go.
-        if (!complete)
+        const QDateTime modified = info.lastModified();
+        if (size != file.size || modified != file.modified) {
+            // New, or written since the last tick: the file must stay as it is across a tick.
+            file.size = size;
+            file.modified = modified;
+            file.checked = false;
+            file.unchanged.start();
             continue;
+        }
+        // Read once per size and time: the header does not change while they stay.
+        if (!file.checked) {
+            file.check = TwPictureProbe::check(path, &file.reason);
+            file.checked = true;
+        }
+        // Copied: the log's slots may change the pending files.
+        const TwPictureProbe::Result check = file.check;
+        const QString reason = file.reason;
+        // An unreadable file is taken, to report why at once, as are whole pictures.
+        if (check == TwPictureProbe::Result::Empty || check == TwPictureProbe::Result::NoPicture) {
+            // Maybe still filled by a program that creates its file first; given up only after
+            // a while without change, and then never taken.
+            if (file.unchanged.hasExpired(unusableFileTimeout)) {
+                dropPendingFile(path);
+                m_knownFiles.append(name);
+                reportUnusableFile(path, check, reason);
+            }
+            continue;
+        }
+        // Where the folder reports writes, a file still open for writing may be half written
+        // whatever its size says (a writer that pauses longer than a tick).
+        if (m_watcher->sawEvents(name) && !m_watcher->isComplete(name))
+            continue;
+        // A whole file waits for the run to want a picture; files after the last cell or
+        // outside any run are let go.
         const bool inRun = m_state != Unknown && m_state != Finished && m_state != Aborted;
         if (inRun && !m_downloadPosition.isFinished() && !acceptsWatchedFiles())
             continue;
-        m_pendingFiles.removeAll(path);
-        m_pendingSizes.remove(path);
-        m_watcher->forget(name);
+        dropPendingFile(path);
         m_knownFiles.append(name);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            emit errorLog(tr("The file '%1' cannot be read: %2").arg(path, file.errorString()));
+        if (check == TwPictureProbe::Result::Unreadable) {
+            reportUnusableFile(path, check, reason);
             continue;
         }
-        file.close();
         if (!inRun && !m_downloadPosition.isFinished()) {
             qCDebug(lcCapture).noquote() << "Not in a capture run: " + path;
             continue;
@@ -965,6 +1021,9 @@ void TwTurntableSequence::newImageFile(QString path)
     TwObjectImage* cell = currentCell();
     if (!cell)
         return;
+    // The cell keeps its picture, and the run waits on, when the file is no whole picture (any more).
+    if (!isWholePicture(path))
+        return;
     QString target = path;
     if (folderMode != FolderMode::Link) {
         target = targetPath(cell, QFileInfo(path).fileName(), QByteArray());
@@ -981,7 +1040,12 @@ void TwTurntableSequence::newImageFile(QString path)
             ok = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0;
             if (!ok && errno == EXDEV) {
                 QByteArray data;
-                ok = readWholeFile(path, &data, &reason) && CheckedSaveFile::writeFile(target, data, &reason);
+                ok = readWholeFile(path, &data, &reason);
+                if (ok && data.isEmpty()) {
+                    reportUnusableFile(path, TwPictureProbe::Result::Empty, QString());
+                    return;
+                }
+                ok = ok && CheckedSaveFile::writeFile(target, data, &reason);
                 if (ok && !QFile::remove(path))
                     emit messageLog(tr("The file '%1' was copied but could not be removed.").arg(path));
             } else if (!ok) {
@@ -989,7 +1053,13 @@ void TwTurntableSequence::newImageFile(QString path)
             }
         } else if (ok) {
             QByteArray data;
-            ok = readWholeFile(path, &data, &reason) && CheckedSaveFile::writeFile(target, data, &reason);
+            ok = readWholeFile(path, &data, &reason);
+            // Emptied since it was checked: the cell's picture stays.
+            if (ok && data.isEmpty()) {
+                reportUnusableFile(path, TwPictureProbe::Result::Empty, QString());
+                return;
+            }
+            ok = ok && CheckedSaveFile::writeFile(target, data, &reason);
         }
         if (!ok) {
             const QString message = folderMode == FolderMode::Move ? tr("Error moving file '%1' to '%2'")

@@ -23,9 +23,16 @@
 // project coordinates and moves the table to them relative to the start position, so the new
 // picture replaces the chosen cell's whatever the start position.
 //
-// Watched files are taken once complete (TwWatchedFolder.h); one that comes while the run does not
-// wait for a picture is held until it does, one after the last cell is reported ("No current
-// image!") and left where it is, and a failed copy or move aborts the run as a failed write does.
+// A watched file is taken once it is a whole picture: not empty, its size and time unchanged across
+// one file tick, closed after its last write where the folder reports writes (TwWatchedFolder.h),
+// and its header readable as a picture (TwPictureProbe.h); any write starts the wait over. Files
+// are taken in the order they came, but one that is not whole yet holds up none that came later.
+// A file that stays empty or no picture for unusableFileTimeout after its last change is reported
+// once and passed over, and the cell waits on for the next file. Nothing empty or unreadable
+// replaces a cell's picture in any folder mode, and no empty picture from the camera does. A file
+// that comes while the run does not wait for a picture is held until it does, one after the last
+// cell is reported ("No current image!") and left where it is, and a failed copy or move aborts
+// the run as a failed write does.
 //
 // Threads: GUI thread only; nothing is locked. Script calls, the quick-shoot wait and the end of
 // newImage process events, so the sequence's own slots run nested inside each other; the stopped
@@ -40,8 +47,11 @@
 #pragma once
 
 #include "spindora/capture/TwTurntablePosition.h"
+#include "spindora/image/TwPictureProbe.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -108,6 +118,11 @@ public:
     // The watched folder's re-check of files not yet complete; tests shorten it.
     static constexpr int defaultFileTick = 1000;
     int fileTick = defaultFileTick;
+    // How long a watched file that is empty or no picture may stay unchanged before it is
+    // reported and passed over: long enough for a program that creates its file first and fills
+    // it after a slow download from the camera; tests shorten it.
+    static constexpr int defaultUnusableFileTimeout = 30000;
+    int unusableFileTimeout = defaultUnusableFileTimeout;
     // The quick shoot's wait for outstanding pictures: this many polls without a new picture,
     // each pollMs long (about 30 s).
     static constexpr int defaultQuickShootPolls = 3000;
@@ -219,6 +234,11 @@ private:
     bool isReferencedByOtherCell(const QString& path, const TwObjectImage* cell) const;
     void failStorage(const QString& message, const QString& reason = QString());
     bool acceptsWatchedFiles() const;
+    // Whether path is a whole picture; when not, says why in the error log.
+    bool isWholePicture(const QString& path);
+    // Says in the error log why a file is not taken; nothing for a picture.
+    void reportUnusableFile(const QString& path, TwPictureProbe::Result result, const QString& reason);
+    void dropPendingFile(const QString& path);
     // False when the sequence was deleted meanwhile.
     bool waitForOutstandingPictures();
 
@@ -238,11 +258,21 @@ private:
     bool m_singleStepping = false;
     QString m_renamePattern;
 
+    // What the ticks saw of a watched file not taken yet.
+    struct PendingFile {
+        qint64 size = -1;  // at the last tick; -1 before the first
+        QDateTime modified;
+        QElapsedTimer unchanged;  // since size or time last changed
+        bool checked = false;     // the header was read at this size and time
+        TwPictureProbe::Result check = TwPictureProbe::Result::Empty;
+        QString reason;
+    };
+
     TwWatchedFolder* m_watcher;
     QStringList m_knownFiles;
+    // In the order they came.
     QVector<QString> m_pendingFiles;
-    // Size of a pending file at the last tick (-1 before the first), for folders without events.
-    QHash<QString, qint64> m_pendingSizes;
+    QHash<QString, PendingFile> m_pendingState;
     QTimer* m_fileTimer;
     // The two pauses; named, so that tests can see whether one runs.
     QTimer* m_preTriggerTimer;

@@ -5,8 +5,10 @@
 // On Linux a file that opens for reading and writing may still be written: completion comes from
 // inotify, a file is complete once it was closed after writing or moved into the folder. Where no
 // such event comes (a network mount, where another machine writes), the watcher sees no event for
-// the file at all; the caller then takes a file whose size is non-zero and did not change across
-// one tick of its own timer (sawEvents tells the two cases apart).
+// the file at all (sawEvents tells the two cases apart). Complete says nothing about the content:
+// a program that creates its file first and fills it later closes it empty once. The caller
+// therefore takes a file only when it is not empty, its size did not change across one tick of its
+// own timer and its header reads as a picture, and, where events come, when it is complete too.
 //
 // Threads: GUI thread only. The inotify descriptor is read through a socket notifier.
 #pragma once

@@ -6,13 +6,22 @@
 // for a table of one row. The sequence's log lines and every file written are printed; at the end
 // the project is saved beside the pictures.
 //
+// With --watched the pictures come from a watched folder instead, as the capture window's image
+// source "Watched Folder" in Copy mode takes them: the camera is still released at each cell, but
+// each cell's picture is the next file that another program writes into that folder, copied into
+// the folder of the pictures once it is a whole picture. The whole grid is then one run (the table
+// turns on through every row and state), so that the folder is watched from the first cell to the
+// last and no file that comes between two rows is missed; "watching: " says when files count.
+//
 // The run fails (exit status 1, with a line saying why) when the table cannot be reached, when a
-// run is aborted (a failed write, a rename pattern that leaves the folder) and when a cell has no
-// picture at the end. A wrong command line is exit status 2.
+// run is aborted (a failed write, a rename pattern that leaves the folder), when a run waits
+// longer than its time-out for a picture and when a cell has no whole picture at the end. A wrong
+// command line is exit status 2.
 #include "platform/portmap.h"
 #include "spindora/capture/TwTurntableControl.h"
 #include "spindora/capture/TwTurntableSequence.h"
 #include "spindora/core/TwProductInfo.h"
+#include "spindora/image/TwPictureProbe.h"
 #include "spindora/project/TwObjectProject.h"
 #include "tools/simcamera/simulatedcameracontrol.h"
 #include "tools/simhead/drivemodule.h"
@@ -23,10 +32,13 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHash>
 #include <QSettings>
 #include <QTextStream>
 #include <QVBoxLayout>
+#include <QVector>
 #include <QWidget>
 
 #include <cstdio>
@@ -36,7 +48,7 @@ namespace {
 
 constexpr unsigned kSimulatedCom = 98;  // no default device: free for the simulated table
 constexpr int kStepsPerTurn = 4800;
-constexpr int kRunTimeoutMs = 10 * 60 * 1000;
+constexpr int kMaximumMs = 24 * 60 * 60 * 1000;
 
 void printLine(const QString& line)
 {
@@ -77,6 +89,22 @@ bool parseGrid(const QString& text, int* columns, int* rows, int* states)
     return qint64(values[0]) * values[1] * values[2] <= TwObjectProject::maximumCells;
 }
 
+// Milliseconds from 0 to a day.
+bool parseMilliseconds(const QString& text, int* ms)
+{
+    bool ok = false;
+    *ms = text.toInt(&ok);
+    return ok && *ms >= 0 && *ms <= kMaximumMs;
+}
+
+// One run of the sequence: the block of rows and states it captures, from its first row and state.
+struct Run {
+    int row;
+    int state;
+    int rows;
+    int states;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,8 +121,12 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "Captures an object project's grid with the simulated camera on the simulated turntable,\n"
         "driven by the shipped direct turntable script, into FOLDER; prints the log and every file\n"
-        "written. Exit code: 0 when every cell got its picture, 1 when a run failed or a picture is\n"
-        "missing, 2 for a wrong command line."));
+        "written. With --watched each cell's picture is the next file another program writes into\n"
+        "DROP instead, copied into FOLDER once it is a whole picture (not empty, no longer growing,\n"
+        "closed, its header readable); the whole grid is then one run, and files in DROP before\n"
+        "\"watching:\" is printed do not count.\n"
+        "Exit code: 0 when every cell got a whole picture, 1 when a run failed, waited too long for\n"
+        "a picture or a picture is missing, 2 for a wrong command line."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption grid(QStringLiteral("grid"), QStringLiteral("The project's columns, rows and states (default 24,1,1)."),
@@ -106,7 +138,20 @@ int main(int argc, char** argv)
     const QCommandLineOption script(QStringLiteral("script"),
                                     QStringLiteral("Another turntable script (default: the shipped vantor_direct.qs)."),
                                     QStringLiteral("path"), QStringLiteral(":/resources/turntables/vantor_direct.qs"));
-    parser.addOptions({grid, rename, pause, script});
+    const QCommandLineOption watched(QStringLiteral("watched"),
+                                     QStringLiteral("Take each cell's picture from the next file that appears in DROP, copied "
+                                                    "into FOLDER, instead of the camera's (the camera is still released)."),
+                                     QStringLiteral("DROP"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("How long a run may wait for its next picture before it fails "
+                                                    "(default 600000)."),
+                                     QStringLiteral("ms"), QStringLiteral("600000"));
+    const QCommandLineOption giveUp(QStringLiteral("give-up"),
+                                    QStringLiteral("With --watched: how long a file in DROP that is empty or no picture may "
+                                                   "stay unchanged before it is reported and passed over (default %1).")
+                                        .arg(TwTurntableSequence::defaultUnusableFileTimeout),
+                                    QStringLiteral("ms"), QString::number(TwTurntableSequence::defaultUnusableFileTimeout));
+    parser.addOptions({grid, rename, pause, script, watched, timeout, giveUp});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("Where the pictures and the project go."));
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -127,6 +172,18 @@ int main(int argc, char** argv)
     const int pauseMs = parser.value(pause).toInt(&pauseOk);
     if (!pauseOk || pauseMs < 0 || pauseMs > 600000)
         return usageError(QStringLiteral("\"%1\" is no pause in milliseconds").arg(parser.value(pause)));
+    int timeoutMs = 0;
+    if (!parseMilliseconds(parser.value(timeout), &timeoutMs) || timeoutMs < 1)
+        return usageError(QStringLiteral("\"%1\" is no time-out in milliseconds").arg(parser.value(timeout)));
+    int giveUpMs = 0;
+    if (!parseMilliseconds(parser.value(giveUp), &giveUpMs))
+        return usageError(QStringLiteral("\"%1\" is no time in milliseconds").arg(parser.value(giveUp)));
+    const bool watching = parser.isSet(watched);
+    if (parser.isSet(giveUp) && !watching)
+        return usageError(QStringLiteral("--give-up needs --watched"));
+    const QString drop = watching ? QDir(parser.value(watched)).absolutePath() : QString();
+    if (watching && !QFileInfo(drop).isDir())
+        return usageError(QStringLiteral("\"%1\" is no folder to watch").arg(parser.value(watched)));
     const QString folder = QDir(positional.first()).absolutePath();
 
     // The turntable, and the script's settings in the runner's own file pointing there.
@@ -188,45 +245,85 @@ int main(int argc, char** argv)
                            .arg(columns).arg(rows).arg(states)) != 0)
         return failure(project.errorString());
 
+    // Every row and state in a run of its own; a watched folder's files in one run over them all.
+    QVector<Run> runs;
+    if (watching) {
+        runs.append({0, 0, rows, states});
+    } else {
+        for (int state = 0; state < states; ++state)
+            for (int row = 0; row < rows; ++row)
+                runs.append({row, state, 1, 1});
+    }
+    // Every file a cell is pointed at, once.
+    QHash<int, QString> stored;
+    const QMetaObject::Connection storing = QObject::connect(&project, &TwObjectProject::imagesUpdated, [&project, &stored] {
+        for (int i = 0; i < project.imageCount(); ++i) {
+            const TwObjectImagePtr cell = project.imageAt(i);
+            if (cell && !cell->isEmpty() && stored.value(i) != cell->fileName()) {
+                stored.insert(i, cell->fileName());
+                printLine(QStringLiteral("written: ") + cell->fileName());
+            }
+        }
+    });
+
     int exitCode = 0;
-    for (int state = 0; state < states && exitCode == 0; ++state) {
-        for (int row = 0; row < rows && exitCode == 0; ++row) {
-            printLine(QStringLiteral("run: row %1, state %2").arg(row + 1).arg(state + 1));
-            TwTurntableSequence sequence(&project, &camera, &host);
-            sequence.preTriggerPause = pauseMs;
-            sequence.postTriggerPause = pauseMs;
-            sequence.downloadFolder = folder;
-            sequence.renameImages = parser.isSet(rename);
-            sequence.setRenamePattern(parser.value(rename));
-            sequence.setCounts(columns, 1, 1);
-            sequence.setStartPosition(0, row, state);
-            bool finished = false;
-            bool aborted = false;
-            QObject::connect(&sequence, &TwTurntableSequence::messageLog, [](const QString& line) { printLine(QStringLiteral("message: ") + line); });
-            QObject::connect(&sequence, &TwTurntableSequence::errorLog, [](const QString& line) { printLine(QStringLiteral("error: ") + line); });
-            QObject::connect(&sequence, &TwTurntableSequence::debugLog, [](const QString& line) { printLine(QStringLiteral("debug: ") + line); });
-            QObject::connect(&sequence, &TwTurntableSequence::finished, [&finished] { finished = true; });
-            QObject::connect(&sequence, &TwTurntableSequence::aborted, [&aborted] { aborted = true; });
-            QObject::connect(&sequence, qOverload<QByteArray, QString, int, int, int>(&TwTurntableSequence::newImage),
-                             [&project](const QByteArray&, const QString&, int c, int r, int s) {
-                                 if (const TwObjectImagePtr cell = project.image(c, r, s))
-                                     printLine(QStringLiteral("written: ") + cell->fileName());
-                             });
-            sequence.start();
-            QElapsedTimer clock;
-            clock.start();
-            while (!finished && !aborted && clock.elapsed() < kRunTimeoutMs)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-            if (aborted)
-                exitCode = failure(QStringLiteral("the run of row %1, state %2 was aborted").arg(row + 1).arg(state + 1));
-            else if (!finished)
-                exitCode = failure(QStringLiteral("the run of row %1, state %2 did not end in time").arg(row + 1).arg(state + 1));
+    for (const Run& run : runs) {
+        if (exitCode != 0)
+            break;
+        if (run.rows == 1 && run.states == 1)
+            printLine(QStringLiteral("run: row %1, state %2").arg(run.row + 1).arg(run.state + 1));
+        else
+            printLine(QStringLiteral("run: rows 1 to %1, states 1 to %2").arg(run.rows).arg(run.states));
+        // How long the run has waited for its next picture.
+        QElapsedTimer clock;
+        TwTurntableSequence sequence(&project, &camera, &host);
+        sequence.preTriggerPause = pauseMs;
+        sequence.postTriggerPause = pauseMs;
+        sequence.downloadFolder = folder;
+        sequence.renameImages = parser.isSet(rename);
+        sequence.setRenamePattern(parser.value(rename));
+        sequence.setCounts(columns, run.rows, run.states);
+        sequence.setStartPosition(0, run.row, run.state);
+        bool finished = false;
+        bool aborted = false;
+        QObject::connect(&sequence, &TwTurntableSequence::messageLog, [](const QString& line) { printLine(QStringLiteral("message: ") + line); });
+        QObject::connect(&sequence, &TwTurntableSequence::errorLog, [](const QString& line) { printLine(QStringLiteral("error: ") + line); });
+        QObject::connect(&sequence, &TwTurntableSequence::debugLog, [](const QString& line) { printLine(QStringLiteral("debug: ") + line); });
+        QObject::connect(&sequence, &TwTurntableSequence::finished, [&finished] { finished = true; });
+        QObject::connect(&sequence, &TwTurntableSequence::aborted, [&aborted] { aborted = true; });
+        // The wait is for the next picture: a stored one starts it again.
+        QObject::connect(&sequence, &TwTurntableSequence::currentImageChanged, [&clock] { clock.restart(); });
+        if (watching) {
+            // As the capture window sets up its image source "Watched Folder" in Copy mode; the
+            // trigger stays the camera's.
+            sequence.imageSource = TwTurntableSequence::ImageSource::WatchedFolder;
+            sequence.folderMode = TwTurntableSequence::FolderMode::Copy;
+            sequence.unusableFileTimeout = giveUpMs;
+            sequence.setWatchedFolder(drop);
+            printLine(QStringLiteral("watching: ") + drop);
+        }
+        clock.start();
+        sequence.start();
+        while (!finished && !aborted && !clock.hasExpired(timeoutMs))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        const TwTurntablePosition& waiting = sequence.downloadPosition();
+        if (aborted) {
+            exitCode = failure(QStringLiteral("the run of row %1, state %2 was aborted").arg(run.row + 1).arg(run.state + 1));
+        } else if (!finished && watching && !waiting.isFinished()) {
+            exitCode = failure(QStringLiteral("the image (%1/%2/%3) got no whole picture from \"%4\" within %5 ms")
+                                   .arg(waiting.column + 1).arg(run.row + waiting.row + 1).arg(run.state + waiting.state + 1)
+                                   .arg(drop).arg(timeoutMs));
+        } else if (!finished) {
+            exitCode = failure(QStringLiteral("the run of row %1, state %2 did not end in time").arg(run.row + 1).arg(run.state + 1));
         }
     }
 
+    QObject::disconnect(storing);
+
+    // Read back as the program would open them: an empty or broken file is no picture.
     int captured = 0;
     for (const TwObjectImagePtr& cell : project.images())
-        captured += QFileInfo(cell->absoluteFilename()).isFile() ? 1 : 0;
+        captured += !cell->isEmpty() && TwPictureProbe::check(cell->absoluteFilename()) == TwPictureProbe::Result::Picture ? 1 : 0;
     if (exitCode == 0) {
         const QString projectFile = folder + QStringLiteral("/capture.rtvr");
         if (project.save(projectFile, nullptr) != 0)
@@ -235,7 +332,7 @@ int main(int argc, char** argv)
             printLine(QStringLiteral("project: ") + projectFile);
     }
     if (exitCode == 0 && captured != project.imageCount())
-        exitCode = failure(QStringLiteral("%1 of %2 cells have no picture").arg(project.imageCount() - captured).arg(project.imageCount()));
+        exitCode = failure(QStringLiteral("%1 of %2 cells have no whole picture").arg(project.imageCount() - captured).arg(project.imageCount()));
     if (exitCode == 0)
         printLine(QStringLiteral("captured %1 pictures into %2").arg(captured).arg(folder));
     host.unloadScript();

@@ -1182,18 +1182,24 @@ void TestCaptureWindow::imageSequenceAsksBeforeReplacing()
         asked.append(request);
         return TwPrompt::Answer::withButton(QMessageBox::StandardButton(answer));
     });
-    // The pictures that come through the watched folder, one whenever the run waits for one.
+    // The pictures that come through the watched folder, one for each picture the run waits for
+    // (a file is taken only after it stayed unchanged for a while).
     int fed = 0;
+    QPair<TwTurntableSequence*, int> fedFor(nullptr, -1);
     QMetaObject::Connection feeding;
     auto feed = [&] {
         TwTurntableSequence* running = window->currentSequence();
         if (source != QLatin1String("copy") || !running || running->state() != TwTurntableSequence::DownloadImage)
             return;
+        const QPair<TwTurntableSequence*, int> waitingFor(running, running->downloadPosition().index());
+        if (waitingFor == fedFor)
+            return;
         const QString name = QStringLiteral("shot_%1.jpg").arg(fed);
         if (QFileInfo::exists(watched + QLatin1Char('/') + name))
             return;
-        QVERIFY(SequenceTest::writeFile(m_dir->filePath(name), "new frame"));
+        QVERIFY(SequenceTest::writeFile(m_dir->filePath(name), camera.device.makePicture(30.0 * fed, 32, 24)));
         QVERIFY(QFile::rename(m_dir->filePath(name), watched + QLatin1Char('/') + name));
+        fedFor = waitingFor;
         ++fed;
     };
     QTimer feeder;

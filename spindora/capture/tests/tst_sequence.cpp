@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -81,6 +82,10 @@ private slots:
     void watchedFileAfterTheLastCellIsIgnored();
     void watchedFileProblems_data();
     void watchedFileProblems();
+    void watchedFileFilledLater_data();
+    void watchedFileFilledLater();
+    void unusableWatchedFile_data();
+    void unusableWatchedFile();
     void storage_data();
     void storage();
     void sequenceInputReplacesTheCellsOwnFile();
@@ -102,6 +107,14 @@ private:
     // The cells that point at a file, in grid order, with the file's bytes.
     QList<QPair<int, QByteArray>> storedCells() const;
     QString shots() const { return m_dir->filePath(QStringLiteral("shots")); }
+    // Cell 0 holds an earlier picture in the file that a picture from the watched folder replaces
+    // (Copy and Move, named by a rename pattern) or beside it (Link); its path.
+    QString holdEarlierPicture(Sequence::FolderMode mode, const QByteArray& earlier);
+    // Takes pictures from <dir>/incoming in the mode, released by hand; the folder.
+    QString watchIncoming(Sequence::FolderMode mode);
+    // Waits until the watched folder's files were checked count more times, or until stop
+    // answers true (the fault a test looks for showed early).
+    bool waitForTicks(int count, const std::function<bool()>& stop = {});
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Camera> m_camera;
@@ -743,6 +756,202 @@ void TestSequence::watchedFileProblems()
     QVERIFY(waitForEnd());
     QCOMPARE(m_recorder->finished, 1);
     QCOMPARE(m_project->imageAt(0)->fileName(), good);
+}
+
+QString TestSequence::holdEarlierPicture(Sequence::FolderMode mode, const QByteArray& earlier)
+{
+    QString path = m_dir->filePath(QStringLiteral("earlier.jpg"));
+    if (m_project->inputType() == 3) {
+        path = m_dir->filePath(QStringLiteral("seq_0.jpg"));
+    } else if (mode != Sequence::FolderMode::Link) {
+        m_sequence->renameImages = true;
+        m_sequence->setRenamePattern(QStringLiteral("'cell_' + column + '.jpg'"));
+        path = shots() + QStringLiteral("/cell_0.jpg");
+    }
+    if (!QDir().mkpath(QFileInfo(path).path()) || !writeFile(path, earlier))
+        return QString();
+    m_project->imageAt(0)->setFileName(path);
+    return path;
+}
+
+QString TestSequence::watchIncoming(Sequence::FolderMode mode)
+{
+    const QString watched = m_dir->filePath(QStringLiteral("incoming"));
+    if (!QDir().mkpath(watched))
+        return QString();
+    m_sequence->fileTick = 20;
+    m_sequence->downloadFolder = shots();
+    m_sequence->triggerMode = Sequence::TriggerMode::Manual;
+    m_sequence->imageSource = Sequence::ImageSource::WatchedFolder;
+    m_sequence->folderMode = mode;
+    m_sequence->setWatchedFolder(watched);
+    return watched;
+}
+
+bool TestSequence::waitForTicks(int count, const std::function<bool()>& stop)
+{
+    auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
+    if (!tick)
+        return false;
+    QSignalSpy checks(tick, &QTimer::timeout);
+    return QTest::qWaitFor([&] { return checks.size() >= count || (stop && stop()); }, kRunTimeout);
+}
+
+void TestSequence::watchedFileFilledLater_data()
+{
+    QTest::addColumn<QString>("project");   // "images", or "sequence": the picture replaces the cell's own file
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("slowWriter");   // the data in two parts, a stall of several ticks between them
+    QTest::newRow("link") << "images" << Sequence::FolderMode::Link << false;
+    QTest::newRow("copy") << "images" << Sequence::FolderMode::Copy << false;
+    QTest::newRow("move") << "images" << Sequence::FolderMode::Move << false;
+    QTest::newRow("copy, slow writer") << "images" << Sequence::FolderMode::Copy << true;
+    QTest::newRow("image sequence, copy") << "sequence" << Sequence::FolderMode::Copy << false;
+    QTest::newRow("image sequence, move, slow writer") << "sequence" << Sequence::FolderMode::Move << true;
+}
+
+// A program that creates its file first and writes the picture into it later (touch, then the
+// data): the file is taken only once it holds the whole picture, and until then the cell keeps
+// its earlier picture and the run waits.
+void TestSequence::watchedFileFilledLater()
+{
+    QFETCH(QString, project);
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, slowWriter);
+    if (project == QLatin1String("sequence"))
+        makeSequenceInput(1);
+    else
+        make(1);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray earlier = m_camera->device.makePicture(200, 32, 24);
+    const QString earlierPath = holdEarlierPicture(mode, earlier);
+    QVERIFY(!earlierPath.isEmpty());
+    const QString watched = watchIncoming(mode);
+    QVERIFY(!watched.isEmpty());
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    const auto earlierReplaced = [&] {
+        return m_project->imageAt(0)->fileName() != earlierPath || readFile(earlierPath) != earlier;
+    };
+    const auto keepsEarlierPicture = [&] {
+        QCOMPARE(m_project->imageAt(0)->fileName(), earlierPath);
+        QCOMPARE(readFile(earlierPath), earlier);
+        QCOMPARE(m_sequence->state(), Sequence::DownloadImage);
+        QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    };
+
+    const QString path = watched + QStringLiteral("/shot.jpg");
+    const QByteArray bytes = m_camera->device.makePicture(20, 64, 48);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(waitForTicks(3, earlierReplaced));
+    keepsEarlierPicture();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (slowWriter) {
+        QCOMPARE(file.write(bytes.left(bytes.size() / 2)), qint64(bytes.size() / 2));
+        QVERIFY(file.flush());
+        QVERIFY(waitForTicks(3, earlierReplaced));
+        keepsEarlierPicture();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(file.write(bytes.mid(bytes.size() / 2)), qint64(bytes.size() - bytes.size() / 2));
+    } else {
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    file.close();
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString stored = mode == Sequence::FolderMode::Link ? path : earlierPath;
+    QCOMPARE(m_project->imageAt(0)->fileName(), stored);
+    QCOMPARE(readFile(stored), bytes);
+    QCOMPARE(QFileInfo::exists(path), mode != Sequence::FolderMode::Move);
+}
+
+void TestSequence::unusableWatchedFile_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<QString>("content");   // "empty", "text", or "unfinished": half a header, never closed
+    QTest::addColumn<QString>("error");     // %1: the file
+
+    const QString empty = QStringLiteral("The file '%1' is empty; it is not taken as a picture.");
+    const QString text = QStringLiteral("The file '%1' is not a picture the program can read: No picture of a format the program opens");
+    QTest::newRow("link, stays empty") << Sequence::FolderMode::Link << "empty" << empty;
+    QTest::newRow("copy, stays empty") << Sequence::FolderMode::Copy << "empty" << empty;
+    QTest::newRow("move, stays empty") << Sequence::FolderMode::Move << "empty" << empty;
+    QTest::newRow("link, no picture") << Sequence::FolderMode::Link << "text" << text;
+    QTest::newRow("copy, no picture") << Sequence::FolderMode::Copy << "text" << text;
+    QTest::newRow("move, no picture") << Sequence::FolderMode::Move << "text" << text;
+    QTest::newRow("copy, never finished")
+        << Sequence::FolderMode::Copy << "unfinished"
+        << "The file '%1' is not a picture the program can read: No readable JPEG header of a colour picture";
+}
+
+// A file that never becomes a picture is named in the log once, after a while without change,
+// and is never taken: the cell keeps its picture and waits for the next file. One that is never
+// finished holds up no file that comes after it.
+void TestSequence::unusableWatchedFile()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(QString, content);
+    QFETCH(QString, error);
+    make(1);
+    const QByteArray earlier = m_camera->device.makePicture(200, 32, 24);
+    const QString earlierPath = holdEarlierPicture(mode, earlier);
+    QVERIFY(!earlierPath.isEmpty());
+    const QString watched = watchIncoming(mode);
+    QVERIFY(!watched.isEmpty());
+    m_sequence->unusableFileTimeout = 300;
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    const QString bad = watched + QStringLiteral("/a_bad.jpg");
+    QByteArray badBytes;
+    if (content == QLatin1String("text"))
+        badBytes = "this is no picture\n";
+    else if (content == QLatin1String("unfinished"))
+        badBytes = m_camera->device.makePicture(0, 64, 48).left(12);
+    QFile badFile(bad);
+    QVERIFY(badFile.open(QIODevice::WriteOnly));
+    QCOMPARE(badFile.write(badBytes), qint64(badBytes.size()));
+    QVERIFY(badFile.flush());
+    if (content != QLatin1String("unfinished"))
+        badFile.close();
+    const QString good = watched + QStringLiteral("/b_good.jpg");
+    const QByteArray goodBytes = m_camera->device.makePicture(20, 64, 48);
+    const QString stored = mode == Sequence::FolderMode::Link ? good : earlierPath;
+    const QStringList reported {QStringLiteral("error: ") + error.arg(bad)};
+    if (content == QLatin1String("unfinished")) {
+        // The file after it is the cell's picture while the unfinished one still waits.
+        QVERIFY(writeFile(good, goodBytes));
+        QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+        QCOMPARE(readFile(stored), goodBytes);
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorder->errors(), reported, kRunTimeout);
+    } else {
+        // Stops early when the bad file replaced the cell's picture.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_recorder->errors().isEmpty() || m_project->imageAt(0)->fileName() != earlierPath
+                                     || readFile(earlierPath) != earlier,
+                                 kRunTimeout);
+        QCOMPARE(m_project->imageAt(0)->fileName(), earlierPath);
+        QCOMPARE(readFile(earlierPath), earlier);
+        QCOMPARE(m_sequence->state(), Sequence::DownloadImage);
+        QCOMPARE(m_recorder->errors(), reported);
+        // Passed over for good: the next file is the cell's picture, and the bad one is named once.
+        QVERIFY(writeFile(good, goodBytes));
+        QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    }
+    QCOMPARE(m_recorder->finished, 1);
+    QCOMPARE(m_recorder->errors(), reported);
+    QCOMPARE(m_project->imageAt(0)->fileName(), stored);
+    QCOMPARE(readFile(stored), goodBytes);
+    // The bad file stays where it was, as it was, whatever the mode.
+    QCOMPARE(readFile(bad), badBytes);
+    QVERIFY(QFileInfo::exists(bad));
 }
 
 void TestSequence::storage_data()

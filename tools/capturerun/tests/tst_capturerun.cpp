@@ -1,5 +1,9 @@
 // The capturerun tool: captures into a folder and is read back by what it printed, wrote and
-// returned; failures and command-line errors give their exit codes.
+// returned; failures and command-line errors give their exit codes. With a watched folder, a
+// writer of the test's own writes the pictures the ways other programs do, and ImageMagick's
+// identify reads back what reached the cells.
+#include "ToolTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,10 +16,22 @@ private slots:
     void initTestCase();
     void runs_data();
     void runs();
+    void watched_data();
+    void watched();
 
 private:
+    // The turntable script's settings go to the test's folder, never to the user's.
+    QProcessEnvironment environment() const;
+
     QTemporaryDir m_dir;
 };
+
+QProcessEnvironment TestCaptureRun::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    return environment;
+}
 
 void TestCaptureRun::initTestCase()
 {
@@ -57,6 +73,12 @@ void TestCaptureRun::runs_data()
     QTest::newRow("no folder") << QStringList{"--grid", "2,1,1"} << 2 << "no folder given" << QStringList();
     QTest::newRow("bad grid") << QStringList{"--grid", "2,0,1", "FOLDER"} << 2 << "is no grid" << QStringList();
     QTest::newRow("unknown option") << QStringList{"--spin", "FOLDER"} << 2 << "Unknown option" << QStringList();
+    QTest::newRow("help names the watched folder") << QStringList{"--help"} << 0 << "--watched <DROP>" << QStringList();
+    QTest::newRow("watched folder missing") << QStringList{"--watched", "/nonexistent/drop", "FOLDER"} << 2
+                                            << "\"/nonexistent/drop\" is no folder to watch" << QStringList();
+    QTest::newRow("bad time-out") << QStringList{"--timeout", "soon", "FOLDER"} << 2 << "\"soon\" is no time-out" << QStringList();
+    QTest::newRow("give-up without a watched folder") << QStringList{"--give-up", "100", "FOLDER"} << 2
+                                                      << "--give-up needs --watched" << QStringList();
 }
 
 void TestCaptureRun::runs()
@@ -68,10 +90,7 @@ void TestCaptureRun::runs()
     const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
     arguments.replaceInStrings(QStringLiteral("FOLDER"), folder);
     QProcess process;
-    // The turntable script's settings go to the test's folder, never to the user's.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(environment());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(CAPTURERUN_PROGRAM), arguments);
     QVERIFY(process.waitForFinished(240000));
@@ -101,6 +120,119 @@ void TestCaptureRun::runs()
         QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("x*.jpg")}, QDir::Files).isEmpty());
         QVERIFY(output.contains(QStringLiteral("error: The file name '../x0.jpg' lies outside the download folder")));
     }
+}
+
+void TestCaptureRun::watched_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QStringList>("plan");        // the writer's modes, a file each (tests/dropwriter.py)
+    QTest::addColumn<QStringList>("arguments");   // besides the grid, the rename pattern, DROP and FOLDER
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("said");        // "DROP" stands for the watched folder
+    QTest::addColumn<QList<int>>("widths");       // each cell's picture afterwards, told by its width
+
+    const QString notAPicture = QStringLiteral(
+        "error: The file 'DROP/%1' is not a picture the program can read: No picture of a format the program opens");
+    const QString empty = QStringLiteral("error: The file 'DROP/%1' is empty; it is not taken as a picture.");
+    // Every cell's earlier picture is replaced by the next whole picture, in the order they came;
+    // the files that never become pictures are named and passed over.
+    QList<int> written;
+    for (int picture = 0; picture < 12; ++picture)
+        written << 60 + picture;
+    QTest::newRow("12 cells, every kind of writer")
+        << "12,1,1"
+        << QStringList{"whole", "touch", "junk", "slow", "empty", "whole", "touch", "magick",
+                       "whole", "slow", "touch", "whole", "whole", "magick"}
+        << QStringList{"--give-up", "1500"} << 0
+        << QStringList{"captured 12 pictures into", notAPicture.arg("shot_02.jpg"), empty.arg("shot_04.jpg")} << written;
+    // The cell keeps its earlier picture, and the run gives up after its time-out.
+    QTest::newRow("no whole picture comes") << "1,1,1" << QStringList{"junk", "empty"}
+                                            << QStringList{"--give-up", "1000", "--timeout", "6000"} << 1
+                                            << QStringList{"the image (1/1/1) got no whole picture from \"DROP\" within 6000 ms",
+                                                           notAPicture.arg("shot_00.jpg"), empty.arg("shot_01.jpg")}
+                                            << QList<int>{30};
+}
+
+// Each cell's picture is the next whole picture written into the watched folder, copied over the
+// cell's earlier picture; a file created first and filled later, or written slowly, is taken
+// only once whole, and a file that never becomes a picture replaces nothing.
+void TestCaptureRun::watched()
+{
+    QFETCH(QString, grid);
+    QFETCH(QStringList, plan);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, said);
+    QFETCH(QList<int>, widths);
+    const QString convert = ToolTest::find(QStringLiteral("convert"));
+    const QString identify = ToolTest::find(QStringLiteral("identify"));
+    if (convert.isEmpty() || identify.isEmpty())
+        SKIP_WITHOUT_TOOL("ImageMagick (convert, identify) is not installed");
+    const QString base = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    const QString drop = base + QStringLiteral("/drop");
+    const QString folder = base + QStringLiteral("/pictures");
+    const QString sources = base + QStringLiteral("/sources");
+    QVERIFY(QDir().mkpath(drop) && QDir().mkpath(folder) && QDir().mkpath(sources));
+
+    // The cells' earlier pictures, 30 pixels wide; the writer's, 60 and more.
+    QStringList expectedFiles;
+    for (int cell = 0; cell < widths.size(); ++cell) {
+        expectedFiles << QStringLiteral("cell_%1.jpg").arg(cell);
+        QCOMPARE(ToolTest::run(convert, {QStringLiteral("-size"), QStringLiteral("30x40"), QStringLiteral("gradient:blue-yellow"),
+                                         folder + QLatin1Char('/') + expectedFiles.last()}),
+                 0);
+    }
+    QStringList steps;
+    int pictures = 0;
+    for (int i = 0; i < plan.size(); ++i) {
+        QString source = QStringLiteral("-");
+        if (plan.at(i) != QLatin1String("junk") && plan.at(i) != QLatin1String("empty")) {
+            source = sources + QStringLiteral("/picture_%1.jpg").arg(pictures);
+            QCOMPARE(ToolTest::run(convert, {QStringLiteral("-size"), QStringLiteral("%1x40").arg(60 + pictures),
+                                             QStringLiteral("gradient:red-blue"), source}),
+                     0);
+            ++pictures;
+        }
+        steps << plan.at(i) << source << QStringLiteral("shot_%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    }
+
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QString output;
+    connect(&process, &QProcess::readyRead, this, [&] { output += QString::fromLocal8Bit(process.readAll()); });
+    process.start(QStringLiteral(CAPTURERUN_PROGRAM),
+                  QStringList{QStringLiteral("--grid"), grid, QStringLiteral("--rename"), QStringLiteral("'cell_' + column + '.jpg'"),
+                              QStringLiteral("--watched"), drop}
+                      + arguments + QStringList{folder});
+    // Files that are there before the folder is watched do not count.
+    QVERIFY2(QTest::qWaitFor([&] { return output.contains(QStringLiteral("watching: ") + drop); }, 120000), qPrintable(output));
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(QStringLiteral(PYTHON3), QStringList{QStringLiteral(DROP_WRITER), drop} + steps);
+    QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 240000));
+    QVERIFY(QTest::qWaitFor([&] { return writer.state() == QProcess::NotRunning; }, 60000));
+    QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0, writer.readAll().constData());
+    output += QString::fromLocal8Bit(process.readAll());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(output));
+    for (QString line : said)
+        QVERIFY2(output.contains(line.replace(QLatin1String("DROP"), drop)), qPrintable(line + QLatin1Char('\n') + output));
+
+    // Read back by a reader of another make: whole JPEG pictures, each cell's the one expected.
+    for (int cell = 0; cell < widths.size(); ++cell) {
+        const QString file = folder + QLatin1Char('/') + expectedFiles.at(cell);
+        QByteArray described;
+        QCOMPARE(ToolTest::run(identify, {QStringLiteral("-format"), QStringLiteral("%m %w %h"), file}, QString(), &described), 0);
+        QCOMPARE(QString::fromLatin1(described).trimmed(), QStringLiteral("JPEG %1 40").arg(widths.at(cell)));
+        if (exitCode == 0)
+            QVERIFY2(output.contains(QStringLiteral("written: ") + file), qPrintable(output));
+    }
+    // Nothing else reached the folder: no file that is not a picture, nothing half written.
+    if (exitCode == 0)
+        expectedFiles << QStringLiteral("capture.rtvr");
+    expectedFiles.sort();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureRun)
