@@ -220,8 +220,8 @@ int batchExport(const QString& projectFile, TwProgress* progress, const QString&
     const BusyCursor cursor;
     const QList<RtvConfigObjectOutputItem*> items =
         project->configuration() ? project->configuration()->output->items : QList<RtvConfigObjectOutputItem*>();
-    // Two outputs that would write one file refuse the whole export before anything is written:
-    // which of them won would depend on their order.
+    // Two outputs that would write one file, or other pictures into one folder, refuse the whole
+    // export before anything is written: which of them won would depend on their order.
     TwOutputExport exporter(project.get());
     if (!exporter.checkFiles(progress))
         return BatchExport::OutputFailed;

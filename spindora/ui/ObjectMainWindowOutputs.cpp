@@ -289,7 +289,8 @@ bool ObjectMainWindow::exportAllProcess()
         progress->start();
         progress->setMaximum(items.size());
         TwOutputExport exporter(m_project.get());
-        // Outputs that would write one file are refused before anything of the run is written.
+        // Outputs that would write one file, or other pictures into one folder, are refused before
+        // anything of the run is written.
         if (!exporter.checkFiles(nullptr)) {
             qCWarning(lcUi) << "Create All was refused: outputs would write one file";
             shared = exporter.errorString();

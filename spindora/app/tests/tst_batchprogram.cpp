@@ -3,9 +3,10 @@
 // not parse, are no projects or have no pictures or outputs, outputs that fail, bad switches;
 // each with its exit status, standard error and files. Then the progress on standard error (as
 // lines, as a bar on a terminal, silenced), and command lines run without a display; the pages of
-// outputs without page names and outputs that would share a file, the player window of thin
-// pictures, and control characters in the paths on standard output. Every run has its own home,
-// settings and working folder.
+// outputs without page names and outputs that would share a file (also through a linked folder)
+// or write other pictures into one image folder, the player window of thin pictures, and control
+// characters in the paths on standard output. Every run has its own home, settings and working
+// folder.
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
@@ -123,6 +124,8 @@ private slots:
     void controlCharactersInPageNames();
     void outputsWriteFilesOfTheirOwn_data();
     void outputsWriteFilesOfTheirOwn();
+    void imageFolderSharedOnlyByEqualPictures_data();
+    void imageFolderSharedOnlyByEqualPictures();
     void defaultWindowOfThinPictures_data();
     void defaultWindowOfThinPictures();
     void sampleProject();
@@ -810,19 +813,20 @@ void TestBatchProgram::outputsWriteFilesOfTheirOwn_data()
 {
     QTest::addColumn<QString>("outputs");
     // Each page written, in the order standard output names them, as "page:movie" (the movie the
-    // page names); empty when the export is refused.
+    // page names, relative to the page); empty when the export is refused.
     QTest::addColumn<QStringList>("pages");
     QTest::addColumn<QStringList>("errors");  // standard error must hold them ("%D" the project's folder)
+    QTest::addColumn<QStringList>("links");   // symbolic links "name>target" made in the folder first
 
     QTest::newRow("two Flash and two QuickTime outputs without page names")
         << "<flash><filename>out/a.swf</filename></flash><flash><filename>out/b.swf</filename></flash>"
            "<qtvr><filename>out/a.mov</filename></qtvr><qtvr><filename>out/b.mov</filename></qtvr>"
         << QStringList{"p.html:out/a.swf", "p_2.html:out/b.swf", "p_3.html:out/a.mov", "p_4.html:out/b.mov"}
-        << QStringList{};
+        << QStringList{} << QStringList{};
     QTest::newRow("a page without a name goes around a stored one")
         << "<flash><filename>out/a.swf</filename></flash>"
            "<qtvr><filename>out/a.mov</filename><html><filename>p.html</filename></html></qtvr>"
-        << QStringList{"p_2.html:out/a.swf", "p.html:out/a.mov"} << QStringList{};
+        << QStringList{"p_2.html:out/a.swf", "p.html:out/a.mov"} << QStringList{} << QStringList{};
     QTest::newRow("two outputs storing one page name")
         << "<flash><filename>out/a.swf</filename><html><filename>same.html</filename></html></flash>"
            "<htmlcss><filename>out/movie.xml</filename></htmlcss>"
@@ -830,12 +834,29 @@ void TestBatchProgram::outputsWriteFilesOfTheirOwn_data()
         << QStringList{}
         << QStringList{"%D/p.rtvr: error: Two outputs would write the page \"%D/same.html\": output 1 "
                        "(\"%D/out/a.swf\") and output 3 (\"%D/out/a.mov\"). Give one of them a page name of its "
-                       "own."};
+                       "own."}
+        << QStringList{};
     QTest::newRow("two outputs writing one movie")
         << "<flash><filename>out/a.swf</filename></flash><flash><filename>out/a.swf</filename></flash>"
         << QStringList{}
         << QStringList{"%D/p.rtvr: error: Two outputs would write the file \"%D/out/a.swf\": output 1 "
-                       "(\"%D/out/a.swf\") and output 2 (\"%D/out/a.swf\")."};
+                       "(\"%D/out/a.swf\") and output 2 (\"%D/out/a.swf\")."}
+        << QStringList{};
+    // The QuickTime page would replace the Flash page: "link" is the folder "out" (made by the
+    // Flash output first).
+    QTest::newRow("two pages that are one file through a linked folder")
+        << "<flash><filename>out/m.swf</filename><html><filename>out/p.html</filename></html></flash>"
+           "<qtvr><filename>link/m.mov</filename><html><filename>link/p.html</filename></html></qtvr>"
+        << QStringList{}
+        << QStringList{"%D/p.rtvr: error: Two outputs would write one page: \"%D/out/p.html\" of output 1 "
+                       "(\"%D/out/m.swf\") and \"%D/link/p.html\" of output 2 (\"%D/link/m.mov\") are the same "
+                       "file. Give one of them a page name of its own."}
+        << QStringList{"link>out"};
+    QTest::newRow("pages in a linked folder and the folder it links to")
+        << "<flash><filename>out/m.swf</filename><html><filename>out/p.html</filename></html></flash>"
+           "<qtvr><filename>link/m.mov</filename><html><filename>link/q.html</filename></html></qtvr>"
+        << QStringList{"out/p.html:m.swf", "link/q.html:m.mov"} << QStringList{}
+        << QStringList{"link>out"};
 }
 
 // An export never writes one file for two outputs. Pages without a stored name get names of their
@@ -846,11 +867,19 @@ void TestBatchProgram::outputsWriteFilesOfTheirOwn()
     QFETCH(QString, outputs);
     QFETCH(QStringList, pages);
     QFETCH(QStringList, errors);
+    QFETCH(QStringList, links);
     QVERIFY(writeBytes(path("templates/flash/normal.twt"), moviePageTemplate));
     QVERIFY(writeBytes(path("templates/qtvr/normal.twt"), moviePageTemplate));
     QVERIFY(writeBytes(path("templates/html5/normal.twt"), moviePageTemplate));
     const QString folder = path("outputs");
     QVERIFY(writeProject(folder + QStringLiteral("/p.rtvr"), outputs));
+    QStringList entries{"cell_0.png", "cell_1.png", "p.rtvr"};
+    for (const QString& link : qAsConst(links)) {
+        const QString name = link.section(QLatin1Char('>'), 0, 0);
+        QVERIFY(QFile::link(link.section(QLatin1Char('>'), 1), folder + QLatin1Char('/') + name));
+        entries << name;
+    }
+    entries.sort();
     const Run result = run({QStringLiteral("-x"), folder + QStringLiteral("/p.rtvr")});
     const QString report =
         QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
@@ -867,11 +896,79 @@ void TestBatchProgram::outputsWriteFilesOfTheirOwn()
                  qPrintable(page + QLatin1Char('\n') + report));
     }
     QCOMPARE(result.out, named.isEmpty() ? QString() : named.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    // A refused export writes nothing at all.
+    // A refused export writes nothing at all (a link to a folder not made yet is listed as a system
+    // entry).
+    const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden;
     if (!errors.isEmpty())
-        QVERIFY2(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-                     == (QStringList{"cell_0.png", "cell_1.png", "p.rtvr"}),
-                 qPrintable(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ') + '\n' + report));
+        QVERIFY2(QDir(folder).entryList(all, QDir::Name) == entries,
+                 qPrintable(QDir(folder).entryList(all, QDir::Name).join(' ') + '\n' + report));
+}
+
+void TestBatchProgram::imageFolderSharedOnlyByEqualPictures_data()
+{
+    QTest::addColumn<QString>("second");  // settings of the second HTML5 output, beside the first
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("a smaller player window and another quality")
+        << "<windowwidth>160</windowwidth><quality>10</quality>" << true;
+    QTest::newRow("another quality") << "<quality>10</quality>" << true;
+    QTest::newRow("the same settings") << QString() << false;
+    // Pictures of other names beside the first output's.
+    QTest::newRow("PNG pictures of another quality") << "<imageformat>0</imageformat><quality>10</quality>" << false;
+    QTest::newRow("an image folder of its own")
+        << "<windowwidth>160</windowwidth><quality>10</quality><imagepath>images_b</imagepath>" << false;
+}
+
+// An HTML5 output added by hand beside an exported one, with the same image folder: where its
+// pictures would differ the export is refused before anything is written and the first output's
+// pictures stay as they were; with the same settings its pictures are the same bytes and both
+// are exported, as older projects are.
+void TestBatchProgram::imageFolderSharedOnlyByEqualPictures()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, refused);
+    const QString folder = path("shared");
+    const QString project = folder + QStringLiteral("/p.rtvr");
+    const QString first =
+        QStringLiteral("<htmlcss><filename>out/a.xml</filename><windowwidth>320</windowwidth></htmlcss>");
+    QVERIFY(writeProject(project, first, true, QSize(320, 240)));
+    const Run earlier = run({QStringLiteral("-x"), project});
+    QVERIFY2(earlier.exitCode == 0, qPrintable(earlier.err));
+    const QStringList pictures{"out/images/img_0_0_0.jpg", "out/images/img_0_0_1.jpg"};
+    QMap<QString, QByteArray> before;
+    for (const QString& picture : pictures) {
+        QFile file(folder + QLatin1Char('/') + picture);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(picture));
+        before.insert(picture, file.readAll());
+    }
+    QCOMPARE(QImage(folder + QStringLiteral("/out/images/img_0_0_0.jpg")).size(), QSize(320, 240));
+    const QStringList images = QDir(folder + QStringLiteral("/out/images")).entryList(QDir::Files, QDir::Name);
+
+    const QString both = first + QStringLiteral("<htmlcss><filename>out/b.xml</filename>%1</htmlcss>").arg(second);
+    QVERIFY(writeProject(project, both, true, QSize(320, 240)));
+    const Run result = run({QStringLiteral("-x"), project});
+    const QString report =
+        QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QCOMPARE(result.exitCode, refused ? 1 : 0);
+    for (const QString& picture : pictures) {
+        QFile file(folder + QLatin1Char('/') + picture);
+        QVERIFY2(file.open(QIODevice::ReadOnly) && file.readAll() == before.value(picture),
+                 qPrintable(picture + QLatin1Char('\n') + report));
+    }
+    if (!refused) {
+        QVERIFY2(QFileInfo::exists(folder + QStringLiteral("/out/b.xml")), qPrintable(report));
+        QVERIFY2(!result.err.contains(QLatin1String(": error: ")), qPrintable(report));
+        return;
+    }
+    const QString expected =
+        QStringLiteral("%1: error: Two HTML5 outputs would write different pictures into the image folder "
+                       "\"%2/out/images\": output 1 (\"%2/out/a.xml\") and output 2 (\"%2/out/b.xml\"). Give one "
+                       "of them an image folder of its own")
+            .arg(project, folder);
+    QVERIFY2(result.err.contains(expected), qPrintable(report));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/out/b.xml")));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/p_2.html")));
+    QCOMPARE(QDir(folder + QStringLiteral("/out/images")).entryList(QDir::Files, QDir::Name), images);
 }
 
 void TestBatchProgram::defaultWindowOfThinPictures_data()

@@ -8,6 +8,7 @@
 #include "spindora/output/flash/TwFlashAS3Object.h"
 #include "spindora/output/html5/TwHtmlObject.h"
 #include "spindora/output/quicktime/QuickTimeVrExport.h"
+#include "spindora/outputbase/player/TwXmlVrObject.h"
 #include "spindora/outputbase/template/HtmlTemplateOutput.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
@@ -54,6 +55,52 @@ QString pathOf(const TwObjectProject* project, const QString& name)
     return QDir::cleanPath(project->absoluteFilePath(name, true));
 }
 
+// Where the file system puts a file of the absolute path: the part of the path that exists
+// resolved as the system resolves it (symbolic links, also one that is the file itself, and ".."),
+// the rest appended as written. Two paths that come out equal name one file, written or still to be
+// written; a link to something that does not exist yet stands for its target.
+QString whereWritten(const QString& path, int links = 0)
+{
+    // As many links as the system follows in one path before it gives up.
+    constexpr int maxLinks = 40;
+    QString existing = QDir::fromNativeSeparators(path);
+    QStringList rest;
+    for (;;) {
+        const QFileInfo info(existing);
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            rest.prepend(canonical);
+            return QDir::cleanPath(rest.join(QLatin1Char('/')));
+        }
+        if (info.isSymLink() && links < maxLinks) {
+            rest.prepend(info.symLinkTarget());
+            return whereWritten(rest.join(QLatin1Char('/')), links + 1);
+        }
+        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(path);
+        rest.prepend(existing.mid(slash + 1));
+        existing = existing.left(slash);
+    }
+}
+
+// Where the file of the name (absolute, or relative to the project's folder) goes: see whereWritten.
+QString fileOf(const TwObjectProject* project, const QString& name)
+{
+    return whereWritten(project->absoluteFilePath(name, true));
+}
+
+// Whether the item's writer writes level tiles as files (TwXmlVrObject::tileImages): the HTML5
+// and the Flash 9/10 writers do; the QuickTime VR and Flash 8 movies hold everything themselves.
+bool writesLevelTiles(const RtvConfigObjectOutputItem* item)
+{
+    if (qobject_cast<const RtvConfigObjectOutputQtvr*>(item))
+        return false;
+    if (const auto* flash = qobject_cast<const RtvConfigObjectOutputFlash*>(item))
+        return flash->version() != 8;
+    return qobject_cast<const RtvConfigObjectOutputHtmlCss*>(item) != nullptr;
+}
+
 // The n-th name (from 1) the project window tries for the page of a new output: the name itself,
 // then its base name (up to the first ".") with "_n" and its suffix (after the last ".").
 QString numberedPage(const QString& first, int n)
@@ -85,20 +132,22 @@ void TwOutputExport::assignPages()
 {
     const QList<RtvConfigObjectOutputItem*> outputs = exportedOutputs(m_project);
     // Stored names stay as they are: the unnamed pages go around them and every output's file.
+    // Compared where the files go, so that a name reaching another output's file through a link is
+    // taken too.
     QSet<QString> taken;
     for (const RtvConfigObjectOutputItem* item : outputs) {
-        taken.insert(pathOf(m_project, item->filename()));
+        taken.insert(fileOf(m_project, item->filename()));
         if (writesPage(item) && pageNamed(item))
-            taken.insert(pathOf(m_project, item->html->filename()));
+            taken.insert(fileOf(m_project, item->html->filename()));
     }
     for (RtvConfigObjectOutputItem* item : outputs) {
         if (!writesPage(item) || pageNamed(item))
             continue;
         const QString first = item->html->filename();
         QString page = first;
-        for (int n = 2; taken.contains(pathOf(m_project, page)); ++n)
+        for (int n = 2; taken.contains(fileOf(m_project, page)); ++n)
             page = numberedPage(first, n);
-        taken.insert(pathOf(m_project, page));
+        taken.insert(fileOf(m_project, page));
         // The first keeps its implied default, so a project with one page stays as it was.
         if (page != first)
             item->html->setFilename(page);
@@ -118,34 +167,102 @@ QStringList TwOutputExport::sharedFiles(const RtvConfigObjectOutputItem* item) c
             .arg(place)
             .arg(QDir::toNativeSeparators(pathOf(m_project, output->filename())));
     };
+    // What an output writes where another output may write as well. A movie, configuration file or
+    // page is one output's alone; pictures may go to one place for outputs that write the same
+    // pictures there (content says which), as the outputs of older projects do.
+    enum class Kind { File, Page, ImageFolder, LevelTiles };
     struct Writer {
         const RtvConfigObjectOutputItem* output = nullptr;
-        bool page = false;
+        Kind kind = Kind::File;
+        QString path;  // as the output names it
+        QString content;
     };
-    // The first output to write each file, in the project's order.
-    QHash<QString, Writer> first;
+    const auto message = [&](const Writer& first, const Writer& second) {
+        const QString a = QDir::toNativeSeparators(first.path);
+        const QString b = QDir::toNativeSeparators(second.path);
+        // A path of its own for each where they meet through a link.
+        const bool samePath = first.path == second.path;
+        switch (second.kind) {
+        case Kind::ImageFolder:
+            return samePath ? tr("Two HTML5 outputs would write different pictures into the image folder \"%1\": %2 "
+                                 "and %3. Give one of them an image folder of its own (Image Output Path), or give "
+                                 "both the same picture size, format, quality and level tiles.")
+                                  .arg(a, name(first.output), name(second.output))
+                            : tr("Two HTML5 outputs would write different pictures into one image folder: \"%1\" of "
+                                 "%2 and \"%3\" of %4 are the same folder. Give one of them an image folder of its "
+                                 "own (Image Output Path), or give both the same picture size, format, quality and "
+                                 "level tiles.")
+                                  .arg(a, name(first.output), b, name(second.output));
+        case Kind::LevelTiles:
+            return samePath ? tr("Two outputs would write different level tiles under the name \"%1\": %2 and %3. "
+                                 "Give one of them a tile name of its own, or give both the same levels, tile size, "
+                                 "overlap and quality.")
+                                  .arg(a, name(first.output), name(second.output))
+                            : tr("Two outputs would write different level tiles under one name: \"%1\" of %2 and "
+                                 "\"%3\" of %4 name the same files. Give one of them a tile name of its own, or "
+                                 "give both the same levels, tile size, overlap and quality.")
+                                  .arg(a, name(first.output), b, name(second.output));
+        case Kind::File:
+        case Kind::Page:
+            break;
+        }
+        if (first.kind == Kind::Page && second.kind == Kind::Page)
+            return samePath ? tr("Two outputs would write the page \"%1\": %2 and %3. Give one of them a page name "
+                                 "of its own.")
+                                  .arg(a, name(first.output), name(second.output))
+                            : tr("Two outputs would write one page: \"%1\" of %2 and \"%3\" of %4 are the same "
+                                 "file. Give one of them a page name of its own.")
+                                  .arg(a, name(first.output), b, name(second.output));
+        return samePath ? tr("Two outputs would write the file \"%1\": %2 and %3. Give one of them a file name of "
+                             "its own.")
+                              .arg(a, name(first.output), name(second.output))
+                        : tr("Two outputs would write one file: \"%1\" of %2 and \"%3\" of %4 are the same file. "
+                             "Give one of them a file name of its own.")
+                              .arg(a, name(first.output), b, name(second.output));
+    };
+    // Every writer of each place, by where the file system puts it, in the project's order.
+    QHash<QString, QList<Writer>> places;
     const QList<RtvConfigObjectOutputItem*> outputs = exportedOutputs(m_project);
     for (const RtvConfigObjectOutputItem* output : outputs) {
-        std::vector<std::pair<QString, bool>> files{{pathOf(m_project, output->filename()), false}};
+        QList<std::pair<Writer, QString>> writes{
+            {Writer{output, Kind::File, pathOf(m_project, output->filename()), QString()},
+             fileOf(m_project, output->filename())}};
         if (writesPage(output))
-            files.emplace_back(pathOf(m_project, output->html->filename()), true);
-        for (const auto& [file, page] : files) {
-            const auto known = first.constFind(file);
-            if (known == first.constEnd()) {
-                first.insert(file, Writer{output, page});
-                continue;
+            writes.append({Writer{output, Kind::Page, pathOf(m_project, output->html->filename()), QString()},
+                           fileOf(m_project, output->html->filename())});
+        // Pictures meet those of the same names in the same place.
+        const auto addPictures = [&](Kind kind, const TwOutputPictures& pictures) {
+            if (!pictures.content.isEmpty())
+                writes.append({Writer{output, kind, pictures.path, pictures.content},
+                               whereWritten(pictures.path) + QLatin1Char('\n') + pictures.names});
+        };
+        if (const auto* html5 = qobject_cast<const RtvConfigObjectOutputHtmlCss*>(output)) {
+            const QList<TwOutputPictures> images = TwHtmlObject::imageFolderPictures(m_project, html5);
+            for (const TwOutputPictures& pictures : images)
+                addPictures(Kind::ImageFolder, pictures);
+        }
+        if (writesLevelTiles(output)) {
+            const auto* player = qobject_cast<const RtvConfigObjectOutputPlayer*>(output);
+            addPictures(Kind::LevelTiles, TwXmlVrObject::levelTileFiles(m_project, player));
+        }
+        for (const auto& write : qAsConst(writes)) {
+            const Writer& writer = write.first;
+            const QString& where = write.second;
+            // Movies, configuration files and pages meet each other; pictures meet their own kind.
+            const bool pictures = writer.kind == Kind::ImageFolder || writer.kind == Kind::LevelTiles;
+            QList<Writer>& earlier = places[(pictures ? QString::number(int(writer.kind)) : QStringLiteral("f"))
+                                            + QLatin1Char(':') + where];
+            // The first other output there; of pictures, the first whose pictures differ.
+            const auto other = std::find_if(earlier.cbegin(), earlier.cend(), [&](const Writer& known) {
+                return known.output != output && !(pictures && known.content == writer.content);
+            });
+            if (other != earlier.cend() && (!item || item == output || item == other->output)) {
+                // Cell and hotspot pictures of two outputs may both differ: one message names them.
+                const QString text = message(*other, writer);
+                if (!messages.contains(text))
+                    messages << text;
             }
-            const Writer other = known.value();
-            if (other.output == output || (item && item != output && item != other.output))
-                continue;
-            const QString path = QDir::toNativeSeparators(file);
-            messages << (page && other.page
-                             ? tr("Two outputs would write the page \"%1\": %2 and %3. Give one of them a page name "
-                                  "of its own.")
-                                   .arg(path, name(other.output), name(output))
-                             : tr("Two outputs would write the file \"%1\": %2 and %3. Give one of them a file name "
-                                  "of its own.")
-                                   .arg(path, name(other.output), name(output)));
+            earlier.append(writer);
         }
     }
     return messages;

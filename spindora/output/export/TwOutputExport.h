@@ -3,8 +3,8 @@
 // export and droplets call createOutput after the project was saved.
 //
 // Results: 0 on success; -1 for an item of no known kind and for a cancel; SharedFile for an
-// output that would write a file another output of the project writes too; a writer's non-zero
-// result is passed on;
+// output that would write a file another output of the project writes too, or other pictures
+// into the same place; a writer's non-zero result is passed on;
 // a template that cannot be found, read, run or written gives HtmlTemplateOutput::Failed. Every
 // failure is reported through the progress (TwProgress::error) and kept in errorString(); the GUI
 // shows it in a box titled "Template Error" or its own, a batch run logs it.
@@ -13,9 +13,15 @@
 // file name (older or hand-written projects: the project window names every page it adds) get
 // pages of their own first, named as the project window names the pages of new outputs; then an
 // output whose movie, configuration file or page another output of the project writes as well is
-// refused, naming both and the file, before anything of it is written. The outputs counted are
-// those with an output file name (the others are never exported). Skin scripts go beside the
-// pages, named after them (TwHtmlObject), so distinct pages keep them apart.
+// refused, naming both and the file, before anything of it is written. Files are compared where
+// the file system puts them: the part of a path that exists is resolved (symbolic links, ".."),
+// so a linked folder is the folder it links to. Pictures may be shared: HTML5 outputs whose image
+// folders are one folder, and outputs whose level tiles have one name, are refused only when
+// pictures of one name would differ (TwHtmlObject::imageFolderPictures,
+// TwXmlVrObject::levelTileFiles); with equal settings they write the same bytes, as older
+// projects rely on. The outputs counted are those with an output file name (the others are never
+// exported). Skin scripts go beside the pages, named after them (TwHtmlObject), so distinct pages
+// keep them apart.
 //
 // Lives on the user-interface thread, like the project and the writers; one object may run any
 // number of exports of its project, one at a time.
@@ -51,9 +57,9 @@ public:
     // the first that no other output writes). The names after the first are stored with the
     // outputs, so the writers, the page and whoever reports it agree on them.
     void assignPages();
-    // assignPages, then whether no two outputs of the project write one file; each file two
-    // outputs would write is reported through progress (may be null) and kept in errorString(),
-    // naming both. A batch export asks this before it writes anything.
+    // assignPages, then whether no two outputs of the project write one file (nor different
+    // pictures into one place); each clash is reported through progress (may be null) and kept in
+    // errorString(), naming both outputs. A batch export asks this before it writes anything.
     bool checkFiles(TwProgress* progress);
 
     int exportQuickTime(RtvConfigObjectOutputQtvr* item, TwProgress* progress);
@@ -75,7 +81,7 @@ private:
     // Notes message as the export's failure and reports it through progress.
     void fail(const QString& message, TwProgress* progress);
     // The messages naming each file that item writes together with another output, or that any
-    // two outputs write together when item is null.
+    // two outputs write together when item is null; pictures only where they differ.
     QStringList sharedFiles(const RtvConfigObjectOutputItem* item) const;
     // assignPages, then true when item (null: every output) writes no file another output writes;
     // else each such file is reported through progress and kept in errorString().

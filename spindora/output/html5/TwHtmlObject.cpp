@@ -11,6 +11,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/outputbase/SwfAssetList.h"
 #include "spindora/outputbase/TwImageEncoding.h"
+#include "spindora/outputbase/player/TwPlayerSizes.h"
 #include "spindora/output/html5/Html5Logging.h"
 #include "spindora/outputbase/template/HtmlTemplateOutput.h"
 #include "spindora/project/TwObjectProject.h"
@@ -29,6 +30,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <limits>
 #include <memory>
 
 #include <fcntl.h>
@@ -107,6 +109,12 @@ QString cellFileName(const QString& folder, const char* prefix, int state, int r
         .arg(row)
         .arg(column)
         .arg(folder, QLatin1String(prefix), QLatin1String(suffix));
+}
+
+// The item's image folder after the project's placeholders, with "/" separators.
+QString imageFolderName(const TwObjectProject* project, const RtvConfigObjectOutputPlayer* item)
+{
+    return QDir::fromNativeSeparators(project->expandPlaceholders(item->imagePath()));
 }
 
 } // namespace
@@ -222,7 +230,33 @@ QString TwHtmlObject::skinScriptName(const QString& folder) const
 
 QString TwHtmlObject::imageFolder() const
 {
-    return QDir::fromNativeSeparators(project->expandPlaceholders(outputItem->imagePath()));
+    return imageFolderName(project, outputItem);
+}
+
+QList<TwOutputPictures> TwHtmlObject::imageFolderPictures(const TwObjectProject* project,
+                                                          const RtvConfigObjectOutputHtmlCss* item)
+{
+    QList<TwOutputPictures> pictures;
+    if (!project || !item)
+        return pictures;
+    TwPlayerSizes sizes;
+    QString error;
+    if (!sizes.compute(project, item, std::numeric_limits<int>::max(), &error))
+        return pictures;
+    const QString outputFolder = QFileInfo(project->absoluteFilePath(item->filename(), true)).absolutePath();
+    const QString folder = QDir::cleanPath(outputFolder + QLatin1Char('/') + imageFolderName(project, item));
+    const QString frame = QStringLiteral("%1 x %2").arg(sizes.frameWidth).arg(sizes.frameHeight);
+    // With level tiles the cells go to the tiles instead (TwXmlVrObject::levelTileFiles).
+    if (!item->levelTileEnabled()) {
+        // PNG pictures come out the same whatever the quality says.
+        const bool jpeg = item->imageFormat() == 1;
+        pictures.append({folder, jpeg ? QStringLiteral("img_*.jpg") : QStringLiteral("img_*.png"),
+                         jpeg ? frame + QStringLiteral(" quality %1").arg(item->quality()) : frame});
+    }
+    const RtvConfigObjectHotspots* hotspots = project->configuration() ? project->configuration()->hotspots : nullptr;
+    if (hotspots && hotspots->enabled())
+        pictures.append({folder, QStringLiteral("hs_*.png"), frame});
+    return pictures;
 }
 
 void TwHtmlObject::addConfigElements(QDomElement root)

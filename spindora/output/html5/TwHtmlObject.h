@@ -12,11 +12,12 @@
 // they are relative to: an absolute folder or one with ".." fails the run before anything is
 // written there.
 //
-// Several outputs may share a folder. The player script is the same file for every output and
-// is shared. The skin script is each output's own: it is "skin.js" unless that file belongs to
-// another output (or to no output: a file this writer did not write), and then
-// "<page>_skin.js" after the page's name ("<page>_2_skin.js" ... when that is taken too), with
-// its images in a folder of that name inside the skin image folder. skin.js records which
+// Several outputs may share a folder; an image folder only where their pictures of one name are
+// the same (imageFolderPictures; the export refuses the others). The player script is the same
+// file for every output and is shared. The skin script is each output's own: it is "skin.js"
+// unless that file belongs to another output (or to no output: a file this writer did not
+// write), and then "<page>_skin.js" after the page's name ("<page>_2_skin.js" ... when that is
+// taken too), with its images in a folder of that name inside the skin image folder. skin.js records which
 // output wrote it ("// Output: " and the page's file name, percent-encoded), so an output
 // exported again finds and reuses its own name. The name goes to the template as
 // "_tw_skin_script", relative to the page's folder. Exports in other processes may write into
@@ -76,6 +77,15 @@ public:
     // k the opaque colour (k, 16 k mod 256, k). picture is mapped onto the Macintosh system
     // palette first; a null picture gives index 0 everywhere.
     static QImage hotspotPicture(const QImage& picture, const QSize& size);
+
+    // The cell pictures and the hotspot pictures the writer puts into the item's image folder, as
+    // the export compares them between outputs: path is the image folder made absolute against the
+    // folder of the XML file; names tell the cell pictures' format; the content holds the frame
+    // size (from the player window, tile width and zoom) and the JPEG quality. Either is left out
+    // when the run writes none of them (cells with level tiles on, hotspot pictures with hotspots
+    // off, both with sizes that fail the run before any picture).
+    static QList<TwOutputPictures> imageFolderPictures(const TwObjectProject* project,
+                                                       const RtvConfigObjectOutputHtmlCss* item);
 
     // The output item, typed.
     RtvConfigObjectOutputHtmlCss* htmlItem = nullptr;

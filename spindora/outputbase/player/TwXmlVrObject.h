@@ -41,9 +41,27 @@ using TwTilePlaceholders = QMap<QChar, int>;
 // zeros) stays as literal text.
 QString expandTilePlaceholders(const QString& name, const TwTilePlaceholders& values);
 
+// Picture files an output writes beside its file that another output of the project may write as
+// well: the folder or name pattern they go to (path) and which of its files (names), and a text of
+// every other setting that decides their bytes (content). Outputs of one project whose pictures
+// have one path and the same names write the same files when their contents are equal (the
+// pictures and their processing are the project's, the same for all of them); an empty content
+// means that no such file is written.
+struct TwOutputPictures {
+    QString path;
+    QString names;
+    QString content;
+};
+
 class TwXmlVrObject {
     Q_DECLARE_TR_FUNCTIONS(TwXmlVrObject)
 public:
+    // The level tiles the item's writer writes as files (the HTML5 and Flash 9/10 writers run
+    // tileImages): path is the tile name pattern made absolute against the output file's folder
+    // (no names besides). No content when level tiles are off, no files are generated or every
+    // level is embedded or without a width.
+    static TwOutputPictures levelTileFiles(const TwObjectProject* project, const RtvConfigObjectOutputPlayer* item);
+
     TwXmlVrObject(TwObjectProject* project, RtvConfigObjectOutputPlayer* outputItem, QVariantMap* formValues);
     virtual ~TwXmlVrObject();
 

@@ -781,6 +781,38 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
     }
 }
 
+TwOutputPictures TwXmlVrObject::levelTileFiles(const TwObjectProject* project, const RtvConfigObjectOutputPlayer* item)
+{
+    TwOutputPictures tiles;
+    if (!project || !item)
+        return tiles;
+    const QDir folder = QFileInfo(project->absoluteFilePath(item->filename(), true)).absoluteDir();
+    tiles.path = QDir::cleanPath(folder.absoluteFilePath(project->expandPlaceholders(item->levelTileFilename())));
+    if (!item->levelTileEnabled() || item->levelTileGenerateFiles() == 0)
+        return tiles;
+    // In the order addLevels walks them: every level counts for the level numbers in the names.
+    QList<const RtvConfigObjectOutputLevelTile*> levels;
+    for (const RtvConfigObjectOutputLevelTile* level : item->levelTiles)
+        levels.append(level);
+    std::stable_sort(levels.begin(), levels.end(),
+                     [](const RtvConfigObjectOutputLevelTile* a, const RtvConfigObjectOutputLevelTile* b) {
+                         return a->width() > b->width();
+                     });
+    QStringList widths;
+    bool files = false;
+    for (const RtvConfigObjectOutputLevelTile* level : qAsConst(levels)) {
+        widths << QString::number(level->width()) + (level->embed() ? QStringLiteral("e") : QString());
+        files = files || (level->width() > 0 && !level->embed());
+    }
+    if (files)
+        tiles.content = QStringLiteral("tiles %1 overlap %2 quality %3 levels %4")
+                            .arg(item->levelTileSize())
+                            .arg(int(item->levelTileOverlap()))
+                            .arg(item->quality())
+                            .arg(widths.join(QLatin1Char(',')));
+    return tiles;
+}
+
 QString TwXmlVrObject::tilePatternPath(QString* refusal) const
 {
     refusal->clear();

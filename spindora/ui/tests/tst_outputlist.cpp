@@ -134,6 +134,7 @@ private slots:
     void createEachAndAll();
     void writerFailure_data();
     void writerFailure();
+    void createAllRefusesSharedFiles_data();
     void createAllRefusesSharedFiles();
     void createAllQuestions_data();
     void createAllQuestions();
@@ -787,32 +788,63 @@ void TestOutputList::writerFailure()
     QFile::setPermissions(path(QStringLiteral("bad")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// Create All with two outputs storing one page name writes nothing at all, the good output
-// included, and one box names both outputs and the page.
+void TestOutputList::createAllRefusesSharedFiles_data()
+{
+    QTest::addColumn<QString>("outputs");
+    QTest::addColumn<QStringList>("links");     // symbolic links "name>target" made first
+    QTest::addColumn<QStringList>("unwritten"); // files that must not be there afterwards
+    QTest::addColumn<QStringList>("named");     // paths the box names
+
+    QTest::newRow("two outputs storing one page name")
+        << "<flash><filename>good/cup.swf</filename><html><enabled>0</enabled></html></flash>"
+           "<flash><filename>x/cup.swf</filename><html><filename>x/same.html</filename></html></flash>"
+           "<qtvr><filename>x/cup.mov</filename><html><filename>x/same.html</filename></html></qtvr>"
+        << QStringList{} << QStringList{"good/cup.swf", "x/cup.swf", "x/cup.mov", "x/same.html"}
+        << QStringList{"x/same.html", "x/cup.swf", "x/cup.mov"};
+    QTest::newRow("two pages that are one file through a linked folder")
+        << "<flash><filename>out/cup.swf</filename><html><filename>out/p.html</filename></html></flash>"
+           "<qtvr><filename>link/cup.mov</filename><html><filename>link/p.html</filename></html></qtvr>"
+        << QStringList{"link>out"} << QStringList{"out/cup.swf", "out/cup.mov", "out/p.html"}
+        << QStringList{"out/p.html", "link/p.html", "out/cup.swf", "link/cup.mov"};
+    QTest::newRow("two HTML5 outputs writing other pictures into one image folder")
+        << "<htmlcss><filename>x/a.xml</filename><html><filename>x/a.html</filename></html></htmlcss>"
+           "<htmlcss><filename>x/b.xml</filename><quality>10</quality><html><filename>x/b.html</filename></html>"
+           "</htmlcss>"
+        << QStringList{} << QStringList{"x/a.xml", "x/b.xml", "x/a.html", "x/b.html", "x/images/img_0_0_0.jpg"}
+        << QStringList{"x/images", "x/a.xml", "x/b.xml"};
+}
+
+// Create All with two outputs that would write one file (also through a link), or other pictures
+// into one image folder, writes nothing at all, the good output included, and one box names both
+// outputs and the file.
 void TestOutputList::createAllRefusesSharedFiles()
 {
-    const QString file = writeProject(
-        QStringLiteral("cup"), 2, QSize(64, 48),
-        QStringLiteral("<flash><filename>good/cup.swf</filename><html><enabled>0</enabled></html></flash>"
-                       "<flash><filename>x/cup.swf</filename><html><filename>x/same.html</filename></html></flash>"
-                       "<qtvr><filename>x/cup.mov</filename><html><filename>x/same.html</filename></html></qtvr>"));
+    QFETCH(QString, outputs);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, unwritten);
+    QFETCH(QStringList, named);
+    const QString file = writeProject(QStringLiteral("cup"), 2, QSize(64, 48), outputs);
     QVERIFY(!file.isEmpty());
+    for (const QString& link : qAsConst(links))
+        QVERIFY(QFile::link(link.section(QLatin1Char('>'), 1), path(link.section(QLatin1Char('>'), 0, 0))));
     auto window = openWindow(file);
     QVERIFY(window);
-    QCOMPARE(window->outputBoxes.size(), 3);
+    int items = 0;
+    for (const char* end : {"</flash>", "</qtvr>", "</htmlcss>"})
+        items += outputs.count(QLatin1String(end));
+    QCOMPARE(window->outputBoxes.size(), items);
     m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
     m_asked.clear();
     QVERIFY(!window->exportAllProcess());
-    for (const char* written : {"good/cup.swf", "x/cup.swf", "x/cup.mov", "x/same.html"})
-        QVERIFY2(!QFileInfo::exists(path(QString::fromLatin1(written))), written);
+    for (const QString& written : qAsConst(unwritten))
+        QVERIFY2(!QFileInfo::exists(path(written)), qPrintable(written));
     const QList<TwPrompt::Request> warnings = asked(TwPrompt::Kind::Warning);
     QCOMPARE(warnings.size(), 1);
     QCOMPARE(warnings.first().title, QStringLiteral("Create All"));
     const QString text = warnings.first().text;
     QVERIFY2(text.startsWith(QLatin1String("Nothing was created")), qPrintable(text));
-    QVERIFY2(text.contains(path(QStringLiteral("x/same.html"))), qPrintable(text));
-    QVERIFY2(text.contains(path(QStringLiteral("x/cup.swf"))) && text.contains(path(QStringLiteral("x/cup.mov"))),
-             qPrintable(text));
+    for (const QString& name : qAsConst(named))
+        QVERIFY2(text.contains(QLatin1Char('"') + path(name) + QLatin1Char('"')), qPrintable(name + '\n' + text));
     QVERIFY(!QApplication::overrideCursor());
 }
 

@@ -1,7 +1,8 @@
 // The export of output items: an HTML5 output with its page from a test template, the values
 // stored with the page over the writer's, a page switched off, templates that are a path, missing
 // or failing, QuickTime VR and Flash items going to their writers, the Flash 8 controller copied
-// beside the movie, items of no known kind, and outputs that would share a page.
+// beside the movie, items of no known kind, and outputs that would share a page (also through
+// symbolic links) or write other pictures into one image folder or under one tile name.
 #include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 
@@ -9,6 +10,7 @@
 #include "spindora/output/export/TwOutputExport.h"
 #include "spindora/outputbase/template/HtmlTemplateOutput.h"
 
+#include <QDirIterator>
 #include <QSettings>
 
 using namespace PlayerTest;
@@ -38,6 +40,46 @@ Kind* addItem(TwObjectProject* project, const QString& tag, const QString& fileN
     return item;
 }
 
+// Sets "key=value" pairs (separated by ";") on item as stored text; "level=<width>" adds a level
+// tile of that width, embedded when an "e" follows.
+void applySettings(RtvConfigObjectOutputItem* item, const QString& settings)
+{
+    for (const QString& pair : settings.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString key = pair.section(QLatin1Char('='), 0, 0);
+        QString value = pair.section(QLatin1Char('='), 1);
+        if (key != QLatin1String("level")) {
+            item->setString(key.toUtf8(), value);
+            continue;
+        }
+        RtvConfigObjectOutputLevelTile* level = item->addLevelTile();
+        level->setEmbed(value.endsWith(QLatin1Char('e')));
+        level->setWidth(value.remove(QLatin1Char('e')).toInt());
+    }
+}
+
+// Makes the symbolic links "name>target" (target as stored in the link) in folder.
+bool makeLinks(const ProjectFolder& folder, const QStringList& links)
+{
+    for (const QString& link : links) {
+        const QString name = folder.path(link.section(QLatin1Char('>'), 0, 0));
+        QDir().mkpath(QFileInfo(name).absolutePath());
+        if (!QFile::link(link.section(QLatin1Char('>'), 1), name))
+            return false;
+    }
+    return true;
+}
+
+// The files below the folder (links not followed), relative to it.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
 } // namespace
 
 class TestOutputExport : public QObject {
@@ -60,6 +102,10 @@ private slots:
     void flash8Controller();
     void itemOfNoKnownKind();
     void outputsKeepToTheirOwnFiles();
+    void filesMeetWhereTheyGo_data();
+    void filesMeetWhereTheyGo();
+    void picturesShareAPlaceOnlyWhenEqual_data();
+    void picturesShareAPlaceOnlyWhenEqual();
 
 private:
     QTemporaryDir m_settings;
@@ -93,6 +139,17 @@ void TestOutputExport::init()
 }
 
 namespace {
+
+// HTML5 and QuickTime VR pages that only name their movie, from the folder's own templates.
+bool useMoviePages(const ProjectFolder& folder)
+{
+    const QByteArray moviePage = "<?tws document.writeln('movie=' + outputfile); ?>\n";
+    if (!writeBytes(folder.path(QStringLiteral("templates/html5/normal.twt")), moviePage)
+        || !writeBytes(folder.path(QStringLiteral("templates/qtvr/normal.twt")), moviePage))
+        return false;
+    QSettings().setValue(QStringLiteral("general/html/dir"), folder.path(QStringLiteral("templates")));
+    return true;
+}
 
 ProjectSpec twoCells()
 {
@@ -385,10 +442,7 @@ void TestOutputExport::outputsKeepToTheirOwnFiles()
     ProjectFolder folder;
     auto project = folder.project(twoCells());
     QVERIFY(project);
-    const QByteArray moviePage = "<?tws document.writeln('movie=' + outputfile); ?>\n";
-    QVERIFY(writeBytes(folder.path(QStringLiteral("templates/html5/normal.twt")), moviePage));
-    QVERIFY(writeBytes(folder.path(QStringLiteral("templates/qtvr/normal.twt")), moviePage));
-    QSettings().setValue(QStringLiteral("general/html/dir"), folder.path(QStringLiteral("templates")));
+    QVERIFY(useMoviePages(folder));
     RtvConfigObjectOutputItem* html5 = project->configuration()->output->items.value(0);
     QVERIFY(html5);
     auto* qtvr = addItem<RtvConfigObjectOutputQtvr>(project.get(), QStringLiteral("qtvr"), QStringLiteral("movie.mov"));
@@ -421,6 +475,240 @@ void TestOutputExport::outputsKeepToTheirOwnFiles()
     QVERIFY(readAll(folder.path(QStringLiteral("p.html"))).contains("movie=out/movie.xml"));
     // The other output is refused as well: either would replace the other's page.
     QCOMPARE(exporter.createOutput(html5, &refused), int(TwOutputExport::SharedFile));
+}
+
+void TestOutputExport::filesMeetWhereTheyGo_data()
+{
+    QTest::addColumn<QStringList>("folders");  // made before the export
+    QTest::addColumn<QStringList>("links");    // "name>target"
+    QTest::addColumn<QString>("page1");        // the HTML5 output's page ("out/movie.xml")
+    QTest::addColumn<QString>("movie2");       // the QuickTime VR output's movie and page
+    QTest::addColumn<QString>("page2");        // empty: no stored name
+    QTest::addColumn<QString>("refusal");      // "%D" the project's folder; empty when both are written
+    QTest::addColumn<QString>("storedPage2");  // the second page's name after the export
+
+    const QString samePage = "Two outputs would write one page: \"%D/out/p.html\" of output 1 (\"%D/out/movie.xml\") "
+                             "and \"%D/%1\" of output 2 (\"%D/%2\") are the same file. Give one of them a page name "
+                             "of its own.";
+    QTest::newRow("a linked folder")
+        << QStringList{"out"} << QStringList{"link>out"} << "out/p.html" << "link/m.mov" << "link/p.html"
+        << samePage.arg("link/p.html", "link/m.mov") << "link/p.html";
+    QTest::newRow("a link to a folder not made yet")
+        << QStringList{} << QStringList{"link>out"} << "out/p.html" << "link/m.mov" << "link/p.html"
+        << samePage.arg("link/p.html", "link/m.mov") << "link/p.html";
+    QTest::newRow("a page that is itself a link")
+        << QStringList{} << QStringList{"q.html>out/p.html"} << "out/p.html" << "m.mov" << "q.html"
+        << samePage.arg("q.html", "m.mov") << "q.html";
+    QTest::newRow("a link that climbs with \"..\"")
+        << QStringList{"out"} << QStringList{"out/up>.."} << "out/p.html" << "m.mov" << "out/up/out/p.html"
+        << samePage.arg("out/up/out/p.html", "m.mov") << "out/up/out/p.html";
+    QTest::newRow("a movie in place of the configuration file")
+        << QStringList{"out"} << QStringList{"link>out"} << "out/p.html" << "link/movie.xml" << "q.html"
+        << "Two outputs would write one file: \"%D/out/movie.xml\" of output 1 (\"%D/out/movie.xml\") and "
+           "\"%D/link/movie.xml\" of output 2 (\"%D/link/movie.xml\") are the same file. Give one of them a file "
+           "name of its own."
+        << "q.html";
+    // The page without a name must not take the name that reaches the stored page.
+    QTest::newRow("an unnamed page goes around a stored one through a link")
+        << QStringList{} << QStringList{"here>."} << "here/p.html" << "m.mov" << QString() << QString()
+        << "$n_2.html";
+    QTest::newRow("a link to another folder")
+        << QStringList{"out", "other"} << QStringList{"link>other"} << "out/p.html" << "link/m.mov"
+        << "link/p.html" << QString() << "link/p.html";
+}
+
+// Files are compared where the file system puts them: a path through a symbolic link (to a folder,
+// made or not, to the file itself, or climbing out again) names the file the link leads to, and
+// the messages name each output's path as the output names it.
+void TestOutputExport::filesMeetWhereTheyGo()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, links);
+    QFETCH(QString, page1);
+    QFETCH(QString, movie2);
+    QFETCH(QString, page2);
+    QFETCH(QString, refusal);
+    QFETCH(QString, storedPage2);
+
+    ProjectFolder folder;
+    auto project = folder.project(twoCells());
+    QVERIFY(project);
+    QVERIFY(useMoviePages(folder));
+    for (const QString& made : qAsConst(folders))
+        QVERIFY(QDir().mkpath(folder.path(made)));
+    QVERIFY(makeLinks(folder, links));
+    RtvConfigObjectOutputItem* html5 = project->configuration()->output->items.value(0);
+    QVERIFY(html5);
+    html5->html->setFilename(page1);
+    auto* qtvr = addItem<RtvConfigObjectOutputQtvr>(project.get(), QStringLiteral("qtvr"), movie2);
+    if (!page2.isEmpty())
+        qtvr->html->setFilename(page2);
+    const QStringList before = filesBelow(folder.path(QString()));
+
+    TwOutputExport exporter(project.get());
+    RecordingProgress progress;
+    if (refusal.isEmpty()) {
+        QCOMPARE(exporter.createOutput(html5, &progress), 0);
+        QCOMPARE(exporter.createOutput(qtvr, &progress), 0);
+        QCOMPARE(progress.errors, QStringList());
+        QCOMPARE(qtvr->html->filename(), storedPage2);
+        // Each page names its own output's file (relative to the page).
+        const QByteArray written1 = readAll(project->absoluteFilePath(page1, true));
+        const QByteArray written2 = readAll(project->absoluteFilePath(storedPage2, true));
+        QVERIFY2(written1.contains("movie.xml") && !written1.contains("m.mov"), written1.constData());
+        QVERIFY2(written2.contains(QFileInfo(movie2).fileName().toUtf8()), written2.constData());
+        return;
+    }
+    const QString expected = QString(refusal).replace(QLatin1String("%D"), folder.path(QString()));
+    QVERIFY(!exporter.checkFiles(&progress));
+    QCOMPARE(progress.errors, QStringList{expected});
+    QCOMPARE(exporter.errorString(), expected);
+    RecordingProgress refused;
+    QCOMPARE(exporter.createOutput(qtvr, &refused), int(TwOutputExport::SharedFile));
+    QCOMPARE(exporter.createOutput(html5, &refused), int(TwOutputExport::SharedFile));
+    QCOMPARE(refused.errors, (QStringList{expected, expected}));
+    QCOMPARE(qtvr->html->filename(), storedPage2);
+    QCOMPARE(filesBelow(folder.path(QString())), before);
+}
+
+void TestOutputExport::picturesShareAPlaceOnlyWhenEqual_data()
+{
+    QTest::addColumn<QString>("project");  // settings of the project (ProjectSpec) besides the crop
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("first");    // of the HTML5 output "out/movie.xml" (applySettings)
+    QTest::addColumn<QString>("kind2");    // the second output's element
+    QTest::addColumn<QString>("file2");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("refusal");  // "%D" the project's folder; empty when both are written
+
+    const QString images = "Two HTML5 outputs would write different pictures into the image folder \"%D/%1\": output 1 "
+                           "(\"%D/out/movie.xml\") and output 2 (\"%D/%2\"). Give one of them an image folder of "
+                           "its own (Image Output Path), or give both the same picture size, format, quality and level "
+                           "tiles.";
+    QTest::newRow("one image folder, another quality")
+        << QString() << QStringList{} << QString() << "htmlcss" << "out/second.xml" << "quality=10"
+        << images.arg("out/images", "out/second.xml");
+    QTest::newRow("one image folder, another player window")
+        << QString() << QStringList{} << QString() << "htmlcss" << "out/second.xml" << "windowwidth=20"
+        << images.arg("out/images", "out/second.xml");
+    QTest::newRow("one image folder, PNG pictures beside JPEG ones, hotspot pictures of other sizes")
+        << "hotspots:enabled=1" << QStringList{} << QString() << "htmlcss" << "out/second.xml"
+        << "imageformat=0;windowwidth=20" << images.arg("out/images", "out/second.xml");
+    QTest::newRow("one image folder named from two folders")
+        << QString() << QStringList{} << "imagepath=sub/images" << "htmlcss" << "out/sub/second.xml" << "quality=10"
+        << images.arg("out/sub/images", "out/sub/second.xml");
+    QTest::newRow("one image folder through a linked folder")
+        << QString() << QStringList{"alias>out"} << QString() << "htmlcss" << "alias/second.xml" << "quality=10"
+        << "Two HTML5 outputs would write different pictures into one image folder: \"%D/out/images\" of output 1 "
+           "(\"%D/out/movie.xml\") and \"%D/alias/images\" of output 2 (\"%D/alias/second.xml\") are the same "
+           "folder. Give one of them an image folder of its own (Image Output Path), or give both the same picture "
+           "size, format, quality and level tiles.";
+    // With level tiles the cells go to the tiles; the hotspot pictures still go to the image folder.
+    QTest::newRow("hotspot pictures of other sizes")
+        << "hotspots:enabled=1" << QStringList{} << "leveltileenabled=1" << "htmlcss" << "out/second.xml"
+        << "leveltileenabled=1;windowwidth=20" << images.arg("out/images", "out/second.xml");
+    QTest::newRow("level tiles of one name, another quality")
+        << QString() << QStringList{} << "leveltileenabled=1;level=40;level=20" << "flash" << "out/second.swf"
+        << "leveltileenabled=1;level=40;level=20;quality=10"
+        << "Two outputs would write different level tiles under the name \"%D/out/tiles/c%c_l%r_%y_%x.jpg\": output 1 "
+           "(\"%D/out/movie.xml\") and output 2 (\"%D/out/second.swf\"). Give one of them a tile name of its own, or "
+           "give both the same levels, tile size, overlap and quality.";
+    QTest::newRow("level tiles of one name, other levels")
+        << QString() << QStringList{} << "leveltileenabled=1;level=40;level=20" << "htmlcss" << "out/second.xml"
+        << "leveltileenabled=1;level=40;level=10"
+        << "Two outputs would write different level tiles under the name \"%D/out/tiles/c%c_l%r_%y_%x.jpg\": output 1 "
+           "(\"%D/out/movie.xml\") and output 2 (\"%D/out/second.xml\"). Give one of them a tile name of its own, or "
+           "give both the same levels, tile size, overlap and quality.";
+
+    // Pictures of equal bytes: the second output writes what the first has there already.
+    QTest::newRow("one image folder, the same settings")
+        << QString() << QStringList{} << QString() << "htmlcss" << "out/second.xml" << QString() << QString();
+    // Pictures of other names: the JPEG output's pictures are not touched by the PNG output's.
+    QTest::newRow("one image folder, PNG pictures beside JPEG ones")
+        << QString() << QStringList{} << QString() << "htmlcss" << "out/second.xml" << "imageformat=0;quality=10"
+        << QString();
+    QTest::newRow("one image folder, the same PNG pictures of another quality")
+        << QString() << QStringList{} << "imageformat=0" << "htmlcss" << "out/second.xml" << "imageformat=0;quality=10"
+        << QString();
+    QTest::newRow("one image folder, the same settings, through a linked folder")
+        << "hotspots:enabled=1" << QStringList{"alias>out"} << QString() << "htmlcss" << "alias/second.xml"
+        << QString() << QString();
+    QTest::newRow("image folders of their own")
+        << QString() << QStringList{} << QString() << "htmlcss" << "out/second.xml" << "quality=10;imagepath=images_2"
+        << QString();
+    QTest::newRow("level tiles on for both, no hotspots: nothing in the image folder")
+        << QString() << QStringList{} << "leveltileenabled=1;level=40" << "htmlcss" << "out/second.xml"
+        << "leveltileenabled=1;level=40;tilewidth=20;tilewidthauto=0;leveltilefilename=tiles2/%c_%r_%x_%y.jpg"
+        << QString();
+    QTest::newRow("level tiles of one name, the same settings")
+        << QString() << QStringList{} << "leveltileenabled=1;level=40;level=20" << "flash" << "out/second.swf"
+        << "leveltileenabled=1;level=40;level=20" << QString();
+    QTest::newRow("level tiles embedded in the Flash movie")
+        << QString() << QStringList{} << "leveltileenabled=1;level=40" << "flash" << "out/second.swf"
+        << "leveltileenabled=1;level=40e;quality=10" << QString();
+}
+
+// Two outputs may write their pictures into one place (an HTML5 image folder, a level tile name)
+// only when the pictures would be the same bytes; otherwise both are refused before anything is
+// written, the message naming both outputs and the place. Those that may share it export as
+// before, the first output's pictures the same bytes after the second's export.
+void TestOutputExport::picturesShareAPlaceOnlyWhenEqual()
+{
+    QFETCH(QString, project);
+    QFETCH(QStringList, links);
+    QFETCH(QString, first);
+    QFETCH(QString, kind2);
+    QFETCH(QString, file2);
+    QFETCH(QString, second);
+    QFETCH(QString, refusal);
+
+    ProjectFolder folder;
+    ProjectSpec spec = twoCells();
+    spec.settings += QLatin1Char(';') + project;
+    for (int c = 0; c < spec.columns; ++c)
+        QVERIFY(folder.writePicture(QStringLiteral("cell_%1_0_0.png").arg(c), QSize(64, 48)));
+    QVERIFY(makeLinks(folder, links));
+    if (!links.isEmpty())
+        QVERIFY(QDir().mkpath(folder.path(QStringLiteral("out"))));
+    auto loaded = folder.project(spec);
+    QVERIFY(loaded);
+    RtvConfigObjectOutputItem* output1 = loaded->configuration()->output->items.value(0);
+    QVERIFY(output1);
+    applySettings(output1, first);
+    RtvConfigObjectOutputItem* output2 =
+        kind2 == QLatin1String("flash")
+            ? static_cast<RtvConfigObjectOutputItem*>(addItem<RtvConfigObjectOutputFlash>(loaded.get(), kind2, file2))
+            : addItem<RtvConfigObjectOutputHtmlCss>(loaded.get(), kind2, file2);
+    applySettings(output2, second);
+    // Pages apart, so that only the pictures can meet.
+    output1->html->setEnabled(false);
+    output2->html->setEnabled(false);
+    const QStringList before = filesBelow(folder.path(QString()));
+
+    TwOutputExport exporter(loaded.get());
+    RecordingProgress progress;
+    if (!refusal.isEmpty()) {
+        const QString expected = QString(refusal).replace(QLatin1String("%D"), folder.path(QString()));
+        QVERIFY(!exporter.checkFiles(&progress));
+        QCOMPARE(progress.errors, QStringList{expected});
+        RecordingProgress refused;
+        QCOMPARE(exporter.createOutput(output2, &refused), int(TwOutputExport::SharedFile));
+        QCOMPARE(exporter.createOutput(output1, &refused), int(TwOutputExport::SharedFile));
+        QCOMPARE(refused.errors, (QStringList{expected, expected}));
+        QCOMPARE(filesBelow(folder.path(QString())), before);
+        return;
+    }
+    QVERIFY2(exporter.checkFiles(&progress), qPrintable(exporter.errorString()));
+    QCOMPARE(exporter.createOutput(output1, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    QMap<QString, QByteArray> written;
+    for (const QString& file : qAsConst(output1->writtenFiles))
+        written.insert(file, readAll(file));
+    QVERIFY(written.size() > 1);
+    QCOMPARE(exporter.createOutput(output2, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it)
+        QVERIFY2(readAll(it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QTEST_GUILESS_MAIN(TestOutputExport)
