@@ -9,6 +9,7 @@
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
 #include "spindora/ui/UiLogging.h"
+#include "spindora/ui/imageprocessing/DialogImageProcessing.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -144,6 +145,9 @@ ObjectMainWindow::~ObjectMainWindow()
 
 bool ObjectMainWindow::isModified() const
 {
+    // The crop the open image-processing window gave an unset crop is no edit of the user's.
+    if (m_imageProcessingDialog)
+        return m_imageProcessingDialog->projectHasEdits();
     return m_project->isModified();
 }
 

@@ -41,7 +41,7 @@ QString defaultProjectFilePath()
 
 bool ObjectMainWindow::maybeSave()
 {
-    if (!m_project->isModified())
+    if (!isModified())
         return true;
     switch (TwPrompt::question(this, tr("Unsaved changes"), tr("Save changes?"),
                                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)) {

@@ -185,7 +185,7 @@ void ObjectMainWindow::updateLabels()
     } else {
         setWindowFilePath(file);
         setWindowTitle(QStringLiteral("%1[*] - %2").arg(fileName, QStringLiteral("VANTOR Spindora")));
-        setWindowModified(project->isModified());
+        setWindowModified(isModified());
     }
     // The capture window shows its owner's project name.
     if (DlgObjectControl* capture = captureWindow(); capture && capture->parent() == this)

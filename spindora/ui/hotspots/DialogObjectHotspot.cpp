@@ -518,6 +518,7 @@ void DialogObjectHotspot::updateDataToUI()
 
 void DialogObjectHotspot::updateUIToData()
 {
+    initialiseUnsetCrop();
     saveCurrentHotspot();
     updateHotspotFields();
     hotspots->removeAllHotspots();
@@ -1079,14 +1080,21 @@ void DialogObjectHotspot::loadPointViewImage()
         fitPointViewZoom();
         fitZoomPending = false;
     }
+    // An unset crop is initialised by OK only: the view shows the whole picture without it.
     RtvConfigObjectCrop* crop = cropNode();
-    if (!crop || !pointImage || (crop->width() > 0 && crop->height() > 0))
+    if (crop && pointImage && (crop->width() <= 0 || crop->height() <= 0) && unsetCropPictureSize.isEmpty())
+        unsetCropPictureSize = QSize(pointImage->width(), pointImage->height());
+}
+
+void DialogObjectHotspot::initialiseUnsetCrop()
+{
+    RtvConfigObjectCrop* crop = cropNode();
+    if (!crop || unsetCropPictureSize.isEmpty() || (crop->width() > 0 && crop->height() > 0))
         return;
     crop->setXpos(0);
     crop->setYpos(0);
-    crop->setWidth(pointImage->width());
-    crop->setHeight(pointImage->height());
-    pointViewer->slotCropChanged();
+    crop->setWidth(unsetCropPictureSize.width());
+    crop->setHeight(unsetCropPictureSize.height());
 }
 
 void DialogObjectHotspot::fitPointViewZoom()

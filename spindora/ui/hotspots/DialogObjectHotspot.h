@@ -16,6 +16,7 @@
 #include "spindora/core/widgets/TwDialog.h"
 
 #include <QMap>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -125,6 +126,10 @@ public:
     bool cellChanged = false;
     bool reloadBusy = false;
     bool fitZoomPending = false;
+    // The size of the first picture the point/polygon page showed while the project had no crop
+    // rectangle (empty otherwise): OK initialises the crop to it. Until then the configuration
+    // stays untouched, so that Cancel leaves the project as it was.
+    QSize unsetCropPictureSize;
 
     // The "Area Hotspots" page's top row: "Enable" and the mask reuse set (a box exists only when
     // the project has more than one column, row or state).
@@ -294,6 +299,9 @@ private:
     bool pointSplitterRestored = false;
     QListWidgetItem* appendListItem(int kind, const QString& id, const QString& title);
     RtvConfigObjectCrop* cropNode() const;
+    // Writes the crop rectangle of the whole picture (unsetCropPictureSize) into a crop that is
+    // still unset; part of OK.
+    void initialiseUnsetCrop();
     void loadAreaHotspots();
     void writeAreaHotspots();
 };

@@ -36,6 +36,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -68,6 +69,15 @@ RtvConfigObjectImageProcessing* processingOf(TwObjectProject* project)
 {
     RtvConfigObject* configuration = project ? project->configuration() : nullptr;
     return configuration ? configuration->imageprocessing : nullptr;
+}
+
+// The element with everything below it as the document would write it.
+QString nodeText(const QDomNode& node)
+{
+    QString text;
+    QTextStream stream(&text);
+    node.save(stream, 0);
+    return text;
 }
 
 } // namespace
@@ -200,6 +210,7 @@ DialogImageProcessing::DialogImageProcessing(TwObjectProject* project, QWidget* 
 
     setWindowTitle(tr("Image Processing"));
     connect(this, &QDialog::finished, this, &TwDialog::saveSettings);
+    connect(this, &QDialog::finished, this, &DialogImageProcessing::takeBackCropInitialisation);
     m_reloadPending = true;
     m_firstShow = true;
     m_timer = new QTimer(this);
@@ -900,11 +911,15 @@ void DialogImageProcessing::showCell(int row, int column, int state)
 
     RtvConfigObjectImageProcessing* ip = processingOf(m_project);
     if (ip && (ip->crop->width() <= 0 || ip->crop->height() <= 0)) {
-        // A project without a crop gets the whole picture; this is no edit of the user's.
+        // A project without a crop gets the whole picture; this is no edit of the user's, and
+        // is taken back when the window closes with the crop as it is now.
+        if (m_cropBeforeInitialisation.isNull())
+            m_cropBeforeInitialisation = ip->crop->domNode().cloneNode(true);
         ip->crop->setXpos(0);
         ip->crop->setYpos(0);
         ip->crop->setWidth(m_currentImage->width());
         ip->crop->setHeight(m_currentImage->height());
+        m_cropAsInitialised = nodeText(ip->crop->domNode());
         m_viewer->slotCropChanged();
         m_cropParams->slotCropChanged();
     }
@@ -915,6 +930,49 @@ void DialogImageProcessing::showCell(int row, int column, int state)
     }
     m_levelsParams->setHistogramImage(m_currentImage);
     progress->finish();
+}
+
+namespace {
+
+// node's children become copies of those of from.
+void replaceChildren(QDomNode node, const QDomNode& from)
+{
+    while (!node.firstChild().isNull())
+        node.removeChild(node.firstChild());
+    for (QDomNode n = from.firstChild(); !n.isNull(); n = n.nextSibling())
+        node.appendChild(n.cloneNode(true));
+}
+
+} // namespace
+
+bool DialogImageProcessing::cropOnlyInitialised() const
+{
+    const RtvConfigObjectImageProcessing* ip = processingOf(m_project);
+    return ip && !m_cropBeforeInitialisation.isNull() && nodeText(ip->crop->domNode()) == m_cropAsInitialised;
+}
+
+bool DialogImageProcessing::projectHasEdits()
+{
+    if (!m_project->isModified())
+        return false;
+    if (!cropOnlyInitialised())
+        return true;
+    // Judged as the project will be once the window has taken its crop back.
+    QDomNode crop = processingOf(m_project)->crop->domNode();
+    const QDomNode initialised = crop.cloneNode(true);
+    replaceChildren(crop, m_cropBeforeInitialisation);
+    const bool edited = m_project->isModified();
+    replaceChildren(crop, initialised);
+    return edited;
+}
+
+void DialogImageProcessing::takeBackCropInitialisation()
+{
+    // Not where the project was saved with it meanwhile: taking it back would be a change then.
+    if (cropOnlyInitialised() && m_project->isModified())
+        replaceChildren(processingOf(m_project)->crop->domNode(), m_cropBeforeInitialisation);
+    m_cropBeforeInitialisation.clear();
+    m_cropAsInitialised.clear();
 }
 
 void DialogImageProcessing::setHelperImages()

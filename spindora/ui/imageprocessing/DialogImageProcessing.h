@@ -10,13 +10,17 @@
 //
 // Opened modeless from the project window (deleted when closed) or modal from a batch export.
 // Close, Escape and the close box all accept: nothing is confirmed or discarded, the edits stay
-// in the project. Geometry, splitter and the rulers' visibility are kept in the settings under
-// "imageprocessing/...". User-interface thread only.
+// in the project. The whole-picture crop the window gives a project without one (the crop tools
+// need a rectangle) is no edit: it goes again when the window closes with the crop untouched, so
+// that a window closed without edits leaves the project unmodified. Geometry, splitter and the
+// rulers' visibility are kept in the settings under "imageprocessing/...". User-interface thread
+// only.
 #pragma once
 
 #include "spindora/core/widgets/TwDialog.h"
 #include "spindora/ui/imageprocessing/DewobbleType.h"
 
+#include <QDomNode>
 #include <QRect>
 
 class AddGuideWidget;
@@ -51,6 +55,11 @@ public:
     // parent may be null (batch export).
     DialogImageProcessing(TwObjectProject* project, QWidget* parent);
     ~DialogImageProcessing() override;
+
+    // Whether the project holds edits, leaving aside the whole-picture crop this window gave an
+    // unset crop, which goes again when the window closes with the crop untouched: what the
+    // project window asks before "Save changes?" while this window is open.
+    bool projectHasEdits();
 
     // Reads the three selectors (0 for a missing one) and shows that cell.
     void reloadCurrentImage();
@@ -200,6 +209,12 @@ private:
     void copyMask(TwMaskPoly* maskPoly, CopyDimension dimension);
     // What shows the crop reads it again: the view, the crop and transform panels, the warning.
     void refreshCrop();
+    // Puts back the crop element as the window found it when the window gave an unset crop the
+    // whole picture and nothing changed the crop since, unless the project was saved with it
+    // meanwhile; run when the window finishes.
+    void takeBackCropInitialisation();
+    // The window gave an unset crop the whole picture, and the crop is still just that.
+    bool cropOnlyInitialised() const;
 
     TwObjectProject* m_project;
     TwImage* m_currentImage = nullptr;
@@ -251,6 +266,11 @@ private:
     QTimer* m_timer = nullptr;
     int m_cellLoads = 0;
     int m_helperLoads = 0;
+    // The crop element before the window initialised an unset crop (null when it did not), and
+    // the element's text right after: the crop tools need a rectangle to edit, but a window
+    // closed without a crop edit must leave the project as it was.
+    QDomNode m_cropBeforeInitialisation;
+    QString m_cropAsInitialised;
 };
 
 // The batch export's question: the window over the project, titled, run modally. True when the

@@ -120,6 +120,7 @@ private slots:
     void gridNavigation();
     void listPageDeletesSelectedRows();
     void deletionWaitsForTheLoad();
+    void unsetCropIsInitialisedFromThePicture_data();
     void unsetCropIsInitialisedFromThePicture();
     void fitZoom_data();
     void fitZoom();
@@ -643,15 +644,30 @@ void TestDialogObjectHotspot::listPageDeletesSelectedRows()
     QCOMPARE(written, QStringList({"3", "Point02", "Poly01"}));
 }
 
+void TestDialogObjectHotspot::unsetCropIsInitialisedFromThePicture_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK writes the whole picture") << true;
+    QTest::newRow("Cancel leaves it unset") << false;
+}
+
 void TestDialogObjectHotspot::unsetCropIsInitialisedFromThePicture()
 {
+    QFETCH(bool, ok);
     auto project = DialogTest::project(1, 1, 1);
     Editor editor(project.get());
     RtvConfigObjectCrop* crop = project->configuration()->imageprocessing->crop;
+    const QString before = project->documentText();
     QCOMPARE(crop->width(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(editor.dialog->pointImage, 10000);
-    // Written at once, even though the editor is then cancelled.
-    editor.dialog->reject();
+    // The picture shows whole, but nothing reaches the configuration before OK.
+    QCOMPARE(project->documentText(), before);
+    if (!ok) {
+        editor.dialog->reject();
+        QCOMPARE(project->documentText(), before);
+        return;
+    }
+    editor.dialog->accept();
     QCOMPARE(crop->width(), editor.dialog->pointImage->width());
     QCOMPARE(crop->height(), editor.dialog->pointImage->height());
     QVERIFY(crop->width() > 0);

@@ -89,6 +89,8 @@ private slots:
     void undoRefreshesTheView();
     void everyCloseAccepts_data();
     void everyCloseAccepts();
+    void closingKeepsOnlyTheEdits_data();
+    void closingKeepsOnlyTheEdits();
     void layoutIsRemembered();
     void openedFromTheProjectWindow();
     void batchExportGoesOn();
@@ -851,6 +853,48 @@ void TestImageProcessingWindow::everyCloseAccepts()
     QCOMPARE(finished.first().at(0).toInt(), int(QDialog::Accepted));
     QVERIFY(window->isHidden());
     QVERIFY(QSettings().contains(QStringLiteral("imageprocessing/geometry")));
+}
+
+void TestImageProcessingWindow::closingKeepsOnlyTheEdits_data()
+{
+    QTest::addColumn<WindowEdit>("edit");
+    QTest::addColumn<QRect>("crop"); // the crop the project keeps; empty: as unset as before
+    QTest::newRow("nothing edited: the project as it was")
+        << WindowEdit([](DialogImageProcessing*) {}) << QRect();
+    QTest::newRow("crop edited: kept")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->viewer()->signalCropChanged(4, 4, -8, -8); })
+        << QRect(4, 4, 312, 192);
+    QTest::newRow("levels edited: kept, the crop unset as before")
+        << WindowEdit([](DialogImageProcessing* w) { emit w->levelsParams()->signalLevelsChanged(0, 0.1f, 0, 0, 0); })
+        << QRect();
+    QTest::newRow("crop edited and undone: the project as it was")
+        << WindowEdit([](DialogImageProcessing* w) {
+               emit w->viewer()->signalCropChanged(4, 4, -8, -8);
+               w->undoAction()->trigger();
+           })
+        << QRect();
+}
+
+// The window gives an unset crop the whole picture to work on; closing it takes that back unless
+// the crop was edited, so that a window closed without edits leaves the project unmodified.
+void TestImageProcessingWindow::closingKeepsOnlyTheEdits()
+{
+    QFETCH(WindowEdit, edit);
+    QFETCH(QRect, crop);
+    TwObjectProject project;
+    makeProject(project, QString(), 1, 1);
+    project.setUnmodified();
+    const QString before = project.documentText();
+    auto window = openWindow(project);
+    const RtvConfigObjectCrop* node = project.configuration()->imageprocessing->crop;
+    QCOMPARE(QRect(node->xpos(), node->ypos(), node->width(), node->height()), QRect(0, 0, 320, 200));
+    edit(window.get());
+    const int steps = window->undoStack()->index();
+    window->close();
+    QCOMPARE(QRect(node->xpos(), node->ypos(), node->width(), node->height()), crop);
+    QCOMPARE(project.isModified(), steps > 0);
+    if (steps == 0)
+        QCOMPARE(project.documentText(), before);
 }
 
 void TestImageProcessingWindow::layoutIsRemembered()
