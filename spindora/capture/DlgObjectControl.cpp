@@ -69,6 +69,7 @@ class PageScrollArea : public QScrollArea {
 public:
     explicit PageScrollArea(QWidget* page)
     {
+        setObjectName(QStringLiteral("pageArea"));
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setWidget(page);

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -92,9 +93,25 @@ void TestCaptureWindowScreens::pages()
     // The log grows with every message and the light table with the project's grid and the
     // thumbnail size: both scroll by nature.
     options.scrollingAllowed << QStringLiteral("captureLog") << QStringLiteral("lightTableArea");
+    // The tallest page (a watched folder's settings) with the views below at their least may need
+    // more than the screen holds once the window leaves room for a tall title bar: it may scroll
+    // then, and only then (below).
+    options.scrollingAllowed << QStringLiteral("pageArea");
     renderAtOpeningSizeAndCheck(&window, file, m_scale, &read, options);
     if (QTest::currentTestFailed())
         return;
+    const auto* page = qobject_cast<QScrollArea*>(w.leftTabs->currentWidget());
+    QVERIFY(page);
+    QVERIFY2(!page->horizontalScrollBar()->isVisible(), qPrintable(file));
+    if (page->verticalScrollBar()->isVisible()) {
+        const int largest = TwWindowFit::largestSize(&window, renderScreenArea()).height();
+        QVERIFY2(window.height() >= largest && w.rightTabs->height() <= w.rightTabs->minimumSizeHint().height(),
+                 qPrintable(QStringLiteral("%1: the page scrolls in a window of %2 with room for %3, the views below %4 high")
+                                .arg(file)
+                                .arg(window.height())
+                                .arg(largest)
+                                .arg(w.rightTabs->height())));
+    }
 
     // Each shown page and the position view have room and show something.
     for (QWidget* shown : {w.leftTabs->currentWidget(), w.rightTabs->currentWidget(), static_cast<QWidget*>(w.tableView)}) {

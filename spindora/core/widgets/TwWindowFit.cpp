@@ -12,9 +12,11 @@
 namespace {
 
 // Room for the frame of a window manager before a window of the program was framed (and on the
-// offscreen platform): a title bar and borders as small as window managers draw them (openbox:
-// 20 pixels and 1 to 5). Once a window is framed, the margins the platform reports count.
-const QMargins kFrameAllowance(4, 20, 4, 4);
+// offscreen platform): the largest frame common window managers draw, a title bar as tall as
+// GNOME's (37 pixels; openbox draws 20, with a 5-pixel handle below) and borders up to 6 pixels.
+// With less, a window fitted before its window manager reports the frame can end below the
+// screen. Once a window is framed, the margins the platform reports count.
+const QMargins kFrameAllowance(6, 38, 6, 6);
 
 // Pixels to spare when a stored geometry is judged: a frame a little wider than it was stored
 // with still fits.

@@ -844,11 +844,11 @@ void TestProjectWindow::geometry_data()
     QTest::newRow("stored") << QVariant(QPoint(40, 30)) << QVariant(QSize(1000, 700)) << QSize(1000, 700) << stored;
     QTest::newRow("on a screen that is gone") << QVariant(QPoint(20000, -9000)) << QVariant(QSize(1000, 700))
                                               << QSize(1000, 700) << QPoint(0, 0);
-    // Moved so that its frame (offscreen, TwWindowFit's room for one: 8 pixels across and 24
-    // down) ends at the screen's lower right corner.
+    // Moved so that its frame (offscreen, TwWindowFit's room for the largest common one: 12
+    // pixels across and 44 down) ends at the screen's lower right corner.
     QTest::newRow("fits only elsewhere on the screen: moved onto it")
         << QVariant(QPoint(600, 300)) << QVariant(QSize(1000, 700)) << QSize(1000, 700)
-        << QPoint(1280 - 1000 - 8, 800 - 700 - 24);
+        << QPoint(1280 - 1000 - 12, 800 - 700 - 44);
     QTest::newRow("larger than the screen: the size the panels ask for")
         << QVariant(QPoint(0, 0)) << QVariant(QSize(90000, 90000)) << QSize() << stored;
     QTest::newRow("not a size") << QVariant(QPoint(0, 0)) << QVariant(QStringLiteral("big")) << QSize() << stored;

@@ -141,9 +141,27 @@ void TestWindowFit::startingSizeIsKeptWhereLarger()
     QVERIFY(large.width() <= 1280 && large.height() <= 800);
 }
 
-// The frame of a window manager at its smallest that a fitted window must leave room for: a title
-// bar and thin borders.
-const QMargins smallFrame(2, 20, 2, 2);
+// Frames that a window fitted before its window manager has framed it must leave room for: a
+// title bar and thin borders; openbox's as it draws it under Xvfb (a 5-pixel handle below); a
+// tall title bar such as GNOME's.
+const QMargins commonFrames[] = {QMargins(2, 20, 2, 2), QMargins(1, 20, 1, 5), QMargins(1, 37, 1, 1)};
+
+// The first of commonFrames that does not fit around size on the screen, as text; "" when all fit.
+QString frameThatDoesNotFit(const QSize& size, const QRect& screen)
+{
+    for (const QMargins& margins : commonFrames) {
+        const QSize frame = size.grownBy(margins);
+        if (frame.width() > screen.width() || frame.height() > screen.height())
+            return QStringLiteral("%1x%2 in a frame of %3, %4, %5, %6")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(margins.left())
+                .arg(margins.top())
+                .arg(margins.right())
+                .arg(margins.bottom());
+    }
+    return QString();
+}
 
 // A window asked for larger than the screen opens as large as the screen allows, frame and all,
 // and keeps the size asked for where it fits: never at the smaller size of its content. (Where
@@ -171,9 +189,9 @@ void TestWindowFit::startingSizeLargerThanTheScreen()
     dialog.resize(given);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    const QSize frame = dialog.size().grownBy(smallFrame);
     const QString where = QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height());
-    QVERIFY2(frame.width() <= screen.width() && frame.height() <= screen.height(), qPrintable(where));
+    const QString outside = frameThatDoesNotFit(dialog.size(), screen);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
     // Where the size asked for fits, it stays; where not, all but the frame's room is taken.
     const int frameRoom = 60;
     if (given.width() + frameRoom <= screen.width())
@@ -234,9 +252,8 @@ void TestWindowFit::roomForTheFrame()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     // Where the window goes is the window manager's part (offscreen, a screen of 800 x 600).
-    const QSize frame = dialog.size().grownBy(smallFrame);
-    QVERIFY2(frame.width() <= screen.width() && frame.height() <= screen.height(),
-             qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
+    const QString outside = frameThatDoesNotFit(dialog.size(), screen);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
 }
 
 // A shown window whose page grew grows with it, within the screen and its frame; the page scrolls
@@ -274,8 +291,8 @@ void TestWindowFit::growsWithItsContent()
                               .arg(before.width())
                               .arg(before.height());
     QVERIFY2(dialog.width() >= before.width() && dialog.height() >= before.height(), qPrintable(sizes));
-    const QSize frame = dialog.size().grownBy(smallFrame);
-    QVERIFY2(frame.width() <= screen.width() && frame.height() <= screen.height(), qPrintable(sizes));
+    const QString outside = frameThatDoesNotFit(dialog.size(), screen);
+    QVERIFY2(outside.isEmpty(), qPrintable(sizes + QStringLiteral("; ") + outside));
     if (scrolls)
         QVERIFY2(dialog.height() >= screen.height() - 60, qPrintable(sizes));
     else

@@ -21,6 +21,7 @@
 #include <QAbstractScrollArea>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QScrollBar>
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
@@ -309,12 +310,23 @@ void TestSkinEditorScreens::opensWhole()
     }
     const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
     QImage read;
+    // The kitchen sink's tree may have more rows than the pane of a window as tall as the screen
+    // holds with room for a tall title bar: then, and only then (below), it scrolls.
+    RenderOptions options;
+    options.scrollingAllowed << QStringLiteral("treeArea");
     renderAtOpeningSizeAndCheck(&window, QStringLiteral("skineditor-screens/opened-%1-%2.png")
                                              .arg(row)
                                              .arg(qRound(renderScale() * 100)),
-                                renderScale(), &read);
+                                renderScale(), &read, options);
     if (QTest::currentTestFailed())
         return;
+    auto* treeArea = window.findChild<QAbstractScrollArea*>(QStringLiteral("treeArea"));
+    QVERIFY(treeArea);
+    if (treeArea->verticalScrollBar()->isVisible())
+        QVERIFY2(window.skinTree()->appliedHeight() > treeArea->viewport()->height(),
+                 qPrintable(QStringLiteral("the tree scrolls with rows %1 high in a view %2 high")
+                                .arg(window.skinTree()->appliedHeight())
+                                .arg(treeArea->viewport()->height())));
     // The canvas whole, and the tree with more than its minimum.
     SkinEditor2* canvas = window.canvas();
     QCOMPARE(canvas->size(), QSize(640, 480));
