@@ -448,11 +448,12 @@ QScriptValue TwTurntableControl::nativeCreateVantorControl(QScriptContext* conte
     auto* control = new TwVantorControl(engine);
     if (auto* host = qobject_cast<TwTurntableControl*>(engine->parent())) {
         connect(control, &TwVantorControl::libraryLine, host, &TwTurntableControl::debugLog);
-        connect(control, &TwVantorControl::openFailed, host, [host](const QString& reason) {
-            if (reason.isEmpty())
-                return;
-            emit host->errorLog(
-                scriptText(QT_TRANSLATE_NOOP("TurntableScript", "VANTORcontrol cannot open the head: %1")).arg(reason));
+        connect(control, &TwVantorControl::openFailed, host, [host](const QString& reason, const QString& advice) {
+            if (!reason.isEmpty())
+                emit host->errorLog(
+                    scriptText(QT_TRANSLATE_NOOP("TurntableScript", "VANTORcontrol cannot open the head: %1")).arg(reason));
+            if (!advice.isEmpty())
+                emit host->errorLog(advice);
         });
     }
     return engine->newQObject(control, QScriptEngine::QtOwnership, hostObjectOptions);

@@ -5,7 +5,9 @@
 #include "VANTORcontrol.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScriptValue>
 #include <QStringList>
@@ -118,9 +120,9 @@ Listeners& listeners()
     return *list;
 }
 
-// The line the library wrote last on this thread while an init runs here: the reason a failed
-// init gives.
-thread_local QString* lastInitLine = nullptr;
+// The lines the library writes on this thread while an init runs here: the last is the reason a
+// failed init gives, the others tell where it looked for its files.
+thread_local QStringList* initLines = nullptr;
 
 }  // namespace
 
@@ -147,8 +149,8 @@ static int vantorControlOutput(const wchar_t* format, ...)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         qCDebug(lcCapture).noquote() << "VANTORcontrol:" << line;
-        if (lastInitLine && !line.trimmed().isEmpty())
-            *lastInitLine = line;
+        if (initLines && !line.trimmed().isEmpty())
+            *initLines << line;
         Listeners& list = listeners();
         std::lock_guard<std::mutex> lock(list.mutex);
         for (const auto& [object, lines] : list.objects) {
@@ -178,7 +180,7 @@ struct TwVantorControl::Call {
     bool abandoned = false;
     int result = -1;
     VANTORcontrol_context* opened = nullptr;  // init: the context
-    QString lastLine;                         // init: the library's last line
+    QStringList lines;                        // init: the library's lines
 
     void execute()
     {
@@ -260,6 +262,62 @@ QStringList TwVantorControl::initSwitches(const QStringList& scriptArguments)
     return switches;
 }
 
+namespace {
+
+// The path in a line "<prefix><path>... <outcome>" of the library, or "" for another line.
+QString pathInLine(const QString& line, const QString& prefix, QString* outcome)
+{
+    static const QString dots = QStringLiteral("... ");
+    const int end = line.lastIndexOf(dots);
+    if (!line.startsWith(prefix) || end < prefix.size())
+        return QString();
+    *outcome = line.mid(end + dots.size()).trimmed();
+    return line.mid(prefix.size(), end - prefix.size());
+}
+
+QString quotedPath(const QString& path)
+{
+    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString TwVantorControl::missingFileAdvice(const QStringList& initLines)
+{
+    QString settings;
+    QStringList tried;
+    for (const QString& line : initLines) {
+        QString outcome;
+        const QString loaded = pathInLine(line, QStringLiteral("Loading configuration from "), &outcome);
+        if (!loaded.isEmpty())
+            settings = loaded;
+        const QString assembly = pathInLine(line, QStringLiteral("Opening assembly file "), &outcome);
+        if (assembly.isEmpty())
+            continue;
+        if (outcome != QLatin1String("failed"))
+            return QString();  // found; whatever failed then was not a missing file
+        tried << assembly;
+    }
+    if (tried.isEmpty())
+        return QString();
+    const QString name = QFileInfo(tried.first()).fileName();
+    QStringList folders;
+    for (const QString& path : qAsConst(tried))
+        folders << quotedPath(QFileInfo(path).path());
+    // The head's own folder, where its settings are, is the one the user keeps files in; the
+    // program's folder and the system's are an installation's.
+    QString headFolder = settings.isEmpty() ? QString() : QFileInfo(settings).path();
+    if (headFolder.isEmpty() || !tried.contains(QDir(headFolder).filePath(name)))
+        headFolder = QFileInfo(tried.size() > 1 ? tried.at(1) : tried.first()).path();
+    if (settings.isEmpty())
+        settings = QDir(headFolder).filePath(QStringLiteral("settings.cfg"));
+    return QCoreApplication::translate("TurntableScript",
+                                       "The head control library looked for the assembly description \"%1\" in %2. "
+                                       "Put the assembly description of your table (its modules and their bus ids) "
+                                       "under that name into %3, and the table's settings (its serial port) into %4.")
+        .arg(name, folders.join(QStringLiteral(", ")), quotedPath(headFolder), quotedPath(settings));
+}
+
 void TwVantorControl::deliverLines()
 {
     QStringList lines;
@@ -318,9 +376,13 @@ int TwVantorControl::init()
     QStringList arguments;
     for (int i = 0; i < argumentCount(); ++i)
         arguments << argument(i).toString();
-    const QStringList switches = initSwitches(arguments);
+    QStringList switches = initSwitches(arguments);
     if (switches.size() != arguments.size())
         qCDebug(lcCapture) << "VANTORcontrol: init without the trailing valueless" << arguments.last();
+    // Verbose, the library writes each file it tries to open and each port it tries: what a
+    // failed init needs to say where it looked. A script that asks for quiet stays quiet.
+    if (!switches.contains(QStringLiteral("-q")) && !switches.contains(QStringLiteral("-v")))
+        switches.prepend(QStringLiteral("-v"));
 
     auto call = std::make_shared<Call>();
     std::vector<std::wstring> wide;
@@ -331,15 +393,17 @@ int TwVantorControl::init()
         for (std::wstring& text : wide)
             argv.push_back(text.data());
         argv.push_back(nullptr);
-        lastInitLine = &running.lastLine;
+        QStringList lines;
+        initLines = &lines;
         VANTORcontrol_context* context =
             VANTORcontrol_init_redirect(int(wide.size()), argv.data(), vantorControlOutput);
-        lastInitLine = nullptr;
+        initLines = nullptr;
         // The library returns while the reference moves it started still run; the script enables
         // its controls as soon as init returns, and each of its moves refuses a busy table.
         if (context && VANTORcontrol_op_wait(context, 0xFFFFFFFFu) != 0)
             qCWarning(lcCapture) << "VANTORcontrol: the reference moves did not end";
         std::lock_guard<std::mutex> lock(running.mutex);
+        running.lines = lines;
         running.opened = context;
         return context ? 0 : -1;
     };
@@ -353,14 +417,19 @@ int TwVantorControl::init()
         return 0;
     }
     QString reason;
+    QString advice;
     {
         // An init given up on may still be writing its lines.
         std::lock_guard<std::mutex> lock(call->mutex);
-        reason = call->done ? call->lastLine
-                            : QCoreApplication::translate("TurntableScript", "its start did not end within %1 minutes")
-                                  .arg(kInitLimitMs / 60000);
+        if (call->done) {
+            reason = call->lines.isEmpty() ? QString() : call->lines.last();
+            advice = missingFileAdvice(call->lines);
+        } else {
+            reason = QCoreApplication::translate("TurntableScript", "its start did not end within %1 minutes")
+                         .arg(kInitLimitMs / 60000);
+        }
     }
-    emit openFailed(reason);
+    emit openFailed(reason, advice);
     return -1;
 }
 

@@ -30,9 +30,11 @@
 // script's switches ask for it (the shipped script stays, "-n"), and a running wait of the context
 // ends at once, since the deinitialisation signals the library's abort event first.
 //
-// The library's text (VANTORcontrol_init_redirect) has no context; every line of it reaches every
-// live object as libraryLine(), and the category lcCapture. A failed init names the library's last
-// line in openFailed().
+// The library is started verbose ("-v" before the script's switches, unless they hold "-q" or "-v"),
+// so that its lines say which files and ports it tried. Its text (VANTORcontrol_init_redirect) has
+// no context; every line of it reaches every live object as libraryLine(), and the category
+// lcCapture. A failed init names the library's last line in openFailed(), with advice where the
+// library's lines show a file it looked for in vain.
 #pragma once
 
 #include <QObject>
@@ -64,6 +66,11 @@ public:
     // (and the copies users have of it) ends its switches with a bare "-o", which the library's
     // own command-line description says is ignored in the last position.
     static QStringList initSwitches(const QStringList& scriptArguments);
+    // What to put where, from the lines a failed init wrote, where they show that the assembly
+    // description was found in none of the folders tried ("Opening assembly file ... failed" for
+    // each): names the file, the folders tried, and the head's folder (that of its settings) as
+    // the place for it and for the settings. "" otherwise.
+    static QString missingFileAdvice(const QStringList& initLines);
 
     // The script's methods. init takes any number of switches (texts).
     Q_INVOKABLE int init();
@@ -83,8 +90,9 @@ public:
 signals:
     // A line the library wrote, without its line end.
     void libraryLine(const QString& line);
-    // init failed; reason is the library's last line (may be empty).
-    void openFailed(const QString& reason);
+    // init failed; reason is the library's last line (may be empty), advice what
+    // missingFileAdvice makes of its lines (may be empty).
+    void openFailed(const QString& reason, const QString& advice);
 
 private slots:
     // Emits the lines the library wrote since the last time, in order.

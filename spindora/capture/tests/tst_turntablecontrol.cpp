@@ -617,10 +617,13 @@ void TestTurntableControl::shippedHeadControlScriptStopsCleanly()
     QVERIFY(shipped.open(QIODevice::ReadOnly));
     QVERIFY(m_host->loadScript(writeScript(shipped.readAll(), QStringLiteral("vantor.qs"))));
     const QStringList said = errors();
-    QCOMPARE(said.size(), 2);
+    QCOMPARE(said.size(), 3);
     QVERIFY2(said.at(0).startsWith(QStringLiteral("VANTORcontrol cannot open the head: No suitable assembly file found.")),
              qPrintable(said.at(0)));
-    QCOMPARE(said.at(1), QStringLiteral("Error opening VANTORcontrol"));
+    // Then where the description goes.
+    QVERIFY2(said.at(1).contains(QStringLiteral("under that name into \"%1\"").arg(home.headFolder())),
+             qPrintable(said.at(1)));
+    QCOMPARE(said.at(2), QStringLiteral("Error opening VANTORcontrol"));
     QVERIFY(m_setup->count() > 0);
     QVERIFY(m_control->count() > 0);
     for (const QList<QVariant>& status : *m_connected)
@@ -630,7 +633,7 @@ void TestTurntableControl::shippedHeadControlScriptStopsCleanly()
     QVERIFY(!m_host->isConnected());
     QVERIFY(!m_host->step());
     m_host->unloadScript();
-    QCOMPARE(errors().size(), 2);
+    QCOMPARE(errors().size(), said.size());
 }
 
 QTEST_MAIN(TestTurntableControl)

@@ -83,6 +83,8 @@ private slots:
 
     void initSwitches_data();
     void initSwitches();
+    void missingFileAdvice_data();
+    void missingFileAdvice();
     void connectsThroughTheLibrary();
     void stepAndMoveToTurnTheTable();
     void triggerReleasesTheCamera();
@@ -197,6 +199,53 @@ void TestTurntableVantor::initSwitches()
     QFETCH(QStringList, given);
     QFETCH(QStringList, passed);
     QCOMPARE(TwVantorControl::initSwitches(given), passed);
+}
+
+void TestTurntableVantor::missingFileAdvice_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");  // texts the advice holds; none: no advice
+    const QString home = QStringLiteral("/home/u/Documents/VANTORmodular");
+    const QString tried = QStringLiteral("\"/opt/spindora/bin\", \"%1\", \"/etc/VANTORmodular\"").arg(home);
+    const QStringList missing = {
+        QStringLiteral("Opening assembly file /opt/spindora/bin/kelvarhead.asm... failed"),
+        QStringLiteral("Opening assembly file %1/kelvarhead.asm... failed").arg(home),
+        QStringLiteral("Opening assembly file /etc/VANTORmodular/kelvarhead.asm... failed"),
+        QStringLiteral("No suitable assembly file found. Please reinstall the application."),
+    };
+    QTest::newRow("no settings file, no assembly")
+        << (QStringList{QStringLiteral("Loading configuration from %1/settings.cfg... failed").arg(home)} + missing)
+        << QStringList{QStringLiteral("\"kelvarhead.asm\" in ") + tried + QStringLiteral(". "),
+                       QStringLiteral("into \"%1\", and").arg(home),
+                       QStringLiteral("into \"%1/settings.cfg\".").arg(home)};
+    QTest::newRow("settings named elsewhere")
+        << (QStringList{QStringLiteral("Loading configuration from /srv/table.cfg... OK")} + missing)
+        << QStringList{QStringLiteral("into \"%1\", and").arg(home), QStringLiteral("into \"/srv/table.cfg\".")};
+    QTest::newRow("an edition's description")
+        << QStringList{QStringLiteral("Opening assembly file /usr/bin/table2.asm... failed"),
+                       QStringLiteral("Opening assembly file %1/table2.asm... failed").arg(home),
+                       QStringLiteral("No suitable assembly file found. Please reinstall the application.")}
+        << QStringList{QStringLiteral("\"table2.asm\" in \"/usr/bin\", \"%1\". ").arg(home),
+                       QStringLiteral("into \"%1\", and").arg(home)};
+    QTest::newRow("found after a miss")
+        << QStringList{QStringLiteral("Opening assembly file /usr/bin/kelvarhead.asm... failed"),
+                       QStringLiteral("Opening assembly file %1/kelvarhead.asm... OK").arg(home),
+                       QStringLiteral("Initializing device on COM3... failed")}
+        << QStringList();
+    QTest::newRow("the port failed") << QStringList{QStringLiteral("Initializing device on COM3... failed")}
+                                     << QStringList();
+    QTest::newRow("no lines") << QStringList() << QStringList();
+}
+
+void TestTurntableVantor::missingFileAdvice()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    const QString advice = TwVantorControl::missingFileAdvice(lines);
+    if (expected.isEmpty())
+        QVERIFY2(advice.isEmpty(), qPrintable(advice));
+    for (const QString& text : expected)
+        QVERIFY2(advice.contains(text), qPrintable(QStringLiteral("%1\nnot in\n%2").arg(text, advice)));
 }
 
 void TestTurntableVantor::connectsThroughTheLibrary()
@@ -359,10 +408,21 @@ void TestTurntableVantor::failedOpenShowsTheScriptsError()
     }
     QVERIFY(loaded);
     const QStringList errors = texts(*m_errors);
-    QCOMPARE(errors.size(), 2);
+    // A missing file is named with the folders tried and where it goes; other failures have only
+    // the library's reason.
+    const bool advised = setup == QLatin1String("no assembly");
+    QCOMPARE(errors.size(), advised ? 3 : 2);
     QVERIFY2(errors.at(0).startsWith(QStringLiteral("VANTORcontrol cannot open the head: ") + reason),
              qPrintable(log()));
-    QCOMPARE(errors.at(1), QStringLiteral("Error opening VANTORcontrol"));
+    if (advised) {
+        const QString headFolder = QStringLiteral("\"%1\"").arg(m_home->headFolder());
+        QVERIFY2(errors.at(1).contains(QStringLiteral("\"kelvarhead.asm\" in ")), qPrintable(errors.at(1)));
+        QVERIFY2(errors.at(1).contains(QStringLiteral("\"/etc/VANTORmodular\"")), qPrintable(errors.at(1)));
+        QVERIFY2(errors.at(1).contains(QStringLiteral("under that name into ") + headFolder), qPrintable(errors.at(1)));
+        QVERIFY2(errors.at(1).endsWith(QStringLiteral("into \"%1/settings.cfg\".").arg(m_home->headFolder())),
+                 qPrintable(errors.at(1)));
+    }
+    QCOMPARE(errors.last(), QStringLiteral("Error opening VANTORcontrol"));
     QVERIFY(!m_host->isConnected());
     for (const QList<QVariant>& status : *m_connected)
         QVERIFY(!status.at(0).toBool());
@@ -371,7 +431,7 @@ void TestTurntableVantor::failedOpenShowsTheScriptsError()
     QVERIFY(!m_host->step());
     QVERIFY(!m_host->triggerCamera());
     m_host->abort();
-    QCOMPARE(texts(*m_errors).size(), 2);
+    QCOMPARE(texts(*m_errors).size(), errors.size());
 }
 
 // The unload ends the library's context, which lets the port go (the simulated head keeps a
