@@ -1173,6 +1173,10 @@ Größe: %2 x %3</translation>
         <source>its start did not end within %1 minutes</source>
         <translation>sein Start endete nicht innerhalb von %1 Minuten</translation>
     </message>
+    <message>
+        <source>The head control library looked for the assembly description &quot;%1&quot; in %2. Put the assembly description of your table (its modules and their bus ids) under that name into %3, and the table&apos;s settings (its serial port) into %4.</source>
+        <translation>Die Kopfsteuerungsbibliothek hat die Aufbaubeschreibung „%1“ in %2 gesucht. Legen Sie die Aufbaubeschreibung Ihres Drehtellers (seine Module und deren Bus-IDs) unter diesem Namen in %3 ab und die Einstellungen des Drehtellers (seine serielle Schnittstelle) in %4.</translation>
+    </message>
 </context>
 <context>
     <name>TwAutoUpdater</name>
@@ -1567,6 +1571,37 @@ Größe: %2 x %3</translation>
     </message>
 </context>
 <context>
+    <name>TwPictureProbe</name>
+    <message>
+        <source>No readable JPEG header of a colour picture</source>
+        <translation>Kein lesbarer JPEG-Kopf eines Farbbildes</translation>
+    </message>
+    <message>
+        <source>No complete PNG header</source>
+        <translation>Kein vollständiger PNG-Kopf</translation>
+    </message>
+    <message>
+        <source>The PNG header gives no picture size</source>
+        <translation>Der PNG-Kopf nennt keine Bildgröße</translation>
+    </message>
+    <message>
+        <source>Greyscale PNG files are not supported</source>
+        <translation>PNG-Dateien in Graustufen werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Unsupported image format %1</source>
+        <translation>Nicht unterstütztes Bildformat %1</translation>
+    </message>
+    <message>
+        <source>No readable %1 header</source>
+        <translation>Kein lesbarer %1-Kopf</translation>
+    </message>
+    <message>
+        <source>No picture of a format the program opens</source>
+        <translation>Kein Bild in einem Format, das das Programm öffnet</translation>
+    </message>
+</context>
+<context>
     <name>TwProgressDialog</name>
     <message>
         <source>Progress</source>
@@ -1830,6 +1865,14 @@ Größe: %2 x %3</translation>
     <message>
         <source>The existing pictures are kept: the capture does not start.</source>
         <translation>Die vorhandenen Bilder bleiben erhalten: Die Aufnahme beginnt nicht.</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; is empty; it is not taken as a picture.</source>
+        <translation>Die Datei &apos;%1&apos; ist leer; sie wird nicht als Bild übernommen.</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; is not a picture the program can read: %2</source>
+        <translation>Die Datei &apos;%1&apos; ist kein Bild, das das Programm lesen kann: %2</translation>
     </message>
 </context>
 <context>

@@ -5954,6 +5954,30 @@ Zeile %2, Spalte %3</translation>
         <source>Two outputs would write the file &quot;%1&quot;: %2 and %3. Give one of them a file name of its own.</source>
         <translation>Zwei Ausgaben würden die Datei „%1“ schreiben: %2 und %3. Geben Sie einer von beiden einen eigenen Dateinamen.</translation>
     </message>
+    <message>
+        <source>Two HTML5 outputs would write different pictures into the image folder &quot;%1&quot;: %2 and %3. Give one of them an image folder of its own (Image Output Path), or give both the same picture size, format, quality and level tiles.</source>
+        <translation>Zwei HTML5-Ausgaben würden verschiedene Bilder in den Bildordner „%1“ schreiben: %2 und %3. Geben Sie einer von beiden einen eigenen Bildordner (Ausgabeordner der Bilder) oder beiden dieselbe Bildgröße, dasselbe Format, dieselbe Qualität und dieselben Kacheln.</translation>
+    </message>
+    <message>
+        <source>Two HTML5 outputs would write different pictures into one image folder: &quot;%1&quot; of %2 and &quot;%3&quot; of %4 are the same folder. Give one of them an image folder of its own (Image Output Path), or give both the same picture size, format, quality and level tiles.</source>
+        <translation>Zwei HTML5-Ausgaben würden verschiedene Bilder in einen Bildordner schreiben: „%1“ von %2 und „%3“ von %4 sind derselbe Ordner. Geben Sie einer von beiden einen eigenen Bildordner (Ausgabeordner der Bilder) oder beiden dieselbe Bildgröße, dasselbe Format, dieselbe Qualität und dieselben Kacheln.</translation>
+    </message>
+    <message>
+        <source>Two outputs would write different level tiles under the name &quot;%1&quot;: %2 and %3. Give one of them a tile name of its own, or give both the same levels, tile size, overlap and quality.</source>
+        <translation>Zwei Ausgaben würden verschiedene Kacheln unter dem Namen „%1“ schreiben: %2 und %3. Geben Sie einer von beiden einen eigenen Kachelnamen oder beiden dieselben Stufen, dieselbe Kachelgröße, Überlappung und Qualität.</translation>
+    </message>
+    <message>
+        <source>Two outputs would write different level tiles under one name: &quot;%1&quot; of %2 and &quot;%3&quot; of %4 name the same files. Give one of them a tile name of its own, or give both the same levels, tile size, overlap and quality.</source>
+        <translation>Zwei Ausgaben würden verschiedene Kacheln unter einem Namen schreiben: „%1“ von %2 und „%3“ von %4 bezeichnen dieselben Dateien. Geben Sie einer von beiden einen eigenen Kachelnamen oder beiden dieselben Stufen, dieselbe Kachelgröße, Überlappung und Qualität.</translation>
+    </message>
+    <message>
+        <source>Two outputs would write one page: &quot;%1&quot; of %2 and &quot;%3&quot; of %4 are the same file. Give one of them a page name of its own.</source>
+        <translation>Zwei Ausgaben würden eine Seite schreiben: „%1“ von %2 und „%3“ von %4 sind dieselbe Datei. Geben Sie einer von beiden einen eigenen Seitennamen.</translation>
+    </message>
+    <message>
+        <source>Two outputs would write one file: &quot;%1&quot; of %2 and &quot;%3&quot; of %4 are the same file. Give one of them a file name of its own.</source>
+        <translation>Zwei Ausgaben würden eine Datei schreiben: „%1“ von %2 und „%3“ von %4 sind dieselbe Datei. Geben Sie einer von beiden einen eigenen Dateinamen.</translation>
+    </message>
 </context>
 <context>
     <name>TwPlayerSizes</name>
