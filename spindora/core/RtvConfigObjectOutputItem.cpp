@@ -51,8 +51,15 @@ void RtvConfigObjectOutputItem::removeEmptyLevelTiles()
 
 void RtvConfigObjectOutputItem::sortLevelTiles()
 {
-    std::stable_sort(levelTiles.begin(), levelTiles.end(),
+    levelTiles = sortedLevelTiles();
+}
+
+QList<RtvConfigObjectOutputLevelTile*> RtvConfigObjectOutputItem::sortedLevelTiles() const
+{
+    QList<RtvConfigObjectOutputLevelTile*> sorted = levelTiles;
+    std::stable_sort(sorted.begin(), sorted.end(),
                      [](const RtvConfigObjectOutputLevelTile* a, const RtvConfigObjectOutputLevelTile* b) {
                          return a->width() > b->width();
                      });
+    return sorted;
 }

@@ -120,6 +120,8 @@ public:
     // Orders the list (not the document) by width, largest first; tiles of equal width keep their
     // order.
     void sortLevelTiles();
+    // The list in that order, the list itself left as it is.
+    QList<RtvConfigObjectOutputLevelTile*> sortedLevelTiles() const;
 
     // The fixed child over "html", owned by this node.
     RtvConfigObjectOutputHtml* html = nullptr;

@@ -89,12 +89,12 @@ bool parseGrid(const QString& text, int* columns, int* rows, int* states)
     return qint64(values[0]) * values[1] * values[2] <= TwObjectProject::maximumCells;
 }
 
-// Milliseconds from 0 to a day.
-bool parseMilliseconds(const QString& text, int* ms)
+// Milliseconds from 0 to maximum.
+bool parseMilliseconds(const QString& text, int maximum, int* ms)
 {
     bool ok = false;
     *ms = text.toInt(&ok);
-    return ok && *ms >= 0 && *ms <= kMaximumMs;
+    return ok && *ms >= 0 && *ms <= maximum;
 }
 
 // One run of the sequence: the block of rows and states it captures, from its first row and state.
@@ -168,15 +168,14 @@ int main(int argc, char** argv)
     int states = 0;
     if (!parseGrid(parser.value(grid), &columns, &rows, &states))
         return usageError(QStringLiteral("\"%1\" is no grid of columns,rows,states").arg(parser.value(grid)));
-    bool pauseOk = false;
-    const int pauseMs = parser.value(pause).toInt(&pauseOk);
-    if (!pauseOk || pauseMs < 0 || pauseMs > 600000)
+    int pauseMs = 0;
+    if (!parseMilliseconds(parser.value(pause), 600000, &pauseMs))
         return usageError(QStringLiteral("\"%1\" is no pause in milliseconds").arg(parser.value(pause)));
     int timeoutMs = 0;
-    if (!parseMilliseconds(parser.value(timeout), &timeoutMs) || timeoutMs < 1)
+    if (!parseMilliseconds(parser.value(timeout), kMaximumMs, &timeoutMs) || timeoutMs < 1)
         return usageError(QStringLiteral("\"%1\" is no time-out in milliseconds").arg(parser.value(timeout)));
     int giveUpMs = 0;
-    if (!parseMilliseconds(parser.value(giveUp), &giveUpMs))
+    if (!parseMilliseconds(parser.value(giveUp), kMaximumMs, &giveUpMs))
         return usageError(QStringLiteral("\"%1\" is no time in milliseconds").arg(parser.value(giveUp)));
     const bool watching = parser.isSet(watched);
     if (parser.isSet(giveUp) && !watching)

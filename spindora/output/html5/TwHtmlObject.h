@@ -17,9 +17,9 @@
 // file for every output and is shared. The skin script is each output's own: it is "skin.js"
 // unless that file belongs to another output (or to no output: a file this writer did not
 // write), and then "<page>_skin.js" after the page's name ("<page>_2_skin.js" ... when that is
-// taken too), with its images in a folder of that name inside the skin image folder. skin.js records which
-// output wrote it ("// Output: " and the page's file name, percent-encoded), so an output
-// exported again finds and reuses its own name. The name goes to the template as
+// taken too), with its images in a folder of that name inside the skin image folder. skin.js
+// records which output wrote it ("// Output: " and the page's file name, percent-encoded), so an
+// output exported again finds and reuses its own name. The name goes to the template as
 // "_tw_skin_script", relative to the page's folder. Exports in other processes may write into
 // the same folder at the same time: the folder is locked (flock) from the choice of the name to
 // the writing of the script, so each output's page loads its own script.

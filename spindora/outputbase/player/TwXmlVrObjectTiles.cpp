@@ -791,16 +791,10 @@ TwOutputPictures TwXmlVrObject::levelTileFiles(const TwObjectProject* project, c
     if (!item->levelTileEnabled() || item->levelTileGenerateFiles() == 0)
         return tiles;
     // In the order addLevels walks them: every level counts for the level numbers in the names.
-    QList<const RtvConfigObjectOutputLevelTile*> levels;
-    for (const RtvConfigObjectOutputLevelTile* level : item->levelTiles)
-        levels.append(level);
-    std::stable_sort(levels.begin(), levels.end(),
-                     [](const RtvConfigObjectOutputLevelTile* a, const RtvConfigObjectOutputLevelTile* b) {
-                         return a->width() > b->width();
-                     });
+    const QList<RtvConfigObjectOutputLevelTile*> levels = item->sortedLevelTiles();
     QStringList widths;
     bool files = false;
-    for (const RtvConfigObjectOutputLevelTile* level : qAsConst(levels)) {
+    for (const RtvConfigObjectOutputLevelTile* level : levels) {
         widths << QString::number(level->width()) + (level->embed() ? QStringLiteral("e") : QString());
         files = files || (level->width() > 0 && !level->embed());
     }
