@@ -7,10 +7,14 @@
 //                shows the project's title whole, the loading bar grows while the frames arrive
 //                and lies full on its track at the end; the buttons turn left and right, zoom in
 //                and out, start and stop the auto-rotation and enter and leave the full screen,
-//                and their pictures change under the pointer; no console error, no failed request.
+//                and their pictures change under the pointer; a click on the sample's hotspot,
+//                given a link for the test, opens the link in its window (with the buttons skins
+//                through their hotspot template, over which the hotspot's label shows); no console
+//                error, no failed request.
 //   flash SKIN   the Flash 9/10 movie in Ruffle: the title evaluated into the movie, drawn in its
-//                card, the loading bar full on its track and no further; the buttons turn, zoom
-//                and start and stop the auto-rotation; Ruffle logs no error.
+//                card, the loading bar full on its track and no further; a click on the hotspot
+//                opens its link in its window; the buttons turn, zoom and start and stop the
+//                auto-rotation; Ruffle logs no error.
 //   flash8       the Flash 8 movie with the shipped controller in Ruffle: the controller placed
 //                at the bottom, its buttons turn (on and on while held), zoom and start and stop
 //                the auto-rotation.
@@ -44,6 +48,11 @@ const TRACK = { x: CARD.x + 10, y: CARD.y + 33, width: 200, height: 6 };
 const BAR = { x: WINDOW.width / 2 - 94, y: WINDOW.height - 54, width: 188, height: 44 };
 const buttonCentre = (index, bar) => ({ x: bar.x + 6 + 36 * index + 16, y: bar.y + 6 + 16 });
 const BUTTONS = ['turn left', 'turn right', 'zoom in', 'zoom out', 'auto rotation'];
+// The link the test gives the sample's hotspot: an address beside the page, which the server
+// answers (and notes), opened in a window of its own.
+const LINK = { url: 'linked.html?from=hotspot', target: '_blank' };
+const linkFile = path.posix.basename(new URL(LINK.url, 'http://localhost').pathname);
+const linkQuery = new URL(LINK.url, 'http://localhost').search;
 
 const [program, sampleFolder, skinFolder, controller, mode, skinName, pictureArgument] = process.argv.slice(2);
 if (!program || !sampleFolder || !skinFolder || !controller || !['html5', 'flash', 'flash8'].includes(mode) ||
@@ -113,7 +122,13 @@ function exportSample(work) {
 	const replaced = xml.replace(/<output>[\s\S]*<\/output>/, `<output>${output}</output>`);
 	if (replaced === xml)
 		throw new Error('the sample project has no outputs to replace');
-	fs.writeFileSync(file, replaced);
+	// The hotspot gets the test's link in place of whatever link and window it has.
+	const linked = replaced.replace(/<hotspot>([\s\S]*?)<\/hotspot>/g, (all, inner) =>
+		`<hotspot><url>${LINK.url.replace(/&/g, '&amp;')}</url><target>${LINK.target}</target>` +
+		`${inner.replace(/<(url|target)\s*\/>|<(url|target)>[^<]*<\/\2>/g, '')}</hotspot>`);
+	if (linked === replaced)
+		throw new Error('the sample project has no hotspot to give a link');
+	fs.writeFileSync(file, linked);
 
 	for (const kind of ['html5', 'flash'])
 		fs.mkdirSync(path.join(work, 'templates', kind), { recursive: true });
@@ -137,6 +152,18 @@ function exportSample(work) {
 	return project;
 }
 
+// Where the sample's hotspot lies in the first frame (column 0), in frame pixels: the window shows
+// the frame whole at its own size.
+function hotspotPoint(project) {
+	const xml = fs.readFileSync(path.join(project, 'sample.rtvr'), 'utf8');
+	const number = (item, tag) => Number((new RegExp(`<${tag}>([^<]*)</${tag}>`).exec(item) || [])[1]);
+	for (const [item] of xml.matchAll(/<pointitem>[\s\S]*?<\/pointitem>/g)) {
+		if (number(item, 'column') === 0 && number(item, 'row') === 0 && number(item, 'state') === 0)
+			return { x: number(item, 'xpos'), y: number(item, 'ypos') };
+	}
+	throw new Error('the sample\'s hotspot has no place in the first frame');
+}
+
 // --- Serving ---------------------------------------------------------------------------------------
 
 const harnessPage = `<!DOCTYPE html><html><head><meta charset="utf-8"><link rel="icon" href="data:,">
@@ -155,6 +182,7 @@ window.playMovie = (url, width, height) => {
 </script></body></html>`;
 
 const failedRequests = [];
+const linkRequests = []; // the requests for the test's link, with their queries
 function serve(folder) {
 	const types = { '.html': 'text/html', '.js': 'text/javascript', '.xml': 'text/xml', '.png': 'image/png',
 		'.jpg': 'image/jpeg', '.svg': 'image/svg+xml', '.wasm': 'application/wasm', '.swf': 'application/x-shockwave-flash' };
@@ -163,6 +191,13 @@ function serve(folder) {
 		if (urlPath === '/harness/') {
 			response.writeHead(200, { 'Content-Type': 'text/html' });
 			response.end(harnessPage);
+			return;
+		}
+		// The link, wherever the page resolves it (Ruffle against the harness page).
+		if (path.posix.basename(urlPath) === linkFile) {
+			linkRequests.push(new URL(request.url, 'http://localhost').search);
+			response.writeHead(200, { 'Content-Type': 'text/html' });
+			response.end('<!DOCTYPE html><html><head><meta charset="utf-8"><link rel="icon" href="data:,"></head><body>linked</body></html>');
 			return;
 		}
 		const base = urlPath.startsWith('/ruffle/') ? ruffleFolder : folder;
@@ -215,9 +250,45 @@ async function pixels(page, x, y, w, h) {
 const near = (a, b, tolerance) => a.every((v, i) => Math.abs(v - b[i]) <= (tolerance || 24));
 const hex = (text) => [1, 3, 5].map((i) => parseInt(text.substr(i, 2), 16));
 
+// A click at the point (page pixels) opens the test's link in a window of its own: the server is
+// asked for it, a window opens on it, and the page stays where it is. over, when given, runs with
+// the pointer over the point before the press.
+async function clickOpensLink(page, point, over) {
+	const start = page.url();
+	const popups = [];
+	const onPopup = (p) => popups.push(p);
+	page.on('popup', onPopup);
+	linkRequests.length = 0;
+	try {
+		await page.mouse.move(point.x, point.y, { steps: 2 });
+		if (over)
+			await over();
+		await page.mouse.down();
+		await page.waitForTimeout(100); // a press the movie sees across frames
+		await page.mouse.up();
+		await waitFor('the link requested', async () => (linkRequests.length > 0 ? true
+			: { page: page.url(), windows: popups.map((p) => p.url()) }));
+		check(linkRequests.every((q) => q === linkQuery), `the link was asked for as ${JSON.stringify(linkRequests)}`);
+		// A window shows "about:blank" (or nothing yet) until the link has loaded in it.
+		await waitFor('the link in a window of its own', async () => (popups.some((p) => {
+			try {
+				const url = new URL(p.url());
+				return url.search === linkQuery && path.posix.basename(url.pathname) === linkFile;
+			} catch (e) {
+				return false;
+			}
+		}) ? true : popups.map((p) => p.url())));
+		check(page.url() === start, `the page left for ${page.url()}`);
+	} finally {
+		page.off('popup', onPopup);
+		for (const p of popups)
+			await p.close().catch(() => {});
+	}
+}
+
 // --- HTML5 -----------------------------------------------------------------------------------------
 
-async function html5(browser, base, errors) {
+async function html5(browser, base, project, errors) {
 	const page = await browser.newPage({ viewport: { width: 420, height: 420 } });
 	watch(page, errors);
 	page.on('response', (r) => { if (r.status() >= 400) errors.push(`${r.status()} ${r.url()}`); });
@@ -294,6 +365,28 @@ async function html5(browser, base, errors) {
 		});
 		check((await page.evaluate(() => obj.skinObj.findElements('title for flash').length)) === 0,
 			'the Flash title is in the HTML5 skin');
+	});
+
+	await step('html5: a click on the hotspot opens its link', async () => {
+		const player = await page.evaluate(() => {
+			const r = document.getElementById('container').getBoundingClientRect();
+			return { x: r.left, y: r.top };
+		});
+		const at = hotspotPoint(project);
+		const point = { x: player.x + at.x, y: player.y + at.y };
+		// The hotspot's decoration (the skin's template, or the player's own) lies under the point.
+		await waitFor('the hotspot under the point', async () => page.evaluate(([x, y]) => {
+			const e = document.elementFromPoint(x, y);
+			return e && e.closest('.rotavue_hotspot') ? true : e && e.outerHTML.slice(0, 120);
+		}, [point.x, point.y]));
+		// The hotspot's title shows while the pointer is over it, and hides when it leaves.
+		const labelShown = () => page.evaluate(() => [...document.querySelectorAll('#container div')].some((d) =>
+			d.childElementCount === 0 && d.textContent === 'The red badge' && getComputedStyle(d).visibility === 'visible'));
+		await clickOpensLink(page, point, async () => {
+			await waitFor('the hotspot\'s label', async () => (await labelShown()) || 'hidden');
+		});
+		await page.mouse.move(5, 400, { steps: 2 });
+		await waitFor('the label hidden', async () => !(await labelShown()) || 'shown');
 	});
 
 	const hasButtons = (await rectOf('turn left')) !== null;
@@ -480,6 +573,11 @@ async function flash(browser, base, project, errors) {
 			const beyond = (await pixels(page, CARD.x + CARD.width + 12, TRACK.y + 3, 1, 1))[0];
 			check(!near(beyond, accent, 40), `the loading bar reaches beyond its card: ${beyond}`);
 		});
+		// Still on the first frame: the movie has not been turned yet.
+		await step('flash: a click on the hotspot opens its link', async () => {
+			await clickOpensLink(page, hotspotPoint(project));
+			await page.mouse.move(2, 2);
+		});
 		if (skinName === 'spindora_title') {
 			await finishFlash(page);
 			return;
@@ -582,7 +680,7 @@ async function main() {
 	try {
 		const base = `http://127.0.0.1:${server.address().port}/`;
 		if (mode === 'html5')
-			await html5(browser, base, errors);
+			await html5(browser, base, project, errors);
 		else
 			await flash(browser, base, project, errors);
 	} finally {

@@ -3,9 +3,11 @@
 // the title shows the project's title (in HTML5 through its placeholder, in Flash through the text
 // evaluator), the loading bar grows from its left end with the share loaded; the button skins turn,
 // zoom, switch the auto-rotation and the full screen with pictures that change under the pointer
-// and when pressed; everything fits the sample's window of 320 x 240 pixels without overlapping;
-// the HTML5 skin script and the Flash skin XML are written without a problem. And the Flash 8
-// controller: a movie of version 8 with its code in the first frame.
+// and when pressed, and their hotspot template shows the hotspot's title under the pointer and
+// opens the hotspot's link on a click (as the player does for a skin without a template);
+// everything fits the sample's window of 320 x 240 pixels without overlapping; the HTML5 skin
+// script and the Flash skin XML are written without a problem. And the Flash 8 controller: a movie
+// of version 8 with its code in the first frame.
 #include "spindora/core/ZipArchive.h"
 #include "spindora/output/swf/SwfFile.h"
 #include "spindora/outputbase/SwfAssetList.h"
@@ -96,6 +98,8 @@ private slots:
     void titleAndLoadingBar();
     void buttons_data();
     void buttons();
+    void hotspotTemplate_data();
+    void hotspotTemplate();
     void fitsTheSampleWindow_data();
     void fitsTheSampleWindow();
     void playerCode_data();
@@ -268,6 +272,57 @@ void TestShippedSkins::buttons()
         for (int j = i + 1; j < svgs.size(); ++j)
             QVERIFY(differingPixels(renderSvgToImage(svgs[i]->svgNormal(), 32, 32),
                                     renderSvgToImage(svgs[j]->svgNormal(), 32, 32)) > 20);
+}
+
+void TestShippedSkins::hotspotTemplate_data()
+{
+    skinRows();
+}
+
+void TestShippedSkins::hotspotTemplate()
+{
+    // A skin with a hotspot template takes over the hotspots' decoration and their clicks from the
+    // player: the template itself, which every click on its parts reaches, must open the
+    // hotspot's link in the hotspot's window. Over it, the label with the hotspot's title shows.
+    QFETCH(QString, name);
+    QFETCH(bool, hasButtons);
+    Skin skin;
+    QCOMPARE(skin.load(skinPath(name)), 0);
+    QList<SkinElementHotspot*> templates;
+    std::function<void(SkinElement*)> collect = [&](SkinElement* e) {
+        if (auto* hotspot = dynamic_cast<SkinElementHotspot*>(e))
+            templates << hotspot;
+        for (SkinElement* child : e->children())
+            collect(child);
+    };
+    collect(skin.rootElement());
+    QCOMPARE(templates.size(), hasButtons ? 1 : 0);
+    for (SkinElementHotspot* hotspot : qAsConst(templates)) {
+        QVERIFY(hotspot->handCursor());
+        QStringList actions;
+        for (const SkinElementAction* a : hotspot->actions())
+            actions << QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(skinKeyword(skinEventSourceNames, a->source()),
+                                skinKeyword(skinActionTypeNames, a->actionType()), a->value(), a->value2(), a->target());
+        QCOMPARE(actions, QStringList({QStringLiteral("enter show   hotspot label"),
+                                       QStringLiteral("leave hide   hotspot label"),
+                                       QStringLiteral("click gotourl $hu $ht ")}));
+        auto* label = dynamic_cast<SkinElementText*>(find(skin, "hotspot label"));
+        QVERIFY(label && label->parent() == hotspot);
+        QCOMPARE(label->text(), QStringLiteral("$hs"));
+        QVERIFY(!label->visible());
+    }
+    // In the HTML5 player code, the template's click opens the link of its own hotspot (not of the
+    // player's current one).
+    skin.prepareCodeIds();
+    SkinHtml5Generator generator(QStringLiteral("images"));
+    const QStringList script = generator.generate(&skin);
+    const QStringList opening = script.filter(QStringLiteral("me.player.openUrl("));
+    QCOMPARE(opening.size(), templates.size());
+    for (const QString& line : opening)
+        QVERIFY2(line.contains(QLatin1String("me.hotspot.url")) && line.contains(QLatin1String("me.hotspot.target")) &&
+                     !line.contains(QLatin1String("me.player.hotspot")),
+                 qPrintable(line));
 }
 
 void TestShippedSkins::fitsTheSampleWindow_data()
