@@ -7,7 +7,8 @@
 // or console error. Hostile project texts go through both writers and must reach the movie as
 // data: it still plays and opens no script address. A table of link addresses, followed through
 // hotspots and skin buttons, opens only http, https, mailto and relative addresses (a
-// scheme-relative one only from a movie on the web, not from a page opened from disk); and both
+// scheme-relative one only from a movie on the web, not from a page opened from disk), in the
+// window the skin's action names (a new one or the movie's page); and both
 // movies in a larger player lie where each stage scaling (and image scaling) puts them.
 #include "FlashTestSupport.h"
 #include "SchemeRelativeLinks.h"
@@ -532,11 +533,40 @@ QVector<Link> linkTable()
     return table;
 }
 
+// A skin button's link in the window its action names: "Go To URL" takes the window from its
+// second value (its "Target:"), as the HTML5 skin passes it; an action with none there takes it
+// from its target, as older skins may have it. "Open next" holds the next movie's view in its
+// second value, which names no window. value2 and target: the action's texts; newWindow: the
+// address opens in a window of its own and the movie's page stays, else the page itself goes
+// there.
+struct WindowLink {
+    const char* name;
+    int actionType;
+    QString address;
+    QString value2;
+    QString target;
+    bool newWindow;
+};
+
+QVector<WindowLink> windowLinkTable()
+{
+    constexpr int gotoUrl = 7, gotoNext = 8;
+    return {
+        {"Go To URL in _blank", gotoUrl, QStringLiteral("window.html?url-blank"), QStringLiteral("_blank"), QString(), true},
+        {"Go To URL in _self", gotoUrl, QStringLiteral("window.html?url-self"), QStringLiteral("_self"), QString(), false},
+        {"Go To URL in _blank by its target", gotoUrl, QStringLiteral("window.html?url-target"), QString(),
+         QStringLiteral("_blank"), true},
+        {"Open next with a view", gotoNext, QStringLiteral("window.html?next-view"), QStringLiteral("10/20/70"), QString(), false},
+        {"Open next in the page", gotoNext, QStringLiteral("window.html?next-page"), QString(), QString(), false},
+    };
+}
+
 // The link movie: 4 columns of 320 x 240 pixels in their colours; area hotspot i + 1 covers cell i
-// of a grid of 9 x 3 cells. Skin buttons lie in three rows in a margin of 96 pixels above the frame.
+// of a grid of 9 x 3 cells. Skin buttons lie in four rows in a margin of 126 pixels above the
+// frame: those of the link table, then those of the window table.
 constexpr int linkGridColumns = 9;
 const QSize linkCell(35, 80);
-constexpr int linkMargin = 96;
+constexpr int linkMargin = 126;
 
 QRect linkCellRect(int i)
 {
@@ -629,6 +659,25 @@ bool makeLinkFixture(Fixture& f, const QString& format, bool fromDisk, QJsonArra
             button->setY(linkButtonAt(i).y());
             SkinTest::addAction(button, gotoUrl, SkinEventSource::Click, table.at(i).runtime, QString(), QString());
         }
+        const QVector<WindowLink> windows = windowLinkTable();
+        for (int k = 0; k < windows.size(); ++k) {
+            const WindowLink& link = windows.at(k);
+            const QPoint at = linkButtonAt(table.size() + k);
+            if (at.y() + picture.height() > linkMargin) {
+                *error = QStringLiteral("the skin's margin has no room for the window table's buttons");
+                return false;
+            }
+            auto* button = SkinTest::addElement<SkinElementButton>(skin, skin.rootElement(), QStringLiteral("window%1").arg(k));
+            button->setImage(picture);
+            button->setX(at.x());
+            button->setY(at.y());
+            SkinTest::addAction(button, link.actionType, SkinEventSource::Click, link.address, link.value2, link.target);
+        }
+        // The page the window table opens, beside the movie both on the web and on disk.
+        if (!writeBytes(f.folder.path(QStringLiteral("window.html")), "<!DOCTYPE html><title>window</title>")) {
+            *error = QStringLiteral("cannot write window.html");
+            return false;
+        }
         const QString skinFile = f.folder.path(QStringLiteral("links.twsk"));
         if (skin.save(skinFile) != 0) {
             *error = QStringLiteral("cannot write the skin");
@@ -650,6 +699,15 @@ bool makeLinkFixture(Fixture& f, const QString& format, bool fromDisk, QJsonArra
             const QPoint at = linkButtonAt(i) + QPoint(12, 12);
             clicks->append(QJsonObject{{"name", QLatin1String(link.name)}, {"kind", "skin button"}, {"x", at.x()},
                                        {"y", at.y()}, {"expect", opens}});
+        }
+    }
+    if (!flash8) {
+        const QVector<WindowLink> windows = windowLinkTable();
+        for (int k = 0; k < windows.size(); ++k) {
+            const QPoint at = linkButtonAt(table.size() + k) + QPoint(12, 12);
+            clicks->append(QJsonObject{{"name", QLatin1String(windows.at(k).name)}, {"kind", "skin button"},
+                                       {"x", at.x()}, {"y", at.y()}, {"expect", windows.at(k).address},
+                                       {"window", windows.at(k).newWindow ? "new" : "page"}});
         }
     }
     return true;
@@ -829,7 +887,9 @@ void TestFlashPlayback::hostileTexts()
 // button: script, vbscript:, data: and file: addresses never open and never run, however they are
 // written; http, https, mailto and relative addresses open, cleaned as a browser reads them. A
 // scheme-relative address opens as http from a movie on the web; from a movie on a page opened
-// from disk it would be another host's file and does not open.
+// from disk it would be another host's file and does not open. Skin buttons that open their
+// address in a window of its own ("_blank") open a popup there and leave the movie's page; with
+// "_self" or no window they take the page itself there.
 void TestFlashPlayback::linksOpenOnlyWhatTheyMay_data()
 {
     QTest::addColumn<QString>("format");

@@ -640,7 +640,9 @@ function sameAddress(text) {
 // hands to the browser shows in the page: navigations (cancelled, so the page stays), windows
 // opened, the browser refusing an address, and script of a link (the table's script addresses
 // call ranLink). A link that must not open leaves no trace; one that must open opens its address
-// (a relative one against the page, as the browser resolves it).
+// (a relative one against the page, as the browser resolves it). A link whose "window" is "new"
+// opens a popup at its address and leaves the page where it is; one whose "window" is "page"
+// takes the page itself there and opens no window.
 async function followLinks(p, base) {
 	await p.evaluate(() => {
 		window.seen = [];
@@ -668,6 +670,9 @@ async function followLinks(p, base) {
 			refusals.push(m.text());
 	};
 	p.on('console', refused);
+	const popups = []; // the windows the movie opened in the link in hand
+	const popped = (w) => popups.push(w);
+	p.on('popup', popped);
 	const start = expect.start;
 	let column = start.column;
 	let sentinel = 0;
@@ -694,10 +699,29 @@ async function followLinks(p, base) {
 				// A window opened for the page's own place ("_self") navigates it: one link.
 				const address = sameAddress(new URL(link.expect, p.url()).href);
 				const opened = state.seen.map((e) => sameAddress(e.split(' ')[1]));
-				check(opened.length > 0 && opened.every((a) => a === address), `opened ${JSON.stringify(state.seen)} instead of ${address}`);
+				const navigated = state.seen.some((e) => e.startsWith('navigate '));
+				if (link.window === 'new') {
+					// Ruffle opens a window for an address with a query through a form of that
+					// target, which the page does not see.
+					check(opened.every((a) => a === address), `opened ${JSON.stringify(state.seen)} instead of ${address}`);
+					check(!navigated, `the movie's page went away: ${JSON.stringify(state.seen)}`);
+					await waitFor('a window of its own at the address', async () => {
+						const at = popups.map((w) => sameAddress(w.url()));
+						return at.includes(address) ? true : { popups: at, seen: state.seen };
+					});
+				} else {
+					check(opened.length > 0 && opened.every((a) => a === address), `opened ${JSON.stringify(state.seen)} instead of ${address}`);
+				}
+				if (link.window === 'page') {
+					const windows = state.seen.filter((e) => e.startsWith('open ') && !e.endsWith(' _self'));
+					check(navigated && windows.length === 0, `the page did not go there itself: ${JSON.stringify(state.seen)}`);
+				}
 			}
 		});
+		for (const w of popups.splice(0))
+			await w.close().catch(() => {});
 	}
+	p.off('popup', popped);
 	p.off('console', refused);
 	await p.evaluate(() => {
 		navigation.removeEventListener('navigate', window.recordNavigation);

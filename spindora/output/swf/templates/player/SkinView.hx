@@ -71,6 +71,14 @@ class SkinView {
 		return e.exists(name) ? e.get(name) : "";
 	}
 
+	// The window "gotourl" opens its address in: its second value ("Target:"), as the HTML5 skin
+	// passes it; an action without one takes its target, as older skins hold it. Empty: the movie's
+	// own page. ("gotonext" keeps its second value for the view of the next movie.)
+	static function linkWindow(action:Xml):String {
+		var window = attr(action, "value2");
+		return window != "" ? window : attr(action, "target");
+	}
+
 	function addChildren(parent:DisplayObjectContainer, xml:Xml, width:Float, height:Float, asCopy:Bool = false) {
 		for (e in xml.elementsNamed("element"))
 			place(parent, e, width, height, asCopy);
@@ -378,7 +386,7 @@ class SkinView {
 					for (s in player.soundsNamed(attr(a, "target")))
 						s.changeVolume(num(a, "value", 0));
 				case "gotourl":
-					RotavuePlayer.openLink(attr(a, "value"), attr(a, "target"));
+					RotavuePlayer.openLink(attr(a, "value"), linkWindow(a));
 				case "gotonext":
 					player.openNext(attr(a, "value"), attr(a, "target"));
 				default:
