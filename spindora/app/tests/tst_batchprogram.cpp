@@ -852,6 +852,17 @@ void TestBatchProgram::outputsWriteFilesOfTheirOwn_data()
                        "(\"%D/out/m.swf\") and \"%D/link/p.html\" of output 2 (\"%D/link/m.mov\") are the same "
                        "file. Give one of them a page name of its own."}
         << QStringList{"link>out"};
+    // The Flash movie's level tiles would replace the HTML5 output's pictures.
+    QTest::newRow("level tiles named like another output's pictures")
+        << "<htmlcss><filename>out/movie.xml</filename></htmlcss>"
+           "<flash><filename>out/b.swf</filename><leveltileenabled>1</leveltileenabled>"
+           "<leveltilefilename>images/img_0_0_%c.jpg</leveltilefilename><leveltile><width>40</width></leveltile>"
+           "</flash>"
+        << QStringList{}
+        << QStringList{"%D/p.rtvr: error: Two outputs would write the file \"%D/out/images/img_0_0_0.jpg\": output 1 "
+                       "(\"%D/out/movie.xml\") and output 2 (\"%D/out/b.swf\"). Give one of them a file name of its "
+                       "own."}
+        << QStringList{};
     QTest::newRow("pages in a linked folder and the folder it links to")
         << "<flash><filename>out/m.swf</filename><html><filename>out/p.html</filename></html></flash>"
            "<qtvr><filename>link/m.mov</filename><html><filename>link/q.html</filename></html></qtvr>"
@@ -883,7 +894,7 @@ void TestBatchProgram::outputsWriteFilesOfTheirOwn()
     const Run result = run({QStringLiteral("-x"), folder + QStringLiteral("/p.rtvr")});
     const QString report =
         QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
-    QCOMPARE(result.exitCode == 0, errors.isEmpty());
+    QCOMPARE(result.exitCode, errors.isEmpty() ? 0 : 1);
     for (QString error : errors)
         QVERIFY2(result.err.contains(error.replace(QLatin1String("%D"), folder)), qPrintable(error + "\n" + report));
     QStringList named;

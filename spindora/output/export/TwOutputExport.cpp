@@ -4,6 +4,7 @@
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/output/export/ExportLogging.h"
+#include "spindora/output/export/OutputFileNames.h"
 #include "spindora/output/flash/ExportFlash8.h"
 #include "spindora/output/flash/TwFlashAS3Object.h"
 #include "spindora/output/html5/TwHtmlObject.h"
@@ -101,6 +102,49 @@ bool writesLevelTiles(const RtvConfigObjectOutputItem* item)
     return qobject_cast<const RtvConfigObjectOutputHtmlCss*>(item) != nullptr;
 }
 
+// The Flash 8 controller that the export copies beside the movie of item: the file of the
+// controller folder that the item's controller name names, a bare file name that (after symbolic
+// links) lies there. Empty for none.
+QString flashControllerSource(const RtvConfigObjectOutputFlash* item)
+{
+    const QString name = item->controllerFile();
+    const bool bareName = !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+                          && name != QLatin1String(".") && name != QLatin1String("..");
+    return bareName ? HtmlTemplateOutput::sourceFile(flashControllerDirectory().absolutePath(), name, nullptr)
+                    : QString();
+}
+
+// Where the controller goes: beside the movie, under its own name.
+QString flashControllerTarget(const TwObjectProject* project, const RtvConfigObjectOutputFlash* item)
+{
+    const QString folder = QFileInfo(project->absoluteFilePath(item->filename(), true)).absolutePath();
+    return QDir(folder).filePath(item->controllerFile());
+}
+
+// Every file the output writes, as its writer and its page would write them now; skinScript is
+// the HTML5 output's skin script (TwHtmlObject::skinScriptPath).
+QList<TwOutputFiles> filesOf(const TwObjectProject* project, const RtvConfigObjectOutputItem* output,
+                             const QString& skinScript)
+{
+    using Kind = TwOutputFiles::Kind;
+    QList<TwOutputFiles> files{TwOutputFiles::oneFile(Kind::File, project->absoluteFilePath(output->filename(), true))};
+    if (writesPage(output))
+        files.append(TwOutputFiles::oneFile(Kind::Page, project->absoluteFilePath(output->html->filename(), true)));
+    if (const auto* html5 = qobject_cast<const RtvConfigObjectOutputHtmlCss*>(output))
+        files += TwHtmlObject::outputFiles(project, html5, skinScript);
+    if (writesLevelTiles(output))
+        files += TwXmlVrObject::levelTileFiles(project, qobject_cast<const RtvConfigObjectOutputPlayer*>(output));
+    const auto* flash = qobject_cast<const RtvConfigObjectOutputFlash*>(output);
+    if (flash && flash->version() == 8) {
+        // The same copy for every Flash 8 output of that controller.
+        const QString source = flashControllerSource(flash);
+        if (!source.isEmpty())
+            files.append(TwOutputFiles::oneFile(Kind::File, flashControllerTarget(project, flash),
+                                                QStringLiteral("Flash controller ") + source));
+    }
+    return files;
+}
+
 // The n-th name (from 1) the project window tries for the page of a new output: the name itself,
 // then its base name (up to the first ".") with "_n" and its suffix (after the last ".").
 QString numberedPage(const QString& first, int n)
@@ -156,6 +200,7 @@ void TwOutputExport::assignPages()
 
 QStringList TwOutputExport::sharedFiles(const RtvConfigObjectOutputItem* item) const
 {
+    using Kind = TwOutputFiles::Kind;
     QStringList messages;
     if (!m_project || !m_project->configuration())
         return messages;
@@ -167,23 +212,55 @@ QStringList TwOutputExport::sharedFiles(const RtvConfigObjectOutputItem* item) c
             .arg(place)
             .arg(QDir::toNativeSeparators(pathOf(m_project, output->filename())));
     };
-    // What an output writes where another output may write as well. A movie, configuration file or
-    // page is one output's alone; pictures may go to one place for outputs that write the same
-    // pictures there (content says which), as the outputs of older projects do.
-    enum class Kind { File, Page, ImageFolder, LevelTiles };
+    // Files of one output where the file system puts them: the folder their names begin with (the
+    // whole name of a single file) resolved, the rest as written.
     struct Writer {
         const RtvConfigObjectOutputItem* output = nullptr;
-        Kind kind = Kind::File;
-        QString path;  // as the output names it
-        QString content;
+        TwOutputFiles files;
+        QString named;   // the folder or file the names begin with, as the output names it
+        QString placed;  // where the file system puts it
+        TwFileNames names;
+        QString scheme;
+        bool numbered = false;
+        // A file of the names, as the output names it.
+        QString namedFile(const QString& file) const
+        {
+            return numbered ? named + file.mid(placed.size()) : files.path;
+        }
     };
-    const auto message = [&](const Writer& first, const Writer& second) {
-        const QString a = QDir::toNativeSeparators(first.path);
-        const QString b = QDir::toNativeSeparators(second.path);
+    const auto place = [](const RtvConfigObjectOutputItem* output, const TwOutputFiles& files) {
+        Writer writer;
+        writer.output = output;
+        writer.files = files;
+        const QString lead = OutputFileNames::leadingText(files.names);
+        int rest = 0;
+        while (rest < files.names.size() && files.names.at(rest).digits <= 0)
+            ++rest;
+        writer.numbered = rest < files.names.size();
+        if (!writer.numbered) {
+            writer.named = files.path;
+            writer.placed = whereWritten(lead);
+            writer.names = {TwFileNamePart(writer.placed)};
+        } else {
+            const int slash = lead.lastIndexOf(QLatin1Char('/'));
+            writer.named = lead.left(std::max(slash, 0));
+            writer.placed = slash > 0 ? whereWritten(writer.named) : writer.named;
+            writer.names = {TwFileNamePart(writer.placed + lead.mid(std::max(slash, 0)))};
+            writer.names += files.names.mid(rest);
+        }
+        writer.scheme = OutputFileNames::scheme(writer.names);
+        return writer;
+    };
+    const auto message = [&](const Writer& first, const Writer& second, const QString& file) {
+        const Kind kind = first.files.kind == second.files.kind ? first.files.kind : Kind::File;
+        // Pictures and tiles by their folder or tile name when both outputs write them alike.
+        const bool alike = kind == Kind::ImageFolder || kind == Kind::Page
+                           || (kind == Kind::LevelTiles && first.scheme == second.scheme);
+        const QString a = QDir::toNativeSeparators(alike ? first.files.path : first.namedFile(file));
+        const QString b = QDir::toNativeSeparators(alike ? second.files.path : second.namedFile(file));
         // A path of its own for each where they meet through a link.
-        const bool samePath = first.path == second.path;
-        switch (second.kind) {
-        case Kind::ImageFolder:
+        const bool samePath = a == b;
+        if (alike && kind == Kind::ImageFolder)
             return samePath ? tr("Two HTML5 outputs would write different pictures into the image folder \"%1\": %2 "
                                  "and %3. Give one of them an image folder of its own (Image Output Path), or give "
                                  "both the same picture size, format, quality and level tiles.")
@@ -193,7 +270,7 @@ QStringList TwOutputExport::sharedFiles(const RtvConfigObjectOutputItem* item) c
                                  "own (Image Output Path), or give both the same picture size, format, quality and "
                                  "level tiles.")
                                   .arg(a, name(first.output), b, name(second.output));
-        case Kind::LevelTiles:
+        if (alike && kind == Kind::LevelTiles)
             return samePath ? tr("Two outputs would write different level tiles under the name \"%1\": %2 and %3. "
                                  "Give one of them a tile name of its own, or give both the same levels, tile size, "
                                  "overlap and quality.")
@@ -202,11 +279,7 @@ QStringList TwOutputExport::sharedFiles(const RtvConfigObjectOutputItem* item) c
                                  "\"%3\" of %4 name the same files. Give one of them a tile name of its own, or "
                                  "give both the same levels, tile size, overlap and quality.")
                                   .arg(a, name(first.output), b, name(second.output));
-        case Kind::File:
-        case Kind::Page:
-            break;
-        }
-        if (first.kind == Kind::Page && second.kind == Kind::Page)
+        if (alike && kind == Kind::Page)
             return samePath ? tr("Two outputs would write the page \"%1\": %2 and %3. Give one of them a page name "
                                  "of its own.")
                                   .arg(a, name(first.output), name(second.output))
@@ -220,49 +293,55 @@ QStringList TwOutputExport::sharedFiles(const RtvConfigObjectOutputItem* item) c
                              "Give one of them a file name of its own.")
                               .arg(a, name(first.output), b, name(second.output));
     };
-    // Every writer of each place, by where the file system puts it, in the project's order.
-    QHash<QString, QList<Writer>> places;
+
     const QList<RtvConfigObjectOutputItem*> outputs = exportedOutputs(m_project);
+    // The HTML5 skin scripts as the exports choose their names: each goes around those of the
+    // exports before it, the one created now first (the others in the order of Create All).
+    QList<const RtvConfigObjectOutputItem*> order;
     for (const RtvConfigObjectOutputItem* output : outputs) {
-        QList<std::pair<Writer, QString>> writes{
-            {Writer{output, Kind::File, pathOf(m_project, output->filename()), QString()},
-             fileOf(m_project, output->filename())}};
-        if (writesPage(output))
-            writes.append({Writer{output, Kind::Page, pathOf(m_project, output->html->filename()), QString()},
-                           fileOf(m_project, output->html->filename())});
-        // Pictures meet those of the same names in the same place.
-        const auto addPictures = [&](Kind kind, const TwOutputPictures& pictures) {
-            if (!pictures.content.isEmpty())
-                writes.append({Writer{output, kind, pictures.path, pictures.content},
-                               whereWritten(pictures.path) + QLatin1Char('\n') + pictures.names});
-        };
+        if (output == item)
+            order.prepend(output);
+        else
+            order.append(output);
+    }
+    QHash<const RtvConfigObjectOutputItem*, QString> skinScripts;
+    QSet<QString> takenScripts;
+    const auto taken = [&](const QString& script) { return takenScripts.contains(whereWritten(script)); };
+    for (const RtvConfigObjectOutputItem* output : qAsConst(order)) {
         if (const auto* html5 = qobject_cast<const RtvConfigObjectOutputHtmlCss*>(output)) {
-            const QList<TwOutputPictures> images = TwHtmlObject::imageFolderPictures(m_project, html5);
-            for (const TwOutputPictures& pictures : images)
-                addPictures(Kind::ImageFolder, pictures);
+            const QString script = TwHtmlObject::skinScriptPath(m_project, html5, taken);
+            skinScripts.insert(output, script);
+            if (!script.isEmpty())
+                takenScripts.insert(whereWritten(script));
         }
-        if (writesLevelTiles(output)) {
-            const auto* player = qobject_cast<const RtvConfigObjectOutputPlayer*>(output);
-            addPictures(Kind::LevelTiles, TwXmlVrObject::levelTileFiles(m_project, player));
-        }
-        for (const auto& write : qAsConst(writes)) {
-            const Writer& writer = write.first;
-            const QString& where = write.second;
-            // Movies, configuration files and pages meet each other; pictures meet their own kind.
-            const bool pictures = writer.kind == Kind::ImageFolder || writer.kind == Kind::LevelTiles;
-            QList<Writer>& earlier = places[(pictures ? QString::number(int(writer.kind)) : QStringLiteral("f"))
-                                            + QLatin1Char(':') + where];
-            // The first other output there; of pictures, the first whose pictures differ.
-            const auto other = std::find_if(earlier.cbegin(), earlier.cend(), [&](const Writer& known) {
-                return known.output != output && !(pictures && known.content == writer.content);
-            });
-            if (other != earlier.cend() && (!item || item == output || item == other->output)) {
+    }
+    // Every file of every output against every file of the outputs before it, whatever their kind.
+    // Equal content of names alike is the same bytes, which outputs may share (as those of older
+    // projects do); any other file they meet in is refused, with the first other output there.
+    std::vector<Writer> writers;
+    for (const RtvConfigObjectOutputItem* output : outputs) {
+        const QList<TwOutputFiles> files = filesOf(m_project, output, skinScripts.value(output));
+        const size_t earlier = writers.size();
+        for (const TwOutputFiles& written : files)
+            writers.push_back(place(output, written));
+        for (size_t j = earlier; j < writers.size(); ++j) {
+            const Writer& writer = writers.at(j);
+            for (size_t i = 0; i < earlier; ++i) {
+                const Writer& known = writers.at(i);
+                if (item && item != output && item != known.output)
+                    continue;
+                if (!known.files.content.isEmpty() && known.files.content == writer.files.content
+                    && known.scheme == writer.scheme)
+                    continue;
+                QString file;
+                if (!OutputFileNames::meet(known.names, writer.names, &file))
+                    continue;
                 // Cell and hotspot pictures of two outputs may both differ: one message names them.
-                const QString text = message(*other, writer);
+                const QString text = message(known, writer, file);
                 if (!messages.contains(text))
                     messages << text;
+                break;
             }
-            earlier.append(writer);
         }
     }
     return messages;
@@ -380,19 +459,14 @@ void TwOutputExport::copyFlashController(RtvConfigObjectOutputFlash* item)
     const QString name = item->controllerFile();
     if (name.isEmpty())
         return;
-    // The name comes from the project: a bare file name of the controller folder, which (after
-    // symbolic links) lies there.
-    const QString controllers = flashControllerDirectory().absolutePath();
-    const bool bareName = !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-                          && name != QLatin1String(".") && name != QLatin1String("..");
-    const QString source = bareName ? HtmlTemplateOutput::sourceFile(controllers, name, nullptr) : QString();
+    const QString source = flashControllerSource(item);
     if (source.isEmpty()) {
         qCWarning(lcExport).noquote() << "the Flash controller" << name << "is not a file of the controller folder"
-                                      << controllers << "and is not copied";
+                                      << flashControllerDirectory().absolutePath() << "and is not copied";
         return;
     }
-    const QString folder = QFileInfo(m_project->absoluteFilePath(item->filename(), true)).absolutePath();
-    const QString target = QDir(folder).filePath(name);
+    const QString target = flashControllerTarget(m_project, item);
+    const QString folder = QFileInfo(target).absolutePath();
     // A controller the user put there (perhaps changed) stays.
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return;

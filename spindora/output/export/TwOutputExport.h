@@ -3,25 +3,30 @@
 // export and droplets call createOutput after the project was saved.
 //
 // Results: 0 on success; -1 for an item of no known kind and for a cancel; SharedFile for an
-// output that would write a file another output of the project writes too, or other pictures
-// into the same place; a writer's non-zero result is passed on;
+// output that would write a file another output of the project writes too (other than the same
+// bytes); a writer's non-zero result is passed on;
 // a template that cannot be found, read, run or written gives HtmlTemplateOutput::Failed. Every
 // failure is reported through the progress (TwProgress::error) and kept in errorString(); the GUI
 // shows it in a box titled "Template Error" or its own, a batch run logs it.
 //
 // An export never writes one file for two outputs. Outputs whose page is on but has no stored
 // file name (older or hand-written projects: the project window names every page it adds) get
-// pages of their own first, named as the project window names the pages of new outputs; then an
-// output whose movie, configuration file or page another output of the project writes as well is
+// pages of their own first, named as the project window names the pages of new outputs; then
+// every file an output writes (its movie or configuration file, page, pictures, level tiles,
+// player and skin scripts, skin images, Flash 8 controller: TwOutputFiles, from
+// TwHtmlObject::outputFiles and TwXmlVrObject::levelTileFiles for the writers' own) is compared
+// with every file of every other output, whatever kind each is, numbered families by the names
+// they may take (OutputFileNames); an output that would write a file another output writes is
 // refused, naming both and the file, before anything of it is written. Files are compared where
 // the file system puts them: the part of a path that exists is resolved (symbolic links, ".."),
-// so a linked folder is the folder it links to. Pictures may be shared: HTML5 outputs whose image
-// folders are one folder, and outputs whose level tiles have one name, are refused only when
-// pictures of one name would differ (TwHtmlObject::imageFolderPictures,
-// TwXmlVrObject::levelTileFiles); with equal settings they write the same bytes, as older
-// projects rely on. The outputs counted are those with an output file name (the others are never
-// exported). Skin scripts go beside the pages, named after them (TwHtmlObject), so distinct pages
-// keep them apart.
+// so a linked folder is the folder it links to. Files of equal content may be shared: outputs
+// whose pictures, level tiles, player scripts or skin images of one name would be the same bytes
+// (the same settings, names of the same parts) write them both, as older projects rely on; all
+// else (a movie, a page, a skin script, pictures that differ, a picture and a tile) is refused.
+// The outputs counted are those with an output file name (the others are never exported). Skin
+// scripts go beside the pages, named after them where "skin.js" is taken (TwHtmlObject): the
+// comparison names them as the exports would, in the order of Create All, the output created by
+// itself first.
 //
 // Lives on the user-interface thread, like the project and the writers; one object may run any
 // number of exports of its project, one at a time.
@@ -57,9 +62,9 @@ public:
     // the first that no other output writes). The names after the first are stored with the
     // outputs, so the writers, the page and whoever reports it agree on them.
     void assignPages();
-    // assignPages, then whether no two outputs of the project write one file (nor different
-    // pictures into one place); each clash is reported through progress (may be null) and kept in
-    // errorString(), naming both outputs. A batch export asks this before it writes anything.
+    // assignPages, then whether no two outputs of the project write one file (but the same bytes);
+    // each clash is reported through progress (may be null) and kept in errorString(), naming both
+    // outputs. A batch export and Create All ask this before they write anything.
     bool checkFiles(TwProgress* progress);
 
     int exportQuickTime(RtvConfigObjectOutputQtvr* item, TwProgress* progress);
@@ -81,7 +86,7 @@ private:
     // Notes message as the export's failure and reports it through progress.
     void fail(const QString& message, TwProgress* progress);
     // The messages naming each file that item writes together with another output, or that any
-    // two outputs write together when item is null; pictures only where they differ.
+    // two outputs write together when item is null; files of equal content only where they differ.
     QStringList sharedFiles(const RtvConfigObjectOutputItem* item) const;
     // assignPages, then true when item (null: every output) writes no file another output writes;
     // else each such file is reported through progress and kept in errorString().

@@ -8,6 +8,7 @@
 #include "spindora/core/RtvConfigObjectOutputHtmlCss.h"
 #include "spindora/core/TwProductInfo.h"
 #include "spindora/core/TwProgress.h"
+#include "spindora/core/ZipArchive.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/outputbase/SwfAssetList.h"
 #include "spindora/outputbase/TwImageEncoding.h"
@@ -19,6 +20,7 @@
 #include "spindora/skin/SkinFlashXmlWriter.h"
 #include "spindora/skin/SkinHtml5Generator.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -117,6 +119,117 @@ QString imageFolderName(const TwObjectProject* project, const RtvConfigObjectOut
     return QDir::fromNativeSeparators(project->expandPlaceholders(item->imagePath()));
 }
 
+// The file that owns the item's scripts: the page, or the XML file when the page is off.
+QString scriptOwnerFile(const RtvConfigObjectOutputPlayer* item)
+{
+    return item->html->enabled() ? item->html->filename() : item->filename();
+}
+
+// The folder of the item's skin and player scripts: the folder of the file that owns them.
+QString scriptFolderOf(const TwObjectProject* project, const RtvConfigObjectOutputPlayer* item)
+{
+    const QDir folder = QFileInfo(project->absoluteFilePath(scriptOwnerFile(item), true)).absoluteDir();
+    return QFileInfo(QDir::cleanPath(folder.absoluteFilePath(QStringLiteral("skin.js")))).absolutePath();
+}
+
+// The item's skin file after the project's placeholders: a relative name lies in the skin folder,
+// a name without suffix gets ".twsk". Empty when the item names none.
+QString skinFileOf(const TwObjectProject* project, const RtvConfigObjectOutputHtmlCss* item)
+{
+    QString skinPath = project->expandPlaceholders(item->skinFile());
+    if (!skinPath.isEmpty()) {
+        if (QFileInfo(skinPath).isRelative())
+            skinPath = skinDirectory().absolutePath() + QLatin1Char('/') + skinPath;
+        if (QFileInfo(skinPath).suffix().isEmpty())
+            skinPath += QStringLiteral(".twsk");
+    }
+    return skinPath;
+}
+
+// The name of the skin script of the output whose scripts owner (a file name) owns, in folder:
+// the first that is no other output's script (see the header), nor one that taken (may be empty)
+// gives to another output. Empty when too many are.
+QString skinScriptNameIn(const QString& folder, const QString& owner, const std::function<bool(const QString&)>& taken)
+{
+    const QByteArray ownerLine = TwHtmlObject::skinScriptOwnerLine(owner).toUtf8();
+    // The page's name as a plain part of a file name and of an address.
+    QString stem = QFileInfo(owner).completeBaseName();
+    static const QRegularExpression unplain(QStringLiteral("[^A-Za-z0-9._-]"));
+    stem.replace(unplain, QStringLiteral("_"));
+    if (stem.isEmpty())
+        stem = QStringLiteral("output");
+    // The first name that is no other output's script: free, this output's own, or something
+    // else in the way (a folder), which then fails the write as any file in the way does.
+    for (int n = 1; n <= maxSkinScriptNames; ++n) {
+        const QString name = n == 1   ? QStringLiteral("skin.js")
+                             : n == 2 ? stem + QStringLiteral("_skin.js")
+                                      : QStringLiteral("%1_%2_skin.js").arg(stem).arg(n - 1);
+        const QFileInfo info(folder + QLatin1Char('/') + name);
+        if (taken && taken(info.filePath()))
+            continue;
+        if (!info.isFile())
+            return name;
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly)) {
+            // The owner line stands among the header lines, before the script.
+            const QList<QByteArray> lines = file.read(4096).split('\n');
+            for (int i = 0; i < qMin(8, lines.size()); ++i) {
+                if (lines.at(i) == ownerLine)
+                    return name;
+            }
+        }
+    }
+    return QString();
+}
+
+// The folder of the skin's images, relative to the script's: the item's skin image folder, and
+// in it one named after the script when that is not "skin.js".
+QString skinImageFolderOf(const TwObjectProject* project, const RtvConfigObjectOutputHtmlCss* item,
+                          const QString& scriptName)
+{
+    QString skinImages = project->expandPlaceholders(item->skinImagePath());
+    if (scriptName != QLatin1String("skin.js")) {
+        const QString own = QFileInfo(scriptName).completeBaseName();
+        skinImages = skinImages.isEmpty() ? own : QDir::fromNativeSeparators(skinImages) + QLatin1Char('/') + own;
+    }
+    return skinImages;
+}
+
+// The skin as the output writes it, its images in skinImages: the lines of the skin script with
+// the images (generator, made with skinImages), and the skin in the Flash player's XML form
+// (flashSkin) with its pictures as files (assets).
+QStringList generateSkin(Skin* skin, const QString& skinImages, SkinHtml5Generator& generator, SwfAssetList& assets,
+                         QString& flashSkin)
+{
+    const QStringList lines = generator.generate(skin);
+    assets.setExternal(true);
+    SkinFlashXmlWriter flashWriter(&assets);
+    QString prefix = skinImages;
+    if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    flashWriter.setImagePathPrefix(prefix);
+    flashSkin = flashWriter.skinXml(skin);
+    return lines;
+}
+
+// What decides the bytes of an asset written as a file (SwfAssetList::writeExternalFiles): its
+// kind, quality, ready bytes and picture.
+QString assetContent(const SwfAsset& asset)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(asset.data);
+    if (!asset.image.isNull()) {
+        const QImage& image = asset.image;
+        hash.addData(QByteArray::number(int(image.format())) + ' ' + QByteArray::number(image.width()) + ' '
+                     + QByteArray::number(image.height()) + ' ' + QByteArray::number(image.bytesPerLine()));
+        hash.addData(reinterpret_cast<const char*>(image.constBits()), int(image.sizeInBytes()));
+    }
+    return QStringLiteral("skin picture %1 quality %2 %3")
+        .arg(asset.kind)
+        .arg(asset.quality)
+        .arg(QString::fromLatin1(hash.result().toHex()));
+}
+
 } // namespace
 
 QString TwHtmlObject::defaultPlayerSource()
@@ -181,15 +294,12 @@ bool TwHtmlObject::writeFile(const QString& path, const QByteArray& bytes)
 
 QString TwHtmlObject::scriptFolder() const
 {
-    const QString script = outputItem->html->enabled() ? htmlFolderPath(QStringLiteral("skin.js"))
-                                                       : outputFolderPath(QStringLiteral("skin.js"));
-    return QFileInfo(script).absolutePath();
+    return scriptFolderOf(project, outputItem);
 }
 
 QString TwHtmlObject::scriptOwner() const
 {
-    const QString file = outputItem->html->enabled() ? outputItem->html->filename() : outputItem->filename();
-    return QFileInfo(project->absoluteFilePath(file, true)).fileName();
+    return QFileInfo(project->absoluteFilePath(scriptOwnerFile(outputItem), true)).fileName();
 }
 
 QString TwHtmlObject::skinScriptOwnerLine(const QString& owner)
@@ -197,46 +307,15 @@ QString TwHtmlObject::skinScriptOwnerLine(const QString& owner)
     return QStringLiteral("// Output: ") + QString::fromLatin1(QUrl::toPercentEncoding(owner));
 }
 
-QString TwHtmlObject::skinScriptName(const QString& folder) const
-{
-    const QByteArray ownerLine = skinScriptOwnerLine(scriptOwner()).toUtf8();
-    // The page's name as a plain part of a file name and of an address.
-    QString stem = QFileInfo(scriptOwner()).completeBaseName();
-    static const QRegularExpression unplain(QStringLiteral("[^A-Za-z0-9._-]"));
-    stem.replace(unplain, QStringLiteral("_"));
-    if (stem.isEmpty())
-        stem = QStringLiteral("output");
-    // The first name that is no other output's script: free, this output's own, or something
-    // else in the way (a folder), which then fails the write as any file in the way does.
-    for (int n = 1; n <= maxSkinScriptNames; ++n) {
-        const QString name = n == 1   ? QStringLiteral("skin.js")
-                             : n == 2 ? stem + QStringLiteral("_skin.js")
-                                      : QStringLiteral("%1_%2_skin.js").arg(stem).arg(n - 1);
-        const QFileInfo info(folder + QLatin1Char('/') + name);
-        if (!info.isFile())
-            return name;
-        QFile file(info.filePath());
-        if (file.open(QIODevice::ReadOnly)) {
-            // The owner line stands among the header lines, before the script.
-            const QList<QByteArray> lines = file.read(4096).split('\n');
-            for (int i = 0; i < qMin(8, lines.size()); ++i) {
-                if (lines.at(i) == ownerLine)
-                    return name;
-            }
-        }
-    }
-    return QString();
-}
-
 QString TwHtmlObject::imageFolder() const
 {
     return imageFolderName(project, outputItem);
 }
 
-QList<TwOutputPictures> TwHtmlObject::imageFolderPictures(const TwObjectProject* project,
-                                                          const RtvConfigObjectOutputHtmlCss* item)
+QList<TwOutputFiles> TwHtmlObject::imageFolderPictures(const TwObjectProject* project,
+                                                       const RtvConfigObjectOutputHtmlCss* item)
 {
-    QList<TwOutputPictures> pictures;
+    QList<TwOutputFiles> pictures;
     if (!project || !item)
         return pictures;
     TwPlayerSizes sizes;
@@ -246,17 +325,95 @@ QList<TwOutputPictures> TwHtmlObject::imageFolderPictures(const TwObjectProject*
     const QString outputFolder = QFileInfo(project->absoluteFilePath(item->filename(), true)).absolutePath();
     const QString folder = QDir::cleanPath(outputFolder + QLatin1Char('/') + imageFolderName(project, item));
     const QString frame = QStringLiteral("%1 x %2").arg(sizes.frameWidth).arg(sizes.frameHeight);
+    // "<prefix>_<state>_<row>_<column><suffix>" in the image folder (cellFileName).
+    const auto cells = [&](const QString& prefix, const QString& suffix, int states, int rows, int columns,
+                           const QString& content) {
+        TwOutputFiles files;
+        files.kind = TwOutputFiles::Kind::ImageFolder;
+        files.path = folder;
+        files.names = {TwFileNamePart(folder + QLatin1Char('/') + prefix + QLatin1Char('_')),
+                       TwFileNamePart::number(1, 0, states, QStringLiteral("state")),
+                       TwFileNamePart(QStringLiteral("_")),
+                       TwFileNamePart::number(1, 0, rows, QStringLiteral("row")),
+                       TwFileNamePart(QStringLiteral("_")),
+                       TwFileNamePart::number(1, 0, columns, QStringLiteral("column")),
+                       TwFileNamePart(suffix)};
+        files.content = content;
+        pictures.append(files);
+    };
     // With level tiles the cells go to the tiles instead (TwXmlVrObject::levelTileFiles).
     if (!item->levelTileEnabled()) {
         // PNG pictures come out the same whatever the quality says.
         const bool jpeg = item->imageFormat() == 1;
-        pictures.append({folder, jpeg ? QStringLiteral("img_*.jpg") : QStringLiteral("img_*.png"),
-                         jpeg ? frame + QStringLiteral(" quality %1").arg(item->quality()) : frame});
+        cells(QStringLiteral("img"), jpeg ? QStringLiteral(".jpg") : QStringLiteral(".png"), project->states(),
+              project->rows(), project->columns(),
+              jpeg ? frame + QStringLiteral(" quality %1").arg(item->quality()) : frame);
     }
     const RtvConfigObjectHotspots* hotspots = project->configuration() ? project->configuration()->hotspots : nullptr;
-    if (hotspots && hotspots->enabled())
-        pictures.append({folder, QStringLiteral("hs_*.png"), frame});
+    if (hotspots && hotspots->enabled()) {
+        // As exportHotspotImages goes over the grid.
+        const int reuse = hotspots->reuseType();
+        cells(QStringLiteral("hs"), QStringLiteral(".png"), reuse & reuseStates ? 1 : project->states(),
+              reuse & reuseRows ? 1 : project->rows(), reuse & reuseColumns ? 1 : project->columns(), frame);
+    }
     return pictures;
+}
+
+QString TwHtmlObject::skinScriptPath(const TwObjectProject* project, const RtvConfigObjectOutputHtmlCss* item,
+                                     const std::function<bool(const QString&)>& taken)
+{
+    if (!project || !item || !QFileInfo(skinFileOf(project, item)).isFile())
+        return QString();
+    const QString folder = scriptFolderOf(project, item);
+    const QString owner = QFileInfo(project->absoluteFilePath(scriptOwnerFile(item), true)).fileName();
+    const QString name = skinScriptNameIn(folder, owner, taken);
+    return name.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+}
+
+QList<TwOutputFiles> TwHtmlObject::outputFiles(const TwObjectProject* project,
+                                               const RtvConfigObjectOutputHtmlCss* item, const QString& skinScript)
+{
+    QList<TwOutputFiles> files = imageFolderPictures(project, item);
+    if (!project || !item)
+        return files;
+    const QString folder = scriptFolderOf(project, item);
+    // The same script for every output of the run (writePlayer).
+    files.append(TwOutputFiles::oneFile(TwOutputFiles::Kind::File, folder + QStringLiteral("/rotavue_player.js"),
+                                        QStringLiteral("player script")));
+    if (skinScript.isEmpty())
+        return files;
+    files.append(TwOutputFiles::oneFile(TwOutputFiles::Kind::File, skinScript));
+    // The skin's files as addSkin writes them; a skin that does not load fails the run before.
+    Skin skin;
+    if (skin.load(skinFileOf(project, item)) != 0)
+        return files;
+    skin.prepareCodeIds();
+    const QString skinImages = skinImageFolderOf(project, item, QFileInfo(skinScript).fileName());
+    SkinHtml5Generator generator(skinImages);
+    generator.svgToPng = item->skinSvgToPng();
+    SwfAssetList assets;
+    QString flashSkin;
+    generateSkin(&skin, skinImages, generator, assets, flashSkin);
+    // By name, each with the content of the last that writes it: the Flash player's pictures come
+    // after the skin script's images and may have their names.
+    QMap<QString, QString> skinFiles;
+    for (auto it = generator.imageFiles.constBegin(); it != generator.imageFiles.constEnd(); ++it) {
+        const QByteArray hash = QCryptographicHash::hash(it.value(), QCryptographicHash::Sha1).toHex();
+        skinFiles.insert(QDir::cleanPath(folder + QLatin1Char('/') + it.key()),
+                         QStringLiteral("skin image %1").arg(QString::fromLatin1(hash)));
+    }
+    for (int i = 0; i < assets.count(); ++i) {
+        const SwfAsset* asset = assets.asset(i);
+        // The files writeExternalFiles writes: pictures and data of a name inside the folder.
+        const bool file = asset->kind == SwfAsset::JpegImage || asset->kind == SwfAsset::JpegAlphaImage
+                          || asset->kind == SwfAsset::LosslessImage || asset->kind == SwfAsset::BinaryData;
+        const QString name = ZipArchive::safeEntryName(asset->name);
+        if (asset->external && file && !name.isEmpty() && !name.endsWith(QLatin1Char('/')))
+            skinFiles.insert(QDir::cleanPath(folder + QLatin1Char('/') + name), assetContent(*asset));
+    }
+    for (auto it = skinFiles.constBegin(); it != skinFiles.constEnd(); ++it)
+        files.append(TwOutputFiles::oneFile(TwOutputFiles::Kind::File, it.key(), it.value()));
+    return files;
 }
 
 void TwHtmlObject::addConfigElements(QDomElement root)
@@ -440,13 +597,7 @@ void TwHtmlObject::addSkin(TwProgress* progress)
         formValues->insert(QStringLiteral("_tw_margin_bottom"), bottom);
     };
 
-    QString skinPath = project->expandPlaceholders(htmlItem->skinFile());
-    if (!skinPath.isEmpty()) {
-        if (QFileInfo(skinPath).isRelative())
-            skinPath = skinDirectory().absolutePath() + QLatin1Char('/') + skinPath;
-        if (QFileInfo(skinPath).suffix().isEmpty())
-            skinPath += QStringLiteral(".twsk");
-    }
+    const QString skinPath = skinFileOf(project, htmlItem);
     if (skinPath.isEmpty() || !QFileInfo(skinPath).isFile()) {
         if (!skinPath.isEmpty())
             qCWarning(lcHtml5).noquote()
@@ -483,20 +634,19 @@ void TwHtmlObject::addSkin(TwProgress* progress)
              m_progress);
         return;
     }
-    const QString scriptName = skinScriptName(folder);
+    const QString scriptName = skinScriptNameIn(folder, scriptOwner(), nullptr);
     if (scriptName.isEmpty()) {
         fail(tr("The folder \"%1\" holds the skin scripts of too many other outputs.").arg(QDir::toNativeSeparators(folder)),
              m_progress);
         return;
     }
-    QString skinImages = project->expandPlaceholders(htmlItem->skinImagePath());
-    if (scriptName != QLatin1String("skin.js")) {
-        const QString own = QFileInfo(scriptName).completeBaseName();
-        skinImages = skinImages.isEmpty() ? own : QDir::fromNativeSeparators(skinImages) + QLatin1Char('/') + own;
-    }
+    const QString skinImages = skinImageFolderOf(project, htmlItem, scriptName);
     SkinHtml5Generator generator(skinImages);
     generator.svgToPng = htmlItem->skinSvgToPng();
-    const QStringList lines = generator.generate(skin);
+    // The skin in the Flash player's form too, its pictures as files beside skin.js.
+    SwfAssetList assets;
+    QString flashSkin;
+    const QStringList lines = generateSkin(skin, skinImages, generator, assets, flashSkin);
     for (const QString& problem : generator.problems())
         qCInfo(lcHtml5).noquote() << "skin:" << problem;
 
@@ -524,15 +674,6 @@ void TwHtmlObject::addSkin(TwProgress* progress)
 
     setMargins(skin->marginLeft(), skin->marginTop(), skin->marginRight(), skin->marginBottom());
 
-    // The skin as the Flash player reads it, its pictures as files beside skin.js.
-    SwfAssetList assets;
-    assets.setExternal(true);
-    SkinFlashXmlWriter flashWriter(&assets);
-    QString prefix = skinImages;
-    if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/')))
-        prefix += QLatin1Char('/');
-    flashWriter.setImagePathPrefix(prefix);
-    const QString flashSkin = flashWriter.skinXml(skin);
     QString reason;
     if (!assets.writeExternalFiles(QDir(folder), &reason)) {
         fail(tr("The skin's images for the Flash player cannot be written: %1").arg(reason), m_progress);

@@ -13,16 +13,17 @@
 // written there.
 //
 // Several outputs may share a folder; an image folder only where their pictures of one name are
-// the same (imageFolderPictures; the export refuses the others). The player script is the same
-// file for every output and is shared. The skin script is each output's own: it is "skin.js"
-// unless that file belongs to another output (or to no output: a file this writer did not
-// write), and then "<page>_skin.js" after the page's name ("<page>_2_skin.js" ... when that is
-// taken too), with its images in a folder of that name inside the skin image folder. skin.js
-// records which output wrote it ("// Output: " and the page's file name, percent-encoded), so an
-// output exported again finds and reuses its own name. The name goes to the template as
-// "_tw_skin_script", relative to the page's folder. Exports in other processes may write into
-// the same folder at the same time: the folder is locked (flock) from the choice of the name to
-// the writing of the script, so each output's page loads its own script.
+// the same (outputFiles describes every file a run writes; the export refuses outputs that would
+// write one file otherwise). The player script is the same file for every output and is shared.
+// The skin script is each output's own: it is "skin.js" unless that file belongs to another
+// output (or to no output: a file this writer did not write), and then "<page>_skin.js" after the
+// page's name ("<page>_2_skin.js" ... when that is taken too), with its images in a folder of
+// that name inside the skin image folder. skin.js records which output wrote it ("// Output: "
+// and the page's file name, percent-encoded), so an output exported again finds and reuses its
+// own name. The name goes to the template as "_tw_skin_script", relative to the page's folder.
+// Exports in other processes may write into the same folder at the same time: the folder is
+// locked (flock) from the choice of the name to the writing of the script, so each output's page
+// loads its own script.
 //
 // Every file is written through CheckedSaveFile and listed in writtenFiles only once it is
 // written whole (skin.js itself is not listed). The first file that cannot be written, a player
@@ -38,6 +39,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
+
+#include <functional>
 
 class RtvConfigObjectOutputHtmlCss;
 class QImage;
@@ -80,12 +83,24 @@ public:
 
     // The cell pictures and the hotspot pictures the writer puts into the item's image folder, as
     // the export compares them between outputs: path is the image folder made absolute against the
-    // folder of the XML file; names tell the cell pictures' format; the content holds the frame
-    // size (from the player window, tile width and zoom) and the JPEG quality. Either is left out
-    // when the run writes none of them (cells with level tiles on, hotspot pictures with hotspots
-    // off, both with sizes that fail the run before any picture).
-    static QList<TwOutputPictures> imageFolderPictures(const TwObjectProject* project,
-                                                       const RtvConfigObjectOutputHtmlCss* item);
+    // folder of the XML file; the names go over the grid (the hotspot pictures' as their reuse
+    // flags leave it); the content holds the frame size (from the player window, tile width and
+    // zoom) and, for JPEG cell pictures, the quality. Either is left out when the run writes none
+    // of them (cells with level tiles on, hotspot pictures with hotspots off, both with sizes that
+    // fail the run before any picture).
+    static QList<TwOutputFiles> imageFolderPictures(const TwObjectProject* project,
+                                                    const RtvConfigObjectOutputHtmlCss* item);
+    // The skin script a run of the item would write now (absolute; empty without a skin file): the
+    // name addSkin chooses, where taken (may be empty) says of a script path whether an export
+    // before this one, in the same run, writes it for another output.
+    static QString skinScriptPath(const TwObjectProject* project, const RtvConfigObjectOutputHtmlCss* item,
+                                  const std::function<bool(const QString&)>& taken);
+    // Every file a run of the item writes besides its XML file and level tiles, as the export
+    // compares them between outputs: the player script (the same for every output), the skin
+    // script skinScript (from skinScriptPath; the output's own), the skin's images and its
+    // pictures for the Flash player (their content their bytes), and imageFolderPictures.
+    static QList<TwOutputFiles> outputFiles(const TwObjectProject* project, const RtvConfigObjectOutputHtmlCss* item,
+                                            const QString& skinScript);
 
     // The output item, typed.
     RtvConfigObjectOutputHtmlCss* htmlItem = nullptr;
@@ -101,8 +116,6 @@ private:
     QString scriptFolder() const;
     // The file that owns this output's scripts: the page, or the XML file when the page is off.
     QString scriptOwner() const;
-    // The name of this output's skin script in folder (see above).
-    QString skinScriptName(const QString& folder) const;
     // The image folder after the project's placeholders, with "/" separators.
     QString imageFolder() const;
 

@@ -41,6 +41,16 @@ QStringList keywordList(const QMap<int, QString>& table)
 
 } // namespace
 
+TwOutputFiles TwOutputFiles::oneFile(Kind kind, const QString& name, const QString& content)
+{
+    TwOutputFiles file;
+    file.kind = kind;
+    file.path = QDir::cleanPath(name);
+    file.names = {TwFileNamePart{name}};
+    file.content = content;
+    return file;
+}
+
 TwXmlVrObject::TwXmlVrObject(TwObjectProject* project_, RtvConfigObjectOutputPlayer* outputItem_,
                              QVariantMap* formValues_)
     : project(project_), outputItem(outputItem_), formValues(formValues_)

@@ -17,11 +17,13 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QList>
 #include <QMap>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QVector>
 
 class RtvConfigObjectOutputPlayer;
 class Skin;
@@ -41,26 +43,62 @@ using TwTilePlaceholders = QMap<QChar, int>;
 // zeros) stays as literal text.
 QString expandTilePlaceholders(const QString& name, const TwTilePlaceholders& values);
 
-// Picture files an output writes beside its file that another output of the project may write as
-// well: the folder or name pattern they go to (path) and which of its files (names), and a text of
-// every other setting that decides their bytes (content). Outputs of one project whose pictures
-// have one path and the same names write the same files when their contents are equal (the
-// pictures and their processing are the project's, the same for all of them); an empty content
-// means that no such file is written.
-struct TwOutputPictures {
+// A part of the names of files an output writes: literal text, or a number standing for every
+// value from `from` up to below `to` (every value from `from` on when `to` is below 0), written in
+// decimal with at least `digits` digits, padded with "0" in front as expandTilePlaceholders writes
+// a placeholder. counts says what the number counts ("frame", "state", "tile row" ...): names of
+// the same parts give one file the same meaning.
+struct TwFileNamePart {
+    TwFileNamePart() = default;
+    explicit TwFileNamePart(const QString& literal) : text(literal) {}
+    static TwFileNamePart number(int digits, qint64 from, qint64 to, const QString& counts)
+    {
+        TwFileNamePart part;
+        part.digits = digits;
+        part.from = from;
+        part.to = to;
+        part.counts = counts;
+        return part;
+    }
+
+    QString text;
+    int digits = 0;  // above 0 for a number
+    qint64 from = 0;
+    qint64 to = -1;
+    QString counts;
+};
+// The names of files: their parts one after the other.
+using TwFileNames = QVector<TwFileNamePart>;
+
+// Files an output writes: one file, or a family of numbered ones, as the export compares them with
+// the files of the project's other outputs (TwOutputExport).
+struct TwOutputFiles {
+    // How a clash names them: a file, a page, pictures of an image folder, level tiles.
+    enum class Kind { File, Page, ImageFolder, LevelTiles };
+    Kind kind = Kind::File;
+    // As the output names them, absolute: the file, the image folder, the tile name pattern.
     QString path;
-    QString names;
+    // The absolute name of every file.
+    TwFileNames names;
+    // Every setting that decides the files' bytes besides the name: the files of two outputs that
+    // have one name, names of the same parts and equal content are the same bytes (the pictures and
+    // their processing are the project's, the same for all of its outputs). Empty for files that
+    // are the output's own, never the same as another output's (a movie, a page).
     QString content;
+
+    // One file of the absolute name, which the path gives cleaned.
+    static TwOutputFiles oneFile(Kind kind, const QString& name, const QString& content = QString());
 };
 
 class TwXmlVrObject {
     Q_DECLARE_TR_FUNCTIONS(TwXmlVrObject)
 public:
     // The level tiles the item's writer writes as files (the HTML5 and Flash 9/10 writers run
-    // tileImages): path is the tile name pattern made absolute against the output file's folder
-    // (no names besides). No content when level tiles are off, no files are generated or every
-    // level is embedded or without a width.
-    static TwOutputPictures levelTileFiles(const TwObjectProject* project, const RtvConfigObjectOutputPlayer* item);
+    // tileImages): path is the tile name pattern made absolute against the output file's folder,
+    // the names its placeholders over the frames, levels and tile columns the project and the
+    // settings give (tile rows without end: they follow from each frame's picture). None when
+    // level tiles are off, no files are generated or every level is embedded or without a width.
+    static QList<TwOutputFiles> levelTileFiles(const TwObjectProject* project, const RtvConfigObjectOutputPlayer* item);
 
     TwXmlVrObject(TwObjectProject* project, RtvConfigObjectOutputPlayer* outputItem, QVariantMap* formValues);
     virtual ~TwXmlVrObject();

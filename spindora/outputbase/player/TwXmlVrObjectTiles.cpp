@@ -264,18 +264,27 @@ struct TwLevelTileFrame {
     std::function<void()> memoryGivenBack;
 };
 
-QString expandTilePlaceholders(const QString& name, const TwTilePlaceholders& values)
+namespace {
+
+// A piece of a tile name: literal text, or a placeholder ("%", zeros, a letter).
+struct TilePiece {
+    QString text;     // literal text
+    int zeros = -1;   // a placeholder: how many zeros follow the "%"; below 0 for text
+    QChar letter;
+};
+
+// The tile name in pieces, as expandTilePlaceholders reads it: a "%" without a letter after it (at
+// the end, or followed only by zeros) is literal text.
+QVector<TilePiece> tilePieces(const QString& name)
 {
-    // One pass: a placeholder becomes digits only, so nothing it writes is read again, and a "%"
-    // kept as literal text cannot make the expansion loop.
-    QString result;
-    result.reserve(name.size() + 8);
+    QVector<TilePiece> pieces;
+    QString text;
     const int size = name.size();
     int i = 0;
     while (i < size) {
         const QChar c = name.at(i);
         if (c != QLatin1Char('%')) {
-            result.append(c);
+            text.append(c);
             ++i;
             continue;
         }
@@ -283,17 +292,37 @@ QString expandTilePlaceholders(const QString& name, const TwTilePlaceholders& va
         while (j < size && name.at(j) == QLatin1Char('0'))
             ++j;
         if (j >= size) {
-            // "%" at the end, or followed only by zeros: no letter, so literal text.
-            result.append(name.midRef(i));
+            text.append(name.midRef(i));
             break;
         }
-        const int zeros = j - i - 1;
-        const QChar letter = name.at(j);
-        int value = values.value(letter.toLower(), 0);
-        if (letter.isUpper())
-            ++value;
-        result.append(QStringLiteral("%1").arg(value, zeros + 1, 10, QLatin1Char('0')));
+        if (!text.isEmpty())
+            pieces.append({text, -1, QChar()});
+        text.clear();
+        pieces.append({QString(), j - i - 1, name.at(j)});
         i = j + 1;
+    }
+    if (!text.isEmpty())
+        pieces.append({text, -1, QChar()});
+    return pieces;
+}
+
+} // namespace
+
+QString expandTilePlaceholders(const QString& name, const TwTilePlaceholders& values)
+{
+    // One pass: a placeholder becomes digits only, so nothing it writes is read again, and a "%"
+    // kept as literal text cannot make the expansion loop.
+    QString result;
+    result.reserve(name.size() + 8);
+    for (const TilePiece& piece : tilePieces(name)) {
+        if (piece.zeros < 0) {
+            result.append(piece.text);
+            continue;
+        }
+        int value = values.value(piece.letter.toLower(), 0);
+        if (piece.letter.isUpper())
+            ++value;
+        result.append(QStringLiteral("%1").arg(value, piece.zeros + 1, 10, QLatin1Char('0')));
     }
     return result;
 }
@@ -781,30 +810,62 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
     }
 }
 
-TwOutputPictures TwXmlVrObject::levelTileFiles(const TwObjectProject* project, const RtvConfigObjectOutputPlayer* item)
+QList<TwOutputFiles> TwXmlVrObject::levelTileFiles(const TwObjectProject* project,
+                                                   const RtvConfigObjectOutputPlayer* item)
 {
-    TwOutputPictures tiles;
-    if (!project || !item)
-        return tiles;
-    const QDir folder = QFileInfo(project->absoluteFilePath(item->filename(), true)).absoluteDir();
-    tiles.path = QDir::cleanPath(folder.absoluteFilePath(project->expandPlaceholders(item->levelTileFilename())));
-    if (!item->levelTileEnabled() || item->levelTileGenerateFiles() == 0)
-        return tiles;
+    if (!project || !item || !item->levelTileEnabled() || item->levelTileGenerateFiles() == 0)
+        return {};
     // In the order addLevels walks them: every level counts for the level numbers in the names.
     const QList<RtvConfigObjectOutputLevelTile*> levels = item->sortedLevelTiles();
     QStringList widths;
-    bool files = false;
+    int widest = 0;
     for (const RtvConfigObjectOutputLevelTile* level : levels) {
         widths << QString::number(level->width()) + (level->embed() ? QStringLiteral("e") : QString());
-        files = files || (level->width() > 0 && !level->embed());
+        if (!level->embed())
+            widest = std::max(widest, level->width());
     }
-    if (files)
-        tiles.content = QStringLiteral("tiles %1 overlap %2 quality %3 levels %4")
-                            .arg(item->levelTileSize())
-                            .arg(int(item->levelTileOverlap()))
-                            .arg(item->quality())
-                            .arg(widths.join(QLatin1Char(',')));
-    return tiles;
+    if (widest <= 0)
+        return {};
+    TwOutputFiles tiles;
+    tiles.kind = TwOutputFiles::Kind::LevelTiles;
+    const QDir folder = QFileInfo(project->absoluteFilePath(item->filename(), true)).absoluteDir();
+    tiles.path = QDir::cleanPath(folder.absoluteFilePath(project->expandPlaceholders(item->levelTileFilename())));
+    tiles.content = QStringLiteral("tiles %1 overlap %2 quality %3 levels %4")
+                        .arg(item->levelTileSize())
+                        .arg(int(item->levelTileOverlap()))
+                        .arg(item->quality())
+                        .arg(widths.join(QLatin1Char(',')));
+    // What each placeholder counts (addLevels, saveTiles) and the values it takes; a tile row
+    // depends on the height of each frame's picture, so any row is taken.
+    struct Range {
+        qint64 to;
+        const char* counts;
+    };
+    const int tileSize = item->levelTileSize();
+    const QMap<QChar, Range> ranges{
+        {QLatin1Char('c'), {project->imageCount(), "frame"}},
+        {QLatin1Char('r'), {levels.size(), "level"}},
+        {QLatin1Char('l'), {levels.size(), "level from the smallest"}},
+        {QLatin1Char('x'), {tileSize > 0 ? (qint64(widest) + tileSize - 1) / tileSize : 0, "tile column"}},
+        {QLatin1Char('y'), {-1, "tile row"}},
+    };
+    for (const TilePiece& piece : tilePieces(tiles.path)) {
+        const int shift = piece.letter.isUpper() ? 1 : 0;
+        const auto range = ranges.constFind(piece.letter.toLower());
+        if (piece.zeros >= 0 && range != ranges.constEnd()) {
+            tiles.names.append(TwFileNamePart::number(piece.zeros + 1, shift, range->to < 0 ? -1 : range->to + shift,
+                                                      QString::fromLatin1(range->counts)));
+            continue;
+        }
+        // Text, or a letter of no value, which is always written as 0 (1 in capitals).
+        const QString text = piece.zeros < 0 ? piece.text
+                                             : QStringLiteral("%1").arg(shift, piece.zeros + 1, 10, QLatin1Char('0'));
+        if (!tiles.names.isEmpty() && tiles.names.last().digits == 0)
+            tiles.names.last().text += text;
+        else
+            tiles.names.append(TwFileNamePart(text));
+    }
+    return {tiles};
 }
 
 QString TwXmlVrObject::tilePatternPath(QString* refusal) const

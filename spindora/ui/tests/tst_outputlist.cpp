@@ -812,6 +812,13 @@ void TestOutputList::createAllRefusesSharedFiles_data()
            "</htmlcss>"
         << QStringList{} << QStringList{"x/a.xml", "x/b.xml", "x/a.html", "x/b.html", "x/images/img_0_0_0.jpg"}
         << QStringList{"x/images", "x/a.xml", "x/b.xml"};
+    QTest::newRow("level tiles named like another output's pictures")
+        << "<htmlcss><filename>x/a.xml</filename><html><filename>x/a.html</filename></html></htmlcss>"
+           "<flash><filename>x/b.swf</filename><leveltileenabled>1</leveltileenabled>"
+           "<leveltilefilename>images/img_0_0_%c.jpg</leveltilefilename><leveltile><width>40</width></leveltile>"
+           "<html><filename>x/b.html</filename></html></flash>"
+        << QStringList{} << QStringList{"x/a.xml", "x/b.swf", "x/a.html", "x/b.html", "x/images/img_0_0_0.jpg"}
+        << QStringList{"x/images/img_0_0_0.jpg", "x/a.xml", "x/b.swf"};
 }
 
 // Create All with two outputs that would write one file (also through a link), or other pictures

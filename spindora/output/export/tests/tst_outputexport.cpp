@@ -2,18 +2,24 @@
 // stored with the page over the writer's, a page switched off, templates that are a path, missing
 // or failing, QuickTime VR and Flash items going to their writers, the Flash 8 controller copied
 // beside the movie, items of no known kind, and outputs that would share a page (also through
-// symbolic links) or write other pictures into one image folder or under one tile name.
+// symbolic links), write other pictures into one image folder or under one tile name, or write
+// one file as files of other kinds (tiles over pictures, a page, a configuration file, a skin
+// image or script; a movie over a picture).
 #include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 
 #include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/output/export/OutputFileNames.h"
 #include "spindora/output/export/TwOutputExport.h"
 #include "spindora/outputbase/template/HtmlTemplateOutput.h"
+#include "spindora/skin/tests/SkinTestSupport.h"
 
 #include <QDirIterator>
 #include <QSettings>
 
 using namespace PlayerTest;
+
+Q_DECLARE_METATYPE(TwFileNamePart)
 
 namespace {
 
@@ -41,12 +47,18 @@ Kind* addItem(TwObjectProject* project, const QString& tag, const QString& fileN
 }
 
 // Sets "key=value" pairs (separated by ";") on item as stored text; "level=<width>" adds a level
-// tile of that width, embedded when an "e" follows.
+// tile of that width, embedded when an "e" follows; "page=<name>" switches the page on under that
+// name.
 void applySettings(RtvConfigObjectOutputItem* item, const QString& settings)
 {
     for (const QString& pair : settings.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString key = pair.section(QLatin1Char('='), 0, 0);
         QString value = pair.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("page")) {
+            item->html->setEnabled(true);
+            item->html->setFilename(value);
+            continue;
+        }
         if (key != QLatin1String("level")) {
             item->setString(key.toUtf8(), value);
             continue;
@@ -106,6 +118,8 @@ private slots:
     void filesMeetWhereTheyGo();
     void picturesShareAPlaceOnlyWhenEqual_data();
     void picturesShareAPlaceOnlyWhenEqual();
+    void fileNamesMeet_data();
+    void fileNamesMeet();
 
 private:
     QTemporaryDir m_settings;
@@ -126,6 +140,13 @@ void TestOutputExport::initTestCase()
     QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("templates/outside.twt")), "<?tws document.write('evil') ?>"));
     QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("controllers/ctrl.swf")), "controller"));
     QVERIFY(writeBytes(m_shared.filePath(QStringLiteral("secret.swf")), "secret"));
+    QVERIFY(SkinTest::writeMarginSkin(m_shared.filePath(QStringLiteral("skins/test.twsk"))));
+    // The same element with another picture.
+    Skin other;
+    auto* play = SkinTest::addElement<SkinElementButton>(other, other.rootElement(), QStringLiteral("Play"));
+    play->setImage(SkinTest::pattern(24, 16, 2));
+    play->setImageFormat(0);
+    QCOMPARE(other.save(m_shared.filePath(QStringLiteral("skins/other.twsk"))), 0);
 }
 
 void TestOutputExport::init()
@@ -576,7 +597,7 @@ void TestOutputExport::picturesShareAPlaceOnlyWhenEqual_data()
     QTest::addColumn<QString>("project");  // settings of the project (ProjectSpec) besides the crop
     QTest::addColumn<QStringList>("links");
     QTest::addColumn<QString>("first");    // of the HTML5 output "out/movie.xml" (applySettings)
-    QTest::addColumn<QString>("kind2");    // the second output's element
+    QTest::addColumn<QString>("kind2");    // the second output's element: "htmlcss", "flash" or "qtvr"
     QTest::addColumn<QString>("file2");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("refusal");  // "%D" the project's folder; empty when both are written
@@ -620,6 +641,49 @@ void TestOutputExport::picturesShareAPlaceOnlyWhenEqual_data()
            "(\"%D/out/movie.xml\") and output 2 (\"%D/out/second.xml\"). Give one of them a tile name of its own, or "
            "give both the same levels, tile size, overlap and quality.";
 
+    // Files of other kinds meet where their names do, whatever writes them.
+    const QString file = "Two outputs would write the file \"%D/%1\": output 1 (\"%D/out/movie.xml\") and output 2 "
+                         "(\"%D/%2\"). Give one of them a file name of its own.";
+    QTest::newRow("Flash level tiles named like the HTML5 pictures")
+        << QString() << QStringList{} << QString() << "flash" << "out/second.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=images/img_0_0_%c.jpg"
+        << file.arg("out/images/img_0_0_0.jpg", "out/second.swf");
+    QTest::newRow("level tiles named like the configuration file")
+        << QString() << QStringList{} << QString() << "flash" << "out/second.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=movie.xml" << file.arg("out/movie.xml", "out/second.swf");
+    QTest::newRow("level tiles named like the page")
+        << QString() << QStringList{} << "page=out/p1.html" << "flash" << "out/second.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=p%C.html" << file.arg("out/p1.html", "out/second.swf");
+    QTest::newRow("level tiles named like a skin image")
+        << QString() << QStringList{} << "skinfile=test" << "flash" << "out/second.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=images/play.png"
+        << file.arg("out/images/play.png", "out/second.swf");
+    QTest::newRow("level tiles named like the skin script")
+        << QString() << QStringList{} << "skinfile=test" << "flash" << "out/second.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=skin.js" << file.arg("out/skin.js", "out/second.swf");
+    QTest::newRow("level tiles named like the player script")
+        << QString() << QStringList{} << QString() << "flash" << "out/second.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=rotavue_player.js"
+        << file.arg("out/rotavue_player.js", "out/second.swf");
+    QTest::newRow("Flash level tiles named like the HTML5 pictures through a linked folder")
+        << QString() << QStringList{"alias>out"} << QString() << "flash" << "second.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=alias/images/img_0_0_%c.jpg"
+        << "Two outputs would write one file: \"%D/out/images/img_0_0_0.jpg\" of output 1 (\"%D/out/movie.xml\") and "
+           "\"%D/alias/images/img_0_0_0.jpg\" of output 2 (\"%D/second.swf\") are the same file. Give one of them a "
+           "file name of its own.";
+    QTest::newRow("level tiles of other names that meet with other frames")
+        << QString() << QStringList{} << "leveltileenabled=1;level=40;leveltilefilename=t/%c.jpg" << "flash"
+        << "out/second.swf" << "leveltileenabled=1;level=40;leveltilefilename=t/%C.jpg"
+        << file.arg("out/t/1.jpg", "out/second.swf");
+    // The second output's skin script goes around the first's, its images into the folder that
+    // the first output names for its skin images.
+    QTest::newRow("the images of another skin in one folder")
+        << QString() << QStringList{} << "skinfile=test;skinimagepath=images/second_skin" << "htmlcss"
+        << "out/second.xml" << "skinfile=other" << file.arg("out/images/second_skin/play.png", "out/second.xml");
+    QTest::newRow("a QuickTime VR movie named like a picture")
+        << QString() << QStringList{} << QString() << "qtvr" << "out/images/img_0_0_1.jpg" << QString()
+        << file.arg("out/images/img_0_0_1.jpg", "out/images/img_0_0_1.jpg");
+
     // Pictures of equal bytes: the second output writes what the first has there already.
     QTest::newRow("one image folder, the same settings")
         << QString() << QStringList{} << QString() << "htmlcss" << "out/second.xml" << QString() << QString();
@@ -646,12 +710,26 @@ void TestOutputExport::picturesShareAPlaceOnlyWhenEqual_data()
     QTest::newRow("level tiles embedded in the Flash movie")
         << QString() << QStringList{} << "leveltileenabled=1;level=40" << "flash" << "out/second.swf"
         << "leveltileenabled=1;level=40e;quality=10" << QString();
+    // Tiles beside pictures of other names in one folder.
+    QTest::newRow("level tiles beside the HTML5 pictures")
+        << QString() << QStringList{} << QString() << "flash" << "out/second.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=images/img_%c.jpg" << QString();
+    QTest::newRow("the images of one skin in one folder")
+        << QString() << QStringList{} << "skinfile=test;skinimagepath=images/second_skin" << "htmlcss"
+        << "out/second.xml" << "skinfile=test" << QString();
+    // The second skin script goes around the first, its images into a folder of their own.
+    QTest::newRow("two HTML5 outputs of one skin, one image folder, the same settings")
+        << "hotspots:enabled=1" << QStringList{} << "skinfile=test" << "htmlcss" << "out/second.xml"
+        << "skinfile=test" << QString();
 }
 
-// Two outputs may write their pictures into one place (an HTML5 image folder, a level tile name)
-// only when the pictures would be the same bytes; otherwise both are refused before anything is
-// written, the message naming both outputs and the place. Those that may share it export as
-// before, the first output's pictures the same bytes after the second's export.
+// Two outputs may write their pictures into one place (an HTML5 image folder, a level tile name,
+// a skin image folder) only when the pictures would be the same bytes, and no file of one output
+// may be a file of another kind of the other (tiles over pictures, a page, a configuration file, a
+// skin image or script; a movie over a picture); otherwise both are refused before anything is
+// written, the message naming both outputs and the place or file, and the files of the output
+// exported before stay as they were. Those that may share a place export as before, the first
+// output's pictures the same bytes after the second's export.
 void TestOutputExport::picturesShareAPlaceOnlyWhenEqual()
 {
     QFETCH(QString, project);
@@ -674,19 +752,31 @@ void TestOutputExport::picturesShareAPlaceOnlyWhenEqual()
     QVERIFY(loaded);
     RtvConfigObjectOutputItem* output1 = loaded->configuration()->output->items.value(0);
     QVERIFY(output1);
+    // Pages apart, so that only the pictures can meet (but where a row names a page).
+    output1->html->setEnabled(false);
     applySettings(output1, first);
+    TwOutputExport exporter(loaded.get());
+    RecordingProgress progress;
+    // A second output added to a project exported before: where it is refused, every file of the
+    // first stays as it was.
+    QMap<QString, QByteArray> exported;
+    if (!refusal.isEmpty()) {
+        QCOMPARE(exporter.createOutput(output1, &progress), 0);
+        QCOMPARE(progress.errors, QStringList());
+        QVERIFY(output1->writtenFiles.size() > 1);
+        for (const QString& file : filesBelow(folder.path(QString())))
+            exported.insert(file, readAll(folder.path(file)));
+    }
     RtvConfigObjectOutputItem* output2 =
         kind2 == QLatin1String("flash")
             ? static_cast<RtvConfigObjectOutputItem*>(addItem<RtvConfigObjectOutputFlash>(loaded.get(), kind2, file2))
+        : kind2 == QLatin1String("qtvr")
+            ? static_cast<RtvConfigObjectOutputItem*>(addItem<RtvConfigObjectOutputQtvr>(loaded.get(), kind2, file2))
             : addItem<RtvConfigObjectOutputHtmlCss>(loaded.get(), kind2, file2);
-    applySettings(output2, second);
-    // Pages apart, so that only the pictures can meet.
-    output1->html->setEnabled(false);
     output2->html->setEnabled(false);
+    applySettings(output2, second);
     const QStringList before = filesBelow(folder.path(QString()));
 
-    TwOutputExport exporter(loaded.get());
-    RecordingProgress progress;
     if (!refusal.isEmpty()) {
         const QString expected = QString(refusal).replace(QLatin1String("%D"), folder.path(QString()));
         QVERIFY(!exporter.checkFiles(&progress));
@@ -696,6 +786,8 @@ void TestOutputExport::picturesShareAPlaceOnlyWhenEqual()
         QCOMPARE(exporter.createOutput(output1, &refused), int(TwOutputExport::SharedFile));
         QCOMPARE(refused.errors, (QStringList{expected, expected}));
         QCOMPARE(filesBelow(folder.path(QString())), before);
+        for (auto it = exported.constBegin(); it != exported.constEnd(); ++it)
+            QVERIFY2(readAll(folder.path(it.key())) == it.value(), qPrintable(it.key()));
         return;
     }
     QVERIFY2(exporter.checkFiles(&progress), qPrintable(exporter.errorString()));
@@ -709,6 +801,70 @@ void TestOutputExport::picturesShareAPlaceOnlyWhenEqual()
     QCOMPARE(progress.errors, QStringList());
     for (auto it = written.constBegin(); it != written.constEnd(); ++it)
         QVERIFY2(readAll(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+namespace {
+
+TwFileNamePart text(const char* literal)
+{
+    return TwFileNamePart(QString::fromLatin1(literal));
+}
+
+// A number of at least digits digits, from up to below to (without end for -1).
+TwFileNamePart number(int digits, qint64 from, qint64 to)
+{
+    return TwFileNamePart::number(digits, from, to, QStringLiteral("frame"));
+}
+
+} // namespace
+
+void TestOutputExport::fileNamesMeet_data()
+{
+    QTest::addColumn<TwFileNames>("a");
+    QTest::addColumn<TwFileNames>("b");
+    QTest::addColumn<QString>("common");  // the shortest name of both; empty when they never meet
+
+    const TwFileNamePart t = text("t/");
+    const TwFileNamePart jpg = text(".jpg");
+    QTest::newRow("padded and unpadded numbers, from three digits on")
+        << TwFileNames{t, number(3, 0, 1000), jpg} << TwFileNames{t, number(1, 0, 1000), jpg} << "t/100.jpg";
+    QTest::newRow("padded and unpadded numbers below the padding")
+        << TwFileNames{t, number(3, 0, 100), jpg} << TwFileNames{t, number(1, 0, 100), jpg} << QString();
+    QTest::newRow("a digit before a number, and a number that reaches it")
+        << TwFileNames{text("t/1"), number(1, 0, 10), jpg} << TwFileNames{t, number(1, 0, 12), jpg} << "t/10.jpg";
+    QTest::newRow("a digit before a number, and a number that stops short of it")
+        << TwFileNames{text("t/1"), number(1, 0, 10), jpg} << TwFileNames{t, number(1, 0, 10), jpg} << QString();
+    QTest::newRow("numbers from 1 and a name of 0")
+        << TwFileNames{t, number(1, 1, 3), jpg} << TwFileNames{text("t/0.jpg")} << QString();
+    QTest::newRow("numbers from 1 and a name of 2")
+        << TwFileNames{t, number(1, 1, 3), jpg} << TwFileNames{text("t/2.jpg")} << "t/2.jpg";
+    QTest::newRow("a number without end and a long one")
+        << TwFileNames{t, number(1, 0, -1), jpg} << TwFileNames{text("t/123456789012.jpg")} << "t/123456789012.jpg";
+    QTest::newRow("a number without end and one written with a leading zero")
+        << TwFileNames{t, number(1, 0, -1), jpg} << TwFileNames{text("t/0123.jpg")} << QString();
+    QTest::newRow("two numbers side by side and one of two digits")
+        << TwFileNames{t, number(1, 0, 2), number(1, 0, 2), jpg} << TwFileNames{t, number(1, 0, 12), jpg}
+        << "t/10.jpg";
+    QTest::newRow("numbers without end on both sides, other suffixes")
+        << TwFileNames{t, number(1, 0, -1), jpg} << TwFileNames{t, number(1, 0, -1), text(".png")} << QString();
+    QTest::newRow("a number without end inside a folder name")
+        << TwFileNames{t, number(2, 0, -1), text("/x.jpg")} << TwFileNames{text("t/07/x.jpg")} << "t/07/x.jpg";
+}
+
+// Whether two families of names share a name, against what the writers write for numbers: at least
+// as many digits as asked, padded with "0", never more leading zeros.
+void TestOutputExport::fileNamesMeet()
+{
+    QFETCH(TwFileNames, a);
+    QFETCH(TwFileNames, b);
+    QFETCH(QString, common);
+
+    QString found;
+    QCOMPARE(OutputFileNames::meet(a, b, &found), !common.isEmpty());
+    QCOMPARE(found, common);
+    QString back;
+    QCOMPARE(OutputFileNames::meet(b, a, &back), !common.isEmpty());
+    QCOMPARE(back, common);
 }
 
 QTEST_GUILESS_MAIN(TestOutputExport)
