@@ -790,6 +790,9 @@ void DlgObjectControl::loadCaptureSettings()
     w.interleaved->setChecked(settings.value(QStringLiteral("capture/interleavedownload"), false).toBool());
     w.preTriggerDelay->setValue(settings.value(QStringLiteral("capture/pretriggerdelay"), 1.0).toDouble());
     w.postTriggerDelay->setValue(settings.value(QStringLiteral("capture/posttriggerdelay"), 0.0).toDouble());
+    // Settings from before the key start at Link, as does a value that names no mode.
+    const int mode = w.folderMode->findData(settings.value(QStringLiteral("capture/foldermode"), 0).toInt());
+    w.folderMode->setCurrentIndex(mode >= 0 ? mode : 0);
     w.numberedFolders->setChecked(settings.value(QStringLiteral("capture/autofolder"), false).toBool());
     w.renameFiles->setChecked(settings.value(QStringLiteral("capture/renamefiles"), false).toBool());
     w.pattern->setText(settings.value(QStringLiteral("capture/renamepattern"), w.pattern->text()).toString());
@@ -803,6 +806,7 @@ void DlgObjectControl::saveCaptureSettings()
     settings.setValue(QStringLiteral("capture/triggermode"), w.trigger->currentIndex());
     settings.setValue(QStringLiteral("capture/imagesize"), w.imageSize->value());
     settings.setValue(QStringLiteral("capture/watchedfolder"), w.watchedFolder->text());
+    settings.setValue(QStringLiteral("capture/foldermode"), w.folderMode->currentData().toInt());
     settings.setValue(QStringLiteral("capture/shoottoram"), w.shootToRam->isChecked());
     settings.setValue(QStringLiteral("capture/interleavedownload"), w.interleaved->isChecked());
     settings.setValue(QStringLiteral("capture/pretriggerdelay"), w.preTriggerDelay->value());
@@ -839,6 +843,7 @@ void DlgObjectControl::updateCaptureSettings()
     w.shootToRamLabel->setVisible(source == 0);
     w.interleaved->setVisible(source != 2);
     w.interleavedLabel->setVisible(source != 2);
+    updateImagePathNote();
     updateButtons();
 }
 
@@ -852,6 +857,7 @@ void DlgObjectControl::folderModeChanged(int mode)
     w.patternLabel->setEnabled(rename);
     w.pattern->setEnabled(rename);
     w.sequenceLabel->setEnabled(rename);
+    updateImagePathNote();
 }
 
 void DlgObjectControl::shootToRamClicked(int state)

@@ -9,7 +9,8 @@
 // The owner calls releaseProject() before it drops a project.
 //
 // Settings (the application's settings store): "capture/..." for every control of the Settings
-// page, the image path, the thumbnail size and the floating windows' geometries, and
+// page (the watched folder's Mode as its item data under "capture/foldermode"), the image path,
+// the thumbnail size and the floating windows' geometries, and
 // "turntable/currentscript"; the window geometry under "controlwindow/geometry";
 // "ignoremessage/capturereplacepictures" once the user let an image sequence's pictures be
 // replaced without asking (the preferences' "Reset warnings" removes it).
@@ -228,6 +229,9 @@ public:
     // Asks (once per run) whether the existing files may be replaced; true to replace them.
     // Remembered under "ignoremessage/capturereplacepictures" when the user answers "Yes to All".
     bool confirmReplacingPictures(const QStringList& files);
+    // Asks (every run) whether files that belong to no image of the project (an earlier project's
+    // pictures in the Image Path) may be replaced by the run's renamed pictures; true to replace.
+    bool confirmReplacingOtherFiles(const QStringList& files);
 
     // Builds and configures a new sequence for a run from the controls; false (with the reason
     // shown) when none could be made.
@@ -332,6 +336,8 @@ private:
     void setTableStatus(const QString& text);
     // The run's buttons back to idle (Pause and Single Step off).
     void resetRunButtons();
+    // One line at the end of the log, as plain text (paths may hold "<" or "&").
+    void appendLogLine(const QString& line);
 
     Widgets w;
     QImage arrowRightImage;
@@ -365,5 +371,7 @@ private:
     QStringList tableErrors;
     QStringList tableMessages;
     bool tableWasConnected = false;
+    // The name of the loaded turntable script, for the log.
+    QString loadedScript;
     std::unique_ptr<TwHttpServerHandler> requestHook;
 };

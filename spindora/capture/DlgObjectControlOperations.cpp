@@ -32,10 +32,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryFile>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -193,7 +195,16 @@ void DlgObjectControl::updateImagePathNote()
     const TwObjectProject* current = project();
     const bool sequenceInput = isImageSequence(current);
     QString note;
-    if (sequenceInput) {
+    const int source = w.imageSource->currentData().toInt();
+    const int mode = w.folderMode->currentData().toInt();
+    if (sequenceInput && source == 2) {
+        note = tr("This project is an image sequence: with the image source Manual the capture stores no pictures. The "
+                  "Image Path is not used.");
+    } else if (sequenceInput && source == 1 && mode == 0) {
+        note = tr("This project is an image sequence: in Link mode its images point at the pictures where they are in the "
+                  "watched folder, nothing is written, and its input becomes Individual Images, so that saving keeps "
+                  "them. The Image Path is not used.");
+    } else if (sequenceInput) {
         const QString folder = sequenceFolder(current);
         note = folder.isEmpty()
             ? tr("This project is an image sequence: captured pictures replace its images' own files. The Image Path is "
@@ -234,6 +245,31 @@ bool DlgObjectControl::confirmReplacingPictures(const QStringList& files)
     if (answer == QMessageBox::YesToAll)
         QSettings().setValue(remembered, true);
     return answer == QMessageBox::Yes || answer == QMessageBox::YesToAll;
+}
+
+bool DlgObjectControl::confirmReplacingOtherFiles(const QStringList& files)
+{
+    const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(w.imagePath->text()));
+    QStringList shown;
+    for (const QString& file : files.mid(0, 5)) {
+        const QString relative = QDir(folder).relativeFilePath(file);
+        const bool inside = !relative.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(relative);
+        shown << QDir::toNativeSeparators(inside ? relative : file);
+    }
+    if (files.size() > 5)
+        shown << QStringLiteral("...");
+    const QString text =
+        tr("The Image Path '%1' already holds %n file(s) that the capture would replace with its pictures, though they "
+           "belong to no image of this project (perhaps to an earlier project):\n%2\n\nReplace them? \"No\" keeps them "
+           "and writes nothing; \"Numbered Folders\" gives every new project a folder of its own.",
+           nullptr, files.size())
+            .arg(QDir::toNativeSeparators(folder), shown.join(QLatin1Char('\n')));
+    const bool replace = TwPrompt::question(this, tr("Replace Files"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+    if (replace)
+        addLogMsg(tr("%n file(s) in the Image Path that belong to no image of this project are replaced.", nullptr,
+                     files.size()));
+    return replace;
 }
 
 QString DlgObjectControl::imageFolderProblem(const QString& folder)
@@ -546,6 +582,7 @@ void DlgObjectControl::doLoadScript()
         return;
     const QString path = w.scriptCombo->itemData(index).toString();
     QSettings().setValue(QStringLiteral("turntable/currentscript"), path);
+    loadedScript = w.scriptCombo->itemText(index);
     tableErrors.clear();
     tableMessages.clear();
     setTableStatus(QString());
@@ -598,6 +635,10 @@ void DlgObjectControl::tableConnectionChanged(bool status)
     tableWasConnected = status;
     if (status) {
         setTableStatus(QString());
+        // After the errors of earlier attempts, the log's last word on the table; once, although
+        // the host repeats the script's own signal.
+        if (!wasConnected)
+            addLogMsg(tr("Turntable connected: %1").arg(loadedScript));
     } else if (!errors.isEmpty()) {
         // A failed connect or a lost connection: the script's errors say why.
         setTableStatus(errors.join(QLatin1Char(' ')));
@@ -644,6 +685,9 @@ void DlgObjectControl::configureSequence(TwTurntableSequence* made)
     made->postTriggerPause = int(std::floor(w.postTriggerDelay->value() * 1000 + 0.5));
     const QPointer<DlgObjectControl> self(this);
     made->confirmReplacing = [self](const QStringList& files) { return self && self->confirmReplacingPictures(files); };
+    made->confirmReplacingOtherFiles = [self](const QStringList& files) {
+        return self && self->confirmReplacingOtherFiles(files);
+    };
 }
 
 bool DlgObjectControl::createSequence()
@@ -973,17 +1017,35 @@ void DlgObjectControl::orientationChanged(int index)
 
 // ---- log --------------------------------------------------------------------------------------
 
+void DlgObjectControl::appendLogLine(const QString& line)
+{
+    // QTextEdit::append takes text that looks like markup as rich text, whatever
+    // acceptRichText says; a cursor's insertText never does.
+    QScrollBar* bar = w.log->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+    const QTextCharFormat format = w.log->currentCharFormat();
+    QTextCursor cursor(w.log->document());
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    if (!w.log->document()->isEmpty())
+        cursor.insertBlock(cursor.blockFormat(), format);
+    cursor.insertText(line, format);
+    cursor.endEditBlock();
+    if (atBottom)
+        bar->setValue(bar->maximum());
+}
+
 void DlgObjectControl::addLogMsg(QString msg)
 {
     qCInfo(lcCapture).noquote() << msg;
-    w.log->append(msg);
+    appendLogLine(msg);
 }
 
 void DlgObjectControl::addDebugLogMsg(QString msg)
 {
     qCDebug(lcCapture).noquote() << msg;
     if (QSettings().value(QStringLiteral("capture/showdebuglog"), false).toBool())
-        w.log->append(msg);
+        appendLogLine(msg);
 }
 
 void DlgObjectControl::addErrorLogMsg(QString msg)

@@ -7,7 +7,9 @@
 // The view holds no run state: it reads the capture window's current sequence whenever it paints
 // (the table's cursor from the sequence's host, the pictures' from its download position) and
 // falls back to a cursor of its own over the project's grid while the window has no sequence.
-// GUI thread only.
+// A cell is green by the rule the sequence takes pictures by: its download position passes a cell
+// only once the cell's picture was stored, and a watched file only once it reads whole
+// (TwTurntableSequence.h); so painting reads no file. GUI thread only.
 #pragma once
 
 #include "spindora/capture/TwTurntablePosition.h"

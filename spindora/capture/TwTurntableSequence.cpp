@@ -2,6 +2,9 @@
 
 #include "spindora/camera/TwCameraControl.h"
 #include "spindora/core/CheckedSaveFile.h"
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectInput.h"
+#include "spindora/core/TwFileUtils.h"
 #include "spindora/capture/TwTurntableControl.h"
 #include "spindora/capture/TwWatchedFolder.h"
 #include "spindora/capture/io/CaptureLogging.h"
@@ -21,8 +24,9 @@
 
 namespace {
 
+constexpr int inputTypeImages = 0;
 constexpr int inputTypeSequence = 3;
-// A watched file is read whole to be copied; nothing a camera writes comes near this.
+// A watched file is read whole into memory to be copied; nothing a camera writes comes near this.
 constexpr qint64 maxWatchedFileSize = qint64(1) << 30;
 
 // path with "/" separators and one "/" at its end.
@@ -46,25 +50,6 @@ QString lastComponent(const QString& name)
     return last;
 }
 
-bool readWholeFile(const QString& path, QByteArray* data, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    if (file.size() > maxWatchedFileSize) {
-        *error = QStringLiteral("%1 bytes").arg(file.size());
-        return false;
-    }
-    *data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* camera, TwTurntableControl* turntable)
@@ -73,6 +58,7 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
     , m_camera(qobject_cast<TwCameraControl*>(camera))
     , m_turntable(turntable)
     , m_watcher(new TwWatchedFolder(this))
+    , m_reader(new TwWholePictureReader(this))
     , m_fileTimer(new QTimer(this))
     , m_preTriggerTimer(new QTimer(this))
     , m_postTriggerTimer(new QTimer(this))
@@ -98,6 +84,7 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
     connect(m_postTriggerTimer, &QTimer::timeout, this, &TwTurntableSequence::postTriggerPauseEnded);
     connect(m_watcher, &TwWatchedFolder::directoryChanged, this, &TwTurntableSequence::directoryChanged);
     // A file that became complete is taken at once rather than at the next tick.
+    connect(m_reader, &TwWholePictureReader::answered, this, &TwTurntableSequence::wholeReadAnswered);
     connect(m_watcher, &TwWatchedFolder::fileCompleted, this, [this] {
         if (!m_pendingFiles.isEmpty())
             m_fileTimer->start(0);
@@ -134,6 +121,7 @@ void TwTurntableSequence::setWatchedFolder(const QString& folder)
     m_knownFiles.clear();
     m_pendingFiles.clear();
     m_pendingState.clear();
+    m_reader->cancelAll();
     if (!folder.isEmpty())
         m_knownFiles = QDir(folder).entryList(QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
 }
@@ -323,27 +311,76 @@ QVector<int> TwTurntableSequence::blockCells() const
 
 bool TwTurntableSequence::keepsPictures(const QVector<int>& cells)
 {
-    if (!storesIntoOwnFiles() || !confirmReplacing)
+    m_replaceable.clear();
+    const bool ownFiles = storesIntoOwnFiles();
+    const std::function<bool(const QStringList&)> ask = ownFiles ? confirmReplacing : confirmReplacingOtherFiles;
+    if (!ask)
         return false;
     QStringList files;
-    for (int index : cells) {
-        const TwObjectImagePtr cell = m_project->imageAt(index);
-        const QString path = cell && !cell->isEmpty() ? cell->absoluteFilename() : QString();
-        if (!path.isEmpty() && QFileInfo::exists(path) && !files.contains(path))
-            files << path;
+    if (ownFiles) {
+        for (int index : cells) {
+            const TwObjectImagePtr cell = m_project->imageAt(index);
+            const QString path = cell && !cell->isEmpty() ? cell->absoluteFilename() : QString();
+            if (!path.isEmpty() && QFileInfo::exists(path) && !files.contains(path))
+                files << path;
+        }
+    } else {
+        files = otherFilesReplaced(cells);
     }
     if (files.isEmpty())
         return false;
     // The question runs an event loop: the sequence may be replaced meanwhile.
     const QPointer<TwTurntableSequence> alive(this);
-    const bool replace = confirmReplacing(files);
+    const bool replace = ask(files);
     if (!alive)
         return true;
-    if (replace)
+    if (replace) {
+        if (!ownFiles)
+            m_replaceable = QSet<QString>(files.begin(), files.end());
         return false;
+    }
     emit messageLog(tr("The existing pictures are kept: the capture does not start."));
     abort();
     return true;
+}
+
+bool TwTurntableSequence::namesKnownBefore() const
+{
+    if (!m_project || m_project->inputType() == inputTypeSequence || !renameImages || m_renamePattern.trimmed().isEmpty())
+        return false;
+    return imageSource == ImageSource::Camera
+           || (imageSource == ImageSource::WatchedFolder && folderMode != FolderMode::Link);
+}
+
+QStringList TwTurntableSequence::otherFilesReplaced(const QVector<int>& cells) const
+{
+    QStringList files;
+    if (!namesKnownBefore())
+        return files;
+    // Once for the block: a block may be a whole large grid.
+    QSet<QString> referenced;
+    for (const TwObjectImagePtr& cell : m_project->images()) {
+        if (cell && !cell->isEmpty())
+            referenced.insert(QDir::cleanPath(cell->absoluteFilename()));
+    }
+    for (int index : cells) {
+        const TwObjectImagePtr cell = m_project->imageAt(index);
+        if (!cell)
+            continue;
+        QString error;
+        const QString name = evaluatePattern(cell.data(), &error);
+        // A pattern that fails or leaves the folder is reported when the picture comes.
+        const QString path = name.isEmpty() ? QString() : pathInFolder(name);
+        if (path.isEmpty() || referenced.contains(path))
+            continue;
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink()) {
+            files << path;
+            referenced.insert(path);   // named once
+        }
+    }
+    files.sort();
+    return files;
 }
 
 QString TwTurntableSequence::downloadFolderPath() const
@@ -743,22 +780,41 @@ void TwTurntableSequence::failStorage(const QString& message, const QString& rea
     abort();
 }
 
-QString TwTurntableSequence::patternName(TwObjectImage* cell)
+QString TwTurntableSequence::evaluatePattern(const TwObjectImage* cell, QString* error) const
 {
     const TwFileNamePatternResult result =
         TwFileNamePattern::evaluate(m_renamePattern, cell->column(), cell->row(), cell->state(), 0, m_project->columns(),
                                     m_project->rows(), m_project->states(), m_project->animations(),
                                     m_project->configuration());
     if (!result.error.isEmpty()) {
-        emit errorLog(result.error);
+        *error = result.error;
         return QString();
     }
     if (result.text.trimmed().isEmpty()) {
-        emit errorLog(tr("The rename pattern gives no file name for the image (%1/%2/%3).")
-                          .arg(cell->column() + 1).arg(cell->row() + 1).arg(cell->state() + 1));
+        *error = tr("The rename pattern gives no file name for the image (%1/%2/%3).")
+                     .arg(cell->column() + 1).arg(cell->row() + 1).arg(cell->state() + 1);
         return QString();
     }
     return result.text;
+}
+
+QString TwTurntableSequence::patternName(TwObjectImage* cell)
+{
+    QString error;
+    const QString name = evaluatePattern(cell, &error);
+    if (name.isEmpty())
+        emit errorLog(error);
+    return name;
+}
+
+QString TwTurntableSequence::pathInFolder(const QString& name) const
+{
+    const QString folder = folderWithSlash(QDir::cleanPath(downloadFolderPath()));
+    const QString path = QDir::cleanPath(folder + QDir::fromNativeSeparators(name));
+    // Only a pattern can name a place elsewhere; nothing is written there.
+    if (QDir::isAbsolutePath(QDir::fromNativeSeparators(name)) || !path.startsWith(folder) || path.size() <= folder.size())
+        return QString();
+    return path;
 }
 
 bool TwTurntableSequence::isReferencedByOtherCell(const QString& path, const TwObjectImage* cell) const
@@ -771,23 +827,60 @@ bool TwTurntableSequence::isReferencedByOtherCell(const QString& path, const TwO
     return false;
 }
 
-QString TwTurntableSequence::freePath(const QString& path, TwObjectImage* cell)
+bool TwTurntableSequence::isOtherFile(const QString& path) const
 {
-    if (!isReferencedByOtherCell(path, cell))
-        return path;
     const QFileInfo info(path);
-    const QString stem = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 1;; ++n) {
-        const QString candidate = info.path() + QLatin1Char('/') + stem + QLatin1Char('_') + QString::number(n) + suffix;
-        if (!QFileInfo::exists(candidate) && !isReferencedByOtherCell(candidate, cell)) {
-            emit messageLog(tr("'%1' belongs to another image; the picture is stored as '%2'.").arg(path, candidate));
-            return candidate;
-        }
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    const QString clean = QDir::cleanPath(path);
+    for (const TwObjectImagePtr& cell : m_project->images()) {
+        if (cell && !cell->isEmpty() && QDir::cleanPath(cell->absoluteFilename()) == clean)
+            return false;
     }
+    return true;
 }
 
-QString TwTurntableSequence::targetPath(TwObjectImage* cell, const QString& givenName, const QByteArray& data)
+QString TwTurntableSequence::freePath(const QString& path, TwObjectImage* cell, const QString& source)
+{
+    const QString clean = QDir::cleanPath(path);
+    const bool otherCell = isReferencedByOtherCell(path, cell);
+    if (!otherCell) {
+        // The watched file itself (moved or copied in place), a file of none of the project's
+        // images that the user let the capture replace, or the cell's own file: replaced.
+        if (!isOtherFile(path) || m_replaceable.contains(clean) || (!source.isEmpty() && QDir::cleanPath(source) == clean))
+            return path;
+    }
+    const QString candidate =
+        freeFilePath(path, [this, cell](const QString& name) { return isReferencedByOtherCell(name, cell); });
+    if (otherCell)
+        emit messageLog(tr("'%1' belongs to another image; the picture is stored as '%2'.").arg(path, candidate));
+    else
+        emit messageLog(tr("'%1' is there already and belongs to none of the project's images; it is kept, and the picture "
+                           "is stored as '%2'.")
+                            .arg(path, candidate));
+    return candidate;
+}
+
+void TwTurntableSequence::pointCellAt(TwObjectImage* cell, const QString& path)
+{
+    // An image sequence's file holds only its pattern: an image pointed at a file of another name
+    // (a picture linked where it is in the watched folder) makes it a project of individual
+    // images, whose file holds every image's name, so that saving keeps what was captured.
+    if (m_project->inputType() == inputTypeSequence && m_project->configuration()
+        && m_project->configuration()->input
+        && QDir::cleanPath(cell->absoluteFilename()) != QDir::cleanPath(path)) {
+        m_project->configuration()->input->setInputType(inputTypeImages);
+        emit messageLog(tr("The captured pictures stay where they are, under names of their own: the project's "
+                           "input is now Individual Images instead of an Image Sequence, so that saving keeps them."));
+    }
+    cell->setFileName(path);
+    // Also where the project's document does not show it: a picture replaced in the cell's own
+    // file, or an image sequence's image, whose name the project file does not hold.
+    m_project->markModified();
+}
+
+QString TwTurntableSequence::targetPath(TwObjectImage* cell, const QString& givenName, const QByteArray& data,
+                                        const QString& source)
 {
     if (m_project->inputType() == inputTypeSequence) {
         const QString own = cell->absoluteFilename();
@@ -808,14 +901,12 @@ QString TwTurntableSequence::targetPath(TwObjectImage* cell, const QString& give
                + (data.startsWith("\xFF\xD8") ? QStringLiteral(".jpg") : QStringLiteral(".dat"));
         emit messageLog(tr("The picture has no file name; it is stored as '%1'.").arg(name));
     }
-    const QString folder = folderWithSlash(QDir::cleanPath(downloadFolderPath()));
-    const QString path = QDir::cleanPath(folder + QDir::fromNativeSeparators(name));
-    // Only a pattern can name a place elsewhere; nothing is written there.
-    if (QDir::isAbsolutePath(QDir::fromNativeSeparators(name)) || !path.startsWith(folder) || path.size() <= folder.size()) {
+    const QString path = pathInFolder(name);
+    if (path.isEmpty()) {
         failStorage(tr("The file name '%1' lies outside the download folder '%2'.").arg(name, downloadFolder));
         return QString();
     }
-    return freePath(path, cell);
+    return freePath(path, cell, source);
 }
 
 void TwTurntableSequence::newImage(QByteArray data, QString fileName)
@@ -857,7 +948,7 @@ void TwTurntableSequence::newImage(QByteArray data, QString fileName)
         } else {
             if (fileName.isEmpty())
                 fileName = QFileInfo(target).fileName();
-            cell->setFileName(target);
+            pointCellAt(cell, target);
             column = m_startPosition.column + m_downloadPosition.column;
             row = m_startPosition.row + m_downloadPosition.row;
             state = m_startPosition.state + m_downloadPosition.state;
@@ -899,6 +990,16 @@ void TwTurntableSequence::directoryChanged(const QString& path)
         if (m_knownFiles.contains(name))
             continue;
         const QString full = folder.filePath(name);
+        // The listing names links to FIFOs and devices too: only regular files are looked at
+        // (after links), and nothing else is ever opened.
+        const QFileInfo info(full);
+        if (!info.isFile()) {
+            if (info.exists()) {
+                qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + full;
+                m_knownFiles.append(name);
+            }
+            continue;
+        }
         qCDebug(lcCapture).noquote() << "New File " + full;
         if (!m_pendingFiles.contains(full)) {
             m_pendingFiles.append(full);
@@ -930,15 +1031,53 @@ void TwTurntableSequence::reportUnusableFile(const QString& path, TwPictureProbe
     case TwPictureProbe::Result::Unreadable:
         emit errorLog(tr("The file '%1' cannot be read: %2").arg(path, reason));
         break;
+    case TwPictureProbe::Result::NotAFile:
+        // A FIFO, socket or device: passed over without a word, never opened.
+        qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + path;
+        break;
     }
 }
 
-bool TwTurntableSequence::isWholePicture(const QString& path)
+TwPictureProbe::WholeReadOptions TwTurntableSequence::wholeReadOptions() const
 {
-    QString reason;
-    const TwPictureProbe::Result result = TwPictureProbe::check(path, &reason);
-    reportUnusableFile(path, result, reason);
-    return result == TwPictureProbe::Result::Picture;
+    TwPictureProbe::WholeReadOptions options;
+    // Read as the project loads its pictures: a project setting, the same for every cell.
+    const TwObjectImagePtr cell = m_project && m_project->imageCount() > 0 ? m_project->imageAt(0) : TwObjectImagePtr();
+    options.tiled = cell && cell->pictureSource().tiled;
+    options.keepDataUpTo = folderMode == FolderMode::Link ? -1 : maxWatchedFileSize;
+    return options;
+}
+
+void TwTurntableSequence::wholeReadAnswered(const TwWholePictureReader::Answer& answer)
+{
+    auto found = m_pendingState.find(answer.path);
+    if (found == m_pendingState.end() || found->reading != answer.id)
+        return;   // taken, dropped or changed meanwhile: a newer read is asked for where needed
+    PendingFile& file = found.value();
+    file.reading = 0;
+    // Valid only for the size and time it read; a file that could not be opened has neither.
+    const bool opened = answer.read.size >= 0;
+    if (opened && (answer.read.size != file.size || answer.read.modified != file.modified))
+        return;   // the next tick sees the change and starts the wait over
+    file.check = answer.read;
+    file.checked = true;
+    // Taken at once rather than at the next tick.
+    if (!m_stopped)
+        m_fileTimer->start(0);
+}
+
+bool TwTurntableSequence::wholePicture(const QString& path, TwPictureProbe::WholeRead* whole)
+{
+    const TwPictureProbe::WholeReadOptions options = wholeReadOptions();
+    // The file tick's read, unless its bytes are wanted now and were not then (a folder mode
+    // changed meanwhile); any other file is read here.
+    const bool readByTick = !m_takingPath.isEmpty() && m_takingPath == path;
+    if (readByTick && (options.keepDataUpTo < 0 || !m_taking.data.isEmpty() || !m_taking.dataError.isEmpty()))
+        *whole = m_taking;
+    else
+        *whole = TwPictureProbe::readWhole(path, options);
+    reportUnusableFile(path, whole->result, whole->reason);
+    return whole->result == TwPictureProbe::Result::Picture;
 }
 
 void TwTurntableSequence::slotFileTimer()
@@ -956,6 +1095,13 @@ void TwTurntableSequence::slotFileTimer()
             dropPendingFile(path);
             continue;
         }
+        // Made a FIFO, socket or device (or a link to one) since it was listed: never opened.
+        if (!info.isFile()) {
+            dropPendingFile(path);
+            m_knownFiles.append(name);
+            reportUnusableFile(path, TwPictureProbe::Result::NotAFile, QString());
+            continue;
+        }
         auto found = m_pendingState.find(path);
         if (found == m_pendingState.end())
             found = m_pendingState.insert(path, PendingFile());
@@ -967,17 +1113,31 @@ void TwTurntableSequence::slotFileTimer()
             file.size = size;
             file.modified = modified;
             file.checked = false;
+            file.check = TwPictureProbe::WholeRead();
+            if (file.reading != 0)
+                m_reader->cancel(file.reading);
+            file.reading = 0;
             file.unchanged.start();
             continue;
         }
-        // Read once per size and time: the header does not change while they stay.
+        // Read whole once per size and time, on the reader's thread; its answer comes back
+        // queued (wholeReadAnswered), and the file waits for it.
         if (!file.checked) {
-            file.check = TwPictureProbe::check(path, &file.reason);
-            file.checked = true;
+            if (file.reading == 0)
+                file.reading = m_reader->read(path, wholeReadOptions());
+            continue;
         }
         // Copied: the log's slots may change the pending files.
-        const TwPictureProbe::Result check = file.check;
-        const QString reason = file.reason;
+        const TwPictureProbe::WholeRead whole = file.check;
+        const TwPictureProbe::Result check = whole.result;
+        const QString reason = whole.reason;
+        // A file swapped for a FIFO between the look and the open: passed over.
+        if (check == TwPictureProbe::Result::NotAFile) {
+            dropPendingFile(path);
+            m_knownFiles.append(name);
+            reportUnusableFile(path, check, reason);
+            continue;
+        }
         // An unreadable file is taken, to report why at once, as are whole pictures.
         if (check == TwPictureProbe::Result::Empty || check == TwPictureProbe::Result::NoPicture) {
             // Maybe still filled by a program that creates its file first; given up only after
@@ -1008,7 +1168,15 @@ void TwTurntableSequence::slotFileTimer()
             qCDebug(lcCapture).noquote() << "Not in a capture run: " + path;
             continue;
         }
+        // Its size and time were looked at above, in this pass: the whole read still holds.
+        m_taking = whole;
+        m_takingPath = path;
+        const QPointer<TwTurntableSequence> alive(this);
         newImageFile(path);
+        if (!alive)
+            return;
+        m_taking = TwPictureProbe::WholeRead();
+        m_takingPath.clear();
     }
     if (!m_pendingFiles.isEmpty() && !m_stopped)
         m_fileTimer->start(fileTick);
@@ -1022,11 +1190,20 @@ void TwTurntableSequence::newImageFile(QString path)
     if (!cell)
         return;
     // The cell keeps its picture, and the run waits on, when the file is no whole picture (any more).
-    if (!isWholePicture(path))
+    TwPictureProbe::WholeRead whole;
+    if (!wholePicture(path, &whole))
         return;
     QString target = path;
+    // What is copied, or moved across file systems, is what was read whole: these bytes.
+    const auto writeWhole = [&whole, &target](QString* reason) {
+        if (!whole.dataError.isEmpty()) {
+            *reason = whole.dataError;
+            return false;
+        }
+        return CheckedSaveFile::writeFile(target, whole.data, reason);
+    };
     if (folderMode != FolderMode::Link) {
-        target = targetPath(cell, QFileInfo(path).fileName(), QByteArray());
+        target = targetPath(cell, QFileInfo(path).fileName(), QByteArray(), path);
         if (target.isEmpty())
             return;
         const QString folder = QFileInfo(target).absolutePath();
@@ -1035,31 +1212,24 @@ void TwTurntableSequence::newImageFile(QString path)
         if (!ok)
             reason = tr("The folder '%1' cannot be created.").arg(folder);
         if (ok && folderMode == FolderMode::Move) {
-            // A rename within one file system; across file systems a checked copy, then the
-            // original goes.
+            // A rename within one file system; across file systems a checked copy of the bytes
+            // read whole, then the original goes.
             ok = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0;
-            if (!ok && errno == EXDEV) {
-                QByteArray data;
-                ok = readWholeFile(path, &data, &reason);
-                if (ok && data.isEmpty()) {
-                    reportUnusableFile(path, TwPictureProbe::Result::Empty, QString());
-                    return;
-                }
-                ok = ok && CheckedSaveFile::writeFile(target, data, &reason);
+            if (ok) {
+                // Written again between the read and the rename: what was read whole goes in its
+                // place.
+                const QFileInfo moved(target);
+                if (moved.size() != whole.size || moved.lastModified() != whole.modified)
+                    ok = writeWhole(&reason);
+            } else if (errno == EXDEV) {
+                ok = writeWhole(&reason);
                 if (ok && !QFile::remove(path))
                     emit messageLog(tr("The file '%1' was copied but could not be removed.").arg(path));
-            } else if (!ok) {
+            } else {
                 reason = QString::fromLocal8Bit(std::strerror(errno));
             }
         } else if (ok) {
-            QByteArray data;
-            ok = readWholeFile(path, &data, &reason);
-            // Emptied since it was checked: the cell's picture stays.
-            if (ok && data.isEmpty()) {
-                reportUnusableFile(path, TwPictureProbe::Result::Empty, QString());
-                return;
-            }
-            ok = ok && CheckedSaveFile::writeFile(target, data, &reason);
+            ok = writeWhole(&reason);
         }
         if (!ok) {
             const QString message = folderMode == FolderMode::Move ? tr("Error moving file '%1' to '%2'")
@@ -1071,7 +1241,7 @@ void TwTurntableSequence::newImageFile(QString path)
         if (QDir(QFileInfo(target).absolutePath()) == QDir(watchedFolder()))
             m_knownFiles.append(QFileInfo(target).fileName());
     }
-    cell->setFileName(target);
+    pointCellAt(cell, target);
     cell->updateThumbnail(nullptr);
     if (!m_reshooting) {
         m_downloadPosition.advance();

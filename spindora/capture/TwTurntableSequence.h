@@ -19,27 +19,45 @@
 // is asked once (declined: nothing is written and the run ends Aborted). Pictures reach the disk only complete (write to a
 // temporary file, checked, then renamed); the cell is pointed at the file only after that, and a
 // failed write aborts the run without advancing. A file another cell refers to is never replaced:
-// a camera that restarts its numbering gets a free name instead, with a log line. A reshoot takes
+// a camera that restarts its numbering gets a free name instead, with a log line. Nor is a file
+// that no image of the project refers to (an earlier project's picture in the same folder) unless
+// the user agreed: where the names are known before the pictures come (renamed pictures that are
+// written), confirmReplacingOtherFiles is asked once before a run, quick shoot, reshoot or single
+// step from idle about those that exist (declined: nothing is written and the run ends Aborted);
+// any other such file met at write time (a camera's or a watched file's own name, one not there
+// when asked, every one without the callback) gives the picture a free name beside it, with a log
+// line. A cell's own file is replaced (a reshoot, a run over captured cells), and so is the file a
+// watched picture already is (a move within its folder). Every cell a capture points at a file
+// marks the project modified, also when the file name stays or the project file cannot hold it
+// (an image sequence linked to the watched folder). A reshoot takes
 // project coordinates and moves the table to them relative to the start position, so the new
 // picture replaces the chosen cell's whatever the start position.
 //
 // A watched file is taken once it is a whole picture: not empty, its size and time unchanged across
 // one file tick, closed after its last write where the folder reports writes (TwWatchedFolder.h),
-// and its header readable as a picture (TwPictureProbe.h); any write starts the wait over. Files
+// and read whole by the image engine as the project loads it (TwPictureProbe::readWhole); any
+// write starts the wait over. The whole read runs on a thread of its own (TwWholePictureReader.h),
+// once per size and time; its answer counts only while the file still has the size and time it
+// read, checked again when the answer comes and before the file is taken. Copy and Move write the
+// very bytes that were read whole (a file changed since then does not replace the cell's picture);
+// a file moved by a rename that changed meanwhile is overwritten with them. Only regular files
+// (after links) are looked at: a FIFO, socket or device in the folder is passed over without
+// being opened, with a debug line, and no file is ever opened in a way that can block. Files
 // are taken in the order they came, but one that is not whole yet holds up none that came later.
-// A file that stays empty or no picture for unusableFileTimeout after its last change is reported
-// once and passed over, and the cell waits on for the next file. Nothing empty or unreadable
-// replaces a cell's picture in any folder mode, and no empty picture from the camera does. A file
-// that comes while the run does not wait for a picture is held until it does, one after the last
-// cell is reported ("No current image!") and left where it is, and a failed copy or move aborts
-// the run as a failed write does.
+// A file that stays empty or no whole picture for unusableFileTimeout after its last change is
+// reported once and passed over, and the cell waits on for the next file. Nothing empty, cut short
+// or unreadable replaces a cell's picture in any folder mode, and no empty picture from the camera
+// does. A file that comes while the run does not wait for a picture is held until it does, one
+// after the last cell is reported ("No current image!") and left where it is, and a failed copy or
+// move aborts the run as a failed write does.
 //
-// Threads: GUI thread only; nothing is locked. Script calls, the quick-shoot wait and the end of
-// newImage process events, so the sequence's own slots run nested inside each other; the stopped
-// flag, tested on entry of every slot and after a move, makes nested calls after an abort change
-// nothing; an abort, and every run, quick shoot or reshoot that begins, stops the pauses and drops
-// the actions posted before (a trigger, a move, finished()), so that nothing of an earlier cycle
-// reaches the next one. A reshoot is refused while another cycle runs.
+// Threads: GUI thread only, but for the whole reads of watched files on the reader's thread, which
+// touches nothing of the sequence (deleting the sequence stops it). Script calls, the quick-shoot
+// wait and the end of newImage process events, so the sequence's own slots run nested inside each
+// other; the stopped flag, tested on entry of every slot and after a move, makes nested calls after
+// an abort change nothing; an abort, and every run, quick shoot or reshoot that begins, stops the
+// pauses and drops the actions posted before (a trigger, a move, finished()), so that nothing of an
+// earlier cycle reaches the next one. A reshoot is refused while another cycle runs.
 // Lifetime: the capture window owns the sequence and replaces it for every run; the project and
 // the host are not owned and must outlive it; the camera may go away at any time. A sequence
 // deleted by a slot that runs nested inside one of its calls is noticed when the call resumes
@@ -47,6 +65,7 @@
 #pragma once
 
 #include "spindora/capture/TwTurntablePosition.h"
+#include "spindora/capture/TwWholePictureReader.h"
 #include "spindora/image/TwPictureProbe.h"
 
 #include <QByteArray>
@@ -54,6 +73,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -114,11 +134,17 @@ public:
     // own file), with those files; false keeps them: nothing is written and the sequence ends
     // Aborted. Without it the pictures are replaced. May open a modal question.
     std::function<bool(const QStringList& files)> confirmReplacing;
+    // Asked once before a run, quick shoot, reshoot or single step from idle would write renamed
+    // pictures over files that exist and that no image of the project refers to, with those files
+    // (absolute, sorted); true lets the capture replace them, false keeps them: nothing is written
+    // and the sequence ends Aborted. Without it such files are never replaced: the pictures get
+    // free names. May open a modal question.
+    std::function<bool(const QStringList& files)> confirmReplacingOtherFiles;
 
     // The watched folder's re-check of files not yet complete; tests shorten it.
     static constexpr int defaultFileTick = 1000;
     int fileTick = defaultFileTick;
-    // How long a watched file that is empty or no picture may stay unchanged before it is
+    // How long a watched file that is empty or no whole picture may stay unchanged before it is
     // reported and passed over: long enough for a program that creates its file first and fills
     // it after a slow download from the camera; tests shorten it.
     static constexpr int defaultUnusableFileTimeout = 30000;
@@ -213,9 +239,16 @@ private:
     bool storesIntoOwnFiles() const;
     // The project cells of the captured block, by index.
     QVector<int> blockCells() const;
-    // Asks confirmReplacing about the existing own files of cells; true when they are to be kept,
-    // after the sequence was aborted (or deleted meanwhile): the caller returns at once.
+    // Asks confirmReplacing about the existing own files of cells, or confirmReplacingOtherFiles
+    // about the files their renamed pictures would replace; true when they are to be kept, after
+    // the sequence was aborted (or deleted meanwhile): the caller returns at once.
     bool keepsPictures(const QVector<int>& cells);
+    // Whether the names of the pictures are known before they come: renamed pictures that are
+    // written (from the camera, or copied or moved), not into an image sequence's own files.
+    bool namesKnownBefore() const;
+    // The existing files, sorted, that the renamed pictures of cells would replace although no
+    // image of the project refers to them.
+    QStringList otherFilesReplaced(const QVector<int>& cells) const;
     // The download folder as an absolute path with "/" separators; empty when none is set.
     QString downloadFolderPath() const;
     // Whether a picture that arrives now belongs to the current cell (not a test shot, not early).
@@ -225,17 +258,35 @@ private:
     // The project cell of the download position, or null with "No current image!" logged.
     TwObjectImage* currentCell();
     // The path a picture for cell goes to under the name the camera or the folder gave it (may
-    // be empty); empty after an error that aborted the run.
-    QString targetPath(TwObjectImage* cell, const QString& givenName, const QByteArray& data);
+    // be empty); empty after an error that aborted the run. source is the watched file the
+    // picture is, which it may replace.
+    QString targetPath(TwObjectImage* cell, const QString& givenName, const QByteArray& data,
+                       const QString& source = QString());
     // The rename pattern's result for the cell; empty after logging its error.
     QString patternName(TwObjectImage* cell);
-    // path, or a free name beside it when another cell than cell refers to path.
-    QString freePath(const QString& path, TwObjectImage* cell);
+    // The same without a log line: empty with the reason in *error.
+    QString evaluatePattern(const TwObjectImage* cell, QString* error) const;
+    // name below the download folder, cleaned; empty when it lies outside.
+    QString pathInFolder(const QString& name) const;
+    // path, or a free name beside it (with a log line) when another cell than cell refers to path,
+    // or a file that no cell refers to is there that the user did not let the capture replace.
+    QString freePath(const QString& path, TwObjectImage* cell, const QString& source);
     bool isReferencedByOtherCell(const QString& path, const TwObjectImage* cell) const;
+    // Whether path is a file of the file system that is none of the project's images.
+    bool isOtherFile(const QString& path) const;
+    // Points cell at the stored picture's file and marks the project modified.
+    void pointCellAt(TwObjectImage* cell, const QString& path);
     void failStorage(const QString& message, const QString& reason = QString());
     bool acceptsWatchedFiles() const;
-    // Whether path is a whole picture; when not, says why in the error log.
-    bool isWholePicture(const QString& path);
+    // The whole-read options for watched files: as the project loads pictures, with the bytes kept
+    // where they are copied or moved.
+    TwPictureProbe::WholeReadOptions wholeReadOptions() const;
+    // A whole read of a pending file came back.
+    void wholeReadAnswered(const TwWholePictureReader::Answer& answer);
+    // The bytes of the watched file at path that were read whole, in *whole (no bytes for Link);
+    // false, with the reason in the error log, when it is no whole picture (any more). A file the
+    // file tick took was read on the reader's thread; any other is read here.
+    bool wholePicture(const QString& path, TwPictureProbe::WholeRead* whole);
     // Says in the error log why a file is not taken; nothing for a picture.
     void reportUnusableFile(const QString& path, TwPictureProbe::Result result, const QString& reason);
     void dropPendingFile(const QString& path);
@@ -257,18 +308,24 @@ private:
     bool m_reshooting = false;
     bool m_singleStepping = false;
     QString m_renamePattern;
+    // The files, cleaned, that confirmReplacingOtherFiles let the current cycle replace.
+    QSet<QString> m_replaceable;
 
     // What the ticks saw of a watched file not taken yet.
     struct PendingFile {
         qint64 size = -1;  // at the last tick; -1 before the first
         QDateTime modified;
         QElapsedTimer unchanged;  // since size or time last changed
-        bool checked = false;     // the header was read at this size and time
-        TwPictureProbe::Result check = TwPictureProbe::Result::Empty;
-        QString reason;
+        quint64 reading = 0;      // the whole read asked for at this size and time; 0 for none
+        bool checked = false;     // read whole at this size and time
+        TwPictureProbe::WholeRead check;
     };
 
     TwWatchedFolder* m_watcher;
+    TwWholePictureReader* m_reader;
+    // The whole read of the file the file tick is taking (newImageFile), while it does.
+    TwPictureProbe::WholeRead m_taking;
+    QString m_takingPath;
     QStringList m_knownFiles;
     // In the order they came.
     QVector<QString> m_pendingFiles;

@@ -6,9 +6,10 @@
 // inotify, a file is complete once it was closed after writing or moved into the folder. Where no
 // such event comes (a network mount, where another machine writes), the watcher sees no event for
 // the file at all (sawEvents tells the two cases apart). Complete says nothing about the content:
-// a program that creates its file first and fills it later closes it empty once. The caller
-// therefore takes a file only when it is not empty, its size did not change across one tick of its
-// own timer and its header reads as a picture, and, where events come, when it is complete too.
+// a program that creates its file first and fills it later closes it empty once, and one that
+// appends in parts closes it after each. The caller therefore takes a file only when it is not
+// empty, its size did not change across one tick of its own timer and the image engine reads it
+// whole, and, where events come, when it is complete too. The watcher opens no file of the folder.
 //
 // Threads: GUI thread only. The inotify descriptor is read through a socket notifier.
 #pragma once

@@ -198,3 +198,23 @@ bool copyDirectory(const QDir& source, const QDir& target)
         ok = writeManifest(targetPath, manifest) && ok;
     return ok;
 }
+
+QString freeFilePath(const QString& path, const std::function<bool(const QString&)>& taken)
+{
+    auto isFree = [&taken](const QString& candidate) {
+        const QFileInfo info(candidate);
+        return !info.exists() && !info.isSymLink() && !(taken && taken(candidate));
+    };
+    if (isFree(path))
+        return path;
+    const QFileInfo info(path);
+    const QString folder = path.left(path.size() - info.fileName().size());
+    const QString stem = info.completeBaseName();
+    const QString suffix = stem.isEmpty() || info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString base = stem.isEmpty() ? info.fileName() : stem;
+    for (qint64 n = 1;; ++n) {
+        const QString candidate = folder + base + QLatin1Char('_') + QString::number(n) + suffix;
+        if (isFree(candidate))
+            return candidate;
+    }
+}

@@ -1,5 +1,6 @@
 // Copying a folder tree, as used to seed the per-user data folders (templates, skins, turntable
-// scripts) from the data shipped inside the program.
+// scripts) from the data shipped inside the program; and a free name for a new file beside files
+// that must stay.
 //
 // Files the user edited survive a new version: each target folder keeps a manifest of the
 // SHA-256 checksums of the copies that were installed there (shippedManifestName, in the format
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QString>
+
+#include <functional>
 
 // The manifest kept in every target folder; hidden, so that it is neither copied nor listed.
 constexpr char shippedManifestName[] = ".shipped.sha256";
@@ -24,3 +27,9 @@ bool copyDirectory(const QDir& source, const QDir& target);
 // Where the new copy of a file goes when the user's version is kept: "skin.twsk" gives
 // "skin.new.twsk", "README" gives "README.new".
 QString besideName(const QString& fileName);
+
+// Where a new file meant for path goes without replacing anything: path itself when no file (nor
+// a link, even a dangling one) is there and taken, when given, does not refuse it; otherwise the
+// first such name with "_1", "_2", ... before its suffix ("shot.jpg" gives "shot_1.jpg", "README"
+// gives "README_1"). Asked of the file system now: a file that appears afterwards is not seen.
+QString freeFilePath(const QString& path, const std::function<bool(const QString&)>& taken = {});

@@ -373,6 +373,7 @@ void TwObjectProject::installDocument(const QDomDocument& parsed)
     loadImagesFromConfig();
     syncImagesToConfig();
     m_savedText = documentText();
+    m_modifiedMark = false;
 }
 
 TwSafeXml::Limits TwObjectProject::fileLimits()
@@ -510,6 +511,7 @@ void TwObjectProject::clearDocument()
     m_movieError.clear();
     m_document = QDomDocument();
     m_savedText.clear();
+    m_modifiedMark = false;
     setProjectFile(QString());
     for (const TwObjectImagePtr& cell : qAsConst(m_images))
         releaseCell(cell);
@@ -741,6 +743,7 @@ int TwObjectProject::save(const QString& fileName, TwProgress* /*progress*/)
     }
     // The text just written, not a second one made from the document.
     m_savedText = std::move(text);
+    m_modifiedMark = false;
     return 0;
 }
 

@@ -119,11 +119,12 @@ QString TwProject::relativeFilePath(const QString& path) const
 void TwProject::setUnmodified()
 {
     m_savedText = documentText();
+    m_modifiedMark = false;
 }
 
 bool TwProject::isModified()
 {
-    return !m_savedText.isEmpty() && m_savedText != documentText();
+    return m_modifiedMark || (!m_savedText.isEmpty() && m_savedText != documentText());
 }
 
 bool TwProject::isNullProject() const

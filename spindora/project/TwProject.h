@@ -36,10 +36,15 @@ public:
     // path relative to basePath(true) when the base is an absolute folder and path lies at most
     // one level above it; otherwise path unchanged.
     virtual QString relativeFilePath(const QString& path) const;
-    // Remembers the document as it stands as the saved state.
+    // Remembers the document as it stands as the saved state (and drops markModified's mark).
     virtual void setUnmodified();
-    // True when the document differs from the saved state; never before the first load or save.
+    // True when the document differs from the saved state, never before the first load or save;
+    // or after markModified.
     virtual bool isModified();
+    // A change the document does not show (a picture replaced in its own file, an image
+    // sequence's image pointed at another file): isModified answers true until the next load,
+    // save or setUnmodified.
+    void markModified() { m_modifiedMark = true; }
     virtual bool isNullProject() const;
     virtual QImage previewImage(int width, int height);
 
@@ -62,6 +67,8 @@ protected:
     QString storedBasePath() const { return m_basePath; }
     // The document text at the last load, save or setUnmodified; empty before.
     QString m_savedText;
+    // Set by markModified; cleared wherever m_savedText is set.
+    bool m_modifiedMark = false;
     QDomDocument m_document;
 
 private:

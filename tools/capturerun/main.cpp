@@ -13,13 +13,20 @@
 // turns on through every row and state), so that the folder is watched from the first cell to the
 // last and no file that comes between two rows is missed; "watching: " says when files count.
 //
+// A file in the folder that the run did not write is never replaced: a picture whose name is taken
+// there (by a user's file, or an earlier run's) is stored under a free name, "_1", "_2", ... before
+// its suffix, with a "message: " line saying so; the project file too ("capture_1.rtvr").
+//
 // The run fails (exit status 1, with a line saying why) when the table cannot be reached, when a
 // run is aborted (a failed write, a rename pattern that leaves the folder), when a run waits
-// longer than its time-out for a picture and when a cell has no whole picture at the end. A wrong
-// command line is exit status 2.
+// longer than its time-out for a picture and when a cell has no whole picture at the end: a cell
+// counts only when the image engine reads all of its file's data as the program loads it
+// (TwPictureProbe::readWhole), the rule the watched folder takes files by; "not whole: " names
+// each one that does not. A wrong command line is exit status 2.
 #include "platform/portmap.h"
 #include "spindora/capture/TwTurntableControl.h"
 #include "spindora/capture/TwTurntableSequence.h"
+#include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwProductInfo.h"
 #include "spindora/image/TwPictureProbe.h"
 #include "spindora/project/TwObjectProject.h"
@@ -123,8 +130,12 @@ int main(int argc, char** argv)
         "driven by the shipped direct turntable script, into FOLDER; prints the log and every file\n"
         "written. With --watched each cell's picture is the next file another program writes into\n"
         "DROP instead, copied into FOLDER once it is a whole picture (not empty, no longer growing,\n"
-        "closed, its header readable); the whole grid is then one run, and files in DROP before\n"
-        "\"watching:\" is printed do not count.\n"
+        "closed, and all of its data read by the image engine as the program loads it; FIFOs,\n"
+        "sockets and devices are passed over unopened); the whole grid is then one run, and files\n"
+        "in DROP before \"watching:\" is printed do not count.\n"
+        "A file in FOLDER that the run did not write is never replaced: a picture or the project\n"
+        "whose name is taken there is stored under a free name (\"_1\", \"_2\", ... before its\n"
+        "suffix), as the \"message:\" and \"project:\" lines say.\n"
         "Exit code: 0 when every cell got a whole picture, 1 when a run failed, waited too long for\n"
         "a picture or a picture is missing, 2 for a wrong command line."));
     parser.addHelpOption();
@@ -319,12 +330,22 @@ int main(int argc, char** argv)
 
     QObject::disconnect(storing);
 
-    // Read back as the program would open them: an empty or broken file is no picture.
+    // Read back whole as the program loads them: an empty, broken or cut-short file is no picture.
     int captured = 0;
-    for (const TwObjectImagePtr& cell : project.images())
-        captured += !cell->isEmpty() && TwPictureProbe::check(cell->absoluteFilename()) == TwPictureProbe::Result::Picture ? 1 : 0;
+    for (const TwObjectImagePtr& cell : project.images()) {
+        if (cell->isEmpty())
+            continue;
+        TwPictureProbe::WholeReadOptions options;
+        options.tiled = cell->pictureSource().tiled;
+        const TwPictureProbe::WholeRead read = TwPictureProbe::readWhole(cell->absoluteFilename(), options);
+        if (read.result == TwPictureProbe::Result::Picture)
+            ++captured;
+        else
+            printLine(QStringLiteral("not whole: %1: %2")
+                          .arg(cell->absoluteFilename(), read.reason.isEmpty() ? QStringLiteral("empty") : read.reason));
+    }
     if (exitCode == 0) {
-        const QString projectFile = folder + QStringLiteral("/capture.rtvr");
+        const QString projectFile = freeFilePath(folder + QStringLiteral("/capture.rtvr"));
         if (project.save(projectFile, nullptr) != 0)
             exitCode = failure(QStringLiteral("cannot save the project \"%1\": %2").arg(projectFile, project.errorString()));
         else

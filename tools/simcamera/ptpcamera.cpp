@@ -3,7 +3,7 @@
 // switch per personality, or with --usb on a real camera through the USB transport.
 //
 // Pictures keep the camera's names; a name already taken in the folder (by an earlier run, whose
-// camera counted from the same number) gets "-1", "-2", ... before its suffix, so that nothing is
+// camera counted from the same number) gets "_1", "_2", ... before its suffix, so that nothing is
 // overwritten. Exit status: 0 when every picture asked for was saved (and, for --list, a camera
 // was found), 1 when not, 2 for a command line that cannot be used.
 #include "spindora/camera/TwCameraProperty.h"
@@ -11,6 +11,7 @@
 #include "spindora/camera/TwPtpCodes.h"
 #include "spindora/camera/TwUsbPtpCameraControl.h"
 #include "spindora/core/CheckedSaveFile.h"
+#include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwProductInfo.h"
 #include "tools/simcamera/simulatedcameracontrol.h"
 
@@ -40,19 +41,6 @@ QList<quint32> objectHandles(TwPtpCameraControl& camera)
     for (quint32 i = 0; i < count && int(8 + 4 * i) <= list.size(); ++i)
         handles << readUInt32(list, int(4 + 4 * i));
     return handles;
-}
-
-// A file name in folder for the picture named name that no file has yet.
-QString freeFileName(const QDir& folder, const QString& name)
-{
-    const QFileInfo picture(QFileInfo(name).fileName());
-    QString candidate = picture.fileName();
-    for (int n = 1; QFileInfo::exists(folder.filePath(candidate)) || QFileInfo(folder.filePath(candidate)).isSymLink(); ++n) {
-        candidate = picture.completeBaseName() + QLatin1Char('-') + QString::number(n);
-        if (!picture.suffix().isEmpty())
-            candidate += QLatin1Char('.') + picture.suffix();
-    }
-    return folder.filePath(candidate);
 }
 
 int usageError(const QString& message)
@@ -184,7 +172,8 @@ int main(int argc, char** argv)
         }
         int saved = 0;
         QObject::connect(&camera, &TwCameraControl::newImage, [&](const QByteArray& bytes, const QString& name) {
-            const QString fileName = freeFileName(folder, name);
+            const QString given = QFileInfo(name).fileName();
+            const QString fileName = freeFilePath(folder.filePath(given.isEmpty() ? QStringLiteral("picture") : given));
             QString problem;
             if (CheckedSaveFile::writeFile(fileName, bytes, &problem)) {
                 out << "Saved " << fileName << " (" << bytes.size() << " bytes)" << Qt::endl;

@@ -1,6 +1,6 @@
 // What the capture window's tests share: an owner that holds the project as the project window
-// does, settings and folders of the test's own, the scripts the window lists, and the simulated
-// cameras plugged into the process-wide camera list.
+// does, settings and folders of the test's own, the scripts the window lists, the simulated
+// cameras plugged into the process-wide camera list, and pictures fed through a watched folder.
 #pragma once
 
 #include "SequenceTestSupport.h"
@@ -15,10 +15,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPair>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace CaptureWindowTest {
@@ -157,6 +161,52 @@ struct Prompts {
     }
     QList<TwPrompt::Request> asked;
     TwPromptHandlerScope scope;
+};
+
+// Feeds the window's runs through a watched folder: whenever a run waits for a cell's picture,
+// one whole picture appears there (picture(n) for the n-th, written in scratch, then renamed into
+// the folder), "shot_0.jpg", "shot_1.jpg", ... in turn. failed tells that a file could not be
+// written.
+class WatchedFeeder {
+public:
+    WatchedFeeder(const DlgObjectControl& window, const QString& watched, const QString& scratch,
+                  std::function<QByteArray(int n)> picture)
+        : m_window(window)
+        , m_watched(watched)
+        , m_scratch(scratch)
+        , m_picture(std::move(picture))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { feed(); });
+        m_timer.start(20);
+    }
+    int fed = 0;
+    bool failed = false;
+
+private:
+    void feed()
+    {
+        TwTurntableSequence* running = m_window.currentSequence();
+        if (!running || running->state() != TwTurntableSequence::DownloadImage)
+            return;
+        const QPair<TwTurntableSequence*, int> waitingFor(running, running->downloadPosition().index());
+        if (waitingFor == m_fedFor)
+            return;
+        const QString name = QStringLiteral("shot_%1.jpg").arg(fed);
+        if (QFileInfo::exists(m_watched + QLatin1Char('/') + name))
+            return;
+        const QString beside = m_scratch + QLatin1Char('/') + name;
+        if (!SequenceTest::writeFile(beside, m_picture(fed)) || !QFile::rename(beside, m_watched + QLatin1Char('/') + name))
+            failed = true;
+        m_fedFor = waitingFor;
+        ++fed;
+    }
+
+    const DlgObjectControl& m_window;
+    const QString m_watched;
+    const QString m_scratch;
+    const std::function<QByteArray(int)> m_picture;
+    QPair<TwTurntableSequence*, int> m_fedFor {nullptr, -1};
+    QTimer m_timer;
 };
 
 } // namespace CaptureWindowTest

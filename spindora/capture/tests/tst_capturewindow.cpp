@@ -125,6 +125,14 @@ private slots:
     void failedTurntableConnectionIsShown();
     void previewFitsItsView_data();
     void previewFitsItsView();
+    void otherFilesInTheImagePathAreAskedAbout_data();
+    void otherFilesInTheImagePathAreAskedAbout();
+    void folderModeIsKept_data();
+    void folderModeIsKept();
+    void imagePathNoteFollowsTheMode_data();
+    void imagePathNoteFollowsTheMode();
+    void logLinesArePlainText_data();
+    void logLinesArePlainText();
 
 private:
     std::unique_ptr<DlgObjectControl> makeWindow();
@@ -1184,27 +1192,10 @@ void TestCaptureWindow::imageSequenceAsksBeforeReplacing()
     });
     // The pictures that come through the watched folder, one for each picture the run waits for
     // (a file is taken only after it stayed unchanged for a while).
-    int fed = 0;
-    QPair<TwTurntableSequence*, int> fedFor(nullptr, -1);
-    QMetaObject::Connection feeding;
-    auto feed = [&] {
-        TwTurntableSequence* running = window->currentSequence();
-        if (source != QLatin1String("copy") || !running || running->state() != TwTurntableSequence::DownloadImage)
-            return;
-        const QPair<TwTurntableSequence*, int> waitingFor(running, running->downloadPosition().index());
-        if (waitingFor == fedFor)
-            return;
-        const QString name = QStringLiteral("shot_%1.jpg").arg(fed);
-        if (QFileInfo::exists(watched + QLatin1Char('/') + name))
-            return;
-        QVERIFY(SequenceTest::writeFile(m_dir->filePath(name), camera.device.makePicture(30.0 * fed, 32, 24)));
-        QVERIFY(QFile::rename(m_dir->filePath(name), watched + QLatin1Char('/') + name));
-        fedFor = waitingFor;
-        ++fed;
-    };
-    QTimer feeder;
-    connect(&feeder, &QTimer::timeout, this, feed);
-    feeder.start(20);
+    std::unique_ptr<WatchedFeeder> feeder;
+    if (source == QLatin1String("copy"))
+        feeder = std::make_unique<WatchedFeeder>(*window, watched, m_dir->path(),
+                                                 [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); });
 
     QTest::mouseClick(w.startButton, Qt::LeftButton);
     if (answer == -1) {
@@ -1252,7 +1243,8 @@ void TestCaptureWindow::imageSequenceAsksBeforeReplacing()
         QCOMPARE(asked.size(), answer == int(QMessageBox::Yes) ? 1 : 0);
         QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
     }
-    feeder.stop();
+    QVERIFY(!feeder || !feeder->failed);
+    feeder.reset();
     window->doUnloadScript();
 
     // A project of individual images uses the Image Path again.
@@ -1309,6 +1301,10 @@ void TestCaptureWindow::failedTurntableConnectionIsShown()
     QTRY_VERIFY_WITH_TIMEOUT(window->turntableHost()->isConnected(), runTimeout);
     QVERIFY(w.tableStatus->text().isEmpty() && !w.tableStatus->isVisible());
     QVERIFY(w.deviceStatus->text().isEmpty());
+    // The log's last word on the table is no longer the failed attempt's: once, that it connected.
+    const QStringList logLines = w.log->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(logLines.last(), QStringLiteral("Turntable connected: vantor_direct"));
+    QCOMPARE(logLines.count(QStringLiteral("Turntable connected: vantor_direct")), 1);
     // A disconnect the user asks for is no failure.
     window->doUnloadScript();
     QVERIFY(w.tableStatus->text().isEmpty() && w.deviceStatus->text().isEmpty());
@@ -1370,6 +1366,206 @@ void TestCaptureWindow::previewFitsItsView()
     w.zoom->setCurrentIndex(w.zoom->findText(QStringLiteral("400%")));
     w.zoom->setCurrentIndex(w.zoom->findText(QStringLiteral("Fit")));
     QTRY_VERIFY2(fitted(&why), qPrintable(why));
+}
+
+void TestCaptureWindow::otherFilesInTheImagePathAreAskedAbout_data()
+{
+    QTest::addColumn<QString>("source");   // "camera", or "copy" (a watched folder, copied)
+    QTest::addColumn<bool>("rename");      // the default pattern: image_000.jpg, image_001.jpg
+    QTest::addColumn<int>("answer");       // the button pressed
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("stored");   // the first image's file afterwards; empty: aborted
+    QTest::newRow("renamed, declined") << "camera" << true << int(QMessageBox::No) << true << "";
+    QTest::newRow("renamed, box closed") << "camera" << true << int(QMessageBox::NoButton) << true << "";
+    QTest::newRow("renamed, replaced") << "camera" << true << int(QMessageBox::Yes) << true << "image_000.jpg";
+    QTest::newRow("the camera's names") << "camera" << false << int(QMessageBox::Yes) << false << "DSC_0001_1.JPG";
+    QTest::newRow("copied and renamed, declined") << "copy" << true << int(QMessageBox::No) << true << "";
+    QTest::newRow("copied and renamed, replaced") << "copy" << true << int(QMessageBox::Yes) << true << "image_000.jpg";
+}
+
+// The Image Path remembered from an earlier project holds that project's pictures: a run whose
+// pictures would replace them asks first, naming the folder and the files; declined, nothing is
+// written and the run ends as aborted. Names that only the camera knows get free names instead.
+void TestCaptureWindow::otherFilesInTheImagePathAreAskedAbout()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, rename);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(QString, stored);
+    m_owner.project = SequenceTest::makeProject(2, 1, 1);
+    TwObjectProject* project = m_owner.project.get();
+    const QString shots = m_dir->filePath(QStringLiteral("shots"));
+    QVERIFY(QDir().mkpath(shots));
+    const QStringList earlier = rename ? QStringList {QStringLiteral("image_000.jpg"), QStringLiteral("image_001.jpg")}
+                                       : QStringList {QStringLiteral("DSC_0001.JPG"), QStringLiteral("DSC_0002.JPG")};
+    for (const QString& name : earlier)
+        QVERIFY(SequenceTest::writeFile(shots + QLatin1Char('/') + name, "an earlier project's " + name.toUtf8()));
+
+    PluggedCamera camera;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    w.preTriggerDelay->setValue(0);
+    w.postTriggerDelay->setValue(0);
+    const QString watched = m_dir->filePath(QStringLiteral("watched"));
+    std::unique_ptr<WatchedFeeder> feeder;
+    if (source == QLatin1String("camera")) {
+        QVERIFY(connectCamera(*window, &camera.device));
+    } else {
+        QVERIFY(QDir().mkpath(watched));
+        w.trigger->setCurrentIndex(2);
+        w.imageSource->setCurrentIndex(1);
+        w.folderMode->setCurrentIndex(1);
+        w.watchedFolder->setText(watched);
+        feeder = std::make_unique<WatchedFeeder>(*window, watched, m_dir->path(),
+                                                 [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); });
+    }
+    w.renameFiles->setChecked(rename);
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+    Prompts prompts {QMessageBox::StandardButton(answer)};
+
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    QCOMPARE(prompts.asked.size(), asked ? 1 : 0);
+    if (asked) {
+        const TwPrompt::Request& question = prompts.asked.first();
+        QCOMPARE(question.kind, TwPrompt::Kind::Question);
+        QCOMPARE(question.title, QStringLiteral("Replace Files"));
+        QCOMPARE(question.defaultButton, QMessageBox::No);
+        for (const QString& said : QStringList {QDir::toNativeSeparators(shots), earlier.at(0), earlier.at(1),
+                                                QStringLiteral("2 file(s)"), QStringLiteral("Numbered Folders")})
+            QVERIFY2(question.text.contains(said), qPrintable(said + QLatin1Char('\n') + question.text));
+    }
+    if (stored.isEmpty()) {
+        QCOMPARE(w.statusLabel->text(), QStringLiteral("Aborted"));
+        QVERIFY(w.startButton->isEnabled());
+        QVERIFY(w.log->toPlainText().contains(QStringLiteral("The existing pictures are kept")));
+        QVERIFY(project->image(0, 0, 0)->isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+        QCOMPARE(project->image(0, 0, 0)->fileName(), shots + QLatin1Char('/') + stored);
+    }
+    const bool replaced = stored == earlier.first();
+    for (const QString& name : earlier) {
+        const QByteArray now = SequenceTest::readFile(shots + QLatin1Char('/') + name);
+        QVERIFY2((now == "an earlier project's " + name.toUtf8()) != replaced, qPrintable(name));
+    }
+    if (stored.isEmpty())
+        QCOMPARE(entriesOf(shots), earlier);
+    QVERIFY(!feeder || !feeder->failed);
+    feeder.reset();
+    window->doUnloadScript();
+}
+
+void TestCaptureWindow::folderModeIsKept_data()
+{
+    QTest::addColumn<QVariant>("stored");   // under "capture/foldermode"; invalid: no such key
+    QTest::addColumn<bool>("chosen");       // the mode was chosen in a window that closed
+    QTest::addColumn<int>("mode");          // the Mode's item data in the next window
+    QTest::newRow("copy") << QVariant(1) << true << 1;
+    QTest::newRow("move") << QVariant(2) << true << 2;
+    QTest::newRow("link") << QVariant(0) << true << 0;
+    QTest::newRow("settings from before the key") << QVariant() << false << 0;
+    QTest::newRow("no such mode") << QVariant(7) << false << 0;
+    QTest::newRow("negative") << QVariant(-1) << false << 0;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("Copy")) << false << 0;
+}
+
+// The watched folder's Mode is kept with the other capture settings; a setting that names no mode
+// starts at Link. Renaming, which Link does not offer, stays on with Copy and Move.
+void TestCaptureWindow::folderModeIsKept()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, chosen);
+    QFETCH(int, mode);
+    if (chosen) {
+        auto window = makeWindow();
+        const DlgObjectControl::Widgets& w = window->widgets();
+        w.imageSource->setCurrentIndex(1);
+        w.folderMode->setCurrentIndex(w.folderMode->findData(stored));
+        w.renameFiles->setChecked(true);
+        window->show();
+        window->close();
+        QCOMPARE(QSettings().value(QStringLiteral("capture/foldermode")).toInt(), mode);
+    } else {
+        QSettings().setValue(QStringLiteral("capture/downloadmode"), 1);
+        QSettings().setValue(QStringLiteral("capture/renamefiles"), true);
+        if (stored.isValid())
+            QSettings().setValue(QStringLiteral("capture/foldermode"), stored);
+    }
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    QCOMPARE(w.imageSource->currentData().toInt(), 1);
+    QCOMPARE(w.folderMode->currentData().toInt(), mode);
+    QCOMPARE(w.renameFiles->isChecked(), mode != 0);
+    QCOMPARE(w.renameFiles->isEnabled(), mode != 0);
+}
+
+void TestCaptureWindow::imagePathNoteFollowsTheMode_data()
+{
+    QTest::addColumn<int>("source");   // the Image Source's item data
+    QTest::addColumn<int>("mode");     // the Mode's item data
+    QTest::addColumn<QString>("note"); // "%1": the image sequence's folder
+    const QString replaced = QStringLiteral("This project is an image sequence: captured pictures replace its images' own files "
+                                            "in '%1'. The Image Path is not used.");
+    QTest::newRow("camera") << 0 << 0 << replaced;
+    QTest::newRow("watched, link")
+        << 1 << 0
+        << "This project is an image sequence: in Link mode its images point at the pictures where they are in the "
+           "watched folder, nothing is written, and its input becomes Individual Images, so that saving keeps them. "
+           "The Image Path is not used.";
+    QTest::newRow("watched, copy") << 1 << 1 << replaced;
+    QTest::newRow("watched, move") << 1 << 2 << replaced;
+    QTest::newRow("manual") << 2 << 0
+                            << "This project is an image sequence: with the image source Manual the capture stores no "
+                               "pictures. The Image Path is not used.";
+}
+
+// The note under the Image Path of an image-sequence project says where the pictures go in the
+// chosen image source and mode, also after the mode changed.
+void TestCaptureWindow::imagePathNoteFollowsTheMode()
+{
+    QFETCH(int, source);
+    QFETCH(int, mode);
+    QFETCH(QString, note);
+    m_owner.project = SequenceTest::makeProject(2, 1, 1, QStringLiteral("sequence"));
+    const QString frames = m_dir->filePath(QStringLiteral("frames"));
+    m_owner.project->image(0, 0, 0)->setFileName(frames + QStringLiteral("/seq_0.jpg"));
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    // From another mode, so that the note has to follow the change.
+    w.imageSource->setCurrentIndex(w.imageSource->findData(source == 1 ? 0 : 1));
+    w.folderMode->setCurrentIndex(w.folderMode->findData(mode == 0 ? 1 : 0));
+    w.imageSource->setCurrentIndex(w.imageSource->findData(source));
+    w.folderMode->setCurrentIndex(w.folderMode->findData(mode));
+    QCOMPARE(w.imagePathNote->text(), QString(note).replace(QLatin1String("%1"), QDir::toNativeSeparators(frames)));
+    QVERIFY(w.imagePathNote->isVisible());
+}
+
+void TestCaptureWindow::logLinesArePlainText_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("markup") << "<b>x</b>";
+    QTest::newRow("entity") << "&amp; &lt;";
+    QTest::newRow("path with <") << "Run 'vantor' from the folder '/home/a<b/shots' first.";
+    QTest::newRow("watched file") << "The file '/drop/<i>x</i> &amp; y.jpg' is empty; it is not taken as a picture.";
+}
+
+// Every log line shows as the text it is: a path that looks like markup is not taken as markup.
+void TestCaptureWindow::logLinesArePlainText()
+{
+    QFETCH(QString, line);
+    QSettings().setValue(QStringLiteral("capture/showdebuglog"), true);
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->addLogMsg(QStringLiteral("first"));
+    window->addLogMsg(line);
+    window->addErrorLogMsg(line);
+    window->addDebugLogMsg(line);
+    const QStringList lines = w.log->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.mid(lines.size() - 4), (QStringList {QStringLiteral("first"), line, line, line}));
+    QCOMPARE(w.rightTabs->currentWidget(), w.logPage);
 }
 
 QTEST_MAIN(TestCaptureWindow)

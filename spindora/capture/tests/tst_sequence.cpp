@@ -4,14 +4,28 @@
 // abort with late timers, reshoot, quick shoot, the watched folder, and the failures of storing.
 #include "SequenceTestSupport.h"
 
+#include "DamagedPictureSupport.h"
+#include "spindora/image/TwImageFormats.h"
+#include "spindora/image/TwImageReaderWriterPng.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace SequenceTest;
@@ -86,11 +100,23 @@ private slots:
     void watchedFileFilledLater();
     void unusableWatchedFile_data();
     void unusableWatchedFile();
+    void watchedFileWrittenInParts_data();
+    void watchedFileWrittenInParts();
+    void watchedFolderPassesOverSpecialFiles_data();
+    void watchedFolderPassesOverSpecialFiles();
+    void watchedFileReadOffTheWindowsThread_data();
+    void watchedFileReadOffTheWindowsThread();
     void storage_data();
     void storage();
     void sequenceInputReplacesTheCellsOwnFile();
     void sequenceInputAsksBeforeReplacing_data();
     void sequenceInputAsksBeforeReplacing();
+
+    // Files of none of the project's images, and the project's modified state.
+    void otherFilesAreKeptUnlessAgreed_data();
+    void otherFilesAreKeptUnlessAgreed();
+    void storedPicturesMarkTheProjectModified_data();
+    void storedPicturesMarkTheProjectModified();
 
 private:
     // A project of the grid, a host with the script, a sequence capturing one row of columns
@@ -115,6 +141,19 @@ private:
     // Waits until the watched folder's files were checked count more times, or until stop
     // answers true (the fault a test looks for showed early).
     bool waitForTicks(int count, const std::function<bool()>& stop = {});
+    // A whole PNG picture (8-bit RGB) of 64 x 48 pixels.
+    static QByteArray pngPicture();
+    // waitForEnd, or a reshoot's end: paused with Finished next.
+    bool waitForCycleEnd()
+    {
+        return QTest::qWaitFor([this] {
+            return m_recorder->finished > 0 || m_recorder->aborted > 0
+                || (m_sequence->state() == Sequence::Paused && m_sequence->nextState() == Sequence::Finished);
+        }, kRunTimeout);
+    }
+    // Once the run waits for a picture, a whole picture appears in watched under name at once
+    // (written beside it, then renamed into it); its bytes, empty on failure.
+    QByteArray dropWhenWaiting(const QString& watched, const QString& name);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Camera> m_camera;
@@ -797,6 +836,18 @@ bool TestSequence::waitForTicks(int count, const std::function<bool()>& stop)
     return QTest::qWaitFor([&] { return checks.size() >= count || (stop && stop()); }, kRunTimeout);
 }
 
+QByteArray TestSequence::pngPicture()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) % 2 ? 40 : 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") ? bytes : QByteArray();
+}
+
 void TestSequence::watchedFileFilledLater_data()
 {
     QTest::addColumn<QString>("project");   // "images", or "sequence": the picture replaces the cell's own file
@@ -876,7 +927,9 @@ void TestSequence::watchedFileFilledLater()
 void TestSequence::unusableWatchedFile_data()
 {
     QTest::addColumn<Sequence::FolderMode>("mode");
-    QTest::addColumn<QString>("content");   // "empty", "text", or "unfinished": half a header, never closed
+    QTest::addColumn<QString>("content");   // "empty", "text", "unfinished": half a header, never closed, or a
+                                            // picture damaged after a good header: "cut JPEG" (its first
+                                            // third), "damaged PNG" (its data chunk), "bad CRC" (a PNG's)
     QTest::addColumn<QString>("error");     // %1: the file
 
     const QString empty = QStringLiteral("The file '%1' is empty; it is not taken as a picture.");
@@ -890,6 +943,13 @@ void TestSequence::unusableWatchedFile_data()
     QTest::newRow("copy, never finished")
         << Sequence::FolderMode::Copy << "unfinished"
         << "The file '%1' is not a picture the program can read: No readable JPEG header of a colour picture";
+    QTest::newRow("link, JPEG cut short")
+        << Sequence::FolderMode::Link << "cut JPEG" << "The file '%1' is not a picture the program can read: Premature end of JPEG file";
+    QTest::newRow("copy, PNG with a damaged data chunk")
+        << Sequence::FolderMode::Copy << "damaged PNG"
+        << "The file '%1' is not a picture the program can read: IDAT: invalid block type";
+    QTest::newRow("move, PNG with a bad CRC")
+        << Sequence::FolderMode::Move << "bad CRC" << "The file '%1' is not a picture the program can read: IDAT: CRC error";
 }
 
 // A file that never becomes a picture is named in the log once, after a while without change,
@@ -912,10 +972,18 @@ void TestSequence::unusableWatchedFile()
 
     const QString bad = watched + QStringLiteral("/a_bad.jpg");
     QByteArray badBytes;
+    const QByteArray largeJpeg = m_camera->device.makePicture(0, 320, 240);
     if (content == QLatin1String("text"))
         badBytes = "this is no picture\n";
     else if (content == QLatin1String("unfinished"))
         badBytes = m_camera->device.makePicture(0, 64, 48).left(12);
+    else if (content == QLatin1String("cut JPEG"))
+        badBytes = largeJpeg.left(largeJpeg.size() / 3);
+    else if (content == QLatin1String("damaged PNG"))
+        badBytes = DamagedPicture::pngWithDamagedData(pngPicture());
+    else if (content == QLatin1String("bad CRC"))
+        badBytes = DamagedPicture::pngWithBadCrc(pngPicture());
+    QVERIFY(!badBytes.isEmpty() || content == QLatin1String("empty"));
     QFile badFile(bad);
     QVERIFY(badFile.open(QIODevice::WriteOnly));
     QCOMPARE(badFile.write(badBytes), qint64(badBytes.size()));
@@ -952,6 +1020,247 @@ void TestSequence::unusableWatchedFile()
     // The bad file stays where it was, as it was, whatever the mode.
     QCOMPARE(readFile(bad), badBytes);
     QVERIFY(QFileInfo::exists(bad));
+}
+
+void TestSequence::watchedFileWrittenInParts_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::newRow("link") << Sequence::FolderMode::Link << true;
+    QTest::newRow("copy") << Sequence::FolderMode::Copy << true;
+    QTest::newRow("move") << Sequence::FolderMode::Move << true;
+    QTest::newRow("copy, no completion events") << Sequence::FolderMode::Copy << false;
+}
+
+// A writer that closes its file after each part and pauses several ticks before it opens it again
+// to append the next (a transfer over a slow link): between the parts the file is closed, unchanged
+// and its header reads, yet it is no whole picture. It is taken only once it is; until then the
+// cell keeps its earlier picture and the run waits.
+void TestSequence::watchedFileWrittenInParts()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    make(1);
+    const QByteArray earlier = m_camera->device.makePicture(200, 32, 24);
+    const QString earlierPath = holdEarlierPicture(mode, earlier);
+    QVERIFY(!earlierPath.isEmpty());
+    const QString watched = watchIncoming(mode);
+    QVERIFY(!watched.isEmpty());
+    m_sequence->setCompletionEvents(events);
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    const auto earlierReplaced = [&] {
+        return m_project->imageAt(0)->fileName() != earlierPath || readFile(earlierPath) != earlier;
+    };
+
+    const QString path = watched + QStringLiteral("/shot.jpg");
+    const QByteArray bytes = m_camera->device.makePicture(20, 320, 240);
+    const int part = bytes.size() / 3 + 1;
+    for (int i = 0; i < 3; ++i) {
+        QFile file(path);
+        QVERIFY(file.open(i == 0 ? QIODevice::WriteOnly : QIODevice::Append));
+        const QByteArray piece = bytes.mid(i * part, part);
+        QCOMPARE(file.write(piece), qint64(piece.size()));
+        file.close();
+        if (i == 2)
+            break;
+        QVERIFY(waitForTicks(4, earlierReplaced));
+        QCOMPARE(m_project->imageAt(0)->fileName(), earlierPath);
+        QCOMPARE(readFile(earlierPath), earlier);
+        QCOMPARE(m_sequence->state(), Sequence::DownloadImage);
+        QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    }
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString stored = mode == Sequence::FolderMode::Link ? path : earlierPath;
+    QCOMPARE(m_project->imageAt(0)->fileName(), stored);
+    QCOMPARE(readFile(stored), bytes);
+    QCOMPARE(QFileInfo::exists(path), mode != Sequence::FolderMode::Move);
+}
+
+void TestSequence::watchedFolderPassesOverSpecialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("link to a device") << "link to device";
+    QTest::newRow("link to a socket") << "link to socket";
+}
+
+// FIFOs, sockets and devices in the watched folder, also through links, are passed over without
+// being opened: opening a FIFO that has no writer waits for ever, on the window's thread. The run
+// takes the next picture and finishes, and nothing is in the error log. A watcher at the FIFO's
+// other end sees any open of it for reading and lets the open go on, so that a fault fails the
+// test instead of hanging it.
+void TestSequence::watchedFolderPassesOverSpecialFiles()
+{
+    QFETCH(QString, kind);
+    make(1);
+    const QString watched = watchIncoming(Sequence::FolderMode::Copy);
+    QVERIFY(!watched.isEmpty());
+    m_sequence->unusableFileTimeout = 300;
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    // The special files lie beside the folder, the links to them in it.
+    const QString fifo = m_dir->filePath(kind == QLatin1String("fifo") ? QStringLiteral("incoming/a_special.jpg")
+                                                                       : QStringLiteral("special.fifo"));
+    const QString link = watched + QStringLiteral("/a_special.jpg");
+    struct FifoWatcher {
+        std::atomic<bool> opened {false};
+        std::atomic<bool> stop {false};
+        std::thread thread;
+        ~FifoWatcher()
+        {
+            stop = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } watcher;
+    int socketFd = -1;
+    const auto closeSocket = qScopeGuard([&socketFd] {
+        if (socketFd >= 0)
+            ::close(socketFd);
+    });
+    if (kind.contains(QLatin1String("fifo"))) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QByteArray name = QFile::encodeName(fifo);
+        watcher.thread = std::thread([&watcher, name] {
+            while (!watcher.stop) {
+                const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) {
+                    watcher.opened = true;
+                    ::close(writer);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        if (kind != QLatin1String("fifo"))
+            QVERIFY(QFile::link(fifo, link));
+    } else if (kind == QLatin1String("link to device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), link));
+    } else {
+        const QString socketPath = m_dir->filePath(QStringLiteral("special.socket"));
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(socketFd >= 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(socketPath);
+        QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        QVERIFY(QFile::link(socketPath, link));
+    }
+    // Passed over for good: nothing is reported when a file that never becomes a picture would
+    // be (three times the give-up time; the file tick does not even run for it).
+    QElapsedTimer looked;
+    looked.start();
+    QTRY_VERIFY_WITH_TIMEOUT(looked.hasExpired(3 * m_sequence->unusableFileTimeout) || watcher.opened
+                                 || !m_recorder->errors().isEmpty(),
+                             kRunTimeout);
+    QVERIFY(!watcher.opened);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_sequence->state(), Sequence::DownloadImage);
+
+    const QByteArray picture = m_camera->device.makePicture(20, 64, 48);
+    QVERIFY(writeFile(watched + QStringLiteral("/b_good.jpg"), picture));
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_project->imageAt(0)->fileName(), shots() + QStringLiteral("/b_good.jpg"));
+    QCOMPARE(readFile(shots() + QStringLiteral("/b_good.jpg")), picture);
+    QVERIFY(!watcher.opened);
+}
+
+namespace {
+
+// The PNG reader, held before it reads until the test lets it go on or the read is cancelled, and
+// noting the thread it runs on. Installed as the engine's PNG reader while it lives.
+struct HeldPngReading {
+    static std::atomic<bool> entered;
+    static std::atomic<bool> released;
+    static std::atomic<bool> cancelled;
+    static std::atomic<Qt::HANDLE> thread;
+
+    class Reader : public TwImageReaderWriterPng {
+    public:
+        using TwImageReaderWriterPng::TwImageReaderWriterPng;
+        bool read(QIODevice* device, TwProgress* progress) override
+        {
+            thread = QThread::currentThreadId();
+            entered = true;
+            // Bounded: a read on the window's thread fails the test instead of hanging it.
+            QElapsedTimer held;
+            held.start();
+            while (!released && !isCancelled(progress) && !held.hasExpired(10000))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            cancelled = isCancelled(progress);
+            return TwImageReaderWriterPng::read(device, progress);
+        }
+    };
+
+    HeldPngReading()
+    {
+        entered = released = cancelled = false;
+        thread = nullptr;
+        previous = setImageReaderWriterFactory(TwImageFileFormat::Png, [](TwImage* image, const QString&, int, bool) -> TwImageReaderWriter* {
+            return new Reader(image);
+        });
+    }
+    ~HeldPngReading() { setImageReaderWriterFactory(TwImageFileFormat::Png, previous); }
+    TwImageReaderWriterFactory previous;
+};
+std::atomic<bool> HeldPngReading::entered {false};
+std::atomic<bool> HeldPngReading::released {false};
+std::atomic<bool> HeldPngReading::cancelled {false};
+std::atomic<Qt::HANDLE> HeldPngReading::thread {nullptr};
+
+} // namespace
+
+void TestSequence::watchedFileReadOffTheWindowsThread_data()
+{
+    QTest::addColumn<bool>("deleted");   // the sequence is deleted while the picture is read
+    QTest::newRow("taken once read") << false;
+    QTest::newRow("sequence deleted while reading") << true;
+}
+
+// The picture is read whole on a thread of its own: the window's thread goes on meanwhile (the
+// file tick runs), the cell waits for the read, and a sequence deleted during the read stops it
+// without waiting for the whole picture (the read touches nothing of the sequence).
+void TestSequence::watchedFileReadOffTheWindowsThread()
+{
+    QFETCH(bool, deleted);
+    HeldPngReading held;
+    make(1);
+    const QString watched = watchIncoming(Sequence::FolderMode::Link);
+    QVERIFY(!watched.isEmpty());
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    const QString path = watched + QStringLiteral("/shot.png");
+    QVERIFY(writeFile(path, pngPicture()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(HeldPngReading::entered, kRunTimeout);
+    QVERIFY(HeldPngReading::thread != QThread::currentThreadId());
+    QVERIFY(waitForTicks(3));
+    QVERIFY(HeldPngReading::entered && !HeldPngReading::released);
+    QVERIFY(m_project->imageAt(0)->isEmpty());
+    QCOMPARE(m_sequence->state(), Sequence::DownloadImage);
+    if (deleted) {
+        m_recorder.reset();
+        m_sequence.reset();
+        QVERIFY(HeldPngReading::cancelled);
+        QCoreApplication::processEvents();
+        QVERIFY(m_project->imageAt(0)->isEmpty());
+        return;
+    }
+    HeldPngReading::released = true;
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_project->imageAt(0)->fileName(), path);
+    QVERIFY(!HeldPngReading::cancelled);
 }
 
 void TestSequence::storage_data()
@@ -1168,6 +1477,201 @@ void TestSequence::sequenceInputAsksBeforeReplacing()
         QCOMPARE(readFile(first), QByteArray("old frame"));
         QVERIFY(!QFileInfo::exists(second));
     }
+}
+
+QByteArray TestSequence::dropWhenWaiting(const QString& watched, const QString& name)
+{
+    if (!QTest::qWaitFor([this] { return m_sequence->state() == Sequence::DownloadImage; }, kRunTimeout))
+        return QByteArray();
+    const QByteArray bytes = m_camera->device.makePicture(45.0, 64, 48);
+    const QString beside = m_dir->filePath(name);
+    if (!writeFile(beside, bytes) || !QFile::rename(beside, watched + QLatin1Char('/') + name))
+        return QByteArray();
+    return bytes;
+}
+
+void TestSequence::otherFilesAreKeptUnlessAgreed_data()
+{
+    QTest::addColumn<QString>("source");   // "camera"; "copy" or "move": from a watched folder
+    QTest::addColumn<QString>("cycle");    // "run", "quick shoot", "reshoot" or "single step"
+    QTest::addColumn<bool>("rename");      // named 'image_' + column + '.jpg'
+    QTest::addColumn<bool>("own");         // the file is cell 0's own already
+    QTest::addColumn<int>("answer");       // -1: no question can be asked; 0: declined; 1: replaced
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("stored");   // cell 0's file in the folder afterwards; empty: aborted
+
+    QTest::newRow("renamed, nobody to ask") << "camera" << "run" << true << false << -1 << false << "image_0_1.jpg";
+    QTest::newRow("renamed, declined") << "camera" << "run" << true << false << 0 << true << "";
+    QTest::newRow("renamed, replaced") << "camera" << "run" << true << false << 1 << true << "image_0.jpg";
+    QTest::newRow("the camera's name") << "camera" << "run" << false << false << 1 << false << "DSC_0001_1.JPG";
+    QTest::newRow("quick shoot, declined") << "camera" << "quick shoot" << true << false << 0 << true << "";
+    QTest::newRow("reshoot, declined") << "camera" << "reshoot" << true << false << 0 << true << "";
+    QTest::newRow("single step, declined") << "camera" << "single step" << true << false << 0 << true << "";
+    QTest::newRow("reshoot of the cell's own file") << "camera" << "reshoot" << true << true << 1 << false << "image_0.jpg";
+    QTest::newRow("copied, renamed, declined") << "copy" << "run" << true << false << 0 << true << "";
+    QTest::newRow("copied, renamed, replaced") << "copy" << "run" << true << false << 1 << true << "image_0.jpg";
+    QTest::newRow("copied under its own name") << "copy" << "run" << false << false << 1 << false << "shot_1.jpg";
+    QTest::newRow("moved, renamed, nobody to ask") << "move" << "run" << true << false << -1 << false << "image_0_1.jpg";
+    QTest::newRow("moved under its own name") << "move" << "run" << false << false << -1 << false << "shot_1.jpg";
+}
+
+// A file in the folder that none of the project's images refers to (an earlier project's picture)
+// is replaced only when the user agreed before the cycle; names known only when the picture comes,
+// and every name when nobody can be asked, give the picture a free name beside it. A cell's own
+// file is replaced without a question.
+void TestSequence::otherFilesAreKeptUnlessAgreed()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, cycle);
+    QFETCH(bool, rename);
+    QFETCH(bool, own);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(QString, stored);
+    make(1);
+    QString watched;
+    if (source != QLatin1String("camera")) {
+        watched = watchIncoming(source == QLatin1String("copy") ? Sequence::FolderMode::Copy : Sequence::FolderMode::Move);
+        QVERIFY(!watched.isEmpty());
+    }
+    m_sequence->renameImages = rename;
+    m_sequence->setRenamePattern(QStringLiteral("'image_' + column + '.jpg'"));
+    const QString name = rename ? QStringLiteral("image_0.jpg")
+                                : source == QLatin1String("camera") ? QStringLiteral("DSC_0001.JPG") : QStringLiteral("shot.jpg");
+    const QString users = shots() + QLatin1Char('/') + name;
+    const QByteArray usersBytes = "the user's picture of an earlier project";
+    QVERIFY(QDir().mkpath(shots()));
+    QVERIFY(writeFile(users, usersBytes));
+    if (own)
+        m_project->imageAt(0)->setFileName(users);
+    QList<QStringList> questions;
+    if (answer >= 0) {
+        m_sequence->confirmReplacingOtherFiles = [&](const QStringList& files) {
+            questions << files;
+            return answer == 1;
+        };
+    }
+
+    if (cycle == QLatin1String("run"))
+        m_sequence->start();
+    else if (cycle == QLatin1String("quick shoot"))
+        m_sequence->quickShoot();
+    else if (cycle == QLatin1String("reshoot"))
+        m_sequence->reshoot(0, 0, 0);
+    else
+        m_sequence->singleStep();
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(questions.first(), QStringList {users});
+    QByteArray picture;
+    if (!watched.isEmpty() && !stored.isEmpty()) {
+        picture = dropWhenWaiting(watched, QStringLiteral("shot.jpg"));
+        QVERIFY2(!picture.isEmpty(), qPrintable(m_recorder->text()));
+    }
+    QVERIFY2(waitForCycleEnd(), qPrintable(m_recorder->text()));
+
+    const TwObjectImagePtr cell = m_project->imageAt(0);
+    if (stored.isEmpty()) {
+        QCOMPARE(m_recorder->aborted, 1);
+        QCOMPARE(m_sequence->state(), Sequence::Aborted);
+        QVERIFY(m_recorder->lines.contains(QStringLiteral("message: The existing pictures are kept: the capture does not start.")));
+        QCOMPARE(readFile(users), usersBytes);
+        QVERIFY(cell->isEmpty());
+        QCOMPARE(QDir(shots()).entryList(QDir::Files | QDir::Hidden), QStringList {name});
+        return;
+    }
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString path = shots() + QLatin1Char('/') + stored;
+    QCOMPARE(cell->fileName(), path);
+    if (source == QLatin1String("camera"))
+        picture = m_camera->picture(QStringLiteral("DSC_0001.JPG"));
+    QCOMPARE(readFile(path), picture);
+    if (path == users)
+        return;
+    QCOMPARE(readFile(users), usersBytes);
+    const QString said = QStringLiteral("message: '%1' is there already and belongs to none of the project's images; it is kept, "
+                                        "and the picture is stored as '%2'.")
+                             .arg(users, path);
+    QVERIFY2(m_recorder->lines.contains(said), qPrintable(m_recorder->text()));
+}
+
+void TestSequence::storedPicturesMarkTheProjectModified_data()
+{
+    QTest::addColumn<QString>("project");   // "images", or "sequence": pictures replace the cells' own files
+    QTest::addColumn<QString>("source");    // "camera", "link", "copy" or "move"
+    QTest::addColumn<bool>("reshoot");      // cell 0 captured again into its own file
+    for (const char* project : {"images", "sequence"}) {
+        for (const char* source : {"camera", "link", "copy", "move"})
+            QTest::addRow("%s, %s", project, source) << project << source << false;
+    }
+    QTest::newRow("images, camera, reshoot") << "images" << "camera" << true;
+    QTest::newRow("images, copy, reshoot") << "images" << "copy" << true;
+}
+
+// A saved project is modified once a capture pointed a cell at a picture, by the time the project
+// says its images changed (the project window's title follows that signal), whether or not the
+// project's document shows it: an image sequence's file names are its pattern's, and a picture
+// replaced in its own file keeps its name.
+void TestSequence::storedPicturesMarkTheProjectModified()
+{
+    QFETCH(QString, project);
+    QFETCH(QString, source);
+    QFETCH(bool, reshoot);
+    if (project == QLatin1String("sequence"))
+        makeSequenceInput(1);
+    else
+        make(1);
+    QString watched;
+    const QMap<QString, Sequence::FolderMode> modes {{QStringLiteral("link"), Sequence::FolderMode::Link},
+                                                     {QStringLiteral("copy"), Sequence::FolderMode::Copy},
+                                                     {QStringLiteral("move"), Sequence::FolderMode::Move}};
+    if (source != QLatin1String("camera")) {
+        watched = watchIncoming(modes.value(source));
+        QVERIFY(!watched.isEmpty());
+    }
+    // An image sequence's cell, and a reshot cell, hold a picture under the name the capture gives.
+    const QString own = project == QLatin1String("sequence") ? m_dir->filePath(QStringLiteral("seq_0.jpg"))
+                                                             : shots() + QStringLiteral("/image_0.jpg");
+    if (project == QLatin1String("sequence") || reshoot) {
+        QVERIFY(QDir().mkpath(QFileInfo(own).path()));
+        QVERIFY(writeFile(own, "earlier picture"));
+        m_project->imageAt(0)->setFileName(own);
+        m_sequence->renameImages = true;
+        m_sequence->setRenamePattern(QStringLiteral("'image_' + column + '.jpg'"));
+    }
+    QCOMPARE(m_project->save(m_dir->filePath(QStringLiteral("saved.rtvr")), nullptr), 0);
+    QVERIFY(!m_project->isModified());
+    QList<bool> modifiedWhenUpdated;
+    connect(m_project.get(), &TwObjectProject::imagesUpdated, this,
+            [&] { modifiedWhenUpdated << m_project->isModified(); });
+
+    if (reshoot)
+        m_sequence->reshoot(0, 0, 0);
+    else
+        m_sequence->start();
+    if (!watched.isEmpty())
+        QVERIFY2(!dropWhenWaiting(watched, QStringLiteral("shot.jpg")).isEmpty(), qPrintable(m_recorder->text()));
+    QVERIFY2(waitForCycleEnd(), qPrintable(m_recorder->text()));
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QVERIFY(!m_project->imageAt(0)->isEmpty());
+    if (project == QLatin1String("sequence") && source != QLatin1String("link"))
+        QCOMPARE(m_project->imageAt(0)->fileName(), own);
+    // A picture linked where it is has a name of its own, which only individual images keep.
+    const int inputType = project == QLatin1String("sequence") && source != QLatin1String("link") ? 3 : 0;
+    QCOMPARE(m_project->inputType(), inputType);
+    QVERIFY(!modifiedWhenUpdated.isEmpty());
+    QCOMPARE(modifiedWhenUpdated.first(), true);
+    QVERIFY(m_project->isModified());
+    // Saved again, it is not modified any more; opened again, a project of individual images holds
+    // the captured picture (an image sequence's names come from its pattern).
+    const QString captured = m_project->imageAt(0)->absoluteFilename();
+    QCOMPARE(m_project->save(QString(), nullptr), 0);
+    QVERIFY(!m_project->isModified());
+    TwObjectProject reopened;
+    QCOMPARE(reopened.load(m_dir->filePath(QStringLiteral("saved.rtvr")), nullptr), 0);
+    QCOMPARE(reopened.inputType(), inputType);
+    if (inputType == 0)
+        QCOMPARE(reopened.imageAt(0)->absoluteFilename(), captured);
 }
 
 QTEST_MAIN(TestSequence)

@@ -1,13 +1,17 @@
 // The position view painted offscreen and read back at the points where its dots and the table's
-// marker must lie, for the view's own cursor and for a sequence's; and ClickLabel's presses.
+// marker must lie, for the view's own cursor and for a sequence's, also one taking a watched file
+// that is not whole yet; and ClickLabel's presses.
 #include "spindora/capture/ClickLabel.h"
 #include "spindora/capture/TwTurnTableView.h"
 #include "spindora/capture/TwTurntableControl.h"
 #include "spindora/capture/TwTurntableSequence.h"
 #include "spindora/project/TwObjectProject.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtMath>
 #include <QtTest>
@@ -72,6 +76,7 @@ private slots:
     void paints_data();
     void paints();
     void followsTheProjectsGrid();
+    void greenOnlyOnceThePictureReadsWhole();
     void clickLabelReportsPresses();
 
 private:
@@ -212,6 +217,76 @@ void TestTurntableView::followsTheProjectsGrid()
     QCOMPARE(view.progressPosition().rows, 2);
     QCOMPARE(view.progressPosition().states, 3);
     QCOMPARE(view.progressText(), QStringLiteral("0.0 %"));
+}
+
+// A watched file whose header reads but whose data is cut short (a writer that closed it after
+// its first part) is no picture in: its cell stays the red one the run waits for, not green,
+// until the rest of the picture is there.
+void TestTurntableView::greenOnlyOnceThePictureReadsWhole()
+{
+    auto project = std::make_unique<TwObjectProject>();
+    QCOMPARE(project->setXml(QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>2</columns>"
+                                            "<rows>1</rows></input></object></rotavueconfig>")), 0);
+    Window window;
+    window.project = project.get();
+    TwTurnTableView view(&window);
+    view.updateRowsColumns();
+    TwTurntableControl host;
+    const QString script = m_dir.filePath(QStringLiteral("table.qs"));
+    {
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kScript);
+    }
+    QVERIFY(host.loadScript(script));
+    const QString watched = m_dir.filePath(QStringLiteral("incoming"));
+    QVERIFY(QDir().mkpath(watched));
+    TwTurntableSequence sequence(project.get(), nullptr, &host);
+    sequence.setCounts(2, 1, 1);
+    sequence.imageSource = TwTurntableSequence::ImageSource::WatchedFolder;
+    sequence.triggerMode = TwTurntableSequence::TriggerMode::Manual;
+    sequence.preTriggerPause = 0;
+    sequence.postTriggerPause = 0;
+    sequence.fileTick = 20;
+    sequence.setWatchedFolder(watched);
+    window.sequence = &sequence;
+    sequence.start();
+    QTRY_COMPARE(sequence.state(), TwTurntableSequence::DownloadImage);
+
+    QImage gradient(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(x * 255 / 320, y * 255 / 240, 90));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && gradient.save(&buffer, "JPG"));
+    }
+    const auto dot = [&view](int column) {
+        QImage image(view.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        view.render(&image);
+        const QPointF point = cellPoint(0, 1, column, 2);
+        return image.pixel(int(point.x()), int(point.y()));
+    };
+    const QString path = watched + QStringLiteral("/shot.jpg");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(jpeg.left(jpeg.size() / 3)), qint64(jpeg.size() / 3));
+    file.close();
+    auto* tick = sequence.findChild<QTimer*>(QStringLiteral("fileTick"));
+    QVERIFY(tick);
+    QSignalSpy checks(tick, &QTimer::timeout);
+    QVERIFY(QTest::qWaitFor([&] { return checks.size() >= 5 || sequence.downloadPosition().column > 0; }, 30000));
+    QVERIFY2(near(dot(0), colorOf(Dot::Red), 60), qPrintable(describe(dot(0))));
+
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write(jpeg.mid(jpeg.size() / 3)), qint64(jpeg.size() - jpeg.size() / 3));
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(sequence.downloadPosition().column, 1, 30000);
+    QVERIFY2(near(dot(0), colorOf(Dot::Green), 60), qPrintable(describe(dot(0))));
+    QVERIFY2(near(dot(1), colorOf(Dot::Red), 60), qPrintable(describe(dot(1))));
+    window.sequence = nullptr;
 }
 
 void TestTurntableView::clickLabelReportsPresses()

@@ -76,6 +76,8 @@ private slots:
     void targetInsideSourceIsRefused();
     void besideName_data();
     void besideName();
+    void freeFilePath_data();
+    void freeFilePath();
 };
 
 void TestFileUtils::initTestCase()
@@ -257,6 +259,47 @@ void TestFileUtils::besideName()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QCOMPARE(::besideName(name), expected);
+}
+
+void TestFileUtils::freeFilePath_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("present");   // files in the folder; "name->" a dangling link
+    QTest::addColumn<QStringList>("refused");   // names the caller holds taken
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free") << "shot.jpg" << QStringList{"other.jpg"} << QStringList() << "shot.jpg";
+    QTest::newRow("taken by a file") << "shot.jpg" << QStringList{"shot.jpg"} << QStringList() << "shot_1.jpg";
+    QTest::newRow("the first free number") << "shot.jpg" << QStringList{"shot.jpg", "shot_1.jpg", "shot_3.jpg"}
+                                           << QStringList() << "shot_2.jpg";
+    QTest::newRow("a dangling link counts") << "shot.jpg" << QStringList{"shot.jpg->"} << QStringList() << "shot_1.jpg";
+    QTest::newRow("refused by the caller") << "shot.jpg" << QStringList() << QStringList{"shot.jpg", "shot_1.jpg"}
+                                           << "shot_2.jpg";
+    QTest::newRow("no suffix") << "README" << QStringList{"README"} << QStringList() << "README_1";
+    QTest::newRow("two suffixes") << "shot.tar.gz" << QStringList{"shot.tar.gz"} << QStringList() << "shot.tar_1.gz";
+    QTest::newRow("hidden file") << ".shot" << QStringList{".shot"} << QStringList() << ".shot_1";
+}
+
+// A new file's name beside files that must stay: nothing present is ever named.
+void TestFileUtils::freeFilePath()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString& file : present) {
+        if (file.endsWith(QLatin1String("->"))) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(file.chopped(2))));
+        } else {
+            QFile made(dir.filePath(file));
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+    }
+    const QString path = ::freeFilePath(dir.filePath(name), [&](const QString& candidate) {
+        return refused.contains(QFileInfo(candidate).fileName());
+    });
+    QCOMPARE(path, dir.filePath(expected));
 }
 
 QTEST_GUILESS_MAIN(TestFileUtils)

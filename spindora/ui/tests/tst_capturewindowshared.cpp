@@ -1,11 +1,16 @@
 // The one capture window of the process: made by the first project window that asks, shown again
 // for the others, asking its owner for the project every time (also after a new project), and
-// gone with its owner.
+// gone with its owner; what it captures into the project shows in the project window's title.
+#include "CaptureWindowTestSupport.h"
+
 #include "spindora/capture/DlgObjectControl.h"
 #include "spindora/core/TwSettingsStore.h"
+#include "spindora/core/widgets/TwFileLineEdit.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/ObjectMainWindow.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -24,6 +29,7 @@ class TestCaptureWindowShared : public QObject {
 private slots:
     void initTestCase();
     void oneWindowForAllProjectWindows();
+    void captureMarksTheSavedProjectModified();
 };
 
 void TestCaptureWindowShared::initTestCase()
@@ -72,6 +78,67 @@ void TestCaptureWindowShared::oneWindowForAllProjectWindows()
     QVERIFY(!capture);
     QVERIFY(!ObjectMainWindow::captureWindow());
     delete second;
+}
+
+// A capture into a saved image-sequence project, linked to the pictures where they are in the
+// watched folder, changes what the project's images are: the title shows the change, closing
+// asks about it, and the project, now one of individual images, saves the linked pictures.
+void TestCaptureWindowShared::captureMarksTheSavedProjectModified()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(CaptureWindowTest::prepareFolders(dir));
+    const QString projectFile = dir.filePath(QStringLiteral("vase.rtvr"));
+    {
+        const std::unique_ptr<TwObjectProject> saved = SequenceTest::makeProject(2, 1, 1, QStringLiteral("sequence"));
+        QVERIFY(saved);
+        QCOMPARE(saved->save(projectFile, nullptr), 0);
+    }
+    const std::unique_ptr<ObjectMainWindow> window = std::make_unique<ObjectMainWindow>();
+    QCOMPARE(window->loadFile(projectFile, false), 0);
+    QVERIFY(!window->isModified());
+    QVERIFY(!window->isWindowModified());
+    window->openControlWindow();
+    DlgObjectControl* capture = ObjectMainWindow::captureWindow();
+    QVERIFY(capture);
+    const DlgObjectControl::Widgets& w = capture->widgets();
+    const QString drop = dir.filePath(QStringLiteral("drop"));
+    QVERIFY(QDir().mkpath(drop));
+    w.trigger->setCurrentIndex(w.trigger->findData(2));
+    w.imageSource->setCurrentIndex(w.imageSource->findData(1));
+    w.folderMode->setCurrentIndex(w.folderMode->findData(0));
+    w.watchedFolder->setText(drop);
+    w.preTriggerDelay->setValue(0);
+    w.postTriggerDelay->setValue(0);
+    QVERIFY(CaptureWindowTest::loadScript(*capture, QStringLiteral("table")));
+    const SimulatedCamera camera(SimulatedCamera::Personality::Nikon);
+    CaptureWindowTest::WatchedFeeder feeder(*capture, drop, dir.path(), [&](int n) { return camera.makePicture(90.0 * n, 32, 24); });
+
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), 60000);
+    QVERIFY(!feeder.failed);
+    QCOMPARE(window->project()->image(1, 0, 0)->fileName(), drop + QStringLiteral("/shot_1.jpg"));
+    QVERIFY(window->isModified());
+    QTRY_VERIFY(window->isWindowModified());
+    QVERIFY(window->windowTitle().startsWith(QLatin1String("vase.rtvr[*]")));
+
+    // Closing asks whether to save the changes; cancelled, the window stays.
+    CaptureWindowTest::Prompts prompts(QMessageBox::Cancel);
+    window->show();
+    QVERIFY(!window->close());
+    QCOMPARE(prompts.texts(), QStringList {QStringLiteral("Save changes?")});
+    capture->doUnloadScript();
+
+    // Saved and opened again, the images are the linked pictures, not the pattern's names.
+    QCOMPARE(window->project()->inputType(), 0);
+    QCOMPARE(window->project()->save(projectFile, nullptr), 0);
+    TwObjectProject reopened;
+    QCOMPARE(reopened.load(projectFile, nullptr), 0);
+    QCOMPARE(reopened.inputType(), 0);
+    for (int column = 0; column < 2; ++column)
+        QCOMPARE(reopened.image(column, 0, 0)->absoluteFilename(),
+                 window->project()->image(column, 0, 0)->absoluteFilename());
+    QCOMPARE(reopened.image(1, 0, 0)->absoluteFilename(), drop + QStringLiteral("/shot_1.jpg"));
 }
 
 QTEST_MAIN(TestCaptureWindowShared)

@@ -4,24 +4,47 @@
 Usage: dropwriter.py DROP MODE SOURCE NAME [MODE SOURCE NAME ...]
 
 Each triple writes the picture SOURCE ("-" for none) into DROP as NAME:
-  whole   written at once
-  touch   created empty and closed, the data half a second later (touch, then the writer)
-  slow    written in three parts, with pauses longer than the watcher's check of a second
-  magick  ImageMagick's convert writes SOURCE into the folder
-  junk    a file that is no picture
-  empty   an empty file that is never filled
+  whole       written at once
+  touch       created empty and closed, the data half a second later (touch, then the writer)
+  slow        written in three parts, with pauses longer than the watcher's check of a second
+  parts       written in three parts, the file closed after each and opened again to append the
+              next after a pause longer than the watcher's check (a transfer over a slow link)
+  magick      ImageMagick's convert writes SOURCE into the folder
+  junk        a file that is no picture
+  empty       an empty file that is never filled
+  damagedpng  a PNG whose header is good and whose compressed data is damaged (the CRCs right)
+  badcrc      a PNG whose data chunk has a wrong CRC
+  fifo        a FIFO made at SOURCE (outside DROP), and NAME a link to it; never written
 Exit code 0 when every file was written, 1 when one could not be, 2 for a wrong command line.
 """
 
 import os
+import struct
 import subprocess
 import sys
 import time
+import zlib
+
+
+def png(width, height, damage_data=False, bad_crc=False):
+    """An 8-bit RGB PNG of a gradient, its data chunk damaged or its CRC wrong when asked."""
+    def chunk(kind, data, crc_xor=0):
+        crc = zlib.crc32(kind + data) ^ crc_xor
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc & 0xFFFFFFFF)
+
+    rows = b"".join(b"\0" + b"".join(bytes((x * 4 % 256, y * 6 % 256, 128)) for x in range(width))
+                    for y in range(height))
+    data = bytearray(zlib.compress(rows))
+    if damage_data:
+        data[2] = 0x07  # a reserved block type right after the stream header
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", bytes(data), 0x55 if bad_crc else 0) + chunk(b"IEND", b""))
 
 
 def write(mode, source, target):
     data = b""
-    if source != "-" and mode != "magick":
+    if source != "-" and mode not in ("magick", "fifo"):
         with open(source, "rb") as picture:
             data = picture.read()
     if mode == "whole":
@@ -40,6 +63,19 @@ def write(mode, source, target):
                 out.flush()
                 if i < 2:
                     time.sleep(1.5)
+    elif mode == "parts":
+        part = len(data) // 3 + 1
+        for i in range(3):
+            with open(target, "wb" if i == 0 else "ab") as out:
+                out.write(data[i * part:(i + 1) * part])
+            if i < 2:
+                time.sleep(1.5)
+    elif mode == "damagedpng" or mode == "badcrc":
+        with open(target, "wb") as out:
+            out.write(png(60, 40, damage_data=mode == "damagedpng", bad_crc=mode == "badcrc"))
+    elif mode == "fifo":
+        os.mkfifo(source)
+        os.symlink(source, target)
     elif mode == "magick":
         subprocess.run(["convert", source, target], check=True)
     elif mode == "junk":

@@ -6,9 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class TestCaptureRun : public QObject {
     Q_OBJECT
@@ -18,6 +23,8 @@ private slots:
     void runs();
     void watched_data();
     void watched();
+    void othersFilesStay_data();
+    void othersFilesStay();
 
 private:
     // The turntable script's settings go to the test's folder, never to the user's.
@@ -74,6 +81,8 @@ void TestCaptureRun::runs_data()
     QTest::newRow("bad grid") << QStringList{"--grid", "2,0,1", "FOLDER"} << 2 << "is no grid" << QStringList();
     QTest::newRow("unknown option") << QStringList{"--spin", "FOLDER"} << 2 << "Unknown option" << QStringList();
     QTest::newRow("help names the watched folder") << QStringList{"--help"} << 0 << "--watched <DROP>" << QStringList();
+    QTest::newRow("help says what happens to files in the folder")
+        << QStringList{"--help"} << 0 << "A file in FOLDER that the run did not write is never replaced" << QStringList();
     QTest::newRow("watched folder missing") << QStringList{"--watched", "/nonexistent/drop", "FOLDER"} << 2
                                             << "\"/nonexistent/drop\" is no folder to watch" << QStringList();
     QTest::newRow("bad time-out") << QStringList{"--timeout", "soon", "FOLDER"} << 2 << "\"soon\" is no time-out" << QStringList();
@@ -129,13 +138,13 @@ void TestCaptureRun::watched_data()
     QTest::addColumn<QStringList>("arguments");   // besides the grid, the rename pattern, DROP and FOLDER
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("said");        // "DROP" stands for the watched folder
-    QTest::addColumn<QList<int>>("widths");       // each cell's picture afterwards, told by its width
+    QTest::addColumn<QList<int>>("widths");       // each cell's picture afterwards, told by its width; 0: none
 
     const QString notAPicture = QStringLiteral(
         "error: The file 'DROP/%1' is not a picture the program can read: No picture of a format the program opens");
     const QString empty = QStringLiteral("error: The file 'DROP/%1' is empty; it is not taken as a picture.");
-    // Every cell's earlier picture is replaced by the next whole picture, in the order they came;
-    // the files that never become pictures are named and passed over.
+    // Every cell gets the next whole picture, in the order they came, beside the user's picture of
+    // the same name; the files that never become pictures are named and passed over.
     QList<int> written;
     for (int picture = 0; picture < 12; ++picture)
         written << 60 + picture;
@@ -143,19 +152,34 @@ void TestCaptureRun::watched_data()
         << "12,1,1"
         << QStringList{"whole", "touch", "junk", "slow", "empty", "whole", "touch", "magick",
                        "whole", "slow", "touch", "whole", "whole", "magick"}
-        << QStringList{"--give-up", "1500"} << 0
+        // Longer than a writer's pauses: a file between its parts is no whole picture yet.
+        << QStringList{"--give-up", "2500"} << 0
         << QStringList{"captured 12 pictures into", notAPicture.arg("shot_02.jpg"), empty.arg("shot_04.jpg")} << written;
-    // The cell keeps its earlier picture, and the run gives up after its time-out.
+    // Files whose header reads before their data does: a writer that closes its file between
+    // parts, and PNGs damaged after a good header, which never become whole; a link to a FIFO is
+    // passed over without being opened.
+    const QString damaged = QStringLiteral("error: The file 'DROP/%1' is not a picture the program can read: %2");
+    QTest::newRow("written in parts, damaged, a link to a FIFO")
+        << "4,1,1" << QStringList{"damagedpng", "badcrc", "fifo", "parts", "parts", "parts", "whole"}
+        // Longer than a writer's pauses; the damaged files are named before the last picture comes.
+        << QStringList{"--give-up", "3000"} << 0
+        << QStringList{"captured 4 pictures into", damaged.arg("shot_00.jpg", "IDAT: invalid block type"),
+                       damaged.arg("shot_01.jpg", "IDAT: CRC error")}
+        << QList<int>{60, 61, 62, 63};
+    // The cell gets no picture, and the run gives up after its time-out.
+    // The time-out leaves room for a writer that starts late on a loaded machine: the files are
+    // named a few file ticks after they come.
     QTest::newRow("no whole picture comes") << "1,1,1" << QStringList{"junk", "empty"}
-                                            << QStringList{"--give-up", "1000", "--timeout", "6000"} << 1
-                                            << QStringList{"the image (1/1/1) got no whole picture from \"DROP\" within 6000 ms",
+                                            << QStringList{"--give-up", "1000", "--timeout", "15000"} << 1
+                                            << QStringList{"the image (1/1/1) got no whole picture from \"DROP\" within 15000 ms",
                                                            notAPicture.arg("shot_00.jpg"), empty.arg("shot_01.jpg")}
-                                            << QList<int>{30};
+                                            << QList<int>{0};
 }
 
-// Each cell's picture is the next whole picture written into the watched folder, copied over the
-// cell's earlier picture; a file created first and filled later, or written slowly, is taken
-// only once whole, and a file that never becomes a picture replaces nothing.
+// Each cell's picture is the next whole picture written into the watched folder, copied into the
+// folder, where a user's picture under the name the pattern gives stays byte for byte (the cell's
+// picture takes a free name beside it); a file created first and filled later, or written slowly,
+// is taken only once whole, and a file that never becomes a picture reaches no cell.
 void TestCaptureRun::watched()
 {
     QFETCH(QString, grid);
@@ -174,19 +198,39 @@ void TestCaptureRun::watched()
     const QString sources = base + QStringLiteral("/sources");
     QVERIFY(QDir().mkpath(drop) && QDir().mkpath(folder) && QDir().mkpath(sources));
 
-    // The cells' earlier pictures, 30 pixels wide; the writer's, 60 and more.
+    // The user's pictures under the names the pattern gives, 30 pixels wide; the writer's, 60 and more.
     QStringList expectedFiles;
+    QList<QByteArray> usersPictures;
     for (int cell = 0; cell < widths.size(); ++cell) {
         expectedFiles << QStringLiteral("cell_%1.jpg").arg(cell);
         QCOMPARE(ToolTest::run(convert, {QStringLiteral("-size"), QStringLiteral("30x40"), QStringLiteral("gradient:blue-yellow"),
                                          folder + QLatin1Char('/') + expectedFiles.last()}),
                  0);
+        QFile picture(folder + QLatin1Char('/') + expectedFiles.last());
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        usersPictures << picture.readAll();
     }
+    // The FIFO a link in the folder may lead to: it is never opened. The test holds its other end
+    // open for a moment whenever a reader waits on it, so that a fault fails the run's checks
+    // instead of hanging it.
+    const QString fifo = base + QStringLiteral("/special.fifo");
+    bool fifoOpened = false;
+    QTimer fifoWatcher;
+    connect(&fifoWatcher, &QTimer::timeout, this, [&] {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) {
+            fifoOpened = true;
+            ::close(writer);
+        }
+    });
+    fifoWatcher.start(2);
     QStringList steps;
     int pictures = 0;
     for (int i = 0; i < plan.size(); ++i) {
         QString source = QStringLiteral("-");
-        if (plan.at(i) != QLatin1String("junk") && plan.at(i) != QLatin1String("empty")) {
+        if (plan.at(i) == QLatin1String("fifo")) {
+            source = fifo;
+        } else if (!QStringList{"junk", "empty", "damagedpng", "badcrc"}.contains(plan.at(i))) {
             source = sources + QStringLiteral("/picture_%1.jpg").arg(pictures);
             QCOMPARE(ToolTest::run(convert, {QStringLiteral("-size"), QStringLiteral("%1x40").arg(60 + pictures),
                                              QStringLiteral("gradient:red-blue"), source}),
@@ -218,12 +262,35 @@ void TestCaptureRun::watched()
     QVERIFY2(process.exitCode() == exitCode, qPrintable(output));
     for (QString line : said)
         QVERIFY2(output.contains(line.replace(QLatin1String("DROP"), drop)), qPrintable(line + QLatin1Char('\n') + output));
+    // A link to a FIFO is passed over: never opened, never reported.
+    fifoWatcher.stop();
+    QVERIFY(!fifoOpened);
+    for (int i = 0; i < plan.size(); ++i) {
+        const QString name = drop + QStringLiteral("/shot_%1.jpg'").arg(i, 2, 10, QLatin1Char('0'));
+        if (plan.at(i) == QLatin1String("fifo"))
+            QVERIFY2(!output.contains(name), qPrintable(output));
+    }
 
-    // Read back by a reader of another make: whole JPEG pictures, each cell's the one expected.
+    // The user's pictures stay byte for byte. Read back by a reader of another make: whole JPEG
+    // pictures, each cell's the one expected, under a free name.
     for (int cell = 0; cell < widths.size(); ++cell) {
-        const QString file = folder + QLatin1Char('/') + expectedFiles.at(cell);
+        const QString users = folder + QLatin1Char('/') + expectedFiles.at(cell);
+        QFile picture(users);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        QVERIFY2(picture.readAll() == usersPictures.at(cell), qPrintable(users));
+        if (widths.at(cell) == 0)
+            continue;
+        const QString file = folder + QStringLiteral("/cell_%1_1.jpg").arg(cell);
+        expectedFiles << QFileInfo(file).fileName();
+        const QString kept = QStringLiteral("message: '%1' is there already and belongs to none of the project's images; it is "
+                                            "kept, and the picture is stored as '%2'.")
+                                 .arg(users, file);
+        QVERIFY2(output.contains(kept), qPrintable(kept + QLatin1Char('\n') + output));
         QByteArray described;
-        QCOMPARE(ToolTest::run(identify, {QStringLiteral("-format"), QStringLiteral("%m %w %h"), file}, QString(), &described), 0);
+        // Warnings (a stream cut short) count as errors.
+        QCOMPARE(ToolTest::run(identify, {QStringLiteral("-regard-warnings"), QStringLiteral("-format"), QStringLiteral("%m %w %h"), file},
+                               QString(), &described),
+                 0);
         QCOMPARE(QString::fromLatin1(described).trimmed(), QStringLiteral("JPEG %1 40").arg(widths.at(cell)));
         if (exitCode == 0)
             QVERIFY2(output.contains(QStringLiteral("written: ") + file), qPrintable(output));
@@ -233,6 +300,85 @@ void TestCaptureRun::watched()
         expectedFiles << QStringLiteral("capture.rtvr");
     expectedFiles.sort();
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
+}
+
+void TestCaptureRun::othersFilesStay_data()
+{
+    QTest::addColumn<QStringList>("arguments");   // "FOLDER" stands for the row's folder
+    QTest::addColumn<QStringList>("users");       // the user's files in the folder before
+    QTest::addColumn<int>("runs");                // capturerun into the folder, one run after another
+    QTest::addColumn<QStringList>("pictures");    // what the last run wrote
+    QTest::addColumn<QString>("project");         // where the last run saved its project
+
+    const QStringList grid {QStringLiteral("--grid"), QStringLiteral("2,1,1")};
+    QTest::newRow("the camera's names") << grid + QStringList {"FOLDER"} << QStringList {"DSC_0001.JPG", "capture.rtvr"} << 1
+                                        << QStringList {"DSC_0001_1.JPG", "DSC_0002.JPG"} << "capture_1.rtvr";
+    QTest::newRow("renamed") << grid + QStringList {"--rename", "'image_' + column + '.jpg'", "FOLDER"}
+                             << QStringList {"image_0.jpg", "image_1.jpg"} << 1
+                             << QStringList {"image_0_1.jpg", "image_1_1.jpg"} << "capture.rtvr";
+    // The earlier run's project and pictures are the user's now.
+    QTest::newRow("a second run") << grid + QStringList {"FOLDER"} << QStringList() << 2
+                                  << QStringList {"DSC_0001_1.JPG", "DSC_0002_1.JPG"} << "capture_1.rtvr";
+}
+
+// A file in the folder that the run did not write stays byte for byte: the picture or the
+// project that would have its name takes a free one beside it, and the log says so.
+void TestCaptureRun::othersFilesStay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, users);
+    QFETCH(int, runs);
+    QFETCH(QStringList, pictures);
+    QFETCH(QString, project);
+    const QString folder = m_dir.filePath(QStringLiteral("others_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& name : users) {
+        QFile file(folder + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("the user's " + name.toUtf8()) > 0);
+    }
+    arguments.replaceInStrings(QStringLiteral("FOLDER"), folder);
+    QMap<QString, QByteArray> before;
+    QString output;
+    for (int run = 0; run < runs; ++run) {
+        before.clear();
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            before.insert(name, file.readAll());
+        }
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(CAPTURERUN_PROGRAM), arguments);
+        QVERIFY(process.waitForFinished(240000));
+        output = QString::fromLocal8Bit(process.readAll());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, qPrintable(output));
+    }
+    QVERIFY(!before.isEmpty());
+    for (auto file = before.cbegin(); file != before.cend(); ++file) {
+        QFile kept(folder + QLatin1Char('/') + file.key());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY2(kept.readAll() == file.value(), qPrintable(file.key()));
+    }
+    QStringList expected = before.keys() + pictures + QStringList {project};
+    expected.sort();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    for (const QString& picture : pictures) {
+        const QString path = folder + QLatin1Char('/') + picture;
+        QVERIFY2(output.contains(QStringLiteral("written: ") + path), qPrintable(output));
+        // A free name for one the folder held: "_1" before the suffix.
+        const QFileInfo info(picture);
+        const QString taken = info.completeBaseName().chopped(2) + QLatin1Char('.') + info.suffix();
+        if (info.completeBaseName().endsWith(QLatin1String("_1")) && before.contains(taken)) {
+            const QString said = QStringLiteral("message: '%1/%2' is there already and belongs to none of the project's images; "
+                                                "it is kept, and the picture is stored as '%3'.")
+                                     .arg(folder, taken, path);
+            QVERIFY2(output.contains(said), qPrintable(said + QLatin1Char('\n') + output));
+        }
+    }
+    QVERIFY2(output.contains(QStringLiteral("project: ") + folder + QLatin1Char('/') + project), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureRun)

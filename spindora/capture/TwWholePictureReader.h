@@ -1,0 +1,73 @@
+// Reads the files of a watched folder whole (TwPictureProbe::readWhole) on a thread of its own, so
+// that the window stays responsive while a large picture is decoded. Files are read one at a time,
+// in the order asked for; each answer comes back to the owner's thread through a queued call and
+// is emitted there as answered().
+//
+// An answer says what the file was when it was read (its size and modification time): the owner
+// takes it only while the file still is so.
+//
+// Threads: every method and the signal belong to the thread that made the reader (the GUI thread).
+// The reading thread touches nothing but the queue and the answers, under one std::mutex, and the
+// cancel flag of the read under way; it never touches the owner. Lifetime: the thread starts with
+// the first read and is joined when the reader is deleted, which cancels the read under way first
+// (the image engine stops within one row), so deleting the reader does not wait for a whole
+// picture; answers not delivered by then are dropped.
+#pragma once
+
+#include "spindora/image/TwPictureProbe.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TwWholePictureReader : public QObject {
+    Q_OBJECT
+public:
+    struct Answer {
+        quint64 id = 0;  // the number read() gave the request
+        QString path;
+        TwPictureProbe::WholeRead read;
+    };
+
+    explicit TwWholePictureReader(QObject* parent = nullptr);
+    ~TwWholePictureReader() override;
+
+    // Queues a whole read of path; the number (never 0) comes back with its answer. options'
+    // progress is not used: the reader cancels through its own.
+    quint64 read(const QString& path, const TwPictureProbe::WholeReadOptions& options);
+    // Drops the request: not read when it waits, stopped when it is being read; no answer comes.
+    void cancel(quint64 id);
+    // cancel for every request.
+    void cancelAll();
+
+signals:
+    void answered(const TwWholePictureReader::Answer& answer);
+
+private:
+    struct Request {
+        quint64 id;
+        QString path;
+        TwPictureProbe::WholeReadOptions options;
+    };
+
+    void serve();
+    // Emits the answers that came since the last call (queued from the reading thread).
+    Q_INVOKABLE void deliver();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Request> m_requests;
+    std::deque<Answer> m_answers;
+    quint64 m_reading = 0;          // the request being read; 0 for none
+    bool m_deliveryPosted = false;  // a deliver() is queued and has not run yet
+    bool m_stopping = false;
+    std::atomic<bool> m_cancelReading {false};
+    quint64 m_lastId = 0;           // GUI thread only
+    std::thread m_thread;
+};
