@@ -783,6 +783,45 @@ Ersetzen? „Ja, alle“ ersetzt sie von nun an ohne Nachfrage („Warnungen zur
         <source>Turntable not connected: %1</source>
         <translation>Drehteller nicht verbunden: %1</translation>
     </message>
+    <message>
+        <source>This project is an image sequence: with the image source Manual the capture stores no pictures. The Image Path is not used.</source>
+        <translation>Dieses Projekt ist eine Bildsequenz: Mit der Bildquelle Manuell speichert die Aufnahme keine Bilder. Der Bildpfad wird nicht verwendet.</translation>
+    </message>
+    <message>
+        <source>This project is an image sequence: in Link mode its images point at the pictures where they are in the watched folder, nothing is written, and its input becomes Individual Images, so that saving keeps them. The Image Path is not used.</source>
+        <translation>Dieses Projekt ist eine Bildsequenz: Im Modus Verknüpfen verweisen seine Bilder auf die Aufnahmen dort, wo sie im überwachten Ordner liegen; es wird nichts geschrieben, und seine Eingabe wird zu Einzelbildern, damit das Speichern sie behält. Der Bildpfad wird nicht verwendet.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The Image Path &apos;%1&apos; already holds %n file(s) that the capture would replace with its pictures, though they belong to no image of this project (perhaps to an earlier project):
+%2
+
+Replace them? &quot;No&quot; keeps them and writes nothing; &quot;Numbered Folders&quot; gives every new project a folder of its own.</source>
+        <translation>
+            <numerusform>Der Bildpfad &apos;%1&apos; enthält bereits %n Datei, die die Aufnahme durch ihre Bilder ersetzen würde, obwohl sie zu keinem Bild dieses Projekts gehört (vielleicht zu einem früheren Projekt):
+%2
+
+Ersetzen? &quot;Nein&quot; behält sie und schreibt nichts; &quot;Nummerierte Ordner&quot; gibt jedem neuen Projekt einen eigenen Ordner.</numerusform>
+            <numerusform>Der Bildpfad &apos;%1&apos; enthält bereits %n Dateien, die die Aufnahme durch ihre Bilder ersetzen würde, obwohl sie zu keinem Bild dieses Projekts gehören (vielleicht zu einem früheren Projekt):
+%2
+
+Ersetzen? &quot;Nein&quot; behält sie und schreibt nichts; &quot;Nummerierte Ordner&quot; gibt jedem neuen Projekt einen eigenen Ordner.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Replace Files</source>
+        <translation>Dateien ersetzen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) in the Image Path that belong to no image of this project are replaced.</source>
+        <translation>
+            <numerusform>%n Datei im Bildpfad, die zu keinem Bild dieses Projekts gehört, wird ersetzt.</numerusform>
+            <numerusform>%n Dateien im Bildpfad, die zu keinem Bild dieses Projekts gehören, werden ersetzt.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Turntable connected: %1</source>
+        <translation>Drehteller verbunden: %1</translation>
+    </message>
 </context>
 <context>
     <name>GuideUnit</name>
@@ -1600,6 +1639,26 @@ Größe: %2 x %3</translation>
         <source>No picture of a format the program opens</source>
         <translation>Kein Bild in einem Format, das das Programm öffnet</translation>
     </message>
+    <message>
+        <source>Cannot read %1 data</source>
+        <translation>%1-Daten können nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Reading was cancelled</source>
+        <translation>Das Lesen wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>No regular file</source>
+        <translation>Keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes; files of more than %2 bytes are not copied</source>
+        <translation>Die Datei hat %1 Bytes; Dateien mit mehr als %2 Bytes werden nicht kopiert</translation>
+    </message>
+    <message>
+        <source>The file changed while it was read</source>
+        <translation>Die Datei wurde geändert, während sie gelesen wurde</translation>
+    </message>
 </context>
 <context>
     <name>TwProgressDialog</name>
@@ -1873,6 +1932,14 @@ Größe: %2 x %3</translation>
     <message>
         <source>The file &apos;%1&apos; is not a picture the program can read: %2</source>
         <translation>Die Datei &apos;%1&apos; ist kein Bild, das das Programm lesen kann: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is there already and belongs to none of the project&apos;s images; it is kept, and the picture is stored as &apos;%2&apos;.</source>
+        <translation>&apos;%1&apos; ist bereits vorhanden und gehört zu keinem Bild des Projekts; die Datei bleibt erhalten, und die Aufnahme wird als &apos;%2&apos; gespeichert.</translation>
+    </message>
+    <message>
+        <source>The captured pictures stay where they are, under names of their own: the project&apos;s input is now Individual Images instead of an Image Sequence, so that saving keeps them.</source>
+        <translation>Die Aufnahmen bleiben, wo sie sind, unter eigenen Namen: Die Eingabe des Projekts ist jetzt Einzelbilder statt Bildsequenz, damit das Speichern sie behält.</translation>
     </message>
 </context>
 <context>
