@@ -47,6 +47,22 @@
 
 namespace {
 
+// The first five of files for a question, one a line ("..." for the rest); those inside folder
+// (when given) by their names there.
+QString fileList(const QStringList& files, const QString& folder = QString())
+{
+    QStringList shown;
+    for (const QString& file : files.mid(0, 5)) {
+        const QString relative = folder.isEmpty() ? QString() : QDir(folder).relativeFilePath(file);
+        const bool inside =
+            !relative.isEmpty() && !relative.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(relative);
+        shown << QDir::toNativeSeparators(inside ? relative : file);
+    }
+    if (files.size() > 5)
+        shown << QStringLiteral("...");
+    return shown.join(QLatin1Char('\n'));
+}
+
 // The countdown of the periodic camera-list refresh, shared by the whole process: the list is
 // refreshed on every 101st tick of the 50 ms timer, about every 5 s.
 int refreshCountdown = 100;
@@ -228,17 +244,12 @@ bool DlgObjectControl::confirmReplacingPictures(const QStringList& files)
         addLogMsg(tr("%n existing picture(s) of the image sequence are replaced.", nullptr, files.size()));
         return true;
     }
-    QStringList shown;
-    for (const QString& file : files.mid(0, 5))
-        shown << QDir::toNativeSeparators(file);
-    if (files.size() > 5)
-        shown << QStringLiteral("...");
     const QString text =
         tr("This project is an image sequence: captured pictures replace its images' own files, not files in the "
            "Image Path.\n\n%n image(s) already have a picture, which the capture replaces:\n%1\n\nReplace them? "
            "\"Yes to All\" replaces them from now on without asking (\"Reset warnings\" in the settings asks again).",
            nullptr, files.size())
-            .arg(shown.join(QLatin1Char('\n')));
+            .arg(fileList(files));
     const QMessageBox::StandardButton answer =
         TwPrompt::question(this, tr("Replace Pictures"), text, QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No,
                            QMessageBox::No);
@@ -250,20 +261,12 @@ bool DlgObjectControl::confirmReplacingPictures(const QStringList& files)
 bool DlgObjectControl::confirmReplacingOtherFiles(const QStringList& files)
 {
     const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(w.imagePath->text()));
-    QStringList shown;
-    for (const QString& file : files.mid(0, 5)) {
-        const QString relative = QDir(folder).relativeFilePath(file);
-        const bool inside = !relative.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(relative);
-        shown << QDir::toNativeSeparators(inside ? relative : file);
-    }
-    if (files.size() > 5)
-        shown << QStringLiteral("...");
     const QString text =
         tr("The Image Path '%1' already holds %n file(s) that the capture would replace with its pictures, though they "
            "belong to no image of this project (perhaps to an earlier project):\n%2\n\nReplace them? \"No\" keeps them "
            "and writes nothing; \"Numbered Folders\" gives every new project a folder of its own.",
            nullptr, files.size())
-            .arg(QDir::toNativeSeparators(folder), shown.join(QLatin1Char('\n')));
+            .arg(QDir::toNativeSeparators(folder), fileList(files, folder));
     const bool replace = TwPrompt::question(this, tr("Replace Files"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
     if (replace)

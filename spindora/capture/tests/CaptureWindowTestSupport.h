@@ -8,6 +8,7 @@
 #include "spindora/camera/TwCameraList.h"
 #include "spindora/capture/DlgObjectControl.h"
 #include "spindora/core/TwSettingsStore.h"
+#include "spindora/core/widgets/TwFileLineEdit.h"
 #include "spindora/core/widgets/TwPrompt.h"
 #include "spindora/project/TwObjectProject.h"
 #include "tools/simcamera/simulatedcameraenumeration.h"
@@ -141,6 +142,23 @@ inline TwCameraControl* connectCamera(DlgObjectControl& window, SimulatedCamera*
     window.widgets().cameraCombo->setCurrentIndex(index);
     window.connectCamera();
     return window.connectedCamera();
+}
+
+// The window's pictures from the camera device ("camera": connected), or else copied from the
+// watched folder (made), released by hand. False when either could not be set up.
+inline bool takePicturesFrom(DlgObjectControl& window, const QString& source, SimulatedCamera* device,
+                             const QString& watched)
+{
+    if (source == QLatin1String("camera"))
+        return connectCamera(window, device) != nullptr;
+    if (!QDir().mkpath(watched))
+        return false;
+    const DlgObjectControl::Widgets& w = window.widgets();
+    w.trigger->setCurrentIndex(2);
+    w.imageSource->setCurrentIndex(1);
+    w.folderMode->setCurrentIndex(1);
+    w.watchedFolder->setText(watched);
+    return true;
 }
 
 // Every box and file dialog answered with `button` (folders: cancelled), and remembered.

@@ -1173,15 +1173,7 @@ void TestCaptureWindow::imageSequenceAsksBeforeReplacing()
     w.preTriggerDelay->setValue(0);
     w.postTriggerDelay->setValue(0);
     const QString watched = m_dir->filePath(QStringLiteral("watched"));
-    if (source == QLatin1String("camera")) {
-        QVERIFY(connectCamera(*window, &camera.device));
-    } else {
-        QVERIFY(QDir().mkpath(watched));
-        w.trigger->setCurrentIndex(2);
-        w.imageSource->setCurrentIndex(1);
-        w.folderMode->setCurrentIndex(1);
-        w.watchedFolder->setText(watched);
-    }
+    QVERIFY(takePicturesFrom(*window, source, &camera.device, watched));
     QVERIFY(loadScript(*window, QStringLiteral("table")));
     window->showMoreOptions();
 
@@ -1410,17 +1402,10 @@ void TestCaptureWindow::otherFilesInTheImagePathAreAskedAbout()
     w.postTriggerDelay->setValue(0);
     const QString watched = m_dir->filePath(QStringLiteral("watched"));
     std::unique_ptr<WatchedFeeder> feeder;
-    if (source == QLatin1String("camera")) {
-        QVERIFY(connectCamera(*window, &camera.device));
-    } else {
-        QVERIFY(QDir().mkpath(watched));
-        w.trigger->setCurrentIndex(2);
-        w.imageSource->setCurrentIndex(1);
-        w.folderMode->setCurrentIndex(1);
-        w.watchedFolder->setText(watched);
+    QVERIFY(takePicturesFrom(*window, source, &camera.device, watched));
+    if (source != QLatin1String("camera"))
         feeder = std::make_unique<WatchedFeeder>(*window, watched, m_dir->path(),
                                                  [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); });
-    }
     w.renameFiles->setChecked(rename);
     QVERIFY(loadScript(*window, QStringLiteral("table")));
     Prompts prompts {QMessageBox::StandardButton(answer)};

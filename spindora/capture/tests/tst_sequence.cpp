@@ -151,6 +151,13 @@ private:
                 || (m_sequence->state() == Sequence::Paused && m_sequence->nextState() == Sequence::Finished);
         }, kRunTimeout);
     }
+    // Begins a cycle of the sequence: "run", "quick shoot", "reshoot" (of cell 0) or "single step".
+    void beginCycle(const QString& cycle);
+    // The run finished without an error, cell 0 holding the whole picture bytes of the watched file
+    // path: where it is (Link), or in earlierPath in place of the earlier picture, path gone after
+    // a Move.
+    void expectWholePictureTaken(Sequence::FolderMode mode, const QString& path, const QString& earlierPath,
+                                 const QByteArray& bytes);
     // Once the run waits for a picture, a whole picture appears in watched under name at once
     // (written beside it, then renamed into it); its bytes, empty on failure.
     QByteArray dropWhenWaiting(const QString& watched, const QString& name);
@@ -915,6 +922,24 @@ void TestSequence::watchedFileFilledLater()
     }
     file.close();
 
+    expectWholePictureTaken(mode, path, earlierPath, bytes);
+}
+
+void TestSequence::beginCycle(const QString& cycle)
+{
+    if (cycle == QLatin1String("run"))
+        m_sequence->start();
+    else if (cycle == QLatin1String("quick shoot"))
+        m_sequence->quickShoot();
+    else if (cycle == QLatin1String("reshoot"))
+        m_sequence->reshoot(0, 0, 0);
+    else
+        m_sequence->singleStep();
+}
+
+void TestSequence::expectWholePictureTaken(Sequence::FolderMode mode, const QString& path,
+                                           const QString& earlierPath, const QByteArray& bytes)
+{
     QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
     QCOMPARE(m_recorder->finished, 1);
     QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
@@ -1071,13 +1096,7 @@ void TestSequence::watchedFileWrittenInParts()
         QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
     }
 
-    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
-    QCOMPARE(m_recorder->finished, 1);
-    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
-    const QString stored = mode == Sequence::FolderMode::Link ? path : earlierPath;
-    QCOMPARE(m_project->imageAt(0)->fileName(), stored);
-    QCOMPARE(readFile(stored), bytes);
-    QCOMPARE(QFileInfo::exists(path), mode != Sequence::FolderMode::Move);
+    expectWholePictureTaken(mode, path, earlierPath, bytes);
 }
 
 void TestSequence::watchedFolderPassesOverSpecialFiles_data()
@@ -1454,14 +1473,7 @@ void TestSequence::sequenceInputAsksBeforeReplacing()
         asked << files;
         return replace;
     };
-    if (cycle == QLatin1String("run"))
-        m_sequence->start();
-    else if (cycle == QLatin1String("quick shoot"))
-        m_sequence->quickShoot();
-    else if (cycle == QLatin1String("reshoot"))
-        m_sequence->reshoot(0, 0, 0);
-    else
-        m_sequence->singleStep();
+    beginCycle(cycle);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first(), QStringList {first});
     if (replace) {
@@ -1552,14 +1564,7 @@ void TestSequence::otherFilesAreKeptUnlessAgreed()
         };
     }
 
-    if (cycle == QLatin1String("run"))
-        m_sequence->start();
-    else if (cycle == QLatin1String("quick shoot"))
-        m_sequence->quickShoot();
-    else if (cycle == QLatin1String("reshoot"))
-        m_sequence->reshoot(0, 0, 0);
-    else
-        m_sequence->singleStep();
+    beginCycle(cycle);
     QCOMPARE(questions.size(), asked ? 1 : 0);
     if (asked)
         QCOMPARE(questions.first(), QStringList {users});

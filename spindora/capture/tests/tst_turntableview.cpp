@@ -80,8 +80,21 @@ private slots:
     void clickLabelReportsPresses();
 
 private:
+    // A script whose table steps and moves at once, written into the test's folder; its path
+    // (empty when it cannot be written).
+    QString tableScript();
+
     QTemporaryDir m_dir;
 };
+
+QString TestTurntableView::tableScript()
+{
+    const QString script = m_dir.filePath(QStringLiteral("table.qs"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kScript) != kScript.size())
+        return QString();
+    return script;
+}
 
 void TestTurntableView::initTestCase()
 {
@@ -134,13 +147,7 @@ void TestTurntableView::paints()
     view.updateRowsColumns();
 
     TwTurntableControl host;
-    const QString script = m_dir.filePath(QStringLiteral("table.qs"));
-    {
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kScript);
-    }
-    QVERIFY(host.loadScript(script));
+    QVERIFY(host.loadScript(tableScript()));
     std::unique_ptr<TwTurntableSequence> sequence;
     if (!pictures.isEmpty()) {
         sequence = std::make_unique<TwTurntableSequence>(project.get(), nullptr, &host);
@@ -232,13 +239,7 @@ void TestTurntableView::greenOnlyOnceThePictureReadsWhole()
     TwTurnTableView view(&window);
     view.updateRowsColumns();
     TwTurntableControl host;
-    const QString script = m_dir.filePath(QStringLiteral("table.qs"));
-    {
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kScript);
-    }
-    QVERIFY(host.loadScript(script));
+    QVERIFY(host.loadScript(tableScript()));
     const QString watched = m_dir.filePath(QStringLiteral("incoming"));
     QVERIFY(QDir().mkpath(watched));
     TwTurntableSequence sequence(project.get(), nullptr, &host);
