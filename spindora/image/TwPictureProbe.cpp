@@ -221,6 +221,8 @@ struct Stamp {
         return size == other.size && seconds == other.seconds && nanoseconds == other.nanoseconds;
     }
     bool operator!=(const Stamp& other) const { return !(*this == other); }
+    // The modification time to the millisecond, as the file system's other readers give it.
+    QDateTime modified() const { return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000); }
 };
 
 Stamp stampOf(int descriptor)
@@ -324,7 +326,7 @@ TwPictureProbe::WholeRead TwPictureProbe::readWhole(const QString& fileName, con
     const int descriptor = file.handle();
     const Stamp before = stampOf(descriptor);
     read.size = before.size;
-    read.modified = QDateTime::fromMSecsSinceEpoch(before.seconds * 1000 + before.nanoseconds / 1000000);
+    read.modified = before.modified();
     const QString suffix = QFileInfo(fileName).suffix().toLower();
 
     QByteArray data;
@@ -365,7 +367,7 @@ TwPictureProbe::WholeRead TwPictureProbe::readWhole(const QString& fileName, con
     const Stamp after = stampOf(descriptor);
     if (after != before || (kept && data.size() != before.size)) {
         read.size = after.size;
-        read.modified = QDateTime::fromMSecsSinceEpoch(after.seconds * 1000 + after.nanoseconds / 1000000);
+        read.modified = after.modified();
         read.result = Result::NoPicture;
         why = tr("The file changed while it was read");
     }

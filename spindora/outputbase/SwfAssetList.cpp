@@ -135,17 +135,16 @@ bool SwfAssetList::writeExternalFiles(const QDir& folder, QString* error) const
         allWritten = false;
     };
     for (const auto& asset : m_assets) {
-        if (!asset->external)
-            continue;
-        // Asset names come from projects and skins made by others: nothing may land outside the
-        // output folder.
-        const QString name = ZipArchive::safeEntryName(asset->name);
-        if (name.isEmpty() || name.endsWith(QLatin1Char('/'))) {
+        bool outside = false;
+        const QString name = externalFileName(*asset, &outside);
+        if (outside) {
             qCWarning(lcOutput).noquote() << "asset not written, its name leads outside the output folder:"
                                           << asset->name;
             skipped(QStringLiteral("%1 leads outside the output folder").arg(asset->name));
             continue;
         }
+        if (name.isEmpty())
+            continue;
         QByteArray bytes;
         switch (asset->kind) {
         case SwfAsset::JpegImage:
@@ -161,7 +160,7 @@ bool SwfAssetList::writeExternalFiles(const QDir& folder, QString* error) const
             bytes = asset->data;
             break;
         default:
-            continue; // sounds and aliases are always embedded
+            continue; // not written as a file (externalFileName)
         }
         const QString path = folder.filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -172,4 +171,29 @@ bool SwfAssetList::writeExternalFiles(const QDir& folder, QString* error) const
         }
     }
     return allWritten;
+}
+
+QString SwfAssetList::externalFileName(const SwfAsset& asset, bool* outside)
+{
+    if (outside)
+        *outside = false;
+    if (!asset.external)
+        return QString();
+    // Asset names come from projects and skins made by others: nothing may land outside the
+    // output folder.
+    const QString name = ZipArchive::safeEntryName(asset.name);
+    if (name.isEmpty() || name.endsWith(QLatin1Char('/'))) {
+        if (outside)
+            *outside = true;
+        return QString();
+    }
+    switch (asset.kind) {
+    case SwfAsset::JpegImage:
+    case SwfAsset::JpegAlphaImage:
+    case SwfAsset::LosslessImage:
+    case SwfAsset::BinaryData:
+        return name;
+    default:
+        return QString();  // sounds and aliases are always embedded
+    }
 }

@@ -73,6 +73,10 @@ public:
     // written are skipped; each file is replaced only when it was written whole. False when any
     // was skipped; error (when given) then names the first.
     bool writeExternalFiles(const QDir& folder, QString* error = nullptr) const;
+    // The name below the folder that writeExternalFiles writes asset under: external pictures and
+    // data (sounds and aliases are always embedded). Empty for an asset it writes no file of, and
+    // for a name that would lead outside the folder, which *outside (when given) then says.
+    static QString externalFileName(const SwfAsset& asset, bool* outside = nullptr);
 
     int count() const { return int(m_assets.size()); }
     const SwfAsset* asset(int index) const { return m_assets.at(size_t(index)).get(); }

@@ -8,7 +8,6 @@
 #include "spindora/core/RtvConfigObjectOutputHtmlCss.h"
 #include "spindora/core/TwProductInfo.h"
 #include "spindora/core/TwProgress.h"
-#include "spindora/core/ZipArchive.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/outputbase/SwfAssetList.h"
 #include "spindora/outputbase/TwImageEncoding.h"
@@ -123,6 +122,12 @@ QString imageFolderName(const TwObjectProject* project, const RtvConfigObjectOut
 QString scriptOwnerFile(const RtvConfigObjectOutputPlayer* item)
 {
     return item->html->enabled() ? item->html->filename() : item->filename();
+}
+
+// The name of the file that owns the item's scripts, without its folder.
+QString scriptOwnerName(const TwObjectProject* project, const RtvConfigObjectOutputPlayer* item)
+{
+    return QFileInfo(project->absoluteFilePath(scriptOwnerFile(item), true)).fileName();
 }
 
 // The folder of the item's skin and player scripts: the folder of the file that owns them.
@@ -299,7 +304,7 @@ QString TwHtmlObject::scriptFolder() const
 
 QString TwHtmlObject::scriptOwner() const
 {
-    return QFileInfo(project->absoluteFilePath(scriptOwnerFile(outputItem), true)).fileName();
+    return scriptOwnerName(project, outputItem);
 }
 
 QString TwHtmlObject::skinScriptOwnerLine(const QString& owner)
@@ -365,8 +370,7 @@ QString TwHtmlObject::skinScriptPath(const TwObjectProject* project, const RtvCo
     if (!project || !item || !QFileInfo(skinFileOf(project, item)).isFile())
         return QString();
     const QString folder = scriptFolderOf(project, item);
-    const QString owner = QFileInfo(project->absoluteFilePath(scriptOwnerFile(item), true)).fileName();
-    const QString name = skinScriptNameIn(folder, owner, taken);
+    const QString name = skinScriptNameIn(folder, scriptOwnerName(project, item), taken);
     return name.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 
@@ -404,11 +408,9 @@ QList<TwOutputFiles> TwHtmlObject::outputFiles(const TwObjectProject* project,
     }
     for (int i = 0; i < assets.count(); ++i) {
         const SwfAsset* asset = assets.asset(i);
-        // The files writeExternalFiles writes: pictures and data of a name inside the folder.
-        const bool file = asset->kind == SwfAsset::JpegImage || asset->kind == SwfAsset::JpegAlphaImage
-                          || asset->kind == SwfAsset::LosslessImage || asset->kind == SwfAsset::BinaryData;
-        const QString name = ZipArchive::safeEntryName(asset->name);
-        if (asset->external && file && !name.isEmpty() && !name.endsWith(QLatin1Char('/')))
+        // The files writeExternalFiles writes.
+        const QString name = SwfAssetList::externalFileName(*asset);
+        if (!name.isEmpty())
             skinFiles.insert(QDir::cleanPath(folder + QLatin1Char('/') + name), assetContent(*asset));
     }
     for (auto it = skinFiles.constBegin(); it != skinFiles.constEnd(); ++it)
