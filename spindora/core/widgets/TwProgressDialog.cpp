@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimerEvent>
@@ -17,6 +18,20 @@ namespace {
 
 // The interval of the show timer and the least time between two event processings of a line.
 constexpr int kIntervalMs = 100;
+
+// Deletes object as a deferred deletion does, once control is back in the event loop of the caller
+// (or, where another progress dialog in it still runs, once that one is gone too). Qt 5 drops a
+// second deleteLater of an object whose first one was held back, so a messenger of its own carries
+// the deletion to the right moment and delivers it.
+void deleteWhenBackInLoop(QObject* object)
+{
+    auto* messenger = new QObject;
+    QObject::connect(messenger, &QObject::destroyed, object, [object] {
+        QDeferredDeleteEvent deletion;
+        QCoreApplication::sendEvent(object, &deletion);
+    });
+    messenger->deleteLater();
+}
 
 } // namespace
 
@@ -139,10 +154,28 @@ TwProgressDialog::TwProgressDialog(QWidget* parent)
     setLayout(layout);
 
     m_showTimerId = startTimer(kIntervalMs);
+    for (QObject* holder = parent; holder; holder = holder->parent())
+        holder->installEventFilter(this);
 }
 
 // The lines go first; their labels and bars are deleted with the dialog's other children.
-TwProgressDialog::~TwProgressDialog() = default;
+TwProgressDialog::~TwProgressDialog()
+{
+    for (const QPointer<QObject>& holder : qAsConst(m_heldBack)) {
+        if (holder)
+            deleteWhenBackInLoop(holder);
+    }
+}
+
+bool TwProgressDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete) {
+        if (!m_heldBack.contains(watched))
+            m_heldBack.append(watched);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 TwProgressDialogSub* TwProgressDialog::currentProgress() const
 {

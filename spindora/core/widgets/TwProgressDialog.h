@@ -7,12 +7,20 @@
 // the application's pending events on start() and at most every 100 ms of setValue(), so that
 // the window repaints and Cancel can be pressed. Operations must tolerate re-entrant events at
 // those points. GUI thread only.
+//
+// The operation runs a method of the widget the dialog was made for (its parent), and the dialog
+// is on that method's stack: while the dialog exists, a deferred deletion of its parent or of any
+// widget holding it (a window closed with delete-on-close, deleteLater) waits until the dialog is
+// gone, and then happens once control is back in the event loop of the operation's caller.
+// Deleting one of them directly while the dialog exists remains an error.
 #pragma once
 
 #include "spindora/core/TwProgress.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -89,8 +97,12 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    // Holds back the deferred deletions of the widgets it lies in.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The widgets whose deferred deletion was held back, deleted once this dialog is gone.
+    QList<QPointer<QObject>> m_heldBack;
     bool m_cancelled = false;
     // Set by the first tick of the show timer, which shows the window.
     bool m_shown = false;

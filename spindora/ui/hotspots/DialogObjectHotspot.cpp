@@ -586,18 +586,6 @@ void DialogObjectHotspot::closeEvent(QCloseEvent* event)
     TwDialog::closeEvent(event);
 }
 
-bool DialogObjectHotspot::event(QEvent* event)
-{
-    // Every load shows a progress dialog of this editor on its stack while it runs.
-    if (event->type() == QEvent::DeferredDelete) {
-        if (auto* loading = findChild<TwProgressDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
-            connect(loading, &QObject::destroyed, this, &QObject::deleteLater, Qt::UniqueConnection);
-            return true;
-        }
-    }
-    return TwDialog::event(event);
-}
-
 bool DialogObjectHotspot::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == painterScroll && areaZoomAtFit &&

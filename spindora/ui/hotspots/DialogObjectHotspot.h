@@ -281,10 +281,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // A deletion (deleteLater, a close with WA_DeleteOnClose) that arrives while a picture loads
-    // waits for the load's end: the progress dialog runs the event loop inside the load, and
-    // deleting the editor there would free what the load still uses.
-    bool event(QEvent* event) override;
     // The area page's view showing or changing size: the fit zoom follows it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -88,6 +89,9 @@ private slots:
     void modality_data();
     void modality();
     void errorOnALineShowsAWarningBox();
+
+    void closedWindowWaitsForItsOperation_data();
+    void closedWindowWaitsForItsOperation();
 };
 
 void TestProgress::baseKeepsValuesSilently()
@@ -465,6 +469,59 @@ void TestProgress::errorOnALineShowsAWarningBox()
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.defaultButton, QMessageBox::Ok);
     QVERIFY(!dialog.isCancelled());
+}
+
+void TestProgress::closedWindowWaitsForItsOperation_data()
+{
+    QTest::addColumn<bool>("madeForChild");
+    QTest::addColumn<bool>("nested");
+    QTest::addColumn<bool>("pendingEvents");
+    QTest::newRow("dialog of the window") << false << false << false;
+    QTest::newRow("dialog of a widget in the window") << true << false << false;
+    QTest::newRow("closed in an operation inside another") << false << true << false;
+    // Qt drops a second deleteLater of an object that has events waiting when the first one was
+    // held back: the deletion must come all the same.
+    QTest::newRow("window with events waiting") << false << false << true;
+}
+
+// A window closed with delete-on-close by an event that its operation's event processing delivers
+// (a click on its close box while a picture loads): the operation runs a method of the window with
+// the progress dialog on its stack, so the window lives until the operation is over, and goes then.
+void TestProgress::closedWindowWaitsForItsOperation()
+{
+    QFETCH(bool, madeForChild);
+    QFETCH(bool, nested);
+    QFETCH(bool, pendingEvents);
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* inside = new QWidget(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QPointer<QWidget> alive(window);
+    const auto closeSoon = [window] { QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection); };
+    {
+        TwProgressDialog operation(madeForChild ? inside : window);
+        if (nested) {
+            QMetaObject::invokeMethod(
+                window,
+                [window, closeSoon] {
+                    TwProgressDialog inner(window);
+                    closeSoon();
+                    inner.currentProgress()->start();
+                },
+                Qt::QueuedConnection);
+        } else {
+            closeSoon();
+        }
+        operation.currentProgress()->start();
+        // Whatever the inner operation left for the event loop of this one comes now.
+        QCoreApplication::processEvents();
+        QVERIFY(alive);
+        QVERIFY(!window->isVisible());
+        if (pendingEvents)
+            QCoreApplication::postEvent(window, new QEvent(QEvent::User));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
 }
 
 QTEST_MAIN(TestProgress)
