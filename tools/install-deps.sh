@@ -18,7 +18,8 @@ set -eu
 # Flash 9/10 template player at build time.
 # qtwebengine5-dev: the skin editor's live preview runs the HTML5 player in an embedded web view.
 # openbox: the window test runs the windows under xvfb-run with a window manager, which frames
-# them, to see that each window's frame fits the screen.
+# them, to see that each window's frame fits the screen. xdotool: the closing test presses keys
+# and clicks close boxes through the X server, as a person does.
 packages="
   cmake ninja-build g++ ccache pkg-config mold
   libgtest-dev libgmock-dev
@@ -34,7 +35,7 @@ packages="
   nodejs chromium curl
   ffmpeg
   xvfb xauth
-  openbox
+  openbox xdotool
   dbus-daemon
   libcanberra-dev
   libusb-1.0-0-dev

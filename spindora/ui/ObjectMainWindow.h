@@ -264,6 +264,8 @@ public slots:
     // output pictures.
     void openImageProcessing();
     void openImageProcessingClosed();
+    // What the window's closing refreshes; run after the window is gone.
+    void refreshAfterImageProcessing();
 
 public:
     // The open user-data, viewing-parameters, convert and image-processing windows, or null.

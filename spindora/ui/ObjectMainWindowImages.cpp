@@ -29,6 +29,14 @@ void ObjectMainWindow::openImageProcessing()
 void ObjectMainWindow::openImageProcessingClosed()
 {
     m_imageProcessingDialog = nullptr;
+    // Called while the window is being destroyed. The refresh processes events, and an event still
+    // pending for the window (the release of the Escape that closed it) must not reach it half
+    // destroyed: the refresh runs from the event loop once the window is gone.
+    QMetaObject::invokeMethod(this, &ObjectMainWindow::refreshAfterImageProcessing, Qt::QueuedConnection);
+}
+
+void ObjectMainWindow::refreshAfterImageProcessing()
+{
     // The window goes with its project when the project is replaced or this window closes.
     if (!m_project)
         return;

@@ -10,7 +10,12 @@
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/widgets/TwPrompt.h"
 #include "spindora/project/TwObjectProject.h"
+#include "spindora/ui/DialogObjectUserdata.h"
+#include "spindora/ui/DialogObjectViewingParameter.h"
 #include "spindora/ui/ObjectMainWindow.h"
+#include "spindora/ui/convert/DialogObjectConvert.h"
+#include "spindora/ui/hotspots/DialogObjectHotspot.h"
+#include "spindora/ui/imageprocessing/DialogImageProcessing.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,6 +25,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -49,6 +55,23 @@ QString configuredNames(const TwObjectProject& project)
     return words.join(QLatin1Char(' '));
 }
 
+// Counts the posted events it receives: one arrives only where someone processes events.
+class EventCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    void customEvent(QEvent*) override { ++count; }
+};
+
+QVector<qint64> thumbnailKeys(const TwObjectProject& project)
+{
+    QVector<qint64> keys;
+    for (const TwObjectImagePtr& cell : project.images())
+        keys << cell->thumbnail().cacheKey();
+    return keys;
+}
+
 } // namespace
 
 class TestMainWindowDialogs : public QObject {
@@ -61,6 +84,8 @@ private slots:
     void openLightTableFromInputAcceptsFirst_data();
     void openLightTableFromInputAcceptsFirst();
     void newProjectClosesTheWindows();
+    void closingProcessesNoEventsWhileTheWindowGoes_data();
+    void closingProcessesNoEventsWhileTheWindowGoes();
 
 private:
     QList<TwPrompt::Request> m_asked;
@@ -215,6 +240,77 @@ void TestMainWindowDialogs::newProjectClosesTheWindows()
     QCOMPARE(window.project()->spareProject(), nullptr);
     window.openLightTable();
     QVERIFY(window.lightTableDialog());
+}
+
+void TestMainWindowDialogs::closingProcessesNoEventsWhileTheWindowGoes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("renewsThumbnails");
+    QTest::newRow("image processing") << QStringLiteral("imageprocessing") << true;
+    QTest::newRow("light table") << QStringLiteral("lighttable") << false;
+    QTest::newRow("input") << QStringLiteral("input") << false;
+    QTest::newRow("user data") << QStringLiteral("userdata") << false;
+    QTest::newRow("viewing parameters") << QStringLiteral("viewingparameter") << false;
+    QTest::newRow("hotspots") << QStringLiteral("hotspot") << false;
+    QTest::newRow("convert") << QStringLiteral("convert") << false;
+}
+
+// The project window's reaction to a window's destruction runs after the window is gone: an
+// event still on its way to the window (the release of the Escape that closed it) must not reach
+// it half destroyed. What the closing refreshes is refreshed all the same.
+void TestMainWindowDialogs::closingProcessesNoEventsWhileTheWindowGoes()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, renewsThumbnails);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    ObjectMainWindow window;
+    TwObjectProject* project = window.project();
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(i ? Qt::darkBlue : Qt::darkRed);
+        const QString file = folder.filePath(QStringLiteral("shot%1.png").arg(i));
+        QVERIFY(picture.save(file));
+        project->imageAt(i)->setFileName(file);
+    }
+    QVERIFY(project->updateThumbnails(nullptr));
+
+    const QMap<QString, std::function<QDialog*()>> windows {
+        {QStringLiteral("imageprocessing"), [&] { window.openImageProcessing(); return window.imageProcessingDialog(); }},
+        {QStringLiteral("lighttable"), [&] { window.openLightTable(); return window.lightTableDialog(); }},
+        {QStringLiteral("input"), [&] { window.openInput(); return window.inputDialog(); }},
+        {QStringLiteral("userdata"), [&] { window.openUserdata(); return window.userDataDialog(); }},
+        {QStringLiteral("viewingparameter"),
+         [&] { window.openViewingParameter(); return window.viewingParameterDialog(); }},
+        {QStringLiteral("hotspot"), [&] { window.openHotspot(); return window.hotspotDialog(); }},
+        {QStringLiteral("convert"), [&] { window.openConvert(); return window.convertDialog(); }},
+    };
+    QPointer<QDialog> dialog = windows.value(kind)();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    if (auto* processing = qobject_cast<DialogImageProcessing*>(dialog.data()))
+        QTRY_VERIFY(processing->cellLoads() > 0);
+    const QVector<qint64> before = thumbnailKeys(*project);
+
+    // Closed as the close box closes it; what it does on its closing (before its deletion) runs now.
+    dialog->close();
+    QVERIFY(dialog);
+    EventCounter probe;
+    QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!dialog);
+    QCOMPARE(probe.count, 0);
+
+    if (renewsThumbnails) {
+        QTRY_VERIFY(thumbnailKeys(*project) != before);
+        const QVector<qint64> after = thumbnailKeys(*project);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(after.at(i) != before.at(i));
+            QVERIFY(!project->imageAt(i)->thumbnail().isNull());
+        }
+    }
+    QTRY_COMPARE(probe.count, 1);
 }
 
 QTEST_MAIN(TestMainWindowDialogs)

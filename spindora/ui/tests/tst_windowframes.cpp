@@ -11,6 +11,7 @@
 // (QT_SCALE_FACTOR=2) on one of 2560 x 1600. That process writes what it found as JSON and a
 // picture of the whole screen with each window into "window-frames" in the working folder.
 #include "ToolTestSupport.h"
+#include "XServerSession.h"
 
 #include "spindora/capture/DlgObjectControl.h"
 #include "spindora/core/ProjectEnums.h"
@@ -49,14 +50,11 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 
-#include <csignal>
 #include <functional>
 #include <memory>
-#include <sys/types.h>
 
 namespace {
 
@@ -230,36 +228,12 @@ int showWindows(int argc, char** argv)
     QSettings().setValue(QStringLiteral("output/immediatecreate"), false);
 
     // The window manager first: a window shown before it runs is framed where it already lies.
-    // openbox runs the start-up command once it manages the screen.
     QProcess windowManager;
-    windowManager.setProcessChannelMode(QProcess::SeparateChannels);
-    windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                                                    QStringLiteral("echo openbox-is-running")});
-    QByteArray said;
-    if (!windowManager.waitForStarted(10000)
-        || !QTest::qWaitFor(
-            [&] {
-                said += windowManager.readAllStandardOutput();
-                return said.contains("openbox-is-running");
-            },
-            30000)) {
-        fprintf(stderr, "openbox did not start: %s\n%s\n", qPrintable(windowManager.errorString()),
-                windowManager.readAllStandardError().constData());
+    if (!XServerSession::startWindowManager(windowManager))
         return 3;
-    }
     WindowProbe probe(folder, scale);
 
-    // Runs action from the event loop, as a click of the user's does: what it leaves for deferred
-    // deletion goes once control is back there, not in a loop that a slot of the window runs.
-    const auto fromEventLoop = [](const std::function<void()>& action) {
-        auto done = std::make_shared<bool>(false);
-        QTimer::singleShot(0, qApp, [action, done] {
-            action();
-            *done = true;
-        });
-        if (!QTest::qWaitFor([done] { return *done; }, 60000))
-            fprintf(stderr, "an action did not return within a minute\n");
-    };
+    using XServerSession::fromEventLoop;
 
     // As the program starts: the window first, then the project.
     QPointer<ObjectMainWindow> project;
@@ -379,9 +353,7 @@ int showWindows(int argc, char** argv)
     fwrite(probe.report().constData(), 1, size_t(probe.report().size()), stdout);
     fflush(stdout);
     delete project.data();
-    windowManager.terminate();
-    if (!windowManager.waitForFinished(10000))
-        windowManager.kill();
+    XServerSession::stopWindowManager(windowManager);
     return 0;
 }
 
@@ -423,46 +395,13 @@ QJsonObject TestWindowFrames::report(const QString& scale, QString* error)
         return m_reports.value(scale);
     }
     const bool doubled = scale == QLatin1String("200");
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        *error = QStringLiteral("no home folder for the run: %1").arg(home.errorString());
-        return QJsonObject();
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
-                             "QT_AUTO_SCREEN_SCALE_FACTOR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The settings, the data folders and openbox's own files stay in a home folder of this run.
-    environment.insert(QStringLiteral("HOME"), home.path());
-    if (doubled)
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    // The live preview's web engine, where it starts, draws without a GPU.
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    const QString screen = doubled ? QStringLiteral("2560x1600x24") : QStringLiteral("1280x800x24");
-
-    QProcess run;
-    run.setProcessEnvironment(environment);
-    // The X server's and the window manager's messages are kept for a failure's report.
-    run.setProcessChannelMode(QProcess::SeparateChannels);
-    // In a session of its own: a run past its time is ended whole, X server and window manager too.
-    run.start(QStringLiteral("setsid"),
-              {QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
-               QStringLiteral("-screen 0 %1 -nolisten tcp").arg(screen), QCoreApplication::applicationFilePath(),
-               QString::fromLatin1(childOption), QStringLiteral("window-frames"), scale});
-    QString failure;
-    if (!run.waitForStarted(10000)) {
-        failure = QStringLiteral("setsid xvfb-run did not start: %1").arg(run.errorString());
-    } else if (!run.waitForFinished(240000)) {
-        ::kill(-pid_t(run.processId()), SIGKILL);
-        run.waitForFinished(10000);
-        failure = QStringLiteral("the windows at %1 % did not finish within four minutes").arg(scale);
-    } else if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
-        failure = QStringLiteral("the windows at %1 % ended with %2").arg(scale).arg(run.exitCode());
-    }
-    const QByteArray output = run.readAllStandardOutput();
-    const QByteArray messages = run.readAllStandardError();
+    const XServerSession::Run run = XServerSession::runOnXServer(
+        {QString::fromLatin1(childOption), QStringLiteral("window-frames"), scale},
+        doubled ? QStringLiteral("2560x1600x24") : QStringLiteral("1280x800x24"), 240000,
+        doubled ? QStringLiteral("2") : QString());
+    QString failure = run.failure.isEmpty() ? QString() : QStringLiteral("at %1 %: %2").arg(scale, run.failure);
+    const QByteArray& output = run.output;
+    const QByteArray& messages = run.messages;
     QJsonParseError parsed;
     const QJsonDocument document = QJsonDocument::fromJson(output, &parsed);
     if (failure.isEmpty() && (parsed.error != QJsonParseError::NoError || !document.isObject()))

@@ -939,10 +939,10 @@ void TestImageProcessingWindow::openedFromTheProjectWindow()
     QVERIFY(!main->project()->imageAt(0)->thumbnail().isNull() || true);
     main->project()->imageAt(0)->setThumbnail(QImage());
     QTest::keyClick(first.data(), Qt::Key_Escape);
-    // Deleted when closed; the closing recomputed the thumbnails.
+    // Deleted when closed; the closing recomputes the thumbnails once the window is gone.
     QTRY_VERIFY(first.isNull());
     QVERIFY(!main->imageProcessingDialog());
-    QVERIFY(!main->project()->imageAt(0)->thumbnail().isNull());
+    QTRY_VERIFY(!main->project()->imageAt(0)->thumbnail().isNull());
     // A window open when the project window goes is deleted with it.
     main->openImageProcessing();
     QPointer<DialogImageProcessing> second = main->imageProcessingDialog();
