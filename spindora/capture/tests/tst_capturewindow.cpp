@@ -127,6 +127,7 @@ private slots:
     void previewFitsItsView();
     void otherFilesInTheImagePathAreAskedAbout_data();
     void otherFilesInTheImagePathAreAskedAbout();
+    void watchedPictureRenamedLaterIsTakenOnce();
     void folderModeIsKept_data();
     void folderModeIsKept();
     void imagePathNoteFollowsTheMode_data();
@@ -1439,6 +1440,45 @@ void TestCaptureWindow::otherFilesInTheImagePathAreAskedAbout()
         QCOMPARE(entriesOf(shots), earlier);
     QVERIFY(!feeder || !feeder->failed);
     feeder.reset();
+    window->doUnloadScript();
+}
+
+// A picture saved into the watched folder under a temporary name and renamed a second and a half
+// after it was closed is taken once: each image gets its own picture, linked under its final
+// name, and the log says of no file that it disappeared or has no image.
+void TestCaptureWindow::watchedPictureRenamedLaterIsTakenOnce()
+{
+    m_owner.project = SequenceTest::makeProject(2, 1, 1);
+    TwObjectProject* project = m_owner.project.get();
+    PluggedCamera camera;
+    auto window = makeWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    w.preTriggerDelay->setValue(0);
+    w.postTriggerDelay->setValue(0);
+    const QString watched = m_dir->filePath(QStringLiteral("watched"));
+    QVERIFY(takePicturesFrom(*window, QStringLiteral("link"), &camera.device, watched));
+    w.folderMode->setCurrentIndex(w.folderMode->findData(0));
+    const auto picture = [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); };
+    WatchedFeeder feeder(*window, watched, m_dir->path(), picture);
+    feeder.renameAfter = 1500;
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+    // The last picture is renamed after the run finished.
+    const QString last = watched + QStringLiteral("/shot_1.jpg");
+    QTRY_COMPARE_WITH_TIMEOUT(project->image(1, 0, 0)->fileName(), last, runTimeout);
+    QCOMPARE(feeder.fed, 2);
+    QVERIFY(!feeder.failed);
+    for (int column = 0; column < 2; ++column) {
+        const QString file = watched + QStringLiteral("/shot_%1.jpg").arg(column);
+        QCOMPARE(project->image(column, 0, 0)->fileName(), file);
+        QVERIFY2(SequenceTest::readFile(file) == picture(column), qPrintable(file));
+    }
+    const QString log = w.log->toPlainText();
+    for (const QString& fault : {QStringLiteral("disappeared"), QStringLiteral("No current image!")})
+        QVERIFY2(!log.contains(fault), qPrintable(log));
     window->doUnloadScript();
 }
 
