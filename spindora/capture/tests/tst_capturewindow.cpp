@@ -137,6 +137,8 @@ private slots:
 
 private:
     std::unique_ptr<DlgObjectControl> makeWindow();
+    // makeWindow, shown, its runs without pauses before and after each picture.
+    std::unique_ptr<DlgObjectControl> makeRunWindow();
     std::unique_ptr<QTemporaryDir> m_dir;
     Owner m_owner;
 };
@@ -170,6 +172,15 @@ std::unique_ptr<DlgObjectControl> TestCaptureWindow::makeWindow()
 {
     auto window = std::make_unique<DlgObjectControl>(&m_owner, nullptr);
     window->widgets().imagePath->setText(m_dir->filePath(QStringLiteral("shots")));
+    return window;
+}
+
+std::unique_ptr<DlgObjectControl> TestCaptureWindow::makeRunWindow()
+{
+    auto window = makeWindow();
+    window->show();
+    window->widgets().preTriggerDelay->setValue(0);
+    window->widgets().postTriggerDelay->setValue(0);
     return window;
 }
 
@@ -731,11 +742,8 @@ void TestCaptureWindow::freshHomeConnectsTheVantorTable()
     m_owner.project = SequenceTest::makeProject(3, 1, 1);
     TwObjectProject* project = m_owner.project.get();
     PluggedCamera camera;
-    auto window = makeWindow();
+    auto window = makeRunWindow();
     const DlgObjectControl::Widgets& w = window->widgets();
-    window->show();
-    w.preTriggerDelay->setValue(0);
-    w.postTriggerDelay->setValue(0);
     QVERIFY(connectCamera(*window, &camera.device));
     QCOMPARE(w.scriptCombo->currentText(), QStringLiteral("vantor"));
     QTest::mouseClick(w.turntableButton, Qt::LeftButton);
@@ -778,11 +786,8 @@ void TestCaptureWindow::pauseSingleStepAndAbort()
     m_owner.project = SequenceTest::makeProject(3, 2, 1);
     TwObjectProject* project = m_owner.project.get();
     PluggedCamera camera;
-    auto window = makeWindow();
+    auto window = makeRunWindow();
     const DlgObjectControl::Widgets& w = window->widgets();
-    window->show();
-    w.preTriggerDelay->setValue(0);
-    w.postTriggerDelay->setValue(0);
     QVERIFY(connectCamera(*window, &camera.device));
     QVERIFY(loadScript(*window, QStringLiteral("table")));
     window->showMoreOptions();
@@ -890,11 +895,8 @@ void TestCaptureWindow::reshootsFromTheLightTable()
     m_owner.project = SequenceTest::makeProject(3, 1, 1);
     TwObjectProject* project = m_owner.project.get();
     PluggedCamera camera;
-    auto window = makeWindow();
+    auto window = makeRunWindow();
     const DlgObjectControl::Widgets& w = window->widgets();
-    window->show();
-    w.preTriggerDelay->setValue(0);
-    w.postTriggerDelay->setValue(0);
     QVERIFY(connectCamera(*window, &camera.device));
     QVERIFY(loadScript(*window, script));
     QVERIFY2(window->turntableHost()->isConnected(), qPrintable(w.log->toPlainText()));
@@ -1396,11 +1398,8 @@ void TestCaptureWindow::otherFilesInTheImagePathAreAskedAbout()
         QVERIFY(SequenceTest::writeFile(shots + QLatin1Char('/') + name, "an earlier project's " + name.toUtf8()));
 
     PluggedCamera camera;
-    auto window = makeWindow();
+    auto window = makeRunWindow();
     const DlgObjectControl::Widgets& w = window->widgets();
-    window->show();
-    w.preTriggerDelay->setValue(0);
-    w.postTriggerDelay->setValue(0);
     const QString watched = m_dir->filePath(QStringLiteral("watched"));
     std::unique_ptr<WatchedFeeder> feeder;
     QVERIFY(takePicturesFrom(*window, source, &camera.device, watched));
@@ -1451,11 +1450,8 @@ void TestCaptureWindow::watchedPictureRenamedLaterIsTakenOnce()
     m_owner.project = SequenceTest::makeProject(2, 1, 1);
     TwObjectProject* project = m_owner.project.get();
     PluggedCamera camera;
-    auto window = makeWindow();
+    auto window = makeRunWindow();
     const DlgObjectControl::Widgets& w = window->widgets();
-    window->show();
-    w.preTriggerDelay->setValue(0);
-    w.postTriggerDelay->setValue(0);
     const QString watched = m_dir->filePath(QStringLiteral("watched"));
     QVERIFY(takePicturesFrom(*window, QStringLiteral("link"), &camera.device, watched));
     w.folderMode->setCurrentIndex(w.folderMode->findData(0));
