@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -89,6 +90,7 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
         if (!m_pendingFiles.isEmpty())
             m_fileTimer->start(0);
     });
+    connect(m_watcher, &TwWatchedFolder::fileRenamed, this, &TwTurntableSequence::followRename);
     if (m_camera) {
         connect(m_camera, &TwCameraControl::newImage, this,
                 qOverload<QByteArray, QString>(&TwTurntableSequence::newImage));
@@ -119,6 +121,7 @@ void TwTurntableSequence::setWatchedFolder(const QString& folder)
 {
     m_watcher->setFolder(folder);
     m_knownFiles.clear();
+    m_knownIdentities.clear();
     m_pendingFiles.clear();
     m_pendingState.clear();
     m_reader->cancelAll();
@@ -983,6 +986,8 @@ void TwTurntableSequence::directoryChanged(const QString& path)
     Q_UNUSED(path)
     if (m_stopped || watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder)
         return;
+    // A rename is followed before its new name could count as a new file.
+    m_watcher->readEvents();
     const QDir folder(watchedFolder());
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         if (m_stopped)
@@ -1000,10 +1005,21 @@ void TwTurntableSequence::directoryChanged(const QString& path)
             }
             continue;
         }
+        // Where the folder reports nothing, a rename shows only as a new name of a file whose
+        // old name is gone.
+        if (!m_watcher->sawEvents(name)) {
+            const QString former = formerName(full);
+            if (!former.isEmpty()) {
+                followRename(former, name);
+                continue;
+            }
+        }
         qCDebug(lcCapture).noquote() << "New File " + full;
         if (!m_pendingFiles.contains(full)) {
             m_pendingFiles.append(full);
-            m_pendingState.insert(full, PendingFile());
+            PendingFile file;
+            file.identity = identityOf(full);
+            m_pendingState.insert(full, file);
             if (!m_fileTimer->isActive())
                 m_fileTimer->start(fileTick);
         }
@@ -1015,6 +1031,100 @@ void TwTurntableSequence::dropPendingFile(const QString& path)
     m_pendingFiles.removeAll(path);
     m_pendingState.remove(path);
     m_watcher->forget(QFileInfo(path).fileName());
+}
+
+void TwTurntableSequence::settleFile(const QString& path)
+{
+    dropPendingFile(path);
+    const QString name = QFileInfo(path).fileName();
+    m_knownFiles.append(name);
+    const FileIdentity identity = identityOf(path);
+    if (identity.size >= 0)
+        m_knownIdentities.insert(name, identity);
+}
+
+TwTurntableSequence::FileIdentity TwTurntableSequence::identityOf(const QString& path)
+{
+    FileIdentity identity;
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode)) {
+        identity.device = quint64(status.st_dev);
+        identity.inode = quint64(status.st_ino);
+        identity.size = qint64(status.st_size);
+        identity.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec);
+    }
+    return identity;
+}
+
+QString TwTurntableSequence::formerName(const QString& path) const
+{
+    const FileIdentity identity = identityOf(path);
+    if (identity.size < 0)
+        return QString();
+    for (const QString& pending : m_pendingFiles)
+        if (pending != path && m_pendingState.value(pending).identity == identity && !QFileInfo::exists(pending))
+            return QFileInfo(pending).fileName();
+    const QDir folder(watchedFolder());
+    for (auto known = m_knownIdentities.cbegin(); known != m_knownIdentities.cend(); ++known)
+        if (known.value() == identity && !QFileInfo::exists(folder.filePath(known.key())))
+            return known.key();
+    return QString();
+}
+
+void TwTurntableSequence::followRename(const QString& from, const QString& to)
+{
+    if (watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder || from == to)
+        return;
+    const QDir folder(watchedFolder());
+    const QString oldPath = folder.filePath(from);
+    const QString newPath = folder.filePath(to);
+    // A listing that came before the rename was known took the new name for a new file. Its marks
+    // are the renamed file's now and stay.
+    const auto dropQueued = [this, &newPath] {
+        const PendingFile queued = m_pendingState.take(newPath);
+        if (queued.reading != 0)
+            m_reader->cancel(queued.reading);
+        m_pendingFiles.removeAll(newPath);
+    };
+    if (m_pendingFiles.contains(oldPath)) {
+        dropQueued();
+        PendingFile file = m_pendingState.take(oldPath);
+        // A read under way answers for the old name: asked again under the new one.
+        if (file.reading != 0)
+            m_reader->cancel(file.reading);
+        file.reading = 0;
+        m_pendingState.insert(newPath, file);
+        m_pendingFiles[m_pendingFiles.indexOf(oldPath)] = newPath;
+        qCDebug(lcCapture).noquote() << "Renamed before it was taken: " + oldPath + " -> " + newPath;
+        return;
+    }
+    // Not listed yet: the new name is a new file.
+    if (!m_knownFiles.contains(from))
+        return;
+    dropQueued();
+    // The old name is free for a file that comes later (a writer's temporary name used again).
+    m_knownFiles.removeAll(from);
+    if (!m_knownFiles.contains(to))
+        m_knownFiles.append(to);
+    const FileIdentity identity = m_knownIdentities.take(from);
+    if (identity.size >= 0)
+        m_knownIdentities.insert(to, identity);
+    else
+        m_knownIdentities.remove(to);
+    qCDebug(lcCapture).noquote() << "Renamed after it was handled: " + oldPath + " -> " + newPath;
+    if (!m_project)
+        return;
+    // Cells that link the file follow it.
+    bool followed = false;
+    for (int i = 0; i < m_project->imageCount(); ++i) {
+        const TwObjectImagePtr cell = m_project->imageAt(i);
+        if (cell && !cell->isEmpty() && QDir::cleanPath(cell->absoluteFilename()) == QDir::cleanPath(oldPath)) {
+            pointCellAt(cell.data(), newPath);
+            followed = true;
+        }
+    }
+    if (followed)
+        emit m_project->imagesUpdated();
 }
 
 void TwTurntableSequence::reportUnusableFile(const QString& path, TwPictureProbe::Result result, const QString& reason)
@@ -1084,21 +1194,32 @@ void TwTurntableSequence::slotFileTimer()
 {
     if (m_stopped)
         return;
+    // A rename is followed before its old name is missed.
+    m_watcher->readEvents();
     const QVector<QString> pending = m_pendingFiles;
     for (const QString& path : pending) {
         if (m_stopped)
             return;
+        // Taken, dropped or renamed meanwhile (by a slot of the log, a nested event).
+        if (!m_pendingFiles.contains(path))
+            continue;
         const QFileInfo info(path);
         const QString name = info.fileName();
         if (!info.exists()) {
+            // Where the folder reports nothing, a rename shows in the listing, which may come
+            // after this tick.
+            if (!m_watcher->sawEvents(name)) {
+                directoryChanged(watchedFolder());
+                if (!m_pendingFiles.contains(path))
+                    continue;
+            }
             emit errorLog(tr("The file '%1' disappeared before it was complete.").arg(path));
             dropPendingFile(path);
             continue;
         }
         // Made a FIFO, socket or device (or a link to one) since it was listed: never opened.
         if (!info.isFile()) {
-            dropPendingFile(path);
-            m_knownFiles.append(name);
+            settleFile(path);
             reportUnusableFile(path, TwPictureProbe::Result::NotAFile, QString());
             continue;
         }
@@ -1106,6 +1227,7 @@ void TwTurntableSequence::slotFileTimer()
         if (found == m_pendingState.end())
             found = m_pendingState.insert(path, PendingFile());
         PendingFile& file = found.value();
+        file.identity = identityOf(path);
         const qint64 size = info.size();
         const QDateTime modified = info.lastModified();
         if (size != file.size || modified != file.modified) {
@@ -1133,8 +1255,7 @@ void TwTurntableSequence::slotFileTimer()
         const QString reason = whole.reason;
         // A file swapped for a FIFO between the look and the open: passed over.
         if (check == TwPictureProbe::Result::NotAFile) {
-            dropPendingFile(path);
-            m_knownFiles.append(name);
+            settleFile(path);
             reportUnusableFile(path, check, reason);
             continue;
         }
@@ -1143,8 +1264,7 @@ void TwTurntableSequence::slotFileTimer()
             // Maybe still filled by a program that creates its file first; given up only after
             // a while without change, and then never taken.
             if (file.unchanged.hasExpired(unusableFileTimeout)) {
-                dropPendingFile(path);
-                m_knownFiles.append(name);
+                settleFile(path);
                 reportUnusableFile(path, check, reason);
             }
             continue;
@@ -1158,8 +1278,7 @@ void TwTurntableSequence::slotFileTimer()
         const bool inRun = m_state != Unknown && m_state != Finished && m_state != Aborted;
         if (inRun && !m_downloadPosition.isFinished() && !acceptsWatchedFiles())
             continue;
-        dropPendingFile(path);
-        m_knownFiles.append(name);
+        settleFile(path);
         if (check == TwPictureProbe::Result::Unreadable) {
             reportUnusableFile(path, check, reason);
             continue;

@@ -34,22 +34,31 @@
 // picture replaces the chosen cell's whatever the start position.
 //
 // A watched file is taken once it is a whole picture: not empty, its size and time unchanged across
-// one file tick, closed after its last write where the folder reports writes (TwWatchedFolder.h),
-// and read whole by the image engine as the project loads it (TwPictureProbe::readWhole); any
-// write starts the wait over. The whole read runs on a thread of its own (TwWholePictureReader.h),
-// once per size and time; its answer counts only while the file still has the size and time it
-// read, checked again when the answer comes and before the file is taken. Copy and Move write the
-// very bytes that were read whole (a file changed since then does not replace the cell's picture);
-// a file moved by a rename that changed meanwhile is overwritten with them. Only regular files
-// (after links) are looked at: a FIFO, socket or device in the folder is passed over without
-// being opened, with a debug line, and no file is ever opened in a way that can block. Files
-// are taken in the order they came, but one that is not whole yet holds up none that came later.
-// A file that stays empty or no whole picture for unusableFileTimeout after its last change is
-// reported once and passed over, and the cell waits on for the next file. Nothing empty, cut short
-// or unreadable replaces a cell's picture in any folder mode, and no empty picture from the camera
-// does. A file that comes while the run does not wait for a picture is held until it does, one
-// after the last cell is reported ("No current image!") and left where it is, and a failed copy or
-// move aborts the run as a failed write does.
+// one file tick, closed after its last write where the folder reports writes (TwWatchedFolder.h; a
+// link made into the folder is written by nobody there and needs no close), and read whole by the
+// image engine as the project loads it (TwPictureProbe::readWhole); any write starts the wait over.
+// The whole read runs on a thread of its own (TwWholePictureReader.h), once per size and time; its
+// answer counts only while the file still has the size and time it read, checked again when the
+// answer comes and before the file is taken. Copy and Move write the very bytes that were read
+// whole (a file changed since then does not replace the cell's picture); a file moved by a rename
+// that changed meanwhile is overwritten with them. Only regular files (after links) are looked at:
+// a FIFO, socket or device in the folder is passed over without being opened, with a debug line,
+// and no file is ever opened in a way that can block. Files are taken in the order they came, but
+// one that is not whole yet holds up none that came later. A file that stays empty or no whole
+// picture for unusableFileTimeout after its last change is reported once and passed over, and the
+// cell waits on for the next file. Nothing empty, cut short or unreadable replaces a cell's picture
+// in any folder mode, and no empty picture from the camera does. A file that comes while the run
+// does not wait for a picture is held until it does, one after the last cell is reported ("No
+// current image!") and left where it is, and a failed copy or move aborts the run as a failed write
+// does.
+//
+// A file renamed within the watched folder is the same picture (a writer that saves under a
+// temporary name and renames it when done): a pending file keeps its place and what the ticks saw
+// under its new name; a known one (taken or passed over) makes its new name known, leaves its old
+// name free for a later file, and every cell that points at it follows it (Link). The folder's
+// rename events are read before the listing or the pending files are looked at; where the folder
+// gives none, a new name whose device, inode, size and time are those of a pending or known file
+// whose name is gone is taken for that file renamed.
 //
 // Threads: GUI thread only, but for the whole reads of watched files on the reader's thread, which
 // touches nothing of the sequence (deleting the sequence stops it). Script calls, the quick-shoot
@@ -290,6 +299,16 @@ private:
     // Says in the error log why a file is not taken; nothing for a picture.
     void reportUnusableFile(const QString& path, TwPictureProbe::Result result, const QString& reason);
     void dropPendingFile(const QString& path);
+    // The pending file at path is done with: its name is known from now on, and so is what it is
+    // (for a rename that the folder does not report).
+    void settleFile(const QString& path);
+    // The watched file from was renamed to (names in the folder): a pending file keeps its place
+    // and what the ticks saw; a known one makes the new name known, and cells that point at it
+    // follow it.
+    void followRename(const QString& from, const QString& to);
+    // Where the folder reports nothing for the file at path: the name of the pending or known file
+    // it is, renamed, whose own name is gone; empty for a new file.
+    QString formerName(const QString& path) const;
     // False when the sequence was deleted meanwhile.
     bool waitForOutstandingPictures();
 
@@ -311,8 +330,25 @@ private:
     // The files, cleaned, that confirmReplacingOtherFiles let the current cycle replace.
     QSet<QString> m_replaceable;
 
+    // What a file is, whatever its name: the same file renamed has the same; size and time guard
+    // against an inode used again.
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;  // -1: no file
+        qint64 modifiedNs = 0;
+        bool operator==(const FileIdentity& other) const
+        {
+            return size >= 0 && device == other.device && inode == other.inode && size == other.size
+                   && modifiedNs == other.modifiedNs;
+        }
+    };
+    // After links, as the file is read.
+    static FileIdentity identityOf(const QString& path);
+
     // What the ticks saw of a watched file not taken yet.
     struct PendingFile {
+        FileIdentity identity;  // when listed, then at the last tick
         qint64 size = -1;  // at the last tick; -1 before the first
         QDateTime modified;
         QElapsedTimer unchanged;  // since size or time last changed
@@ -327,6 +363,8 @@ private:
     TwPictureProbe::WholeRead m_taking;
     QString m_takingPath;
     QStringList m_knownFiles;
+    // What the known files that were pending are, by name.
+    QHash<QString, FileIdentity> m_knownIdentities;
     // In the order they came.
     QVector<QString> m_pendingFiles;
     QHash<QString, PendingFile> m_pendingState;

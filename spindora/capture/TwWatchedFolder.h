@@ -1,20 +1,29 @@
 // The folder a capture watches for pictures that another program (the camera maker's tethering
-// tool, a card reader's import) writes. It says when the folder's listing changed and, per file
-// name, whether the file is known to be complete.
+// tool, a card reader's import) writes. It says when the folder's listing changed, when a file was
+// renamed within the folder and, per file name, whether the file is known to be complete.
 //
 // On Linux a file that opens for reading and writing may still be written: completion comes from
-// inotify, a file is complete once it was closed after writing or moved into the folder. Where no
-// such event comes (a network mount, where another machine writes), the watcher sees no event for
-// the file at all (sawEvents tells the two cases apart). Complete says nothing about the content:
-// a program that creates its file first and fills it later closes it empty once, and one that
-// appends in parts closes it after each. The caller therefore takes a file only when it is not
-// empty, its size did not change across one tick of its own timer and the image engine reads it
-// whole, and, where events come, when it is complete too. The watcher opens no file of the folder.
+// inotify, a file is complete once it was closed after writing, moved into the folder, or made by
+// a link (symlink(), link(): created and never written through the folder since, so no close
+// comes for it). Where no such event comes (a network mount, where another machine writes), the
+// watcher sees no event for the file at all (sawEvents tells the two cases apart). Complete says
+// nothing about the content: a program that creates its file first and fills it later closes it
+// empty once, one that appends in parts closes it after each, and a link may lead to a file still
+// written elsewhere. The caller therefore takes a file only when it is not empty, its size did not
+// change across one tick of its own timer and the image engine reads it whole, and, where events
+// come, when it is complete too. The watcher opens no file of the folder.
+//
+// A rename within the folder (the two halves of a move paired by their cookie, also when they
+// come in two reads) is reported as fileRenamed, and the name's marks go with it; a file moved out
+// loses its marks, and one moved in from elsewhere is complete. The listing's signal and the
+// inotify descriptor are read apart: a caller that looks at the listing calls readEvents first, so
+// that a rename is known before the old name is missed or the new one is taken for a new file.
 //
 // Threads: GUI thread only. The inotify descriptor is read through a socket notifier.
 #pragma once
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -35,20 +44,34 @@ public:
     // Takes effect at the next setFolder. On by default.
     void setCompletionEvents(bool enabled) { m_completionEvents = enabled; }
 
-    // The file was closed after writing or moved into the folder since its marks were forgotten.
-    bool isComplete(const QString& name) const { return m_complete.contains(name); }
+    // The file was closed after writing, moved into the folder or made by a link since its marks
+    // were forgotten, and not written since.
+    bool isComplete(const QString& name) const { return m_complete.contains(name) || m_linked.contains(name); }
     // inotify reported anything for the file: its completion will be reported too.
     bool sawEvents(const QString& name) const { return m_seen.contains(name) || m_complete.contains(name); }
     void forget(const QString& name);
 
+    // Reads the events that inotify holds now, emitting their signals before it returns.
+    void readEvents();
+
 signals:
     void directoryChanged(const QString& path);
-    // A file of the folder became complete (see isComplete).
+    // A file of the folder became complete (see isComplete): closed after writing or moved in.
     void fileCompleted(const QString& name);
+    // The file from was renamed to, both within the folder.
+    void fileRenamed(const QString& from, const QString& to);
 
 private:
-    void readEvents();
     void closeNotify();
+
+    // The first half of a move, waiting for its second by cookie, with the marks it took along.
+    struct MovedFrom {
+        QString name;
+        bool seen;
+        bool complete;
+        bool linked;
+        quint64 read;  // the readEvents call that saw it
+    };
 
     QFileSystemWatcher m_watcher;
     QString m_folder;
@@ -57,4 +80,8 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QSet<QString> m_seen;
     QSet<QString> m_complete;
+    // Created and not written since: a link (or a file not yet written, which is empty).
+    QSet<QString> m_linked;
+    QHash<quint32, MovedFrom> m_movedFrom;
+    quint64 m_reads = 0;  // the readEvents calls that read any event
 };

@@ -183,8 +183,9 @@ struct Prompts {
 
 // Feeds the window's runs through a watched folder: whenever a run waits for a cell's picture,
 // one whole picture appears there (picture(n) for the n-th, written in scratch, then renamed into
-// the folder), "shot_0.jpg", "shot_1.jpg", ... in turn. failed tells that a file could not be
-// written.
+// the folder), "shot_0.jpg", "shot_1.jpg", ... in turn. With renameAfter set, each is written in
+// the folder under a temporary name (".shot_0.jpg.tmp") and renamed that many milliseconds after
+// it was closed instead. failed tells that a file could not be written.
 class WatchedFeeder {
 public:
     WatchedFeeder(const DlgObjectControl& window, const QString& watched, const QString& scratch,
@@ -199,6 +200,7 @@ public:
     }
     int fed = 0;
     bool failed = false;
+    int renameAfter = -1;
 
 private:
     void feed()
@@ -212,9 +214,20 @@ private:
         const QString name = QStringLiteral("shot_%1.jpg").arg(fed);
         if (QFileInfo::exists(m_watched + QLatin1Char('/') + name))
             return;
-        const QString beside = m_scratch + QLatin1Char('/') + name;
-        if (!SequenceTest::writeFile(beside, m_picture(fed)) || !QFile::rename(beside, m_watched + QLatin1Char('/') + name))
-            failed = true;
+        const QString final = m_watched + QLatin1Char('/') + name;
+        if (renameAfter >= 0) {
+            const QString temporary = m_watched + QStringLiteral("/.") + name + QStringLiteral(".tmp");
+            if (!SequenceTest::writeFile(temporary, m_picture(fed)))
+                failed = true;
+            QTimer::singleShot(renameAfter, &m_timer, [this, temporary, final] {
+                if (!QFile::rename(temporary, final))
+                    failed = true;
+            });
+        } else {
+            const QString beside = m_scratch + QLatin1Char('/') + name;
+            if (!SequenceTest::writeFile(beside, m_picture(fed)) || !QFile::rename(beside, final))
+                failed = true;
+        }
         m_fedFor = waitingFor;
         ++fed;
     }

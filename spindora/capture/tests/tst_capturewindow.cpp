@@ -127,6 +127,7 @@ private slots:
     void previewFitsItsView();
     void otherFilesInTheImagePathAreAskedAbout_data();
     void otherFilesInTheImagePathAreAskedAbout();
+    void watchedPictureRenamedLaterIsTakenOnce();
     void folderModeIsKept_data();
     void folderModeIsKept();
     void imagePathNoteFollowsTheMode_data();
@@ -136,6 +137,8 @@ private slots:
 
 private:
     std::unique_ptr<DlgObjectControl> makeWindow();
+    // makeWindow, shown, its runs without pauses before and after each picture.
+    std::unique_ptr<DlgObjectControl> makeRunWindow();
     std::unique_ptr<QTemporaryDir> m_dir;
     Owner m_owner;
 };
@@ -169,6 +172,15 @@ std::unique_ptr<DlgObjectControl> TestCaptureWindow::makeWindow()
 {
     auto window = std::make_unique<DlgObjectControl>(&m_owner, nullptr);
     window->widgets().imagePath->setText(m_dir->filePath(QStringLiteral("shots")));
+    return window;
+}
+
+std::unique_ptr<DlgObjectControl> TestCaptureWindow::makeRunWindow()
+{
+    auto window = makeWindow();
+    window->show();
+    window->widgets().preTriggerDelay->setValue(0);
+    window->widgets().postTriggerDelay->setValue(0);
     return window;
 }
 
@@ -730,11 +742,8 @@ void TestCaptureWindow::freshHomeConnectsTheVantorTable()
     m_owner.project = SequenceTest::makeProject(3, 1, 1);
     TwObjectProject* project = m_owner.project.get();
     PluggedCamera camera;
-    auto window = makeWindow();
+    auto window = makeRunWindow();
     const DlgObjectControl::Widgets& w = window->widgets();
-    window->show();
-    w.preTriggerDelay->setValue(0);
-    w.postTriggerDelay->setValue(0);
     QVERIFY(connectCamera(*window, &camera.device));
     QCOMPARE(w.scriptCombo->currentText(), QStringLiteral("vantor"));
     QTest::mouseClick(w.turntableButton, Qt::LeftButton);
@@ -777,11 +786,8 @@ void TestCaptureWindow::pauseSingleStepAndAbort()
     m_owner.project = SequenceTest::makeProject(3, 2, 1);
     TwObjectProject* project = m_owner.project.get();
     PluggedCamera camera;
-    auto window = makeWindow();
+    auto window = makeRunWindow();
     const DlgObjectControl::Widgets& w = window->widgets();
-    window->show();
-    w.preTriggerDelay->setValue(0);
-    w.postTriggerDelay->setValue(0);
     QVERIFY(connectCamera(*window, &camera.device));
     QVERIFY(loadScript(*window, QStringLiteral("table")));
     window->showMoreOptions();
@@ -889,11 +895,8 @@ void TestCaptureWindow::reshootsFromTheLightTable()
     m_owner.project = SequenceTest::makeProject(3, 1, 1);
     TwObjectProject* project = m_owner.project.get();
     PluggedCamera camera;
-    auto window = makeWindow();
+    auto window = makeRunWindow();
     const DlgObjectControl::Widgets& w = window->widgets();
-    window->show();
-    w.preTriggerDelay->setValue(0);
-    w.postTriggerDelay->setValue(0);
     QVERIFY(connectCamera(*window, &camera.device));
     QVERIFY(loadScript(*window, script));
     QVERIFY2(window->turntableHost()->isConnected(), qPrintable(w.log->toPlainText()));
@@ -1395,11 +1398,8 @@ void TestCaptureWindow::otherFilesInTheImagePathAreAskedAbout()
         QVERIFY(SequenceTest::writeFile(shots + QLatin1Char('/') + name, "an earlier project's " + name.toUtf8()));
 
     PluggedCamera camera;
-    auto window = makeWindow();
+    auto window = makeRunWindow();
     const DlgObjectControl::Widgets& w = window->widgets();
-    window->show();
-    w.preTriggerDelay->setValue(0);
-    w.postTriggerDelay->setValue(0);
     const QString watched = m_dir->filePath(QStringLiteral("watched"));
     std::unique_ptr<WatchedFeeder> feeder;
     QVERIFY(takePicturesFrom(*window, source, &camera.device, watched));
@@ -1439,6 +1439,42 @@ void TestCaptureWindow::otherFilesInTheImagePathAreAskedAbout()
         QCOMPARE(entriesOf(shots), earlier);
     QVERIFY(!feeder || !feeder->failed);
     feeder.reset();
+    window->doUnloadScript();
+}
+
+// A picture saved into the watched folder under a temporary name and renamed a second and a half
+// after it was closed is taken once: each image gets its own picture, linked under its final
+// name, and the log says of no file that it disappeared or has no image.
+void TestCaptureWindow::watchedPictureRenamedLaterIsTakenOnce()
+{
+    m_owner.project = SequenceTest::makeProject(2, 1, 1);
+    TwObjectProject* project = m_owner.project.get();
+    PluggedCamera camera;
+    auto window = makeRunWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    const QString watched = m_dir->filePath(QStringLiteral("watched"));
+    QVERIFY(takePicturesFrom(*window, QStringLiteral("link"), &camera.device, watched));
+    w.folderMode->setCurrentIndex(w.folderMode->findData(0));
+    const auto picture = [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); };
+    WatchedFeeder feeder(*window, watched, m_dir->path(), picture);
+    feeder.renameAfter = 1500;
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+    // The last picture is renamed after the run finished.
+    const QString last = watched + QStringLiteral("/shot_1.jpg");
+    QTRY_COMPARE_WITH_TIMEOUT(project->image(1, 0, 0)->fileName(), last, runTimeout);
+    QCOMPARE(feeder.fed, 2);
+    QVERIFY(!feeder.failed);
+    for (int column = 0; column < 2; ++column) {
+        const QString file = watched + QStringLiteral("/shot_%1.jpg").arg(column);
+        QCOMPARE(project->image(column, 0, 0)->fileName(), file);
+        QVERIFY2(SequenceTest::readFile(file) == picture(column), qPrintable(file));
+    }
+    const QString log = w.log->toPlainText();
+    for (const QString& fault : {QStringLiteral("disappeared"), QStringLiteral("No current image!")})
+        QVERIFY2(!log.contains(fault), qPrintable(log));
     window->doUnloadScript();
 }
 

@@ -106,6 +106,12 @@ private slots:
     void watchedFolderPassesOverSpecialFiles();
     void watchedFileReadOffTheWindowsThread_data();
     void watchedFileReadOffTheWindowsThread();
+    void watchedFileRenamedLater_data();
+    void watchedFileRenamedLater();
+    void watchedFileRenamedWhileWritten_data();
+    void watchedFileRenamedWhileWritten();
+    void watchedLink_data();
+    void watchedLink();
     void storage_data();
     void storage();
     void sequenceInputReplacesTheCellsOwnFile();
@@ -1280,6 +1286,175 @@ void TestSequence::watchedFileReadOffTheWindowsThread()
     QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
     QCOMPARE(m_project->imageAt(0)->fileName(), path);
     QVERIFY(!HeldPngReading::cancelled);
+}
+
+namespace {
+
+// A writer that saves each picture whole under a temporary name, closes it and renames it to its
+// final name a second and a half later, one picture after the other (a tool that adds metadata
+// before the rename, a busy sync client), on a thread of its own.
+struct RenamingWriter {
+    RenamingWriter(const QStringList& temporary, const QStringList& final, const QList<QByteArray>& pictures)
+    {
+        thread = std::thread([this, temporary, final, pictures] {
+            for (int i = 0; i < pictures.size() && !failed; ++i) {
+                failed = !writeFile(temporary.at(i), pictures.at(i));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                failed = failed || !QFile::rename(temporary.at(i), final.at(i));
+            }
+        });
+    }
+    ~RenamingWriter() { finish(); }
+    // Waits for the writer; false when a file could not be written or renamed.
+    bool finish()
+    {
+        if (thread.joinable())
+            thread.join();
+        return !failed;
+    }
+    std::atomic<bool> failed {false};
+    std::thread thread;
+};
+
+} // namespace
+
+void TestSequence::watchedFileRenamedLater_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<QString>("temporary");   // the writer's temporary name; %1: the picture's number
+    QTest::addColumn<bool>("events");         // completion events from the folder (off: a network mount)
+    QTest::newRow("link, hidden temporary name") << Sequence::FolderMode::Link << ".tmp%1" << true;
+    QTest::newRow("copy, partial-file suffix") << Sequence::FolderMode::Copy << "x.jpg.part%1" << true;
+    QTest::newRow("copy, one temporary name for every picture") << Sequence::FolderMode::Copy << "x.jpg.part" << true;
+    QTest::newRow("link, no completion events") << Sequence::FolderMode::Link << ".tmp%1" << false;
+}
+
+// A writer that renames each whole picture a second and a half after closing it, long after the
+// picture was taken: each picture is taken once, in order, a linked cell follows its picture to
+// its final name, and the final names are no new pictures.
+void TestSequence::watchedFileRenamedLater()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(QString, temporary);
+    QFETCH(bool, events);
+    make(3);
+    const QString watched = watchIncoming(mode);
+    QVERIFY(!watched.isEmpty());
+    m_sequence->setCompletionEvents(events);
+    m_sequence->unusableFileTimeout = 300;
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    QStringList temporaryPaths;
+    QStringList finalPaths;
+    QList<QByteArray> pictures;
+    for (int i = 1; i <= 3; ++i) {
+        temporaryPaths << watched + QLatin1Char('/') + QString(temporary).replace(QLatin1String("%1"), QString::number(i));
+        finalPaths << watched + QStringLiteral("/n%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        pictures << m_camera->device.makePicture(40.0 * i, 64, 48);
+    }
+    RenamingWriter writer(temporaryPaths, finalPaths, pictures);
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QVERIFY(writer.finish());
+    // A file after the writer's, named once it is given up: the last rename was looked at before.
+    const QString after = watched + QStringLiteral("/z_after.jpg");
+    QVERIFY(writeFile(after, QByteArray()));
+    const QString givenUp = QStringLiteral("error: The file '%1' is empty; it is not taken as a picture.").arg(after);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->errors().contains(givenUp), kRunTimeout);
+
+    QCOMPARE(m_recorder->errors(), QStringList {givenUp});
+    QCOMPARE(m_recorder->finished, 1);
+    const QList<QPair<int, QByteArray>> cells = storedCells();
+    QCOMPARE(cells.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(cells.at(i).first, i);
+        QVERIFY2(cells.at(i).second == pictures.at(i), qPrintable(QStringLiteral("cell %1").arg(i)));
+        QCOMPARE(readFile(finalPaths.at(i)), pictures.at(i));
+        if (mode == Sequence::FolderMode::Link)
+            QCOMPARE(m_project->imageAt(i)->fileName(), finalPaths.at(i));
+    }
+}
+
+void TestSequence::watchedFileRenamedWhileWritten_data()
+{
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::newRow("completion events") << true;
+    QTest::newRow("no completion events") << false;
+}
+
+// A writer that renames its file before it finished writing it: the file keeps its place under
+// its new name, nothing is said to have disappeared, and the cell links the final name.
+void TestSequence::watchedFileRenamedWhileWritten()
+{
+    QFETCH(bool, events);
+    make(1);
+    const QString watched = watchIncoming(Sequence::FolderMode::Link);
+    QVERIFY(!watched.isEmpty());
+    m_sequence->setCompletionEvents(events);
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    const auto taken = [this] { return !m_project->imageAt(0)->isEmpty() || !m_recorder->errors().isEmpty(); };
+
+    const QString temporary = watched + QStringLiteral("/shot.jpg.part");
+    const QString final = watched + QStringLiteral("/shot.jpg");
+    const QByteArray bytes = m_camera->device.makePicture(20, 320, 240);
+    QFile file(temporary);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes.left(bytes.size() / 2)), qint64(bytes.size() / 2));
+    QVERIFY(file.flush());
+    QVERIFY(waitForTicks(3, taken));
+    QVERIFY(QFile::rename(temporary, final));
+    QVERIFY(waitForTicks(3, taken));
+    QVERIFY(m_project->imageAt(0)->isEmpty());
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(file.write(bytes.mid(bytes.size() / 2)), qint64(bytes.size() - bytes.size() / 2));
+    file.close();
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_project->imageAt(0)->fileName(), final);
+    QCOMPARE(readFile(final), bytes);
+}
+
+void TestSequence::watchedLink_data()
+{
+    QTest::addColumn<bool>("symbolic");   // else a hard link
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::newRow("symbolic link, link") << true << Sequence::FolderMode::Link;
+    QTest::newRow("symbolic link, copy") << true << Sequence::FolderMode::Copy;
+    QTest::newRow("hard link, link") << false << Sequence::FolderMode::Link;
+    QTest::newRow("hard link, copy") << false << Sequence::FolderMode::Copy;
+}
+
+// A whole picture that arrives as a link (ln -s to a file outside the folder, or ln) is made
+// without being written, so that no close follows: it is taken once it reads whole and stays
+// unchanged across a tick.
+void TestSequence::watchedLink()
+{
+    QFETCH(bool, symbolic);
+    QFETCH(Sequence::FolderMode, mode);
+    make(1);
+    const QString watched = watchIncoming(mode);
+    QVERIFY(!watched.isEmpty());
+    const QString outside = m_dir->filePath(QStringLiteral("outside.jpg"));
+    const QByteArray bytes = m_camera->device.makePicture(20, 64, 48);
+    QVERIFY(writeFile(outside, bytes));
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    const QString path = watched + QStringLiteral("/a.jpg");
+    if (symbolic)
+        QVERIFY(QFile::link(outside, path));
+    else
+        QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(path).constData()), 0);
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString stored = mode == Sequence::FolderMode::Link ? path : shots() + QStringLiteral("/a.jpg");
+    QCOMPARE(m_project->imageAt(0)->fileName(), stored);
+    QCOMPARE(readFile(stored), bytes);
+    QCOMPARE(readFile(outside), bytes);
 }
 
 void TestSequence::storage_data()

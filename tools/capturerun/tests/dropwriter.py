@@ -15,6 +15,10 @@ Each triple writes the picture SOURCE ("-" for none) into DROP as NAME:
   damagedpng  a PNG whose header is good and whose compressed data is damaged (the CRCs right)
   badcrc      a PNG whose data chunk has a wrong CRC
   fifo        a FIFO made at SOURCE (outside DROP), and NAME a link to it; never written
+  renamed     written whole under the temporary name ".NAME.tmp", closed, and renamed to NAME a
+              second and a half later (a tool that adds metadata first, a busy sync client)
+  symlink     NAME a symbolic link to SOURCE (outside DROP), which is not written again
+  hardlink    NAME a hard link to SOURCE
 Exit code 0 when every file was written, 1 when one could not be, 2 for a wrong command line.
 """
 
@@ -44,7 +48,7 @@ def png(width, height, damage_data=False, bad_crc=False):
 
 def write(mode, source, target):
     data = b""
-    if source != "-" and mode not in ("magick", "fifo"):
+    if source != "-" and mode not in ("magick", "fifo", "symlink", "hardlink"):
         with open(source, "rb") as picture:
             data = picture.read()
     if mode == "whole":
@@ -76,6 +80,16 @@ def write(mode, source, target):
     elif mode == "fifo":
         os.mkfifo(source)
         os.symlink(source, target)
+    elif mode == "renamed":
+        temporary = os.path.join(os.path.dirname(target), "." + os.path.basename(target) + ".tmp")
+        with open(temporary, "wb") as out:
+            out.write(data)
+        time.sleep(1.5)
+        os.rename(temporary, target)
+    elif mode == "symlink":
+        os.symlink(source, target)
+    elif mode == "hardlink":
+        os.link(source, target)
     elif mode == "magick":
         subprocess.run(["convert", source, target], check=True)
     elif mode == "junk":

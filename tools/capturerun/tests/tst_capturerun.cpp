@@ -166,6 +166,15 @@ void TestCaptureRun::watched_data()
         << QStringList{"captured 4 pictures into", damaged.arg("shot_00.jpg", "IDAT: invalid block type"),
                        damaged.arg("shot_01.jpg", "IDAT: CRC error")}
         << QList<int>{60, 61, 62, 63};
+    // Each picture once, in order: a writer that renames its file a second and a half after closing
+    // it (the final name is no new picture), and pictures that arrive as links, which no writer
+    // closes.
+    QTest::newRow("renamed after closing") << "3,1,1" << QStringList{"renamed", "renamed", "renamed"}
+                                           << QStringList{"--timeout", "60000"} << 0
+                                           << QStringList{"captured 3 pictures into"} << QList<int>{60, 61, 62};
+    QTest::newRow("a symbolic and a hard link") << "2,1,1" << QStringList{"symlink", "hardlink"}
+                                                << QStringList{"--timeout", "60000"} << 0
+                                                << QStringList{"captured 2 pictures into"} << QList<int>{60, 61};
     // The cell gets no picture, and the run gives up after its time-out.
     // The time-out leaves room for a writer that starts late on a loaded machine: the files are
     // named a few file ticks after they come.
@@ -294,6 +303,18 @@ void TestCaptureRun::watched()
         QCOMPARE(QString::fromLatin1(described).trimmed(), QStringLiteral("JPEG %1 40").arg(widths.at(cell)));
         if (exitCode == 0)
             QVERIFY2(output.contains(QStringLiteral("written: ") + file), qPrintable(output));
+    }
+    // The saved project names each cell's picture, in the cells' order.
+    if (exitCode == 0) {
+        QFile project(folder + QStringLiteral("/capture.rtvr"));
+        QVERIFY(project.open(QIODevice::ReadOnly));
+        const QByteArray xml = project.readAll();
+        int previous = -1;
+        for (int cell = 0; cell < widths.size(); ++cell) {
+            const int at = xml.indexOf(QStringLiteral("cell_%1_1.jpg").arg(cell).toUtf8());
+            QVERIFY2(at > previous, xml.constData());
+            previous = at;
+        }
     }
     // Nothing else reached the folder: no file that is not a picture, nothing half written.
     if (exitCode == 0)
