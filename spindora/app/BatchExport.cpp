@@ -221,7 +221,8 @@ int batchExport(const QString& projectFile, TwProgress* progress, const QString&
     const QList<RtvConfigObjectOutputItem*> items =
         project->configuration() ? project->configuration()->output->items : QList<RtvConfigObjectOutputItem*>();
     // Two outputs that would write one file, or other pictures into one folder, refuse the whole
-    // export before anything is written: which of them won would depend on their order.
+    // export before anything is written: which of them won would depend on their order. So does an
+    // output that would replace one of the project's own files.
     TwOutputExport exporter(project.get());
     if (!exporter.checkFiles(progress))
         return BatchExport::OutputFailed;

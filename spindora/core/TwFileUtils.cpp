@@ -218,3 +218,37 @@ QString freeFilePath(const QString& path, const std::function<bool(const QString
             return candidate;
     }
 }
+
+QString resolvedFilePath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    // As many links as the system follows in one path before it gives up.
+    constexpr int maxLinks = 40;
+    int links = 0;
+    // The path of this round: the one given, then a link's target with the rest after the link.
+    QString current = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QString existing = current;
+    QStringList rest;
+    for (;;) {
+        const QFileInfo info(existing);
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            rest.prepend(canonical);
+            return QDir::cleanPath(rest.join(QLatin1Char('/')));
+        }
+        if (info.isSymLink() && links < maxLinks) {
+            ++links;
+            rest.prepend(info.symLinkTarget());
+            current = QDir::fromNativeSeparators(rest.join(QLatin1Char('/')));
+            existing = current;
+            rest.clear();
+            continue;
+        }
+        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(current);
+        rest.prepend(existing.mid(slash + 1));
+        existing = existing.left(slash);
+    }
+}

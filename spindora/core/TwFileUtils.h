@@ -1,6 +1,6 @@
 // Copying a folder tree, as used to seed the per-user data folders (templates, skins, turntable
-// scripts) from the data shipped inside the program; and a free name for a new file beside files
-// that must stay.
+// scripts) from the data shipped inside the program; a free name for a new file beside files that
+// must stay; and where the file system puts a file of a path.
 //
 // Files the user edited survive a new version: each target folder keeps a manifest of the
 // SHA-256 checksums of the copies that were installed there (shippedManifestName, in the format
@@ -33,3 +33,10 @@ QString besideName(const QString& fileName);
 // first such name with "_1", "_2", ... before its suffix ("shot.jpg" gives "shot_1.jpg", "README"
 // gives "README_1"). Asked of the file system now: a file that appears afterwards is not seen.
 QString freeFilePath(const QString& path, const std::function<bool(const QString&)>& taken = {});
+
+// Where the file system puts a file of the path (absolute, or relative to the working folder): the
+// part of the path that exists resolved as the system resolves it (symbolic links, also one that is
+// the file itself, and ".."), the rest appended as written. Two paths that come out equal name one
+// file, there or still to be written; a link to something that does not exist yet stands for its
+// target.
+QString resolvedFilePath(const QString& path);

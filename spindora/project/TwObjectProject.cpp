@@ -4,7 +4,9 @@
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectInput.h"
+#include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/core/RtvConfigObjectUserdata.h"
+#include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/project/ProjectLogging.h"
@@ -621,6 +623,53 @@ void TwObjectProject::openMovie()
         setDimensions(1, 1, 1, 1);
     movie->importSettings(m_configuration);
     m_movie = std::move(movie);
+}
+
+QString TwObjectProject::skinFilePath(const QString& setting, const std::function<QDir()>& skinFolder) const
+{
+    QString path = QDir::fromNativeSeparators(expandPlaceholders(setting));
+    if (path.isEmpty())
+        return path;
+    if (QFileInfo(path).isRelative())
+        path = skinFolder().absolutePath() + QLatin1Char('/') + path;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".twsk");
+    return path;
+}
+
+QMap<QString, QString> TwObjectProject::readFiles(const std::function<QDir()>& skinFolder) const
+{
+    QMap<QString, QString> files;
+    const auto add = [&files](const QString& path) {
+        if (!path.isEmpty())
+            files.insert(resolvedFilePath(path), QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    };
+    add(projectFile());
+    const bool movieInput = inputType() == inputTypeQtvr;
+    const QString movie = movieInput && m_configuration ? m_configuration->filename() : QString();
+    if (!movie.isEmpty())
+        add(absoluteFilePath(movie, true));
+    for (const TwObjectImagePtr& cell : m_images) {
+        // The cells of a movie have no files of their own, but hotspot pictures named after it.
+        if (movieInput ? movie.isEmpty() : cell->isEmpty())
+            continue;
+        if (!movieInput)
+            add(cell->absoluteFilename());
+        add(cell->hotspotFilename());
+    }
+    if (!m_configuration || !m_configuration->output)
+        return files;
+    for (const RtvConfigObjectOutputItem* item : qAsConst(m_configuration->output->items)) {
+        if (const auto* html5 = qobject_cast<const RtvConfigObjectOutputHtmlCss*>(item)) {
+            add(skinFilePath(html5->skinFile(), skinFolder));
+        } else if (const auto* flash = qobject_cast<const RtvConfigObjectOutputFlash*>(item)) {
+            if (flash->version() != 8)
+                add(skinFilePath(flash->skinFile(), skinFolder));
+            else if (!flash->loading->image->filename().isEmpty())
+                add(absoluteFilePath(flash->loading->image->filename(), true));
+        }
+    }
+    return files;
 }
 
 void TwObjectProject::syncImagesToConfig()

@@ -15,7 +15,9 @@
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwProject.h"
 
+#include <QDir>
 #include <QImage>
+#include <QMap>
 #include <QPointF>
 #include <QRect>
 #include <QSize>
@@ -301,6 +303,17 @@ public:
     // writeXml of this project as a callable for the droplet dialog's setProjectWriter; answers
     // -1 once the project is gone.
     std::function<int(const QString&)> projectWriter();
+
+    // --- Files the project reads ----------------------------------------------------------------
+    // The skin file an output's "skinfile" setting names, after the placeholders: a relative name
+    // lies in skinFolder (asked only for one), a name without suffix gets ".twsk". Empty for none.
+    QString skinFilePath(const QString& setting, const std::function<QDir()>& skinFolder) const;
+    // Every file the project reads, there or not yet: the project file, each cell's picture and
+    // hotspot picture (every column, row, state and animation), the input movie and its hotspot
+    // pictures, and what the outputs read (the HTML5 and Flash 9/10 skins, skinFilePath; the Flash
+    // 8 loading picture). Keyed by where the file system puts each (resolvedFilePath), the value
+    // its absolute path as the project names it. Exports and conversions never write one of them.
+    QMap<QString, QString> readFiles(const std::function<QDir()>& skinFolder) const;
 
     // The configuration tree; null before the first load. Valid until the next load or setXml.
     RtvConfigObject* configuration() const { return m_configuration; }

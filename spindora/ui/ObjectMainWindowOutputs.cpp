@@ -289,10 +289,10 @@ bool ObjectMainWindow::exportAllProcess()
         progress->start();
         progress->setMaximum(items.size());
         TwOutputExport exporter(m_project.get());
-        // Outputs that would write one file, or other pictures into one folder, are refused before
-        // anything of the run is written.
+        // Outputs that would write one file, other pictures into one folder, or one of the project's
+        // own files, are refused before anything of the run is written.
         if (!exporter.checkFiles(nullptr)) {
-            qCWarning(lcUi) << "Create All was refused: outputs would write one file";
+            qCWarning(lcUi) << "Create All was refused: outputs would write one file or a file of the project";
             shared = exporter.errorString();
         }
         for (int i = 0; shared.isEmpty() && i < items.size(); ++i) {
@@ -319,7 +319,9 @@ bool ObjectMainWindow::exportAllProcess()
     }
     if (!shared.isEmpty()) {
         TwPrompt::warning(this, tr("Create All"),
-                          tr("Nothing was created: outputs would write the same file.") + QStringLiteral("\n\n") + shared);
+                          tr("Nothing was created: outputs would write the same file or one of the project's own "
+                             "files.")
+                              + QStringLiteral("\n\n") + shared);
         return false;
     }
     if (cancelled)

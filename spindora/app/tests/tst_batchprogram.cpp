@@ -4,9 +4,9 @@
 // each with its exit status, standard error and files. Then the progress on standard error (as
 // lines, as a bar on a terminal, silenced), and command lines run without a display; the pages of
 // outputs without page names and outputs that would share a file (also through a linked folder)
-// or write other pictures into one image folder, the player window of thin pictures, and control
-// characters in the paths on standard output. Every run has its own home, settings and working
-// folder.
+// or write other pictures into one image folder or over the project's own files, the player window
+// of thin pictures, and control characters in the paths on standard output. Every run has its own
+// home, settings and working folder.
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
@@ -126,15 +126,18 @@ private slots:
     void outputsWriteFilesOfTheirOwn();
     void imageFolderSharedOnlyByEqualPictures_data();
     void imageFolderSharedOnlyByEqualPictures();
+    void projectFilesStayUntouched_data();
+    void projectFilesStayUntouched();
     void defaultWindowOfThinPictures_data();
     void defaultWindowOfThinPictures();
     void sampleProject();
 
 private:
-    // A project of two cells over pictures of pictureSize in its folder (absolute names), with the
-    // outputs of outputXml.
+    // A project of two cells over pictures of pictureSize in its folder (absolute names, pictures
+    // the name of column "%1"), with the outputs of outputXml.
     bool writeProject(const QString& path, const QString& outputXml, bool withPictures = true,
-                      const QSize& pictureSize = QSize(64, 48));
+                      const QSize& pictureSize = QSize(64, 48),
+                      const QString& pictures = QStringLiteral("cell_%1.png"));
     // The program's environment: its home, configuration, data and state folders in the test's
     // folder, on the offscreen platform.
     QProcessEnvironment programEnvironment() const;
@@ -220,7 +223,7 @@ void TestBatchProgram::cleanup()
 }
 
 bool TestBatchProgram::writeProject(const QString& projectPath, const QString& outputXml, bool withPictures,
-                                    const QSize& pictureSize)
+                                    const QSize& pictureSize, const QString& pictures)
 {
     const QString folder = QFileInfo(projectPath).absolutePath();
     TwObjectProject project;
@@ -231,7 +234,7 @@ bool TestBatchProgram::writeProject(const QString& projectPath, const QString& o
     if (project.setXml(xml) != 0)
         return false;
     for (int i = 0; i < 2; ++i) {
-        const QString picture = QStringLiteral("%1/cell_%2.png").arg(folder).arg(i);
+        const QString picture = folder + QLatin1Char('/') + pictures.arg(i);
         if (withPictures && !writePicture(picture, 60 * i, pictureSize))
             return false;
         project.imageAt(i)->setFileName(picture);
@@ -980,6 +983,92 @@ void TestBatchProgram::imageFolderSharedOnlyByEqualPictures()
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/out/b.xml")));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/p_2.html")));
     QCOMPARE(QDir(folder + QStringLiteral("/out/images")).entryList(QDir::Files, QDir::Name), images);
+}
+
+void TestBatchProgram::projectFilesStayUntouched_data()
+{
+    QTest::addColumn<QString>("outputs");   // of the project over the earlier export's pictures
+    QTest::addColumn<QStringList>("links"); // symbolic links "name>target" made in the folder first
+    QTest::addColumn<QString>("error");     // standard error holds it ("%D" the folder); empty: exported
+
+    QTest::newRow("smaller pictures into the image folder they are in")
+        << "<htmlcss><filename>out/a.xml</filename><windowwidth>160</windowwidth></htmlcss>" << QStringList{}
+        << "%D/p.rtvr: error: The export would replace the project's own file \"%D/out/images/img_0_0_0.jpg\": "
+           "output 1 (\"%D/out/a.xml\") writes it. Give the output an image folder of its own (Image Output Path).";
+    QTest::newRow("the same through a linked folder")
+        << "<htmlcss><filename>alias/a.xml</filename><windowwidth>160</windowwidth></htmlcss>"
+        << QStringList{"alias>out"}
+        << "%D/p.rtvr: error: The export would replace the project's own file \"%D/out/images/img_0_0_0.jpg\": "
+           "\"%D/alias/images/img_0_0_0.jpg\" of output 1 (\"%D/alias/a.xml\") is the same file. Give the output an "
+           "image folder of its own (Image Output Path).";
+    QTest::newRow("a page named like the project file")
+        << "<qtvr><filename>m.mov</filename><html><filename>p.rtvr</filename></html></qtvr>" << QStringList{}
+        << "%D/p.rtvr: error: The export would replace the project's own file \"%D/p.rtvr\": output 1 "
+           "(\"%D/m.mov\") writes it. Give the output a page name of its own.";
+    QTest::newRow("an image folder of its own")
+        << "<htmlcss><filename>out/a.xml</filename><windowwidth>160</windowwidth><imagepath>small</imagepath>"
+           "</htmlcss>"
+        << QStringList{} << QString();
+}
+
+// A user whose originals are gone makes a project of an earlier HTML5 export's pictures. Exporting
+// it over those pictures, or over the project file, is refused before anything is written: exit 1,
+// standard error naming the output and the file, and every file as it was, byte for byte.
+void TestBatchProgram::projectFilesStayUntouched()
+{
+    QFETCH(QString, outputs);
+    QFETCH(QStringList, links);
+    QFETCH(QString, error);
+    QVERIFY(writeBytes(path("templates/qtvr/normal.twt"), moviePageTemplate));
+    const QString folder = path("reexport");
+    const QString earlier = folder + QStringLiteral("/earlier.rtvr");
+    QVERIFY(writeProject(earlier,
+                         "<htmlcss><filename>out/a.xml</filename><windowwidth>320</windowwidth><quality>95</quality>"
+                         "<html><enabled>0</enabled></html></htmlcss>",
+                         true, QSize(320, 240)));
+    const Run first = run({QStringLiteral("-x"), earlier});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    for (const char* gone : {"earlier.rtvr", "cell_0.png", "cell_1.png"})
+        QVERIFY(QFile::remove(folder + QLatin1Char('/') + QLatin1String(gone)));
+    QVERIFY(writeProject(folder + QStringLiteral("/p.rtvr"), outputs, false, QSize(),
+                         QStringLiteral("out/images/img_0_0_%1.jpg")));
+    QCOMPARE(QImage(folder + QStringLiteral("/out/images/img_0_0_1.jpg")).size(), QSize(320, 240));
+    for (const QString& link : qAsConst(links))
+        QVERIFY(QFile::link(link.section(QLatin1Char('>'), 1),
+                            folder + QLatin1Char('/') + link.section(QLatin1Char('>'), 0, 0)));
+    QMap<QString, QByteArray> before;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        before.insert(file.fileName(), file.readAll());
+    }
+
+    const Run result = run({QStringLiteral("-x"), folder + QStringLiteral("/p.rtvr")});
+    const QString report =
+        QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QCOMPARE(result.exitCode, error.isEmpty() ? 0 : 1);
+    for (const char* picture : {"out/images/img_0_0_0.jpg", "out/images/img_0_0_1.jpg"}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(picture));
+        QVERIFY2(file.open(QIODevice::ReadOnly) && file.readAll() == before.value(file.fileName()),
+                 qPrintable(QLatin1String(picture) + QLatin1Char('\n') + report));
+    }
+    if (error.isEmpty()) {
+        QCOMPARE(QImage(folder + QStringLiteral("/out/small/img_0_0_0.jpg")).size(), QSize(160, 120));
+        return;
+    }
+    QVERIFY2(result.err.contains(QString(error).replace(QLatin1String("%D"), folder)), qPrintable(report));
+    QCOMPARE(result.out, QString());
+    QStringList after;
+    QDirIterator again(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (again.hasNext()) {
+        QFile file(again.next());
+        after << file.fileName();
+        QVERIFY2(file.open(QIODevice::ReadOnly) && file.readAll() == before.value(file.fileName()),
+                 qPrintable(file.fileName() + QLatin1Char('\n') + report));
+    }
+    after.sort();
+    QCOMPARE(after, before.keys());
 }
 
 void TestBatchProgram::defaultWindowOfThinPictures_data()

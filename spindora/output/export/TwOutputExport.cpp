@@ -2,6 +2,7 @@
 
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/output/export/ExportLogging.h"
 #include "spindora/output/export/OutputFileNames.h"
@@ -56,39 +57,10 @@ QString pathOf(const TwObjectProject* project, const QString& name)
     return QDir::cleanPath(project->absoluteFilePath(name, true));
 }
 
-// Where the file system puts a file of the absolute path: the part of the path that exists
-// resolved as the system resolves it (symbolic links, also one that is the file itself, and ".."),
-// the rest appended as written. Two paths that come out equal name one file, written or still to be
-// written; a link to something that does not exist yet stands for its target.
-QString whereWritten(const QString& path, int links = 0)
-{
-    // As many links as the system follows in one path before it gives up.
-    constexpr int maxLinks = 40;
-    QString existing = QDir::fromNativeSeparators(path);
-    QStringList rest;
-    for (;;) {
-        const QFileInfo info(existing);
-        const QString canonical = info.canonicalFilePath();
-        if (!canonical.isEmpty()) {
-            rest.prepend(canonical);
-            return QDir::cleanPath(rest.join(QLatin1Char('/')));
-        }
-        if (info.isSymLink() && links < maxLinks) {
-            rest.prepend(info.symLinkTarget());
-            return whereWritten(rest.join(QLatin1Char('/')), links + 1);
-        }
-        const int slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return QDir::cleanPath(path);
-        rest.prepend(existing.mid(slash + 1));
-        existing = existing.left(slash);
-    }
-}
-
-// Where the file of the name (absolute, or relative to the project's folder) goes: see whereWritten.
+// Where the file of the name (absolute, or relative to the project's folder) goes (resolvedFilePath).
 QString fileOf(const TwObjectProject* project, const QString& name)
 {
-    return whereWritten(project->absoluteFilePath(name, true));
+    return resolvedFilePath(project->absoluteFilePath(name, true));
 }
 
 // Whether the item's writer writes level tiles as files (TwXmlVrObject::tileImages): the HTML5
@@ -160,97 +132,125 @@ QString numberedPage(const QString& first, int n)
         + name.section(QLatin1Char('.'), -1);
 }
 
-} // namespace
-
-TwOutputExport::TwOutputExport(TwObjectProject* project) : m_project(project) {}
-
-void TwOutputExport::fail(const QString& message, TwProgress* progress)
+// An output by its place in the project's list (as the window shows them) and its file.
+QString outputName(const TwObjectProject* project, const RtvConfigObjectOutputItem* output)
 {
-    m_errorString = message;
-    qCWarning(lcExport).noquote() << message;
-    if (progress)
-        progress->error(message);
+    const QList<RtvConfigObjectOutputItem*>& all = project->configuration()->output->items;
+    const int place = int(std::find(all.cbegin(), all.cend(), output) - all.cbegin()) + 1;
+    return TwOutputExport::tr("output %1 (\"%2\")")
+        .arg(place)
+        .arg(QDir::toNativeSeparators(pathOf(project, output->filename())));
 }
 
-void TwOutputExport::assignPages()
+// Files of one output where the file system puts them: the folder their names begin with (the
+// whole name of a single file) resolved, the rest as written.
+struct Writer {
+    const RtvConfigObjectOutputItem* output = nullptr;
+    TwOutputFiles files;
+    QString named;   // the folder or file the names begin with, as the output names it
+    QString placed;  // where the file system puts it
+    TwFileNames names;
+    QString scheme;
+    bool numbered = false;
+    // A file of the names, as the output names it.
+    QString namedFile(const QString& file) const
+    {
+        return numbered ? named + file.mid(placed.size()) : files.path;
+    }
+};
+
+Writer placedFiles(const RtvConfigObjectOutputItem* output, const TwOutputFiles& files)
 {
-    const QList<RtvConfigObjectOutputItem*> outputs = exportedOutputs(m_project);
-    // Stored names stay as they are: the unnamed pages go around them and every output's file.
-    // Compared where the files go, so that a name reaching another output's file through a link is
-    // taken too.
-    QSet<QString> taken;
-    for (const RtvConfigObjectOutputItem* item : outputs) {
-        taken.insert(fileOf(m_project, item->filename()));
-        if (writesPage(item) && pageNamed(item))
-            taken.insert(fileOf(m_project, item->html->filename()));
+    Writer writer;
+    writer.output = output;
+    writer.files = files;
+    const QString lead = OutputFileNames::leadingText(files.names);
+    int rest = 0;
+    while (rest < files.names.size() && files.names.at(rest).digits <= 0)
+        ++rest;
+    writer.numbered = rest < files.names.size();
+    if (!writer.numbered) {
+        writer.named = files.path;
+        writer.placed = resolvedFilePath(lead);
+        writer.names = {TwFileNamePart(writer.placed)};
+    } else {
+        const int slash = lead.lastIndexOf(QLatin1Char('/'));
+        writer.named = lead.left(std::max(slash, 0));
+        writer.placed = slash > 0 ? resolvedFilePath(writer.named) : writer.named;
+        writer.names = {TwFileNamePart(writer.placed + lead.mid(std::max(slash, 0)))};
+        writer.names += files.names.mid(rest);
     }
-    for (RtvConfigObjectOutputItem* item : outputs) {
-        if (!writesPage(item) || pageNamed(item))
-            continue;
-        const QString first = item->html->filename();
-        QString page = first;
-        for (int n = 2; taken.contains(fileOf(m_project, page)); ++n)
-            page = numberedPage(first, n);
-        taken.insert(fileOf(m_project, page));
-        // The first keeps its implied default, so a project with one page stays as it was.
-        if (page != first)
-            item->html->setFilename(page);
-    }
+    writer.scheme = OutputFileNames::scheme(writer.names);
+    return writer;
 }
 
-QStringList TwOutputExport::sharedFiles(const RtvConfigObjectOutputItem* item) const
+// Every file of every exported output, output after output in the project's order. The HTML5 skin
+// scripts are named as the exports choose their names: each goes around those of the exports
+// before it, item's (may be null) first, the others in the order of Create All.
+std::vector<Writer> writersOf(const TwObjectProject* project, const RtvConfigObjectOutputItem* item)
+{
+    const QList<RtvConfigObjectOutputItem*> outputs = exportedOutputs(project);
+    QList<const RtvConfigObjectOutputItem*> order;
+    for (const RtvConfigObjectOutputItem* output : outputs) {
+        if (output == item)
+            order.prepend(output);
+        else
+            order.append(output);
+    }
+    QHash<const RtvConfigObjectOutputItem*, QString> skinScripts;
+    QSet<QString> takenScripts;
+    const auto taken = [&](const QString& script) { return takenScripts.contains(resolvedFilePath(script)); };
+    for (const RtvConfigObjectOutputItem* output : qAsConst(order)) {
+        if (const auto* html5 = qobject_cast<const RtvConfigObjectOutputHtmlCss*>(output)) {
+            const QString script = TwHtmlObject::skinScriptPath(project, html5, taken);
+            skinScripts.insert(output, script);
+            if (!script.isEmpty())
+                takenScripts.insert(resolvedFilePath(script));
+        }
+    }
+    std::vector<Writer> writers;
+    for (const RtvConfigObjectOutputItem* output : outputs) {
+        for (const TwOutputFiles& written : filesOf(project, output, skinScripts.value(output)))
+            writers.push_back(placedFiles(output, written));
+    }
+    return writers;
+}
+
+// The first of the project's files (TwObjectProject::readFiles, sorted by where they lie) that the
+// writer's names name; end() for none.
+QMap<QString, QString>::const_iterator readFileWritten(const QMap<QString, QString>& read, const Writer& writer)
+{
+    if (!writer.numbered)
+        return read.constFind(writer.placed);
+    // Only names that begin with the family's text can be one of its names.
+    const QString lead = writer.names.first().text;
+    for (auto it = read.lowerBound(lead); it != read.constEnd() && it.key().startsWith(lead); ++it) {
+        if (OutputFileNames::meet(writer.names, {TwFileNamePart(it.key())}, nullptr))
+            return it;
+    }
+    return read.constEnd();
+}
+
+// The checks of the files an export writes, in the export's translation context.
+class FileChecks {
+    Q_DECLARE_TR_FUNCTIONS(TwOutputExport)
+public:
+    // The messages naming each file that item writes together with another output, or that any two
+    // outputs write together when item is null; files of equal content only where they differ.
+    static QStringList sharedFiles(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
+                                   const std::vector<Writer>& writers);
+    // The messages naming each file of item (null: of any output) that is one of the project's own
+    // files (TwObjectProject::readFiles), whatever its content.
+    static QStringList projectFilesWritten(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
+                                           const std::vector<Writer>& writers);
+};
+
+QStringList FileChecks::sharedFiles(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
+                                    const std::vector<Writer>& writers)
 {
     using Kind = TwOutputFiles::Kind;
     QStringList messages;
-    if (!m_project || !m_project->configuration())
-        return messages;
-    // An output by its place in the project's list (as the window shows them) and its file.
-    const QList<RtvConfigObjectOutputItem*>& all = m_project->configuration()->output->items;
-    const auto name = [&](const RtvConfigObjectOutputItem* output) {
-        const int place = int(std::find(all.cbegin(), all.cend(), output) - all.cbegin()) + 1;
-        return tr("output %1 (\"%2\")")
-            .arg(place)
-            .arg(QDir::toNativeSeparators(pathOf(m_project, output->filename())));
-    };
-    // Files of one output where the file system puts them: the folder their names begin with (the
-    // whole name of a single file) resolved, the rest as written.
-    struct Writer {
-        const RtvConfigObjectOutputItem* output = nullptr;
-        TwOutputFiles files;
-        QString named;   // the folder or file the names begin with, as the output names it
-        QString placed;  // where the file system puts it
-        TwFileNames names;
-        QString scheme;
-        bool numbered = false;
-        // A file of the names, as the output names it.
-        QString namedFile(const QString& file) const
-        {
-            return numbered ? named + file.mid(placed.size()) : files.path;
-        }
-    };
-    const auto place = [](const RtvConfigObjectOutputItem* output, const TwOutputFiles& files) {
-        Writer writer;
-        writer.output = output;
-        writer.files = files;
-        const QString lead = OutputFileNames::leadingText(files.names);
-        int rest = 0;
-        while (rest < files.names.size() && files.names.at(rest).digits <= 0)
-            ++rest;
-        writer.numbered = rest < files.names.size();
-        if (!writer.numbered) {
-            writer.named = files.path;
-            writer.placed = whereWritten(lead);
-            writer.names = {TwFileNamePart(writer.placed)};
-        } else {
-            const int slash = lead.lastIndexOf(QLatin1Char('/'));
-            writer.named = lead.left(std::max(slash, 0));
-            writer.placed = slash > 0 ? whereWritten(writer.named) : writer.named;
-            writer.names = {TwFileNamePart(writer.placed + lead.mid(std::max(slash, 0)))};
-            writer.names += files.names.mid(rest);
-        }
-        writer.scheme = OutputFileNames::scheme(writer.names);
-        return writer;
-    };
+    const auto name = [project](const RtvConfigObjectOutputItem* output) { return outputName(project, output); };
     const auto message = [&](const Writer& first, const Writer& second, const QString& file) {
         const Kind kind = first.files.kind == second.files.kind ? first.files.kind : Kind::File;
         // Pictures and tiles by their folder or tile name when both outputs write them alike.
@@ -294,73 +294,120 @@ QStringList TwOutputExport::sharedFiles(const RtvConfigObjectOutputItem* item) c
                               .arg(a, name(first.output), b, name(second.output));
     };
 
-    const QList<RtvConfigObjectOutputItem*> outputs = exportedOutputs(m_project);
-    // The HTML5 skin scripts as the exports choose their names: each goes around those of the
-    // exports before it, the one created now first (the others in the order of Create All).
-    QList<const RtvConfigObjectOutputItem*> order;
-    for (const RtvConfigObjectOutputItem* output : outputs) {
-        if (output == item)
-            order.prepend(output);
-        else
-            order.append(output);
-    }
-    QHash<const RtvConfigObjectOutputItem*, QString> skinScripts;
-    QSet<QString> takenScripts;
-    const auto taken = [&](const QString& script) { return takenScripts.contains(whereWritten(script)); };
-    for (const RtvConfigObjectOutputItem* output : qAsConst(order)) {
-        if (const auto* html5 = qobject_cast<const RtvConfigObjectOutputHtmlCss*>(output)) {
-            const QString script = TwHtmlObject::skinScriptPath(m_project, html5, taken);
-            skinScripts.insert(output, script);
-            if (!script.isEmpty())
-                takenScripts.insert(whereWritten(script));
-        }
-    }
     // Every file of every output against every file of the outputs before it, whatever their kind.
     // Equal content of names alike is the same bytes, which outputs may share (as those of older
     // projects do); any other file they meet in is refused, with the first other output there.
-    std::vector<Writer> writers;
-    for (const RtvConfigObjectOutputItem* output : outputs) {
-        const QList<TwOutputFiles> files = filesOf(m_project, output, skinScripts.value(output));
-        const size_t earlier = writers.size();
-        for (const TwOutputFiles& written : files)
-            writers.push_back(place(output, written));
-        for (size_t j = earlier; j < writers.size(); ++j) {
-            const Writer& writer = writers.at(j);
-            for (size_t i = 0; i < earlier; ++i) {
-                const Writer& known = writers.at(i);
-                if (item && item != output && item != known.output)
-                    continue;
-                if (!known.files.content.isEmpty() && known.files.content == writer.files.content
-                    && known.scheme == writer.scheme)
-                    continue;
-                QString file;
-                if (!OutputFileNames::meet(known.names, writer.names, &file))
-                    continue;
-                // Cell and hotspot pictures of two outputs may both differ: one message names them.
-                const QString text = message(known, writer, file);
-                if (!messages.contains(text))
-                    messages << text;
-                break;
-            }
+    for (size_t j = 0; j < writers.size(); ++j) {
+        const Writer& writer = writers.at(j);
+        for (size_t i = 0; i < j && writers.at(i).output != writer.output; ++i) {
+            const Writer& known = writers.at(i);
+            if (item && item != writer.output && item != known.output)
+                continue;
+            if (!known.files.content.isEmpty() && known.files.content == writer.files.content
+                && known.scheme == writer.scheme)
+                continue;
+            QString file;
+            if (!OutputFileNames::meet(known.names, writer.names, &file))
+                continue;
+            // Cell and hotspot pictures of two outputs may both differ: one message names them.
+            const QString text = message(known, writer, file);
+            if (!messages.contains(text))
+                messages << text;
+            break;
         }
     }
     return messages;
 }
 
-bool TwOutputExport::ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* progress)
+QStringList FileChecks::projectFilesWritten(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
+                                            const std::vector<Writer>& writers)
+{
+    using Kind = TwOutputFiles::Kind;
+    QStringList messages;
+    if (!project || !project->configuration())
+        return messages;
+    const QMap<QString, QString> read = project->readFiles(skinDirectory);
+    for (const Writer& writer : writers) {
+        if (item && writer.output != item)
+            continue;
+        const auto own = readFileWritten(read, writer);
+        if (own == read.constEnd())
+            continue;
+        const QString file = QDir::toNativeSeparators(own.value());
+        const QString written = QDir::toNativeSeparators(writer.namedFile(own.key()));
+        // Equal content is no excuse here: the project would read the output's bytes from now on.
+        QString text = written == file
+                           ? tr("The export would replace the project's own file \"%1\": %2 writes it.")
+                                 .arg(file, outputName(project, writer.output))
+                           : tr("The export would replace the project's own file \"%1\": \"%2\" of %3 is the same "
+                                "file.")
+                                 .arg(file, written, outputName(project, writer.output));
+        const Kind kind = writer.files.kind;
+        text += QLatin1Char(' ')
+                + (kind == Kind::ImageFolder ? tr("Give the output an image folder of its own (Image Output Path).")
+                   : kind == Kind::LevelTiles ? tr("Give the output a tile name of its own.")
+                   : kind == Kind::Page       ? tr("Give the output a page name of its own.")
+                                              : tr("Give the output a file name of its own."));
+        if (!messages.contains(text))
+            messages << text;
+    }
+    return messages;
+}
+
+} // namespace
+
+TwOutputExport::TwOutputExport(TwObjectProject* project) : m_project(project) {}
+
+void TwOutputExport::fail(const QString& message, TwProgress* progress)
+{
+    m_errorString = message;
+    qCWarning(lcExport).noquote() << message;
+    if (progress)
+        progress->error(message);
+}
+
+void TwOutputExport::assignPages()
+{
+    const QList<RtvConfigObjectOutputItem*> outputs = exportedOutputs(m_project);
+    // Stored names stay as they are: the unnamed pages go around them and every output's file.
+    // Compared where the files go, so that a name reaching another output's file through a link is
+    // taken too.
+    QSet<QString> taken;
+    for (const RtvConfigObjectOutputItem* item : outputs) {
+        taken.insert(fileOf(m_project, item->filename()));
+        if (writesPage(item) && pageNamed(item))
+            taken.insert(fileOf(m_project, item->html->filename()));
+    }
+    for (RtvConfigObjectOutputItem* item : outputs) {
+        if (!writesPage(item) || pageNamed(item))
+            continue;
+        const QString first = item->html->filename();
+        QString page = first;
+        for (int n = 2; taken.contains(fileOf(m_project, page)); ++n)
+            page = numberedPage(first, n);
+        taken.insert(fileOf(m_project, page));
+        // The first keeps its implied default, so a project with one page stays as it was.
+        if (page != first)
+            item->html->setFilename(page);
+    }
+}
+
+int TwOutputExport::ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* progress)
 {
     assignPages();
-    const QStringList shared = sharedFiles(item);
-    for (const QString& message : shared)
+    const std::vector<Writer> writers = writersOf(m_project, item);
+    const QStringList own = FileChecks::projectFilesWritten(m_project, item, writers);
+    const QStringList shared = FileChecks::sharedFiles(m_project, item, writers);
+    for (const QString& message : own + shared)
         fail(message, progress);
-    m_errorString = shared.join(QLatin1Char('\n'));
-    return shared.isEmpty();
+    m_errorString = (own + shared).join(QLatin1Char('\n'));
+    return !own.isEmpty() ? ProjectFile : !shared.isEmpty() ? SharedFile : 0;
 }
 
 bool TwOutputExport::checkFiles(TwProgress* progress)
 {
     m_errorString.clear();
-    return ownFiles(nullptr, progress);
+    return ownFiles(nullptr, progress) == 0;
 }
 
 int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* progress)
@@ -370,9 +417,9 @@ int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* pr
         m_errorString = tr("There is no project to export.");
         return UnknownOutput;
     }
-    // Refused before the writer starts: it would replace another output's file.
-    if (!ownFiles(item, progress))
-        return SharedFile;
+    // Refused before the writer starts: it would replace the project's or another output's file.
+    if (const int refused = ownFiles(item, progress))
+        return refused;
     // QuickTime VR and Flash items are players too: the most derived kinds are asked first.
     if (auto* qtvr = qobject_cast<RtvConfigObjectOutputQtvr*>(item))
         return exportQuickTime(qtvr, progress);

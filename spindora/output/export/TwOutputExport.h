@@ -2,9 +2,10 @@
 // from its output template (HtmlTemplateOutput). The main window's output commands, the batch
 // export and droplets call createOutput after the project was saved.
 //
-// Results: 0 on success; -1 for an item of no known kind and for a cancel; SharedFile for an
-// output that would write a file another output of the project writes too (other than the same
-// bytes); a writer's non-zero result is passed on;
+// Results: 0 on success; -1 for an item of no known kind and for a cancel; ProjectFile for an
+// output that would write one of the files the project reads; SharedFile for an output that would
+// write a file another output of the project writes too (other than the same bytes); a writer's
+// non-zero result is passed on;
 // a template that cannot be found, read, run or written gives HtmlTemplateOutput::Failed. Every
 // failure is reported through the progress (TwProgress::error) and kept in errorString(); the GUI
 // shows it in a box titled "Template Error" or its own, a batch run logs it.
@@ -17,7 +18,10 @@
 // TwHtmlObject::outputFiles and TwXmlVrObject::levelTileFiles for the writers' own) is compared
 // with every file of every other output, whatever kind each is, numbered families by the names
 // they may take (OutputFileNames); an output that would write a file another output writes is
-// refused, naming both and the file, before anything of it is written. Files are compared where
+// refused, naming both and the file, before anything of it is written. So is an output that would
+// write one of the project's own files (TwObjectProject::readFiles: its pictures and hotspot
+// pictures, input movie, skins, the project file ...), whatever the bytes, naming the output and
+// the file: the project would read the output's copies from then on. Files are compared where
 // the file system puts them: the part of a path that exists is resolved (symbolic links, ".."),
 // so a linked folder is the folder it links to. Files of equal content may be shared: outputs
 // whose pictures, level tiles, player scripts or skin images of one name would be the same bytes
@@ -49,12 +53,13 @@ class TwOutputExport {
 public:
     static constexpr int UnknownOutput = -1;
     static constexpr int SharedFile = -2;
+    static constexpr int ProjectFile = -3;
 
     explicit TwOutputExport(TwObjectProject* project);
 
     // The export for the item's kind: QuickTime VR, Flash or HTML5, tested in this order (the
-    // kinds derive from each other's bases), after assignPages and after the check that no other
-    // output writes one of its files. progress may be null.
+    // kinds derive from each other's bases), after assignPages and after the check that it writes
+    // none of the project's own files and no other output one of its files. progress may be null.
     int createOutput(RtvConfigObjectOutputItem* item, TwProgress* progress);
 
     // Gives every output of the project whose page is on but has no stored file name a page of
@@ -62,9 +67,10 @@ public:
     // the first that no other output writes). The names after the first are stored with the
     // outputs, so the writers, the page and whoever reports it agree on them.
     void assignPages();
-    // assignPages, then whether no two outputs of the project write one file (but the same bytes);
-    // each clash is reported through progress (may be null) and kept in errorString(), naming both
-    // outputs. A batch export and Create All ask this before they write anything.
+    // assignPages, then whether no output writes one of the project's own files and no two outputs
+    // one file (but the same bytes); each clash is reported through progress (may be null) and kept
+    // in errorString(), naming the outputs. A batch export and Create All ask this before they write
+    // anything.
     bool checkFiles(TwProgress* progress);
 
     int exportQuickTime(RtvConfigObjectOutputQtvr* item, TwProgress* progress);
@@ -85,12 +91,10 @@ public:
 private:
     // Notes message as the export's failure and reports it through progress.
     void fail(const QString& message, TwProgress* progress);
-    // The messages naming each file that item writes together with another output, or that any
-    // two outputs write together when item is null; files of equal content only where they differ.
-    QStringList sharedFiles(const RtvConfigObjectOutputItem* item) const;
-    // assignPages, then true when item (null: every output) writes no file another output writes;
-    // else each such file is reported through progress and kept in errorString().
-    bool ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* progress);
+    // assignPages, then 0 when item (null: every output) writes none of the project's own files
+    // and no file another output writes; else ProjectFile or SharedFile (the first where both),
+    // each such file reported through progress and kept in errorString().
+    int ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* progress);
     // The Flash 8 movie's controller file from the controller folder, copied beside the movie
     // unless a file of that name is there already. Failures are only logged.
     void copyFlashController(RtvConfigObjectOutputFlash* item);

@@ -179,14 +179,9 @@ void TwFlashAS3Object::addSkin(TwProgress* progress)
         for (const char* key : {"_tw_margin_left", "_tw_margin_top", "_tw_margin_right", "_tw_margin_bottom"})
             formValues->insert(QString::fromLatin1(key), 0);
     }
-    const QString setting = flashItem->skinFile();
-    if (setting.isEmpty())
+    if (flashItem->skinFile().isEmpty())
         return;
-    QString path = QDir::fromNativeSeparators(project->expandPlaceholders(setting));
-    if (QFileInfo(path).isRelative())
-        path = skinDirectory().absolutePath() + QLatin1Char('/') + path;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".twsk");
+    const QString path = project->skinFilePath(flashItem->skinFile(), skinDirectory);
     if (!QFileInfo(path).isFile()) {
         if (progress)
             progress->error(QCoreApplication::translate("Flash", "Skin not found") + QLatin1Char('\n') +

@@ -137,18 +137,10 @@ QString scriptFolderOf(const TwObjectProject* project, const RtvConfigObjectOutp
     return QFileInfo(QDir::cleanPath(folder.absoluteFilePath(QStringLiteral("skin.js")))).absolutePath();
 }
 
-// The item's skin file after the project's placeholders: a relative name lies in the skin folder,
-// a name without suffix gets ".twsk". Empty when the item names none.
+// The item's skin file (TwObjectProject::skinFilePath); empty when the item names none.
 QString skinFileOf(const TwObjectProject* project, const RtvConfigObjectOutputHtmlCss* item)
 {
-    QString skinPath = project->expandPlaceholders(item->skinFile());
-    if (!skinPath.isEmpty()) {
-        if (QFileInfo(skinPath).isRelative())
-            skinPath = skinDirectory().absolutePath() + QLatin1Char('/') + skinPath;
-        if (QFileInfo(skinPath).suffix().isEmpty())
-            skinPath += QStringLiteral(".twsk");
-    }
-    return skinPath;
+    return project->skinFilePath(item->skinFile(), skinDirectory);
 }
 
 // The name of the skin script of the output whose scripts owner (a file name) owns, in folder:

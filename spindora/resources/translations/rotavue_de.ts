@@ -773,6 +773,10 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <translation>Der Name „%1“ von %2 ist eines der Bilder des Projekts selbst.</translation>
     </message>
     <message>
+        <source>The new project &quot;%1&quot; would replace one of the project&apos;s own files. Please enter another project name.</source>
+        <translation>Das neue Projekt „%1“ würde eine der eigenen Dateien des Projekts ersetzen. Bitte geben Sie einen anderen Projektnamen ein.</translation>
+    </message>
+    <message>
         <source>%1 and %2 get the same name &quot;%3&quot;.</source>
         <translation>%1 und %2 erhalten denselben Namen „%3“.</translation>
     </message>
@@ -4163,8 +4167,8 @@ Der Projektordner ist die Basis aller exportierten Dateien.</translation>
         <translation>Nicht erstellte Ausgaben: %1 von %2</translation>
     </message>
     <message>
-        <source>Nothing was created: outputs would write the same file.</source>
-        <translation>Nichts wurde erstellt: Ausgaben würden dieselbe Datei schreiben.</translation>
+        <source>Nothing was created: outputs would write the same file or one of the project&apos;s own files.</source>
+        <translation>Nichts wurde erstellt: Ausgaben würden dieselbe Datei oder eine der eigenen Dateien des Projekts schreiben.</translation>
     </message>
 </context>
 <context>
@@ -5977,6 +5981,30 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>Two outputs would write one file: &quot;%1&quot; of %2 and &quot;%3&quot; of %4 are the same file. Give one of them a file name of its own.</source>
         <translation>Zwei Ausgaben würden eine Datei schreiben: „%1“ von %2 und „%3“ von %4 sind dieselbe Datei. Geben Sie einer von beiden einen eigenen Dateinamen.</translation>
+    </message>
+    <message>
+        <source>The export would replace the project&apos;s own file &quot;%1&quot;: %2 writes it.</source>
+        <translation>Der Export würde die eigene Datei „%1“ des Projekts ersetzen: %2 schreibt sie.</translation>
+    </message>
+    <message>
+        <source>The export would replace the project&apos;s own file &quot;%1&quot;: &quot;%2&quot; of %3 is the same file.</source>
+        <translation>Der Export würde die eigene Datei „%1“ des Projekts ersetzen: „%2“ von %3 ist dieselbe Datei.</translation>
+    </message>
+    <message>
+        <source>Give the output an image folder of its own (Image Output Path).</source>
+        <translation>Geben Sie der Ausgabe einen eigenen Bildordner (Ausgabeordner der Bilder).</translation>
+    </message>
+    <message>
+        <source>Give the output a tile name of its own.</source>
+        <translation>Geben Sie der Ausgabe einen eigenen Kachelnamen.</translation>
+    </message>
+    <message>
+        <source>Give the output a page name of its own.</source>
+        <translation>Geben Sie der Ausgabe einen eigenen Seitennamen.</translation>
+    </message>
+    <message>
+        <source>Give the output a file name of its own.</source>
+        <translation>Geben Sie der Ausgabe einen eigenen Dateinamen.</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "spindora/core/RtvConfigObjectHotspots.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectInput.h"
+#include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwPolygonText.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
@@ -12,6 +13,7 @@
 #include "spindora/project/TwFileNamePattern.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/project/TwPictureLoad.h"
+#include "spindora/skin/Skin.h"
 #include "spindora/ui/UiLogging.h"
 
 #include <QDir>
@@ -19,7 +21,7 @@
 #include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSet>
+#include <QMap>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -29,14 +31,6 @@
 #include <system_error>
 
 namespace {
-
-// The path compared for collisions: absolute and clean; through the links when it exists.
-QString comparablePath(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
 
 // Whether two sources name the same picture, loaded the same way.
 bool sameSource(const TwPictureSource& a, const TwPictureSource& b)
@@ -125,19 +119,20 @@ QString TwProjectConverter::check()
     const TwFileNamePatternGrid grid =
         TwFileNamePattern::evaluateGrid(pattern, columns, rows, states, animations, nullptr);
 
-    // Every source picture and mask of the project: a name landing on one would destroy it.
-    QSet<QString> sources;
-    for (const TwObjectImagePtr& image : m_project->images()) {
-        if (image->isEmpty())
-            continue;
-        sources.insert(comparablePath(image->absoluteFilename()));
-        sources.insert(comparablePath(image->hotspotFilename()));
-    }
+    // Every file the project reads (its pictures, masks, the project file ...): a name landing on
+    // one would destroy it. Compared where the file system puts them.
+    const QMap<QString, QString> sources = m_project->readFiles(skinDirectory);
 
     const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
     QHash<QString, QString> taken;  // path -> label of the cell that writes it
-    if (createProject)
-        taken.insert(comparablePath(projectFile()), tr("the new project"));
+    if (createProject) {
+        const QString newProject = resolvedFilePath(projectFile());
+        if (sources.contains(newProject))
+            return tr("The new project \"%1\" would replace one of the project's own files. Please enter another "
+                      "project name.")
+                .arg(QDir::toNativeSeparators(projectFile()));
+        taken.insert(newProject, tr("the new project"));
+    }
     int index = 0;
     int added = 0;       // names that got the format's suffix
     int endedInDot = 0;  // ... of them ending in a dot before
@@ -176,7 +171,7 @@ QString TwProjectConverter::check()
                         return tr("The name \"%1\" of %2 lies outside the target folder.").arg(cell.name, label);
                     const QString mask = QDir::cleanPath(target + QLatin1Char('/') + maskName(cell.name, suffix));
                     for (const QString& file : {path, mask}) {
-                        const QString key = comparablePath(file);
+                        const QString key = resolvedFilePath(file);
                         if (sources.contains(key))
                             return tr("The name \"%1\" of %2 is one of the project's own pictures.")
                                 .arg(QFileInfo(file).fileName(), label);

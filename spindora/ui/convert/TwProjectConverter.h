@@ -8,9 +8,11 @@
 // - check() runs before anything is written: every name is evaluated and refused when the
 //   pattern throws or is stopped, gives an empty name, a name ending in another image format's
 //   suffix than the chosen format's, the same name for two cells, an absolute name or one
-//   leaving the target folder, or the name of one of the project's own source pictures or masks;
-//   the target folder is created when missing and must be writable; the project name must be
-//   usable. The first problem is the answer, naming the cell.
+//   leaving the target folder, or the name of one of the files the project reads (its pictures
+//   and masks, the project file ...: TwObjectProject::readFiles, compared where the file system
+//   puts them); the target folder is created when missing and must be writable; the project name
+//   must be usable and the new project must not replace one of those files either. The first
+//   problem is the answer, naming the cell.
 // - The chosen format decides the writer: a name that ends in no image suffix gets the format's
 //   suffix (and the new project's pattern gives it too; a pattern that names some pictures with
 //   the suffix and some without cannot make such a project and is refused).

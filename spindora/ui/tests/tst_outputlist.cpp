@@ -1,9 +1,10 @@
 // The project window's output list and its output group boxes: "Add" checked in the project file
 // written to disk (names, counters, player window), removing, the result codes, the texts of a box
 // under English and German locales, Create and Create All through the real writers (also failing
-// ones), the immediate-create question, the preview through the running web server fetched with
-// curl, and the generic Flash player read by the independent SWF walker. Every question is
-// answered through the prompt seam; the show-once note is closed by a timer.
+// ones, and outputs over the project's own files), the immediate-create question, the preview
+// through the running web server fetched with curl, and the generic Flash player read by the
+// independent SWF walker. Every question is answered through the prompt seam; the show-once note
+// is closed by a timer.
 #include "SwfWalker.h"
 #include "ToolTestSupport.h"
 
@@ -16,6 +17,7 @@
 #include "spindora/core/widgets/TwProgressDialog.h"
 #include "spindora/core/widgets/TwPrompt.h"
 #include "spindora/output/webserver/widgets/TwWebServerDialog.h"
+#include "spindora/output/export/TwOutputExport.h"
 #include "spindora/outputbase/template/HtmlTemplate.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/ObjectMainWindow.h"
@@ -136,6 +138,8 @@ private slots:
     void writerFailure();
     void createAllRefusesSharedFiles_data();
     void createAllRefusesSharedFiles();
+    void createRefusesTheProjectsOwnFiles_data();
+    void createRefusesTheProjectsOwnFiles();
     void createAllQuestions_data();
     void createAllQuestions();
     void immediateCreate_data();
@@ -852,6 +856,91 @@ void TestOutputList::createAllRefusesSharedFiles()
     QVERIFY2(text.startsWith(QLatin1String("Nothing was created")), qPrintable(text));
     for (const QString& name : qAsConst(named))
         QVERIFY2(text.contains(QLatin1Char('"') + path(name) + QLatin1Char('"')), qPrintable(name + '\n' + text));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestOutputList::createRefusesTheProjectsOwnFiles_data()
+{
+    QTest::addColumn<QString>("output");   // beside a good Flash output that comes first
+    QTest::addColumn<QStringList>("links"); // symbolic links "name>target" made first
+    QTest::addColumn<QStringList>("named"); // paths the boxes name
+
+    QTest::newRow("level tiles named like the pictures")
+        << "<flash><filename>cup.swf</filename><leveltileenabled>1</leveltileenabled>"
+           "<leveltilefilename>pictures/img_%c.png</leveltilefilename><leveltile><width>40</width></leveltile>"
+           "<html><enabled>0</enabled></html></flash>"
+        << QStringList{} << QStringList{"pictures/img_0.png", "cup.swf"};
+    QTest::newRow("a page named like a picture")
+        << "<htmlcss><filename>x/cup.xml</filename><html><filename>pictures/img_1.png</filename></html></htmlcss>"
+        << QStringList{} << QStringList{"pictures/img_1.png", "x/cup.xml"};
+    QTest::newRow("a QuickTime VR movie named like a picture")
+        << "<qtvr><filename>pictures/img_0.png</filename><html><enabled>0</enabled></html></qtvr>" << QStringList{}
+        << QStringList{"pictures/img_0.png"};
+    QTest::newRow("a page named like the project file")
+        << "<qtvr><filename>x/cup.mov</filename><html><filename>cup.rtvr</filename></html></qtvr>" << QStringList{}
+        << QStringList{"cup.rtvr", "x/cup.mov"};
+    QTest::newRow("a movie in a linked folder named like a picture")
+        << "<qtvr><filename>alias/img_1.png</filename><html><enabled>0</enabled></html></qtvr>"
+        << QStringList{"alias>pictures"} << QStringList{"pictures/img_1.png", "alias/img_1.png"};
+}
+
+// An output over one of the project's own files (its pictures, the project file; also through a
+// link) is refused by Create in a box naming the output and the file, and Create All writes
+// nothing at all, the good output included; the pictures and the project file stay byte for byte.
+void TestOutputList::createRefusesTheProjectsOwnFiles()
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, named);
+    const QString file = writeProject(
+        QStringLiteral("cup"), 2, QSize(64, 48),
+        QStringLiteral("<flash><filename>good/cup.swf</filename><html><enabled>0</enabled></html></flash>") + output);
+    QVERIFY(!file.isEmpty());
+    for (const QString& link : qAsConst(links))
+        QVERIFY(QFile::link(link.section(QLatin1Char('>'), 1), path(link.section(QLatin1Char('>'), 0, 0))));
+    QMap<QString, QByteArray> own;
+    for (const char* name : {"cup.rtvr", "pictures/img_0.png", "pictures/img_1.png"}) {
+        QFile in(path(QLatin1String(name)));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        own.insert(in.fileName(), in.readAll());
+    }
+    const auto unchanged = [&] {
+        const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        for (auto it = own.constBegin(); it != own.constEnd(); ++it) {
+            QFile in(it.key());
+            if (!in.open(QIODevice::ReadOnly) || in.readAll() != it.value())
+                return false;
+        }
+        return !files.contains(QStringLiteral("good")) && !files.contains(QStringLiteral("x"));
+    };
+    const auto namesAll = [&](const QString& text) {
+        for (const QString& name : qAsConst(named)) {
+            if (!text.contains(QLatin1Char('"') + path(name) + QLatin1Char('"')))
+                return false;
+        }
+        return text.contains(QLatin1String("would replace the project's own file"));
+    };
+    auto window = openWindow(file);
+    QVERIFY(window);
+    QCOMPARE(window->outputBoxes.size(), 2);
+    m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
+
+    m_asked.clear();
+    QCOMPARE(window->outputBoxes.at(1)->exportFile(), int(TwOutputExport::ProjectFile));
+    QList<TwPrompt::Request> warnings = asked(TwPrompt::Kind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().title, QStringLiteral("Create Output"));
+    QVERIFY2(namesAll(warnings.first().text), qPrintable(warnings.first().text));
+    QVERIFY(unchanged());
+
+    m_asked.clear();
+    QVERIFY(!window->exportAllProcess());
+    warnings = asked(TwPrompt::Kind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().title, QStringLiteral("Create All"));
+    QVERIFY2(warnings.first().text.startsWith(QLatin1String("Nothing was created")), qPrintable(warnings.first().text));
+    QVERIFY2(namesAll(warnings.first().text), qPrintable(warnings.first().text));
+    QVERIFY(unchanged());
     QVERIFY(!QApplication::overrideCursor());
 }
 

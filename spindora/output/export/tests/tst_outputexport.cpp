@@ -4,10 +4,12 @@
 // beside the movie, items of no known kind, and outputs that would share a page (also through
 // symbolic links), write other pictures into one image folder or under one tile name, or write
 // one file as files of other kinds (tiles over pictures, a page, a configuration file, a skin
-// image or script; a movie over a picture).
+// image or script; a movie over a picture), and outputs that would write one of the project's own
+// files (its pictures, hotspot pictures, skin or project file, also through links).
 #include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 
+#include "spindora/core/RtvConfigObjectInput.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/output/export/OutputFileNames.h"
 #include "spindora/output/export/TwOutputExport.h"
@@ -48,7 +50,7 @@ Kind* addItem(TwObjectProject* project, const QString& tag, const QString& fileN
 
 // Sets "key=value" pairs (separated by ";") on item as stored text; "level=<width>" adds a level
 // tile of that width, embedded when an "e" follows; "page=<name>" switches the page on under that
-// name.
+// name; "loadingimage=<name>" names a Flash output's loading picture.
 void applySettings(RtvConfigObjectOutputItem* item, const QString& settings)
 {
     for (const QString& pair : settings.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -57,6 +59,11 @@ void applySettings(RtvConfigObjectOutputItem* item, const QString& settings)
         if (key == QLatin1String("page")) {
             item->html->setEnabled(true);
             item->html->setFilename(value);
+            continue;
+        }
+        auto* flash = qobject_cast<RtvConfigObjectOutputFlash*>(item);
+        if (flash && key == QLatin1String("loadingimage")) {
+            flash->loading->image->setFilename(value);
             continue;
         }
         if (key != QLatin1String("level")) {
@@ -92,6 +99,23 @@ QStringList filesBelow(const QString& folder)
     return files;
 }
 
+// Checks that the export refuses with message alone: checkFiles, then createOutput of each of items
+// answering result, each reporting it through its progress and in errorString().
+void verifyRefused(TwOutputExport& exporter, const QList<RtvConfigObjectOutputItem*>& items, int result,
+                   const QString& message)
+{
+    RecordingProgress progress;
+    QVERIFY(!exporter.checkFiles(&progress));
+    QCOMPARE(progress.errors, QStringList{message});
+    QCOMPARE(exporter.errorString(), message);
+    for (RtvConfigObjectOutputItem* item : items) {
+        RecordingProgress refused;
+        QCOMPARE(exporter.createOutput(item, &refused), result);
+        QCOMPARE(refused.errors, QStringList{message});
+        QCOMPARE(exporter.errorString(), message);
+    }
+}
+
 } // namespace
 
 class TestOutputExport : public QObject {
@@ -118,6 +142,8 @@ private slots:
     void filesMeetWhereTheyGo();
     void picturesShareAPlaceOnlyWhenEqual_data();
     void picturesShareAPlaceOnlyWhenEqual();
+    void projectFilesStayUntouched_data();
+    void projectFilesStayUntouched();
     void fileNamesMeet_data();
     void fileNamesMeet();
 
@@ -581,13 +607,9 @@ void TestOutputExport::filesMeetWhereTheyGo()
         return;
     }
     const QString expected = QString(refusal).replace(QLatin1String("%D"), folder.path(QString()));
-    QVERIFY(!exporter.checkFiles(&progress));
-    QCOMPARE(progress.errors, QStringList{expected});
-    QCOMPARE(exporter.errorString(), expected);
-    RecordingProgress refused;
-    QCOMPARE(exporter.createOutput(qtvr, &refused), int(TwOutputExport::SharedFile));
-    QCOMPARE(exporter.createOutput(html5, &refused), int(TwOutputExport::SharedFile));
-    QCOMPARE(refused.errors, (QStringList{expected, expected}));
+    verifyRefused(exporter, {qtvr, html5}, TwOutputExport::SharedFile, expected);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(qtvr->html->filename(), storedPage2);
     QCOMPARE(filesBelow(folder.path(QString())), before);
 }
@@ -779,12 +801,9 @@ void TestOutputExport::picturesShareAPlaceOnlyWhenEqual()
 
     if (!refusal.isEmpty()) {
         const QString expected = QString(refusal).replace(QLatin1String("%D"), folder.path(QString()));
-        QVERIFY(!exporter.checkFiles(&progress));
-        QCOMPARE(progress.errors, QStringList{expected});
-        RecordingProgress refused;
-        QCOMPARE(exporter.createOutput(output2, &refused), int(TwOutputExport::SharedFile));
-        QCOMPARE(exporter.createOutput(output1, &refused), int(TwOutputExport::SharedFile));
-        QCOMPARE(refused.errors, (QStringList{expected, expected}));
+        verifyRefused(exporter, {output2, output1}, TwOutputExport::SharedFile, expected);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(filesBelow(folder.path(QString())), before);
         for (auto it = exported.constBegin(); it != exported.constEnd(); ++it)
             QVERIFY2(readAll(folder.path(it.key())) == it.value(), qPrintable(it.key()));
@@ -801,6 +820,133 @@ void TestOutputExport::picturesShareAPlaceOnlyWhenEqual()
     QCOMPARE(progress.errors, QStringList());
     for (auto it = written.constBegin(); it != written.constEnd(); ++it)
         QVERIFY2(readAll(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+void TestOutputExport::projectFilesStayUntouched_data()
+{
+    QTest::addColumn<QString>("pictures");  // the cells' pictures, "%1" the column; "movie:<name>" an input movie
+    QTest::addColumn<QStringList>("links"); // made after the pictures were written
+    QTest::addColumn<QString>("kind");      // the output's element: "htmlcss", "flash" or "qtvr"
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("settings");  // of the output (applySettings); "%D" the project's folder
+    QTest::addColumn<QString>("refusal");   // "%D" the project's folder; empty when it is exported
+
+    const QString writes = "The export would replace the project's own file \"%D/%1\": output 1 (\"%D/%2\") writes "
+                           "it. Give the output %3 of its own%4.";
+    const QString folder = " (Image Output Path)";
+    // A user whose originals are gone keeps the pictures of an earlier export as the project's.
+    QTest::newRow("the pictures of an earlier HTML5 export in the image folder")
+        << "out/images/img_0_0_%1.jpg" << QStringList{} << "htmlcss" << "out/a.xml" << "windowwidth=20"
+        << writes.arg("out/images/img_0_0_0.jpg", "out/a.xml", "an image folder", folder);
+    QTest::newRow("the same pictures through a linked folder")
+        << "out/images/img_0_0_%1.jpg" << QStringList{"alias>out"} << "htmlcss" << "alias/a.xml" << QString()
+        << "The export would replace the project's own file \"%D/out/images/img_0_0_0.jpg\": "
+           "\"%D/alias/images/img_0_0_0.jpg\" of output 1 (\"%D/alias/a.xml\") is the same file. Give the output an "
+           "image folder of its own (Image Output Path).";
+    QTest::newRow("Flash level tiles named like the pictures")
+        << "frames/frame_0%1.png" << QStringList{} << "flash" << "a.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=frames/frame_0%c.png"
+        << writes.arg("frames/frame_00.png", "a.swf", "a tile name", QString());
+    QTest::newRow("HTML5 level tiles named like the pictures")
+        << "frames/frame_0%1.png" << QStringList{} << "htmlcss" << "a.xml"
+        << "leveltileenabled=1;level=40;leveltilefilename=frames/frame_0%c.png"
+        << writes.arg("frames/frame_00.png", "a.xml", "a tile name", QString());
+    QTest::newRow("a page named like a picture")
+        << "shots/%1.jpg" << QStringList{} << "htmlcss" << "out/a.xml" << "page=shots/1.jpg"
+        << writes.arg("shots/1.jpg", "out/a.xml", "a page name", QString());
+    QTest::newRow("a QuickTime VR movie named like a picture")
+        << "shots/%1.jpg" << QStringList{} << "qtvr" << "shots/0.jpg" << QString()
+        << writes.arg("shots/0.jpg", "shots/0.jpg", "a file name", QString());
+    QTest::newRow("a movie named like a hotspot picture not made yet")
+        << "shots/%1.jpg" << QStringList{} << "qtvr" << "shots/1_hs.png" << QString()
+        << writes.arg("shots/1_hs.png", "shots/1_hs.png", "a file name", QString());
+    QTest::newRow("a page named like the project file")
+        << "shots/%1.jpg" << QStringList{} << "qtvr" << "m.mov" << "page=p.rtvr"
+        << writes.arg("p.rtvr", "m.mov", "a page name", QString());
+    QTest::newRow("a configuration file that is the project file through a link")
+        << "shots/%1.jpg" << QStringList{"q.rtvr>p.rtvr"} << "htmlcss" << "q.rtvr" << QString()
+        << "The export would replace the project's own file \"%D/p.rtvr\": \"%D/q.rtvr\" of output 1 (\"%D/q.rtvr\") "
+           "is the same file. Give the output a file name of its own.";
+    QTest::newRow("a movie named like the input movie")
+        << "movie:in.mov" << QStringList{} << "qtvr" << "in.mov" << QString()
+        << writes.arg("in.mov", "in.mov", "a file name", QString());
+    QTest::newRow("a page named like a hotspot picture of the input movie")
+        << "movie:in.mov" << QStringList{} << "htmlcss" << "out/a.xml" << "page=in_1_hs.png"
+        << writes.arg("in_1_hs.png", "out/a.xml", "a page name", QString());
+    QTest::newRow("a Flash 8 movie named like its loading picture")
+        << "shots/%1.jpg" << QStringList{} << "flash" << "load.png" << "version=8;loadingimage=load.png"
+        << writes.arg("load.png", "load.png", "a file name", QString());
+    QTest::newRow("a page named like the output's skin")
+        << "shots/%1.jpg" << QStringList{} << "htmlcss" << "out/a.xml" << "skinfile=%D/own.twsk;page=own.twsk"
+        << writes.arg("own.twsk", "out/a.xml", "a page name", QString());
+
+    // Beside the project's files, as before.
+    QTest::newRow("pictures beside the image folder")
+        << "out/shots/img_0_0_%1.jpg" << QStringList{} << "htmlcss" << "out/a.xml" << QString() << QString();
+    QTest::newRow("level tiles beside the pictures")
+        << "frames/frame_0%1.png" << QStringList{} << "flash" << "a.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=frames/tile_0%c.png" << QString();
+}
+
+// An output that would write one of the files the project reads (its pictures, hotspot pictures,
+// skin, the project file; also through links, whatever the bytes) is refused by Create All and by
+// Create before anything is written, naming the output and the file, and every file stays as it
+// was; outputs beside them are exported as before, the pictures untouched.
+void TestOutputExport::projectFilesStayUntouched()
+{
+    QFETCH(QString, pictures);
+    QFETCH(QStringList, links);
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
+    QFETCH(QString, settings);
+    QFETCH(QString, refusal);
+
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 2;
+    spec.outputTag = kind;
+    spec.outputFile = file;
+    const QString movie = pictures.startsWith(QLatin1String("movie:")) ? pictures.mid(6) : QString();
+    for (int c = 0; c < spec.columns && movie.isEmpty(); ++c)
+        QVERIFY(folder.writePicture(pictures.arg(c), QSize(64, 48)));
+    QVERIFY(QFile::copy(m_shared.filePath(QStringLiteral("skins/test.twsk")), folder.path(QStringLiteral("own.twsk"))));
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    QVERIFY(makeLinks(folder, links));
+    if (!movie.isEmpty()) {
+        // The movie's cells are read from it: no reader is needed to know which files are the project's.
+        QVERIFY(writeBytes(folder.path(movie), "a movie"));
+        project->configuration()->input->setInputType(2);
+        project->configuration()->setFilename(movie);
+    }
+    for (int c = 0; c < spec.columns && movie.isEmpty(); ++c)
+        project->image(c, 0)->setFileName(pictures.arg(c));
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    QVERIFY(item);
+    item->html->setEnabled(false);
+    applySettings(item, QString(settings).replace(QLatin1String("%D"), folder.path(QString())));
+    QMap<QString, QByteArray> before;
+    for (const QString& name : filesBelow(folder.path(QString())))
+        before.insert(name, readAll(folder.path(name)));
+
+    TwOutputExport exporter(project.get());
+    RecordingProgress progress;
+    if (refusal.isEmpty()) {
+        QVERIFY2(exporter.checkFiles(&progress), qPrintable(exporter.errorString()));
+        QCOMPARE(exporter.createOutput(item, &progress), 0);
+        QCOMPARE(progress.errors, QStringList());
+        QVERIFY(!item->writtenFiles.isEmpty());
+        for (int c = 0; c < spec.columns; ++c)
+            QVERIFY(readAll(folder.path(pictures.arg(c))) == before.value(pictures.arg(c)));
+        return;
+    }
+    verifyRefused(exporter, {item}, TwOutputExport::ProjectFile,
+                  QString(refusal).replace(QLatin1String("%D"), folder.path(QString())));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(filesBelow(folder.path(QString())), before.keys());
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QVERIFY2(readAll(folder.path(it.key())) == it.value(), qPrintable(it.key()));
 }
 
 namespace {

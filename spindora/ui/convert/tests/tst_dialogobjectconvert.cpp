@@ -3,8 +3,9 @@
 // djpeg and pngcheck; the new project reloaded with its hotspots in the converted pictures'
 // coordinates; the chosen format deciding the writer for every format and pattern suffix, read
 // back by ImageMagick from the content and by those tools; a table of failures that write nothing
-// or no project; the dialog's warnings and questions answered through the prompt seam; and the
-// form's pattern, format and project-name rules.
+// or no project; a new project named like the project's own file; the dialog's warnings and
+// questions answered through the prompt seam; and the form's pattern, format and project-name
+// rules.
 #include "spindora/project/tests/TwChainTestSupport.h"
 #include "spindora/ui/tests/DialogTestSupport.h"
 #include "spindora/testsupport/ToolTestSupport.h"
@@ -163,6 +164,8 @@ private slots:
     void chosenFormatDecidesTheWriter();
     void failuresWriteNoProject_data();
     void failuresWriteNoProject();
+    void newProjectNeverReplacesTheProject_data();
+    void newProjectNeverReplacesTheProject();
     void dialogOpensOnlyASavedProject();
     void defaultPatternAndSamples_data();
     void defaultPatternAndSamples();
@@ -509,6 +512,55 @@ void TestDialogObjectConvert::failuresWriteNoProject()
         // No half-written picture in place of one.
         QCOMPARE(filesIn(path), QStringList());
     }
+}
+
+void TestDialogObjectConvert::newProjectNeverReplacesTheProject_data()
+{
+    QTest::addColumn<QString>("target");  // "" the project's folder, "link" a link to it, else a folder in it
+    QTest::addColumn<QString>("name");    // of the new project
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("the project's name") << QString() << "p" << true;
+    QTest::newRow("the project file's name") << QString() << "p.rtvr" << true;
+    QTest::newRow("the project's name through a linked folder") << "link" << "p" << true;
+    QTest::newRow("another name beside the project") << QString() << "converted" << false;
+    QTest::newRow("the project's name in another folder") << "out" << "p" << false;
+}
+
+// The new project is checked with the pictures, before anything is written: a name that is the
+// project's own file (also through a link) is refused, and the project file stays as it was.
+void TestDialogObjectConvert::newProjectNeverReplacesTheProject()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    ProjectFolder folder;
+    auto project = makeProject(folder);
+    QVERIFY(project);
+    const QByteArray projectBytes = readBytes(folder.path(QStringLiteral("p.rtvr")));
+    QVERIFY(!projectBytes.isEmpty());
+    QString path = folder.path(target);
+    if (target == QLatin1String("link")) {
+        path = folder.path(QStringLiteral("link"));
+        QVERIFY(QFile::link(folder.path(QString()), path));
+    }
+    const QStringList sourceFiles = filesIn(folder.path(QString()));
+
+    TwProjectConverter converter(project.get());
+    converter.pattern = QStringLiteral("'image_' + column + '.tif'");
+    converter.targetFolder = path;
+    converter.createProject = true;
+    converter.projectName = name;
+    const QString answer = converter.check();
+    if (!refused) {
+        QCOMPARE(answer, QString());
+        return;
+    }
+    QCOMPARE(answer, QStringLiteral("The new project \"%1\" would replace one of the project's own files. Please "
+                                    "enter another project name.")
+                         .arg(QDir::toNativeSeparators(converter.projectFile())));
+    QCOMPARE(filesIn(folder.path(QString())), sourceFiles);
+    QCOMPARE(readBytes(folder.path(QStringLiteral("p.rtvr"))), projectBytes);
 }
 
 void TestDialogObjectConvert::dialogOpensOnlyASavedProject()
