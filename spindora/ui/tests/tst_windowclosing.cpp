@@ -9,16 +9,13 @@
 // openbox as the window manager. Key presses and clicks go through the X server (xdotool), so
 // that the release of a key or a button is still on its way when the press closes the window, as
 // it is for a person. That process writes what it did as JSON; a crash ends it early.
+#include "SampleWindowRun.h"
 #include "ToolTestSupport.h"
-#include "XServerSession.h"
 
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
 #include "spindora/capture/DlgObjectControl.h"
-#include "spindora/core/ProjectEnums.h"
-#include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/widgets/TwProgressDialog.h"
-#include "spindora/core/widgets/TwPrompt.h"
 #include "spindora/output/webserver/widgets/TwWebServerDialog.h"
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
@@ -41,8 +38,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QWindow>
 #include <QtTest>
 
@@ -357,35 +352,10 @@ public:
 // the report to standard output. Runs with the window manager that it starts itself, and ends it.
 int closeWindows(int argc, char** argv)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    useSettingsFormat();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    app.setOrganizationName(QStringLiteral("DrHaldor"));
-    app.setApplicationName(QStringLiteral("TestWindowClosing"));
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        fprintf(stderr, "the windows must run on an X server, not on \"%s\"\n", qPrintable(QGuiApplication::platformName()));
-        return 2;
-    }
-    QSettings().clear();
-    initProjectEnumTables();
-    // Questions (changes to apply or save) are answered with Discard; nothing is asked.
-    TwPrompt::setHandler([](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Discard); });
-
-    QProcess windowManager;
-    if (!XServerSession::startWindowManager(windowManager))
-        return 3;
-
-    QPointer<ObjectMainWindow> project;
-    XServerSession::fromEventLoop([&] {
-        project = new ObjectMainWindow(nullptr);
-        project->show();
-    });
-    XServerSession::fromEventLoop([&] { project->openFileBySuffix(QStringLiteral(SAMPLE_PROJECT), false); });
-    if (!project || project->project()->projectFile().isEmpty() || project->project()->images().isEmpty()) {
-        fprintf(stderr, "the sample project %s did not load\n", SAMPLE_PROJECT);
-        return 4;
-    }
+    SampleWindowRun run(argc, argv, "TestWindowClosing");
+    if (const int failed = run.start())
+        return failed;
+    ObjectMainWindow* project = run.window();
     WindowCloser closer(project);
     closer.watchKeys();
     QJsonArray windows;
@@ -396,8 +366,6 @@ int closeWindows(int argc, char** argv)
     const QByteArray report = QJsonDocument(QJsonObject {{QStringLiteral("windows"), windows}}).toJson();
     fwrite(report.constData(), 1, size_t(report.size()), stdout);
     fflush(stdout);
-    delete project.data();
-    XServerSession::stopWindowManager(windowManager);
     return 0;
 }
 

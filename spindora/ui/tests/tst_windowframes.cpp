@@ -10,8 +10,8 @@
 // openbox as the window manager, once at 100 % on a screen of 1280 x 800 and once at 200 %
 // (QT_SCALE_FACTOR=2) on one of 2560 x 1600. That process writes what it found as JSON and a
 // picture of the whole screen with each window into "window-frames" in the working folder.
+#include "SampleWindowRun.h"
 #include "ToolTestSupport.h"
-#include "XServerSession.h"
 
 #include "spindora/capture/DlgObjectControl.h"
 #include "spindora/core/ProjectEnums.h"
@@ -203,49 +203,18 @@ private:
 // that it starts itself, and ends it.
 int showWindows(int argc, char** argv)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    useSettingsFormat();
-    // As the program: the live preview's web engine shares its GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    app.setOrganizationName(QStringLiteral("DrHaldor"));
-    app.setApplicationName(QStringLiteral("TestWindowFrames"));
+    SampleWindowRun run(argc, argv, "TestWindowFrames");
     if (argc < 4) {
         fprintf(stderr, "usage: %s %s FOLDER SCALE\n", argv[0], childOption);
         return 2;
     }
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        fprintf(stderr, "the windows must run on an X server, not on \"%s\"\n", qPrintable(QGuiApplication::platformName()));
-        return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[2]);
-    const QString scale = QString::fromLocal8Bit(argv[3]);
-    QSettings().clear();
-    initProjectEnumTables();
-    // Questions (a project to save, a skin to keep) are answered with Discard; nothing is asked.
-    TwPrompt::setHandler([](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Discard); });
+    if (const int failed = run.start())
+        return failed;
     // An output's dialog confirmed with OK writes no output.
     QSettings().setValue(QStringLiteral("output/immediatecreate"), false);
-
-    // The window manager first: a window shown before it runs is framed where it already lies.
-    QProcess windowManager;
-    if (!XServerSession::startWindowManager(windowManager))
-        return 3;
-    WindowProbe probe(folder, scale);
-
+    WindowProbe probe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     using XServerSession::fromEventLoop;
-
-    // As the program starts: the window first, then the project.
-    QPointer<ObjectMainWindow> project;
-    fromEventLoop([&] {
-        project = new ObjectMainWindow(nullptr);
-        project->show();
-    });
-    fromEventLoop([&] { project->openFileBySuffix(QStringLiteral(SAMPLE_PROJECT), false); });
-    if (!project || project->project()->projectFile().isEmpty()) {
-        fprintf(stderr, "the sample project %s did not load\n", SAMPLE_PROJECT);
-        return 4;
-    }
+    ObjectMainWindow* project = run.window();
     probe.record("project", project);
 
     // Opens a window through the control the user would press; window() finds it once it shows.
@@ -352,8 +321,6 @@ int showWindows(int argc, char** argv)
 
     fwrite(probe.report().constData(), 1, size_t(probe.report().size()), stdout);
     fflush(stdout);
-    delete project.data();
-    XServerSession::stopWindowManager(windowManager);
     return 0;
 }
 
