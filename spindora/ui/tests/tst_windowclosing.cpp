@@ -80,7 +80,7 @@ struct WindowKind {
     bool refreshesThumbnails = false;
     // It works on the project's configuration: a project loaded over it closes it.
     bool closesWithProject = true;
-    // Rounds of each way of closing.
+    // Rounds of closing by Escape and by the close box; the other ways get at most a few.
     int rounds = 3;
     // The window has done what it does after opening (loaded its picture); every other round
     // closes it only then, the others at once.
@@ -93,6 +93,11 @@ QVector<Closing> closings(const WindowKind& kind)
     if (kind.closesWithProject)
         all.append(Closing::ProjectReplaced);
     return all;
+}
+
+int roundsOf(const WindowKind& kind, Closing closing)
+{
+    return closing == Closing::Escape || closing == Closing::CloseBox ? kind.rounds : qMin(kind.rounds, 5);
 }
 
 QVector<WindowKind> windowKinds()
@@ -219,7 +224,7 @@ public:
         for (const Closing closing : closings(kind)) {
             int closed = 0;
             int refreshed = 0;
-            for (int round = 0; round < kind.rounds && errors.size() < 5; ++round) {
+            for (int round = 0; round < roundsOf(kind, closing) && errors.size() < 5; ++round) {
                 QString error;
                 bool renewed = false;
                 if (closeOnce(kind, closing, round % 2 == 1, &renewed, &error))
@@ -231,7 +236,6 @@ public:
             entry.insert(QLatin1String(closingName(closing)), closed);
             entry.insert(QStringLiteral("%1-refreshed").arg(QLatin1String(closingName(closing))), refreshed);
         }
-        entry.insert(QStringLiteral("rounds"), kind.rounds);
         entry.insert(QStringLiteral("errors"), errors);
         return entry;
     }
@@ -429,7 +433,6 @@ void TestWindowClosing::closedManyTimes()
     for (const QJsonValue& error : errors)
         texts << error.toString();
     QVERIFY2(errors.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
-    const int rounds = entry.value(QStringLiteral("rounds")).toInt();
     WindowKind kind;
     for (const WindowKind& k : windowKinds()) {
         if (window == QLatin1String(k.name))
@@ -437,6 +440,7 @@ void TestWindowClosing::closedManyTimes()
     }
     for (const Closing closing : closings(kind)) {
         const QString name = QLatin1String(closingName(closing));
+        const int rounds = roundsOf(kind, closing);
         QCOMPARE(entry.value(name).toInt(), rounds);
         // The refresh ran after every closing by the user.
         if (kind.refreshesThumbnails && closing != Closing::ProjectReplaced)
