@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QStringList>
 #include <QtEndian>
 
 namespace SkinTest {
@@ -267,6 +268,15 @@ inline bool writeMarginSkin(const QString& path)
     play->setY(12);
     QDir().mkpath(QFileInfo(path).absolutePath());
     return skin.save(path) == 0;
+}
+
+// Lines of a generated skin script without its date line (the fourth), which differs between two
+// runs that fall on either side of a second.
+inline QStringList withoutDate(QStringList lines)
+{
+    if (lines.size() > 3 && lines.at(3).startsWith(QLatin1String("// Generated ")))
+        lines.removeAt(3);
+    return lines;
 }
 
 } // namespace SkinTest

@@ -33,14 +33,6 @@ using namespace SkinBrowserTest;
 
 namespace {
 
-// Lines without the date line (the fourth), which is not deterministic.
-QStringList withoutDate(QStringList lines)
-{
-    if (lines.size() > 3 && lines.at(3).startsWith(QLatin1String("// Generated ")))
-        lines.removeAt(3);
-    return lines;
-}
-
 // Generates the skin into folder: skin.js, the images, the test page and the stand-in player.
 QStringList generateInto(Skin& skin, const QString& folder, QStringList* problems = nullptr, bool svgToPng = false)
 {

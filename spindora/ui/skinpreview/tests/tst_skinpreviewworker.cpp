@@ -245,7 +245,7 @@ void TestSkinPreviewWorker::copyGeneratesAsTheFile()
     SkinHtml5Generator expected(QStringLiteral("images"));
     SkinHtml5Generator actual(QStringLiteral("images"));
     const QStringList expectedLines = expected.generate(fromFile.get());
-    QCOMPARE(actual.generate(copy.get()), expectedLines);
+    QCOMPARE(withoutDate(actual.generate(copy.get())), withoutDate(expectedLines));
     QCOMPARE(actual.imageFiles.keys(), expected.imageFiles.keys());
     QVERIFY(actual.imageFiles == expected.imageFiles);
     QCOMPARE(actual.preloadList, expected.preloadList);
