@@ -4,9 +4,9 @@
 // each with its exit status, standard error and files. Then the progress on standard error (as
 // lines, as a bar on a terminal, silenced), and command lines run without a display; the pages of
 // outputs without page names and outputs that would share a file (also through a linked folder)
-// or write other pictures into one image folder or over the project's own files, the player window
-// of thin pictures, and control characters in the paths on standard output. Every run has its own
-// home, settings and working folder.
+// or write other pictures into one image folder or over the project's own files (also through
+// symbolic links among the pictures), the player window of thin pictures, and control characters
+// in the paths on standard output. Every run has its own home, settings and working folder.
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
@@ -128,6 +128,8 @@ private slots:
     void imageFolderSharedOnlyByEqualPictures();
     void projectFilesStayUntouched_data();
     void projectFilesStayUntouched();
+    void linkedPicturesStayUntouched_data();
+    void linkedPicturesStayUntouched();
     void defaultWindowOfThinPictures_data();
     void defaultWindowOfThinPictures();
     void sampleProject();
@@ -1059,6 +1061,100 @@ void TestBatchProgram::projectFilesStayUntouched()
     }
     QVERIFY2(result.err.contains(QString(error).replace(QLatin1String("%D"), folder)), qPrintable(report));
     QCOMPARE(result.out, QString());
+    QStringList after;
+    QDirIterator again(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (again.hasNext()) {
+        QFile file(again.next());
+        after << file.fileName();
+        QVERIFY2(file.open(QIODevice::ReadOnly) && file.readAll() == before.value(file.fileName()),
+                 qPrintable(file.fileName() + QLatin1Char('\n') + report));
+    }
+    after.sort();
+    QCOMPARE(after, before.keys());
+}
+
+void TestBatchProgram::linkedPicturesStayUntouched_data()
+{
+    QTest::addColumn<QString>("outputs");
+    QTest::addColumn<QString>("originals"); // the pictures, "%1" the column
+    QTest::addColumn<QString>("cells");     // the names the project reads them by
+    QTest::addColumn<QString>("links");     // "name>target", made for each column
+    QTest::addColumn<QString>("error");     // standard error holds it ("%D" the folder)
+
+    const QString html5 = "<htmlcss><filename>out/a.xml</filename><windowwidth>160</windowwidth><quality>90</quality>"
+                          "<html><enabled>0</enabled></html></htmlcss>";
+    QTest::newRow("pictures that are links named like the HTML5 pictures")
+        << html5 << "out/orig/shot_%1.jpg" << "out/images/img_0_0_%1.jpg"
+        << "out/images/img_0_0_%1.jpg>../orig/shot_%1.jpg"
+        << "%D/p.rtvr: error: The export would replace the project's own file \"%D/out/images/img_0_0_0.jpg\": "
+           "output 1 (\"%D/out/a.xml\") writes it. Give the output an image folder of its own (Image Output Path).";
+    QTest::newRow("level tiles named like linked source frames")
+        << "<htmlcss><filename>out/a.xml</filename><leveltileenabled>1</leveltileenabled>"
+           "<leveltilefilename>frames/frame_%c.jpg</leveltilefilename><leveltile><width>160</width></leveltile>"
+           "<html><enabled>0</enabled></html></htmlcss>"
+        << "out/orig/shot_%1.jpg" << "out/frames/frame_%1.jpg" << "out/frames/frame_%1.jpg>../orig/shot_%1.jpg"
+        << "%D/p.rtvr: error: The export would replace the project's own file \"%D/out/frames/frame_0.jpg\": "
+           "output 1 (\"%D/out/a.xml\") writes it. Give the output a tile name of its own.";
+    QTest::newRow("pictures of the image folder that are links out of the output folder")
+        << html5 << "orig/shot_%1.jpg" << "orig/shot_%1.jpg" << "out/images/img_0_0_%1.jpg>../../orig/shot_%1.jpg"
+        << "%D/p.rtvr: error: The export would replace the project's own file \"%D/orig/shot_0.jpg\": "
+           "\"%D/out/images/img_0_0_0.jpg\" of output 1 (\"%D/out/a.xml\") is the same file. Give the output an image "
+           "folder of its own (Image Output Path).";
+}
+
+// A project whose pictures are symbolic links named like the files its output writes (or whose
+// output's names are links to its pictures) is refused before anything is written: exit 1,
+// standard error naming the output and the project's file, no configuration file, the links as
+// they were and the pictures they lead to byte for byte (cmp against copies made before).
+void TestBatchProgram::linkedPicturesStayUntouched()
+{
+    QFETCH(QString, outputs);
+    QFETCH(QString, originals);
+    QFETCH(QString, cells);
+    QFETCH(QString, links);
+    QFETCH(QString, error);
+    const QString folder = path("linked");
+    QVERIFY(writeProject(folder + QStringLiteral("/p.rtvr"), outputs, false, QSize(), cells));
+    for (int i = 0; i < 2; ++i) {
+        const QString original = folder + QLatin1Char('/') + originals.arg(i);
+        QVERIFY(writePicture(original, 60 * i, QSize(320, 240)));
+        QVERIFY(QDir().mkpath(path("copies")));
+        QVERIFY(QFile::copy(original, path(QStringLiteral("copies/%1.jpg").arg(i))));
+        const QString link = folder + QLatin1Char('/') + links.section(QLatin1Char('>'), 0, 0).arg(i);
+        QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+        QVERIFY(QFile::link(links.section(QLatin1Char('>'), 1).arg(i), link));
+        QCOMPARE(QImage(folder + QLatin1Char('/') + cells.arg(i)).size(), QSize(320, 240));
+    }
+    QMap<QString, QByteArray> before;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        before.insert(file.fileName(), file.readAll());
+    }
+
+    const Run result = run({QStringLiteral("-x"), folder + QStringLiteral("/p.rtvr")});
+    const QString report =
+        QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QString(error).replace(QLatin1String("%D"), folder)), qPrintable(report));
+    QCOMPARE(result.out, QString());
+    QVERIFY2(!QFileInfo::exists(folder + QStringLiteral("/out/a.xml")), qPrintable(report));
+    const QString cmp = ToolTest::find(QStringLiteral("cmp"));
+    if (cmp.isEmpty())
+        WARN_WITHOUT_TOOL("cmp is needed to compare the pictures independently");
+    for (int i = 0; i < 2; ++i) {
+        const QString link = folder + QLatin1Char('/') + links.section(QLatin1Char('>'), 0, 0).arg(i);
+        QVERIFY2(QFileInfo(link).isSymLink(), qPrintable(link + QLatin1Char('\n') + report));
+        if (cmp.isEmpty())
+            continue;
+        QProcess compare;
+        compare.start(cmp,
+                      {path(QStringLiteral("copies/%1.jpg").arg(i)), folder + QLatin1Char('/') + originals.arg(i)});
+        QVERIFY(compare.waitForFinished(30000));
+        QVERIFY2(compare.exitStatus() == QProcess::NormalExit && compare.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(compare.readAll()) + report));
+    }
     QStringList after;
     QDirIterator again(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (again.hasNext()) {

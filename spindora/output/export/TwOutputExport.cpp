@@ -16,12 +16,14 @@
 #include "spindora/skin/Skin.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -143,7 +145,8 @@ QString outputName(const TwObjectProject* project, const RtvConfigObjectOutputIt
 }
 
 // Files of one output where the file system puts them: the folder their names begin with (the
-// whole name of a single file) resolved, the rest as written.
+// whole name of a single file) resolved, the rest as written. Or, for a numbered family, the files
+// where a symbolic link among its existing names leads (linkedFiles).
 struct Writer {
     const RtvConfigObjectOutputItem* output = nullptr;
     TwOutputFiles files;
@@ -152,12 +155,36 @@ struct Writer {
     TwFileNames names;
     QString scheme;
     bool numbered = false;
+    // Of the files where a link leads: the place of the family's own Writer in the list; -1 for
+    // the family itself.
+    int family = -1;
+    // The family's folder as the output names it, and the scheme of its names below that folder:
+    // a file of the family and the file a link of it leads to have one name below it.
+    QString familyFolder;
+    QString tailScheme;
+
+    bool linked() const { return family >= 0; }
     // A file of the names, as the output names it.
     QString namedFile(const QString& file) const
     {
-        return numbered ? named + file.mid(placed.size()) : files.path;
+        return numbered ? named + file.mid(placed.size()) : linked() ? named : files.path;
     }
+    // A file of the names by its name below the family's folder.
+    QString nameInFamily(const QString& file) const { return namedFile(file).mid(familyFolder.size()); }
 };
+
+bool hasNumber(const TwFileNames& names)
+{
+    return std::any_of(names.cbegin(), names.cend(), [](const TwFileNamePart& part) { return part.digits > 0; });
+}
+
+void appendText(TwFileNames* names, const QString& text)
+{
+    if (!names->isEmpty() && names->last().digits <= 0)
+        names->last().text += text;
+    else
+        names->append(TwFileNamePart(text));
+}
 
 Writer placedFiles(const RtvConfigObjectOutputItem* output, const TwOutputFiles& files)
 {
@@ -181,7 +208,104 @@ Writer placedFiles(const RtvConfigObjectOutputItem* output, const TwOutputFiles&
         writer.names += files.names.mid(rest);
     }
     writer.scheme = OutputFileNames::scheme(writer.names);
+    writer.familyFolder = writer.named;
+    writer.tailScheme = writer.numbered ? writer.scheme.mid(writer.placed.size()) : QString();
     return writer;
+}
+
+// The names of a numbered family below its folder, one list of names per folder level.
+QVector<TwFileNames> levelsOf(const Writer& family)
+{
+    QVector<TwFileNames> levels(1);
+    for (int i = 0; i < family.names.size(); ++i) {
+        const TwFileNamePart& part = family.names.at(i);
+        if (part.digits > 0) {
+            levels.last().append(part);
+            continue;
+        }
+        const QString text = i == 0 ? part.text.mid(family.placed.size()) : part.text;
+        const QStringList pieces = text.split(QLatin1Char('/'));
+        for (int k = 0; k < pieces.size(); ++k) {
+            if (k > 0 && !levels.last().isEmpty())
+                levels.append(TwFileNames());
+            if (!pieces.at(k).isEmpty())
+                appendText(&levels.last(), pieces.at(k));
+        }
+    }
+    if (levels.last().isEmpty())
+        levels.removeLast();
+    return levels;
+}
+
+// The files of a numbered family (writers[index]) that lie elsewhere than their names say: every
+// symbolic link among the existing files and folders below the family's folder whose name is one
+// of the family's names (a file, or a folder on the way), as the file it leads to, or, for a folder,
+// the family's names below the folder it leads to. The writers write through such links (a file
+// replaced through its link, or in place of it, is the project's file either way). Files that are
+// no links lie where their names say; only a folder of the family's names is listed, each once.
+std::vector<Writer> linkedFiles(const std::vector<Writer>& writers, int index)
+{
+    const Writer& family = writers.at(size_t(index));
+    std::vector<Writer> linked;
+    const QVector<TwFileNames> levels = levelsOf(family);
+    if (family.placed.isEmpty() || levels.isEmpty())
+        return linked;
+    // Folders of the names, as the output names them and where they lie, with their level.
+    struct Place {
+        QString named;
+        QString real;
+        int level;
+    };
+    std::vector<Place> places{Place{family.named, family.placed, 0}};
+    for (size_t p = 0; p < places.size(); ++p) {
+        const Place place = places.at(p);
+        const TwFileNames& names = levels.at(place.level);
+        const bool last = place.level + 1 == levels.size();
+        QStringList entries;
+        if (!hasNumber(names)) {
+            entries << names.first().text;
+        } else {
+            // The type comes with the listing: no file is looked at that is no link and no folder.
+            QDirIterator it(place.real, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+            while (it.hasNext()) {
+                it.next();
+                const QFileInfo info = it.fileInfo();
+                if ((info.isSymLink() || (!last && info.isDir()))
+                    && OutputFileNames::meet(names, {TwFileNamePart(it.fileName())}, nullptr))
+                    entries << it.fileName();
+            }
+            entries.sort();
+        }
+        for (const QString& entry : qAsConst(entries)) {
+            const QString real = place.real + QLatin1Char('/') + entry;
+            const QString named = place.named + QLatin1Char('/') + entry;
+            const QFileInfo info(real);
+            if (info.isSymLink()) {
+                Writer link = family;
+                link.family = index;
+                link.named = named;
+                link.placed = resolvedFilePath(real);
+                link.names = {TwFileNamePart(link.placed)};
+                for (int level = place.level + 1; level < levels.size(); ++level) {
+                    appendText(&link.names, QStringLiteral("/"));
+                    for (const TwFileNamePart& part : levels.at(level)) {
+                        if (part.digits > 0)
+                            link.names.append(part);
+                        else
+                            appendText(&link.names, part.text);
+                    }
+                }
+                link.numbered = hasNumber(link.names);
+                link.scheme = OutputFileNames::scheme(link.names);
+                linked.push_back(link);
+                if (!last && QFileInfo(link.placed).isDir())
+                    places.push_back(Place{named, link.placed, place.level + 1});
+            } else if (!last && info.isDir()) {
+                places.push_back(Place{named, real, place.level + 1});
+            }
+        }
+    }
+    return linked;
 }
 
 // Every file of every exported output, output after output in the project's order. The HTML5 skin
@@ -210,8 +334,13 @@ std::vector<Writer> writersOf(const TwObjectProject* project, const RtvConfigObj
     }
     std::vector<Writer> writers;
     for (const RtvConfigObjectOutputItem* output : outputs) {
-        for (const TwOutputFiles& written : filesOf(project, output, skinScripts.value(output)))
+        for (const TwOutputFiles& written : filesOf(project, output, skinScripts.value(output))) {
             writers.push_back(placedFiles(output, written));
+            if (writers.back().numbered) {
+                const std::vector<Writer> linked = linkedFiles(writers, int(writers.size() - 1));
+                writers.insert(writers.end(), linked.cbegin(), linked.cend());
+            }
+        }
     }
     return writers;
 }
@@ -231,6 +360,30 @@ QMap<QString, QString>::const_iterator readFileWritten(const QMap<QString, QStri
     return read.constEnd();
 }
 
+// Whether a symbolic link on the way from folder to path (which lies in it by its name), or path
+// itself, leads out of folder, as the writers that keep files in it look at them
+// (HtmlTemplateOutput::destinationFile): a dangling link leads nowhere inside.
+bool leadsOut(const QString& folder, const QString& path)
+{
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    const QString prefix = QDir::cleanPath(folder) + QLatin1Char('/');
+    if (base.isEmpty() || !path.startsWith(prefix))
+        return false;
+    QString at = base;
+    for (const QString& part : path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at += QLatin1Char('/') + part;
+        const QFileInfo info(at);
+        if (info.isSymLink()) {
+            const QString target = info.canonicalFilePath();
+            if (target.isEmpty() || (target != base && !target.startsWith(base + QLatin1Char('/'))))
+                return true;
+        } else if (!info.exists()) {
+            break;
+        }
+    }
+    return false;
+}
+
 // The checks of the files an export writes, in the export's translation context.
 class FileChecks {
     Q_DECLARE_TR_FUNCTIONS(TwOutputExport)
@@ -243,7 +396,25 @@ public:
     // files (TwObjectProject::readFiles), whatever its content.
     static QStringList projectFilesWritten(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
                                            const std::vector<Writer>& writers);
+    // The messages naming each file of item that its writer would refuse to write at its turn,
+    // after other files of the output, for a symbolic link that leads out of the folder it keeps
+    // the file in (TwOutputFiles::confinedTo).
+    static QStringList linksLeadingOut(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
+                                       const std::vector<Writer>& writers);
+
+private:
+    // What to do about an output's files of a kind that another file is in the way of.
+    static QString ownNameHint(TwOutputFiles::Kind kind);
 };
+
+QString FileChecks::ownNameHint(TwOutputFiles::Kind kind)
+{
+    using Kind = TwOutputFiles::Kind;
+    return kind == Kind::ImageFolder ? tr("Give the output an image folder of its own (Image Output Path).")
+           : kind == Kind::LevelTiles ? tr("Give the output a tile name of its own.")
+           : kind == Kind::Page       ? tr("Give the output a page name of its own.")
+                                      : tr("Give the output a file name of its own.");
+}
 
 QStringList FileChecks::sharedFiles(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
                                     const std::vector<Writer>& writers)
@@ -253,9 +424,11 @@ QStringList FileChecks::sharedFiles(const TwObjectProject* project, const RtvCon
     const auto name = [project](const RtvConfigObjectOutputItem* output) { return outputName(project, output); };
     const auto message = [&](const Writer& first, const Writer& second, const QString& file) {
         const Kind kind = first.files.kind == second.files.kind ? first.files.kind : Kind::File;
-        // Pictures and tiles by their folder or tile name when both outputs write them alike.
-        const bool alike = kind == Kind::ImageFolder || kind == Kind::Page
-                           || (kind == Kind::LevelTiles && first.scheme == second.scheme);
+        // Pictures and tiles by their folder or tile name when both outputs write them alike; files
+        // that meet through a link of one of them by each file.
+        const bool alike = !first.linked() && !second.linked()
+                           && (kind == Kind::ImageFolder || kind == Kind::Page
+                               || (kind == Kind::LevelTiles && first.scheme == second.scheme));
         const QString a = QDir::toNativeSeparators(alike ? first.files.path : first.namedFile(file));
         const QString b = QDir::toNativeSeparators(alike ? second.files.path : second.namedFile(file));
         // A path of its own for each where they meet through a link.
@@ -293,26 +466,59 @@ QStringList FileChecks::sharedFiles(const TwObjectProject* project, const RtvCon
                              "Give one of them a file name of its own.")
                               .arg(a, name(first.output), b, name(second.output));
     };
+    const auto sameContent = [](const Writer& a, const Writer& b) {
+        return !a.files.content.isEmpty() && a.files.content == b.files.content;
+    };
 
     // Every file of every output against every file of the outputs before it, whatever their kind.
     // Equal content of names alike is the same bytes, which outputs may share (as those of older
-    // projects do); any other file they meet in is refused, with the first other output there.
+    // projects do); so is a file that a link leads to where the other output writes the same file
+    // of the same family. Any other file they meet in is refused, with the first other output
+    // there. A single file meets only one of the same place or a family of names: a project whose
+    // pictures are links has many.
+    std::vector<size_t> families;
+    QHash<QString, std::vector<size_t>> singles;
+    const auto familyOf = [&writers](size_t k) {
+        return writers.at(k).linked() ? writers.at(k).family : int(k);
+    };
+    QSet<QPair<int, int>> reported;
     for (size_t j = 0; j < writers.size(); ++j) {
         const Writer& writer = writers.at(j);
-        for (size_t i = 0; i < j && writers.at(i).output != writer.output; ++i) {
+        std::vector<size_t> candidates;
+        if (writer.numbered) {
+            candidates.resize(j);
+            for (size_t i = 0; i < j; ++i)
+                candidates[i] = i;
+        } else {
+            const std::vector<size_t> same = singles.value(writer.placed);
+            std::merge(families.cbegin(), families.cend(), same.cbegin(), same.cend(), std::back_inserter(candidates));
+        }
+        (writer.numbered ? families : singles[writer.placed]).push_back(j);
+        // The writers of one output follow each other: those before this output's come first.
+        for (size_t i : candidates) {
             const Writer& known = writers.at(i);
+            if (known.output == writer.output)
+                break;
             if (item && item != writer.output && item != known.output)
                 continue;
-            if (!known.files.content.isEmpty() && known.files.content == writer.files.content
-                && known.scheme == writer.scheme)
+            const bool linked = known.linked() || writer.linked();
+            if (!linked && sameContent(known, writer) && known.scheme == writer.scheme)
                 continue;
             QString file;
             if (!OutputFileNames::meet(known.names, writer.names, &file))
                 continue;
-            // Cell and hotspot pictures of two outputs may both differ: one message names them.
-            const QString text = message(known, writer, file);
-            if (!messages.contains(text))
-                messages << text;
+            if (linked && sameContent(known, writer) && known.tailScheme == writer.tailScheme
+                && known.nameInFamily(file) == writer.nameInFamily(file))
+                continue;
+            // Cell and hotspot pictures of two outputs may both differ: one message names them;
+            // so does one for the links of a family that meet the other's files.
+            const QPair<int, int> pair(familyOf(i), familyOf(j));
+            if (!reported.contains(pair)) {
+                reported.insert(pair);
+                const QString text = message(known, writer, file);
+                if (!messages.contains(text))
+                    messages << text;
+            }
             break;
         }
     }
@@ -322,17 +528,21 @@ QStringList FileChecks::sharedFiles(const TwObjectProject* project, const RtvCon
 QStringList FileChecks::projectFilesWritten(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
                                             const std::vector<Writer>& writers)
 {
-    using Kind = TwOutputFiles::Kind;
     QStringList messages;
     if (!project || !project->configuration())
         return messages;
     const QMap<QString, QString> read = project->readFiles(skinDirectory);
-    for (const Writer& writer : writers) {
-        if (item && writer.output != item)
+    // The first of each family: by its names, else through its links in the order of their names.
+    QSet<int> named;
+    for (size_t k = 0; k < writers.size(); ++k) {
+        const Writer& writer = writers.at(k);
+        const int family = writer.linked() ? writer.family : int(k);
+        if ((item && writer.output != item) || named.contains(family))
             continue;
         const auto own = readFileWritten(read, writer);
         if (own == read.constEnd())
             continue;
+        named.insert(family);
         const QString file = QDir::toNativeSeparators(own.value());
         const QString written = QDir::toNativeSeparators(writer.namedFile(own.key()));
         // Equal content is no excuse here: the project would read the output's bytes from now on.
@@ -342,14 +552,34 @@ QStringList FileChecks::projectFilesWritten(const TwObjectProject* project, cons
                            : tr("The export would replace the project's own file \"%1\": \"%2\" of %3 is the same "
                                 "file.")
                                  .arg(file, written, outputName(project, writer.output));
-        const Kind kind = writer.files.kind;
-        text += QLatin1Char(' ')
-                + (kind == Kind::ImageFolder ? tr("Give the output an image folder of its own (Image Output Path).")
-                   : kind == Kind::LevelTiles ? tr("Give the output a tile name of its own.")
-                   : kind == Kind::Page       ? tr("Give the output a page name of its own.")
-                                              : tr("Give the output a file name of its own."));
+        text += QLatin1Char(' ') + ownNameHint(writer.files.kind);
         if (!messages.contains(text))
             messages << text;
+    }
+    return messages;
+}
+
+QStringList FileChecks::linksLeadingOut(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
+                                        const std::vector<Writer>& writers)
+{
+    QStringList messages;
+    QSet<int> named;
+    for (size_t k = 0; k < writers.size(); ++k) {
+        const Writer& writer = writers.at(k);
+        const int family = writer.linked() ? writer.family : int(k);
+        const QString folder = writer.files.confinedTo;
+        if (writer.output != item || folder.isEmpty() || named.contains(family))
+            continue;
+        // A family's folder, a link among its names, a single file.
+        const QString path = writer.numbered || writer.linked() ? writer.named : writer.files.path;
+        if (!leadsOut(folder, path))
+            continue;
+        named.insert(family);
+        messages << tr("The export would write \"%1\" of %2 through a symbolic link that leads out of the output "
+                       "folder \"%3\".")
+                            .arg(QDir::toNativeSeparators(path), outputName(project, writer.output),
+                                 QDir::toNativeSeparators(QDir::cleanPath(folder)))
+                        + QLatin1Char(' ') + ownNameHint(writer.files.kind);
     }
     return messages;
 }
@@ -398,10 +628,15 @@ int TwOutputExport::ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* 
     const std::vector<Writer> writers = writersOf(m_project, item);
     const QStringList own = FileChecks::projectFilesWritten(m_project, item, writers);
     const QStringList shared = FileChecks::sharedFiles(m_project, item, writers);
-    for (const QString& message : own + shared)
+    // Asked of one output only: the writer would fail it after files of it were written, but
+    // Create All goes on with the next output as before.
+    const QStringList out = item && own.isEmpty() && shared.isEmpty()
+                                ? FileChecks::linksLeadingOut(m_project, item, writers)
+                                : QStringList();
+    for (const QString& message : own + shared + out)
         fail(message, progress);
-    m_errorString = (own + shared).join(QLatin1Char('\n'));
-    return !own.isEmpty() ? ProjectFile : !shared.isEmpty() ? SharedFile : 0;
+    m_errorString = (own + shared + out).join(QLatin1Char('\n'));
+    return !own.isEmpty() ? ProjectFile : !shared.isEmpty() ? SharedFile : !out.isEmpty() ? OutsideFolder : 0;
 }
 
 bool TwOutputExport::checkFiles(TwProgress* progress)

@@ -4,33 +4,43 @@
 //
 // Results: 0 on success; -1 for an item of no known kind and for a cancel; ProjectFile for an
 // output that would write one of the files the project reads; SharedFile for an output that would
-// write a file another output of the project writes too (other than the same bytes); a writer's
-// non-zero result is passed on;
+// write a file another output of the project writes too (other than the same bytes); OutsideFolder
+// for an output whose writer would refuse one of its files at its turn for a symbolic link that
+// leads out of the folder it keeps the file in; a writer's non-zero result is passed on;
 // a template that cannot be found, read, run or written gives HtmlTemplateOutput::Failed. Every
 // failure is reported through the progress (TwProgress::error) and kept in errorString(); the GUI
 // shows it in a box titled "Template Error" or its own, a batch run logs it.
 //
-// An export never writes one file for two outputs. Outputs whose page is on but has no stored
-// file name (older or hand-written projects: the project window names every page it adds) get
-// pages of their own first, named as the project window names the pages of new outputs; then
-// every file an output writes (its movie or configuration file, page, pictures, level tiles,
-// player and skin scripts, skin images, Flash 8 controller: TwOutputFiles, from
-// TwHtmlObject::outputFiles and TwXmlVrObject::levelTileFiles for the writers' own) is compared
-// with every file of every other output, whatever kind each is, numbered families by the names
-// they may take (OutputFileNames); an output that would write a file another output writes is
-// refused, naming both and the file, before anything of it is written. So is an output that would
-// write one of the project's own files (TwObjectProject::readFiles: its pictures and hotspot
-// pictures, input movie, skins, the project file ...), whatever the bytes, naming the output and
-// the file: the project would read the output's copies from then on. Files are compared where
-// the file system puts them: the part of a path that exists is resolved (symbolic links, ".."),
-// so a linked folder is the folder it links to. Files of equal content may be shared: outputs
-// whose pictures, level tiles, player scripts or skin images of one name would be the same bytes
-// (the same settings, names of the same parts) write them both, as older projects rely on; all
-// else (a movie, a page, a skin script, pictures that differ, a picture and a tile) is refused.
-// The outputs counted are those with an output file name (the others are never exported). Skin
-// scripts go beside the pages, named after them where "skin.js" is taken (TwHtmlObject): the
-// comparison names them as the exports would, in the order of Create All, the output created by
-// itself first.
+// An export never writes one file for two outputs. Outputs whose page is on but has no stored file
+// name (older or hand-written projects: the project window names every page it adds) get pages of
+// their own first, named as the project window names the pages of new outputs; then every file an
+// output writes (its movie or configuration file, page, pictures, level tiles, player and skin
+// scripts, skin images, Flash 8 controller: TwOutputFiles, from TwHtmlObject::outputFiles and
+// TwXmlVrObject::levelTileFiles for the writers' own) is compared with every file of every other
+// output, whatever kind each is, numbered families by the names they may take (OutputFileNames); an
+// output that would write a file another output writes is refused, naming both and the file, before
+// anything of it is written. So is an output that would write one of the project's own files
+// (TwObjectProject::readFiles: its pictures and hotspot pictures, input movie, skins, the project
+// file ...), whatever the bytes, naming the output and the file: the project would read the
+// output's copies from then on. Files are compared where the file system puts them: the part of a
+// path that exists is resolved (symbolic links, ".."), so a linked folder is the folder it links
+// to; of a numbered family, names that do not exist yet lie where their folder does, and every
+// symbolic link among the existing files and folders of its names (a picture, a tile, a folder on
+// the way) is taken where it leads, as the writers write through it; the family's folder is listed
+// once for that, not every name looked at. A hard link to a project file is another file here:
+// every writer replaces a file by renaming a new one over its name, which leaves the project's name
+// of the old file as it was. Files of equal content may be shared: outputs whose pictures, level
+// tiles, player scripts or skin images of one name would be the same bytes (the same settings,
+// names of the same parts) write them both, as older projects rely on; all else (a movie, a page, a
+// skin script, pictures that differ, a picture and a tile) is refused. The outputs counted are
+// those with an output file name (the others are never exported). Skin scripts go beside the pages,
+// named after them where "skin.js" is taken (TwHtmlObject): the comparison names them as the
+// exports would, in the order of Create All, the output created by itself first. Before one output
+// is created, its files that its writer keeps inside a folder (TwOutputFiles::confinedTo: the HTML5
+// pictures, skin script and skin images) are looked at as the writer would look at them at their
+// turn, after other files of the output were written: one that a symbolic link leads out of that
+// folder refuses the output first, naming it and the file. (Create All and the batch export go on
+// with the other outputs, as they do after a writer's failure.)
 //
 // Lives on the user-interface thread, like the project and the writers; one object may run any
 // number of exports of its project, one at a time.
@@ -54,6 +64,7 @@ public:
     static constexpr int UnknownOutput = -1;
     static constexpr int SharedFile = -2;
     static constexpr int ProjectFile = -3;
+    static constexpr int OutsideFolder = -4;
 
     explicit TwOutputExport(TwObjectProject* project);
 
@@ -92,8 +103,9 @@ private:
     // Notes message as the export's failure and reports it through progress.
     void fail(const QString& message, TwProgress* progress);
     // assignPages, then 0 when item (null: every output) writes none of the project's own files
-    // and no file another output writes; else ProjectFile or SharedFile (the first where both),
-    // each such file reported through progress and kept in errorString().
+    // and no file another output writes, and item none through a link that leads out of its
+    // folder; else ProjectFile, SharedFile or OutsideFolder (the first that applies), each such
+    // file reported through progress and kept in errorString().
     int ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* progress);
     // The Flash 8 movie's controller file from the controller folder, copied beside the movie
     // unless a file of that name is there already. Failures are only logged.

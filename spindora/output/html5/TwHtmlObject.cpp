@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QThread>
 #include <QUrl>
@@ -336,6 +337,8 @@ QList<TwOutputFiles> TwHtmlObject::imageFolderPictures(const TwObjectProject* pr
                        TwFileNamePart::number(1, 0, columns, QStringLiteral("column")),
                        TwFileNamePart(suffix)};
         files.content = content;
+        // exportImages and exportHotspotImages write them through pathInside.
+        files.confinedTo = outputFolder;
         pictures.append(files);
     };
     // With level tiles the cells go to the tiles instead (TwXmlVrObject::levelTileFiles).
@@ -379,6 +382,7 @@ QList<TwOutputFiles> TwHtmlObject::outputFiles(const TwObjectProject* project,
     if (skinScript.isEmpty())
         return files;
     files.append(TwOutputFiles::oneFile(TwOutputFiles::Kind::File, skinScript));
+    files.last().confinedTo = folder;
     // The skin's files as addSkin writes them; a skin that does not load fails the run before.
     Skin skin;
     if (skin.load(skinFileOf(project, item)) != 0)
@@ -393,10 +397,12 @@ QList<TwOutputFiles> TwHtmlObject::outputFiles(const TwObjectProject* project,
     // By name, each with the content of the last that writes it: the Flash player's pictures come
     // after the skin script's images and may have their names.
     QMap<QString, QString> skinFiles;
+    QSet<QString> confined;
     for (auto it = generator.imageFiles.constBegin(); it != generator.imageFiles.constEnd(); ++it) {
         const QByteArray hash = QCryptographicHash::hash(it.value(), QCryptographicHash::Sha1).toHex();
-        skinFiles.insert(QDir::cleanPath(folder + QLatin1Char('/') + it.key()),
-                         QStringLiteral("skin image %1").arg(QString::fromLatin1(hash)));
+        const QString file = QDir::cleanPath(folder + QLatin1Char('/') + it.key());
+        skinFiles.insert(file, QStringLiteral("skin image %1").arg(QString::fromLatin1(hash)));
+        confined.insert(file);
     }
     for (int i = 0; i < assets.count(); ++i) {
         const SwfAsset* asset = assets.asset(i);
@@ -405,8 +411,12 @@ QList<TwOutputFiles> TwHtmlObject::outputFiles(const TwObjectProject* project,
         if (!name.isEmpty())
             skinFiles.insert(QDir::cleanPath(folder + QLatin1Char('/') + name), assetContent(*asset));
     }
-    for (auto it = skinFiles.constBegin(); it != skinFiles.constEnd(); ++it)
+    for (auto it = skinFiles.constBegin(); it != skinFiles.constEnd(); ++it) {
         files.append(TwOutputFiles::oneFile(TwOutputFiles::Kind::File, it.key(), it.value()));
+        // addSkin checks the names of the skin script's images with pathInside, not the others.
+        if (confined.contains(it.key()))
+            files.last().confinedTo = folder;
+    }
     return files;
 }
 

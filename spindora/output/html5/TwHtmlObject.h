@@ -98,7 +98,9 @@ public:
     // Every file a run of the item writes besides its XML file and level tiles, as the export
     // compares them between outputs: the player script (the same for every output), the skin
     // script skinScript (from skinScriptPath; the output's own), the skin's images and its
-    // pictures for the Flash player (their content their bytes), and imageFolderPictures.
+    // pictures for the Flash player (their content their bytes), and imageFolderPictures. The
+    // pictures, the skin script and its images are confined to the folder the writer checks them
+    // in (pathInside): the image folder's to the XML file's, the others to the script folder.
     static QList<TwOutputFiles> outputFiles(const TwObjectProject* project, const RtvConfigObjectOutputHtmlCss* item,
                                             const QString& skinScript);
 

@@ -85,6 +85,10 @@ struct TwOutputFiles {
     // their processing are the project's, the same for all of its outputs). Empty for files that
     // are the output's own, never the same as another output's (a movie, a page).
     QString content;
+    // The folder (absolute) that the writer keeps these files in: it refuses to write one through
+    // a symbolic link on the way, or that is the file itself, which leads out of that folder
+    // (HtmlTemplateOutput::destinationFile). Empty where the writer writes through any link.
+    QString confinedTo;
 
     // One file of the absolute name, which the path gives cleaned.
     static TwOutputFiles oneFile(Kind kind, const QString& name, const QString& content = QString());

@@ -1,7 +1,8 @@
 // The project window's output list and its output group boxes: "Add" checked in the project file
 // written to disk (names, counters, player window), removing, the result codes, the texts of a box
 // under English and German locales, Create and Create All through the real writers (also failing
-// ones, and outputs over the project's own files), the immediate-create question, the preview
+// ones, and outputs over the project's own files, also through symbolic links), the
+// immediate-create question, the preview
 // through the running web server fetched with curl, and the generic Flash player read by the
 // independent SWF walker. Every question is answered through the prompt seam; the show-once note
 // is closed by a timer.
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QJsonArray>
 #include <QLabel>
@@ -862,7 +864,8 @@ void TestOutputList::createAllRefusesSharedFiles()
 void TestOutputList::createRefusesTheProjectsOwnFiles_data()
 {
     QTest::addColumn<QString>("output");   // beside a good Flash output that comes first
-    QTest::addColumn<QStringList>("links"); // symbolic links "name>target" made first
+    QTest::addColumn<QStringList>("links"); // symbolic links "name>target" made first; a picture of that name moves
+                                            // to the target
     QTest::addColumn<QStringList>("named"); // paths the boxes name
 
     QTest::newRow("level tiles named like the pictures")
@@ -882,11 +885,22 @@ void TestOutputList::createRefusesTheProjectsOwnFiles_data()
     QTest::newRow("a movie in a linked folder named like a picture")
         << "<qtvr><filename>alias/img_1.png</filename><html><enabled>0</enabled></html></qtvr>"
         << QStringList{"alias>pictures"} << QStringList{"pictures/img_1.png", "alias/img_1.png"};
+    QTest::newRow("level tiles named like pictures that are links")
+        << "<flash><filename>cup.swf</filename><leveltileenabled>1</leveltileenabled>"
+           "<leveltilefilename>pictures/img_%c.png</leveltilefilename><leveltile><width>40</width></leveltile>"
+           "<html><enabled>0</enabled></html></flash>"
+        << QStringList{"pictures/img_0.png>../orig/img_0.png", "pictures/img_1.png>../orig/img_1.png"}
+        << QStringList{"pictures/img_0.png", "cup.swf"};
+    QTest::newRow("HTML5 pictures that are links to the pictures")
+        << "<htmlcss><filename>y/cup.xml</filename><html><enabled>0</enabled></html></htmlcss>"
+        << QStringList{"y/images/img_0_0_1.jpg>../../pictures/img_1.png"}
+        << QStringList{"pictures/img_1.png", "y/images/img_0_0_1.jpg", "y/cup.xml"};
 }
 
 // An output over one of the project's own files (its pictures, the project file; also through a
-// link) is refused by Create in a box naming the output and the file, and Create All writes
-// nothing at all, the good output included; the pictures and the project file stay byte for byte.
+// link, or where the pictures are links named like the output's files) is refused by Create in a
+// box naming the output and the file, and Create All writes nothing at all, the good output
+// included; the pictures, the links and the project file stay byte for byte.
 void TestOutputList::createRefusesTheProjectsOwnFiles()
 {
     QFETCH(QString, output);
@@ -896,14 +910,34 @@ void TestOutputList::createRefusesTheProjectsOwnFiles()
         QStringLiteral("cup"), 2, QSize(64, 48),
         QStringLiteral("<flash><filename>good/cup.swf</filename><html><enabled>0</enabled></html></flash>") + output);
     QVERIFY(!file.isEmpty());
-    for (const QString& link : qAsConst(links))
-        QVERIFY(QFile::link(link.section(QLatin1Char('>'), 1), path(link.section(QLatin1Char('>'), 0, 0))));
+    for (const QString& link : qAsConst(links)) {
+        const QString name = path(link.section(QLatin1Char('>'), 0, 0));
+        const QString target =
+            QDir::cleanPath(QFileInfo(name).absolutePath() + QLatin1Char('/') + link.section(QLatin1Char('>'), 1));
+        QVERIFY(QDir().mkpath(QFileInfo(name).absolutePath()));
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        QVERIFY(!QFileInfo(name).isFile() || QFile::rename(name, target));
+        QVERIFY(QFile::link(link.section(QLatin1Char('>'), 1), name));
+    }
     QMap<QString, QByteArray> own;
     for (const char* name : {"cup.rtvr", "pictures/img_0.png", "pictures/img_1.png"}) {
         QFile in(path(QLatin1String(name)));
         QVERIFY(in.open(QIODevice::ReadOnly));
         own.insert(in.fileName(), in.readAll());
     }
+    // Every file (links as links) as it was, and no folder of the outputs made.
+    const auto filesNow = [this] {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(m_dir->path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = it.next();
+            QFile in(name);
+            files.insert(name, it.fileInfo().isSymLink() ? it.fileInfo().symLinkTarget().toUtf8()
+                                                         : in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray());
+        }
+        return files;
+    };
+    QMap<QString, QByteArray> before;
     const auto unchanged = [&] {
         const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         for (auto it = own.constBegin(); it != own.constEnd(); ++it) {
@@ -911,7 +945,7 @@ void TestOutputList::createRefusesTheProjectsOwnFiles()
             if (!in.open(QIODevice::ReadOnly) || in.readAll() != it.value())
                 return false;
         }
-        return !files.contains(QStringLiteral("good")) && !files.contains(QStringLiteral("x"));
+        return filesNow() == before && !files.contains(QStringLiteral("good")) && !files.contains(QStringLiteral("x"));
     };
     const auto namesAll = [&](const QString& text) {
         for (const QString& name : qAsConst(named)) {
@@ -923,6 +957,7 @@ void TestOutputList::createRefusesTheProjectsOwnFiles()
     auto window = openWindow(file);
     QVERIFY(window);
     QCOMPARE(window->outputBoxes.size(), 2);
+    before = filesNow();
     m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
 
     m_asked.clear();

@@ -5,7 +5,9 @@
 // symbolic links), write other pictures into one image folder or under one tile name, or write
 // one file as files of other kinds (tiles over pictures, a page, a configuration file, a skin
 // image or script; a movie over a picture), and outputs that would write one of the project's own
-// files (its pictures, hotspot pictures, skin or project file, also through links).
+// files (its pictures, hotspot pictures, skin or project file, also through links: a linked
+// folder, pictures that are links named like the output's files, links among the output's names)
+// or through a link out of the output folder.
 #include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 
@@ -18,6 +20,8 @@
 
 #include <QDirIterator>
 #include <QSettings>
+
+#include <unistd.h>
 
 using namespace PlayerTest;
 
@@ -144,6 +148,8 @@ private slots:
     void picturesShareAPlaceOnlyWhenEqual();
     void projectFilesStayUntouched_data();
     void projectFilesStayUntouched();
+    void linkedFilesStayUntouched_data();
+    void linkedFilesStayUntouched();
     void fileNamesMeet_data();
     void fileNamesMeet();
 
@@ -705,6 +711,13 @@ void TestOutputExport::picturesShareAPlaceOnlyWhenEqual_data()
     QTest::newRow("a QuickTime VR movie named like a picture")
         << QString() << QStringList{} << QString() << "qtvr" << "out/images/img_0_0_1.jpg" << QString()
         << file.arg("out/images/img_0_0_1.jpg", "out/images/img_0_0_1.jpg");
+    // The second output's picture is a link to the first's, which it would be written over.
+    QTest::newRow("a picture of another quality through a link to the other output's")
+        << QString() << QStringList{"out/images_2/img_0_0_0.jpg>../images/img_0_0_0.jpg"} << QString() << "htmlcss"
+        << "out/second.xml" << "quality=10;imagepath=images_2"
+        << "Two outputs would write one file: \"%D/out/images/img_0_0_0.jpg\" of output 1 (\"%D/out/movie.xml\") and "
+           "\"%D/out/images_2/img_0_0_0.jpg\" of output 2 (\"%D/out/second.xml\") are the same file. Give one of them "
+           "a file name of its own.";
 
     // Pictures of equal bytes: the second output writes what the first has there already.
     QTest::newRow("one image folder, the same settings")
@@ -719,6 +732,9 @@ void TestOutputExport::picturesShareAPlaceOnlyWhenEqual_data()
     QTest::newRow("one image folder, the same settings, through a linked folder")
         << "hotspots:enabled=1" << QStringList{"alias>out"} << QString() << "htmlcss" << "alias/second.xml"
         << QString() << QString();
+    QTest::newRow("the same picture through a link to the other output's")
+        << QString() << QStringList{"out/images_2/img_0_0_0.jpg>../images/img_0_0_0.jpg"} << QString() << "htmlcss"
+        << "out/second.xml" << "imagepath=images_2" << QString();
     QTest::newRow("image folders of their own")
         << QString() << QStringList{} << QString() << "htmlcss" << "out/second.xml" << "quality=10;imagepath=images_2"
         << QString();
@@ -947,6 +963,183 @@ void TestOutputExport::projectFilesStayUntouched()
     QCOMPARE(filesBelow(folder.path(QString())), before.keys());
     for (auto it = before.constBegin(); it != before.constEnd(); ++it)
         QVERIFY2(readAll(folder.path(it.key())) == it.value(), qPrintable(it.key()));
+}
+
+void TestOutputExport::linkedFilesStayUntouched_data()
+{
+    QTest::addColumn<QString>("project");   // settings of the project (ProjectSpec)
+    QTest::addColumn<QStringList>("files");  // pictures written first, "%1" the column
+    QTest::addColumn<QString>("cells");      // the names the cells read, "%1" the column
+    QTest::addColumn<QStringList>("links");  // "name>target" symbolic, "name=target" hard links, "%1" the column
+    QTest::addColumn<QString>("kind");       // the output's element
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("settings");   // of the output (applySettings)
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("refusal");    // "%D" the project's folder
+
+    const int own = TwOutputExport::ProjectFile;
+    const int outside = TwOutputExport::OutsideFolder;
+    const QString folder = "Give the output an image folder of its own (Image Output Path).";
+    const QString tiles = "Give the output a tile name of its own.";
+    const QString writes =
+        "The export would replace the project's own file \"%D/%1\": output 1 (\"%D/%2\") writes it. ";
+    const QString same = "The export would replace the project's own file \"%D/%1\": \"%D/%2\" of output 1 (\"%D/%3\") "
+                         "is the same file. ";
+    const QString out = "The export would write \"%D/%1\" of output 1 (\"%D/%2\") through a symbolic link that leads "
+                        "out of the output folder \"%D/%3\". ";
+    // The project's pictures are links named like the output's pictures: the writer would replace
+    // the originals they lead to.
+    QTest::newRow("pictures that are links named like the HTML5 pictures")
+        << QString() << QStringList{"out/orig/shot_%1.jpg"} << "out/images/img_0_0_%1.jpg"
+        << QStringList{"out/images/img_0_0_%1.jpg>../orig/shot_%1.jpg"} << "htmlcss" << "out/a.xml" << "windowwidth=20"
+        << own << writes.arg("out/images/img_0_0_0.jpg", "out/a.xml") + folder;
+    QTest::newRow("the same through a linked folder")
+        << QString() << QStringList{"out/orig/shot_%1.jpg"} << "out/images/img_0_0_%1.jpg"
+        << QStringList{"out/images/img_0_0_%1.jpg>../orig/shot_%1.jpg", "alias>out"} << "htmlcss" << "alias/a.xml"
+        << "windowwidth=20" << own
+        << same.arg("out/images/img_0_0_0.jpg", "alias/images/img_0_0_0.jpg", "alias/a.xml") + folder;
+    QTest::newRow("pictures of the image folder that are links out of the output folder to the project's")
+        << QString() << QStringList{"shots/%1.jpg"} << QString()
+        << QStringList{"out/images/img_0_0_%1.jpg>../../shots/%1.jpg"} << "htmlcss" << "out/a.xml" << QString() << own
+        << same.arg("shots/0.jpg", "out/images/img_0_0_0.jpg", "out/a.xml") + folder;
+    QTest::newRow("hotspot pictures that are links to the project's")
+        << "hotspots:enabled=1" << QStringList{"shots/%1.jpg", "shots/%1_hs.png"} << QString()
+        << QStringList{"out/images/hs_0_0_%1.png>../../shots/%1_hs.png"} << "htmlcss" << "out/a.xml" << QString()
+        << own << same.arg("shots/0_hs.png", "out/images/hs_0_0_0.png", "out/a.xml") + folder;
+    QTest::newRow("level tiles named like linked source frames")
+        << QString() << QStringList{"src/shot_%1.png"} << "frames/frame_0%1.png"
+        << QStringList{"frames/frame_0%1.png>../src/shot_%1.png"} << "flash" << "a.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=frames/frame_0%c.png" << own
+        << writes.arg("frames/frame_00.png", "a.swf") + tiles;
+    QTest::newRow("level tiles in a linked folder of a frame")
+        << QString() << QStringList{"src/l0_0_%1.png"} << QString() << QStringList{"t/c0>../src"} << "flash" << "a.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=t/c%c/l%r_%x_%y.png" << own
+        << same.arg("src/l0_0_0.png", "t/c0/l0_0_0.png", "a.swf") + tiles;
+    // Links that the writer refuses when it comes to them, after the configuration file.
+    QTest::newRow("an image folder that leads out of the output folder")
+        << QString() << QStringList{"shots/%1.jpg", "elsewhere/keep.png"} << QString()
+        << QStringList{"out/images>../elsewhere"} << "htmlcss" << "out/a.xml" << QString() << outside
+        << out.arg("out/images", "out/a.xml", "out") + folder;
+    QTest::newRow("a picture that leads out of the output folder")
+        << QString() << QStringList{"shots/%1.jpg", "elsewhere/keep.png"} << QString()
+        << QStringList{"out/images/img_0_0_1.jpg>../../elsewhere/keep.png"} << "htmlcss" << "out/a.xml" << QString()
+        << outside << out.arg("out/images/img_0_0_1.jpg", "out/a.xml", "out") + folder;
+
+    // Links to files that are not the project's are written through, as before.
+    QTest::newRow("a picture that links to a file of the output folder")
+        << QString() << QStringList{"shots/%1.jpg", "out/spare/x.jpg"} << QString()
+        << QStringList{"out/images/img_0_0_0.jpg>../spare/x.jpg"} << "htmlcss" << "out/a.xml" << QString() << 0
+        << QString();
+    QTest::newRow("a linked image folder inside the output folder")
+        << QString() << QStringList{"shots/%1.jpg", "out/pics/keep.png"} << QString() << QStringList{"out/images>pics"}
+        << "htmlcss" << "out/a.xml" << QString() << 0 << QString();
+    QTest::newRow("level tiles beside linked source frames")
+        << QString() << QStringList{"src/shot_%1.png"} << "frames/frame_0%1.png"
+        << QStringList{"frames/frame_0%1.png>../src/shot_%1.png"} << "flash" << "a.swf"
+        << "leveltileenabled=1;level=40;leveltilefilename=frames/tile_0%c.png" << 0 << QString();
+    // The writer puts a new file in place of the name: the project's name of the file keeps it.
+    QTest::newRow("a picture that is a hard link to the project's")
+        << QString() << QStringList{"shots/%1.jpg"} << QString() << QStringList{"out/images/img_0_0_0.jpg=shots/0.jpg"}
+        << "htmlcss" << "out/a.xml" << QString() << 0 << QString();
+}
+
+// An output whose files are symbolic links to the project's own files (pictures that are links
+// named like the output's, links among the output's names to the project's pictures or hotspot
+// pictures, a linked folder of tile names) is refused before anything is written, naming the
+// project's file and the output, and every file stays byte for byte; so is an output that its
+// writer would refuse at its turn for a link out of the output folder. Links to other files, and
+// hard links, are written as before.
+void TestOutputExport::linkedFilesStayUntouched()
+{
+    QFETCH(QString, project);
+    QFETCH(QStringList, files);
+    QFETCH(QString, cells);
+    QFETCH(QStringList, links);
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
+    QFETCH(QString, settings);
+    QFETCH(int, result);
+    QFETCH(QString, refusal);
+
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 2;
+    spec.settings = project;
+    spec.outputTag = kind;
+    spec.outputFile = file;
+    if (cells.isEmpty())
+        cells = files.first();
+    // The names of every column; a name without "%1" once.
+    const auto each = [&spec](const QString& name) {
+        if (!name.contains(QLatin1String("%1")))
+            return QStringList{name};
+        QStringList names;
+        for (int c = 0; c < spec.columns; ++c)
+            names << name.arg(c);
+        return names;
+    };
+    for (const QString& pattern : qAsConst(files)) {
+        for (const QString& picture : each(pattern))
+            QVERIFY(folder.writePicture(picture, QSize(64, 48)));
+    }
+    for (const QString& pattern : qAsConst(links)) {
+        for (const QString& link : each(pattern)) {
+            const bool hard = !link.contains(QLatin1Char('>'));
+            const QChar mark = hard ? QLatin1Char('=') : QLatin1Char('>');
+            const QString name = folder.path(link.section(mark, 0, 0));
+            QVERIFY(QDir().mkpath(QFileInfo(name).absolutePath()));
+            const QString target = link.section(mark, 1);
+            const QByteArray from = QFile::encodeName(folder.path(target));
+            const QByteArray to = QFile::encodeName(name);
+            const bool made = hard ? ::link(from.constData(), to.constData()) == 0 : QFile::link(target, name);
+            QVERIFY2(made, qPrintable(link));
+        }
+    }
+    auto loaded = folder.project(spec);
+    QVERIFY(loaded);
+    for (int c = 0; c < spec.columns; ++c)
+        loaded->image(c, 0)->setFileName(cells.arg(c));
+    RtvConfigObjectOutputItem* item = loaded->configuration()->output->items.value(0);
+    QVERIFY(item);
+    item->html->setEnabled(false);
+    applySettings(item, settings);
+    QMap<QString, QByteArray> before;
+    for (const QString& name : filesBelow(folder.path(QString())))
+        before.insert(name, readAll(folder.path(name)));
+    const QStringList originals = before.keys();
+
+    TwOutputExport exporter(loaded.get());
+    RecordingProgress progress;
+    if (result == 0) {
+        QVERIFY2(exporter.checkFiles(&progress), qPrintable(exporter.errorString()));
+        QCOMPARE(exporter.createOutput(item, &progress), 0);
+        QCOMPARE(progress.errors, QStringList());
+        QVERIFY(!item->writtenFiles.isEmpty());
+        for (int c = 0; c < spec.columns; ++c)
+            QVERIFY(readAll(folder.path(files.first().arg(c))) == before.value(files.first().arg(c)));
+        return;
+    }
+    const QString expected = QString(refusal).replace(QLatin1String("%D"), folder.path(QString()));
+    if (result == TwOutputExport::ProjectFile) {
+        verifyRefused(exporter, {item}, result, expected);
+    } else {
+        // The files are the output's own: Create All and the batch export ask this of each output.
+        QVERIFY2(exporter.checkFiles(&progress), qPrintable(exporter.errorString()));
+        QCOMPARE(exporter.createOutput(item, &progress), result);
+        QCOMPARE(progress.errors, QStringList{expected});
+        QCOMPARE(exporter.errorString(), expected);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(filesBelow(folder.path(QString())), originals);
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QVERIFY2(readAll(folder.path(it.key())) == it.value(), qPrintable(it.key()));
+    for (const QString& pattern : qAsConst(links)) {
+        for (const QString& link : each(pattern)) {
+            const QString name = folder.path(link.section(QLatin1Char('>'), 0, 0));
+            QVERIFY2(link.contains(QLatin1Char('=')) || QFileInfo(name).isSymLink(), qPrintable(link));
+        }
+    }
 }
 
 namespace {
