@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ClickLabel;
@@ -86,6 +87,15 @@ public:
     virtual void clearFreshProject() = 0;
     // The user's default project file (may not exist).
     virtual QString defaultProjectFilePath() = 0;
+    // Asked before the project is replaced: true when operations of the owner's windows run (they
+    // are cancelled), and then request runs again from the event loop once they are over; the
+    // caller does nothing now. False when none runs.
+    virtual bool postponeWhileOperationsRun(const QString& key, std::function<void()> request)
+    {
+        Q_UNUSED(key)
+        Q_UNUSED(request)
+        return false;
+    }
 };
 
 class DlgObjectControl : public TwDialog, public TwTurnTableViewSource {

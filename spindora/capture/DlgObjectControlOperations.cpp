@@ -293,6 +293,14 @@ void DlgObjectControl::newProject()
 {
     if (refuseWhileBusy() || !mainWindow || !project())
         return;
+    // The owner's windows may run an operation on the project (a picture loading in image
+    // processing): it is cancelled, and the new project comes once it is over.
+    QPointer<DlgObjectControl> self(this);
+    if (mainWindow->postponeWhileOperationsRun(QStringLiteral("capture new project"), [self] {
+            if (self)
+                self->newProject();
+        }))
+        return;
     if (!mainWindow->maybeSave())
         return;
     const QString chosen = w.templateCombo->currentData().toString();

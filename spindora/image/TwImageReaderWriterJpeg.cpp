@@ -49,6 +49,9 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
     int scanLimit;
+    // The read's progress, asked by the progress monitor while inputPass is set.
+    TwProgress* progress;
+    bool inputPass;
     void (*traceMessage)(j_common_ptr, int);  // the library's own handling of trace messages
     char message[JMSG_LENGTH_MAX];            // the fatal error, for the error string
 };
@@ -99,7 +102,10 @@ void outputMessage(j_common_ptr cinfo)
     qCWarning(lcImage, "JPEG: %s", message);
 }
 
-// The progress monitor of the decoder, used only to stop streams with absurdly many scans.
+// The progress monitor of the decoder: stops streams with absurdly many scans. A file of several
+// scans (progressive) is read whole before its first row comes, which for a large picture takes
+// seconds: meanwhile the monitor keeps the read's progress processing events (at its own pace)
+// and stops the read once it is cancelled.
 void limitScans(j_common_ptr cinfo)
 {
     if (!cinfo->is_decompressor)
@@ -110,6 +116,13 @@ void limitScans(j_common_ptr cinfo)
                       errors->scanLimit);
         qCWarning(lcImage, "JPEG: %s", errors->message);
         longjmp(errors->jump, 1);
+    }
+    if (errors->inputPass && errors->progress) {
+        errors->progress->setValue(errors->progress->value());
+        if (errors->progress->isCancelled()) {
+            std::snprintf(errors->message, sizeof(errors->message), "Reading was cancelled");
+            longjmp(errors->jump, 1);
+        }
     }
 }
 
@@ -218,6 +231,8 @@ void setUpErrors(jpeg_common_struct* cinfo, ErrorManager* errors)
     errors->traceMessage = errors->pub.emit_message;
     errors->pub.emit_message = emitMessage;
     errors->scanLimit = maxScans;
+    errors->progress = nullptr;
+    errors->inputPass = false;
     errors->message[0] = 0;
 }
 
@@ -320,8 +335,9 @@ void storeDisplayRow(QImage* picture, int y, const JOCTET* row)
         out[x] = qRgb(row[0], row[1], row[2]);
 }
 
-// Rows from firstRow to the end become transparent black: what a failed or cancelled read leaves
-// where nothing was decoded (the picture is created without filling, which would cost a pass).
+// Rows from firstRow to the end become transparent black: what a failed read leaves where nothing
+// was decoded (the picture is created without filling, which would cost a pass). A cancelled read
+// leaves an empty picture instead (dropCancelledPicture).
 void clearRowsFrom(TwImage* image, int firstRow)
 {
     const int width = image->width();
@@ -338,7 +354,17 @@ void clearRowsFrom(TwImage* image, int firstRow)
     }
 }
 
-// The display picture's rows from firstRow to the end become transparent black, as clearRowsFrom.
+// What a cancelled read leaves: an empty picture. Clearing the rows not read would touch every page
+// of a large picture's memory, which only the reading would have touched: the cancelled read would
+// go on for about as long as a good part of the read.
+void dropCancelledPicture(TwImage* image)
+{
+    if (!image->create(0, 0, 1, 0, 0, 0, -1))
+        image->releasePixels();
+}
+
+// The display picture's rows from firstRow to the end become transparent black, as clearRowsFrom;
+// a cancelled read leaves a null display picture.
 void clearDisplayRowsFrom(QImage* picture, int firstRow)
 {
     for (int y = std::max(firstRow, 0); y < picture->height(); ++y)
@@ -570,8 +596,14 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
             target->unlockRow(lockedRow);
             target->releaseMemory();
         }
-        if (rowsDone >= 0 && display)
+        // The progress monitor stops a cancelled read while the scans are read ahead of the rows.
+        const bool byCancel = isCancelled(progress);
+        if (rowsDone >= 0 && display && byCancel)
+            *display = QImage();
+        else if (rowsDone >= 0 && display)
             clearDisplayRowsFrom(display, rowsDone);
+        else if (rowsDone >= 0 && !banded && byCancel)
+            dropCancelledPicture(target);
         else if (rowsDone >= 0 && !banded)
             clearRowsFrom(target, rowsDone);
         jpeg_destroy_decompress(&cinfo);
@@ -636,7 +668,12 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
         return false;
     }
     rowsDone = 0;
+    if (progress)
+        progress->setMaximum(height);
+    errors.progress = progress;
+    errors.inputPass = true;
     jpeg_start_decompress(&cinfo);
+    errors.inputPass = false;
 
     // A plain image or the display picture takes the decoded rows straight into its memory; a
     // tiled one through a buffer, in runs of 256 pixels.
@@ -710,14 +747,16 @@ bool TwImageReaderWriterJpeg::read(QIODevice* device, TwProgress* progress)
     }
     if (cancelled) {
         if (display)
-            clearDisplayRowsFrom(display, rowsDone);
+            *display = QImage();
         else if (!banded)
-            clearRowsFrom(target, rowsDone);
+            dropCancelledPicture(target);
         jpeg_destroy_decompress(&cinfo);
         setErrorString(QStringLiteral("Reading was cancelled"));
         qCWarning(lcImage, "JPEG: %s", qPrintable(errorString()));
         return false;
     }
+    if (progress)
+        progress->setValue(height);
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
 

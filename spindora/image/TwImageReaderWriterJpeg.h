@@ -9,6 +9,9 @@
 // cut short by a marker, as in a half-downloaded file patched up with an end-of-image marker, bad
 // Huffman codes, stray bytes) answers false with the library's message instead of a picture with
 // made-up rows. The rows decoded before the fault stay; the others are transparent black.
+// Reading reports the rows decoded (the progress's maximum is the height) and stops within a few
+// rows once the progress is cancelled, also while a progressive file's scans are read ahead of
+// its first row; a cancelled read leaves an empty picture (a null display picture).
 // An Exif marker shorter than its six-byte "Exif\0\0" header is ignored; an ICC profile whose APP2
 // chunks are short, duplicated, missing or disagree on their count is dropped as a whole.
 //

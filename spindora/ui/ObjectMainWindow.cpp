@@ -3,12 +3,14 @@
 #include "spindora/capture/TwTurntableScripts.h"
 #include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwSystem.h"
+#include "spindora/core/widgets/TwProgressDialog.h"
 #include "spindora/core/widgets/TwWindowFit.h"
 #include "spindora/image/TwTileCache.h"
 #include "spindora/outputbase/template/HtmlTemplate.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
 #include "spindora/ui/UiLogging.h"
+#include "spindora/ui/hotspots/DialogObjectHotspot.h"
 #include "spindora/ui/imageprocessing/DialogImageProcessing.h"
 
 #include <QAction>
@@ -28,7 +30,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 // The window's pictures (this library) and the new-project template (the core library) are
 // resources of static libraries: naming them keeps the linker from dropping them. Outside any
@@ -153,6 +157,12 @@ bool ObjectMainWindow::isModified() const
 
 void ObjectMainWindow::closeEvent(QCloseEvent* event)
 {
+    // Quit and the close box during an operation: it is cancelled, and the window closes once it is
+    // over, with the unsaved-changes question then.
+    if (postponeWhileOperationsRun(QStringLiteral("close"), [this] { close(); })) {
+        event->ignore();
+        return;
+    }
     if (!closeHotspotEditor() || !maybeSave()) {
         event->ignore();
         return;
@@ -160,7 +170,58 @@ void ObjectMainWindow::closeEvent(QCloseEvent* event)
     QSettings settings;
     settings.setValue(QStringLiteral("mainwindow/pos"), pos());
     settings.setValue(QStringLiteral("mainwindow/size"), size());
+    // Requests still waiting for operations were made of a window that is going now.
+    m_postponed.clear();
+    m_closeAccepted = true;
     event->accept();
+}
+
+QList<TwProgressDialog*> ObjectMainWindow::runningOperations() const
+{
+    QList<TwProgressDialog*> found;
+    for (TwProgressDialog* dialog : TwProgressDialog::running()) {
+        // One without parent may be any window's; the hotspot editor is a window without parent.
+        if (!dialog->parent() || dialog->belongsTo(this) || dialog->belongsTo(m_hotspotDialog))
+            found.append(dialog);
+    }
+    return found;
+}
+
+bool ObjectMainWindow::postponeWhileOperationsRun(const QString& key, std::function<void()> request)
+{
+    const QList<TwProgressDialog*> running = runningOperations();
+    if (running.isEmpty())
+        return false;
+    // As their Cancel buttons do: a hidden dialog has none the user could press.
+    for (TwProgressDialog* dialog : running)
+        dialog->cancelPressed();
+    const bool known = std::any_of(m_postponed.cbegin(), m_postponed.cend(),
+                                   [&key](const PostponedRequest& waiting) { return waiting.key == key; });
+    if (!known) {
+        qCInfo(lcUi) << "Waiting for" << running.size() << "cancelled operations to end before:" << key;
+        m_postponed.append({key, std::move(request)});
+    }
+    if (!m_waitingForOperations) {
+        m_waitingForOperations = true;
+        TwProgressDialog::whenGone(running, this, [this] {
+            m_waitingForOperations = false;
+            runPostponedRequests();
+        });
+    }
+    return true;
+}
+
+void ObjectMainWindow::runPostponedRequests()
+{
+    // Each runs as it would have run from the event loop; one that meets a new operation waits again.
+    const QList<PostponedRequest> requests = std::exchange(m_postponed, {});
+    QPointer<ObjectMainWindow> self(this);
+    for (const PostponedRequest& request : requests) {
+        request.run();
+        // A close that was accepted ends the window: what came after it is not done.
+        if (!self || m_closeAccepted)
+            return;
+    }
 }
 
 void ObjectMainWindow::createActions()

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class DialogImageProcessing;
@@ -44,6 +45,7 @@ class RtvConfigObjectOutputItem;
 class TwAutoUpdater;
 class TwFileLabel;
 class TwObjectProject;
+class TwProgressDialog;
 
 // The file New starts from when it exists: Haldor/new_object_project.rtvr below the per-user
 // data folder (the folder is created when missing).
@@ -62,10 +64,20 @@ public:
     // anything else does nothing. With asNew the project keeps no file name.
     void openFileBySuffix(const QString& path, bool asNew);
     // Loads (or for ".obp" imports) a project file into the window's project; a failed load
-    // changes nothing and says why. The load's result, 0 on success.
+    // changes nothing and says why. The load's result, 0 on success; loadPostponed when operations
+    // of the window's windows ran (see postponeWhileOperationsRun): the load comes once they are over.
     int loadFile(const QString& fileName, bool asNew);
+    static constexpr int loadPostponed = -100;
     // True when the caller may go on: saved, discarded, or nothing to save.
     bool maybeSave();
+
+    // Replacing the project or closing the window deletes the windows over it, which an operation
+    // under a progress dialog may have on its stack: Escape hides the dialog without cancelling, and
+    // the operation processes events, so this window answers meanwhile. Such a request, made while
+    // operations run in this window, in a window over it or under a dialog without parent, cancels
+    // them, runs again from the event loop once the last of them is over (request, kept once per
+    // key) and answers true: the caller then does nothing now. False when none runs.
+    bool postponeWhileOperationsRun(const QString& key, std::function<void()> request);
     void addRecentFile(const QString& path);
     void updateRecentFileMenu();
     void updateTemplateMenu();
@@ -240,8 +252,9 @@ public:
     class DialogObjectHotspot* hotspotDialog() const;
     // Closes an open hotspot editor, asking first; false when the user chose Cancel.
     bool closeHotspotEditor();
-    // Deletes an open hotspot editor without writing and without refreshing the window.
-    void discardHotspotEditor();
+    // Deletes an open hotspot editor without writing and without refreshing the window; with
+    // later, hides it and deletes it once the operations in it are over.
+    void discardHotspotEditor(bool later = false);
 
 private:
     QPointer<class DialogObjectHotspot> m_hotspotDialog;
@@ -306,8 +319,16 @@ private:
     void applyMemorySetting();
     // Rebuilds the grid from the configuration and reloads the thumbnails under a progress window.
     void reloadGrid(const QString& text);
-    // The windows over the project's configuration go before a load replaces it.
+    // The windows over the project's configuration go before a load replaces it. Every caller
+    // waits for the operations running in them first; one that still runs (a fault) has its
+    // windows deleted once it is over instead, and is logged.
     void closeProjectWindows();
+    // The operations that postponeWhileOperationsRun waits for.
+    QList<TwProgressDialog*> runningOperations() const;
+    void runPostponedRequests();
+    // The second halves of openRecentFile and newFromTemplateFile, for the path of the action.
+    void openRecentPath(const QString& path);
+    void newFromTemplatePath(const QString& path);
     // Takes every output box (and its settings dialog) out of the list and deletes it; the list
     // keeps only its closing stretch.
     void clearOutputList();
@@ -315,12 +336,23 @@ private:
     void showLoadWarnings();
     // The project dialogs and the image-processing window go before the project does; the
     // latter without its closing work.
-    void closeDialogWindows();
-    void closeImageProcessing();
+    // With later, the windows are hidden and deleted later, once the operations in them are over.
+    void closeDialogWindows(bool later = false);
+    void closeImageProcessing(bool later = false);
 
     std::unique_ptr<TwObjectProject> m_project;
     // Set while updateLabels runs.
     bool m_refreshingLabels = false;
+    // The requests that wait for operations to end, in the order they came, one per key.
+    struct PostponedRequest {
+        QString key;
+        std::function<void()> run;
+    };
+    QList<PostponedRequest> m_postponed;
+    // Set while a wait for the end of operations is under way.
+    bool m_waitingForOperations = false;
+    // Set when a close was accepted: the window is on its way out.
+    bool m_closeAccepted = false;
     QStringList m_recentFiles;
     QTimer* m_timer = nullptr;
     QPointer<DialogObjectInput> m_inputDialog;

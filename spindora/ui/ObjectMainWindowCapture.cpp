@@ -29,6 +29,10 @@ public:
     void updateOutputList() override { window->updateOutputList(); }
     void clearFreshProject() override { window->freshProject = false; }
     QString defaultProjectFilePath() override { return ::defaultProjectFilePath(); }
+    bool postponeWhileOperationsRun(const QString& key, std::function<void()> request) override
+    {
+        return window->postponeWhileOperationsRun(key, std::move(request));
+    }
 
 private:
     ObjectMainWindow* window;

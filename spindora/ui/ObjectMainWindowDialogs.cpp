@@ -81,7 +81,10 @@ void ObjectMainWindow::openConvert()
     m_convertDialog = new DialogObjectConvert(project(), this);
     m_convertDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_convertDialog, &QObject::destroyed, this, &ObjectMainWindow::openConvertClosed);
-    connect(m_convertDialog, &DialogObjectConvert::openNewProject, this, &ObjectMainWindow::openNewProject);
+    // From the event loop: the load closes the convert window, and its accept() emits this before
+    // it returns.
+    connect(m_convertDialog, &DialogObjectConvert::openNewProject, this, &ObjectMainWindow::openNewProject,
+            Qt::QueuedConnection);
     m_convertDialog->show();
 }
 
@@ -98,7 +101,7 @@ void ObjectMainWindow::openSettings()
     updateLabels();
 }
 
-void ObjectMainWindow::closeDialogWindows()
+void ObjectMainWindow::closeDialogWindows(bool later)
 {
     // Disconnected first: the window may be on its way out, and the closed slots refresh it.
     for (QDialog* dialog : {static_cast<QDialog*>(m_userDataDialog.data()),
@@ -107,6 +110,16 @@ void ObjectMainWindow::closeDialogWindows()
         if (!dialog)
             continue;
         disconnect(dialog, nullptr, this, nullptr);
-        delete dialog;
+        if (later) {
+            dialog->hide();
+            dialog->deleteLater();
+        } else {
+            delete dialog;
+        }
+    }
+    if (later) {
+        m_userDataDialog = nullptr;
+        m_viewingParameterDialog = nullptr;
+        m_convertDialog = nullptr;
     }
 }

@@ -56,6 +56,8 @@ bool ObjectMainWindow::maybeSave()
 
 bool ObjectMainWindow::newProject()
 {
+    if (postponeWhileOperationsRun(QStringLiteral("new"), [this] { newProject(); }))
+        return false;
     if (!maybeSave())
         return false;
     closeProjectWindows();
@@ -79,6 +81,8 @@ bool ObjectMainWindow::newProject()
 
 void ObjectMainWindow::openProject()
 {
+    if (postponeWhileOperationsRun(QStringLiteral("open"), [this] { openProject(); }))
+        return;
     QString folder = m_project->projectFile();
     if (folder.isEmpty())
         folder = QSettings().value(QStringLiteral("general/lastpath")).toString();
@@ -95,6 +99,9 @@ void ObjectMainWindow::openProject()
 
 int ObjectMainWindow::loadFile(const QString& fileName, bool asNew)
 {
+    const QString key = (asNew ? QStringLiteral("load as new:") : QStringLiteral("load:")) + fileName;
+    if (postponeWhileOperationsRun(key, [this, fileName, asNew] { loadFile(fileName, asNew); }))
+        return loadPostponed;
     // The windows over the configuration go first: a load rebuilds it.
     closeProjectWindows();
     int result = 0;
@@ -257,12 +264,21 @@ void ObjectMainWindow::openRecentFile()
         addRecentFile(QString());
         return;
     }
+    openRecentPath(path);
+}
+
+void ObjectMainWindow::openRecentPath(const QString& path)
+{
+    if (postponeWhileOperationsRun(QStringLiteral("recent:") + path, [this, path] { openRecentPath(path); }))
+        return;
     if (maybeSave())
         loadFile(path, false);
 }
 
 void ObjectMainWindow::openNewProject(const QString& fileName)
 {
+    if (postponeWhileOperationsRun(QStringLiteral("open:") + fileName, [this, fileName] { openNewProject(fileName); }))
+        return;
     if (maybeSave() && QFileInfo::exists(fileName))
         loadFile(fileName, false);
 }
@@ -286,8 +302,15 @@ void ObjectMainWindow::newFromTemplateFile()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action || action->data().toString() == QLatin1String("#"))
         return;
+    newFromTemplatePath(action->data().toString());
+}
+
+void ObjectMainWindow::newFromTemplatePath(const QString& path)
+{
+    if (postponeWhileOperationsRun(QStringLiteral("template:") + path, [this, path] { newFromTemplatePath(path); }))
+        return;
     // The window holds a new project only when the template loaded.
-    if (maybeSave() && loadFile(action->data().toString(), true) == 0)
+    if (maybeSave() && loadFile(path, true) == 0)
         freshProject = true;
 }
 

@@ -119,14 +119,40 @@ void ObjectMainWindow::reloadGrid(const QString& text)
 
 void ObjectMainWindow::closeProjectWindows()
 {
-    // Deleted at once: they hold nodes of the configuration, which a load replaces. The capture
-    // window lets go of the project's sequence first.
+    // Deleted at once: they hold nodes of the configuration, which a load replaces. Every caller
+    // has waited for the operations in them to end (postponeWhileOperationsRun); one that still
+    // runs has one of them on its stack, which must not be deleted under it: it is cancelled, and
+    // the windows go once it is over.
+    const QList<TwProgressDialog*> running = runningOperations();
+    const bool later = !running.isEmpty();
+    if (later) {
+        qCWarning(lcUi) << "The project's windows close while" << running.size()
+                        << "operations run in them: they are cancelled, and the windows go once they are over";
+        for (TwProgressDialog* dialog : running)
+            dialog->cancelPressed();
+    }
+    // The capture window lets go of the project's sequence first.
     releaseCaptureProject();
-    discardHotspotEditor();
-    closeDialogWindows();
-    closeImageProcessing();
-    delete m_lightTableDialog.data();
-    delete m_inputDialog.data();
+    discardHotspotEditor(later);
+    closeDialogWindows(later);
+    closeImageProcessing(later);
+    for (QDialog* window :
+         {static_cast<QDialog*>(m_lightTableDialog.data()), static_cast<QDialog*>(m_inputDialog.data())}) {
+        if (!window)
+            continue;
+        if (later) {
+            // Hidden, not closed: closing rejects, and the light table's rejection rebuilds the grid.
+            disconnect(window, nullptr, this, nullptr);
+            window->hide();
+            window->deleteLater();
+        } else {
+            delete window;
+        }
+    }
+    if (later) {
+        m_lightTableDialog = nullptr;
+        m_inputDialog = nullptr;
+    }
     // The output boxes and their settings dialogs too.
     clearOutputList();
 }

@@ -19,6 +19,25 @@ namespace {
 // The interval of the show timer and the least time between two event processings of a line.
 constexpr int kIntervalMs = 100;
 
+// The dialogs that exist, in the order they were made. GUI thread only.
+QList<TwProgressDialog*>& liveDialogs()
+{
+    static QList<TwProgressDialog*> dialogs;
+    return dialogs;
+}
+
+// Calls action once control is back in the event loop that runs now (or, where a progress dialog
+// processes events there, once that dialog's operation is over as well): a deferred deletion
+// posted now comes then. The action itself runs from the event loop after that.
+void callWhenBackInLoop(QObject* context, std::function<void()> action)
+{
+    auto* messenger = new QObject;
+    QObject::connect(messenger, &QObject::destroyed, context, [context, action] {
+        QMetaObject::invokeMethod(context, action, Qt::QueuedConnection);
+    });
+    messenger->deleteLater();
+}
+
 // Deletes object as a deferred deletion does, once control is back in the event loop of the caller
 // (or, where another progress dialog in it still runs, once that one is gone too). Qt 5 drops a
 // second deleteLater of an object whose first one was held back, so a messenger of its own carries
@@ -156,11 +175,13 @@ TwProgressDialog::TwProgressDialog(QWidget* parent)
     m_showTimerId = startTimer(kIntervalMs);
     for (QObject* holder = parent; holder; holder = holder->parent())
         holder->installEventFilter(this);
+    liveDialogs().append(this);
 }
 
 // The lines go first; their labels and bars are deleted with the dialog's other children.
 TwProgressDialog::~TwProgressDialog()
 {
+    liveDialogs().removeOne(this);
     for (const QPointer<QObject>& holder : qAsConst(m_heldBack)) {
         if (holder)
             deleteWhenBackInLoop(holder);
@@ -175,6 +196,38 @@ bool TwProgressDialog::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+QList<TwProgressDialog*> TwProgressDialog::running()
+{
+    return liveDialogs();
+}
+
+bool TwProgressDialog::belongsTo(const QWidget* window) const
+{
+    if (!window)
+        return false;
+    for (const QObject* holder = parent(); holder; holder = holder->parent()) {
+        if (holder == window)
+            return true;
+    }
+    return false;
+}
+
+void TwProgressDialog::whenGone(const QList<TwProgressDialog*>& dialogs, QObject* context, std::function<void()> action)
+{
+    if (dialogs.isEmpty()) {
+        QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
+        return;
+    }
+    // The dialogs lie on one stack, so the last one to go is the operation lowest on it.
+    auto remaining = std::make_shared<int>(dialogs.size());
+    for (TwProgressDialog* dialog : dialogs) {
+        connect(dialog, &QObject::destroyed, context, [remaining, context, action] {
+            if (--*remaining == 0)
+                callWhenBackInLoop(context, action);
+        });
+    }
 }
 
 TwProgressDialogSub* TwProgressDialog::currentProgress() const

@@ -13,6 +13,12 @@
 // widget holding it (a window closed with delete-on-close, deleteLater) waits until the dialog is
 // gone, and then happens once control is back in the event loop of the operation's caller.
 // Deleting one of them directly while the dialog exists remains an error.
+//
+// The dialogs that exist are known (running()). Escape hides a dialog without cancelling, and its
+// operation goes on processing events, so the windows answer meanwhile: a window that is about to
+// close, or to lose what it shows, asks whether an operation runs in it, cancels it as Cancel does
+// and waits until it is over (whenGone()) rather than delete a widget with the operation on its
+// stack.
 #pragma once
 
 #include "spindora/core/TwProgress.h"
@@ -22,6 +28,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,6 +98,17 @@ public:
     virtual void showError(const QString& message);
     // Whether the show timer has shown the window (the user may have closed it since).
     bool hasBeenShown() const { return m_shown; }
+
+    // Every dialog that exists now, each with its operation running, in the order they were made
+    // (an operation's dialog before those of the operations it runs).
+    static QList<TwProgressDialog*> running();
+    // Whether the dialog was made for window or for a widget in it (its parent chain holds window).
+    bool belongsTo(const QWidget* window) const;
+    // Calls action from the event loop once every dialog of dialogs is gone and control is back in
+    // the event loop of the caller of the operation that ended last: the moment the deferred
+    // deletions held back by them happen. Nothing is called when context is gone by then. With no
+    // dialogs, action is called from the event loop.
+    static void whenGone(const QList<TwProgressDialog*>& dialogs, QObject* context, std::function<void()> action);
 
 public slots:
     void cancelPressed();

@@ -212,6 +212,8 @@ private slots:
     void pixelLimit();
     void cancel_data();
     void cancel();
+    void readReportsItsRows_data();
+    void readReportsItsRows();
     void cancelledSaveKeepsOldFile();
     void writeFailure_data();
     void writeFailure();
@@ -973,19 +975,24 @@ void TestJpeg::pixelLimit()
 void TestJpeg::cancel_data()
 {
     QTest::addColumn<bool>("reading");
+    QTest::addColumn<bool>("progressive");
     QTest::addColumn<int>("after");
-    QTest::newRow("read, at once") << true << 1;
-    QTest::newRow("read, in the second band") << true << 300;
-    QTest::newRow("write, at once") << false << 1;
-    QTest::newRow("write, in the second band") << false << 20;
+    QTest::newRow("read, at once") << true << false << 1;
+    QTest::newRow("read, in the second band") << true << false << 300;
+    // The scans of a progressive file are read whole before its first row.
+    QTest::newRow("read progressive, while its scans are read") << true << true << 3;
+    QTest::newRow("write, at once") << false << false << 1;
+    QTest::newRow("write, in the second band") << false << false << 20;
 }
 
 void TestJpeg::cancel()
 {
     QFETCH(bool, reading);
+    QFETCH(bool, progressive);
     QFETCH(int, after);
     TwImage image;
     fillPattern(image, 64, 600, 1, false);
+    image.setOption("progressive", progressive);
     CancellingProgress progress(after);
     if (reading) {
         const QByteArray jpeg = encode(image);
@@ -993,6 +1000,12 @@ void TestJpeg::cancel()
         QString error;
         QVERIFY(!decode(jpeg, decoded, &error, &progress));
         QVERIFY(!error.isEmpty());
+        // A progressive file stops before its first row.
+        if (progressive)
+            QCOMPARE(progress.value(), 0);
+        // No picture is left, whose rows not read would have to be cleared.
+        QCOMPARE(decoded.width(), 0);
+        QCOMPARE(decoded.height(), 0);
     } else {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
@@ -1000,6 +1013,25 @@ void TestJpeg::cancel()
         QVERIFY(!writer.write(&buffer, &progress));
         QVERIFY(!writer.errorString().isEmpty());
     }
+}
+
+// The progress counts the rows against the picture's height, so that a bar shows how far it is.
+void TestJpeg::readReportsItsRows_data()
+{
+    QTest::addColumn<bool>("progressive");
+    QTest::newRow("baseline") << false;
+    QTest::newRow("progressive") << true;
+}
+
+void TestJpeg::readReportsItsRows()
+{
+    QFETCH(bool, progressive);
+    TwProgress progress;
+    TwImage decoded;
+    QVERIFY(decode(testJpeg(40, 300, progressive), decoded, nullptr, &progress));
+    QCOMPARE(progress.maximum(), 300);
+    QCOMPARE(progress.value(), 300);
+    QVERIFY(!progress.isCancelled());
 }
 
 void TestJpeg::cancelledSaveKeepsOldFile()

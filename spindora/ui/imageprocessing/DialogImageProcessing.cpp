@@ -873,7 +873,8 @@ TwImage* DialogImageProcessing::loadCell(int column, int row, int state, bool fa
 {
     TwObjectImagePtr cell = m_project->image(column, row, state, 0);
     TwImage* picture = cell ? cell->loadImage(progress) : nullptr;
-    if (picture || !fallback)
+    // A cancelled load gets no placeholder, which would load the first picture again.
+    if (picture || !fallback || (progress && progress->isCancelled()))
         return picture;
     TwObjectImagePtr current = m_project->image(selectorValue(m_columnBox), selectorValue(m_rowBox),
                                                 selectorValue(m_stateBox), 0);
@@ -889,6 +890,21 @@ void DialogImageProcessing::showCell(int row, int column, int state)
     ++m_cellLoads;
     TwObjectImagePtr cell = m_project->image(column, row, state, 0);
     std::unique_ptr<TwImage> picture(cell ? cell->loadImage(progress->subProgress()) : nullptr);
+    if (!picture && cell && dialog.isCancelled()) {
+        // Cancelled, by the user or because the window or its project is going: the picture may
+        // well be there, so no placeholder (which would load the first picture again) and no
+        // warning that it cannot be shown; and no picture of another cell under this cell's number.
+        const QString file = QDir::toNativeSeparators(cell->absoluteFilename());
+        qCInfo(lcImageProcessing) << "Loading the picture was cancelled:" << file;
+        m_loadWarning->setText(tr("Loading the picture '%1' was cancelled.").arg(QFileInfo(file).fileName()));
+        m_loadWarning->setVisible(true);
+        m_viewer->setImage(nullptr);
+        delete m_currentImage;
+        m_currentImage = nullptr;
+        m_levelsParams->setHistogramImage(nullptr);
+        progress->finish();
+        return;
+    }
     const bool failed = !picture && cell && !cell->isEmpty();
     if (!picture && cell)
         picture.reset(cell->createMissingImage(progress->subProgress()));

@@ -116,6 +116,12 @@ void TwObjectImageViewer::setImage(TwImage* image)
     if (image && m_cropRect.width() == 0 && m_cropRect.height() == 0)
         m_cropRect = QRect(0, 0, image->width(), image->height());
     m_scaledSource = scaledCopy(image);
+    if (!image) {
+        // Nothing to show: the part of the previous picture on screen goes too.
+        m_canvas->setVisibleImage(nullptr);
+        m_visibleImage.reset();
+        m_canvas->update();
+    }
     updateLayout();
 }
 

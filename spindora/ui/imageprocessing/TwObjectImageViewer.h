@@ -38,6 +38,7 @@ public:
     TwObjectImageViewer(ImageWidget* canvas, TwObjectProject* project, QWidget* parent);
     ~TwObjectImageViewer() override;
 
+    // The picture shown (borrowed); null shows none.
     void setImage(TwImage* image);
     void setHelperImage(TwImage* image);
     void setZoom(float zoom);

@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -373,6 +374,317 @@ int closeWindows(int argc, char** argv)
     return 0;
 }
 
+// --- A large picture loading in image processing: the project replaced or its window closed ----
+
+const char loadingOption[] = "--replace-while-loading";
+
+// What the user asks of the project window while the picture loads.
+enum class Request { New, Open, Quit, CloseBox };
+
+const char* requestName(Request request)
+{
+    switch (request) {
+    case Request::New:
+        return "new";
+    case Request::Open:
+        return "open";
+    case Request::Quit:
+        return "quit";
+    case Request::CloseBox:
+        return "closebox";
+    }
+    return "";
+}
+
+const QVector<Request> allRequests {Request::New, Request::Open, Request::Quit, Request::CloseBox};
+
+// Rounds of each request: a few (continuous integration has a budget for the whole suite), or as
+// many as SPINDORA_CLOSING_ROUNDS asks for.
+int loadRounds()
+{
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("SPINDORA_CLOSING_ROUNDS", &ok);
+    return ok && asked > 0 ? asked : 3;
+}
+
+// The longest a quit may take from the key or the click to the end of the event loop.
+constexpr qint64 quitLimitMs = 5000;
+
+// The progress dialog of an operation that runs, or null.
+TwProgressDialog* runningProgress()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* dialog = qobject_cast<TwProgressDialog*>(window))
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The middle of the title bar openbox draws for window.
+QPoint titleBar(const QWindow* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QMargins margins = window->frameMargins();
+    const int title = margins.top() - margins.bottom();
+    return QPoint(frame.left() + frame.width() / 3, frame.top() + margins.bottom() + title / 2);
+}
+
+// One round, driven by a timer so that it acts while the load runs (its progress processes events,
+// and the timer fires there), as a person does: Process Images clicked; once the progress window
+// shows, Escape on it; a click on the project window's title bar; then the request, by its keys or
+// by the close box. The round runs the application's event loop, as the program does: a quit ends
+// it, the others end it once the project was replaced.
+class LoadRound : public QObject {
+public:
+    LoadRound(ObjectMainWindow* window, Request request, const QString& openedProject)
+        : m_window(window)
+        , m_request(request)
+        , m_openedProject(openedProject)
+    {
+    }
+
+    // Empty when the round went as it should; else what went wrong.
+    QString run()
+    {
+        m_window->installEventFilter(this);
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [this] { tick(); });
+        const QMetaObject::Connection quitting =
+            connect(qApp, &QGuiApplication::lastWindowClosed, qApp, &QCoreApplication::quit);
+        timer.start(20);
+        m_sinceStart.start();
+        QTimer::singleShot(0, m_window, [this] { m_window->processImagesButton->click(); });
+        const int code = QApplication::exec();
+        if (m_sinceRequest.isValid())
+            endMs = m_sinceRequest.elapsed();
+        disconnect(quitting);
+        timer.stop();
+        if (m_window)
+            m_window->removeEventFilter(this);
+        if (!m_error.isEmpty())
+            return m_error;
+        if (code != 0)
+            return QStringLiteral("the event loop ended with %1").arg(code);
+        if (!m_sinceRequest.isValid())
+            return QStringLiteral("the request was not made");
+        if (!loadRanAtRequest)
+            return QStringLiteral("the picture had loaded before the request: the round tests nothing");
+        if (m_deletedUnderLoad)
+            return QStringLiteral("the image-processing window was deleted while its picture loaded");
+        if (m_closedUnderLoad)
+            return QStringLiteral("the project window closed while the picture loaded");
+        if ((m_request == Request::Quit || m_request == Request::CloseBox) && (m_window || endMs > quitLimitMs))
+            return QStringLiteral("the program took %1 ms to end").arg(endMs);
+        return QString();
+    }
+
+    // From the request to the project replaced, or to the end of the event loop.
+    qint64 endMs = -1;
+    bool loadRanAtRequest = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Hide && runningProgress())
+            m_closedUnderLoad = true;
+        return false;
+    }
+
+private:
+    enum class State { WaitProgress, WaitHidden, WaitActive, WaitEnd };
+
+    void fail(const QString& error)
+    {
+        if (m_error.isEmpty())
+            m_error = error;
+        QCoreApplication::exit(1);
+    }
+
+    void tick()
+    {
+        if (!m_error.isEmpty())
+            return;
+        if (m_sinceStart.elapsed() > 90000) {
+            fail(QStringLiteral("the round did not end within 90 s (at step %1)").arg(int(m_state)));
+            return;
+        }
+        DialogImageProcessing* processing = m_window ? m_window->imageProcessingDialog() : nullptr;
+        if (processing && !m_watched) {
+            m_watched = processing;
+            connect(processing, &QObject::destroyed, this, [this] {
+                if (runningProgress())
+                    m_deletedUnderLoad = true;
+            });
+        }
+        switch (m_state) {
+        case State::WaitProgress: {
+            if (!processing)
+                return;
+            const QWindow* handle = processing->windowHandle();
+            if (!m_moved && handle && handle->isExposed() && handle->frameMargins().top() > 0) {
+                // Dragged aside, as a person would, so that the project window can be reached.
+                const QRect frame = m_window->windowHandle()->frameGeometry();
+                processing->setGeometry(frame.right() + 40, 80, 560, 480);
+                m_moved = true;
+            }
+            TwProgressDialog* progress = runningProgress();
+            if (!m_moved || !progress || !progress->isVisible())
+                return;
+            if (QApplication::activeWindow() != progress) {
+                if (!m_sinceProgress.isValid())
+                    m_sinceProgress.start();
+                else if (m_sinceProgress.elapsed() > 2000)
+                    progress->activateWindow();
+                return;
+            }
+            m_progress = progress;
+            if (!xdotool({QStringLiteral("key"), QStringLiteral("Escape")}))
+                fail(QStringLiteral("xdotool could not press Escape"));
+            m_state = State::WaitHidden;
+            return;
+        }
+        case State::WaitHidden:
+            if (!m_progress) {
+                fail(QStringLiteral("the picture loaded before Escape hid its progress window"));
+                return;
+            }
+            if (m_progress->isVisible())
+                return;
+            if (m_progress->isCancelled()) {
+                fail(QStringLiteral("Escape cancelled the load"));
+                return;
+            }
+            if (!clickAt(titleBar(m_window->windowHandle()), m_window->windowHandle()))
+                fail(QStringLiteral("xdotool could not click the project window's title bar"));
+            m_state = State::WaitActive;
+            return;
+        case State::WaitActive:
+            if (QApplication::activeWindow() != m_window)
+                return;
+            loadRanAtRequest = runningProgress() != nullptr;
+            m_sinceRequest.start();
+            m_state = State::WaitEnd;
+            if (!sendRequest())
+                fail(QStringLiteral("xdotool could not make the request"));
+            return;
+        case State::WaitEnd:
+            if (m_request == Request::Quit || m_request == Request::CloseBox)
+                return;
+            if (!processing && !runningProgress() && replaced()) {
+                endMs = m_sinceRequest.elapsed();
+                QCoreApplication::exit(0);
+            }
+            return;
+        }
+    }
+
+    bool sendRequest()
+    {
+        switch (m_request) {
+        case Request::New:
+            return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
+        case Request::Open:
+            return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+o")});
+        case Request::Quit:
+            return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        case Request::CloseBox:
+            return clickAt(closeBox(m_window->windowHandle()), m_window->windowHandle());
+        }
+        return false;
+    }
+
+    bool replaced() const
+    {
+        const QString file = m_window->project()->projectFile();
+        if (m_request == Request::New)
+            return file.isEmpty();
+        return !file.isEmpty() && QFileInfo(file).canonicalFilePath() == QFileInfo(m_openedProject).canonicalFilePath();
+    }
+
+    QPointer<ObjectMainWindow> m_window;
+    Request m_request;
+    QString m_openedProject;
+    State m_state = State::WaitProgress;
+    QPointer<TwProgressDialog> m_progress;
+    QPointer<DialogImageProcessing> m_watched;
+    bool m_moved = false;
+    bool m_deletedUnderLoad = false;
+    bool m_closedUnderLoad = false;
+    QString m_error;
+    QElapsedTimer m_sinceStart;
+    QElapsedTimer m_sinceProgress;
+    QElapsedTimer m_sinceRequest;
+};
+
+// A project window shown, framed and active, with the large picture's project loaded.
+bool readyWindow(QPointer<ObjectMainWindow>& window, const QString& project, QString* error)
+{
+    if (!window) {
+        XServerSession::fromEventLoop([&window] {
+            window = new ObjectMainWindow(nullptr);
+            window->show();
+        });
+    }
+    const auto ready = [&window] {
+        const QWindow* handle = window ? window->windowHandle() : nullptr;
+        return handle && handle->isExposed() && handle->frameMargins().top() > 0 && QApplication::activeWindow() == window;
+    };
+    if (!QTest::qWaitFor(ready, 5000)) {
+        window->raise();
+        window->activateWindow();
+        if (!QTest::qWaitFor(ready, 15000)) {
+            *error = QStringLiteral("the window manager did not frame and activate the project window");
+            return false;
+        }
+    }
+    int loaded = -1;
+    XServerSession::fromEventLoop([&] { loaded = window->loadFile(project, false); });
+    if (loaded != 0) {
+        *error = QStringLiteral("the project of the large picture did not load");
+        return false;
+    }
+    return true;
+}
+
+// Loads the large picture in image processing again and again, and replaces the project or closes
+// its window while it loads, writing the report to standard output.
+int replaceWhileLoading(int argc, char** argv)
+{
+    const QString project = argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    SampleWindowRun run(argc, argv, "TestWindowClosing");
+    if (const int failed = run.start())
+        return failed;
+    // Open answers with the sample project; every question with Discard.
+    TwPrompt::setHandler([](const TwPrompt::Request& request) {
+        if (request.kind == TwPrompt::Kind::OpenFile)
+            return TwPrompt::Answer::withFiles({QStringLiteral(SAMPLE_PROJECT)});
+        return TwPrompt::Answer::withButton(QMessageBox::Discard);
+    });
+    QPointer<ObjectMainWindow> window = run.window();
+    QJsonArray rounds;
+    for (const Request request : allRequests) {
+        for (int round = 1; round <= loadRounds(); ++round) {
+            QJsonObject entry {{QStringLiteral("request"), QLatin1String(requestName(request))},
+                               {QStringLiteral("round"), round}};
+            QString error;
+            if (readyWindow(window, project, &error)) {
+                LoadRound once(window, request, QStringLiteral(SAMPLE_PROJECT));
+                error = once.run();
+                entry.insert(QStringLiteral("ms"), once.endMs);
+            }
+            entry.insert(QStringLiteral("error"), error);
+            rounds.append(entry);
+            fprintf(stderr, "%s, round %d: %s\n", requestName(request), round,
+                    error.isEmpty() ? "done" : qPrintable(error));
+        }
+    }
+    const QByteArray report = QJsonDocument(QJsonObject {{QStringLiteral("rounds"), rounds}}).toJson();
+    fwrite(report.constData(), 1, size_t(report.size()), stdout);
+    fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 // --- The test: runs the second process and judges what it did ---------------------------------
@@ -383,11 +695,56 @@ private slots:
     void initTestCase();
     void closedManyTimes_data();
     void closedManyTimes();
+    void replacedOrClosedWhileAPictureLoads_data();
+    void replacedOrClosedWhileAPictureLoads();
 
 private:
+    // The rounds with the large picture, run once for every row.
+    void runLoadRounds();
+
     QJsonObject m_report;
     QString m_error;
+    bool m_loadRoundsRun = false;
+    QJsonObject m_loadReport;
+    QString m_loadError;
 };
+
+namespace {
+
+// A JPEG of width x height through cjpeg, made as cjpeg reads it: a gradient under fine noise,
+// which gives a file of a camera's kind (some 40 MB at 16000 x 12000) that takes seconds to load.
+// Empty when it was written, else why not.
+QString writeLargeJpeg(const QString& file, int width, int height)
+{
+    QProcess cjpeg;
+    cjpeg.start(QStringLiteral("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("90"), QStringLiteral("-outfile"), file});
+    if (!cjpeg.waitForStarted(10000))
+        return QStringLiteral("cjpeg did not start: %1").arg(cjpeg.errorString());
+    cjpeg.write(QStringLiteral("P6\n%1 %2\n255\n").arg(width).arg(height).toLatin1());
+    QByteArray row(width * 3, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        char* out = row.data();
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                seed = seed * 1103515245u + 12345u;
+                const int value = x * 200 / width + y * 50 / height + c * 10 + int((seed >> 16) % 24);
+                *out++ = char(qMin(value, 255));
+            }
+        }
+        cjpeg.write(row);
+        while (cjpeg.bytesToWrite() > (4 << 20)) {
+            if (!cjpeg.waitForBytesWritten(60000))
+                return QStringLiteral("cjpeg stopped reading: %1").arg(cjpeg.errorString());
+        }
+    }
+    cjpeg.closeWriteChannel();
+    if (!cjpeg.waitForFinished(180000) || cjpeg.exitStatus() != QProcess::NormalExit || cjpeg.exitCode() != 0)
+        return QStringLiteral("cjpeg failed: %1").arg(QString::fromLocal8Bit(cjpeg.readAllStandardError()));
+    return QString();
+}
+
+} // namespace
 
 void TestWindowClosing::initTestCase()
 {
@@ -448,10 +805,88 @@ void TestWindowClosing::closedManyTimes()
     }
 }
 
+void TestWindowClosing::runLoadRounds()
+{
+    m_loadRoundsRun = true;
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        m_loadError = QStringLiteral("no folder for the picture: %1").arg(folder.errorString());
+        return;
+    }
+    // As large as the picture that ended the program: its load takes seconds, time enough for a
+    // person's keys and clicks while it runs.
+    QElapsedTimer made;
+    made.start();
+    m_loadError = writeLargeJpeg(folder.filePath(QStringLiteral("large.jpg")), 16000, 12000);
+    if (!m_loadError.isEmpty())
+        return;
+    qInfo("The 16000 x 12000 picture was made in %lld ms", made.elapsed());
+    const QString project = folder.filePath(QStringLiteral("large.rtvr"));
+    QFile file(project);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write("<rotavueconfig><object><input><type>images</type><columns>1</columns><rows>1</rows>"
+                      "<states>1</states><animations>1</animations><images><image><orderid>0,0,0,0</orderid>"
+                      "<filename>large.jpg</filename></image></images></input></object></rotavueconfig>\n")
+               <= 0) {
+        m_loadError = QStringLiteral("the project cannot be written: %1").arg(file.errorString());
+        return;
+    }
+    file.close();
+    const XServerSession::Run run =
+        XServerSession::runOnXServer({QString::fromLatin1(loadingOption), project}, QStringLiteral("1280x800x24"), 500000);
+    m_loadError = run.failure;
+    QJsonParseError parsed;
+    const QJsonDocument document = QJsonDocument::fromJson(run.output, &parsed);
+    if (m_loadError.isEmpty() && (parsed.error != QJsonParseError::NoError || !document.isObject()))
+        m_loadError = QStringLiteral("the report is not JSON: %1").arg(parsed.errorString());
+    if (!m_loadError.isEmpty())
+        m_loadError += QStringLiteral("\n") + QString::fromLocal8Bit(run.messages.right(6000));
+    m_loadReport = document.object();
+}
+
+void TestWindowClosing::replacedOrClosedWhileAPictureLoads_data()
+{
+    QTest::addColumn<QString>("request");
+    for (const Request request : allRequests)
+        QTest::newRow(requestName(request)) << QString::fromLatin1(requestName(request));
+}
+
+// A 16000 x 12000 JPEG loading in image processing; Escape hides its progress window, a click
+// brings the project window forward, and New (Ctrl+N), Open (Ctrl+O), Quit (Ctrl+Q) or the close
+// box, several times each: the load is cancelled, the program lives on (or ends within a few
+// seconds when quit), and no window goes while the load runs.
+void TestWindowClosing::replacedOrClosedWhileAPictureLoads()
+{
+    QFETCH(QString, request);
+    if (!ToolTest::has(QStringLiteral("cjpeg")))
+        SKIP_WITHOUT_TOOL("cjpeg is not installed (Debian package libjpeg-turbo-progs): no large picture to load");
+    if (!m_loadRoundsRun)
+        runLoadRounds();
+    QVERIFY2(m_loadError.isEmpty(), qPrintable(m_loadError));
+    int rounds = 0;
+    QStringList errors;
+    QStringList times;
+    for (const QJsonValue& value : m_loadReport.value(QStringLiteral("rounds")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QStringLiteral("request")).toString() != request)
+            continue;
+        ++rounds;
+        const QString error = entry.value(QStringLiteral("error")).toString();
+        if (!error.isEmpty())
+            errors << QStringLiteral("round %1: %2").arg(entry.value(QStringLiteral("round")).toInt()).arg(error);
+        times << QString::number(qint64(entry.value(QStringLiteral("ms")).toDouble()));
+    }
+    qInfo("%s: %s ms from the request to its end", qPrintable(request), qPrintable(times.join(QStringLiteral(", "))));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(rounds, loadRounds());
+}
+
 int main(int argc, char** argv)
 {
     if (argc >= 2 && qstrcmp(argv[1], childOption) == 0)
         return closeWindows(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], loadingOption) == 0)
+        return replaceWhileLoading(argc, argv);
     QApplication app(argc, argv);
     TestWindowClosing test;
     QTEST_SET_MAIN_SOURCE_PATH

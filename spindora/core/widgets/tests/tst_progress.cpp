@@ -92,6 +92,10 @@ private slots:
 
     void closedWindowWaitsForItsOperation_data();
     void closedWindowWaitsForItsOperation();
+
+    void runningDialogsAndTheirWindows();
+    void whenGoneWaitsForTheOperationsCaller_data();
+    void whenGoneWaitsForTheOperationsCaller();
 };
 
 void TestProgress::baseKeepsValuesSilently()
@@ -522,6 +526,105 @@ void TestProgress::closedWindowWaitsForItsOperation()
             QCoreApplication::postEvent(window, new QEvent(QEvent::User));
     }
     QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+}
+
+// Which dialogs exist, in which order, and which window each was made for.
+void TestProgress::runningDialogsAndTheirWindows()
+{
+    QWidget window;
+    auto* inside = new QWidget(&window);
+    QWidget other;
+    QVERIFY(TwProgressDialog::running().isEmpty());
+    auto outer = std::make_unique<TwProgressDialog>(&window);
+    auto ofWidget = std::make_unique<TwProgressDialog>(inside);
+    auto ofOther = std::make_unique<TwProgressDialog>(&other);
+    auto orphan = std::make_unique<TwProgressDialog>();
+    QCOMPARE(TwProgressDialog::running(),
+             (QList<TwProgressDialog*> {outer.get(), ofWidget.get(), ofOther.get(), orphan.get()}));
+    QVERIFY(outer->belongsTo(&window));
+    QVERIFY(ofWidget->belongsTo(&window));
+    QVERIFY(ofWidget->belongsTo(inside));
+    QVERIFY(!ofOther->belongsTo(&window));
+    QVERIFY(!orphan->belongsTo(&window));
+    QVERIFY(!outer->belongsTo(nullptr));
+    QVERIFY(!outer->belongsTo(outer.get()));
+    ofWidget.reset();
+    orphan.reset();
+    QCOMPARE(TwProgressDialog::running(), (QList<TwProgressDialog*> {outer.get(), ofOther.get()}));
+    outer.reset();
+    ofOther.reset();
+    QVERIFY(TwProgressDialog::running().isEmpty());
+}
+
+void TestProgress::whenGoneWaitsForTheOperationsCaller_data()
+{
+    QTest::addColumn<int>("dialogs");
+    QTest::addColumn<bool>("boxAfterwards");
+    QTest::newRow("one operation") << 1 << false;
+    QTest::newRow("an operation inside another") << 2 << false;
+    QTest::newRow("a box after the operation, in the same call") << 1 << true;
+    QTest::newRow("no operation") << 0 << false;
+}
+
+// What waits for operations runs once they are over and their caller returned to the event loop,
+// not in an event loop that the caller still runs afterwards (a box it shows); then from the
+// event loop, not from inside the last dialog's destruction.
+void TestProgress::whenGoneWaitsForTheOperationsCaller()
+{
+    QFETCH(int, dialogs);
+    QFETCH(bool, boxAfterwards);
+    QObject context;
+    bool callerReturned = false;
+    bool ran = false;
+    bool ranAfterCaller = false;
+    bool ranWithDialogs = false;
+    const auto action = [&] {
+        ran = true;
+        ranAfterCaller = callerReturned;
+        ranWithDialogs = !TwProgressDialog::running().isEmpty();
+    };
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            {
+                std::vector<std::unique_ptr<TwProgressDialog>> stack;
+                for (int i = 0; i < dialogs; ++i) {
+                    stack.push_back(std::make_unique<TwProgressDialog>());
+                    stack.back()->currentProgress()->start();
+                }
+                TwProgressDialog::whenGone(TwProgressDialog::running(), &context, action);
+                // The events of the operations come and go; the action waits.
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents();
+                QCOMPARE(ran, dialogs == 0);
+                while (!stack.empty())
+                    stack.pop_back();
+            }
+            if (boxAfterwards) {
+                // As a box that the caller shows once the operation returned.
+                QEventLoop box;
+                QTimer::singleShot(50, &box, &QEventLoop::quit);
+                box.exec();
+                QVERIFY(!ran || dialogs == 0);
+            }
+            callerReturned = true;
+        },
+        Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(ran, 5000);
+    if (dialogs > 0)
+        QVERIFY(ranAfterCaller);
+    QVERIFY(!ranWithDialogs);
+
+    // Nothing is called once the context is gone.
+    bool late = false;
+    {
+        auto operation = std::make_unique<TwProgressDialog>();
+        auto gone = std::make_unique<QObject>();
+        TwProgressDialog::whenGone({operation.get()}, gone.get(), [&late] { late = true; });
+        gone.reset();
+    }
+    QTest::qWait(50);
+    QVERIFY(!late);
 }
 
 QTEST_MAIN(TestProgress)

@@ -14,6 +14,7 @@
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/core/TwSettingsStore.h"
+#include "spindora/core/widgets/TwProgressDialog.h"
 #include "spindora/testsupport/ToolTestSupport.h"
 #include "spindora/testsupport/WindowRenderChecks.h"
 #include "spindora/ui/ObjectMainWindow.h"
@@ -33,6 +34,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -75,6 +77,8 @@ private slots:
     void oneLoadPerTick();
     void singleCellHasNoSelectors();
     void missingPictures();
+    void cancelledLoadShowsNoPicture_data();
+    void cancelledLoadShowsNoPicture();
     void cropWarning_data();
     void cropWarning();
     void dewobbleWarning_data();
@@ -475,6 +479,66 @@ void TestImageProcessingWindow::missingPictures()
     window->columnSelector()->setValue(2);
     tick(window.get());
     QVERIFY(window->currentImage());
+    QVERIFY(window->loadWarning()->isHidden());
+}
+
+void TestImageProcessingWindow::cancelledLoadShowsNoPicture_data()
+{
+    QTest::addColumn<bool>("first");
+    QTest::newRow("the first cell") << true;
+    QTest::newRow("another cell, after the first") << false;
+}
+
+// Cancel on the progress window while a picture loads: the window stays, and shows neither the
+// placeholder of a missing picture (which would load the first picture again, and stand for a
+// picture that is there), nor the picture of another cell, nor a warning that the picture cannot
+// be shown; a crop not set is not set from it.
+void TestImageProcessingWindow::cancelledLoadShowsNoPicture()
+{
+    QFETCH(bool, first);
+    TwProgressDialog* pressed = nullptr;
+    QTimer cancel;
+    cancel.setInterval(0);
+    connect(&cancel, &QTimer::timeout, this, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<TwProgressDialog*>(widget);
+            if (!dialog || dialog == pressed)
+                continue;
+            // Pressed at the first events the load processes.
+            pressed = dialog;
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+            cancel.stop();
+        }
+    });
+    TwObjectProject project;
+    makeProject(project, QString(), 2, 1);
+    const RtvConfigObjectCrop* crop = project.configuration()->imageprocessing->crop;
+    std::unique_ptr<DialogImageProcessing> window;
+    if (first) {
+        window = std::make_unique<DialogImageProcessing>(&project, nullptr);
+        cancel.start();
+        window->show();
+        QTRY_COMPARE_WITH_TIMEOUT(window->cellLoads(), 1, 10000);
+        window->findChild<QTimer*>()->stop();
+    } else {
+        window = openWindow(project);
+        window->columnSelector()->setValue(1);
+        cancel.start();
+        tick(window.get());
+        QCOMPARE(window->cellLoads(), 2);
+    }
+    QVERIFY(pressed);
+    QVERIFY(!window->currentImage());
+    QVERIFY(!window->viewer()->visibleImage());
+    QVERIFY(!window->loadWarning()->isHidden());
+    const QString name = QFileInfo(project.image(first ? 0 : 1, 0, 0)->fileName()).fileName();
+    QCOMPARE(window->loadWarning()->text(), QStringLiteral("Loading the picture '%1' was cancelled.").arg(name));
+    QCOMPARE(QRect(crop->xpos(), crop->ypos(), crop->width(), crop->height()), first ? QRect() : QRect(0, 0, 320, 200));
+    // The next load shows the picture again.
+    window->columnSelector()->setValue(first ? 1 : 0);
+    tick(window.get());
+    QVERIFY(window->currentImage());
+    QCOMPARE(window->currentImage()->width(), 320);
     QVERIFY(window->loadWarning()->isHidden());
 }
 

@@ -1,0 +1,326 @@
+// The project replaced or the project window closed while an operation of one of its windows runs
+// under a progress dialog that Escape hid (a picture loading in image processing or in the hotspot
+// editor, thumbnails loading in the light table, the input's pattern test, the project window's
+// own thumbnails): the operation processes events, so the window answers. The request cancels the
+// operation, waits until it is over and then runs as it would have, with its questions: no window
+// is deleted and no project replaced under the operation, the program goes on, and a request made
+// twice meanwhile runs once.
+#include "spindora/capture/DialogObjectInput.h"
+#include "spindora/capture/DialogObjectLightTable.h"
+#include "spindora/capture/DlgObjectControl.h"
+#include "spindora/core/ProjectEnums.h"
+#include "spindora/core/TwSettingsStore.h"
+#include "spindora/core/widgets/TwFileLineEdit.h"
+#include "spindora/core/widgets/TwProgressDialog.h"
+#include "spindora/core/widgets/TwPrompt.h"
+#include "spindora/project/TwObjectProject.h"
+#include "spindora/ui/ObjectMainWindow.h"
+#include "spindora/ui/convert/DialogObjectConvert.h"
+#include "spindora/ui/hotspots/DialogObjectHotspot.h"
+#include "spindora/ui/imageprocessing/DialogImageProcessing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+static void initCoreResources()
+{
+    Q_INIT_RESOURCE(core);
+}
+
+namespace {
+
+// The progress dialog of the operation that runs, or null.
+TwProgressDialog* runningOperation()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* dialog = qobject_cast<TwProgressDialog*>(window))
+            return dialog;
+    }
+    return nullptr;
+}
+
+// A project file of individual pictures, one per column.
+bool writeProject(const QString& file, const QStringList& pictures)
+{
+    QString images;
+    for (int i = 0; i < pictures.size(); ++i)
+        images += QStringLiteral("<image><orderid>%1,0,0,0</orderid><filename>%2</filename></image>").arg(i).arg(pictures.at(i));
+    const QString xml = QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>%1</columns>"
+                                       "<rows>1</rows><states>1</states><animations>1</animations><images>%2</images>"
+                                       "</input></object></rotavueconfig>")
+                            .arg(pictures.size())
+                            .arg(images);
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0;
+}
+
+// What the user did from inside the operation, and what was true then.
+struct Seen {
+    bool acted = false;
+    bool hiddenWithoutCancel = false;
+    bool cancelled = false;
+    bool windowKept = false;
+    bool projectKept = false;
+    // The operation's dialog existed when its window was deleted.
+    bool deletedUnderOperation = false;
+    // A question or file dialog came while an operation ran.
+    bool askedDuringOperation = false;
+    int questions = 0;
+    int openDialogs = 0;
+};
+
+} // namespace
+
+class TestClosingDuringOperations : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void requestWaitsForTheOperation_data();
+    void requestWaitsForTheOperation();
+    void convertOpensItsProjectOnceItsWindowIsGone();
+
+private:
+    QTemporaryDir m_folder;
+    QString m_first;
+    QString m_second;
+    QStringList m_pictures;
+    Seen* m_seen = nullptr;
+    std::unique_ptr<TwPromptHandlerScope> m_prompts;
+};
+
+void TestClosingDuringOperations::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    useSettingsFormat();
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("webserver/port"), 0);
+    initCoreResources();
+    initProjectEnumTables();
+    ObjectMainWindow::setAutomaticUpdateChecks(false);
+    QVERIFY(m_folder.isValid());
+    for (int i = 0; i < 4; ++i) {
+        QImage picture(900, 600, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 80, 200, 200));
+        const QString name = QStringLiteral("shot%1.jpg").arg(i);
+        QVERIFY(picture.save(m_folder.filePath(name), "JPEG", 90));
+        m_pictures << m_folder.filePath(name);
+    }
+    m_first = m_folder.filePath(QStringLiteral("first.rtvr"));
+    m_second = m_folder.filePath(QStringLiteral("second.rtvr"));
+    QVERIFY(writeProject(m_first, {QStringLiteral("shot0.jpg"), QStringLiteral("shot1.jpg"), QStringLiteral("shot2.jpg"),
+                                   QStringLiteral("shot3.jpg")}));
+    QVERIFY(writeProject(m_second, {QStringLiteral("shot2.jpg"), QStringLiteral("shot3.jpg")}));
+    QDir templates = projectTemplateDirectory();
+    QVERIFY(templates.mkpath(QStringLiteral(".")));
+    QFile::remove(templates.filePath(QStringLiteral("pair.rtvr")));
+    QVERIFY(QFile::copy(m_second, templates.filePath(QStringLiteral("pair.rtvr"))));
+
+    m_prompts = std::make_unique<TwPromptHandlerScope>([this](const TwPrompt::Request& request) {
+        if (m_seen && runningOperation())
+            m_seen->askedDuringOperation = true;
+        switch (request.kind) {
+        case TwPrompt::Kind::Question:
+            if (m_seen && request.text == QLatin1String("Save changes?"))
+                ++m_seen->questions;
+            return TwPrompt::Answer::withButton(QMessageBox::Discard);
+        case TwPrompt::Kind::OpenFile:
+            if (m_seen)
+                ++m_seen->openDialogs;
+            return TwPrompt::Answer::withFiles({m_second});
+        case TwPrompt::Kind::OpenFiles:
+            return TwPrompt::Answer::withFiles(m_pictures);
+        case TwPrompt::Kind::Information:
+        case TwPrompt::Kind::Warning:
+        case TwPrompt::Kind::Critical:
+            return TwPrompt::Answer::withButton(QMessageBox::Ok);
+        default:
+            return TwPrompt::Answer::cancelled();
+        }
+    });
+}
+
+void TestClosingDuringOperations::requestWaitsForTheOperation_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("times");
+    const QStringList operations {QStringLiteral("imageprocessing"), QStringLiteral("hotspot"), QStringLiteral("lighttable"),
+                                  QStringLiteral("input"), QStringLiteral("projectwindow")};
+    for (const QString& operation : operations) {
+        for (const char* request : {"new", "open", "recent", "template", "quit"})
+            QTest::addRow("%s, %s", qPrintable(operation), request) << operation << QString::fromLatin1(request) << 1;
+    }
+    QTest::newRow("imageprocessing, capture window's new project")
+        << QStringLiteral("imageprocessing") << QStringLiteral("capturenew") << 1;
+    QTest::newRow("imageprocessing, open twice") << QStringLiteral("imageprocessing") << QStringLiteral("open") << 2;
+    QTest::newRow("projectwindow, quit twice") << QStringLiteral("projectwindow") << QStringLiteral("quit") << 2;
+}
+
+void TestClosingDuringOperations::requestWaitsForTheOperation()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, request);
+    QFETCH(int, times);
+
+    Seen seen;
+    m_seen = &seen;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->loadFile(m_first, false), 0);
+    window->addRecentFile(m_second);
+    window->updateTemplateMenu();
+    if (request == QLatin1String("capturenew"))
+        window->openControlWindow();
+    // Unsaved changes: the request asks about them, once the operation is over.
+    window->project()->markModified();
+
+    const QMap<QString, std::function<void()>> requests {
+        {QStringLiteral("new"), [window] { window->newAct->trigger(); }},
+        {QStringLiteral("open"), [window] { window->openAct->trigger(); }},
+        {QStringLiteral("recent"),
+         [window, this] {
+             const QList<QAction*> recent = window->recentFilesMenu->actions();
+             for (QAction* action : recent) {
+                 if (action->data().toString() == m_second) {
+                     action->trigger();
+                     return;
+                 }
+             }
+         }},
+        {QStringLiteral("template"), [window] { window->templateMenu->actions().first()->trigger(); }},
+        {QStringLiteral("quit"), [window] { window->exitAct->trigger(); }},
+        {QStringLiteral("capturenew"), [] { ObjectMainWindow::captureWindow()->widgets().newProjectButton->click(); }},
+    };
+    QVERIFY(requests.contains(request));
+
+    // The window whose operation runs (none for the project window's own).
+    QPointer<QWidget> operationWindow;
+    auto operationDialog = std::make_shared<QPointer<TwProgressDialog>>();
+    const auto watch = [&](QWidget* target) {
+        operationWindow = target;
+        connect(target, &QObject::destroyed, this, [&seen, operationDialog] {
+            if (*operationDialog)
+                seen.deletedUnderOperation = true;
+        });
+    };
+
+    // Escape on the progress dialog, then the request, as soon as the operation processes events.
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        TwProgressDialog* dialog = runningOperation();
+        if (seen.acted || !dialog)
+            return;
+        seen.acted = true;
+        user.stop();
+        *operationDialog = dialog;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        seen.hiddenWithoutCancel = !dialog->isVisible() && !dialog->isCancelled();
+        const QString before = window->project()->projectFile();
+        for (int i = 0; i < times; ++i)
+            requests.value(request)();
+        seen.cancelled = *operationDialog && (*operationDialog)->isCancelled();
+        seen.windowKept = guard && (operationWindow || operation == QLatin1String("projectwindow"));
+        seen.projectKept = guard && guard->project()->projectFile() == before;
+    });
+    connect(window, &QObject::destroyed, this, [&seen, operationDialog] {
+        if (*operationDialog)
+            seen.deletedUnderOperation = true;
+    });
+    user.start();
+
+    if (operation == QLatin1String("imageprocessing")) {
+        window->openImageProcessing();
+        watch(window->imageProcessingDialog());
+    } else if (operation == QLatin1String("hotspot")) {
+        window->openHotspot();
+        watch(window->hotspotDialog());
+    } else if (operation == QLatin1String("lighttable")) {
+        window->openLightTable();
+        DialogObjectLightTable* lightTable = window->lightTableDialog();
+        watch(lightTable);
+        QTimer::singleShot(0, lightTable, [lightTable] { lightTable->addImagesButton()->click(); });
+    } else if (operation == QLatin1String("input")) {
+        window->openInput();
+        DialogObjectInput* input = window->inputDialog();
+        watch(input);
+        input->typeComboBox()->setCurrentIndex(input->typeComboBox()->findData(3));
+        input->basePathEdit()->setText(QDir::toNativeSeparators(m_folder.path()));
+        input->patternEdit()->setText(QStringLiteral("'shot' + (column % 4) + '.jpg'"));
+        QTimer::singleShot(0, input, [input] { input->testPatternButton()->click(); });
+    } else {
+        QTimer::singleShot(0, window, [window, this] { window->loadFile(m_first, false); });
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
+    QVERIFY(seen.hiddenWithoutCancel);
+    // Nothing was replaced or deleted under the operation; it was cancelled, as its Cancel does.
+    QVERIFY(seen.cancelled);
+    QVERIFY(seen.windowKept);
+    QVERIFY(seen.projectKept);
+
+    // Then the request came, as it would have come from the event loop.
+    if (request == QLatin1String("quit")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
+    } else {
+        const QString expected = request == QLatin1String("open") || request == QLatin1String("recent") ? m_second : QString();
+        QTRY_COMPARE_WITH_TIMEOUT(window->project()->projectFile(), expected, 20000);
+        if (request == QLatin1String("template"))
+            QCOMPARE(window->project()->columns(), 2);
+        // The capture window's new project leaves the windows open.
+        if (request != QLatin1String("capturenew")) {
+            QTRY_VERIFY(!operationWindow);
+            QVERIFY(!window->isModified());
+        }
+    }
+    QTRY_VERIFY(!runningOperation());
+    QVERIFY(!seen.deletedUnderOperation);
+    QVERIFY(!seen.askedDuringOperation);
+    // The unsaved-changes question, once (the project window's own load leaves nothing unsaved);
+    // the file dialog once for each Open.
+    QCOMPARE(seen.questions, operation == QLatin1String("projectwindow") ? 0 : 1);
+    QCOMPARE(seen.openDialogs, request == QLatin1String("open") ? 1 : 0);
+    m_seen = nullptr;
+    delete guard.data();
+}
+
+// Convert with "open the new project": the window's accept() asks for the project, whose load closes
+// the window; the load comes once accept() has returned.
+void TestClosingDuringOperations::convertOpensItsProjectOnceItsWindowIsGone()
+{
+    auto window = std::make_unique<ObjectMainWindow>();
+    QCOMPARE(window->loadFile(m_first, false), 0);
+    window->openConvert();
+    QPointer<DialogObjectConvert> convert = window->convertDialog();
+    QVERIFY(convert);
+    convert->createProjectCheck->setChecked(true);
+    convert->openProjectCheck->setChecked(true);
+    convert->projectNameEdit->setText(QStringLiteral("converted"));
+    convert->imageDirectoryEdit->setText(m_folder.filePath(QStringLiteral("converted")));
+    const QString projectFile = m_folder.filePath(QStringLiteral("converted/converted.rtvr"));
+    QFile::remove(projectFile);
+    QTimer::singleShot(0, convert, [convert] { convert->accept(); });
+    QTRY_COMPARE_WITH_TIMEOUT(window->project()->projectFile(), projectFile, 20000);
+    QTRY_VERIFY(!convert);
+    QCOMPARE(window->project()->columns(), 4);
+}
+
+QTEST_MAIN(TestClosingDuringOperations)
+#include "tst_closingduringoperations.moc"
