@@ -18,9 +18,11 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -49,6 +51,18 @@ QString lastComponent(const QString& name)
     if (last == QLatin1String(".") || last == QLatin1String(".."))
         return QString();
     return last;
+}
+
+// What a watched file is after links, from one look at it: one renamed away while it is looked at
+// is gone, never something else than a regular file.
+enum class FileKind { Gone, Regular, Other };
+
+FileKind kindOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return FileKind::Gone;
+    return S_ISREG(status.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
 } // namespace
@@ -91,6 +105,7 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
             m_fileTimer->start(0);
     });
     connect(m_watcher, &TwWatchedFolder::fileRenamed, this, &TwTurntableSequence::followRename);
+    connect(m_watcher, &TwWatchedFolder::filesExchanged, this, &TwTurntableSequence::followExchange);
     if (m_camera) {
         connect(m_camera, &TwCameraControl::newImage, this,
                 qOverload<QByteArray, QString>(&TwTurntableSequence::newImage));
@@ -122,6 +137,7 @@ void TwTurntableSequence::setWatchedFolder(const QString& folder)
     m_watcher->setFolder(folder);
     m_knownFiles.clear();
     m_knownIdentities.clear();
+    m_namedAfter.clear();
     m_pendingFiles.clear();
     m_pendingState.clear();
     m_reader->cancelAll();
@@ -853,6 +869,11 @@ QString TwTurntableSequence::freePath(const QString& path, TwObjectImage* cell, 
         if (!isOtherFile(path) || m_replaceable.contains(clean) || (!source.isEmpty() && QDir::cleanPath(source) == clean))
             return path;
     }
+    return freePathBeside(path, cell, otherCell);
+}
+
+QString TwTurntableSequence::freePathBeside(const QString& path, TwObjectImage* cell, bool otherCell)
+{
     const QString candidate =
         freeFilePath(path, [this, cell](const QString& name) { return isReferencedByOtherCell(name, cell); });
     if (otherCell)
@@ -883,8 +904,10 @@ void TwTurntableSequence::pointCellAt(TwObjectImage* cell, const QString& path)
 }
 
 QString TwTurntableSequence::targetPath(TwObjectImage* cell, const QString& givenName, const QByteArray& data,
-                                        const QString& source)
+                                        const QString& source, bool* namedAfterGiven)
 {
+    if (namedAfterGiven)
+        *namedAfterGiven = false;
     if (m_project->inputType() == inputTypeSequence) {
         const QString own = cell->absoluteFilename();
         if (own.isEmpty())
@@ -896,8 +919,11 @@ QString TwTurntableSequence::targetPath(TwObjectImage* cell, const QString& give
     QString name;
     if (renameImages || given.isEmpty())
         name = patternName(cell);
-    if (name.isEmpty())
+    if (name.isEmpty()) {
         name = given;
+        if (namedAfterGiven)
+            *namedAfterGiven = !given.isEmpty();
+    }
     if (name.isEmpty()) {
         // Neither the camera nor the pattern names the picture; it is kept all the same.
         name = QStringLiteral("capture_%1_%2_%3").arg(cell->column() + 1).arg(cell->row() + 1).arg(cell->state() + 1)
@@ -997,9 +1023,9 @@ void TwTurntableSequence::directoryChanged(const QString& path)
         const QString full = folder.filePath(name);
         // The listing names links to FIFOs and devices too: only regular files are looked at
         // (after links), and nothing else is ever opened.
-        const QFileInfo info(full);
-        if (!info.isFile()) {
-            if (info.exists()) {
+        const FileKind kind = kindOf(full);
+        if (kind != FileKind::Regular) {
+            if (kind == FileKind::Other) {
                 qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + full;
                 m_knownFiles.append(name);
             }
@@ -1071,6 +1097,32 @@ QString TwTurntableSequence::formerName(const QString& path) const
     return QString();
 }
 
+QString TwTurntableSequence::knownNameOf(const FileIdentity& identity) const
+{
+    if (identity.size < 0)
+        return QString();
+    const QDir folder(watchedFolder());
+    for (const QString& known : m_knownFiles) {
+        // The same file whatever was written into it since it was looked at.
+        const FileIdentity now = identityOf(folder.filePath(known));
+        if (now.size >= 0 && now.device == identity.device && now.inode == identity.inode)
+            return known;
+    }
+    return QString();
+}
+
+QVector<TwObjectImage*> TwTurntableSequence::cellsAt(const QString& path) const
+{
+    QVector<TwObjectImage*> cells;
+    if (!m_project)
+        return cells;
+    const QString clean = QDir::cleanPath(path);
+    for (const TwObjectImagePtr& cell : m_project->images())
+        if (cell && !cell->isEmpty() && QDir::cleanPath(cell->absoluteFilename()) == clean)
+            cells << cell.data();
+    return cells;
+}
+
 void TwTurntableSequence::followRename(const QString& from, const QString& to)
 {
     if (watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder || from == to)
@@ -1078,33 +1130,61 @@ void TwTurntableSequence::followRename(const QString& from, const QString& to)
     const QDir folder(watchedFolder());
     const QString oldPath = folder.filePath(from);
     const QString newPath = folder.filePath(to);
-    // A listing that came before the rename was known took the new name for a new file. Its marks
-    // are the renamed file's now and stay.
-    const auto dropQueued = [this, &newPath] {
-        const PendingFile queued = m_pendingState.take(newPath);
-        if (queued.reading != 0)
-            m_reader->cancel(queued.reading);
-        m_pendingFiles.removeAll(newPath);
-    };
-    if (m_pendingFiles.contains(oldPath)) {
-        dropQueued();
-        PendingFile file = m_pendingState.take(oldPath);
-        // A read under way answers for the old name: asked again under the new one.
+    const auto takePending = [this](const QString& path) {
+        PendingFile file = m_pendingState.take(path);
+        // A read under way answers for the old name.
         if (file.reading != 0)
             m_reader->cancel(file.reading);
         file.reading = 0;
+        return file;
+    };
+    const bool taken = m_knownFiles.contains(to);
+    if (m_pendingFiles.contains(oldPath)) {
+        if (taken) {
+            // Renamed over a taken name: that picture saved again through a temporary file (a tool
+            // that writes metadata), as one written again in place is. The name stays taken, the
+            // cells keep it, and it is what it is now.
+            takePending(oldPath);
+            m_pendingFiles.removeAll(oldPath);
+            const FileIdentity identity = identityOf(newPath);
+            if (identity.size >= 0)
+                m_knownIdentities.insert(to, identity);
+            qCDebug(lcCapture).noquote() << "Saved again under a name already taken: " + oldPath + " -> " + newPath;
+            return;
+        }
+        // A listing that came before the rename was known took the new name for a new file. Its
+        // marks are the renamed file's now and stay; the file keeps the earlier of the two places.
+        const int place = m_pendingFiles.indexOf(oldPath);
+        const int queued = m_pendingFiles.indexOf(newPath);
+        takePending(newPath);
+        const PendingFile file = takePending(oldPath);
         m_pendingState.insert(newPath, file);
-        m_pendingFiles[m_pendingFiles.indexOf(oldPath)] = newPath;
+        if (queued >= 0) {
+            m_pendingFiles[std::min(place, queued)] = newPath;
+            m_pendingFiles.removeAt(std::max(place, queued));
+        } else {
+            m_pendingFiles[place] = newPath;
+        }
         qCDebug(lcCapture).noquote() << "Renamed before it was taken: " + oldPath + " -> " + newPath;
         return;
     }
-    // Not listed yet: the new name is a new file.
-    if (!m_knownFiles.contains(from))
+    if (!m_knownFiles.contains(from)) {
+        // Not listed yet: the new name is a new file, or, over a taken name, that picture saved
+        // again.
+        if (taken) {
+            const FileIdentity identity = identityOf(newPath);
+            if (identity.size >= 0)
+                m_knownIdentities.insert(to, identity);
+        }
         return;
-    dropQueued();
+    }
+    if (m_pendingFiles.contains(newPath)) {
+        takePending(newPath);
+        m_pendingFiles.removeAll(newPath);
+    }
     // The old name is free for a file that comes later (a writer's temporary name used again).
     m_knownFiles.removeAll(from);
-    if (!m_knownFiles.contains(to))
+    if (!taken)
         m_knownFiles.append(to);
     const FileIdentity identity = m_knownIdentities.take(from);
     if (identity.size >= 0)
@@ -1112,18 +1192,163 @@ void TwTurntableSequence::followRename(const QString& from, const QString& to)
     else
         m_knownIdentities.remove(to);
     qCDebug(lcCapture).noquote() << "Renamed after it was handled: " + oldPath + " -> " + newPath;
-    if (!m_project)
-        return;
-    // Cells that link the file follow it.
+    // A picture stored under the watched file's name takes its new name. Over a taken name, that
+    // name's own stored picture is no longer named after a watched file.
+    const QString stored = m_namedAfter.take(from);
+    m_namedAfter.remove(to);
     bool followed = false;
-    for (int i = 0; i < m_project->imageCount(); ++i) {
-        const TwObjectImagePtr cell = m_project->imageAt(i);
-        if (cell && !cell->isEmpty() && QDir::cleanPath(cell->absoluteFilename()) == QDir::cleanPath(oldPath)) {
-            pointCellAt(cell.data(), newPath);
-            followed = true;
-        }
+    if (!stored.isEmpty())
+        followed = followStoredFile(from, to, stored);
+    // Cells that link the file follow it.
+    for (TwObjectImage* cell : cellsAt(oldPath)) {
+        pointCellAt(cell, newPath);
+        followed = true;
     }
     if (followed)
+        emit m_project->imagesUpdated();
+}
+
+bool TwTurntableSequence::followStoredFile(const QString& from, const QString& to, const QString& stored)
+{
+    const QVector<TwObjectImage*> cells = cellsAt(stored);
+    // A picture that no image shows any more is left as it is.
+    if (cells.isEmpty())
+        return false;
+    const QString wanted = QFileInfo(stored).absolutePath() + QLatin1Char('/') + to;
+    // Named so already (a free name beside the old one that is the new one).
+    if (QDir::cleanPath(wanted) == QDir::cleanPath(stored)) {
+        m_namedAfter.insert(to, stored);
+        return false;
+    }
+    // Never over another image's file or one that belongs to none of them.
+    const bool otherCell = isReferencedByOtherCell(wanted, cells.first());
+    const QFileInfo there(wanted);
+    const QString target =
+        otherCell || there.exists() || there.isSymLink() ? freePathBeside(wanted, cells.first(), otherCell) : wanted;
+    QString reason;
+    if (!renameWithoutReplacing(stored, target, &reason)) {
+        emit errorLog(tr("Error renaming file '%1' to '%2'").arg(stored, target));
+        emit messageLog(reason);
+        // Tried again when the watched file is renamed once more.
+        m_namedAfter.insert(to, stored);
+        return false;
+    }
+    m_namedAfter.insert(to, target);
+    emit messageLog(tr("'%1' was renamed to '%2' in the watched folder; the picture stored from it is now '%3'.")
+                        .arg(from, to, target));
+    for (TwObjectImage* cell : cells)
+        pointCellAt(cell, target);
+    return true;
+}
+
+bool TwTurntableSequence::renameWithoutReplacing(const QString& from, const QString& to, QString* reason)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int error = errno;
+    // A file system that cannot refuse to replace: asked just before.
+    if (error == EINVAL || error == ENOSYS) {
+        const QFileInfo there(to);
+        if (there.exists() || there.isSymLink())
+            error = EEXIST;
+        else if (std::rename(source.constData(), target.constData()) == 0)
+            return true;
+        else
+            error = errno;
+    }
+    *reason = QString::fromLocal8Bit(std::strerror(error));
+    return false;
+}
+
+void TwTurntableSequence::followExchange(const QString& first, const QString& second)
+{
+    if (watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder || first == second)
+        return;
+    const QDir folder(watchedFolder());
+    const QString firstPath = folder.filePath(first);
+    const QString secondPath = folder.filePath(second);
+    qCDebug(lcCapture).noquote() << "Exchanged: " + firstPath + " <-> " + secondPath;
+    // Each file keeps what it is under the other's name: a pending one its place and what the ticks
+    // saw, a taken one its being taken, its stored picture and its cells.
+    const int firstPlace = m_pendingFiles.indexOf(firstPath);
+    const int secondPlace = m_pendingFiles.indexOf(secondPath);
+    PendingFile firstFile = m_pendingState.take(firstPath);
+    PendingFile secondFile = m_pendingState.take(secondPath);
+    for (PendingFile* file : {&firstFile, &secondFile}) {
+        if (file->reading != 0)
+            m_reader->cancel(file->reading);
+        file->reading = 0;
+    }
+    if (firstPlace >= 0) {
+        m_pendingFiles[firstPlace] = secondPath;
+        m_pendingState.insert(secondPath, firstFile);
+    }
+    if (secondPlace >= 0) {
+        m_pendingFiles[secondPlace] = firstPath;
+        m_pendingState.insert(firstPath, secondFile);
+    }
+    const bool firstKnown = m_knownFiles.contains(first);
+    const bool secondKnown = m_knownFiles.contains(second);
+    if (firstKnown != secondKnown) {
+        m_knownFiles.removeAll(firstKnown ? first : second);
+        m_knownFiles.append(firstKnown ? second : first);
+    }
+    const FileIdentity firstIdentity = m_knownIdentities.take(first);
+    const FileIdentity secondIdentity = m_knownIdentities.take(second);
+    if (firstIdentity.size >= 0)
+        m_knownIdentities.insert(second, firstIdentity);
+    if (secondIdentity.size >= 0)
+        m_knownIdentities.insert(first, secondIdentity);
+    if (!m_project)
+        return;
+
+    bool followed = false;
+    // Pictures stored under the two names swap them too; one alone takes the other's name as far
+    // as that is free.
+    const QString firstStored = m_namedAfter.take(first);
+    const QString secondStored = m_namedAfter.take(second);
+    const QVector<TwObjectImage*> firstStoredCells = firstStored.isEmpty() ? QVector<TwObjectImage*>() : cellsAt(firstStored);
+    const QVector<TwObjectImage*> secondStoredCells = secondStored.isEmpty() ? QVector<TwObjectImage*>() : cellsAt(secondStored);
+    if (!firstStoredCells.isEmpty() && !secondStoredCells.isEmpty()) {
+        const QByteArray firstName = QFile::encodeName(firstStored);
+        const QByteArray secondName = QFile::encodeName(secondStored);
+        const int error = ::renameat2(AT_FDCWD, firstName.constData(), AT_FDCWD, secondName.constData(), RENAME_EXCHANGE) == 0
+                              ? 0
+                              : errno;
+        if (error == 0) {
+            for (TwObjectImage* cell : firstStoredCells)
+                pointCellAt(cell, secondStored);
+            for (TwObjectImage* cell : secondStoredCells)
+                pointCellAt(cell, firstStored);
+            m_namedAfter.insert(first, firstStored);
+            m_namedAfter.insert(second, secondStored);
+            emit messageLog(tr("'%1' and '%2' swapped names in the watched folder; so did the pictures stored from them, "
+                               "'%3' and '%4'.")
+                                .arg(first, second, firstStored, secondStored));
+            followed = true;
+        } else {
+            emit errorLog(tr("Error swapping the names of the files '%1' and '%2'").arg(firstStored, secondStored));
+            emit messageLog(QString::fromLocal8Bit(std::strerror(error)));
+            // Each is still named after the other's new name.
+            m_namedAfter.insert(second, firstStored);
+            m_namedAfter.insert(first, secondStored);
+        }
+    } else {
+        if (!firstStored.isEmpty())
+            followed = followStoredFile(first, second, firstStored) || followed;
+        if (!secondStored.isEmpty())
+            followed = followStoredFile(second, first, secondStored) || followed;
+    }
+    // Cells that link the files follow them.
+    const QVector<TwObjectImage*> firstCells = cellsAt(firstPath);
+    const QVector<TwObjectImage*> secondCells = cellsAt(secondPath);
+    for (TwObjectImage* cell : firstCells)
+        pointCellAt(cell, secondPath);
+    for (TwObjectImage* cell : secondCells)
+        pointCellAt(cell, firstPath);
+    if (followed || !firstCells.isEmpty() || !secondCells.isEmpty())
         emit m_project->imagesUpdated();
 }
 
@@ -1196,6 +1421,11 @@ void TwTurntableSequence::slotFileTimer()
         return;
     // A rename is followed before its old name is missed.
     m_watcher->readEvents();
+    // Two files in the middle of swapping names are looked at once they have.
+    if (m_watcher->holdsEvents()) {
+        m_fileTimer->start(fileTick);
+        return;
+    }
     const QVector<QString> pending = m_pendingFiles;
     for (const QString& path : pending) {
         if (m_stopped)
@@ -1203,30 +1433,50 @@ void TwTurntableSequence::slotFileTimer()
         // Taken, dropped or renamed meanwhile (by a slot of the log, a nested event).
         if (!m_pendingFiles.contains(path))
             continue;
-        const QFileInfo info(path);
-        const QString name = info.fileName();
-        if (!info.exists()) {
-            // Where the folder reports nothing, a rename shows in the listing, which may come
-            // after this tick.
+        const QString name = QFileInfo(path).fileName();
+        const FileKind kind = kindOf(path);
+        if (kind == FileKind::Gone) {
+            // Renamed while this tick stored another picture: the rename's events came meanwhile.
+            m_watcher->readEvents();
+            if (!m_pendingFiles.contains(path))
+                continue;
+            // Where the folder reports nothing (or its rename's second half is still to come), a
+            // rename shows in the listing, which may come after this tick, or as a taken name
+            // that is this file now: saved again in place.
             if (!m_watcher->sawEvents(name)) {
                 directoryChanged(watchedFolder());
                 if (!m_pendingFiles.contains(path))
                     continue;
+                const QString onto = knownNameOf(m_pendingState.value(path).identity);
+                if (!onto.isEmpty()) {
+                    followRename(name, onto);
+                    if (!m_pendingFiles.contains(path))
+                        continue;
+                }
+            }
+            // The rename's events may come a moment after the name went: gone only when it is
+            // still gone at the next tick.
+            PendingFile& missing = m_pendingState[path];
+            if (!missing.missing) {
+                missing.missing = true;
+                continue;
             }
             emit errorLog(tr("The file '%1' disappeared before it was complete.").arg(path));
             dropPendingFile(path);
             continue;
         }
         // Made a FIFO, socket or device (or a link to one) since it was listed: never opened.
-        if (!info.isFile()) {
+        if (kind == FileKind::Other) {
             settleFile(path);
             reportUnusableFile(path, TwPictureProbe::Result::NotAFile, QString());
             continue;
         }
+        const QFileInfo info(path);
         auto found = m_pendingState.find(path);
         if (found == m_pendingState.end())
             found = m_pendingState.insert(path, PendingFile());
         PendingFile& file = found.value();
+        file.missing = false;
         file.identity = identityOf(path);
         const qint64 size = info.size();
         const QDateTime modified = info.lastModified();
@@ -1321,8 +1571,10 @@ void TwTurntableSequence::newImageFile(QString path)
         }
         return CheckedSaveFile::writeFile(target, whole.data, reason);
     };
+    const QString name = QFileInfo(path).fileName();
+    bool namedAfter = false;
     if (folderMode != FolderMode::Link) {
-        target = targetPath(cell, QFileInfo(path).fileName(), QByteArray(), path);
+        target = targetPath(cell, name, QByteArray(), path, &namedAfter);
         if (target.isEmpty())
             return;
         const QString folder = QFileInfo(target).absolutePath();
@@ -1356,10 +1608,18 @@ void TwTurntableSequence::newImageFile(QString path)
             failStorage(message.arg(path, target), reason);
             return;
         }
-        // A copy into the watched folder itself is no new picture.
-        if (QDir(QFileInfo(target).absolutePath()) == QDir(watchedFolder()))
+        // A copy into the watched folder itself is no new picture; it is a watched file of its own,
+        // which cells follow as they follow linked ones.
+        if (QDir(QFileInfo(target).absolutePath()) == QDir(watchedFolder())) {
             m_knownFiles.append(QFileInfo(target).fileName());
+            namedAfter = false;
+        }
     }
+    // A stored file named after the watched file follows its renames.
+    if (namedAfter)
+        m_namedAfter.insert(name, QDir::cleanPath(target));
+    else
+        m_namedAfter.remove(name);
     pointCellAt(cell, target);
     cell->updateThumbnail(nullptr);
     if (!m_reshooting) {

@@ -42,23 +42,38 @@
 // answer comes and before the file is taken. Copy and Move write the very bytes that were read
 // whole (a file changed since then does not replace the cell's picture); a file moved by a rename
 // that changed meanwhile is overwritten with them. Only regular files (after links) are looked at:
-// a FIFO, socket or device in the folder is passed over without being opened, with a debug line,
-// and no file is ever opened in a way that can block. Files are taken in the order they came, but
-// one that is not whole yet holds up none that came later. A file that stays empty or no whole
-// picture for unusableFileTimeout after its last change is reported once and passed over, and the
-// cell waits on for the next file. Nothing empty, cut short or unreadable replaces a cell's picture
-// in any folder mode, and no empty picture from the camera does. A file that comes while the run
-// does not wait for a picture is held until it does, one after the last cell is reported ("No
-// current image!") and left where it is, and a failed copy or move aborts the run as a failed write
-// does.
+// a FIFO, socket or device in the folder is passed over without being opened, with a debug line
+// (told from one look at the file: one renamed away meanwhile is gone, not one of those, and is
+// followed to its new name), and no file is ever opened in a way that can block. Files are taken in
+// the order they came, but one that is not whole yet holds up none that came later. A file that
+// stays empty or no whole picture for unusableFileTimeout after its last change is reported once
+// and passed over, and the cell waits on for the next file. Nothing empty, cut short or unreadable
+// replaces a cell's picture in any folder mode, and no empty picture from the camera does. A file
+// that comes while the run does not wait for a picture is held until it does, one after the last
+// cell is reported ("No current image!") and left where it is, and a failed copy or move aborts the
+// run as a failed write does.
 //
 // A file renamed within the watched folder is the same picture (a writer that saves under a
-// temporary name and renames it when done): a pending file keeps its place and what the ticks saw
-// under its new name; a known one (taken or passed over) makes its new name known, leaves its old
-// name free for a later file, and every cell that points at it follows it (Link). The folder's
-// rename events are read before the listing or the pending files are looked at; where the folder
-// gives none, a new name whose device, inode, size and time are those of a pending or known file
-// whose name is gone is taken for that file renamed.
+// temporary name and renames it when done): a pending file keeps its place (the earlier one when
+// its new name was pending too) and what the ticks saw under its new name; a known one (taken or
+// passed over) makes its new name known, leaves its old name free for a later file, and every cell
+// that points at it follows it (Link). So does a picture stored from it under its name (Copy, Move:
+// the watched file's own name, not the pattern's; one stored into the watched folder itself is a
+// watched file of its own, whose cells follow it as linked ones): it takes the new name in its
+// folder, or a free one beside it as any stored picture, never another image's file or one of none;
+// a rename that fails is said, and the cell keeps its file. A file renamed onto a known name is
+// that picture saved again through a temporary file (exiftool, many editors), as one written again
+// in place is: a pending one is dropped without a word, the name stays known as what the file is
+// now, and cells keep pointing at it. A known file renamed onto another known name takes its cells
+// along, as any renamed known file does. Two files that swap names in one step (RENAME_EXCHANGE)
+// each keep what they are under the other's name: a pending one its place, a known one its cells
+// and its stored picture, and two pictures stored under their names swap those as well. The
+// folder's rename events are read before the listing or the pending files are looked at, and again
+// for a pending file found missing, which is said to have disappeared only when it is still missing
+// at the next tick (a rename's events come a moment after its name went). Where the folder gives no
+// events, a new name whose device, inode, size and time are those of a pending or known file whose
+// name is gone is taken for that file renamed, and a pending file whose name is gone and whose
+// device and inode a known name has now was renamed onto it; swapped names go unseen there.
 //
 // Threads: GUI thread only, but for the whole reads of watched files on the reader's thread, which
 // touches nothing of the sequence (deleting the sequence stops it). Script calls, the quick-shoot
@@ -268,9 +283,10 @@ private:
     TwObjectImage* currentCell();
     // The path a picture for cell goes to under the name the camera or the folder gave it (may
     // be empty); empty after an error that aborted the run. source is the watched file the
-    // picture is, which it may replace.
+    // picture is, which it may replace. *namedAfterGiven says whether the name is the given one
+    // (not the pattern's, an image sequence's own file or a made-up one).
     QString targetPath(TwObjectImage* cell, const QString& givenName, const QByteArray& data,
-                       const QString& source = QString());
+                       const QString& source = QString(), bool* namedAfterGiven = nullptr);
     // The rename pattern's result for the cell; empty after logging its error.
     QString patternName(TwObjectImage* cell);
     // The same without a log line: empty with the reason in *error.
@@ -280,6 +296,11 @@ private:
     // path, or a free name beside it (with a log line) when another cell than cell refers to path,
     // or a file that no cell refers to is there that the user did not let the capture replace.
     QString freePath(const QString& path, TwObjectImage* cell, const QString& source);
+    // The first free name beside path (with the log line); otherCell: another cell than cell
+    // refers to path, else a file of none of the images is there.
+    QString freePathBeside(const QString& path, TwObjectImage* cell, bool otherCell);
+    // Renames a file only to a name where nothing is; false with the reason in *reason.
+    static bool renameWithoutReplacing(const QString& from, const QString& to, QString* reason);
     bool isReferencedByOtherCell(const QString& path, const TwObjectImage* cell) const;
     // Whether path is a file of the file system that is none of the project's images.
     bool isOtherFile(const QString& path) const;
@@ -303,9 +324,19 @@ private:
     // (for a rename that the folder does not report).
     void settleFile(const QString& path);
     // The watched file from was renamed to (names in the folder): a pending file keeps its place
-    // and what the ticks saw; a known one makes the new name known, and cells that point at it
-    // follow it.
+    // and what the ticks saw, unless to is taken: then it is that picture saved again, and the
+    // pending file is dropped; a known one makes the new name known, its stored picture named
+    // after it takes the new name, and cells that point at it follow it.
     void followRename(const QString& from, const QString& to);
+    // The watched files first and second swapped names in one step: each keeps what it is
+    // (pending with its place, or taken with its stored picture and its cells) under the other's.
+    void followExchange(const QString& first, const QString& second);
+    // The stored picture named after the watched file from takes the name to, or a free one
+    // beside it, in its folder, and the cells that show it follow; false when none shows it or
+    // it could not be renamed (said in the log).
+    bool followStoredFile(const QString& from, const QString& to, const QString& stored);
+    // The cells that show the file at path.
+    QVector<TwObjectImage*> cellsAt(const QString& path) const;
     // Where the folder reports nothing for the file at path: the name of the pending or known file
     // it is, renamed, whose own name is gone; empty for a new file.
     QString formerName(const QString& path) const;
@@ -345,6 +376,9 @@ private:
     };
     // After links, as the file is read.
     static FileIdentity identityOf(const QString& path);
+    // The taken name of the watched folder that is the file identity was (by device and inode,
+    // whatever was written since): where a pending file whose name is gone was renamed to.
+    QString knownNameOf(const FileIdentity& identity) const;
 
     // What the ticks saw of a watched file not taken yet.
     struct PendingFile {
@@ -354,6 +388,7 @@ private:
         QElapsedTimer unchanged;  // since size or time last changed
         quint64 reading = 0;      // the whole read asked for at this size and time; 0 for none
         bool checked = false;     // read whole at this size and time
+        bool missing = false;     // not there at the last tick
         TwPictureProbe::WholeRead check;
     };
 
@@ -365,6 +400,9 @@ private:
     QStringList m_knownFiles;
     // What the known files that were pending are, by name.
     QHash<QString, FileIdentity> m_knownIdentities;
+    // The stored pictures (Copy, Move; cleaned paths) named after the taken watched file whose
+    // name is the key: they follow its renames.
+    QHash<QString, QString> m_namedAfter;
     // In the order they came.
     QVector<QString> m_pendingFiles;
     QHash<QString, PendingFile> m_pendingState;

@@ -15,9 +15,18 @@
 //
 // A rename within the folder (the two halves of a move paired by their cookie, also when they
 // come in two reads) is reported as fileRenamed, and the name's marks go with it; a file moved out
-// loses its marks, and one moved in from elsewhere is complete. The listing's signal and the
-// inotify descriptor are read apart: a caller that looks at the listing calls readEvents first, so
-// that a rename is known before the old name is missed or the new one is taken for a new file.
+// loses its marks, and one moved in from elsewhere is complete. Two files that swap names in one
+// step (renameat2 with RENAME_EXCHANGE, "mv --exchange") are reported as filesExchanged, once, and
+// their marks swap: inotify gives that as two renames, a to b and then b to a, which taken one
+// after the other would lose b. Two such renames are one exchange when they follow each other
+// (among the events that name a or b) and both names are there when they are read; "mv a b; mv b
+// a" leaves no b. The second rename comes a moment after the first, maybe after the read that
+// ended: events from a first rename whose old name is there again are held back until the next
+// read shows what follows (a rename back is an exchange, anything else is not), or for a short
+// while when nothing comes. The listing's signal and the inotify descriptor are read apart: a
+// caller that looks at the listing calls readEvents first, so that a rename is known before the
+// old name is missed or the new one is taken for a new file; while events are held back
+// (holdsEvents) the files they name are in the middle of a change and not to be judged.
 //
 // Threads: GUI thread only. The inotify descriptor is read through a socket notifier.
 #pragma once
@@ -27,8 +36,10 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QVector>
 
 class QSocketNotifier;
+class QTimer;
 
 class TwWatchedFolder : public QObject {
     Q_OBJECT
@@ -51,8 +62,13 @@ public:
     bool sawEvents(const QString& name) const { return m_seen.contains(name) || m_complete.contains(name); }
     void forget(const QString& name);
 
-    // Reads the events that inotify holds now, emitting their signals before it returns.
+    // Reads the events that inotify holds now, emitting their signals before it returns, but for
+    // those held back (the start of what may be an exchange).
     void readEvents();
+    // Events that may be the first half of an exchange wait for the second.
+    bool holdsEvents() const { return !m_held.isEmpty(); }
+    // How long held events wait for what follows before they count as they are.
+    static constexpr int holdMs = 500;
 
 signals:
     void directoryChanged(const QString& path);
@@ -60,9 +76,28 @@ signals:
     void fileCompleted(const QString& name);
     // The file from was renamed to, both within the folder.
     void fileRenamed(const QString& from, const QString& to);
+    // The files first and second swapped names in one step.
+    void filesExchanged(const QString& first, const QString& second);
 
 private:
     void closeNotify();
+
+    struct Event {
+        quint32 mask;
+        quint32 cookie;
+        QString name;
+    };
+    enum class Exchange { No, Yes, Incomplete };
+    // Whether the rename whose first half is events[from] begins an exchange, with the indexes of
+    // its other three events in *parts.
+    static Exchange exchangeAt(const QVector<Event>& events, int from, int parts[3]);
+    // Handles the events in order; with mayHold, from the first one that may begin an exchange
+    // whose end is not there yet on, they are held back instead. False when the watcher was
+    // deleted by a slot.
+    bool handleEvents(const QVector<Event>& events, bool mayHold);
+    // Whether a file (or a link) of the folder has the name.
+    bool exists(const QString& name) const;
+    void swapMarks(const QString& first, const QString& second);
 
     // The first half of a move, waiting for its second by cookie, with the marks it took along.
     struct MovedFrom {
@@ -84,4 +119,7 @@ private:
     QSet<QString> m_linked;
     QHash<quint32, MovedFrom> m_movedFrom;
     quint64 m_reads = 0;  // the readEvents calls that read any event
+    // Read, not handled yet: they may begin an exchange whose end was not read yet.
+    QVector<Event> m_held;
+    QTimer* m_holdTimer;
 };

@@ -11,7 +11,10 @@
 // each cell's picture is the next file that another program writes into that folder, copied into
 // the folder of the pictures once it is a whole picture. The whole grid is then one run (the table
 // turns on through every row and state), so that the folder is watched from the first cell to the
-// last and no file that comes between two rows is missed; "watching: " says when files count.
+// last and no file that comes between two rows is missed; "watching: " says when files count. A
+// file renamed within the folder is the same picture, taken once: a copy stored under its name
+// (without --rename) takes its new name too, and a file renamed over a picture taken before (a
+// picture saved again in place, as exiftool does) is no new picture.
 //
 // A file in the folder that the run did not write is never replaced: a picture whose name is taken
 // there (by a user's file, or an earlier run's) is stored under a free name, "_1", "_2", ... before
@@ -132,7 +135,9 @@ int main(int argc, char** argv)
         "DROP instead, copied into FOLDER once it is a whole picture (not empty, no longer growing,\n"
         "closed, and all of its data read by the image engine as the program loads it; FIFOs,\n"
         "sockets and devices are passed over unopened); the whole grid is then one run, and files\n"
-        "in DROP before \"watching:\" is printed do not count.\n"
+        "in DROP before \"watching:\" is printed do not count. A file renamed within DROP is the\n"
+        "same picture, taken once: its copy, when stored under its name, takes the new name too,\n"
+        "and a file renamed over a picture taken before (saved again in place) is no new one.\n"
         "A file in FOLDER that the run did not write is never replaced: a picture or the project\n"
         "whose name is taken there is stored under a free name (\"_1\", \"_2\", ... before its\n"
         "suffix), as the \"message:\" and \"project:\" lines say.\n"

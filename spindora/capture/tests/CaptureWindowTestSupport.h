@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -185,7 +186,10 @@ struct Prompts {
 // one whole picture appears there (picture(n) for the n-th, written in scratch, then renamed into
 // the folder), "shot_0.jpg", "shot_1.jpg", ... in turn. With renameAfter set, each is written in
 // the folder under a temporary name (".shot_0.jpg.tmp") and renamed that many milliseconds after
-// it was closed instead. failed tells that a file could not be written.
+// it was closed instead. With savedAgainAfter set, the picture before, taken by then, is first
+// saved again in place as a tool that writes metadata does: written anew under a temporary name
+// ("shot_0.jpg_exiftool_tmp"), held open that many milliseconds, then closed and renamed over it;
+// the next picture comes after that. failed tells that a file could not be written.
 class WatchedFeeder {
 public:
     WatchedFeeder(const DlgObjectControl& window, const QString& watched, const QString& scratch,
@@ -201,6 +205,7 @@ public:
     int fed = 0;
     bool failed = false;
     int renameAfter = -1;
+    int savedAgainAfter = -1;
 
 private:
     void feed()
@@ -211,6 +216,11 @@ private:
         const QPair<TwTurntableSequence*, int> waitingFor(running, running->downloadPosition().index());
         if (waitingFor == m_fedFor)
             return;
+        if (savedAgainAfter >= 0 && fed > m_savedAgain + 1) {
+            if (!m_saving)
+                saveAgain(fed - 1);
+            return;
+        }
         const QString name = QStringLiteral("shot_%1.jpg").arg(fed);
         if (QFileInfo::exists(m_watched + QLatin1Char('/') + name))
             return;
@@ -232,11 +242,31 @@ private:
         ++fed;
     }
 
+    void saveAgain(int n)
+    {
+        const QString final = m_watched + QStringLiteral("/shot_%1.jpg").arg(n);
+        auto temporary = std::make_shared<QFile>(final + QStringLiteral("_exiftool_tmp"));
+        const QByteArray bytes = m_picture(n);
+        if (!temporary->open(QIODevice::WriteOnly) || temporary->write(bytes) != bytes.size() || !temporary->flush())
+            failed = true;
+        m_saving = true;
+        QTimer::singleShot(savedAgainAfter, &m_timer, [this, temporary, final, n] {
+            temporary->close();
+            if (std::rename(QFile::encodeName(temporary->fileName()).constData(), QFile::encodeName(final).constData()) != 0)
+                failed = true;
+            m_savedAgain = n;
+            m_saving = false;
+        });
+    }
+
     const DlgObjectControl& m_window;
     const QString m_watched;
     const QString m_scratch;
     const std::function<QByteArray(int)> m_picture;
     QPair<TwTurntableSequence*, int> m_fedFor {nullptr, -1};
+    // The last picture saved again; whether one is being saved.
+    int m_savedAgain = -1;
+    bool m_saving = false;
     QTimer m_timer;
 };
 

@@ -127,6 +127,7 @@ private slots:
     void previewFitsItsView();
     void otherFilesInTheImagePathAreAskedAbout_data();
     void otherFilesInTheImagePathAreAskedAbout();
+    void watchedPictureRenamedLaterIsTakenOnce_data();
     void watchedPictureRenamedLaterIsTakenOnce();
     void folderModeIsKept_data();
     void folderModeIsKept();
@@ -1442,11 +1443,22 @@ void TestCaptureWindow::otherFilesInTheImagePathAreAskedAbout()
     window->doUnloadScript();
 }
 
+void TestCaptureWindow::watchedPictureRenamedLaterIsTakenOnce_data()
+{
+    QTest::addColumn<int>("renameAfter");       // see WatchedFeeder; -1: not
+    QTest::addColumn<int>("savedAgainAfter");
+    QTest::newRow("renamed to its name later") << 1500 << -1;
+    QTest::newRow("saved again in place after it was taken") << -1 << 300;
+}
+
 // A picture saved into the watched folder under a temporary name and renamed a second and a half
-// after it was closed is taken once: each image gets its own picture, linked under its final
-// name, and the log says of no file that it disappeared or has no image.
+// after it was closed, or saved again in place through a temporary file renamed over it after it
+// was taken, is taken once: each image gets its own picture, linked under its final name, and the
+// log says of no file that it disappeared or has no image.
 void TestCaptureWindow::watchedPictureRenamedLaterIsTakenOnce()
 {
+    QFETCH(int, renameAfter);
+    QFETCH(int, savedAgainAfter);
     m_owner.project = SequenceTest::makeProject(2, 1, 1);
     TwObjectProject* project = m_owner.project.get();
     PluggedCamera camera;
@@ -1457,12 +1469,13 @@ void TestCaptureWindow::watchedPictureRenamedLaterIsTakenOnce()
     w.folderMode->setCurrentIndex(w.folderMode->findData(0));
     const auto picture = [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); };
     WatchedFeeder feeder(*window, watched, m_dir->path(), picture);
-    feeder.renameAfter = 1500;
+    feeder.renameAfter = renameAfter;
+    feeder.savedAgainAfter = savedAgainAfter;
     QVERIFY(loadScript(*window, QStringLiteral("table")));
 
     QTest::mouseClick(w.startButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
-    // The last picture is renamed after the run finished.
+    // The last picture may be renamed after the run finished.
     const QString last = watched + QStringLiteral("/shot_1.jpg");
     QTRY_COMPARE_WITH_TIMEOUT(project->image(1, 0, 0)->fileName(), last, runTimeout);
     QCOMPARE(feeder.fed, 2);

@@ -112,6 +112,15 @@ private slots:
     void watchedFileRenamedWhileWritten();
     void watchedLink_data();
     void watchedLink();
+    void watchedPictureSavedAgainInPlace_data();
+    void watchedPictureSavedAgainInPlace();
+    void watchedPictureSavedAgainBeforeItWasTakenKeepsItsPlace();
+    void takenPicturesExchangedOrMovedOver_data();
+    void takenPicturesExchangedOrMovedOver();
+    void storedPictureFollowsTheWatchedName_data();
+    void storedPictureFollowsTheWatchedName();
+    void watchedFileRenamedWhileAnotherIsStored_data();
+    void watchedFileRenamedWhileAnotherIsStored();
     void storage_data();
     void storage();
     void sequenceInputReplacesTheCellsOwnFile();
@@ -1455,6 +1464,404 @@ void TestSequence::watchedLink()
     QCOMPARE(m_project->imageAt(0)->fileName(), stored);
     QCOMPARE(readFile(stored), bytes);
     QCOMPARE(readFile(outside), bytes);
+}
+
+void TestSequence::watchedPictureSavedAgainInPlace_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::newRow("link") << Sequence::FolderMode::Link << true;
+    QTest::newRow("copy") << Sequence::FolderMode::Copy << true;
+    QTest::newRow("link, no completion events") << Sequence::FolderMode::Link << false;
+    QTest::newRow("copy, no completion events") << Sequence::FolderMode::Copy << false;
+}
+
+// A taken picture saved again in place through a temporary file renamed over it (exiftool, many
+// editors) is that picture, as one written again in place is: not taken again, nothing said to
+// have disappeared, a linked cell keeps it, and later renames of it are followed as they were
+// before. The next file is the next cell's picture.
+void TestSequence::watchedPictureSavedAgainInPlace()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    make(2);
+    const QString watched = watchIncoming(mode);
+    QVERIFY(!watched.isEmpty());
+    m_sequence->setCompletionEvents(events);
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    const QString first = watched + QStringLiteral("/n01.jpg");
+    const QByteArray bytes = m_camera->device.makePicture(20, 64, 48);
+    QVERIFY(writeFile(first, bytes));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), kRunTimeout);
+    const QString stored = mode == Sequence::FolderMode::Link ? first : shots() + QStringLiteral("/n01.jpg");
+    QCOMPARE(m_project->imageAt(0)->fileName(), stored);
+
+    // The temporary file is looked at while it is written, then renamed over the picture.
+    const QString temporary = first + QStringLiteral("_exiftool_tmp");
+    const QByteArray tagged = m_camera->device.makePicture(20, 80, 60);
+    QFile file(temporary);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(tagged.left(tagged.size() / 2)), qint64(tagged.size() / 2));
+    QVERIFY(file.flush());
+    QVERIFY(waitForTicks(3));
+    QCOMPARE(file.write(tagged.mid(tagged.size() / 2)), qint64(tagged.size() - tagged.size() / 2));
+    file.close();
+    QCOMPARE(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(first).constData()), 0);
+    // Done with once no file is pending any more.
+    auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
+    QVERIFY(tick);
+    QTRY_VERIFY_WITH_TIMEOUT(!tick->isActive(), kRunTimeout);
+    QVERIFY2(m_project->imageAt(1)->isEmpty(), qPrintable(m_project->imageAt(1)->fileName()));
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_project->imageAt(0)->fileName(), stored);
+
+    // Renamed once more, it is still the picture taken: a linked cell follows it, and so does a
+    // copy named after it.
+    const QString final = watched + QStringLiteral("/n01_final.jpg");
+    QVERIFY(QFile::rename(first, final));
+    const QString storedFinal = mode == Sequence::FolderMode::Link ? final : shots() + QStringLiteral("/n01_final.jpg");
+    QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(0)->fileName(), storedFinal, kRunTimeout);
+
+    const QString second = watched + QStringLiteral("/n02.jpg");
+    const QByteArray secondBytes = m_camera->device.makePicture(60, 64, 48);
+    QVERIFY(writeFile(second, secondBytes));
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(readFile(storedFinal), mode == Sequence::FolderMode::Link ? tagged : bytes);
+    const QString storedSecond = mode == Sequence::FolderMode::Link ? second : shots() + QStringLiteral("/n02.jpg");
+    QCOMPARE(m_project->imageAt(1)->fileName(), storedSecond);
+    QCOMPARE(readFile(storedSecond), secondBytes);
+    if (mode != Sequence::FolderMode::Link)
+        QCOMPARE(QDir(shots()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList {QStringLiteral("n01_final.jpg"), QStringLiteral("n02.jpg")}));
+}
+
+// A picture saved again in place before it was taken keeps its place: a file that came after it
+// is not taken first.
+void TestSequence::watchedPictureSavedAgainBeforeItWasTakenKeepsItsPlace()
+{
+    make(2);
+    const QString watched = watchIncoming(Sequence::FolderMode::Link);
+    QVERIFY(!watched.isEmpty());
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    // All three are being written, one after the other: none is taken yet.
+    const QString first = watched + QStringLiteral("/n01.jpg");
+    const QString second = watched + QStringLiteral("/n02.jpg");
+    const QString temporary = first + QStringLiteral("_exiftool_tmp");
+    const QByteArray firstBytes = m_camera->device.makePicture(20, 64, 48);
+    const QByteArray secondBytes = m_camera->device.makePicture(60, 64, 48);
+    const QByteArray tagged = m_camera->device.makePicture(20, 80, 60);
+    QFile firstFile(first);
+    QFile secondFile(second);
+    QFile temporaryFile(temporary);
+    QVERIFY(firstFile.open(QIODevice::WriteOnly));
+    QVERIFY(firstFile.write(firstBytes.left(firstBytes.size() / 2)) > 0 && firstFile.flush());
+    QVERIFY(waitForTicks(2));
+    QVERIFY(secondFile.open(QIODevice::WriteOnly));
+    QVERIFY(secondFile.write(secondBytes) == secondBytes.size() && secondFile.flush());
+    QVERIFY(waitForTicks(2));
+    QVERIFY(temporaryFile.open(QIODevice::WriteOnly));
+    QVERIFY(temporaryFile.write(tagged) == tagged.size() && temporaryFile.flush());
+    QVERIFY(waitForTicks(3, [this] { return !m_project->imageAt(0)->isEmpty(); }));
+    QVERIFY(m_project->imageAt(0)->isEmpty());
+    // Both whole files become complete at once, the first picture through its rename, and are
+    // looked at anew from the same tick on: which comes first is up to their places.
+    secondFile.close();
+    temporaryFile.close();
+    QCOMPARE(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(first).constData()), 0);
+    for (const QString& path : {first, second})
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0), 0);
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_project->imageAt(0)->fileName(), first);
+    QCOMPARE(m_project->imageAt(1)->fileName(), second);
+    QCOMPARE(readFile(first), tagged);
+}
+
+void TestSequence::takenPicturesExchangedOrMovedOver_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("pattern");       // stored under the rename pattern, else under the watched names
+    QTest::addColumn<QString>("operation");  // "exchange": p1 and p2 swap names in one step; "move over": p1 goes to p2
+    QTest::addColumn<bool>("bothTaken");     // else p2 is still written when it happens
+    QTest::addColumn<QStringList>("cells");  // the cells' files afterwards, in the folder they are stored in
+    QTest::addColumn<QList<int>>("contents"); // the picture each of them holds: the first, second or third written;
+                                              // -1: the file was removed before
+    QTest::addColumn<QStringList>("said");    // lines the log must hold, "%1" for the folder of the pictures; the
+                                              // error lines among them are all of its errors
+    const QStringList swapped {QStringLiteral("p2.jpg"), QStringLiteral("p1.jpg"), QStringLiteral("p3.jpg")};
+    const QStringList patterned {QStringLiteral("cell_0.jpg"), QStringLiteral("cell_1.jpg"), QStringLiteral("cell_2.jpg")};
+    const QList<int> own {0, 1, 2};
+    QTest::newRow("link, both taken, exchanged")
+        << Sequence::FolderMode::Link << false << "exchange" << true << swapped << own << QStringList();
+    QTest::newRow("copy, both taken, exchanged")
+        << Sequence::FolderMode::Copy << false << "exchange" << true << swapped << own
+        << QStringList {"message: 'p1.jpg' and 'p2.jpg' swapped names in the watched folder; so did the pictures stored "
+                        "from them, '%1/p1.jpg' and '%1/p2.jpg'."};
+    QTest::newRow("copy under the pattern, both taken, exchanged")
+        << Sequence::FolderMode::Copy << true << "exchange" << true << patterned << own << QStringList();
+    QTest::newRow("link, one taken, exchanged")
+        << Sequence::FolderMode::Link << false << "exchange" << false << swapped << own << QStringList();
+    QTest::newRow("copy, one taken, exchanged")
+        << Sequence::FolderMode::Copy << false << "exchange" << false << swapped << own
+        << QStringList {"message: 'p1.jpg' was renamed to 'p2.jpg' in the watched folder; the picture stored from it is "
+                        "now '%1/p2.jpg'."};
+    // The stored pictures cannot swap names: the cells keep their files.
+    QTest::newRow("copy, both taken, exchanged, a stored picture gone")
+        << Sequence::FolderMode::Copy << false << "exchange" << true
+        << QStringList {QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"), QStringLiteral("p3.jpg")} << QList<int> {-1, 1, 2}
+        << QStringList {"error: Error swapping the names of the files '%1/p1.jpg' and '%1/p2.jpg'",
+                        "message: No such file or directory"};
+    // The file that was p2 is gone: the name is the other picture's now, which the cells that had
+    // it follow, and which the cells of p2 keep showing, as a picture saved again in place.
+    QTest::newRow("link, both taken, moved over")
+        << Sequence::FolderMode::Link << false << "move over" << true
+        << QStringList {QStringLiteral("p2.jpg"), QStringLiteral("p2.jpg"), QStringLiteral("p3.jpg")} << QList<int> {0, 0, 2}
+        << QStringList();
+    // The stored pictures are both kept: the first takes a free name beside the second's.
+    QTest::newRow("copy, both taken, moved over")
+        << Sequence::FolderMode::Copy << false << "move over" << true
+        << QStringList {QStringLiteral("p2_1.jpg"), QStringLiteral("p2.jpg"), QStringLiteral("p3.jpg")} << own
+        << QStringList {"message: '%1/p2.jpg' belongs to another image; the picture is stored as '%1/p2_1.jpg'."};
+}
+
+// Two watched files that swap names in one step (renameat2 with RENAME_EXCHANGE, mv --exchange):
+// each keeps what it is under the other's name. Taken ones are not taken again and their cells
+// follow them, as do pictures stored under their names; one not taken yet is taken under its new
+// name. A taken file moved over another taken one takes its cells along. Either way the next file
+// is the next cell's picture.
+void TestSequence::takenPicturesExchangedOrMovedOver()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, pattern);
+    QFETCH(QString, operation);
+    QFETCH(bool, bothTaken);
+    QFETCH(QStringList, cells);
+    QFETCH(QList<int>, contents);
+    QFETCH(QStringList, said);
+    make(3);
+    const QString watched = watchIncoming(mode);
+    QVERIFY(!watched.isEmpty());
+    if (pattern) {
+        m_sequence->renameImages = true;
+        m_sequence->setRenamePattern(QStringLiteral("'cell_' + column + '.jpg'"));
+    }
+    const QString folder = mode == Sequence::FolderMode::Link ? watched : shots();
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 3; ++i)
+        pictures << m_camera->device.makePicture(40.0 * i, 64, 48);
+    const QString p1 = watched + QStringLiteral("/p1.jpg");
+    const QString p2 = watched + QStringLiteral("/p2.jpg");
+    QVERIFY(writeFile(p1, pictures.at(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), kRunTimeout);
+    QFile file(p2);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(pictures.at(1)), qint64(pictures.at(1).size()));
+    if (bothTaken) {
+        file.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(1)->isEmpty(), kRunTimeout);
+    } else {
+        // Open still: not complete.
+        QVERIFY(file.flush());
+        QVERIFY(waitForTicks(3));
+        QVERIFY(m_project->imageAt(1)->isEmpty());
+    }
+    for (int i = 0; i < 2; ++i)
+        if (contents.at(i) < 0)
+            QVERIFY(QFile::remove(m_project->imageAt(i)->absoluteFilename()));
+    if (operation == QLatin1String("exchange"))
+        QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(p1).constData(), AT_FDCWD, QFile::encodeName(p2).constData(),
+                             RENAME_EXCHANGE),
+                 0);
+    else
+        QCOMPARE(::rename(QFile::encodeName(p1).constData(), QFile::encodeName(p2).constData()), 0);
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(0)->fileName(), folder + QLatin1Char('/') + cells.at(0), kRunTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(1)->fileName(), folder + QLatin1Char('/') + cells.at(1), kRunTimeout);
+
+    QVERIFY(writeFile(watched + QStringLiteral("/p3.jpg"), pictures.at(2)));
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QStringList errors;
+    for (QString line : said) {
+        line.replace(QLatin1String("%1"), folder);
+        QVERIFY2(m_recorder->lines.contains(line), qPrintable(line + QLatin1Char('\n') + m_recorder->text()));
+        if (line.startsWith(QLatin1String("error: ")))
+            errors << line;
+    }
+    QCOMPARE(m_recorder->errors(), errors);
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(m_project->imageAt(i)->fileName(), folder + QLatin1Char('/') + cells.at(i));
+        if (contents.at(i) < 0)
+            continue;
+        QVERIFY2(readFile(folder + QLatin1Char('/') + cells.at(i)) == pictures.at(contents.at(i)), qPrintable(cells.at(i)));
+        files << cells.at(i);
+    }
+    if (mode != Sequence::FolderMode::Link) {
+        files.sort();
+        QCOMPARE(QDir(shots()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    }
+}
+
+void TestSequence::storedPictureFollowsTheWatchedName_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("intoWatched");  // the pictures are stored in the watched folder itself
+    QTest::addColumn<bool>("pattern");      // stored under the rename pattern, else under the watched names
+    QTest::addColumn<QString>("before");    // "user's file": a file of the user's under the first final name;
+                                            // "gone": the first stored picture is removed before the rename
+    QTest::addColumn<QStringList>("cells"); // the two cells' files afterwards, in the folder they are stored in
+    QTest::addColumn<QStringList>("said");  // lines that must be in the log; "%1": that folder
+    const QStringList final {QStringLiteral("x1.jpg"), QStringLiteral("x2.jpg")};
+    const QString followed = QStringLiteral("message: 'x.jpg.part' was renamed to 'x%1.jpg' in the watched folder; the picture "
+                                            "stored from it is now '%2/%3'.");
+    QTest::newRow("copy") << Sequence::FolderMode::Copy << false << false << "" << final
+                          << QStringList {followed.arg(1).arg("%1", "x1.jpg"), followed.arg(2).arg("%1", "x2.jpg")};
+    QTest::newRow("copy, a user's file under the final name")
+        << Sequence::FolderMode::Copy << false << false << "user's file" << QStringList {"x1_1.jpg", "x2.jpg"}
+        << QStringList {followed.arg(1).arg("%1", "x1_1.jpg"),
+                        "message: '%1/x1.jpg' is there already and belongs to none of the project's images; it is kept, and the "
+                        "picture is stored as '%1/x1_1.jpg'."};
+    QTest::newRow("copy, the stored picture gone")
+        << Sequence::FolderMode::Copy << false << false << "gone" << QStringList {"x.jpg.part", "x2.jpg"}
+        << QStringList {"error: Error renaming file '%1/x.jpg.part' to '%1/x1.jpg'", "message: No such file or directory",
+                        followed.arg(2).arg("%1", "x2.jpg")};
+    QTest::newRow("copy into the watched folder") << Sequence::FolderMode::Copy << true << false << "" << final << QStringList();
+    QTest::newRow("move into the watched folder") << Sequence::FolderMode::Move << true << false << "" << final << QStringList();
+    QTest::newRow("copy under the pattern") << Sequence::FolderMode::Copy << false << true << ""
+                                            << QStringList {"cell_0.jpg", "cell_1.jpg"} << QStringList();
+}
+
+// A writer that saves each picture as "x.jpg.part" and renames it to its final name only after it
+// was taken: a picture stored under the watched file's name takes the final name too (a free one
+// beside a file that is there), and its cell with it, so that the temporary name is free for the
+// next picture; one stored under the pattern keeps its name, and one stored in the watched folder
+// itself is the watched file, which its cell follows. A rename that fails is said, and the cell
+// keeps its file.
+void TestSequence::storedPictureFollowsTheWatchedName()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, intoWatched);
+    QFETCH(bool, pattern);
+    QFETCH(QString, before);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, said);
+    make(2);
+    const QString watched = watchIncoming(mode);
+    QVERIFY(!watched.isEmpty());
+    if (intoWatched)
+        m_sequence->downloadFolder = watched;
+    if (pattern) {
+        m_sequence->renameImages = true;
+        m_sequence->setRenamePattern(QStringLiteral("'cell_' + column + '.jpg'"));
+    }
+    const QString folder = intoWatched ? watched : shots();
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray users = "the user's x1.jpg";
+    if (before == QLatin1String("user's file"))
+        QVERIFY(writeFile(folder + QStringLiteral("/x1.jpg"), users));
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 2; ++i) {
+        pictures << m_camera->device.makePicture(40.0 * i, 64, 48);
+        const QString temporary = watched + QStringLiteral("/x.jpg.part");
+        QVERIFY(writeFile(temporary, pictures.at(i)));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(i)->isEmpty(), kRunTimeout);
+        if (i == 0 && before == QLatin1String("gone"))
+            QVERIFY(QFile::remove(m_project->imageAt(0)->absoluteFilename()));
+        QVERIFY(QFile::rename(temporary, watched + QStringLiteral("/x%1.jpg").arg(i + 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(i)->fileName(), folder + QLatin1Char('/') + cells.at(i), kRunTimeout);
+    }
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QStringList errors;
+    for (QString line : said) {
+        line.replace(QLatin1String("%1"), folder);
+        QVERIFY2(m_recorder->lines.contains(line), qPrintable(line + QLatin1Char('\n') + m_recorder->text()));
+        if (line.startsWith(QLatin1String("error: ")))
+            errors << line;
+    }
+    QCOMPARE(m_recorder->errors(), errors);
+    if (said.isEmpty())
+        QVERIFY2(m_recorder->lines.filter(QStringLiteral("in the watched folder")).isEmpty(), qPrintable(m_recorder->text()));
+    QStringList files = cells;
+    for (int i = 0; i < 2; ++i) {
+        if (before == QLatin1String("gone") && i == 0) {
+            files.removeAll(cells.at(i));
+            continue;
+        }
+        QVERIFY2(readFile(folder + QLatin1Char('/') + cells.at(i)) == pictures.at(i), qPrintable(cells.at(i)));
+    }
+    if (before == QLatin1String("user's file")) {
+        QCOMPARE(readFile(folder + QStringLiteral("/x1.jpg")), users);
+        files << QStringLiteral("x1.jpg");
+    }
+    // No file under the temporary name stays, beside the watched files where they are stored.
+    if (intoWatched)
+        files = QStringList {QStringLiteral("x1.jpg"), QStringLiteral("x2.jpg")};
+    files.sort();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+}
+
+void TestSequence::watchedFileRenamedWhileAnotherIsStored_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::newRow("copy") << Sequence::FolderMode::Copy << true;
+    QTest::newRow("link") << Sequence::FolderMode::Link << true;
+    QTest::newRow("link, no completion events") << Sequence::FolderMode::Link << false;
+}
+
+// A file the folder listed that is renamed while the file tick stores another picture is followed
+// to its new name, however late its rename is read: nothing is said to have disappeared, and it
+// is the next cell's picture.
+void TestSequence::watchedFileRenamedWhileAnotherIsStored()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    make(2);
+    const QString watched = watchIncoming(mode);
+    QVERIFY(!watched.isEmpty());
+    m_sequence->setCompletionEvents(events);
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    const QString first = watched + QStringLiteral("/a.jpg");
+    const QString temporary = watched + QStringLiteral("/x.jpg.part2");
+    const QString final = watched + QStringLiteral("/x2.jpg");
+    const QByteArray firstBytes = m_camera->device.makePicture(20, 64, 48);
+    const QByteArray secondBytes = m_camera->device.makePicture(60, 64, 48);
+    // The writer renames its file while the first picture is stored.
+    bool renamed = false;
+    const QMetaObject::Connection renaming = connect(m_project.get(), &TwObjectProject::imagesUpdated, this, [&] {
+        if (!renamed && !m_project->imageAt(0)->isEmpty())
+            renamed = QFile::rename(temporary, final);
+    });
+    const auto disconnect = qScopeGuard([&renaming] { QObject::disconnect(renaming); });
+    // Listed together, in this order.
+    QVERIFY(writeFile(first, firstBytes));
+    QVERIFY(writeFile(temporary, secondBytes));
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QVERIFY(renamed);
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString folder = mode == Sequence::FolderMode::Link ? watched : shots();
+    QCOMPARE(m_project->imageAt(0)->fileName(), folder + QStringLiteral("/a.jpg"));
+    QCOMPARE(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/x2.jpg"));
+    QCOMPARE(readFile(folder + QStringLiteral("/x2.jpg")), secondBytes);
 }
 
 void TestSequence::storage_data()

@@ -3,7 +3,8 @@
 
 Usage: dropwriter.py DROP MODE SOURCE NAME [MODE SOURCE NAME ...]
 
-Each triple writes the picture SOURCE ("-" for none) into DROP as NAME:
+Each triple writes the picture SOURCE ("-" for none) into DROP as NAME, or does something to files
+that are there already:
   whole       written at once
   touch       created empty and closed, the data half a second later (touch, then the writer)
   slow        written in three parts, with pauses longer than the watcher's check of a second
@@ -19,9 +20,20 @@ Each triple writes the picture SOURCE ("-" for none) into DROP as NAME:
               second and a half later (a tool that adds metadata first, a busy sync client)
   symlink     NAME a symbolic link to SOURCE (outside DROP), which is not written again
   hardlink    NAME a hard link to SOURCE
+  partlate    written whole as "NAME.part", closed, and renamed to NAME two and a half seconds
+              later, once the watcher took it under its temporary name
+  quick       written as "NAME.part" in two parts a moment apart (a save takes a while), closed
+              and renamed to NAME at once, then a pause of about a second before the next file
+              (a camera's tethering tool)
+  exiftool    NAME, there already, tagged in place by exiftool (-overwrite_original): exiftool
+              writes "NAME_exiftool_tmp" and renames it over NAME; SOURCE is "-"
+  exchange    NAME and SOURCE, both there already, swap names in one step (renameat2 with
+              RENAME_EXCHANGE, as "mv --exchange" does)
+  wait        nothing is written for SOURCE seconds (until the files before were taken); NAME "-"
 Exit code 0 when every file was written, 1 when one could not be, 2 for a wrong command line.
 """
 
+import ctypes
 import os
 import struct
 import subprocess
@@ -46,9 +58,21 @@ def png(width, height, damage_data=False, bad_crc=False):
             + chunk(b"IDAT", bytes(data), 0x55 if bad_crc else 0) + chunk(b"IEND", b""))
 
 
+AT_FDCWD = -100
+RENAME_EXCHANGE = 2
+
+
+def exchange(first, second):
+    """Swaps the names of two files in one step; Python has no wrapper of its own for this."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.renameat2(AT_FDCWD, os.fsencode(first), AT_FDCWD, os.fsencode(second), RENAME_EXCHANGE) != 0:
+        error = ctypes.get_errno()
+        raise OSError(error, os.strerror(error), first)
+
+
 def write(mode, source, target):
     data = b""
-    if source != "-" and mode not in ("magick", "fifo", "symlink", "hardlink"):
+    if source != "-" and mode not in ("magick", "fifo", "symlink", "hardlink", "exchange", "wait"):
         with open(source, "rb") as picture:
             data = picture.read()
     if mode == "whole":
@@ -86,6 +110,27 @@ def write(mode, source, target):
             out.write(data)
         time.sleep(1.5)
         os.rename(temporary, target)
+    elif mode == "partlate" or mode == "quick":
+        temporary = target + ".part"
+        with open(temporary, "wb") as out:
+            if mode == "quick":
+                out.write(data[:len(data) // 2])
+                out.flush()
+                time.sleep(0.05)
+                out.write(data[len(data) // 2:])
+            else:
+                out.write(data)
+        if mode == "partlate":
+            time.sleep(2.5)
+        os.rename(temporary, target)
+        if mode == "quick":
+            time.sleep(1.0)
+    elif mode == "exiftool":
+        subprocess.run(["exiftool", "-q", "-overwrite_original", "-Artist=dropwriter", target], check=True)
+    elif mode == "exchange":
+        exchange(os.path.join(os.path.dirname(target), source), target)
+    elif mode == "wait":
+        time.sleep(float(source))
     elif mode == "symlink":
         os.symlink(source, target)
     elif mode == "hardlink":

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -29,6 +30,9 @@ private slots:
 private:
     // The turntable script's settings go to the test's folder, never to the user's.
     QProcessEnvironment environment() const;
+    // One capture of watched(), in the folder base.
+    void watchedRun(const QString& base, const QString& grid, const QStringList& plan, bool renamed,
+                    const QStringList& arguments, int exitCode, const QStringList& said, const QList<int>& widths);
 
     QTemporaryDir m_dir;
 };
@@ -83,6 +87,8 @@ void TestCaptureRun::runs_data()
     QTest::newRow("help names the watched folder") << QStringList{"--help"} << 0 << "--watched <DROP>" << QStringList();
     QTest::newRow("help says what happens to files in the folder")
         << QStringList{"--help"} << 0 << "A file in FOLDER that the run did not write is never replaced" << QStringList();
+    QTest::newRow("help says that a renamed file is the same picture")
+        << QStringList{"--help"} << 0 << "A file renamed within DROP is the\nsame picture, taken once" << QStringList();
     QTest::newRow("watched folder missing") << QStringList{"--watched", "/nonexistent/drop", "FOLDER"} << 2
                                             << "\"/nonexistent/drop\" is no folder to watch" << QStringList();
     QTest::newRow("bad time-out") << QStringList{"--timeout", "soon", "FOLDER"} << 2 << "\"soon\" is no time-out" << QStringList();
@@ -134,11 +140,14 @@ void TestCaptureRun::runs()
 void TestCaptureRun::watched_data()
 {
     QTest::addColumn<QString>("grid");
-    QTest::addColumn<QStringList>("plan");        // the writer's modes, a file each (tests/dropwriter.py)
+    QTest::addColumn<QStringList>("plan");        // the writer's steps, a file each (tests/dropwriter.py), or
+                                                  // "wait S", "exiftool K", "exchange K L" (K, L: steps of the plan)
+    QTest::addColumn<bool>("renamed");            // stored under the rename pattern, else under the watched names
     QTest::addColumn<QStringList>("arguments");   // besides the grid, the rename pattern, DROP and FOLDER
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("said");        // "DROP" stands for the watched folder
     QTest::addColumn<QList<int>>("widths");       // each cell's picture afterwards, told by its width; 0: none
+    QTest::addColumn<int>("runs");                // captures of the same kind, one after the other
 
     const QString notAPicture = QStringLiteral(
         "error: The file 'DROP/%1' is not a picture the program can read: No picture of a format the program opens");
@@ -153,8 +162,8 @@ void TestCaptureRun::watched_data()
         << QStringList{"whole", "touch", "junk", "slow", "empty", "whole", "touch", "magick",
                        "whole", "slow", "touch", "whole", "whole", "magick"}
         // Longer than a writer's pauses: a file between its parts is no whole picture yet.
-        << QStringList{"--give-up", "2500"} << 0
-        << QStringList{"captured 12 pictures into", notAPicture.arg("shot_02.jpg"), empty.arg("shot_04.jpg")} << written;
+        << true << QStringList{"--give-up", "2500"} << 0
+        << QStringList{"captured 12 pictures into", notAPicture.arg("shot_02.jpg"), empty.arg("shot_04.jpg")} << written << 1;
     // Files whose header reads before their data does: a writer that closes its file between
     // parts, and PNGs damaged after a good header, which never become whole; a link to a FIFO is
     // passed over without being opened.
@@ -162,56 +171,138 @@ void TestCaptureRun::watched_data()
     QTest::newRow("written in parts, damaged, a link to a FIFO")
         << "4,1,1" << QStringList{"damagedpng", "badcrc", "fifo", "parts", "parts", "parts", "whole"}
         // Longer than a writer's pauses; the damaged files are named before the last picture comes.
-        << QStringList{"--give-up", "3000"} << 0
+        << true << QStringList{"--give-up", "3000"} << 0
         << QStringList{"captured 4 pictures into", damaged.arg("shot_00.jpg", "IDAT: invalid block type"),
                        damaged.arg("shot_01.jpg", "IDAT: CRC error")}
-        << QList<int>{60, 61, 62, 63};
+        << QList<int>{60, 61, 62, 63} << 1;
     // Each picture once, in order: a writer that renames its file a second and a half after closing
     // it (the final name is no new picture), and pictures that arrive as links, which no writer
     // closes.
-    QTest::newRow("renamed after closing") << "3,1,1" << QStringList{"renamed", "renamed", "renamed"}
+    QTest::newRow("renamed after closing") << "3,1,1" << QStringList{"renamed", "renamed", "renamed"} << true
                                            << QStringList{"--timeout", "60000"} << 0
-                                           << QStringList{"captured 3 pictures into"} << QList<int>{60, 61, 62};
-    QTest::newRow("a symbolic and a hard link") << "2,1,1" << QStringList{"symlink", "hardlink"}
+                                           << QStringList{"captured 3 pictures into"} << QList<int>{60, 61, 62} << 1;
+    QTest::newRow("a symbolic and a hard link") << "2,1,1" << QStringList{"symlink", "hardlink"} << true
                                                 << QStringList{"--timeout", "60000"} << 0
-                                                << QStringList{"captured 2 pictures into"} << QList<int>{60, 61};
+                                                << QStringList{"captured 2 pictures into"} << QList<int>{60, 61} << 1;
+    // A picture saved again in place through a temporary file after it was taken (exiftool writes
+    // the file anew and renames it over the picture) is no new picture: each picture once.
+    QTest::newRow("tagged in place by exiftool after they were taken")
+        << "3,1,1"
+        << QStringList{"whole", "wait 1.5", "exiftool 0", "whole", "wait 1.5", "exiftool 3", "whole", "wait 1.5", "exiftool 6"}
+        << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 3 pictures into"} << QList<int>{60, 61, 62}
+        << 1;
+    // Two taken pictures that swap names in one step are taken again under neither; the next
+    // picture is the next cell's.
+    QTest::newRow("two taken pictures exchanged")
+        << "3,1,1" << QStringList{"whole", "wait 2.5", "whole", "wait 2.5", "exchange 0 2", "whole"}
+        << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 3 pictures into"} << QList<int>{60, 61, 62}
+        << 1;
+    // Copied under the watched names, which the writer gives its files two and a half seconds after
+    // they were taken under ".part" names: the stored pictures take the final names (free ones
+    // beside the user's pictures of those names), and no ".part" file stays. The last picture
+    // comes whole, after the last rename.
+    QTest::newRow("copied, renamed from .part later")
+        << "4,1,1" << QStringList{"partlate", "partlate", "partlate", "whole"} << false << QStringList{"--timeout", "60000"} << 0
+        << QStringList{"captured 4 pictures into",
+                       "message: 'shot_00.jpg.part' was renamed to 'shot_00.jpg' in the watched folder; the picture stored from "
+                       "it is now 'FOLDER/shot_00_1.jpg'."}
+        << QList<int>{60, 61, 62, 63} << 1;
+    // A writer that renames each file as soon as it is written, about a second apart: however late
+    // the rename is seen, no file is said to have disappeared (the check of every row).
+    QTest::newRow("renamed at once") << "5,1,1" << QStringList{"quick", "quick", "quick", "quick", "quick"} << true
+                                     << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 5 pictures into"}
+                                     << QList<int>{60, 61, 62, 63, 64} << 3;
     // The cell gets no picture, and the run gives up after its time-out.
     // The time-out leaves room for a writer that starts late on a loaded machine: the files are
     // named a few file ticks after they come.
-    QTest::newRow("no whole picture comes") << "1,1,1" << QStringList{"junk", "empty"}
+    QTest::newRow("no whole picture comes") << "1,1,1" << QStringList{"junk", "empty"} << true
                                             << QStringList{"--give-up", "1000", "--timeout", "15000"} << 1
                                             << QStringList{"the image (1/1/1) got no whole picture from \"DROP\" within 15000 ms",
                                                            notAPicture.arg("shot_00.jpg"), empty.arg("shot_01.jpg")}
-                                            << QList<int>{0};
+                                            << QList<int>{0} << 1;
 }
 
 // Each cell's picture is the next whole picture written into the watched folder, copied into the
-// folder, where a user's picture under the name the pattern gives stays byte for byte (the cell's
-// picture takes a free name beside it); a file created first and filled later, or written slowly,
-// is taken only once whole, and a file that never becomes a picture reaches no cell.
+// folder, where a user's picture under the name the pattern (or the watched file) gives stays byte
+// for byte (the cell's picture takes a free name beside it); a file created first and filled
+// later, or written slowly, is taken only once whole, a file that never becomes a picture reaches
+// no cell, and a rename is never taken for a new picture nor for one that disappeared.
 void TestCaptureRun::watched()
 {
     QFETCH(QString, grid);
     QFETCH(QStringList, plan);
+    QFETCH(bool, renamed);
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QStringList, said);
     QFETCH(QList<int>, widths);
+    QFETCH(int, runs);
     const QString convert = ToolTest::find(QStringLiteral("convert"));
     const QString identify = ToolTest::find(QStringLiteral("identify"));
     if (convert.isEmpty() || identify.isEmpty())
         SKIP_WITHOUT_TOOL("ImageMagick (convert, identify) is not installed");
-    const QString base = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    if (!plan.filter(QRegularExpression(QStringLiteral("^exiftool "))).isEmpty() && !ToolTest::has(QStringLiteral("exiftool")))
+        SKIP_WITHOUT_TOOL("exiftool is not installed");
+    const QString row = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    for (int run = 0; run < runs; ++run) {
+        const QString base = runs == 1 ? row : row + QStringLiteral("/run_%1").arg(run + 1);
+        watchedRun(base, grid, plan, renamed, arguments, exitCode, said, widths);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const QStringList& plan, bool renamed,
+                                const QStringList& arguments, int exitCode, const QStringList& said, const QList<int>& widths)
+{
+    const QString convert = ToolTest::find(QStringLiteral("convert"));
+    const QString identify = ToolTest::find(QStringLiteral("identify"));
     const QString drop = base + QStringLiteral("/drop");
     const QString folder = base + QStringLiteral("/pictures");
     const QString sources = base + QStringLiteral("/sources");
     QVERIFY(QDir().mkpath(drop) && QDir().mkpath(folder) && QDir().mkpath(sources));
 
-    // The user's pictures under the names the pattern gives, 30 pixels wide; the writer's, 60 and more.
+    // The writer's steps; the names of the pictures written, in order.
+    const auto shot = [](int step) { return QStringLiteral("shot_%1.jpg").arg(step, 2, 10, QLatin1Char('0')); };
+    const QString fifo = base + QStringLiteral("/special.fifo");
+    QStringList steps;
+    QStringList writtenNames;
+    int pictures = 0;
+    for (int i = 0; i < plan.size(); ++i) {
+        const QStringList words = plan.at(i).split(QLatin1Char(' '));
+        const QString mode = words.first();
+        if (mode == QLatin1String("wait")) {
+            steps << mode << words.at(1) << QStringLiteral("-");
+            continue;
+        }
+        if (mode == QLatin1String("exiftool")) {
+            steps << mode << QStringLiteral("-") << shot(words.at(1).toInt());
+            continue;
+        }
+        if (mode == QLatin1String("exchange")) {
+            steps << mode << shot(words.at(1).toInt()) << shot(words.at(2).toInt());
+            continue;
+        }
+        QString source = QStringLiteral("-");
+        if (mode == QLatin1String("fifo")) {
+            source = fifo;
+        } else if (!QStringList{"junk", "empty", "damagedpng", "badcrc"}.contains(mode)) {
+            source = sources + QStringLiteral("/picture_%1.jpg").arg(pictures);
+            QCOMPARE(ToolTest::run(convert, {QStringLiteral("-size"), QStringLiteral("%1x40").arg(60 + pictures),
+                                             QStringLiteral("gradient:red-blue"), source}),
+                     0);
+            ++pictures;
+            writtenNames << shot(i);
+        }
+        steps << mode << source << shot(i);
+    }
+
+    // The user's pictures under the names the cells' pictures are stored under (the pattern's or
+    // the watched files'), 30 pixels wide; the writer's, 60 and more.
     QStringList expectedFiles;
     QList<QByteArray> usersPictures;
     for (int cell = 0; cell < widths.size(); ++cell) {
-        expectedFiles << QStringLiteral("cell_%1.jpg").arg(cell);
+        expectedFiles << (renamed ? QStringLiteral("cell_%1.jpg").arg(cell) : writtenNames.at(cell));
         QCOMPARE(ToolTest::run(convert, {QStringLiteral("-size"), QStringLiteral("30x40"), QStringLiteral("gradient:blue-yellow"),
                                          folder + QLatin1Char('/') + expectedFiles.last()}),
                  0);
@@ -222,7 +313,6 @@ void TestCaptureRun::watched()
     // The FIFO a link in the folder may lead to: it is never opened. The test holds its other end
     // open for a moment whenever a reader waits on it, so that a fault fails the run's checks
     // instead of hanging it.
-    const QString fifo = base + QStringLiteral("/special.fifo");
     bool fifoOpened = false;
     QTimer fifoWatcher;
     connect(&fifoWatcher, &QTimer::timeout, this, [&] {
@@ -233,30 +323,16 @@ void TestCaptureRun::watched()
         }
     });
     fifoWatcher.start(2);
-    QStringList steps;
-    int pictures = 0;
-    for (int i = 0; i < plan.size(); ++i) {
-        QString source = QStringLiteral("-");
-        if (plan.at(i) == QLatin1String("fifo")) {
-            source = fifo;
-        } else if (!QStringList{"junk", "empty", "damagedpng", "badcrc"}.contains(plan.at(i))) {
-            source = sources + QStringLiteral("/picture_%1.jpg").arg(pictures);
-            QCOMPARE(ToolTest::run(convert, {QStringLiteral("-size"), QStringLiteral("%1x40").arg(60 + pictures),
-                                             QStringLiteral("gradient:red-blue"), source}),
-                     0);
-            ++pictures;
-        }
-        steps << plan.at(i) << source << QStringLiteral("shot_%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
-    }
 
     QProcess process;
     process.setProcessEnvironment(environment());
     process.setProcessChannelMode(QProcess::MergedChannels);
     QString output;
     connect(&process, &QProcess::readyRead, this, [&] { output += QString::fromLocal8Bit(process.readAll()); });
+    const QStringList pattern = renamed ? QStringList{QStringLiteral("--rename"), QStringLiteral("'cell_' + column + '.jpg'")}
+                                        : QStringList();
     process.start(QStringLiteral(CAPTURERUN_PROGRAM),
-                  QStringList{QStringLiteral("--grid"), grid, QStringLiteral("--rename"), QStringLiteral("'cell_' + column + '.jpg'"),
-                              QStringLiteral("--watched"), drop}
+                  QStringList{QStringLiteral("--grid"), grid} + pattern + QStringList{QStringLiteral("--watched"), drop}
                       + arguments + QStringList{folder});
     // Files that are there before the folder is watched do not count.
     QVERIFY2(QTest::qWaitFor([&] { return output.contains(QStringLiteral("watching: ") + drop); }, 120000), qPrintable(output));
@@ -269,19 +345,27 @@ void TestCaptureRun::watched()
     output += QString::fromLocal8Bit(process.readAll());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == exitCode, qPrintable(output));
-    for (QString line : said)
-        QVERIFY2(output.contains(line.replace(QLatin1String("DROP"), drop)), qPrintable(line + QLatin1Char('\n') + output));
+    for (QString line : said) {
+        line.replace(QLatin1String("DROP"), drop).replace(QLatin1String("FOLDER"), folder);
+        QVERIFY2(output.contains(line), qPrintable(line + QLatin1Char('\n') + output));
+    }
+    // A file renamed within the folder never disappeared, nor does a picture taken again come
+    // after the last cell.
+    for (const QString& fault :
+         {QStringLiteral("disappeared before it was complete"), QStringLiteral("error: No current image!")})
+        QVERIFY2(!output.contains(fault), qPrintable(output));
     // A link to a FIFO is passed over: never opened, never reported.
     fifoWatcher.stop();
     QVERIFY(!fifoOpened);
     for (int i = 0; i < plan.size(); ++i) {
-        const QString name = drop + QStringLiteral("/shot_%1.jpg'").arg(i, 2, 10, QLatin1Char('0'));
+        const QString name = drop + QLatin1Char('/') + shot(i) + QLatin1Char('\'');
         if (plan.at(i) == QLatin1String("fifo"))
             QVERIFY2(!output.contains(name), qPrintable(output));
     }
 
     // The user's pictures stay byte for byte. Read back by a reader of another make: whole JPEG
     // pictures, each cell's the one expected, under a free name.
+    QStringList stored;
     for (int cell = 0; cell < widths.size(); ++cell) {
         const QString users = folder + QLatin1Char('/') + expectedFiles.at(cell);
         QFile picture(users);
@@ -289,8 +373,9 @@ void TestCaptureRun::watched()
         QVERIFY2(picture.readAll() == usersPictures.at(cell), qPrintable(users));
         if (widths.at(cell) == 0)
             continue;
-        const QString file = folder + QStringLiteral("/cell_%1_1.jpg").arg(cell);
-        expectedFiles << QFileInfo(file).fileName();
+        const QFileInfo named(users);
+        const QString file = folder + QLatin1Char('/') + named.completeBaseName() + QStringLiteral("_1.") + named.suffix();
+        stored << QFileInfo(file).fileName();
         const QString kept = QStringLiteral("message: '%1' is there already and belongs to none of the project's images; it is "
                                             "kept, and the picture is stored as '%2'.")
                                  .arg(users, file);
@@ -310,13 +395,15 @@ void TestCaptureRun::watched()
         QVERIFY(project.open(QIODevice::ReadOnly));
         const QByteArray xml = project.readAll();
         int previous = -1;
-        for (int cell = 0; cell < widths.size(); ++cell) {
-            const int at = xml.indexOf(QStringLiteral("cell_%1_1.jpg").arg(cell).toUtf8());
+        for (const QString& file : stored) {
+            const int at = xml.indexOf(file.toUtf8());
             QVERIFY2(at > previous, xml.constData());
             previous = at;
         }
     }
-    // Nothing else reached the folder: no file that is not a picture, nothing half written.
+    // Nothing else reached the folder: no file that is not a picture, nothing half written, no
+    // file under a name the writer gave for a moment.
+    expectedFiles << stored;
     if (exitCode == 0)
         expectedFiles << QStringLiteral("capture.rtvr");
     expectedFiles.sort();
