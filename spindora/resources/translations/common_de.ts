@@ -1941,6 +1941,22 @@ Größe: %2 x %3</translation>
         <source>The captured pictures stay where they are, under names of their own: the project&apos;s input is now Individual Images instead of an Image Sequence, so that saving keeps them.</source>
         <translation>Die Aufnahmen bleiben, wo sie sind, unter eigenen Namen: Die Eingabe des Projekts ist jetzt Einzelbilder statt Bildsequenz, damit das Speichern sie behält.</translation>
     </message>
+    <message>
+        <source>Error renaming file &apos;%1&apos; to &apos;%2&apos;</source>
+        <translation>Fehler beim Umbenennen der Datei &apos;%1&apos; in &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; was renamed to &apos;%2&apos; in the watched folder; the picture stored from it is now &apos;%3&apos;.</source>
+        <translation>&apos;%1&apos; wurde im überwachten Ordner in &apos;%2&apos; umbenannt; die daraus gespeicherte Aufnahme ist jetzt &apos;%3&apos;.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; and &apos;%2&apos; swapped names in the watched folder; so did the pictures stored from them, &apos;%3&apos; and &apos;%4&apos;.</source>
+        <translation>&apos;%1&apos; und &apos;%2&apos; haben im überwachten Ordner ihre Namen getauscht; ebenso die daraus gespeicherten Aufnahmen &apos;%3&apos; und &apos;%4&apos;.</translation>
+    </message>
+    <message>
+        <source>Error swapping the names of the files &apos;%1&apos; and &apos;%2&apos;</source>
+        <translation>Fehler beim Tauschen der Namen der Dateien &apos;%1&apos; und &apos;%2&apos;</translation>
+    </message>
 </context>
 <context>
     <name>ZipArchive</name>

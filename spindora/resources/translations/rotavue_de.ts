@@ -627,6 +627,10 @@ wurde, 1, wenn einer fehlschlug, und 2 für eine unbrauchbare Befehlszeile.
         <source>Change dewobble transform</source>
         <translation>Taumelkorrektur ändern</translation>
     </message>
+    <message>
+        <source>Loading the picture &apos;%1&apos; was cancelled.</source>
+        <translation>Das Laden des Bildes &apos;%1&apos; wurde abgebrochen.</translation>
+    </message>
 </context>
 <context>
     <name>DialogObjectConvert</name>
@@ -6005,6 +6009,10 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>Give the output a file name of its own.</source>
         <translation>Geben Sie der Ausgabe einen eigenen Dateinamen.</translation>
+    </message>
+    <message>
+        <source>The export would write &quot;%1&quot; of %2 through a symbolic link that leads out of the output folder &quot;%3&quot;.</source>
+        <translation>Der Export würde „%1“ von %2 über eine symbolische Verknüpfung schreiben, die aus dem Ausgabeordner „%3“ hinausführt.</translation>
     </message>
 </context>
 <context>
