@@ -339,6 +339,21 @@ private:
     // With later, the windows are hidden and deleted later, once the operations in them are over.
     void closeDialogWindows(bool later = false);
     void closeImageProcessing(bool later = false);
+    // Deletes the window now, or with later hides it and deletes it from the event loop, once the
+    // operations in it are over; the pointer is null from now on either way.
+    template <class Window>
+    static void discardWindow(QPointer<Window>& window, bool later)
+    {
+        if (!window)
+            return;
+        if (!later) {
+            delete window.data();
+            return;
+        }
+        window->hide();
+        window->deleteLater();
+        window = nullptr;
+    }
 
     std::unique_ptr<TwObjectProject> m_project;
     // Set while updateLabels runs.

@@ -107,19 +107,10 @@ void ObjectMainWindow::closeDialogWindows(bool later)
     for (QDialog* dialog : {static_cast<QDialog*>(m_userDataDialog.data()),
                             static_cast<QDialog*>(m_viewingParameterDialog.data()),
                             static_cast<QDialog*>(m_convertDialog.data())}) {
-        if (!dialog)
-            continue;
-        disconnect(dialog, nullptr, this, nullptr);
-        if (later) {
-            dialog->hide();
-            dialog->deleteLater();
-        } else {
-            delete dialog;
-        }
+        if (dialog)
+            disconnect(dialog, nullptr, this, nullptr);
     }
-    if (later) {
-        m_userDataDialog = nullptr;
-        m_viewingParameterDialog = nullptr;
-        m_convertDialog = nullptr;
-    }
+    discardWindow(m_userDataDialog, later);
+    discardWindow(m_viewingParameterDialog, later);
+    discardWindow(m_convertDialog, later);
 }

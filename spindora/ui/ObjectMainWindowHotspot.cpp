@@ -55,11 +55,5 @@ void ObjectMainWindow::discardHotspotEditor(bool later)
     if (!m_hotspotDialog)
         return;
     disconnect(m_hotspotDialog, nullptr, this, nullptr);
-    if (later) {
-        m_hotspotDialog->hide();
-        m_hotspotDialog->deleteLater();
-        m_hotspotDialog = nullptr;
-        return;
-    }
-    delete m_hotspotDialog.data();
+    discardWindow(m_hotspotDialog, later);
 }

@@ -55,11 +55,5 @@ void ObjectMainWindow::closeImageProcessing(bool later)
     if (!m_imageProcessingDialog)
         return;
     disconnect(m_imageProcessingDialog, &QObject::destroyed, this, &ObjectMainWindow::openImageProcessingClosed);
-    if (later) {
-        m_imageProcessingDialog->hide();
-        m_imageProcessingDialog->deleteLater();
-        m_imageProcessingDialog = nullptr;
-        return;
-    }
-    delete m_imageProcessingDialog.data();
+    discardWindow(m_imageProcessingDialog, later);
 }

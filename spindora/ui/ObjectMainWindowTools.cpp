@@ -136,23 +136,17 @@ void ObjectMainWindow::closeProjectWindows()
     discardHotspotEditor(later);
     closeDialogWindows(later);
     closeImageProcessing(later);
-    for (QDialog* window :
-         {static_cast<QDialog*>(m_lightTableDialog.data()), static_cast<QDialog*>(m_inputDialog.data())}) {
-        if (!window)
-            continue;
-        if (later) {
-            // Hidden, not closed: closing rejects, and the light table's rejection rebuilds the grid.
-            disconnect(window, nullptr, this, nullptr);
-            window->hide();
-            window->deleteLater();
-        } else {
-            delete window;
+    // Hidden, not closed, when later: closing rejects, and the light table's rejection rebuilds the
+    // grid; and nothing of theirs refreshes this window then.
+    if (later) {
+        for (QDialog* window :
+             {static_cast<QDialog*>(m_lightTableDialog.data()), static_cast<QDialog*>(m_inputDialog.data())}) {
+            if (window)
+                disconnect(window, nullptr, this, nullptr);
         }
     }
-    if (later) {
-        m_lightTableDialog = nullptr;
-        m_inputDialog = nullptr;
-    }
+    discardWindow(m_lightTableDialog, later);
+    discardWindow(m_inputDialog, later);
     // The output boxes and their settings dialogs too.
     clearOutputList();
 }

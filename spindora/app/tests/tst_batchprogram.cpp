@@ -96,6 +96,27 @@ struct Run {
     QString err;
 };
 
+// Every file below folder (links not followed) by its path, with its bytes.
+void readFilesBelow(const QString& folder, QMap<QString, QByteArray>* files)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        files->insert(file.fileName(), file.readAll());
+    }
+}
+
+// The files below folder are those of before, byte for byte; report tells what ran.
+void verifyFilesBelow(const QString& folder, const QMap<QString, QByteArray>& before, const QString& report)
+{
+    QMap<QString, QByteArray> after;
+    readFilesBelow(folder, &after);
+    for (auto file = after.cbegin(); file != after.cend(); ++file)
+        QVERIFY2(file.value() == before.value(file.key()), qPrintable(file.key() + QLatin1Char('\n') + report));
+    QCOMPARE(after.keys(), before.keys());
+}
+
 } // namespace
 
 class TestBatchProgram : public QObject {
@@ -1039,12 +1060,9 @@ void TestBatchProgram::projectFilesStayUntouched()
         QVERIFY(QFile::link(link.section(QLatin1Char('>'), 1),
                             folder + QLatin1Char('/') + link.section(QLatin1Char('>'), 0, 0)));
     QMap<QString, QByteArray> before;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        before.insert(file.fileName(), file.readAll());
-    }
+    readFilesBelow(folder, &before);
+    if (QTest::currentTestFailed())
+        return;
 
     const Run result = run({QStringLiteral("-x"), folder + QStringLiteral("/p.rtvr")});
     const QString report =
@@ -1061,16 +1079,7 @@ void TestBatchProgram::projectFilesStayUntouched()
     }
     QVERIFY2(result.err.contains(QString(error).replace(QLatin1String("%D"), folder)), qPrintable(report));
     QCOMPARE(result.out, QString());
-    QStringList after;
-    QDirIterator again(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (again.hasNext()) {
-        QFile file(again.next());
-        after << file.fileName();
-        QVERIFY2(file.open(QIODevice::ReadOnly) && file.readAll() == before.value(file.fileName()),
-                 qPrintable(file.fileName() + QLatin1Char('\n') + report));
-    }
-    after.sort();
-    QCOMPARE(after, before.keys());
+    verifyFilesBelow(folder, before, report);
 }
 
 void TestBatchProgram::linkedPicturesStayUntouched_data()
@@ -1126,12 +1135,9 @@ void TestBatchProgram::linkedPicturesStayUntouched()
         QCOMPARE(QImage(folder + QLatin1Char('/') + cells.arg(i)).size(), QSize(320, 240));
     }
     QMap<QString, QByteArray> before;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        before.insert(file.fileName(), file.readAll());
-    }
+    readFilesBelow(folder, &before);
+    if (QTest::currentTestFailed())
+        return;
 
     const Run result = run({QStringLiteral("-x"), folder + QStringLiteral("/p.rtvr")});
     const QString report =
@@ -1155,16 +1161,7 @@ void TestBatchProgram::linkedPicturesStayUntouched()
         QVERIFY2(compare.exitStatus() == QProcess::NormalExit && compare.exitCode() == 0,
                  qPrintable(QString::fromLocal8Bit(compare.readAll()) + report));
     }
-    QStringList after;
-    QDirIterator again(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (again.hasNext()) {
-        QFile file(again.next());
-        after << file.fileName();
-        QVERIFY2(file.open(QIODevice::ReadOnly) && file.readAll() == before.value(file.fileName()),
-                 qPrintable(file.fileName() + QLatin1Char('\n') + report));
-    }
-    after.sort();
-    QCOMPARE(after, before.keys());
+    verifyFilesBelow(folder, before, report);
 }
 
 void TestBatchProgram::defaultWindowOfThinPictures_data()

@@ -153,6 +153,9 @@ private:
     QString holdEarlierPicture(Sequence::FolderMode mode, const QByteArray& earlier);
     // Takes pictures from <dir>/incoming in the mode, released by hand; the folder.
     QString watchIncoming(Sequence::FolderMode mode);
+    // A run of cells cells over watchIncoming, the folder giving completion events or not, waiting
+    // for its first picture; the watched folder, empty on failure.
+    QString startWatching(int cells, Sequence::FolderMode mode, bool events);
     // Waits until the watched folder's files were checked count more times, or until stop
     // answers true (the fault a test looks for showed early).
     bool waitForTicks(int count, const std::function<bool()>& stop = {});
@@ -849,6 +852,18 @@ QString TestSequence::watchIncoming(Sequence::FolderMode mode)
     return watched;
 }
 
+QString TestSequence::startWatching(int cells, Sequence::FolderMode mode, bool events)
+{
+    make(cells);
+    const QString watched = watchIncoming(mode);
+    if (watched.isEmpty())
+        return QString();
+    m_sequence->setCompletionEvents(events);
+    m_sequence->start();
+    return QTest::qWaitFor([this] { return m_sequence->state() == Sequence::DownloadImage; }, kRunTimeout) ? watched
+                                                                                                        : QString();
+}
+
 bool TestSequence::waitForTicks(int count, const std::function<bool()>& stop)
 {
     auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
@@ -1396,12 +1411,8 @@ void TestSequence::watchedFileRenamedWhileWritten_data()
 void TestSequence::watchedFileRenamedWhileWritten()
 {
     QFETCH(bool, events);
-    make(1);
-    const QString watched = watchIncoming(Sequence::FolderMode::Link);
+    const QString watched = startWatching(1, Sequence::FolderMode::Link, events);
     QVERIFY(!watched.isEmpty());
-    m_sequence->setCompletionEvents(events);
-    m_sequence->start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
     const auto taken = [this] { return !m_project->imageAt(0)->isEmpty() || !m_recorder->errors().isEmpty(); };
 
     const QString temporary = watched + QStringLiteral("/shot.jpg.part");
@@ -1484,12 +1495,8 @@ void TestSequence::watchedPictureSavedAgainInPlace()
 {
     QFETCH(Sequence::FolderMode, mode);
     QFETCH(bool, events);
-    make(2);
-    const QString watched = watchIncoming(mode);
+    const QString watched = startWatching(2, mode, events);
     QVERIFY(!watched.isEmpty());
-    m_sequence->setCompletionEvents(events);
-    m_sequence->start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
 
     const QString first = watched + QStringLiteral("/n01.jpg");
     const QByteArray bytes = m_camera->device.makePicture(20, 64, 48);
@@ -1831,12 +1838,8 @@ void TestSequence::watchedFileRenamedWhileAnotherIsStored()
 {
     QFETCH(Sequence::FolderMode, mode);
     QFETCH(bool, events);
-    make(2);
-    const QString watched = watchIncoming(mode);
+    const QString watched = startWatching(2, mode, events);
     QVERIFY(!watched.isEmpty());
-    m_sequence->setCompletionEvents(events);
-    m_sequence->start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
 
     const QString first = watched + QStringLiteral("/a.jpg");
     const QString temporary = watched + QStringLiteral("/x.jpg.part2");
