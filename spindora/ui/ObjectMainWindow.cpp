@@ -187,14 +187,20 @@ QList<TwProgressDialog*> ObjectMainWindow::runningOperations() const
     return found;
 }
 
-bool ObjectMainWindow::postponeWhileOperationsRun(const QString& key, std::function<void()> request)
+QList<TwProgressDialog*> ObjectMainWindow::cancelRunningOperations()
 {
     const QList<TwProgressDialog*> running = runningOperations();
-    if (running.isEmpty())
-        return false;
     // As their Cancel buttons do: a hidden dialog has none the user could press.
     for (TwProgressDialog* dialog : running)
         dialog->cancelPressed();
+    return running;
+}
+
+bool ObjectMainWindow::postponeWhileOperationsRun(const QString& key, std::function<void()> request)
+{
+    const QList<TwProgressDialog*> running = cancelRunningOperations();
+    if (running.isEmpty())
+        return false;
     const bool known = std::any_of(m_postponed.cbegin(), m_postponed.cend(),
                                    [&key](const PostponedRequest& waiting) { return waiting.key == key; });
     if (!known) {

@@ -325,6 +325,8 @@ private:
     void closeProjectWindows();
     // The operations that postponeWhileOperationsRun waits for.
     QList<TwProgressDialog*> runningOperations() const;
+    // Cancels them as their Cancel buttons do, answering which they are.
+    QList<TwProgressDialog*> cancelRunningOperations();
     void runPostponedRequests();
     // The second halves of openRecentFile and newFromTemplateFile, for the path of the action.
     void openRecentPath(const QString& path);

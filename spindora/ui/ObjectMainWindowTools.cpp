@@ -123,14 +123,11 @@ void ObjectMainWindow::closeProjectWindows()
     // has waited for the operations in them to end (postponeWhileOperationsRun); one that still
     // runs has one of them on its stack, which must not be deleted under it: it is cancelled, and
     // the windows go once it is over.
-    const QList<TwProgressDialog*> running = runningOperations();
+    const QList<TwProgressDialog*> running = cancelRunningOperations();
     const bool later = !running.isEmpty();
-    if (later) {
+    if (later)
         qCWarning(lcUi) << "The project's windows close while" << running.size()
                         << "operations run in them: they are cancelled, and the windows go once they are over";
-        for (TwProgressDialog* dialog : running)
-            dialog->cancelPressed();
-    }
     // The capture window lets go of the project's sequence first.
     releaseCaptureProject();
     discardHotspotEditor(later);

@@ -26,30 +26,26 @@ QList<TwProgressDialog*>& liveDialogs()
     return dialogs;
 }
 
-// Calls action once control is back in the event loop that runs now (or, where a progress dialog
-// processes events there, once that dialog's operation is over as well): a deferred deletion
-// posted now comes then. The action itself runs from the event loop after that.
-void callWhenBackInLoop(QObject* context, std::function<void()> action)
+// Calls action (unless context is gone by then) once control is back in the event loop that runs
+// now, or, where a progress dialog processes events there, once that dialog's operation is over as
+// well: when a deferred deletion posted now comes. Qt 5 drops a second deleteLater of an object
+// whose first one was held back, so a messenger of its own carries the moment.
+void whenBackInLoop(QObject* context, std::function<void()> action)
 {
     auto* messenger = new QObject;
-    QObject::connect(messenger, &QObject::destroyed, context, [context, action] {
-        QMetaObject::invokeMethod(context, action, Qt::QueuedConnection);
-    });
+    QObject::connect(messenger, &QObject::destroyed, context, std::move(action));
     messenger->deleteLater();
 }
 
 // Deletes object as a deferred deletion does, once control is back in the event loop of the caller
-// (or, where another progress dialog in it still runs, once that one is gone too). Qt 5 drops a
-// second deleteLater of an object whose first one was held back, so a messenger of its own carries
-// the deletion to the right moment and delivers it.
+// (or, where another progress dialog in it still runs, once that one is gone too), delivering the
+// deletion itself.
 void deleteWhenBackInLoop(QObject* object)
 {
-    auto* messenger = new QObject;
-    QObject::connect(messenger, &QObject::destroyed, object, [object] {
+    whenBackInLoop(object, [object] {
         QDeferredDeleteEvent deletion;
         QCoreApplication::sendEvent(object, &deletion);
     });
-    messenger->deleteLater();
 }
 
 } // namespace
@@ -224,8 +220,9 @@ void TwProgressDialog::whenGone(const QList<TwProgressDialog*>& dialogs, QObject
     auto remaining = std::make_shared<int>(dialogs.size());
     for (TwProgressDialog* dialog : dialogs) {
         connect(dialog, &QObject::destroyed, context, [remaining, context, action] {
+            // Run from the event loop after that.
             if (--*remaining == 0)
-                callWhenBackInLoop(context, action);
+                whenBackInLoop(context, [context, action] { QMetaObject::invokeMethod(context, action, Qt::QueuedConnection); });
         });
     }
 }

@@ -164,6 +164,8 @@ struct Writer {
     QString tailScheme;
 
     bool linked() const { return family >= 0; }
+    // The place of the family in the list, for this Writer at place self.
+    int familyAt(size_t self) const { return linked() ? family : int(self); }
     // A file of the names, as the output names it.
     QString namedFile(const QString& file) const
     {
@@ -361,27 +363,12 @@ QMap<QString, QString>::const_iterator readFileWritten(const QMap<QString, QStri
 }
 
 // Whether a symbolic link on the way from folder to path (which lies in it by its name), or path
-// itself, leads out of folder, as the writers that keep files in it look at them
-// (HtmlTemplateOutput::destinationFile): a dangling link leads nowhere inside.
+// itself, leads out of folder, as the writers that keep files in it look at them.
 bool leadsOut(const QString& folder, const QString& path)
 {
     const QString base = QFileInfo(folder).canonicalFilePath();
     const QString prefix = QDir::cleanPath(folder) + QLatin1Char('/');
-    if (base.isEmpty() || !path.startsWith(prefix))
-        return false;
-    QString at = base;
-    for (const QString& part : path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        at += QLatin1Char('/') + part;
-        const QFileInfo info(at);
-        if (info.isSymLink()) {
-            const QString target = info.canonicalFilePath();
-            if (target.isEmpty() || (target != base && !target.startsWith(base + QLatin1Char('/'))))
-                return true;
-        } else if (!info.exists()) {
-            break;
-        }
-    }
-    return false;
+    return !base.isEmpty() && path.startsWith(prefix) && HtmlTemplateOutput::leadsOutOf(base, path.mid(prefix.size()));
 }
 
 // The checks of the files an export writes, in the export's translation context.
@@ -478,9 +465,6 @@ QStringList FileChecks::sharedFiles(const TwObjectProject* project, const RtvCon
     // pictures are links has many.
     std::vector<size_t> families;
     QHash<QString, std::vector<size_t>> singles;
-    const auto familyOf = [&writers](size_t k) {
-        return writers.at(k).linked() ? writers.at(k).family : int(k);
-    };
     QSet<QPair<int, int>> reported;
     for (size_t j = 0; j < writers.size(); ++j) {
         const Writer& writer = writers.at(j);
@@ -512,7 +496,7 @@ QStringList FileChecks::sharedFiles(const TwObjectProject* project, const RtvCon
                 continue;
             // Cell and hotspot pictures of two outputs may both differ: one message names them;
             // so does one for the links of a family that meet the other's files.
-            const QPair<int, int> pair(familyOf(i), familyOf(j));
+            const QPair<int, int> pair(known.familyAt(i), writer.familyAt(j));
             if (!reported.contains(pair)) {
                 reported.insert(pair);
                 const QString text = message(known, writer, file);
@@ -536,7 +520,7 @@ QStringList FileChecks::projectFilesWritten(const TwObjectProject* project, cons
     QSet<int> named;
     for (size_t k = 0; k < writers.size(); ++k) {
         const Writer& writer = writers.at(k);
-        const int family = writer.linked() ? writer.family : int(k);
+        const int family = writer.familyAt(k);
         if ((item && writer.output != item) || named.contains(family))
             continue;
         const auto own = readFileWritten(read, writer);
@@ -566,7 +550,7 @@ QStringList FileChecks::linksLeadingOut(const TwObjectProject* project, const Rt
     QSet<int> named;
     for (size_t k = 0; k < writers.size(); ++k) {
         const Writer& writer = writers.at(k);
-        const int family = writer.linked() ? writer.family : int(k);
+        const int family = writer.familyAt(k);
         const QString folder = writer.files.confinedTo;
         if (writer.output != item || folder.isEmpty() || named.contains(family))
             continue;

@@ -127,23 +127,30 @@ QString destinationFile(const QString& outputFolder, const QString& dst, QString
     const QString base = QFileInfo(outputFolder).canonicalFilePath();
     if (base.isEmpty())
         return fail(error, Texts::tr("The output folder %1 does not exist.").arg(outputFolder));
+    if (leadsOutOf(base, relative))
+        return fail(error, Texts::tr("%1 leads out of the output folder.").arg(dst));
+    const QString path = base + QLatin1Char('/') + relative;
+    if (QFileInfo(path).isDir())
+        return fail(error, Texts::tr("%1 is a folder.").arg(dst));
+    return path;
+}
+
+bool leadsOutOf(const QString& base, const QString& relative)
+{
     // Every part that exists already is looked at: a link on the way (or the target itself) must
-    // lead to a place inside the output folder; a dangling link is never written through.
-    const QStringList parts = relative.split(QLatin1Char('/'));
+    // lead to a place inside the folder; a dangling link is never written through.
     QString path = base;
-    for (int i = 0; i < parts.size(); ++i) {
-        path += QLatin1Char('/') + parts.at(i);
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
         const QFileInfo info(path);
         if (info.isSymLink()) {
             if (!isInside(base, info.canonicalFilePath()))
-                return fail(error, Texts::tr("%1 leads out of the output folder.").arg(dst));
+                return true;
         } else if (!info.exists()) {
             break;
         }
-        if (i == parts.size() - 1 && info.isDir())
-            return fail(error, Texts::tr("%1 is a folder.").arg(dst));
     }
-    return base + QLatin1Char('/') + relative;
+    return false;
 }
 
 int write(const HtmlTemplateDocument& document, const QString& templateFolder, TwProgress* progress, QString* error,

@@ -75,4 +75,8 @@ QString sourceFile(const QString& templateFolder, const QString& src, QString* e
 // "..", and no symbolic link on the way that leads out (the target itself included).
 QString destinationFile(const QString& outputFolder, const QString& dst, QString* error);
 
+// Whether a symbolic link on the way from the folder base (canonical) along the relative path, or
+// the file it names, leads out of base; a dangling one leads nowhere inside.
+bool leadsOutOf(const QString& base, const QString& relative);
+
 } // namespace HtmlTemplateOutput
