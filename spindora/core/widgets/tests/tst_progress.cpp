@@ -623,7 +623,9 @@ void TestProgress::whenGoneWaitsForTheOperationsCaller()
         TwProgressDialog::whenGone({operation.get()}, gone.get(), [&late] { late = true; });
         gone.reset();
     }
-    QTest::qWait(50);
+    // Everything it could have posted is delivered: the messenger's deletion, then the call.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     QVERIFY(!late);
 }
 
