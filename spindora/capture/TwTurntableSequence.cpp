@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -104,8 +105,6 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
         if (!m_pendingFiles.isEmpty())
             m_fileTimer->start(0);
     });
-    connect(m_watcher, &TwWatchedFolder::fileRenamed, this, &TwTurntableSequence::followRename);
-    connect(m_watcher, &TwWatchedFolder::filesExchanged, this, &TwTurntableSequence::followExchange);
     if (m_camera) {
         connect(m_camera, &TwCameraControl::newImage, this,
                 qOverload<QByteArray, QString>(&TwTurntableSequence::newImage));
@@ -135,14 +134,15 @@ void TwTurntableSequence::setStartPosition(int column, int row, int state)
 void TwTurntableSequence::setWatchedFolder(const QString& folder)
 {
     m_watcher->setFolder(folder);
-    m_knownFiles.clear();
-    m_knownIdentities.clear();
-    m_namedAfter.clear();
+    m_known.clear();
     m_pendingFiles.clear();
     m_pendingState.clear();
     m_reader->cancelAll();
-    if (!folder.isEmpty())
-        m_knownFiles = QDir(folder).entryList(QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
+    if (folder.isEmpty())
+        return;
+    const QDir watched(folder);
+    for (const QString& name : watched.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        m_known.insert(name, KnownFile {TwFileIdentity::of(watched.filePath(name)), QString()});
 }
 
 QString TwTurntableSequence::watchedFolder() const
@@ -1010,46 +1010,7 @@ bool TwTurntableSequence::acceptsWatchedFiles() const
 void TwTurntableSequence::directoryChanged(const QString& path)
 {
     Q_UNUSED(path)
-    if (m_stopped || watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder)
-        return;
-    // A rename is followed before its new name could count as a new file.
-    m_watcher->readEvents();
-    const QDir folder(watchedFolder());
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (m_stopped)
-            break;
-        if (m_knownFiles.contains(name))
-            continue;
-        const QString full = folder.filePath(name);
-        // The listing names links to FIFOs and devices too: only regular files are looked at
-        // (after links), and nothing else is ever opened.
-        const FileKind kind = kindOf(full);
-        if (kind != FileKind::Regular) {
-            if (kind == FileKind::Other) {
-                qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + full;
-                m_knownFiles.append(name);
-            }
-            continue;
-        }
-        // Where the folder reports nothing, a rename shows only as a new name of a file whose
-        // old name is gone.
-        if (!m_watcher->sawEvents(name)) {
-            const QString former = formerName(full);
-            if (!former.isEmpty()) {
-                followRename(former, name);
-                continue;
-            }
-        }
-        qCDebug(lcCapture).noquote() << "New File " + full;
-        if (!m_pendingFiles.contains(full)) {
-            m_pendingFiles.append(full);
-            PendingFile file;
-            file.identity = identityOf(full);
-            m_pendingState.insert(full, file);
-            if (!m_fileTimer->isActive())
-                m_fileTimer->start(fileTick);
-        }
-    }
+    lookAtFolder();
 }
 
 void TwTurntableSequence::dropPendingFile(const QString& path)
@@ -1062,53 +1023,221 @@ void TwTurntableSequence::dropPendingFile(const QString& path)
 void TwTurntableSequence::settleFile(const QString& path)
 {
     dropPendingFile(path);
-    const QString name = QFileInfo(path).fileName();
-    m_knownFiles.append(name);
-    const FileIdentity identity = identityOf(path);
-    if (identity.size >= 0)
-        m_knownIdentities.insert(name, identity);
+    m_known.insert(QFileInfo(path).fileName(), KnownFile {TwFileIdentity::of(path), QString()});
 }
 
-TwTurntableSequence::FileIdentity TwTurntableSequence::identityOf(const QString& path)
+void TwTurntableSequence::lookAtFolder()
 {
-    FileIdentity identity;
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode)) {
-        identity.device = quint64(status.st_dev);
-        identity.inode = quint64(status.st_ino);
-        identity.size = qint64(status.st_size);
-        identity.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec);
-    }
-    return identity;
-}
-
-QString TwTurntableSequence::formerName(const QString& path) const
-{
-    const FileIdentity identity = identityOf(path);
-    if (identity.size < 0)
-        return QString();
-    for (const QString& pending : m_pendingFiles)
-        if (pending != path && m_pendingState.value(pending).identity == identity && !QFileInfo::exists(pending))
-            return QFileInfo(pending).fileName();
+    if (m_stopped || watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder)
+        return;
+    m_watcher->readEvents();
+    if (m_stopped)
+        return;
     const QDir folder(watchedFolder());
-    for (auto known = m_knownIdentities.cbegin(); known != m_knownIdentities.cend(); ++known)
-        if (known.value() == identity && !QFileInfo::exists(folder.filePath(known.key())))
-            return known.key();
-    return QString();
-}
-
-QString TwTurntableSequence::knownNameOf(const FileIdentity& identity) const
-{
-    if (identity.size < 0)
-        return QString();
-    const QDir folder(watchedFolder());
-    for (const QString& known : m_knownFiles) {
-        // The same file whatever was written into it since it was looked at.
-        const FileIdentity now = identityOf(folder.filePath(known));
-        if (now.size >= 0 && now.device == identity.device && now.inode == identity.inode)
-            return known;
+    // What each name holds now, and the names by inode.
+    const QStringList listing = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QHash<QString, TwFileIdentity> held;
+    QHash<QPair<quint64, quint64>, QStringList> byInode;
+    for (const QString& name : listing) {
+        const TwFileIdentity identity = TwFileIdentity::of(folder.filePath(name));
+        if (!identity.exists)
+            continue;
+        held.insert(name, identity);
+        byInode[qMakePair(identity.device, identity.inode)].append(name);
     }
-    return QString();
+
+    // Every pending file in its place, then every known one.
+    enum class Fate { Stays, Moves, Gone, Merged };
+    struct Record {
+        QString name;
+        bool pending;
+        int place;
+        TwFileIdentity identity;
+        Fate fate = Fate::Gone;
+        QString now;      // the name it has now (Stays, Moves)
+        int into = -1;    // Merged: the record it went into
+    };
+    QVector<Record> records;
+    for (int place = 0; place < m_pendingFiles.size(); ++place) {
+        const QString& path = m_pendingFiles.at(place);
+        records.append(Record {QFileInfo(path).fileName(), true, place, m_pendingState.value(path).identity, Fate::Gone,
+                               QString(), -1});
+    }
+    QStringList knownNames = m_known.keys();
+    knownNames.sort();
+    for (const QString& name : qAsConst(knownNames))
+        records.append(Record {name, false, INT_MAX, m_known.value(name).identity, Fate::Gone, QString(), -1});
+    QHash<QString, int> recordNamed;
+    for (int i = 0; i < records.size(); ++i)
+        recordNamed.insert(records.at(i).name, i);
+
+    // Each name holds at most one record's file: those still under their own names claim them
+    // first, written since or not (under its own name, an inode used again is that file saved again).
+    QHash<QString, int> claimed;
+    for (int i = 0; i < records.size(); ++i) {
+        Record& record = records[i];
+        if (held.value(record.name).sameInode(record.identity)) {
+            record.fate = Fate::Stays;
+            record.now = record.name;
+            record.identity = held.value(record.name);
+            claimed.insert(record.name, i);
+        }
+    }
+    // Two records meet in one: under the name of the one that keeps it, in the earlier place,
+    // known when either was.
+    const auto merge = [&records](int from, int into) {
+        records[from].fate = Fate::Merged;
+        records[from].into = into;
+        records[into].place = std::min(records[into].place, records[from].place);
+    };
+    for (int i = 0; i < records.size(); ++i) {
+        Record& record = records[i];
+        if (record.fate == Fate::Stays || !record.identity.exists)
+            continue;
+        const QStringList candidates = byInode.value(qMakePair(record.identity.device, record.identity.inode));
+        const auto found = std::find_if(candidates.cbegin(), candidates.cend(), [&](const QString& name) {
+            return name != record.name && held.value(name).sameFile(record.identity);
+        });
+        if (found == candidates.cend())
+            continue;
+        const int other = claimed.value(*found, -1);
+        if (other >= 0) {
+            // One file known twice (under two names of it, one of which went): one record, known
+            // where either is.
+            if (!records.at(other).pending || record.pending) {
+                merge(i, other);
+            } else {
+                record.fate = Fate::Moves;
+                record.now = *found;
+                merge(other, i);
+                claimed.insert(*found, i);
+            }
+            continue;
+        }
+        record.fate = Fate::Moves;
+        record.now = *found;
+        claimed.insert(*found, i);
+    }
+    // A file moved over the name of a record whose file is gone is that record's file saved again:
+    // a known name stays known as the file it holds now (a known file moved there takes its cells
+    // along), a pending one keeps the earlier place.
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).fate != Fate::Moves)
+            continue;
+        const int over = recordNamed.value(records.at(i).now, -1);
+        if (over < 0 || over == i || records.at(over).fate != Fate::Gone)
+            continue;
+        if (!records.at(over).pending && records.at(i).pending) {
+            records[over].fate = Fate::Stays;
+            records[over].now = records.at(over).name;
+            records[over].identity = records.at(i).identity;
+            claimed.insert(records.at(over).name, over);
+            merge(i, over);
+            qCDebug(lcCapture).noquote() << "Saved again under a name already taken: " + folder.filePath(records.at(i).name)
+                                                + " -> " + folder.filePath(records.at(over).name);
+        } else {
+            merge(over, i);
+        }
+    }
+
+    // Names that hold no record's file: where that name's record's file is gone, it saved again
+    // in place; a second name of a known file (a hard link) is none; else a new file.
+    QStringList fresh;
+    for (const QString& name : listing) {
+        if (!held.contains(name) || claimed.contains(name))
+            continue;
+        const TwFileIdentity identity = held.value(name);
+        const int own = recordNamed.value(name, -1);
+        if (own >= 0 && records.at(own).fate == Fate::Gone) {
+            qCDebug(lcCapture).noquote() << "Saved again in place: " + folder.filePath(name);
+            records[own].fate = Fate::Stays;
+            records[own].now = name;
+            records[own].identity = identity;
+            claimed.insert(name, own);
+            continue;
+        }
+        const bool secondName = std::any_of(records.cbegin(), records.cend(), [&identity](const Record& record) {
+            return (record.fate == Fate::Stays || record.fate == Fate::Moves) && record.identity.sameFile(identity);
+        });
+        if (!secondName)
+            fresh << name;
+    }
+
+    // The pending files in their places, under the names they have now; a read under way answers
+    // for the old name or file.
+    QVector<QPair<int, QString>> order;   // place, path
+    QHash<QString, PendingFile> state;
+    QVector<QPair<QString, QString>> knownMoves;
+    QStringList knownDropped;
+    for (const Record& record : qAsConst(records)) {
+        const QString oldPath = folder.filePath(record.name);
+        if (record.pending) {
+            PendingFile file = m_pendingState.take(oldPath);
+            const bool otherFile = record.fate == Fate::Stays && !file.identity.sameInode(record.identity);
+            if (file.reading != 0 && (record.fate == Fate::Merged || record.fate == Fate::Moves || otherFile)) {
+                m_reader->cancel(file.reading);
+                file.reading = 0;
+            }
+            if (record.fate == Fate::Merged)
+                continue;
+            // Another file under the name: what the ticks saw was of the one before.
+            if (otherFile)
+                file = PendingFile();
+            file.identity = record.identity;
+            const QString newPath = record.fate == Fate::Moves ? folder.filePath(record.now) : oldPath;
+            if (newPath != oldPath)
+                qCDebug(lcCapture).noquote() << "Renamed before it was taken: " + oldPath + " -> " + newPath;
+            order.append(qMakePair(record.place, newPath));
+            state.insert(newPath, file);
+            continue;
+        }
+        switch (record.fate) {
+        case Fate::Stays:
+            m_known[record.name].identity = record.identity;
+            break;
+        case Fate::Gone:
+            // The name stays known: a file that comes under it later is this picture saved again.
+            m_known[record.name].identity = TwFileIdentity();
+            break;
+        case Fate::Moves:
+            knownMoves.append(qMakePair(record.name, record.now));
+            break;
+        case Fate::Merged:
+            knownDropped << record.name;
+            break;
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const QPair<int, QString>& a, const QPair<int, QString>& b) { return a.first < b.first; });
+    m_pendingFiles.clear();
+    for (const auto& entry : qAsConst(order))
+        m_pendingFiles.append(entry.second);
+    m_pendingState = state;
+    if (!knownMoves.isEmpty() || !knownDropped.isEmpty())
+        followKnownFiles(knownMoves, knownDropped);
+
+    for (const QString& name : qAsConst(fresh)) {
+        if (m_stopped)
+            break;
+        const QString full = folder.filePath(name);
+        // The listing names links to FIFOs and devices too: only regular files are looked at
+        // (after links), and nothing else is ever opened.
+        const FileKind kind = kindOf(full);
+        if (kind != FileKind::Regular) {
+            if (kind == FileKind::Other) {
+                qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + full;
+                m_known.insert(name, KnownFile {held.value(name), QString()});
+            }
+            continue;
+        }
+        qCDebug(lcCapture).noquote() << "New File " + full;
+        m_pendingFiles.append(full);
+        PendingFile file;
+        file.identity = held.value(name);
+        m_pendingState.insert(full, file);
+    }
+    if (!m_pendingFiles.isEmpty() && !m_fileTimer->isActive() && !m_stopped)
+        m_fileTimer->start(fileTick);
 }
 
 QVector<TwObjectImage*> TwTurntableSequence::cellsAt(const QString& path) const
@@ -1123,121 +1252,139 @@ QVector<TwObjectImage*> TwTurntableSequence::cellsAt(const QString& path) const
     return cells;
 }
 
-void TwTurntableSequence::followRename(const QString& from, const QString& to)
+void TwTurntableSequence::followKnownFiles(const QVector<QPair<QString, QString>>& moves, const QStringList& dropped)
 {
-    if (watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder || from == to)
-        return;
     const QDir folder(watchedFolder());
-    const QString oldPath = folder.filePath(from);
-    const QString newPath = folder.filePath(to);
-    const auto takePending = [this](const QString& path) {
-        PendingFile file = m_pendingState.take(path);
-        // A read under way answers for the old name.
-        if (file.reading != 0)
-            m_reader->cancel(file.reading);
-        file.reading = 0;
-        return file;
-    };
-    const bool taken = m_knownFiles.contains(to);
-    if (m_pendingFiles.contains(oldPath)) {
-        if (taken) {
-            // Renamed over a taken name: that picture saved again through a temporary file (a tool
-            // that writes metadata), as one written again in place is. The name stays taken, the
-            // cells keep it, and it is what it is now.
-            takePending(oldPath);
-            m_pendingFiles.removeAll(oldPath);
-            const FileIdentity identity = identityOf(newPath);
-            if (identity.size >= 0)
-                m_knownIdentities.insert(to, identity);
-            qCDebug(lcCapture).noquote() << "Saved again under a name already taken: " + oldPath + " -> " + newPath;
-            return;
-        }
-        // A listing that came before the rename was known took the new name for a new file. Its
-        // marks are the renamed file's now and stay; the file keeps the earlier of the two places.
-        const int place = m_pendingFiles.indexOf(oldPath);
-        const int queued = m_pendingFiles.indexOf(newPath);
-        takePending(newPath);
-        const PendingFile file = takePending(oldPath);
-        m_pendingState.insert(newPath, file);
-        if (queued >= 0) {
-            m_pendingFiles[std::min(place, queued)] = newPath;
-            m_pendingFiles.removeAt(std::max(place, queued));
-        } else {
-            m_pendingFiles[place] = newPath;
-        }
-        qCDebug(lcCapture).noquote() << "Renamed before it was taken: " + oldPath + " -> " + newPath;
-        return;
+    // The cells that link each file, before any of them follows another.
+    QVector<QVector<TwObjectImage*>> linked;
+    for (const auto& move : moves)
+        linked.append(cellsAt(folder.filePath(move.first)));
+    // Every name at once: a file may take the name another one left in the same look.
+    QVector<KnownFile> moved;
+    for (const auto& move : moves)
+        moved.append(m_known.take(move.first));
+    // Over a name another known file had, that name's own stored picture is no longer named after
+    // a watched file.
+    for (const QString& name : dropped)
+        m_known.remove(name);
+    for (int i = 0; i < moves.size(); ++i) {
+        moved[i].identity = TwFileIdentity::of(folder.filePath(moves.at(i).second));
+        m_known.insert(moves.at(i).second, moved.at(i));
+        qCDebug(lcCapture).noquote() << "Renamed after it was handled: " + folder.filePath(moves.at(i).first) + " -> "
+                                            + folder.filePath(moves.at(i).second);
     }
-    if (!m_knownFiles.contains(from)) {
-        // Not listed yet: the new name is a new file, or, over a taken name, that picture saved
-        // again.
-        if (taken) {
-            const FileIdentity identity = identityOf(newPath);
-            if (identity.size >= 0)
-                m_knownIdentities.insert(to, identity);
-        }
-        return;
-    }
-    if (m_pendingFiles.contains(newPath)) {
-        takePending(newPath);
-        m_pendingFiles.removeAll(newPath);
-    }
-    // The old name is free for a file that comes later (a writer's temporary name used again).
-    m_knownFiles.removeAll(from);
-    if (!taken)
-        m_knownFiles.append(to);
-    const FileIdentity identity = m_knownIdentities.take(from);
-    if (identity.size >= 0)
-        m_knownIdentities.insert(to, identity);
-    else
-        m_knownIdentities.remove(to);
-    qCDebug(lcCapture).noquote() << "Renamed after it was handled: " + oldPath + " -> " + newPath;
-    // A picture stored under the watched file's name takes its new name. Over a taken name, that
-    // name's own stored picture is no longer named after a watched file.
-    const QString stored = m_namedAfter.take(from);
-    m_namedAfter.remove(to);
+
     bool followed = false;
-    if (!stored.isEmpty())
-        followed = followStoredFile(from, to, stored);
-    // Cells that link the file follow it.
-    for (TwObjectImage* cell : cellsAt(oldPath)) {
-        pointCellAt(cell, newPath);
-        followed = true;
+    // Pictures stored under the old names take the new ones, each once the name it wants is left;
+    // two that want each other's names swap them in one step.
+    QVector<int> waiting;
+    for (int i = 0; i < moves.size(); ++i)
+        if (!moved.at(i).stored.isEmpty())
+            waiting.append(i);
+    const auto wanted = [&](int i) {
+        return QDir::cleanPath(QFileInfo(moved.at(i).stored).absolutePath() + QLatin1Char('/') + moves.at(i).second);
+    };
+    while (!waiting.isEmpty()) {
+        const auto free = std::find_if(waiting.begin(), waiting.end(), [&](int i) {
+            return std::none_of(waiting.cbegin(), waiting.cend(),
+                                [&](int j) { return j != i && QDir::cleanPath(moved.at(j).stored) == wanted(i); });
+        });
+        if (free != waiting.end()) {
+            const int i = *free;
+            waiting.erase(free);
+            QString stored = moved.at(i).stored;
+            followed = followStoredFile(moves.at(i).first, moves.at(i).second, &stored) || followed;
+            m_known[moves.at(i).second].stored = stored;
+            continue;
+        }
+        // Only rounds are left: the first of one and the one whose name it wants.
+        const int first = waiting.takeFirst();
+        const auto other = std::find_if(waiting.begin(), waiting.end(),
+                                        [&](int j) { return QDir::cleanPath(moved.at(j).stored) == wanted(first); });
+        const int second = *other;
+        QString firstStored = moved.at(first).stored;
+        if (wanted(second) == QDir::cleanPath(firstStored)) {
+            waiting.erase(other);
+            QString secondStored = moved.at(second).stored;
+            followed = exchangeStoredFiles(moves.at(first).first, moves.at(second).first, &firstStored, &secondStored)
+                       || followed;
+            m_known[moves.at(second).second].stored = secondStored;
+        } else {
+            // A longer round: this one takes a free name beside the one it wants.
+            followed = followStoredFile(moves.at(first).first, moves.at(first).second, &firstStored) || followed;
+        }
+        m_known[moves.at(first).second].stored = firstStored;
     }
-    if (followed)
+
+    // Cells that link the files follow them.
+    for (int i = 0; i < moves.size(); ++i) {
+        for (TwObjectImage* cell : linked.at(i)) {
+            pointCellAt(cell, folder.filePath(moves.at(i).second));
+            followed = true;
+        }
+    }
+    if (followed && m_project)
         emit m_project->imagesUpdated();
 }
 
-bool TwTurntableSequence::followStoredFile(const QString& from, const QString& to, const QString& stored)
+bool TwTurntableSequence::followStoredFile(const QString& from, const QString& to, QString* stored)
 {
-    const QVector<TwObjectImage*> cells = cellsAt(stored);
+    const QVector<TwObjectImage*> cells = cellsAt(*stored);
     // A picture that no image shows any more is left as it is.
-    if (cells.isEmpty())
+    if (cells.isEmpty() || !m_project)
         return false;
-    const QString wanted = QFileInfo(stored).absolutePath() + QLatin1Char('/') + to;
+    const QString wanted = QFileInfo(*stored).absolutePath() + QLatin1Char('/') + to;
     // Named so already (a free name beside the old one that is the new one).
-    if (QDir::cleanPath(wanted) == QDir::cleanPath(stored)) {
-        m_namedAfter.insert(to, stored);
+    if (QDir::cleanPath(wanted) == QDir::cleanPath(*stored))
         return false;
-    }
     // Never over another image's file or one that belongs to none of them.
     const bool otherCell = isReferencedByOtherCell(wanted, cells.first());
     const QFileInfo there(wanted);
     const QString target =
         otherCell || there.exists() || there.isSymLink() ? freePathBeside(wanted, cells.first(), otherCell) : wanted;
     QString reason;
-    if (!renameWithoutReplacing(stored, target, &reason)) {
-        emit errorLog(tr("Error renaming file '%1' to '%2'").arg(stored, target));
+    if (!renameWithoutReplacing(*stored, target, &reason)) {
+        emit errorLog(tr("Error renaming file '%1' to '%2'").arg(*stored, target));
         emit messageLog(reason);
         // Tried again when the watched file is renamed once more.
-        m_namedAfter.insert(to, stored);
         return false;
     }
-    m_namedAfter.insert(to, target);
+    *stored = QDir::cleanPath(target);
     emit messageLog(tr("'%1' was renamed to '%2' in the watched folder; the picture stored from it is now '%3'.")
                         .arg(from, to, target));
     for (TwObjectImage* cell : cells)
         pointCellAt(cell, target);
+    return true;
+}
+
+bool TwTurntableSequence::exchangeStoredFiles(const QString& first, const QString& second, QString* firstStored,
+                                              QString* secondStored)
+{
+    const QVector<TwObjectImage*> firstCells = cellsAt(*firstStored);
+    const QVector<TwObjectImage*> secondCells = cellsAt(*secondStored);
+    // One that no image shows any more is left as it is; the other takes its name as far as it is free.
+    if (firstCells.isEmpty() || secondCells.isEmpty()) {
+        const bool firstFollowed = !firstCells.isEmpty() && followStoredFile(first, second, firstStored);
+        const bool secondFollowed = !secondCells.isEmpty() && followStoredFile(second, first, secondStored);
+        return firstFollowed || secondFollowed;
+    }
+    const QByteArray firstName = QFile::encodeName(*firstStored);
+    const QByteArray secondName = QFile::encodeName(*secondStored);
+    if (::renameat2(AT_FDCWD, firstName.constData(), AT_FDCWD, secondName.constData(), RENAME_EXCHANGE) != 0) {
+        const int error = errno;
+        emit errorLog(tr("Error swapping the names of the files '%1' and '%2'").arg(*firstStored, *secondStored));
+        emit messageLog(QString::fromLocal8Bit(std::strerror(error)));
+        // Each stays named after the other's old name: tried again at the next rename.
+        return false;
+    }
+    for (TwObjectImage* cell : firstCells)
+        pointCellAt(cell, *secondStored);
+    for (TwObjectImage* cell : secondCells)
+        pointCellAt(cell, *firstStored);
+    emit messageLog(tr("'%1' and '%2' swapped names in the watched folder; so did the pictures stored from them, "
+                       "'%3' and '%4'.")
+                        .arg(first, second, *firstStored, *secondStored));
+    std::swap(*firstStored, *secondStored);
     return true;
 }
 
@@ -1260,96 +1407,6 @@ bool TwTurntableSequence::renameWithoutReplacing(const QString& from, const QStr
     }
     *reason = QString::fromLocal8Bit(std::strerror(error));
     return false;
-}
-
-void TwTurntableSequence::followExchange(const QString& first, const QString& second)
-{
-    if (watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder || first == second)
-        return;
-    const QDir folder(watchedFolder());
-    const QString firstPath = folder.filePath(first);
-    const QString secondPath = folder.filePath(second);
-    qCDebug(lcCapture).noquote() << "Exchanged: " + firstPath + " <-> " + secondPath;
-    // Each file keeps what it is under the other's name: a pending one its place and what the ticks
-    // saw, a taken one its being taken, its stored picture and its cells.
-    const int firstPlace = m_pendingFiles.indexOf(firstPath);
-    const int secondPlace = m_pendingFiles.indexOf(secondPath);
-    PendingFile firstFile = m_pendingState.take(firstPath);
-    PendingFile secondFile = m_pendingState.take(secondPath);
-    for (PendingFile* file : {&firstFile, &secondFile}) {
-        if (file->reading != 0)
-            m_reader->cancel(file->reading);
-        file->reading = 0;
-    }
-    if (firstPlace >= 0) {
-        m_pendingFiles[firstPlace] = secondPath;
-        m_pendingState.insert(secondPath, firstFile);
-    }
-    if (secondPlace >= 0) {
-        m_pendingFiles[secondPlace] = firstPath;
-        m_pendingState.insert(firstPath, secondFile);
-    }
-    const bool firstKnown = m_knownFiles.contains(first);
-    const bool secondKnown = m_knownFiles.contains(second);
-    if (firstKnown != secondKnown) {
-        m_knownFiles.removeAll(firstKnown ? first : second);
-        m_knownFiles.append(firstKnown ? second : first);
-    }
-    const FileIdentity firstIdentity = m_knownIdentities.take(first);
-    const FileIdentity secondIdentity = m_knownIdentities.take(second);
-    if (firstIdentity.size >= 0)
-        m_knownIdentities.insert(second, firstIdentity);
-    if (secondIdentity.size >= 0)
-        m_knownIdentities.insert(first, secondIdentity);
-    if (!m_project)
-        return;
-
-    bool followed = false;
-    // Pictures stored under the two names swap them too; one alone takes the other's name as far
-    // as that is free.
-    const QString firstStored = m_namedAfter.take(first);
-    const QString secondStored = m_namedAfter.take(second);
-    const QVector<TwObjectImage*> firstStoredCells = firstStored.isEmpty() ? QVector<TwObjectImage*>() : cellsAt(firstStored);
-    const QVector<TwObjectImage*> secondStoredCells = secondStored.isEmpty() ? QVector<TwObjectImage*>() : cellsAt(secondStored);
-    if (!firstStoredCells.isEmpty() && !secondStoredCells.isEmpty()) {
-        const QByteArray firstName = QFile::encodeName(firstStored);
-        const QByteArray secondName = QFile::encodeName(secondStored);
-        const int error = ::renameat2(AT_FDCWD, firstName.constData(), AT_FDCWD, secondName.constData(), RENAME_EXCHANGE) == 0
-                              ? 0
-                              : errno;
-        if (error == 0) {
-            for (TwObjectImage* cell : firstStoredCells)
-                pointCellAt(cell, secondStored);
-            for (TwObjectImage* cell : secondStoredCells)
-                pointCellAt(cell, firstStored);
-            m_namedAfter.insert(first, firstStored);
-            m_namedAfter.insert(second, secondStored);
-            emit messageLog(tr("'%1' and '%2' swapped names in the watched folder; so did the pictures stored from them, "
-                               "'%3' and '%4'.")
-                                .arg(first, second, firstStored, secondStored));
-            followed = true;
-        } else {
-            emit errorLog(tr("Error swapping the names of the files '%1' and '%2'").arg(firstStored, secondStored));
-            emit messageLog(QString::fromLocal8Bit(std::strerror(error)));
-            // Each is still named after the other's new name.
-            m_namedAfter.insert(second, firstStored);
-            m_namedAfter.insert(first, secondStored);
-        }
-    } else {
-        if (!firstStored.isEmpty())
-            followed = followStoredFile(first, second, firstStored) || followed;
-        if (!secondStored.isEmpty())
-            followed = followStoredFile(second, first, secondStored) || followed;
-    }
-    // Cells that link the files follow them.
-    const QVector<TwObjectImage*> firstCells = cellsAt(firstPath);
-    const QVector<TwObjectImage*> secondCells = cellsAt(secondPath);
-    for (TwObjectImage* cell : firstCells)
-        pointCellAt(cell, secondPath);
-    for (TwObjectImage* cell : secondCells)
-        pointCellAt(cell, firstPath);
-    if (followed || !firstCells.isEmpty() || !secondCells.isEmpty())
-        emit m_project->imagesUpdated();
 }
 
 void TwTurntableSequence::reportUnusableFile(const QString& path, TwPictureProbe::Result result, const QString& reason)
@@ -1419,13 +1476,10 @@ void TwTurntableSequence::slotFileTimer()
 {
     if (m_stopped)
         return;
-    // A rename is followed before its old name is missed.
-    m_watcher->readEvents();
-    // Two files in the middle of swapping names are looked at once they have.
-    if (m_watcher->holdsEvents()) {
-        m_fileTimer->start(fileTick);
+    // A renamed file is found under its new name before its old one is missed.
+    lookAtFolder();
+    if (m_stopped)
         return;
-    }
     const QVector<QString> pending = m_pendingFiles;
     for (const QString& path : pending) {
         if (m_stopped)
@@ -1436,26 +1490,14 @@ void TwTurntableSequence::slotFileTimer()
         const QString name = QFileInfo(path).fileName();
         const FileKind kind = kindOf(path);
         if (kind == FileKind::Gone) {
-            // Renamed while this tick stored another picture: the rename's events came meanwhile.
-            m_watcher->readEvents();
+            // Renamed while this tick stored another picture: found where it is now.
+            lookAtFolder();
+            if (m_stopped)
+                return;
             if (!m_pendingFiles.contains(path))
                 continue;
-            // Where the folder reports nothing (or its rename's second half is still to come), a
-            // rename shows in the listing, which may come after this tick, or as a taken name
-            // that is this file now: saved again in place.
-            if (!m_watcher->sawEvents(name)) {
-                directoryChanged(watchedFolder());
-                if (!m_pendingFiles.contains(path))
-                    continue;
-                const QString onto = knownNameOf(m_pendingState.value(path).identity);
-                if (!onto.isEmpty()) {
-                    followRename(name, onto);
-                    if (!m_pendingFiles.contains(path))
-                        continue;
-                }
-            }
-            // The rename's events may come a moment after the name went: gone only when it is
-            // still gone at the next tick.
+            // A listing may miss a file that is renamed while it is read: gone only when it is
+            // still found nowhere at the next tick.
             PendingFile& missing = m_pendingState[path];
             if (!missing.missing) {
                 missing.missing = true;
@@ -1477,7 +1519,6 @@ void TwTurntableSequence::slotFileTimer()
             found = m_pendingState.insert(path, PendingFile());
         PendingFile& file = found.value();
         file.missing = false;
-        file.identity = identityOf(path);
         const qint64 size = info.size();
         const QDateTime modified = info.lastModified();
         if (size != file.size || modified != file.modified) {
@@ -1608,18 +1649,20 @@ void TwTurntableSequence::newImageFile(QString path)
             failStorage(message.arg(path, target), reason);
             return;
         }
+        // Moved away, its name is free for the next picture.
+        if (folderMode == FolderMode::Move && !TwFileIdentity::of(path).exists)
+            m_known.remove(name);
         // A copy into the watched folder itself is no new picture; it is a watched file of its own,
         // which cells follow as they follow linked ones.
         if (QDir(QFileInfo(target).absolutePath()) == QDir(watchedFolder())) {
-            m_knownFiles.append(QFileInfo(target).fileName());
+            m_known.insert(QFileInfo(target).fileName(), KnownFile {TwFileIdentity::of(target), QString()});
             namedAfter = false;
         }
     }
     // A stored file named after the watched file follows its renames.
-    if (namedAfter)
-        m_namedAfter.insert(name, QDir::cleanPath(target));
-    else
-        m_namedAfter.remove(name);
+    const auto known = m_known.find(name);
+    if (known != m_known.end())
+        known->stored = namedAfter ? QDir::cleanPath(target) : QString();
     pointCellAt(cell, target);
     cell->updateThumbnail(nullptr);
     if (!m_reshooting) {

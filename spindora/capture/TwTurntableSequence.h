@@ -53,27 +53,30 @@
 // cell is reported ("No current image!") and left where it is, and a failed copy or move aborts the
 // run as a failed write does.
 //
-// A file renamed within the watched folder is the same picture (a writer that saves under a
-// temporary name and renames it when done): a pending file keeps its place (the earlier one when
-// its new name was pending too) and what the ticks saw under its new name; a known one (taken or
-// passed over) makes its new name known, leaves its old name free for a later file, and every cell
-// that points at it follows it (Link). So does a picture stored from it under its name (Copy, Move:
-// the watched file's own name, not the pattern's; one stored into the watched folder itself is a
-// watched file of its own, whose cells follow it as linked ones): it takes the new name in its
-// folder, or a free one beside it as any stored picture, never another image's file or one of none;
-// a rename that fails is said, and the cell keeps its file. A file renamed onto a known name is
-// that picture saved again through a temporary file (exiftool, many editors), as one written again
-// in place is: a pending one is dropped without a word, the name stays known as what the file is
-// now, and cells keep pointing at it. A known file renamed onto another known name takes its cells
-// along, as any renamed known file does. Two files that swap names in one step (RENAME_EXCHANGE)
-// each keep what they are under the other's name: a pending one its place, a known one its cells
-// and its stored picture, and two pictures stored under their names swap those as well. The
-// folder's rename events are read before the listing or the pending files are looked at, and again
-// for a pending file found missing, which is said to have disappeared only when it is still missing
-// at the next tick (a rename's events come a moment after its name went). Where the folder gives no
-// events, a new name whose device, inode, size and time are those of a pending or known file whose
-// name is gone is taken for that file renamed, and a pending file whose name is gone and whose
-// device and inode a known name has now was renamed onto it; swapped names go unseen there.
+// Which picture a file is: a file of the watched folder is what it is by its identity
+// (TwFileIdentity: device, inode and birth time), never by its name nor by the order of the
+// folder's events, which only say when to look. At each look (a change of the listing, every file
+// tick) every pending and known file (taken, passed over, or there before the folder was watched)
+// is looked for where its identity is now, and what each name of the folder holds is compared with
+// them at once. So a file renamed within the folder is the same picture, however many renames,
+// swaps (RENAME_EXCHANGE), renames there and back or removals came between two looks: a pending
+// file keeps its place and what the ticks saw under its new name; a known one makes its new name
+// known, leaves its old name free for a later file, and every cell that points at it follows it
+// (Link). So does a picture stored from it under its name (Copy, Move: the watched file's own name,
+// not the pattern's; one stored into the watched folder itself is a watched file of its own, whose
+// cells follow it as linked ones): it takes the new name in its folder, or a free one beside it as
+// any stored picture, never another image's file or one of none; two stored pictures that want each
+// other's names swap them in one step, others wait until the name they want is left; a rename that
+// fails is said, and the cell keeps its file. A name whose file is gone and that holds another file
+// now is that picture saved again (exiftool through a temporary file renamed over it, many editors,
+// one written again in place): a pending file moved over it is dropped without a word, the name
+// stays known as the file it holds now (a pending name keeps its place), and cells keep pointing at
+// it; a known file moved over another known name takes its cells along, as any renamed known file
+// does. A name that holds a file known under another name that is still there (a hard link) is no
+// new picture; any other name is a new file. A pending file found nowhere is said to have
+// disappeared only when it is still found nowhere at the next tick (a rename seen half by one
+// listing shows at the next). In Move mode a taken file leaves the folder, and its name is free for
+// the next picture. All of this holds alike where the folder gives no events (a network mount).
 //
 // Threads: GUI thread only, but for the whole reads of watched files on the reader's thread, which
 // touches nothing of the sequence (deleting the sequence stops it). Script calls, the quick-shoot
@@ -88,6 +91,7 @@
 // (nothing of it is touched any more), but deleteLater is the way to replace it.
 #pragma once
 
+#include "spindora/capture/TwFileIdentity.h"
 #include "spindora/capture/TwTurntablePosition.h"
 #include "spindora/capture/TwWholePictureReader.h"
 #include "spindora/image/TwPictureProbe.h"
@@ -96,6 +100,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -320,26 +325,29 @@ private:
     // Says in the error log why a file is not taken; nothing for a picture.
     void reportUnusableFile(const QString& path, TwPictureProbe::Result result, const QString& reason);
     void dropPendingFile(const QString& path);
-    // The pending file at path is done with: its name is known from now on, and so is what it is
-    // (for a rename that the folder does not report).
+    // The pending file at path is done with: its name is known from now on, as the file it holds.
     void settleFile(const QString& path);
-    // The watched file from was renamed to (names in the folder): a pending file keeps its place
-    // and what the ticks saw, unless to is taken: then it is that picture saved again, and the
-    // pending file is dropped; a known one makes the new name known, its stored picture named
-    // after it takes the new name, and cells that point at it follow it.
-    void followRename(const QString& from, const QString& to);
-    // The watched files first and second swapped names in one step: each keeps what it is
-    // (pending with its place, or taken with its stored picture and its cells) under the other's.
-    void followExchange(const QString& first, const QString& second);
-    // The stored picture named after the watched file from takes the name to, or a free one
-    // beside it, in its folder, and the cells that show it follow; false when none shows it or
-    // it could not be renamed (said in the log).
-    bool followStoredFile(const QString& from, const QString& to, const QString& stored);
+    // Looks at the watched folder (its events read first, so that the marks of the names are
+    // those of their latest writes): each pending and known file is found by what it is (device,
+    // inode, birth time), wherever its name is now, and the names that hold no file known before
+    // are new files, or a pending or known file saved again under its name where that file is
+    // gone. See "Which picture a file is" above.
+    void lookAtFolder();
+    // Known files of the watched folder that are found under new names (from, to: names in the
+    // folder), all at once: the names are known from now on, the pictures stored under the old
+    // names take the new ones, and the cells that show them follow. Names in dropped are known
+    // no more (another known file was moved over them).
+    void followKnownFiles(const QVector<QPair<QString, QString>>& moves, const QStringList& dropped);
+    // The stored picture *stored named after the watched file from takes the name to, or a free one
+    // beside it, in its folder, and the cells that show it follow; *stored is where it is
+    // afterwards. False when none shows it or it could not be renamed (said in the log).
+    bool followStoredFile(const QString& from, const QString& to, QString* stored);
+    // The watched files first and second swapped names: the pictures stored from them under their
+    // names (*firstStored, *secondStored) swap them too, in one step, and the cells that show them
+    // follow; each is where it is afterwards. False when they could not (said in the log).
+    bool exchangeStoredFiles(const QString& first, const QString& second, QString* firstStored, QString* secondStored);
     // The cells that show the file at path.
     QVector<TwObjectImage*> cellsAt(const QString& path) const;
-    // Where the folder reports nothing for the file at path: the name of the pending or known file
-    // it is, renamed, whose own name is gone; empty for a new file.
-    QString formerName(const QString& path) const;
     // False when the sequence was deleted meanwhile.
     bool waitForOutstandingPictures();
 
@@ -361,28 +369,9 @@ private:
     // The files, cleaned, that confirmReplacingOtherFiles let the current cycle replace.
     QSet<QString> m_replaceable;
 
-    // What a file is, whatever its name: the same file renamed has the same; size and time guard
-    // against an inode used again.
-    struct FileIdentity {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = -1;  // -1: no file
-        qint64 modifiedNs = 0;
-        bool operator==(const FileIdentity& other) const
-        {
-            return size >= 0 && device == other.device && inode == other.inode && size == other.size
-                   && modifiedNs == other.modifiedNs;
-        }
-    };
-    // After links, as the file is read.
-    static FileIdentity identityOf(const QString& path);
-    // The taken name of the watched folder that is the file identity was (by device and inode,
-    // whatever was written since): where a pending file whose name is gone was renamed to.
-    QString knownNameOf(const FileIdentity& identity) const;
-
     // What the ticks saw of a watched file not taken yet.
     struct PendingFile {
-        FileIdentity identity;  // when listed, then at the last tick
+        TwFileIdentity identity;  // when listed, then at the last tick
         qint64 size = -1;  // at the last tick; -1 before the first
         QDateTime modified;
         QElapsedTimer unchanged;  // since size or time last changed
@@ -397,12 +386,13 @@ private:
     // The whole read of the file the file tick is taking (newImageFile), while it does.
     TwPictureProbe::WholeRead m_taking;
     QString m_takingPath;
-    QStringList m_knownFiles;
-    // What the known files that were pending are, by name.
-    QHash<QString, FileIdentity> m_knownIdentities;
-    // The stored pictures (Copy, Move; cleaned paths) named after the taken watched file whose
-    // name is the key: they follow its renames.
-    QHash<QString, QString> m_namedAfter;
+    // A file of the watched folder that is no longer pending (taken, passed over, or there before
+    // the folder was watched), by its name there.
+    struct KnownFile {
+        TwFileIdentity identity;  // the file the name held at the last look; none once it went
+        QString stored;           // the picture stored from it under its name (Copy, Move; cleaned): it follows its renames
+    };
+    QHash<QString, KnownFile> m_known;
     // In the order they came.
     QVector<QString> m_pendingFiles;
     QHash<QString, PendingFile> m_pendingState;

@@ -4,8 +4,9 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QSet>
 #include <QSocketNotifier>
-#include <QTimer>
+#include <QStringList>
 
 #include <iterator>
 
@@ -13,19 +14,11 @@
 #include <cerrno>
 #include <climits>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
-TwWatchedFolder::TwWatchedFolder(QObject* parent) : QObject(parent), m_holdTimer(new QTimer(this))
+TwWatchedFolder::TwWatchedFolder(QObject* parent) : QObject(parent)
 {
-    // Held events that nothing followed count as they are.
-    m_holdTimer->setSingleShot(true);
-    connect(m_holdTimer, &QTimer::timeout, this, [this] {
-        QVector<Event> events;
-        events.swap(m_held);
-        handleEvents(events, false);
-    });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &TwWatchedFolder::directoryChanged);
 }
 
@@ -50,12 +43,8 @@ void TwWatchedFolder::setFolder(const QString& folder)
     if (!m_folder.isEmpty())
         m_watcher.removePath(m_folder);
     closeNotify();
-    m_seen.clear();
-    m_complete.clear();
-    m_linked.clear();
+    m_marks.clear();
     m_movedFrom.clear();
-    m_held.clear();
-    m_holdTimer->stop();
     m_folder = folder;
     if (folder.isEmpty())
         return;
@@ -77,81 +66,29 @@ void TwWatchedFolder::setFolder(const QString& folder)
 #endif
 }
 
+const TwWatchedFolder::Marks* TwWatchedFolder::marksOf(const QString& name) const
+{
+    const auto found = m_marks.constFind(name);
+    if (found == m_marks.cend() || !found->file.sameInode(TwFileIdentity::of(pathOf(name))))
+        return nullptr;
+    return &found.value();
+}
+
+bool TwWatchedFolder::isComplete(const QString& name) const
+{
+    const Marks* marks = marksOf(name);
+    return marks && (marks->complete || marks->linked);
+}
+
+bool TwWatchedFolder::sawEvents(const QString& name) const
+{
+    const Marks* marks = marksOf(name);
+    return marks && (marks->seen || marks->complete);
+}
+
 void TwWatchedFolder::forget(const QString& name)
 {
-    m_seen.remove(name);
-    m_complete.remove(name);
-    m_linked.remove(name);
-}
-
-bool TwWatchedFolder::exists(const QString& name) const
-{
-#ifdef Q_OS_LINUX
-    struct stat status {};
-    return ::lstat(QFile::encodeName(m_folder + QLatin1Char('/') + name).constData(), &status) == 0;
-#else
-    Q_UNUSED(name)
-    return false;
-#endif
-}
-
-void TwWatchedFolder::swapMarks(const QString& first, const QString& second)
-{
-    for (QSet<QString>* marks : {&m_seen, &m_complete, &m_linked}) {
-        const bool firstMarked = marks->remove(first);
-        const bool secondMarked = marks->remove(second);
-        if (firstMarked)
-            marks->insert(second);
-        if (secondMarked)
-            marks->insert(first);
-    }
-}
-
-TwWatchedFolder::Exchange TwWatchedFolder::exchangeAt(const QVector<Event>& events, int from, int parts[3])
-{
-#ifdef Q_OS_LINUX
-    // a to b under one cookie, then b to a under another, in this order among the events that
-    // name a or b; events of other files may come between.
-    const QString& a = events.at(from).name;
-    const quint32 cookie = events.at(from).cookie;
-    int i = from + 1;
-    for (; i < events.size(); ++i) {
-        if (events.at(i).name == a)
-            return Exchange::No;
-        if ((events.at(i).mask & IN_MOVED_TO) && events.at(i).cookie == cookie)
-            break;
-    }
-    if (i >= events.size())
-        return Exchange::Incomplete;
-    const QString& b = events.at(i).name;
-    parts[0] = i;
-    // The next event of a or b after index.
-    const auto next = [&events, &a, &b](int index) {
-        for (++index; index < events.size(); ++index)
-            if (events.at(index).name == a || events.at(index).name == b)
-                return index;
-        return -1;
-    };
-    i = next(i);
-    if (i < 0)
-        return Exchange::Incomplete;
-    const quint32 back = events.at(i).cookie;
-    if (!(events.at(i).mask & IN_MOVED_FROM) || events.at(i).name != b || back == cookie)
-        return Exchange::No;
-    parts[1] = i;
-    i = next(i);
-    if (i < 0)
-        return Exchange::Incomplete;
-    if (!(events.at(i).mask & IN_MOVED_TO) || events.at(i).name != a || events.at(i).cookie != back)
-        return Exchange::No;
-    parts[2] = i;
-    return Exchange::Yes;
-#else
-    Q_UNUSED(events)
-    Q_UNUSED(from)
-    Q_UNUSED(parts)
-    return Exchange::No;
-#endif
+    m_marks.remove(name);
 }
 
 void TwWatchedFolder::readEvents()
@@ -159,12 +96,12 @@ void TwWatchedFolder::readEvents()
 #ifdef Q_OS_LINUX
     if (m_notifyFd < 0)
         return;
-    // What was held back comes first.
-    QVector<Event> events;
-    events.swap(m_held);
     // Room for many events at once; each holds its name after the fixed part.
     alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
     bool counted = false;
+    QStringList completed;
+    // The names a rename of this read moved a file away from.
+    QSet<QString> left;
     for (;;) {
         const ssize_t size = ::read(m_notifyFd, buffer, sizeof buffer);
         if (size <= 0)
@@ -178,94 +115,68 @@ void TwWatchedFolder::readEvents()
             offset += ssize_t(sizeof(inotify_event)) + event->len;
             if (event->len == 0 || (event->mask & IN_ISDIR))
                 continue;
-            events.append(Event {event->mask, event->cookie, QFile::decodeName(event->name)});
+            const QString name = QFile::decodeName(event->name);
+            if (event->mask & IN_MOVED_FROM) {
+                // Gone under this name; the marks wait for the second half, if one comes.
+                m_movedFrom.insert(event->cookie, MovedFrom {m_marks.take(name), m_reads});
+                left.insert(name);
+            } else if (event->mask & IN_MOVED_TO) {
+                const auto from = m_movedFrom.constFind(event->cookie);
+                if (from == m_movedFrom.cend()) {
+                    // Moved in from elsewhere: whole as it comes.
+                    Marks& marks = m_marks[name];
+                    marks = Marks();
+                    marks.complete = true;
+                    marks.written = true;
+                    completed << name;
+                } else if (left.contains(name)) {
+                    // Back to a name a file left in this read: a rename there and back and two
+                    // files that swapped names give the same events, so these marks may be the
+                    // other file's. Bound before, they tell themselves; else they are dropped.
+                    if (from->marks.written)
+                        m_marks.remove(name);
+                    else
+                        m_marks.insert(name, from->marks);
+                    m_movedFrom.erase(from);
+                } else {
+                    // The marks stay bound to the file they were made for.
+                    m_marks.insert(name, from->marks);
+                    m_movedFrom.erase(from);
+                }
+            } else if (event->mask & IN_CLOSE_WRITE) {
+                Marks& marks = m_marks[name];
+                marks.linked = false;
+                marks.complete = true;
+                marks.written = true;
+                completed << name;
+            } else {
+                // Written again (or made anew) after a close: complete only at the next close,
+                // unless it was made and not written (a link).
+                Marks& marks = m_marks[name];
+                marks.seen = true;
+                marks.complete = false;
+                marks.linked = (event->mask & IN_CREATE) != 0;
+                marks.written = true;
+            }
         }
     }
-    if (!handleEvents(events, true))
-        return;
-    if (m_held.isEmpty())
-        m_holdTimer->stop();
+    // Marks bound to the file the name holds now: the one they were written for, as far as the
+    // events of this read tell, and the renames among them took them along.
+    for (auto marks = m_marks.begin(); marks != m_marks.end(); ++marks) {
+        if (marks->written) {
+            marks->written = false;
+            marks->file = TwFileIdentity::of(pathOf(marks.key()));
+        }
+    }
     // A first half whose second came neither in its read nor in the next left the folder.
     for (auto moved = m_movedFrom.begin(); moved != m_movedFrom.end();)
         moved = moved->read < m_reads ? m_movedFrom.erase(moved) : std::next(moved);
-#endif
-}
-
-bool TwWatchedFolder::handleEvents(const QVector<Event>& events, bool mayHold)
-{
-#ifdef Q_OS_LINUX
     const QPointer<TwWatchedFolder> alive(this);
-    // The later parts of exchanges handled with their first.
-    QSet<int> handled;
-    for (int index = 0; index < events.size(); ++index) {
-        if (handled.contains(index))
-            continue;
-        const Event& event = events.at(index);
-        const QString& name = event.name;
-        if (event.mask & IN_MOVED_FROM) {
-            int parts[3] = {-1, -1, -1};
-            const Exchange exchange = exchangeAt(events, index, parts);
-            if (exchange == Exchange::Incomplete && mayHold && exists(name)) {
-                // The file is there again under its old name: the rename back may follow.
-                m_held = events.mid(index);
-                // From the first hold on: reads that bring nothing new do not make it longer.
-                if (!m_holdTimer->isActive())
-                    m_holdTimer->start(holdMs);
-                return true;
-            }
-            const QString other = parts[0] >= 0 ? events.at(parts[0]).name : QString();
-            if (exchange == Exchange::Yes && exists(name) && exists(other)) {
-                handled << parts[0] << parts[1] << parts[2];
-                swapMarks(name, other);
-                emit filesExchanged(name, other);
-                if (!alive)
-                    return false;
-                continue;
-            }
-            // Gone under this name; the marks wait for the second half, if one comes.
-            const bool seen = m_seen.remove(name);
-            const bool complete = m_complete.remove(name);
-            const bool linked = m_linked.remove(name);
-            m_movedFrom.insert(event.cookie, MovedFrom {name, seen, complete, linked, m_reads});
-        } else if (event.mask & IN_MOVED_TO) {
-            const auto from = m_movedFrom.constFind(event.cookie);
-            if (from == m_movedFrom.cend()) {
-                // Moved in from elsewhere: whole as it comes.
-                m_linked.remove(name);
-                m_complete.insert(name);
-                emit fileCompleted(name);
-            } else {
-                const MovedFrom moved = from.value();
-                m_movedFrom.erase(from);
-                forget(name);
-                if (moved.seen)
-                    m_seen.insert(name);
-                if (moved.complete)
-                    m_complete.insert(name);
-                if (moved.linked)
-                    m_linked.insert(name);
-                emit fileRenamed(moved.name, name);
-            }
-        } else if (event.mask & IN_CLOSE_WRITE) {
-            m_linked.remove(name);
-            m_complete.insert(name);
-            emit fileCompleted(name);
-        } else {
-            // Written again (or made anew) after a close: complete only at the next close,
-            // unless it was made and not written (a link).
-            m_seen.insert(name);
-            m_complete.remove(name);
-            if (event.mask & IN_CREATE)
-                m_linked.insert(name);
-            else
-                m_linked.remove(name);
-        }
+    completed.removeDuplicates();
+    for (const QString& name : qAsConst(completed)) {
+        emit fileCompleted(name);
         if (!alive)
-            return false;
+            return;
     }
-#else
-    Q_UNUSED(events)
-    Q_UNUSED(mayHold)
 #endif
-    return true;
 }

@@ -1,6 +1,6 @@
 // The folder a capture watches for pictures that another program (the camera maker's tethering
-// tool, a card reader's import) writes. It says when the folder's listing changed, when a file was
-// renamed within the folder and, per file name, whether the file is known to be complete.
+// tool, a card reader's import) writes. It says when the folder's listing changed and, per file
+// name, whether the file the name holds is known to be complete.
 //
 // On Linux a file that opens for reading and writing may still be written: completion comes from
 // inotify, a file is complete once it was closed after writing, moved into the folder, or made by
@@ -14,32 +14,30 @@
 // come, when it is complete too. The watcher opens no file of the folder.
 //
 // A rename within the folder (the two halves of a move paired by their cookie, also when they
-// come in two reads) is reported as fileRenamed, and the name's marks go with it; a file moved out
-// loses its marks, and one moved in from elsewhere is complete. Two files that swap names in one
-// step (renameat2 with RENAME_EXCHANGE, "mv --exchange") are reported as filesExchanged, once, and
-// their marks swap: inotify gives that as two renames, a to b and then b to a, which taken one
-// after the other would lose b. Two such renames are one exchange when they follow each other
-// (among the events that name a or b) and both names are there when they are read; "mv a b; mv b
-// a" leaves no b. The second rename comes a moment after the first, maybe after the read that
-// ended: events from a first rename whose old name is there again are held back until the next
-// read shows what follows (a rename back is an exchange, anything else is not), or for a short
-// while when nothing comes. The listing's signal and the inotify descriptor are read apart: a
-// caller that looks at the listing calls readEvents first, so that a rename is known before the
-// old name is missed or the new one is taken for a new file; while events are held back
-// (holdsEvents) the files they name are in the middle of a change and not to be judged.
+// come in two reads) takes the name's marks along; a file moved out loses its marks, and one moved
+// in from elsewhere is complete. The events are a log of what happened to names, not to files: two
+// files that swap names in one step (renameat2 with RENAME_EXCHANGE) give the same events as a
+// rename there and back, or as a file renamed over another and renamed again. So marks count only
+// for the file they were made for: each is bound to the file (TwFileIdentity) its name holds at
+// the end of the read that saw its writes, and a name that holds another file since has none;
+// marks not bound yet that a rename takes back to a name a file left in the same read are dropped,
+// as they may be the other file's. Which file a name holds is the caller's to find by looking at
+// the files (the folder's events say when to look); a file without marks is judged as one of a
+// folder without events, and its next write or close marks it again. The listing's signal and the
+// inotify descriptor are read apart: a caller that looks at the listing calls readEvents first, so
+// that the marks of the names it looks at are those of their latest writes.
 //
 // Threads: GUI thread only. The inotify descriptor is read through a socket notifier.
 #pragma once
 
+#include "spindora/capture/TwFileIdentity.h"
+
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
-#include <QVector>
 
 class QSocketNotifier;
-class QTimer;
 
 class TwWatchedFolder : public QObject {
     Q_OBJECT
@@ -55,56 +53,39 @@ public:
     // Takes effect at the next setFolder. On by default.
     void setCompletionEvents(bool enabled) { m_completionEvents = enabled; }
 
-    // The file was closed after writing, moved into the folder or made by a link since its marks
-    // were forgotten, and not written since.
-    bool isComplete(const QString& name) const { return m_complete.contains(name) || m_linked.contains(name); }
-    // inotify reported anything for the file: its completion will be reported too.
-    bool sawEvents(const QString& name) const { return m_seen.contains(name) || m_complete.contains(name); }
+    // The file the name holds was closed after writing, moved into the folder or made by a link
+    // since its marks were forgotten, and not written since.
+    bool isComplete(const QString& name) const;
+    // inotify reported anything for the file the name holds: its completion will be reported too.
+    bool sawEvents(const QString& name) const;
     void forget(const QString& name);
 
-    // Reads the events that inotify holds now, emitting their signals before it returns, but for
-    // those held back (the start of what may be an exchange).
+    // Reads the events that inotify holds now, emitting their signals before it returns.
     void readEvents();
-    // Events that may be the first half of an exchange wait for the second.
-    bool holdsEvents() const { return !m_held.isEmpty(); }
-    // How long held events wait for what follows before they count as they are.
-    static constexpr int holdMs = 500;
 
 signals:
     void directoryChanged(const QString& path);
     // A file of the folder became complete (see isComplete): closed after writing or moved in.
     void fileCompleted(const QString& name);
-    // The file from was renamed to, both within the folder.
-    void fileRenamed(const QString& from, const QString& to);
-    // The files first and second swapped names in one step.
-    void filesExchanged(const QString& first, const QString& second);
 
 private:
     void closeNotify();
 
-    struct Event {
-        quint32 mask;
-        quint32 cookie;
-        QString name;
+    // What the events said of the file a name holds.
+    struct Marks {
+        bool seen = false;      // any event: its completion will be reported too
+        bool complete = false;  // closed after writing, or moved in
+        bool linked = false;    // created and not written since: a link (or a file not yet written, which is empty)
+        bool written = false;   // touched by the read under way: bound to the file once it is over
+        TwFileIdentity file;    // the file they were made for
     };
-    enum class Exchange { No, Yes, Incomplete };
-    // Whether the rename whose first half is events[from] begins an exchange, with the indexes of
-    // its other three events in *parts.
-    static Exchange exchangeAt(const QVector<Event>& events, int from, int parts[3]);
-    // Handles the events in order; with mayHold, from the first one that may begin an exchange
-    // whose end is not there yet on, they are held back instead. False when the watcher was
-    // deleted by a slot.
-    bool handleEvents(const QVector<Event>& events, bool mayHold);
-    // Whether a file (or a link) of the folder has the name.
-    bool exists(const QString& name) const;
-    void swapMarks(const QString& first, const QString& second);
+    // The marks of name that hold for the file it holds now; null for none.
+    const Marks* marksOf(const QString& name) const;
+    QString pathOf(const QString& name) const { return m_folder + QLatin1Char('/') + name; }
 
     // The first half of a move, waiting for its second by cookie, with the marks it took along.
     struct MovedFrom {
-        QString name;
-        bool seen;
-        bool complete;
-        bool linked;
+        Marks marks;
         quint64 read;  // the readEvents call that saw it
     };
 
@@ -113,13 +94,7 @@ private:
     bool m_completionEvents = true;
     int m_notifyFd = -1;
     QSocketNotifier* m_notifier = nullptr;
-    QSet<QString> m_seen;
-    QSet<QString> m_complete;
-    // Created and not written since: a link (or a file not yet written, which is empty).
-    QSet<QString> m_linked;
+    QHash<QString, Marks> m_marks;
     QHash<quint32, MovedFrom> m_movedFrom;
     quint64 m_reads = 0;  // the readEvents calls that read any event
-    // Read, not handled yet: they may begin an exchange whose end was not read yet.
-    QVector<Event> m_held;
-    QTimer* m_holdTimer;
 };

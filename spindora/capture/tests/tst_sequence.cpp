@@ -121,6 +121,10 @@ private slots:
     void storedPictureFollowsTheWatchedName();
     void watchedFileRenamedWhileAnotherIsStored_data();
     void watchedFileRenamedWhileAnotherIsStored();
+    void picturesKnownByWhatTheyAreInOneLook_data();
+    void picturesKnownByWhatTheyAreInOneLook();
+    void movedPictureLeavesItsNameFree_data();
+    void movedPictureLeavesItsNameFree();
     void storage_data();
     void storage();
     void sequenceInputReplacesTheCellsOwnFile();
@@ -1865,6 +1869,174 @@ void TestSequence::watchedFileRenamedWhileAnotherIsStored()
     QCOMPARE(m_project->imageAt(0)->fileName(), folder + QStringLiteral("/a.jpg"));
     QCOMPARE(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/x2.jpg"));
     QCOMPARE(readFile(folder + QStringLiteral("/x2.jpg")), secondBytes);
+}
+
+void TestSequence::picturesKnownByWhatTheyAreInOneLook_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");         // completion events from the folder (off: a network mount)
+    QTest::addColumn<bool>("secondOpen");     // p2 is still written (open, not taken) while the steps run
+    QTest::addColumn<QStringList>("steps");   // "exchange a b", "rename a b", "remove a", "write a" (the next picture)
+    QTest::addColumn<QStringList>("cells");   // the cells' files afterwards, in the folder they are stored in
+    QTest::addColumn<QList<int>>("contents"); // the picture each of them holds, by the order it was written
+    QTest::addColumn<QStringList>("said");    // lines the log must hold, "%1" for the folder of the pictures
+    QTest::addColumn<int>("renamed");         // lines that say a stored picture followed a watched name
+
+    const QStringList swapRename {"exchange p1 p2", "rename p2 p9", "write p3", "write p4"};
+    // Files new in one look come in the order of their names.
+    const QStringList thereAndBack {"rename p1 p5", "rename p5 p1", "write p5", "write p6"};
+    const QStringList swapRemove {"exchange p1 p2", "remove p2", "write p3", "write p4"};
+    const QStringList chain {"rename p1 p5", "rename p5 p6", "write p3", "write p4"};
+    const QList<int> inOrder {0, 1, 2, 3};
+    const QString followed =
+        QStringLiteral("message: '%1' was renamed to '%2' in the watched folder; the picture stored from it is now '%3'.");
+    using Mode = Sequence::FolderMode;
+    // Swapped, and one of them renamed at once: each is still the picture it was.
+    QTest::newRow("link, swapped then renamed") << Mode::Link << true << false << swapRename
+                                                << QStringList {"p9.jpg", "p1.jpg", "p3.jpg", "p4.jpg"} << inOrder
+                                                << QStringList() << 0;
+    QTest::newRow("link, swapped then renamed, no completion events")
+        << Mode::Link << false << false << swapRename << QStringList {"p9.jpg", "p1.jpg", "p3.jpg", "p4.jpg"} << inOrder
+        << QStringList() << 0;
+    QTest::newRow("copy, swapped then renamed")
+        << Mode::Copy << true << false << swapRename << QStringList {"p9.jpg", "p1.jpg", "p3.jpg", "p4.jpg"} << inOrder
+        << QStringList {followed.arg("p1.jpg", "p9.jpg", "%1/p9.jpg"), followed.arg("p2.jpg", "p1.jpg", "%1/p1.jpg")} << 2;
+    QTest::newRow("link, swapped with one still written, then renamed")
+        << Mode::Link << true << true << swapRename << QStringList {"p9.jpg", "p1.jpg", "p3.jpg", "p4.jpg"} << inOrder
+        << QStringList() << 0;
+    // Renamed there and back, and a new picture under the name it passed through: a new picture.
+    QTest::newRow("link, renamed there and back, a new file under the passed name")
+        << Mode::Link << true << false << thereAndBack << QStringList {"p1.jpg", "p2.jpg", "p5.jpg", "p6.jpg"} << inOrder
+        << QStringList() << 0;
+    QTest::newRow("copy, renamed there and back, a new file under the passed name")
+        << Mode::Copy << true << false << thereAndBack << QStringList {"p1.jpg", "p2.jpg", "p5.jpg", "p6.jpg"} << inOrder
+        << QStringList() << 0;
+    QTest::newRow("copy, renamed there and back, no completion events")
+        << Mode::Copy << false << false << thereAndBack << QStringList {"p1.jpg", "p2.jpg", "p5.jpg", "p6.jpg"} << inOrder
+        << QStringList() << 0;
+    // Swapped, and one of them removed: the other has the name, as a picture moved over it.
+    QTest::newRow("link, swapped then one removed")
+        << Mode::Link << true << false << swapRemove << QStringList {"p1.jpg", "p1.jpg", "p3.jpg", "p4.jpg"}
+        << QList<int> {1, 1, 2, 3} << QStringList() << 0;
+    QTest::newRow("copy, swapped then one removed")
+        << Mode::Copy << true << false << swapRemove << QStringList {"p1.jpg", "p1_1.jpg", "p3.jpg", "p4.jpg"} << inOrder
+        << QStringList {followed.arg("p2.jpg", "p1.jpg", "%1/p1_1.jpg"),
+                        "message: '%1/p1.jpg' belongs to another image; the picture is stored as '%1/p1_1.jpg'."}
+        << 1;
+    // Renamed twice: followed to the last name at once.
+    QTest::newRow("link, renamed twice") << Mode::Link << true << false << chain
+                                         << QStringList {"p6.jpg", "p2.jpg", "p3.jpg", "p4.jpg"} << inOrder
+                                         << QStringList() << 0;
+    QTest::newRow("copy, renamed twice") << Mode::Copy << true << false << chain
+                                         << QStringList {"p6.jpg", "p2.jpg", "p3.jpg", "p4.jpg"} << inOrder
+                                         << QStringList {followed.arg("p1.jpg", "p6.jpg", "%1/p6.jpg")} << 1;
+}
+
+// Two pictures taken (or the second still written), then files swapped, renamed, removed and
+// written in the watched folder all before the sequence looks again: each file is the picture it
+// is, wherever its name went, whatever order the folder's events came in. No picture is taken
+// twice or never, the cells follow their files, and the log says only what happened.
+void TestSequence::picturesKnownByWhatTheyAreInOneLook()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    QFETCH(bool, secondOpen);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, cells);
+    QFETCH(QList<int>, contents);
+    QFETCH(QStringList, said);
+    QFETCH(int, renamed);
+    const QString watched = startWatching(4, mode, events);
+    QVERIFY(!watched.isEmpty());
+    const QString folder = mode == Sequence::FolderMode::Link ? watched : shots();
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 4; ++i)
+        pictures << m_camera->device.makePicture(30.0 + 70.0 * i, 64, 48);
+    const auto path = [&watched](const QString& name) { return watched + QLatin1Char('/') + name + QStringLiteral(".jpg"); };
+
+    QVERIFY(writeFile(path("p1"), pictures.at(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), kRunTimeout);
+    QFile second(path("p2"));
+    QVERIFY(second.open(QIODevice::WriteOnly));
+    QCOMPARE(second.write(pictures.at(1)), qint64(pictures.at(1).size()));
+    if (secondOpen) {
+        QVERIFY(second.flush());
+        QVERIFY(waitForTicks(3));
+        QVERIFY(m_project->imageAt(1)->isEmpty());
+    } else {
+        second.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(1)->isEmpty(), kRunTimeout);
+    }
+
+    // Every step before the event loop runs again: the sequence sees them in one look.
+    int next = 2;
+    for (const QString& step : steps) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const QByteArray a = QFile::encodeName(path(words.at(1)));
+        const QByteArray b = words.size() > 2 ? QFile::encodeName(path(words.at(2))) : QByteArray();
+        if (words.first() == QLatin1String("exchange"))
+            QCOMPARE(::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE), 0);
+        else if (words.first() == QLatin1String("rename"))
+            QCOMPARE(::rename(a.constData(), b.constData()), 0);
+        else if (words.first() == QLatin1String("remove"))
+            QCOMPARE(::unlink(a.constData()), 0);
+        else
+            QVERIFY(writeFile(path(words.at(1)), pictures.at(next++)));
+    }
+    second.close();
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    for (QString line : said) {
+        line.replace(QLatin1String("%1"), folder);
+        QVERIFY2(m_recorder->lines.contains(line), qPrintable(line + QLatin1Char('\n') + m_recorder->text()));
+    }
+    QCOMPARE(m_recorder->lines.filter(QStringLiteral("in the watched folder;")).size(), renamed);
+    QStringList files;
+    for (int i = 0; i < 4; ++i) {
+        const QString file = folder + QLatin1Char('/') + cells.at(i);
+        QCOMPARE(m_project->imageAt(i)->fileName(), file);
+        QVERIFY2(readFile(file) == pictures.at(contents.at(i)), qPrintable(QStringLiteral("cell %1").arg(i)));
+        files << cells.at(i);
+    }
+    if (mode != Sequence::FolderMode::Link) {
+        files.sort();
+        QCOMPARE(QDir(shots()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    }
+}
+
+void TestSequence::movedPictureLeavesItsNameFree_data()
+{
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::newRow("completion events") << true;
+    QTest::newRow("no completion events") << false;
+}
+
+// A writer that saves every picture under one name (a tethering tool's "capture.jpg"): in Move
+// mode each one leaves the watched folder once taken, so the next one under that name is a new
+// picture, stored beside the first.
+void TestSequence::movedPictureLeavesItsNameFree()
+{
+    QFETCH(bool, events);
+    const QString watched = startWatching(2, Sequence::FolderMode::Move, events);
+    QVERIFY(!watched.isEmpty());
+    const QString name = watched + QStringLiteral("/capture.jpg");
+    const QByteArray first = m_camera->device.makePicture(20, 64, 48);
+    const QByteArray second = m_camera->device.makePicture(60, 64, 48);
+    QVERIFY(writeFile(name, first));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), kRunTimeout);
+    QVERIFY(!QFileInfo::exists(name));
+    QVERIFY(writeFile(name, second));
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_project->imageAt(0)->fileName(), shots() + QStringLiteral("/capture.jpg"));
+    QCOMPARE(m_project->imageAt(1)->fileName(), shots() + QStringLiteral("/capture_1.jpg"));
+    QCOMPARE(readFile(shots() + QStringLiteral("/capture.jpg")), first);
+    QCOMPARE(readFile(shots() + QStringLiteral("/capture_1.jpg")), second);
+    QVERIFY(QDir(watched).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestSequence::storage_data()

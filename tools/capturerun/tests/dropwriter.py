@@ -30,11 +30,18 @@ that are there already:
   exchange    NAME and SOURCE, both there already, swap names in one step (renameat2 with
               RENAME_EXCHANGE, as "mv --exchange" does)
   wait        nothing is written for SOURCE seconds (until the files before were taken); NAME "-"
+  until       nothing is written until the file SOURCE exists (a picture the capture stored), for
+              two minutes at most; NAME "-"
+  rename      the file SOURCE of DROP, there already, renamed to NAME (as mv does)
+  remove      NAME, there already, removed; SOURCE is "-"
+  stop, cont  the process SOURCE stopped (SIGSTOP) or let go on (SIGCONT), so that what is done in
+              between reaches it all at once; NAME "-"
 Exit code 0 when every file was written, 1 when one could not be, 2 for a wrong command line.
 """
 
 import ctypes
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -72,7 +79,8 @@ def exchange(first, second):
 
 def write(mode, source, target):
     data = b""
-    if source != "-" and mode not in ("magick", "fifo", "symlink", "hardlink", "exchange", "wait"):
+    if source != "-" and mode not in ("magick", "fifo", "symlink", "hardlink", "exchange", "wait", "until", "rename",
+                                      "stop", "cont"):
         with open(source, "rb") as picture:
             data = picture.read()
     if mode == "whole":
@@ -131,6 +139,18 @@ def write(mode, source, target):
         exchange(os.path.join(os.path.dirname(target), source), target)
     elif mode == "wait":
         time.sleep(float(source))
+    elif mode == "until":
+        deadline = time.monotonic() + 120
+        while not os.path.exists(source):
+            if time.monotonic() > deadline:
+                raise OSError("%s did not come" % source)
+            time.sleep(0.05)
+    elif mode == "rename":
+        os.rename(os.path.join(os.path.dirname(target), source), target)
+    elif mode == "remove":
+        os.remove(target)
+    elif mode == "stop" or mode == "cont":
+        os.kill(int(source), signal.SIGSTOP if mode == "stop" else signal.SIGCONT)
     elif mode == "symlink":
         os.symlink(source, target)
     elif mode == "hardlink":

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -140,8 +141,11 @@ void TestCaptureRun::runs()
 void TestCaptureRun::watched_data()
 {
     QTest::addColumn<QString>("grid");
-    QTest::addColumn<QStringList>("plan");        // the writer's steps, a file each (tests/dropwriter.py), or
-                                                  // "wait S", "exiftool K", "exchange K L" (K, L: steps of the plan)
+    QTest::addColumn<QStringList>("plan");        // the writer's steps, a file each (tests/dropwriter.py; "whole K":
+                                                  // named as step K's), or "wait S", "exiftool K", "exchange K L",
+                                                  // "rename K L", "remove K" (K, L: steps of the plan), "until K" (the
+                                                  // picture of cell K stored), "stop", "cont" (the run stopped and let
+                                                  // go on)
     QTest::addColumn<bool>("renamed");            // stored under the rename pattern, else under the watched names
     QTest::addColumn<QStringList>("arguments");   // besides the grid, the rename pattern, DROP and FOLDER
     QTest::addColumn<int>("exitCode");
@@ -197,6 +201,27 @@ void TestCaptureRun::watched_data()
         << "3,1,1" << QStringList{"whole", "wait 2.5", "whole", "wait 2.5", "exchange 0 2", "whole"}
         << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 3 pictures into"} << QList<int>{60, 61, 62}
         << 1;
+    // Two taken pictures swapped and one of them renamed at once, all seen in one look (the run
+    // stopped meanwhile) or as they come: each is the picture it was, and the next two are the
+    // next cells' pictures.
+    QTest::newRow("two taken pictures swapped, then one renamed, in one look")
+        << "4,1,1" << QStringList{"whole", "whole", "until 1", "stop", "exchange 0 1", "rename 1 99", "cont", "whole", "whole"}
+        << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 4 pictures into"}
+        << QList<int>{60, 61, 62, 63} << 1;
+    QTest::newRow("two taken pictures swapped, then one renamed")
+        << "4,1,1" << QStringList{"whole", "whole", "until 1", "exchange 0 1", "rename 1 99", "whole", "whole"}
+        << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 4 pictures into"}
+        << QList<int>{60, 61, 62, 63} << 2;
+    // A taken picture renamed there and back, and a new picture under the name it passed through,
+    // in one look: the new one is the next cell's picture.
+    QTest::newRow("renamed there and back, a new picture under the passed name, in one look")
+        << "2,1,1" << QStringList{"whole", "until 0", "stop", "rename 0 50", "rename 50 0", "whole 50", "cont"}
+        << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 2 pictures into"}
+        << QList<int>{60, 61} << 1;
+    QTest::newRow("renamed there and back, a new picture under the passed name")
+        << "2,1,1" << QStringList{"whole", "until 0", "rename 0 50", "rename 50 0", "whole 50"}
+        << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 2 pictures into"}
+        << QList<int>{60, 61} << 2;
     // Copied under the watched names, which the writer gives its files two and a half seconds after
     // they were taken under ".part" names: the stored pictures take the final names (free ones
     // beside the user's pictures of those names), and no ".part" file stays. The last picture
@@ -279,8 +304,21 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
             steps << mode << QStringLiteral("-") << shot(words.at(1).toInt());
             continue;
         }
-        if (mode == QLatin1String("exchange")) {
+        if (mode == QLatin1String("exchange") || mode == QLatin1String("rename")) {
             steps << mode << shot(words.at(1).toInt()) << shot(words.at(2).toInt());
+            continue;
+        }
+        if (mode == QLatin1String("remove")) {
+            steps << mode << QStringLiteral("-") << shot(words.at(1).toInt());
+            continue;
+        }
+        if (mode == QLatin1String("stop") || mode == QLatin1String("cont")) {
+            steps << mode << QStringLiteral("PID") << QStringLiteral("-");
+            continue;
+        }
+        if (mode == QLatin1String("until")) {
+            // The picture of the cell, stored beside the user's of its name.
+            steps << mode << folder + QStringLiteral("/cell_%1_1.jpg").arg(words.at(1)) << QStringLiteral("-");
             continue;
         }
         QString source = QStringLiteral("-");
@@ -292,9 +330,9 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
                                              QStringLiteral("gradient:red-blue"), source}),
                      0);
             ++pictures;
-            writtenNames << shot(i);
+            writtenNames << shot(words.size() > 1 ? words.at(1).toInt() : i);
         }
-        steps << mode << source << shot(i);
+        steps << mode << source << shot(words.size() > 1 ? words.at(1).toInt() : i);
     }
 
     // The user's pictures under the names the cells' pictures are stored under (the pattern's or
@@ -338,9 +376,13 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     QVERIFY2(QTest::qWaitFor([&] { return output.contains(QStringLiteral("watching: ") + drop); }, 120000), qPrintable(output));
     QProcess writer;
     writer.setProcessChannelMode(QProcess::MergedChannels);
+    steps.replaceInStrings(QRegularExpression(QStringLiteral("^PID$")), QString::number(process.processId()));
     writer.start(QStringLiteral(PYTHON3), QStringList{QStringLiteral(DROP_WRITER), drop} + steps);
+    // The run goes on whatever became of a writer that stopped it.
+    QVERIFY(QTest::qWaitFor([&] { return writer.state() == QProcess::NotRunning; }, 240000));
+    if (process.state() != QProcess::NotRunning)
+        ::kill(pid_t(process.processId()), SIGCONT);
     QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 240000));
-    QVERIFY(QTest::qWaitFor([&] { return writer.state() == QProcess::NotRunning; }, 60000));
     QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0, writer.readAll().constData());
     output += QString::fromLocal8Bit(process.readAll());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
