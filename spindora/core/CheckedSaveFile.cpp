@@ -1,6 +1,7 @@
 #include "spindora/core/CheckedSaveFile.h"
 
 #include "spindora/core/CoreLogging.h"
+#include "spindora/core/TwFileUtils.h"
 
 #include <QDir>
 #include <QIODevice>
@@ -92,6 +93,13 @@ bool CheckedSaveFile::open()
         return true;
     if (m_fileName.isEmpty())
         return fail(Step::Create, tr("no file name given"));
+    // QSaveFile follows a link at the name by itself, past the system's limit of links, and replaces
+    // a link of a loop instead of refusing it: it is handed the file the path resolves to, so that
+    // what is written is what every check of the path was told (resolvePath).
+    const TwResolvedPath target = resolvePath(m_fileName);
+    if (!target.writable())
+        return fail(Step::Create, target.refusal());
+    m_file.setFileName(target.file);
     if (!m_file.open(QIODevice::WriteOnly))
         return fail(Step::Create, m_file.errorString());
     m_device->open(QIODevice::WriteOnly | QIODevice::Unbuffered);

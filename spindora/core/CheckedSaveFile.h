@@ -8,6 +8,10 @@
 // streaming writer may have ignored, flushes and syncs the temporary file and checks both, and
 // only then lets QSaveFile rename it.
 //
+// The file written is the one the path resolves to (resolvePath): a symbolic link at the name or on
+// the way is written through as the system follows it, and a path the system refuses (a loop of
+// links, more links than it follows) is refused when the file is opened.
+//
 // Every failure gives a human message naming the file and the cause (errorString); the first
 // failure is kept, later steps then do nothing. One object serves one save on one thread; an
 // object destroyed without commit() discards its temporary file.
@@ -34,8 +38,9 @@ public:
     // memory. False, with the message in *errorMessage, when anything failed.
     static bool writeFile(const QString& fileName, const QByteArray& bytes, QString* errorMessage = nullptr);
 
-    // Creates the temporary file. False when it cannot be created (a missing or read-only
-    // folder, a target that may not be written).
+    // Creates the temporary file beside the file the name resolves to. False when it cannot be
+    // created (a missing or read-only folder, a target that may not be written, a loop of links or
+    // more than the system follows).
     bool open();
     bool isOpen() const { return m_file.isOpen(); }
 

@@ -8,6 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -219,36 +227,111 @@ QString freeFilePath(const QString& path, const std::function<bool(const QString
     }
 }
 
-QString resolvedFilePath(const QString& path)
+TwResolvedPath resolvePath(const QString& path)
 {
+    TwResolvedPath result;
     if (path.isEmpty())
-        return path;
-    // As many links as the system follows in one path before it gives up.
-    constexpr int maxLinks = 40;
+        return result;
+    // Not cleaned first: ".." after a link goes up from where the link led, as the system goes.
+    QString absolute = QDir::fromNativeSeparators(path);
+    if (QDir::isRelativePath(absolute))
+        absolute = QDir::currentPath() + QLatin1Char('/') + absolute;
+    const auto refuse = [&](TwResolvedPath::Link link, const QString& at) {
+        result.file = QDir::cleanPath(absolute);
+        result.link = link;
+        result.linkPath = at;
+        return result;
+    };
+
+    // The parts still to go, the next one last; a link's target goes on top of the rest.
+    QStringList pending = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    std::reverse(pending.begin(), pending.end());
+    // The folder reached, without links ("" for the root).
+    QString resolved;
+    bool missing = false;
     int links = 0;
-    // The path of this round: the one given, then a link's target with the rest after the link.
-    QString current = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
-    QString existing = current;
-    QStringList rest;
-    for (;;) {
-        const QFileInfo info(existing);
-        const QString canonical = info.canonicalFilePath();
-        if (!canonical.isEmpty()) {
-            rest.prepend(canonical);
-            return QDir::cleanPath(rest.join(QLatin1Char('/')));
-        }
-        if (info.isSymLink() && links < maxLinks) {
-            ++links;
-            rest.prepend(info.symLinkTarget());
-            current = QDir::fromNativeSeparators(rest.join(QLatin1Char('/')));
-            existing = current;
-            rest.clear();
+    QSet<QString> followed;
+    // The links whose targets are being gone along: a part of a target below end (the size of the
+    // rest when the link was met) belongs to that link.
+    struct Target {
+        int end;
+        QString link;
+    };
+    std::vector<Target> targets;
+    QByteArray buffer(PATH_MAX + 1, Qt::Uninitialized);
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeLast();
+        while (!targets.empty() && pending.size() < targets.back().end)
+            targets.pop_back();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            resolved.truncate(std::max(0, int(resolved.lastIndexOf(QLatin1Char('/')))));
             continue;
         }
-        const int slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return QDir::cleanPath(current);
-        rest.prepend(existing.mid(slash + 1));
-        existing = existing.left(slash);
+        const QString candidate = resolved + QLatin1Char('/') + part;
+        if (missing) {
+            resolved = candidate;
+            continue;
+        }
+        const QByteArray native = QFile::encodeName(candidate);
+        struct stat info;
+        if (::lstat(native.constData(), &info) != 0) {
+            // Nothing there (or no folder to go into): the rest is written as it is.
+            missing = true;
+            if (!targets.empty()) {
+                result.link = TwResolvedPath::Link::Dangling;
+                result.linkPath = targets.back().link;
+            }
+            resolved = candidate;
+            continue;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            resolved = candidate;
+            continue;
+        }
+        // Where a link is met again with the same rest, the resolution would go round for ever.
+        const QString state = candidate + QChar(0) + pending.join(QLatin1Char('/'));
+        if (followed.contains(state))
+            return refuse(TwResolvedPath::Link::Loop, candidate);
+        followed.insert(state);
+        if (++links > TwResolvedPath::maxSymbolicLinks)
+            return refuse(TwResolvedPath::Link::TooMany, candidate);
+        const ssize_t size = ::readlink(native.constData(), buffer.data(), size_t(buffer.size()));
+        if (size < 0 || size >= buffer.size()) {
+            // A link that cannot be read cannot be followed by the system either.
+            missing = true;
+            resolved = candidate;
+            continue;
+        }
+        const QString target = QFile::decodeName(QByteArray(buffer.constData(), int(size)));
+        targets.push_back(Target{int(pending.size()), candidate});
+        QStringList parts = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        std::reverse(parts.begin(), parts.end());
+        pending += parts;
+        if (target.startsWith(QLatin1Char('/')))
+            resolved.clear();
     }
+    result.file = resolved.isEmpty() ? QStringLiteral("/") : resolved;
+    return result;
+}
+
+QString resolvedFilePath(const QString& path)
+{
+    return resolvePath(path).file;
+}
+
+QString TwResolvedPath::refusal() const
+{
+    switch (link) {
+    case Link::Loop:
+        return tr("the symbolic link \"%1\" is part of a loop").arg(QDir::toNativeSeparators(linkPath));
+    case Link::TooMany:
+        return tr("more than %1 symbolic links lead to it, more than the system follows in one path")
+            .arg(maxSymbolicLinks);
+    case Link::None:
+    case Link::Dangling:
+        break;
+    }
+    return QString();
 }

@@ -9,6 +9,7 @@
 // beside it as "<name>.new.<suffix>" (see besideName).
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QString>
 
@@ -34,9 +35,45 @@ QString besideName(const QString& fileName);
 // gives "README_1"). Asked of the file system now: a file that appears afterwards is not seen.
 QString freeFilePath(const QString& path, const std::function<bool(const QString&)>& taken = {});
 
-// Where the file system puts a file of the path (absolute, or relative to the working folder): the
-// part of the path that exists resolved as the system resolves it (symbolic links, also one that is
-// the file itself, and ".."), the rest appended as written. Two paths that come out equal name one
-// file, there or still to be written; a link to something that does not exist yet stands for its
-// target.
+// Where a file of the path (absolute, or relative to the working folder) is, as the system
+// resolves the path when the file is opened, created or replaced through it: component by
+// component, every symbolic link (a folder on the way, or the file itself) followed link by link
+// to where it leads, ".." after a link taken from where the link led, the rest after the first
+// part that does not exist appended as written. The system follows at most maxSymbolicLinks links
+// in one path and refuses more (ELOOP); so does this, and it tells a loop (a link met again with
+// the same rest of the path) from a chain that is only too long. Two paths whose files are equal
+// name one file, there or still to be written. Asked of the file system now.
+struct TwResolvedPath {
+    Q_DECLARE_TR_FUNCTIONS(TwResolvedPath)
+
+public:
+    // What stands in the way, if anything.
+    enum class Link {
+        None,
+        // A link leads to something that does not exist: file is where it points, which a write
+        // through the link creates (a folder on the way is not created through it).
+        Dangling,
+        // The link is part of a loop: the path names no file.
+        Loop,
+        // More than maxSymbolicLinks links: the system refuses the path.
+        TooMany,
+    };
+    static constexpr int maxSymbolicLinks = 40;
+
+    // Absolute and clean. For Loop and TooMany the path as given, made absolute and cleaned.
+    QString file;
+    Link link = Link::None;
+    // The link named by link: the one that dangles (the last of a chain), one of the loop, or the
+    // first past the limit.
+    QString linkPath;
+
+    // Whether a file can be written there (a dangling link's target is created).
+    bool writable() const { return link == Link::None || link == Link::Dangling; }
+    // Why no file can be written there (a loop, too many links), naming the link; empty when one can.
+    QString refusal() const;
+};
+
+TwResolvedPath resolvePath(const QString& path);
+
+// The file of resolvePath: where the file system puts a file of the path.
 QString resolvedFilePath(const QString& path);

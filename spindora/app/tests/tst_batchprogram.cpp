@@ -5,14 +5,16 @@
 // lines, as a bar on a terminal, silenced), and command lines run without a display; the pages of
 // outputs without page names and outputs that would share a file (also through a linked folder)
 // or write other pictures into one image folder or over the project's own files (also through
-// symbolic links among the pictures), the player window of thin pictures, and control characters
-// in the paths on standard output. Every run has its own home, settings and working folder.
+// symbolic links among the pictures, a numbered folder, a chain of links), one file under two of
+// an output's names, names through a loop of links or more than the system follows, the player
+// window of thin pictures, and control characters in the paths on standard output. Every run has its own home, settings and working folder.
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
 #include "spindora/skin/SkinElementKinds.h"
 #include "spindora/skin/SkinKeywords.h"
 
+#include "SymbolicLinkChains.h"
 #include "ToolAvailability.h"
 #include "platform/tests/FileSizeLimit.h"
 
@@ -1085,42 +1087,86 @@ void TestBatchProgram::projectFilesStayUntouched()
 void TestBatchProgram::linkedPicturesStayUntouched_data()
 {
     QTest::addColumn<QString>("outputs");
-    QTest::addColumn<QString>("originals"); // the pictures, "%1" the column
-    QTest::addColumn<QString>("cells");     // the names the project reads them by
-    QTest::addColumn<QString>("links");     // "name>target", made for each column
-    QTest::addColumn<QString>("error");     // standard error holds it ("%D" the folder)
+    QTest::addColumn<QString>("originals");   // the pictures, "%1" the column
+    QTest::addColumn<QString>("cells");       // the names the project reads them by
+    QTest::addColumn<QStringList>("links");   // "name>target", made for each column where "%1" is in it
+    QTest::addColumn<QStringList>("earlier"); // pictures an earlier export left
+    QTest::addColumn<QString>("error");       // standard error holds it ("%D" the folder)
 
     const QString html5 = "<htmlcss><filename>out/a.xml</filename><windowwidth>160</windowwidth><quality>90</quality>"
                           "<html><enabled>0</enabled></html></htmlcss>";
+    const QString folderHint = " Give the output an image folder of its own (Image Output Path).";
     QTest::newRow("pictures that are links named like the HTML5 pictures")
         << html5 << "out/orig/shot_%1.jpg" << "out/images/img_0_0_%1.jpg"
-        << "out/images/img_0_0_%1.jpg>../orig/shot_%1.jpg"
+        << QStringList{"out/images/img_0_0_%1.jpg>../orig/shot_%1.jpg"} << QStringList{}
         << "%D/p.rtvr: error: The export would replace the project's own file \"%D/out/images/img_0_0_0.jpg\": "
-           "output 1 (\"%D/out/a.xml\") writes it. Give the output an image folder of its own (Image Output Path).";
+           "output 1 (\"%D/out/a.xml\") writes it."
+               + folderHint;
     QTest::newRow("level tiles named like linked source frames")
         << "<htmlcss><filename>out/a.xml</filename><leveltileenabled>1</leveltileenabled>"
            "<leveltilefilename>frames/frame_%c.jpg</leveltilefilename><leveltile><width>160</width></leveltile>"
            "<html><enabled>0</enabled></html></htmlcss>"
-        << "out/orig/shot_%1.jpg" << "out/frames/frame_%1.jpg" << "out/frames/frame_%1.jpg>../orig/shot_%1.jpg"
+        << "out/orig/shot_%1.jpg" << "out/frames/frame_%1.jpg"
+        << QStringList{"out/frames/frame_%1.jpg>../orig/shot_%1.jpg"} << QStringList{}
         << "%D/p.rtvr: error: The export would replace the project's own file \"%D/out/frames/frame_0.jpg\": "
            "output 1 (\"%D/out/a.xml\") writes it. Give the output a tile name of its own.";
     QTest::newRow("pictures of the image folder that are links out of the output folder")
-        << html5 << "orig/shot_%1.jpg" << "orig/shot_%1.jpg" << "out/images/img_0_0_%1.jpg>../../orig/shot_%1.jpg"
+        << html5 << "orig/shot_%1.jpg" << "orig/shot_%1.jpg"
+        << QStringList{"out/images/img_0_0_%1.jpg>../../orig/shot_%1.jpg"} << QStringList{}
         << "%D/p.rtvr: error: The export would replace the project's own file \"%D/orig/shot_0.jpg\": "
-           "\"%D/out/images/img_0_0_0.jpg\" of output 1 (\"%D/out/a.xml\") is the same file. Give the output an image "
-           "folder of its own (Image Output Path).";
+           "\"%D/out/images/img_0_0_0.jpg\" of output 1 (\"%D/out/a.xml\") is the same file."
+               + folderHint;
+    QTest::newRow("Flash level tiles in a numbered folder that links to the pictures")
+        << "<flash><filename>out/a.swf</filename><leveltileenabled>1</leveltileenabled>"
+           "<leveltilefilename>t%c/frame_0.jpg</leveltilefilename><leveltile><width>160</width></leveltile>"
+           "<html><enabled>0</enabled></html></flash>"
+        << "frames/frame_%1.jpg" << "frames/frame_%1.jpg" << QStringList{"out/t0>../frames"} << QStringList{}
+        << "%D/p.rtvr: error: The export would replace the project's own file \"%D/frames/frame_0.jpg\": "
+           "\"%D/out/t0/frame_0.jpg\" of output 1 (\"%D/out/a.swf\") is the same file. Give the output a tile name "
+           "of its own.";
+    QTest::newRow("a picture 41 links away from the project's")
+        << html5 << "orig/shot_%1.jpg" << "orig/shot_%1.jpg"
+        << LinkTest::linkChain(41, "out/images/img_0_0_0.jpg", "../../orig/shot_0.jpg") << QStringList{}
+        << "%D/p.rtvr: error: The export cannot write \"%D/out/images/img_0_0_0.jpg\" of output 1 "
+           "(\"%D/out/a.xml\"): more than 40 symbolic links lead to it, more than the system follows in one path."
+               + folderHint;
+    // As a tool that replaces equal files by links leaves an earlier export.
+    QTest::newRow("a picture that links to another picture of the output")
+        << html5 << "orig/shot_%1.jpg" << "orig/shot_%1.jpg" << QStringList{"out/images/img_0_0_1.jpg>img_0_0_0.jpg"}
+        << QStringList{"out/images/img_0_0_0.jpg"}
+        << "%D/p.rtvr: error: Two names of output 1 (\"%D/out/a.xml\") are one file: "
+           "\"%D/out/images/img_0_0_0.jpg\" and \"%D/out/images/img_0_0_1.jpg\". The export would write one over the "
+           "other."
+               + folderHint;
+    QTest::newRow("two pictures of the output that link to each other")
+        << html5 << "orig/shot_%1.jpg" << "orig/shot_%1.jpg"
+        << QStringList{"out/images/img_0_0_0.jpg>img_0_0_1.jpg", "out/images/img_0_0_1.jpg>img_0_0_0.jpg"}
+        << QStringList{}
+        << "%D/p.rtvr: error: The export cannot write \"%D/out/images/img_0_0_0.jpg\" of output 1 "
+           "(\"%D/out/a.xml\"): the symbolic link \"%D/out/images/img_0_0_0.jpg\" is part of a loop."
+               + folderHint;
+    QTest::newRow("a picture of the output that links to nothing")
+        << html5 << "orig/shot_%1.jpg" << "orig/shot_%1.jpg" << QStringList{"out/images/img_0_0_1.jpg>gone.jpg"}
+        << QStringList{}
+        << "%D/p.rtvr: error: The export would write \"%D/out/images/img_0_0_1.jpg\" of output 1 "
+           "(\"%D/out/a.xml\") through the dangling symbolic link \"%D/out/images/img_0_0_1.jpg\", which points to "
+           "nothing."
+               + folderHint;
 }
 
 // A project whose pictures are symbolic links named like the files its output writes (or whose
-// output's names are links to its pictures) is refused before anything is written: exit 1,
-// standard error naming the output and the project's file, no configuration file, the links as
-// they were and the pictures they lead to byte for byte (cmp against copies made before).
+// output's names are links to its pictures, a folder of them numbered or not, through as many
+// links as the system follows), or whose output has two names that are one file or a name no file
+// can be written through (more links than the system follows, a loop), is refused before anything
+// is written: exit 1, standard error naming the output and the file, no configuration file, the
+// links as they were and the pictures they lead to byte for byte (cmp against copies made before).
 void TestBatchProgram::linkedPicturesStayUntouched()
 {
     QFETCH(QString, outputs);
     QFETCH(QString, originals);
     QFETCH(QString, cells);
-    QFETCH(QString, links);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, earlier);
     QFETCH(QString, error);
     const QString folder = path("linked");
     QVERIFY(writeProject(folder + QStringLiteral("/p.rtvr"), outputs, false, QSize(), cells));
@@ -1129,11 +1175,23 @@ void TestBatchProgram::linkedPicturesStayUntouched()
         QVERIFY(writePicture(original, 60 * i, QSize(320, 240)));
         QVERIFY(QDir().mkpath(path("copies")));
         QVERIFY(QFile::copy(original, path(QStringLiteral("copies/%1.jpg").arg(i))));
-        const QString link = folder + QLatin1Char('/') + links.section(QLatin1Char('>'), 0, 0).arg(i);
-        QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
-        QVERIFY(QFile::link(links.section(QLatin1Char('>'), 1).arg(i), link));
-        QCOMPARE(QImage(folder + QLatin1Char('/') + cells.arg(i)).size(), QSize(320, 240));
     }
+    for (const QString& picture : qAsConst(earlier))
+        QVERIFY(writePicture(folder + QLatin1Char('/') + picture, 30, QSize(160, 120)));
+    // Each link by its name.
+    QStringList made;
+    for (const QString& link : qAsConst(links)) {
+        const bool each = link.contains(QLatin1String("%1"));
+        for (int i = 0; i < (each ? 2 : 1); ++i) {
+            const QString spec = each ? link.arg(i) : link;
+            const QString name = folder + QLatin1Char('/') + spec.section(QLatin1Char('>'), 0, 0);
+            QVERIFY(QDir().mkpath(QFileInfo(name).absolutePath()));
+            QVERIFY2(QFile::link(spec.section(QLatin1Char('>'), 1), name), qPrintable(name));
+            made << name;
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(QImage(folder + QLatin1Char('/') + cells.arg(i)).size(), QSize(320, 240));
     QMap<QString, QByteArray> before;
     readFilesBelow(folder, &before);
     if (QTest::currentTestFailed())
@@ -1146,14 +1204,12 @@ void TestBatchProgram::linkedPicturesStayUntouched()
     QVERIFY2(result.err.contains(QString(error).replace(QLatin1String("%D"), folder)), qPrintable(report));
     QCOMPARE(result.out, QString());
     QVERIFY2(!QFileInfo::exists(folder + QStringLiteral("/out/a.xml")), qPrintable(report));
+    for (const QString& link : qAsConst(made))
+        QVERIFY2(QFileInfo(link).isSymLink(), qPrintable(link + QLatin1Char('\n') + report));
     const QString cmp = ToolTest::find(QStringLiteral("cmp"));
     if (cmp.isEmpty())
         WARN_WITHOUT_TOOL("cmp is needed to compare the pictures independently");
-    for (int i = 0; i < 2; ++i) {
-        const QString link = folder + QLatin1Char('/') + links.section(QLatin1Char('>'), 0, 0).arg(i);
-        QVERIFY2(QFileInfo(link).isSymLink(), qPrintable(link + QLatin1Char('\n') + report));
-        if (cmp.isEmpty())
-            continue;
+    for (int i = 0; i < 2 && !cmp.isEmpty(); ++i) {
         QProcess compare;
         compare.start(cmp,
                       {path(QStringLiteral("copies/%1.jpg").arg(i)), folder + QLatin1Char('/') + originals.arg(i)});

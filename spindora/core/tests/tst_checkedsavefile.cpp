@@ -3,8 +3,10 @@
 // beside it; good saves replace the file whole.
 #include "platform/tests/FileSizeLimit.h"
 #include "spindora/core/CheckedSaveFile.h"
+#include "SymbolicLinkChains.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -64,6 +66,8 @@ private slots:
     void reportsWhatCannotBeCreated_data();
     void reportsWhatCannotBeCreated();
     void dropsAnUncommittedSave();
+    void writesWhereTheSystemWould_data();
+    void writesWhereTheSystemWould();
 };
 
 // The fixture of the tests below: with QSaveFile alone, a small write above the limit empties the
@@ -255,6 +259,87 @@ void TestCheckedSaveFile::dropsAnUncommittedSave()
     cancelled.cancel();
     QCOMPARE(filesIn(dir.path()), QStringList(QStringLiteral("dropped.bin")));
     QCOMPARE(readBytes(path), QByteArray("old"));
+}
+
+void TestCheckedSaveFile::writesWhereTheSystemWould_data()
+{
+    QTest::addColumn<QStringList>("entries");  // LinkTest::makeEntries
+    QTest::addColumn<QString>("name");         // the file saved
+    QTest::addColumn<QString>("written");      // the file that gets the bytes; empty when refused
+    QTest::addColumn<QString>("reason");       // of the refusal ("%D" the folder)
+
+    QTest::newRow("through a link at the name") << QStringList{"t.bin", "l>t.bin"} << "l" << "t.bin" << QString();
+    QTest::newRow("through a linked folder") << QStringList{"real/", "alias>real"} << "alias/f.bin" << "real/f.bin"
+                                             << QString();
+    QTest::newRow("through 40 links") << QStringList{"t.bin"} + LinkTest::linkChain(40, "l", "t.bin") << "l"
+                                      << "t.bin" << QString();
+    QTest::newRow("a dangling link's target is made") << QStringList{"l>new.bin"} << "l" << "new.bin" << QString();
+    // Where the system would refuse to open the path, the saver refuses too, and changes nothing.
+    QTest::newRow("41 links are refused")
+        << QStringList{"t.bin"} + LinkTest::linkChain(41, "l", "t.bin") << "l" << QString()
+        << "more than 40 symbolic links lead to it, more than the system follows in one path";
+    QTest::newRow("41 links over a folder are refused")
+        << QStringList{"real/t.bin"} + LinkTest::linkChain(40, "f", "real") + QStringList{"real/l>t.bin"} << "f/l"
+        << QString() << "more than 40 symbolic links lead to it, more than the system follows in one path";
+    QTest::newRow("a loop is refused") << QStringList{"a>b", "b>a"} << "a" << QString()
+                                       << "the symbolic link \"%D/a\" is part of a loop";
+    QTest::newRow("a loop on the way is refused") << QStringList{"d>e", "e>d"} << "d/f.bin" << QString()
+                                                  << "the symbolic link \"%D/d\" is part of a loop";
+}
+
+// A save goes to the file the system would open for the name, through every link it follows, and
+// is refused, naming the cause, where the system refuses the name: the links stay links, every
+// file stays as it was, nothing is left beside them.
+void TestCheckedSaveFile::writesWhereTheSystemWould()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = QDir(dir.path()).canonicalPath();
+    QString failed;
+    QVERIFY2(LinkTest::makeEntries(folder, entries, &failed), qPrintable(failed));
+    const auto namesBelow = [&folder] {
+        QStringList names;
+        QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QDir(folder).relativeFilePath(it.next());
+        names.sort();
+        return names;
+    };
+    QStringList expected = namesBelow();
+    if (!written.isEmpty() && !expected.contains(written)) {
+        expected << written;
+        expected.sort();
+    }
+    const QByteArray bytes = content(100, 's');
+    const QString path = folder + QLatin1Char('/') + name;
+    CheckedSaveFile file(path);
+    const bool saved = file.open() && file.write(bytes) && file.commit();
+    QString viaWriteFile;
+    if (written.isEmpty()) {
+        QVERIFY(!saved);
+        reason.replace(QLatin1String("%D"), QDir::toNativeSeparators(folder));
+        QCOMPARE(file.reason(), reason);
+        QCOMPARE(file.errorString(), QStringLiteral("Cannot create \"%1\": %2").arg(QDir::toNativeSeparators(path), reason));
+        QVERIFY(!CheckedSaveFile::writeFile(path, bytes, &viaWriteFile));
+        QCOMPARE(viaWriteFile, file.errorString());
+    } else {
+        QVERIFY2(saved, qPrintable(file.errorString()));
+        QCOMPARE(readBytes(folder + QLatin1Char('/') + written), bytes);
+    }
+    for (const QString& entry : qAsConst(entries)) {
+        const QString at = folder + QLatin1Char('/') + entry.section(QLatin1Char('>'), 0, 0);
+        if (entry.contains(QLatin1Char('>')))
+            QVERIFY2(QFileInfo(at).isSymLink(), qPrintable(entry));
+        else if (!entry.endsWith(QLatin1Char('/')) && entry != written)
+            QCOMPARE(readBytes(at), entry.toUtf8());
+    }
+    QCOMPARE(namesBelow(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCheckedSaveFile)

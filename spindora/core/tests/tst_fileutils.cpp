@@ -1,3 +1,4 @@
+#include "SymbolicLinkChains.h"
 #include "ToolTestSupport.h"
 
 #include "spindora/core/TwFileUtils.h"
@@ -9,6 +10,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +84,8 @@ private slots:
     void besideName();
     void freeFilePath_data();
     void freeFilePath();
+    void resolvePath_data();
+    void resolvePath();
 };
 
 void TestFileUtils::initTestCase()
@@ -300,6 +308,113 @@ void TestFileUtils::freeFilePath()
         return refused.contains(QFileInfo(candidate).fileName());
     });
     QCOMPARE(path, dir.filePath(expected));
+}
+
+void TestFileUtils::resolvePath_data()
+{
+    using Link = TwResolvedPath::Link;
+    QTest::addColumn<QStringList>("entries");  // LinkTest::makeEntries
+    QTest::addColumn<QString>("path");         // relative to the folder
+    QTest::addColumn<QString>("file");         // where it resolves to, relative to the folder
+    QTest::addColumn<int>("link");
+    QTest::addColumn<QString>("linkPath");     // relative to the folder; empty for none
+
+    const auto none = int(Link::None);
+    QTest::newRow("a file") << QStringList{"a.jpg"} << "a.jpg" << "a.jpg" << none << QString();
+    QTest::newRow("a new file") << QStringList{"d/"} << "d/new.jpg" << "d/new.jpg" << none << QString();
+    QTest::newRow("a new file in a missing folder") << QStringList{} << "m/n/new.jpg" << "m/n/new.jpg" << none
+                                                    << QString();
+    QTest::newRow("a link at the name") << QStringList{"t.jpg", "l.jpg>t.jpg"} << "l.jpg" << "t.jpg" << none
+                                        << QString();
+    QTest::newRow("a linked folder") << QStringList{"real/", "alias>real"} << "alias/x.jpg" << "real/x.jpg" << none
+                                     << QString();
+    QTest::newRow("a link by its absolute path") << QStringList{"real/", "alias>%D/real"} << "alias/x.jpg"
+                                                 << "real/x.jpg" << none << QString();
+    // The system goes up from where the link led, not from where its name lies.
+    QTest::newRow("up from a linked folder") << QStringList{"a/b/", "l>a/b"} << "l/../x.jpg" << "a/x.jpg" << none
+                                             << QString();
+    QTest::newRow("a chain of 40 links") << QStringList{"t.jpg"} + LinkTest::linkChain(40, "l", "t.jpg") << "l"
+                                         << "t.jpg" << none << QString();
+    QTest::newRow("a chain of 41 links") << QStringList{"t.jpg"} + LinkTest::linkChain(41, "l", "t.jpg") << "l"
+                                         << "l" << int(Link::TooMany) << "l.40";
+    // The limit holds for the whole path: the folder's links and the file's count together.
+    QTest::newRow("40 links over a folder and its file")
+        << QStringList{"real/t.jpg"} + LinkTest::linkChain(20, "f", "real") + LinkTest::linkChain(20, "real/l", "t.jpg")
+        << "f/l" << "real/t.jpg" << none << QString();
+    QTest::newRow("41 links over a folder and its file")
+        << QStringList{"real/t.jpg"} + LinkTest::linkChain(20, "f", "real") + LinkTest::linkChain(21, "real/l", "t.jpg")
+        << "f/l" << "f/l" << int(Link::TooMany) << "real/l.20";
+    QTest::newRow("a loop of two links") << QStringList{"a>b", "b>a"} << "a" << "a" << int(Link::Loop) << "a";
+    QTest::newRow("a link to itself") << QStringList{"s>s"} << "s" << "s" << int(Link::Loop) << "s";
+    QTest::newRow("a loop on the way") << QStringList{"d>e", "e>d"} << "d/x.jpg" << "d/x.jpg" << int(Link::Loop)
+                                       << "d";
+    // Never the same place twice, but without end.
+    QTest::newRow("a link into itself") << QStringList{"g>g/x"} << "g" << "g" << int(Link::TooMany) << "g";
+    QTest::newRow("a dangling link") << QStringList{"l>gone.jpg"} << "l" << "gone.jpg" << int(Link::Dangling) << "l";
+    QTest::newRow("a chain to nothing") << QStringList{"l>m", "m>gone.jpg"} << "l" << "gone.jpg"
+                                        << int(Link::Dangling) << "m";
+    QTest::newRow("a dangling folder") << QStringList{"d>gone"} << "d/x.jpg" << "gone/x.jpg" << int(Link::Dangling)
+                                       << "d";
+}
+
+// Where a path leads, as the system goes along it: told apart from what the system itself does
+// with the path (the same file, the file an open creates, or ELOOP).
+void TestFileUtils::resolvePath()
+{
+    using Link = TwResolvedPath::Link;
+    QFETCH(QStringList, entries);
+    QFETCH(QString, path);
+    QFETCH(QString, file);
+    QFETCH(int, link);
+    QFETCH(QString, linkPath);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = QDir(dir.path()).canonicalPath();
+    QString failed;
+    QVERIFY2(LinkTest::makeEntries(folder, entries, &failed), qPrintable(failed));
+    const QString given = folder + QLatin1Char('/') + path;
+    const TwResolvedPath resolved = ::resolvePath(given);
+    QCOMPARE(resolved.file, folder + QLatin1Char('/') + file);
+    QCOMPARE(int(resolved.link), link);
+    QCOMPARE(resolved.linkPath, linkPath.isEmpty() ? QString() : folder + QLatin1Char('/') + linkPath);
+    QCOMPARE(::resolvedFilePath(given), resolved.file);
+    QCOMPARE(resolved.writable(), resolved.refusal().isEmpty());
+    // Relative to the working folder alike.
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder));
+    const TwResolvedPath relative = ::resolvePath(path);
+    QVERIFY(QDir::setCurrent(working));
+    QCOMPARE(relative.file, resolved.file);
+
+    const QByteArray native = QFile::encodeName(given);
+    if (!resolved.writable()) {
+        errno = 0;
+        QCOMPARE(::open(native.constData(), O_RDONLY | O_CLOEXEC), -1);
+        QCOMPARE(errno, ELOOP);
+        QVERIFY(resolved.refusal().contains(QDir::toNativeSeparators(resolved.linkPath))
+                || link == int(Link::TooMany));
+        return;
+    }
+    struct stat expected;
+    struct stat actual;
+    if (::stat(native.constData(), &actual) == 0) {
+        QCOMPARE(::stat(QFile::encodeName(resolved.file).constData(), &expected), 0);
+        QVERIFY(actual.st_dev == expected.st_dev && actual.st_ino == expected.st_ino);
+        return;
+    }
+    // Nothing there yet: a file made through the path is the one it resolves to.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // A folder on the way is missing: the system makes nothing, and nothing is there.
+        QCOMPARE(errno, ENOENT);
+        QVERIFY(!QFileInfo::exists(resolved.file));
+        return;
+    }
+    QCOMPARE(::fstat(fd, &actual), 0);
+    ::close(fd);
+    QCOMPARE(::stat(QFile::encodeName(resolved.file).constData(), &expected), 0);
+    QVERIFY(actual.st_dev == expected.st_dev && actual.st_ino == expected.st_ino);
 }
 
 QTEST_GUILESS_MAIN(TestFileUtils)

@@ -1,5 +1,6 @@
 #include "spindora/output/export/TwOutputExport.h"
 
+#include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/core/TwFileUtils.h"
@@ -144,9 +145,10 @@ QString outputName(const TwObjectProject* project, const RtvConfigObjectOutputIt
         .arg(QDir::toNativeSeparators(pathOf(project, output->filename())));
 }
 
-// Files of one output where the file system puts them: the folder their names begin with (the
-// whole name of a single file) resolved, the rest as written. Or, for a numbered family, the files
-// where a symbolic link among its existing names leads (linkedFiles).
+// Files of one output where the file system puts them (resolvePath, as the writers resolve their
+// names): the folder their names begin with (the whole name of a single file) resolved, the rest as
+// written. Or, for a numbered family, the files where a symbolic link among its existing names
+// leads (linkedFiles).
 struct Writer {
     const RtvConfigObjectOutputItem* output = nullptr;
     TwOutputFiles files;
@@ -155,6 +157,9 @@ struct Writer {
     TwFileNames names;
     QString scheme;
     bool numbered = false;
+    // Why nothing can be written through named (a loop of links, more than the system follows);
+    // such names are compared with nothing.
+    QString refusal;
     // Of the files where a link leads: the place of the family's own Writer in the list; -1 for
     // the family itself.
     int family = -1;
@@ -173,6 +178,8 @@ struct Writer {
     }
     // A file of the names by its name below the family's folder.
     QString nameInFamily(const QString& file) const { return namedFile(file).mid(familyFolder.size()); }
+    // The name a message gives: a family's folder, a link among its names, a single file.
+    QString shownName() const { return numbered || linked() ? named : files.path; }
 };
 
 bool hasNumber(const TwFileNames& names)
@@ -200,12 +207,19 @@ Writer placedFiles(const RtvConfigObjectOutputItem* output, const TwOutputFiles&
     writer.numbered = rest < files.names.size();
     if (!writer.numbered) {
         writer.named = files.path;
-        writer.placed = resolvedFilePath(lead);
+        const TwResolvedPath file = resolvePath(lead);
+        writer.placed = file.file;
+        writer.refusal = file.refusal();
         writer.names = {TwFileNamePart(writer.placed)};
     } else {
         const int slash = lead.lastIndexOf(QLatin1Char('/'));
         writer.named = lead.left(std::max(slash, 0));
-        writer.placed = slash > 0 ? resolvedFilePath(writer.named) : writer.named;
+        writer.placed = writer.named;
+        if (slash > 0) {
+            const TwResolvedPath folder = resolvePath(writer.named);
+            writer.placed = folder.file;
+            writer.refusal = folder.refusal();
+        }
         writer.names = {TwFileNamePart(writer.placed + lead.mid(std::max(slash, 0)))};
         writer.names += files.names.mid(rest);
     }
@@ -241,10 +255,10 @@ QVector<TwFileNames> levelsOf(const Writer& family)
 
 // The files of a numbered family (writers[index]) that lie elsewhere than their names say: every
 // symbolic link among the existing files and folders below the family's folder whose name is one
-// of the family's names (a file, or a folder on the way), as the file it leads to, or, for a folder,
-// the family's names below the folder it leads to. The writers write through such links (a file
-// replaced through its link, or in place of it, is the project's file either way). Files that are
-// no links lie where their names say; only a folder of the family's names is listed, each once.
+// of the family's names (a file, or a folder on the way, numbered or not), as the file it leads to,
+// or, for a folder, the family's names below the folder it leads to (resolvePath, as the writers
+// write through such links). Files that are no links lie where their names say; only a folder of
+// the family's names is listed, each once.
 std::vector<Writer> linkedFiles(const std::vector<Writer>& writers, int index)
 {
     const Writer& family = writers.at(size_t(index));
@@ -286,7 +300,9 @@ std::vector<Writer> linkedFiles(const std::vector<Writer>& writers, int index)
                 Writer link = family;
                 link.family = index;
                 link.named = named;
-                link.placed = resolvedFilePath(real);
+                const TwResolvedPath target = resolvePath(real);
+                link.placed = target.file;
+                link.refusal = target.refusal();
                 link.names = {TwFileNamePart(link.placed)};
                 for (int level = place.level + 1; level < levels.size(); ++level) {
                     appendText(&link.names, QStringLiteral("/"));
@@ -298,9 +314,19 @@ std::vector<Writer> linkedFiles(const std::vector<Writer>& writers, int index)
                     }
                 }
                 link.numbered = hasNumber(link.names);
+                if (!link.numbered && link.refusal.isEmpty()) {
+                    // A folder with one name below it is that one file, wherever the links on the
+                    // rest of its way lead.
+                    const QString rest = link.names.first().text.mid(link.placed.size());
+                    const TwResolvedPath file = resolvePath(real + rest);
+                    link.named += rest;
+                    link.placed = file.file;
+                    link.refusal = file.refusal();
+                    link.names = {TwFileNamePart(link.placed)};
+                }
                 link.scheme = OutputFileNames::scheme(link.names);
                 linked.push_back(link);
-                if (!last && QFileInfo(link.placed).isDir())
+                if (link.numbered && link.refusal.isEmpty() && !last && QFileInfo(link.placed).isDir())
                     places.push_back(Place{named, link.placed, place.level + 1});
             } else if (!last && info.isDir()) {
                 places.push_back(Place{named, real, place.level + 1});
@@ -338,7 +364,7 @@ std::vector<Writer> writersOf(const TwObjectProject* project, const RtvConfigObj
     for (const RtvConfigObjectOutputItem* output : outputs) {
         for (const TwOutputFiles& written : filesOf(project, output, skinScripts.value(output))) {
             writers.push_back(placedFiles(output, written));
-            if (writers.back().numbered) {
+            if (writers.back().numbered && writers.back().refusal.isEmpty()) {
                 const std::vector<Writer> linked = linkedFiles(writers, int(writers.size() - 1));
                 writers.insert(writers.end(), linked.cbegin(), linked.cend());
             }
@@ -362,13 +388,16 @@ QMap<QString, QString>::const_iterator readFileWritten(const QMap<QString, QStri
     return read.constEnd();
 }
 
-// Whether a symbolic link on the way from folder to path (which lies in it by its name), or path
-// itself, leads out of folder, as the writers that keep files in it look at them.
-bool leadsOut(const QString& folder, const QString& path)
+// What a symbolic link on the way from folder to path (which lies in it by its name), or path itself,
+// does that the writers that keep files in folder refuse (HtmlTemplateOutput::linkFault); *link is
+// then the link.
+HtmlTemplateOutput::LinkFault linkFault(const QString& folder, const QString& path, QString* link)
 {
     const QString base = QFileInfo(folder).canonicalFilePath();
     const QString prefix = QDir::cleanPath(folder) + QLatin1Char('/');
-    return !base.isEmpty() && path.startsWith(prefix) && HtmlTemplateOutput::leadsOutOf(base, path.mid(prefix.size()));
+    if (base.isEmpty() || !path.startsWith(prefix))
+        return HtmlTemplateOutput::LinkFault::None;
+    return HtmlTemplateOutput::linkFault(base, path.mid(prefix.size()), link);
 }
 
 // The checks of the files an export writes, in the export's translation context.
@@ -385,8 +414,12 @@ public:
                                            const std::vector<Writer>& writers);
     // The messages naming each file of item that its writer would refuse to write at its turn,
     // after other files of the output, for a symbolic link that leads out of the folder it keeps
-    // the file in (TwOutputFiles::confinedTo).
+    // the file in (TwOutputFiles::confinedTo) or points to nothing.
     static QStringList linksLeadingOut(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
+                                       const std::vector<Writer>& writers);
+    // The messages naming each name of item (null: of any output) that no file can be written
+    // through: a loop of symbolic links, or more of them than the system follows.
+    static QStringList unwritableNames(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
                                        const std::vector<Writer>& writers);
 
 private:
@@ -457,17 +490,28 @@ QStringList FileChecks::sharedFiles(const TwObjectProject* project, const RtvCon
         return !a.files.content.isEmpty() && a.files.content == b.files.content;
     };
 
-    // Every file of every output against every file of the outputs before it, whatever their kind.
-    // Equal content of names alike is the same bytes, which outputs may share (as those of older
-    // projects do); so is a file that a link leads to where the other output writes the same file
-    // of the same family. Any other file they meet in is refused, with the first other output
-    // there. A single file meets only one of the same place or a family of names: a project whose
-    // pictures are links has many.
+    // Two names of one output that are one file: the second would replace what the first wrote.
+    const auto ownMessage = [&](const Writer& first, const Writer& second, const QString& file) {
+        return tr("Two names of %1 are one file: \"%2\" and \"%3\". The export would write one over the other.")
+                   .arg(name(first.output), QDir::toNativeSeparators(first.namedFile(file)),
+                        QDir::toNativeSeparators(second.namedFile(file)))
+               + QLatin1Char(' ') + ownNameHint(first.files.kind);
+    };
+
+    // Every file of every output against every file of the outputs before it, whatever their kind,
+    // and against the files of its own output under other names. Equal content of names alike is
+    // the same bytes, which outputs may share (as those of older projects do); so is a file that a
+    // link leads to where the other output writes the same file of the same family. Any other file
+    // they meet in is refused, with the first other output (or own name) there. A single file
+    // meets only one of the same place or a family of names: a project whose pictures are links
+    // has many. Names that no file can be written through are refused on their own.
     std::vector<size_t> families;
     QHash<QString, std::vector<size_t>> singles;
     QSet<QPair<int, int>> reported;
     for (size_t j = 0; j < writers.size(); ++j) {
         const Writer& writer = writers.at(j);
+        if (!writer.refusal.isEmpty())
+            continue;
         std::vector<size_t> candidates;
         if (writer.numbered) {
             candidates.resize(j);
@@ -478,18 +522,20 @@ QStringList FileChecks::sharedFiles(const TwObjectProject* project, const RtvCon
             std::merge(families.cbegin(), families.cend(), same.cbegin(), same.cend(), std::back_inserter(candidates));
         }
         (writer.numbered ? families : singles[writer.placed]).push_back(j);
-        // The writers of one output follow each other: those before this output's come first.
         for (size_t i : candidates) {
             const Writer& known = writers.at(i);
-            if (known.output == writer.output)
-                break;
             if (item && item != writer.output && item != known.output)
                 continue;
+            const bool own = known.output == writer.output;
             const bool linked = known.linked() || writer.linked();
             if (!linked && sameContent(known, writer) && known.scheme == writer.scheme)
                 continue;
             QString file;
             if (!OutputFileNames::meet(known.names, writer.names, &file))
+                continue;
+            // Of one output only two names that the file system makes one file: one name written
+            // twice is the writer's own affair.
+            if (own && known.namedFile(file) == writer.namedFile(file))
                 continue;
             if (linked && sameContent(known, writer) && known.tailScheme == writer.tailScheme
                 && known.nameInFamily(file) == writer.nameInFamily(file))
@@ -499,7 +545,7 @@ QStringList FileChecks::sharedFiles(const TwObjectProject* project, const RtvCon
             const QPair<int, int> pair(known.familyAt(i), writer.familyAt(j));
             if (!reported.contains(pair)) {
                 reported.insert(pair);
-                const QString text = message(known, writer, file);
+                const QString text = own ? ownMessage(known, writer, file) : message(known, writer, file);
                 if (!messages.contains(text))
                     messages << text;
             }
@@ -521,7 +567,7 @@ QStringList FileChecks::projectFilesWritten(const TwObjectProject* project, cons
     for (size_t k = 0; k < writers.size(); ++k) {
         const Writer& writer = writers.at(k);
         const int family = writer.familyAt(k);
-        if ((item && writer.output != item) || named.contains(family))
+        if ((item && writer.output != item) || !writer.refusal.isEmpty() || named.contains(family))
             continue;
         const auto own = readFileWritten(read, writer);
         if (own == read.constEnd())
@@ -546,23 +592,52 @@ QStringList FileChecks::projectFilesWritten(const TwObjectProject* project, cons
 QStringList FileChecks::linksLeadingOut(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
                                         const std::vector<Writer>& writers)
 {
+    using Fault = HtmlTemplateOutput::LinkFault;
     QStringList messages;
     QSet<int> named;
     for (size_t k = 0; k < writers.size(); ++k) {
         const Writer& writer = writers.at(k);
         const int family = writer.familyAt(k);
         const QString folder = writer.files.confinedTo;
-        if (writer.output != item || folder.isEmpty() || named.contains(family))
+        if (writer.output != item || folder.isEmpty() || !writer.refusal.isEmpty() || named.contains(family))
             continue;
-        // A family's folder, a link among its names, a single file.
-        const QString path = writer.numbered || writer.linked() ? writer.named : writer.files.path;
-        if (!leadsOut(folder, path))
+        const QString path = writer.shownName();
+        QString link;
+        const Fault fault = linkFault(folder, path, &link);
+        if (fault == Fault::None)
             continue;
         named.insert(family);
-        messages << tr("The export would write \"%1\" of %2 through a symbolic link that leads out of the output "
-                       "folder \"%3\".")
-                            .arg(QDir::toNativeSeparators(path), outputName(project, writer.output),
-                                 QDir::toNativeSeparators(QDir::cleanPath(folder)))
+        const QString file = QDir::toNativeSeparators(path);
+        const QString output = outputName(project, writer.output);
+        // Loops and chains too long are refused with every output's names (unwritableNames).
+        const QString text =
+            fault == Fault::Dangling
+                ? tr("The export would write \"%1\" of %2 through the dangling symbolic link \"%3\", which "
+                     "points to nothing.")
+                      .arg(file, output, QDir::toNativeSeparators(link))
+                : tr("The export would write \"%1\" of %2 through a symbolic link that leads out of the output "
+                     "folder \"%3\".")
+                      .arg(file, output, QDir::toNativeSeparators(QDir::cleanPath(folder)));
+        messages << text + QLatin1Char(' ') + ownNameHint(writer.files.kind);
+    }
+    return messages;
+}
+
+QStringList FileChecks::unwritableNames(const TwObjectProject* project, const RtvConfigObjectOutputItem* item,
+                                        const std::vector<Writer>& writers)
+{
+    QStringList messages;
+    // The first of each family: a loop of two of its names is one fault.
+    QSet<int> named;
+    for (size_t k = 0; k < writers.size(); ++k) {
+        const Writer& writer = writers.at(k);
+        const int family = writer.familyAt(k);
+        if ((item && writer.output != item) || writer.refusal.isEmpty() || named.contains(family))
+            continue;
+        named.insert(family);
+        messages << tr("The export cannot write \"%1\" of %2: %3.")
+                            .arg(QDir::toNativeSeparators(writer.shownName()), outputName(project, writer.output),
+                                 writer.refusal)
                         + QLatin1Char(' ') + ownNameHint(writer.files.kind);
     }
     return messages;
@@ -612,15 +687,21 @@ int TwOutputExport::ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* 
     const std::vector<Writer> writers = writersOf(m_project, item);
     const QStringList own = FileChecks::projectFilesWritten(m_project, item, writers);
     const QStringList shared = FileChecks::sharedFiles(m_project, item, writers);
+    const QStringList unwritable = FileChecks::unwritableNames(m_project, item, writers);
     // Asked of one output only: the writer would fail it after files of it were written, but
     // Create All goes on with the next output as before.
-    const QStringList out = item && own.isEmpty() && shared.isEmpty()
+    const QStringList out = item && own.isEmpty() && shared.isEmpty() && unwritable.isEmpty()
                                 ? FileChecks::linksLeadingOut(m_project, item, writers)
                                 : QStringList();
-    for (const QString& message : own + shared + out)
+    const QStringList all = own + shared + unwritable + out;
+    for (const QString& message : all)
         fail(message, progress);
-    m_errorString = (own + shared + out).join(QLatin1Char('\n'));
-    return !own.isEmpty() ? ProjectFile : !shared.isEmpty() ? SharedFile : !out.isEmpty() ? OutsideFolder : 0;
+    m_errorString = all.join(QLatin1Char('\n'));
+    return !own.isEmpty()          ? ProjectFile
+           : !shared.isEmpty()     ? SharedFile
+           : !unwritable.isEmpty() ? UnwritableName
+           : !out.isEmpty()        ? OutsideFolder
+                                   : 0;
 }
 
 bool TwOutputExport::checkFiles(TwProgress* progress)
@@ -736,8 +817,24 @@ void TwOutputExport::copyFlashController(RtvConfigObjectOutputFlash* item)
     // A controller the user put there (perhaps changed) stays.
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return;
-    if (!QDir().mkpath(folder) || !QFile::copy(source, target))
-        qCWarning(lcExport).noquote() << "the Flash controller" << source << "could not be copied to" << target;
+    // Through the saver like every file of an output: its writes are checked, and it puts the copy
+    // where the export's check of the names found it.
+    QFile in(source);
+    QString problem;
+    if (!QDir().mkpath(folder)) {
+        problem = QStringLiteral("its folder cannot be made");
+    } else if (!in.open(QIODevice::ReadOnly)) {
+        problem = in.errorString();
+    } else {
+        const QByteArray bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            problem = in.errorString();
+        else
+            CheckedSaveFile::writeFile(target, bytes, &problem);
+    }
+    if (!problem.isEmpty())
+        qCWarning(lcExport).noquote() << "the Flash controller" << source << "could not be copied to" << target << ":"
+                                      << problem;
 }
 
 int TwOutputExport::exportHtml5(RtvConfigObjectOutputHtmlCss* item, TwProgress* progress)

@@ -4,9 +4,11 @@
 //
 // Results: 0 on success; -1 for an item of no known kind and for a cancel; ProjectFile for an
 // output that would write one of the files the project reads; SharedFile for an output that would
-// write a file another output of the project writes too (other than the same bytes); OutsideFolder
-// for an output whose writer would refuse one of its files at its turn for a symbolic link that
-// leads out of the folder it keeps the file in; a writer's non-zero result is passed on;
+// write a file another output of the project writes too (other than the same bytes), or one file
+// under two of its own names; UnwritableName for an output with a name that no file can be written
+// through (a loop of symbolic links, more links than the system follows); OutsideFolder for an
+// output whose writer would refuse one of its files at its turn for a symbolic link that leads out
+// of the folder it keeps the file in or points to nothing; a writer's non-zero result is passed on;
 // a template that cannot be found, read, run or written gives HtmlTemplateOutput::Failed. Every
 // failure is reported through the progress (TwProgress::error) and kept in errorString(); the GUI
 // shows it in a box titled "Template Error" or its own, a batch run logs it.
@@ -19,15 +21,20 @@
 // TwXmlVrObject::levelTileFiles for the writers' own) is compared with every file of every other
 // output, whatever kind each is, numbered families by the names they may take (OutputFileNames); an
 // output that would write a file another output writes is refused, naming both and the file, before
-// anything of it is written. So is an output that would write one of the project's own files
-// (TwObjectProject::readFiles: its pictures and hotspot pictures, input movie, skins, the project
-// file ...), whatever the bytes, naming the output and the file: the project would read the
-// output's copies from then on. Files are compared where the file system puts them: the part of a
-// path that exists is resolved (symbolic links, ".."), so a linked folder is the folder it links
-// to; of a numbered family, names that do not exist yet lie where their folder does, and every
-// symbolic link among the existing files and folders of its names (a picture, a tile, a folder on
-// the way) is taken where it leads, as the writers write through it; the family's folder is listed
-// once for that, not every name looked at. A hard link to a project file is another file here:
+// anything of it is written; so is one that would write one file under two of its names (a picture
+// that a de-duplicating tool made a link to another of the output's pictures). So is an output
+// that would write one of the project's own files (TwObjectProject::readFiles: its pictures and
+// hotspot pictures, input movie, skins, the project file ...), whatever the bytes, naming the output
+// and the file: the project would read the output's copies from then on. Files are compared where
+// the writers put them, which is where resolvePath puts them (the writers' saver, CheckedSaveFile,
+// and the level tiles ask it too): the part of a path that exists is resolved link by link
+// (symbolic links, ".."), so a linked folder is the folder it links to; of a numbered family,
+// names that do not exist yet lie where their folder does, and every symbolic link among the
+// existing files and folders of its names (a picture, a tile, a folder on the way, numbered or
+// not) is taken where it leads, as the writers write through it; the family's folder is listed
+// once for that, not every name looked at. A name that no file can be written through (a loop of
+// links, more than the system follows in one path) refuses its output before anything is written,
+// naming the name and the cause. A hard link to a project file is another file here:
 // every writer replaces a file by renaming a new one over its name, which leaves the project's name
 // of the old file as it was. Files of equal content may be shared: outputs whose pictures, level
 // tiles, player scripts or skin images of one name would be the same bytes (the same settings,
@@ -39,7 +46,8 @@
 // is created, its files that its writer keeps inside a folder (TwOutputFiles::confinedTo: the HTML5
 // pictures, skin script and skin images) are looked at as the writer would look at them at their
 // turn, after other files of the output were written: one that a symbolic link leads out of that
-// folder refuses the output first, naming it and the file. (Create All and the batch export go on
+// folder, or through a link that points to nothing, refuses the output first, naming it and the
+// file. (Create All and the batch export go on
 // with the other outputs, as they do after a writer's failure.)
 //
 // Lives on the user-interface thread, like the project and the writers; one object may run any
@@ -65,6 +73,7 @@ public:
     static constexpr int SharedFile = -2;
     static constexpr int ProjectFile = -3;
     static constexpr int OutsideFolder = -4;
+    static constexpr int UnwritableName = -5;
 
     explicit TwOutputExport(TwObjectProject* project);
 
@@ -102,10 +111,11 @@ public:
 private:
     // Notes message as the export's failure and reports it through progress.
     void fail(const QString& message, TwProgress* progress);
-    // assignPages, then 0 when item (null: every output) writes none of the project's own files
-    // and no file another output writes, and item none through a link that leads out of its
-    // folder; else ProjectFile, SharedFile or OutsideFolder (the first that applies), each such
-    // file reported through progress and kept in errorString().
+    // assignPages, then 0 when item (null: every output) writes none of the project's own files,
+    // no file another output writes or it writes under another name, and none through a name no
+    // file can be written through, and item none through a link that leads out of its folder or
+    // to nothing; else ProjectFile, SharedFile, UnwritableName or OutsideFolder (the first that
+    // applies), each such file reported through progress and kept in errorString().
     int ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* progress);
     // The Flash 8 movie's controller file from the controller folder, copied beside the movie
     // unless a file of that name is there already. Failures are only logged.

@@ -86,8 +86,8 @@ struct TwOutputFiles {
     // are the output's own, never the same as another output's (a movie, a page).
     QString content;
     // The folder (absolute) that the writer keeps these files in: it refuses to write one through
-    // a symbolic link on the way, or that is the file itself, which leads out of that folder
-    // (HtmlTemplateOutput::destinationFile). Empty where the writer writes through any link.
+    // a symbolic link on the way, or that is the file itself, which leads out of that folder or to
+    // nothing (HtmlTemplateOutput::destinationFile). Empty where the writer writes through any link.
     QString confinedTo;
 
     // One file of the absolute name, which the path gives cleaned.

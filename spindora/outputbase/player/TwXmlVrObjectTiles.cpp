@@ -29,6 +29,7 @@
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectOutputPlayer.h"
+#include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageFormats.h"
@@ -198,11 +199,20 @@ public:
 private:
     // The tile encoded in memory (the format by the name's suffix), written under a temporary
     // name beside the file and renamed over it: the tile's name never shows a part of a file.
-    // No sync to the disk per tile (a level has hundreds): the rename keeps a tile whole for
-    // every reader, a crash of the machine may lose the newest tiles. Formats the engine does not
-    // write itself go through TwImage::save, which replaces the file the same way.
-    bool writeTile(TwImage* tile, const QString& path, int n, QString* error)
+    // No sync to the disk per tile (a level has hundreds), which is why this is not CheckedSaveFile:
+    // QSaveFile syncs every file it commits. The rename keeps a tile whole for every reader, a
+    // crash of the machine may lose the newest tiles. Formats the engine does not write itself go
+    // through TwImage::save, which replaces the file the same way.
+    bool writeTile(TwImage* tile, const QString& name, int n, QString* error)
     {
+        // The tile goes where its name resolves to, as every file of an output and as the export's
+        // check of the names finds it: through a link at the name or on the way, never into a loop.
+        const TwResolvedPath target = resolvePath(name);
+        if (!target.writable()) {
+            *error = target.refusal();
+            return false;
+        }
+        const QString& path = target.file;
         const QString suffix = QFileInfo(path).suffix().toLower();
         const TwImageFileFormat format = imageFormatForSuffix(suffix);
         std::unique_ptr<TwImageReaderWriter> writer(

@@ -2,6 +2,7 @@
 
 #include "spindora/core/CheckedSaveFile.h"
 #include "spindora/core/TwException.h"
+#include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/core/ZipArchive.h"
 #include "spindora/outputbase/OutputLogging.h"
@@ -127,30 +128,58 @@ QString destinationFile(const QString& outputFolder, const QString& dst, QString
     const QString base = QFileInfo(outputFolder).canonicalFilePath();
     if (base.isEmpty())
         return fail(error, Texts::tr("The output folder %1 does not exist.").arg(outputFolder));
-    if (leadsOutOf(base, relative))
-        return fail(error, Texts::tr("%1 leads out of the output folder.").arg(dst));
     const QString path = base + QLatin1Char('/') + relative;
+    QString link;
+    switch (linkFault(base, relative, &link)) {
+    case LinkFault::None:
+        break;
+    case LinkFault::LeadsOut:
+        return fail(error, Texts::tr("%1 leads out of the output folder.").arg(dst));
+    case LinkFault::Dangling:
+        return fail(error, Texts::tr("%1 goes through the dangling symbolic link %2, which points to nothing.")
+                               .arg(dst, QDir::toNativeSeparators(link)));
+    case LinkFault::Loop:
+    case LinkFault::TooMany:
+        // In the saver's words: the whole path meets the link on the way.
+        return fail(error, Texts::tr("%1 cannot be written: %2").arg(dst, resolvePath(path).refusal()));
+    }
     if (QFileInfo(path).isDir())
         return fail(error, Texts::tr("%1 is a folder.").arg(dst));
     return path;
 }
 
-bool leadsOutOf(const QString& base, const QString& relative)
+LinkFault linkFault(const QString& base, const QString& relative, QString* link)
 {
-    // Every part that exists already is looked at: a link on the way (or the target itself) must
-    // lead to a place inside the folder; a dangling link is never written through.
+    // Every part that exists already is looked at: a link on the way (or the file itself) must
+    // lead to a place inside the folder.
     QString path = base;
     for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path += QLatin1Char('/') + part;
         const QFileInfo info(path);
         if (info.isSymLink()) {
-            if (!isInside(base, info.canonicalFilePath()))
-                return true;
+            const TwResolvedPath target = resolvePath(path);
+            if (link)
+                *link = target.linkPath.isEmpty() ? path : target.linkPath;
+            switch (target.link) {
+            case TwResolvedPath::Link::Dangling:
+                return LinkFault::Dangling;
+            case TwResolvedPath::Link::Loop:
+                return LinkFault::Loop;
+            case TwResolvedPath::Link::TooMany:
+                return LinkFault::TooMany;
+            case TwResolvedPath::Link::None:
+                break;
+            }
+            if (!isInside(base, target.file)) {
+                if (link)
+                    *link = path;
+                return LinkFault::LeadsOut;
+            }
         } else if (!info.exists()) {
             break;
         }
     }
-    return false;
+    return LinkFault::None;
 }
 
 int write(const HtmlTemplateDocument& document, const QString& templateFolder, TwProgress* progress, QString* error,

@@ -72,11 +72,14 @@ QString templateFile(const QString& folder, const QString& name, QString* error)
 QString sourceFile(const QString& templateFolder, const QString& src, QString* error);
 
 // The path that dst names in the output folder, when it stays there: a relative path without
-// "..", and no symbolic link on the way that leads out (the target itself included).
+// "..", and no symbolic link on the way, or at the file itself, that linkFault refuses.
 QString destinationFile(const QString& outputFolder, const QString& dst, QString* error);
 
-// Whether a symbolic link on the way from the folder base (canonical) along the relative path, or
-// the file it names, leads out of base; a dangling one leads nowhere inside.
-bool leadsOutOf(const QString& base, const QString& relative);
+// What a symbolic link on the way from the folder base (canonical) along the relative path, or at
+// the file it names, does that a file kept in base must not be written through, as resolvePath
+// follows it: lead out of base, lead to nothing (a dangling link is never written through), be
+// part of a loop, or be more links than the system follows. *link (may be null) is then the link.
+enum class LinkFault { None, LeadsOut, Dangling, Loop, TooMany };
+LinkFault linkFault(const QString& base, const QString& relative, QString* link = nullptr);
 
 } // namespace HtmlTemplateOutput

@@ -2,9 +2,10 @@
 // geometry with and without the overlap border (checked pixel by pixel on PNG tiles and by size
 // through djpeg on JPEG tiles), whole runs over small projects, the refusal of tile names that
 // lead outside the output folder, missing pictures, odd level lists, tiled levels under a small
-// tile budget, cancelling, tiles that cannot be written, embedded levels, runs that only
-// describe the tiles, and the memory of a run: its tiles equal those of frames tiled one by one
-// with nothing released early, and its pixel buffers follow the tile budget.
+// tile budget, cancelling, tiles that cannot be written, tiles whose names are symbolic links
+// (followed as the system follows them, refused where it refuses them), embedded levels, runs
+// that only describe the tiles, and the memory of a run: its tiles equal those of frames tiled
+// one by one with nothing released early, and its pixel buffers follow the tile budget.
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/core/RtvConfigObjectUserdata.h"
@@ -16,6 +17,7 @@
 #include "spindora/project/tests/ProjectFileTestSupport.h"
 #include "spindora/project/tests/TwChainTestSupport.h"
 
+#include "SymbolicLinkChains.h"
 #include "ToolTestSupport.h"
 
 #include <QDirIterator>
@@ -183,6 +185,8 @@ private slots:
     void cancelWhileTilesAreWritten();
     void unwritableTiles();
     void failedWriteKeepsTheOldTile();
+    void tilesGoWhereTheirNamesLead_data();
+    void tilesGoWhereTheirNamesLead();
     void embeddedLevels();
     void describingOnlyWritesNothing();
     void tilesEqualFramesTiledOneByOne_data();
@@ -649,6 +653,69 @@ void TestLevelTiles::failedWriteKeepsTheOldTile()
                      false, 0);
     QCOMPARE(again->writtenFiles, QStringList({tilePath}));
     QCOMPARE(QImage(tilePath).size(), QSize(202, 202));
+}
+
+void TestLevelTiles::tilesGoWhereTheirNamesLead_data()
+{
+    QTest::addColumn<QStringList>("entries");  // below the project's folder (LinkTest::makeEntries)
+    QTest::addColumn<QString>("written");      // where the first tile goes; empty when refused
+    QTest::addColumn<QString>("reason");       // of the refusal ("%D" the project's folder)
+
+    QTest::newRow("a link at the name") << QStringList{"kept/", "out/t0.png>../kept/a.png"} << "kept/a.png"
+                                        << QString();
+    QTest::newRow("40 links at the name") << QStringList{"kept/"} + LinkTest::linkChain(40, "out/t0.png", "../kept/a.png")
+                                          << "kept/a.png" << QString();
+    QTest::newRow("41 links at the name")
+        << QStringList{"kept/a.png"} + LinkTest::linkChain(41, "out/t0.png", "../kept/a.png") << QString()
+        << "more than 40 symbolic links lead to it, more than the system follows in one path";
+    QTest::newRow("a loop at the name") << QStringList{"out/t0.png>u.png", "out/u.png>t0.png"} << QString()
+                                        << "the symbolic link \"%D/out/t0.png\" is part of a loop";
+}
+
+// A tile goes where its name leads, as every file of an output does and as the export's check of
+// the names finds it: through the links at its name, however many the system follows, the links
+// staying links; a name the system refuses is refused, naming the tile and the cause, and the
+// other tiles are written.
+void TestLevelTiles::tilesGoWhereTheirNamesLead()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, written);
+    QFETCH(QString, reason);
+
+    TileFixture fixture({QStringLiteral("#808080")}, QSize(16, 16));
+    const QString root = QDir(fixture.folder.path(QString())).canonicalPath();
+    QString failed;
+    QVERIFY2(LinkTest::makeEntries(root, entries, &failed), qPrintable(failed));
+    const QByteArray keptBefore = ProjectFileTest::readFile(root + QStringLiteral("/kept/a.png"));
+    auto writer = fixture.writer();
+    TwImage level(positionPicture(64, 32));
+    TwTilePlaceholders map;
+    RecordingProgress progress;
+    writer->saveTiles(&level, 32, 32, root + QStringLiteral("/out/t%x.png"), 90, map, &progress, 0, false, 0);
+    const QString first = root + QStringLiteral("/out/t0.png");
+    const QString second = root + QStringLiteral("/out/t1.png");
+    if (written.isEmpty()) {
+        const QString expected = QStringLiteral("The tile '%1' could not be written: %2")
+                                     .arg(QDir::toNativeSeparators(first),
+                                          QString(reason).replace(QLatin1String("%D"), QDir::toNativeSeparators(root)));
+        QCOMPARE(writer->errorString(), expected);
+        QCOMPARE(progress.errors, QStringList{expected});
+        QCOMPARE(writer->writtenFiles, QStringList{second});
+        QCOMPARE(ProjectFileTest::readFile(root + QStringLiteral("/kept/a.png")), keptBefore);
+    } else {
+        QCOMPARE(writer->errorString(), QString());
+        QCOMPARE(writer->writtenFiles, QStringList({first, second}));
+        QCOMPARE(QImage(root + QLatin1Char('/') + written).size(), QSize(32, 32));
+    }
+    QCOMPARE(QImage(second).size(), QSize(32, 32));
+    for (const QString& entry : qAsConst(entries)) {
+        if (entry.contains(QLatin1Char('>')))
+            QVERIFY2(QFileInfo(root + QLatin1Char('/') + entry.section(QLatin1Char('>'), 0, 0)).isSymLink(),
+                     qPrintable(entry));
+    }
+    // Nothing half-written or temporary beside the tiles.
+    for (const QString& name : filesBelow(root + QStringLiteral("/out")))
+        QVERIFY2(!name.endsWith(QLatin1String(".part")), qPrintable(name));
 }
 
 void TestLevelTiles::embeddedLevels()

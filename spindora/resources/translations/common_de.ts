@@ -1668,6 +1668,17 @@ Größe: %2 x %3</translation>
     </message>
 </context>
 <context>
+    <name>TwResolvedPath</name>
+    <message>
+        <source>the symbolic link &quot;%1&quot; is part of a loop</source>
+        <translation>die symbolische Verknüpfung „%1“ ist Teil einer Schleife</translation>
+    </message>
+    <message>
+        <source>more than %1 symbolic links lead to it, more than the system follows in one path</source>
+        <translation>mehr als %1 symbolische Verknüpfungen führen dorthin, mehr als das System in einem Pfad verfolgt</translation>
+    </message>
+</context>
+<context>
     <name>TwSafeXml</name>
     <message>
         <source>There is not enough memory to read the document.</source>

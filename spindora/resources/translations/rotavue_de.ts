@@ -3494,6 +3494,10 @@ Polygon-Hotspot: Doppelklick beginnt ein Polygon, Klicks fügen Ecken hinzu, Rec
         <source>The output of the template %1 cannot be written: %2</source>
         <translation>Die Ausgabe der Vorlage %1 kann nicht geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>%1 goes through the dangling symbolic link %2, which points to nothing.</source>
+        <translation>%1 führt über die verwaiste symbolische Verknüpfung %2, die ins Leere zeigt.</translation>
+    </message>
 </context>
 <context>
     <name>LevelsParams</name>
@@ -6013,6 +6017,18 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>The export would write &quot;%1&quot; of %2 through a symbolic link that leads out of the output folder &quot;%3&quot;.</source>
         <translation>Der Export würde „%1“ von %2 über eine symbolische Verknüpfung schreiben, die aus dem Ausgabeordner „%3“ hinausführt.</translation>
+    </message>
+    <message>
+        <source>Two names of %1 are one file: &quot;%2&quot; and &quot;%3&quot;. The export would write one over the other.</source>
+        <translation>Zwei Namen von %1 sind eine Datei: „%2“ und „%3“. Der Export würde die eine über die andere schreiben.</translation>
+    </message>
+    <message>
+        <source>The export would write &quot;%1&quot; of %2 through the dangling symbolic link &quot;%3&quot;, which points to nothing.</source>
+        <translation>Der Export würde „%1“ von %2 über die verwaiste symbolische Verknüpfung „%3“ schreiben, die ins Leere zeigt.</translation>
+    </message>
+    <message>
+        <source>The export cannot write &quot;%1&quot; of %2: %3.</source>
+        <translation>Der Export kann „%1“ von %2 nicht schreiben: %3.</translation>
     </message>
 </context>
 <context>

@@ -891,6 +891,11 @@ void TestOutputList::createRefusesTheProjectsOwnFiles_data()
            "<html><enabled>0</enabled></html></flash>"
         << QStringList{"pictures/img_0.png>../orig/img_0.png", "pictures/img_1.png>../orig/img_1.png"}
         << QStringList{"pictures/img_0.png", "cup.swf"};
+    QTest::newRow("level tiles in a numbered folder that links to the pictures")
+        << "<flash><filename>cup.swf</filename><leveltileenabled>1</leveltileenabled>"
+           "<leveltilefilename>t%c/img_0.png</leveltilefilename><leveltile><width>40</width></leveltile>"
+           "<html><enabled>0</enabled></html></flash>"
+        << QStringList{"t0>pictures"} << QStringList{"pictures/img_0.png", "t0/img_0.png", "cup.swf"};
     QTest::newRow("HTML5 pictures that are links to the pictures")
         << "<htmlcss><filename>y/cup.xml</filename><html><enabled>0</enabled></html></htmlcss>"
         << QStringList{"y/images/img_0_0_1.jpg>../../pictures/img_1.png"}

@@ -10,6 +10,7 @@
 // or through a link out of the output folder.
 #include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
+#include "SymbolicLinkChains.h"
 
 #include "spindora/core/RtvConfigObjectInput.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
@@ -979,6 +980,8 @@ void TestOutputExport::linkedFilesStayUntouched_data()
 
     const int own = TwOutputExport::ProjectFile;
     const int outside = TwOutputExport::OutsideFolder;
+    const int shared = TwOutputExport::SharedFile;
+    const int unwritable = TwOutputExport::UnwritableName;
     const QString folder = "Give the output an image folder of its own (Image Output Path).";
     const QString tiles = "Give the output a tile name of its own.";
     const QString writes =
@@ -987,6 +990,7 @@ void TestOutputExport::linkedFilesStayUntouched_data()
                          "is the same file. ";
     const QString out = "The export would write \"%D/%1\" of output 1 (\"%D/%2\") through a symbolic link that leads "
                         "out of the output folder \"%D/%3\". ";
+    const QString cannot = "The export cannot write \"%D/%1\" of output 1 (\"%D/%2\"): %3. ";
     // The project's pictures are links named like the output's pictures: the writer would replace
     // the originals they lead to.
     QTest::newRow("pictures that are links named like the HTML5 pictures")
@@ -1025,6 +1029,44 @@ void TestOutputExport::linkedFilesStayUntouched_data()
         << QStringList{"out/images/img_0_0_1.jpg>../../elsewhere/keep.png"} << "htmlcss" << "out/a.xml" << QString()
         << outside << out.arg("out/images/img_0_0_1.jpg", "out/a.xml", "out") + folder;
 
+    // A numbered folder of the tile names is a link like any other folder on the way.
+    QTest::newRow("level tiles in a numbered folder that links to the frames")
+        << QString() << QStringList{"frames/frame_0%1.png"} << QString() << QStringList{"out/t0>../frames"} << "flash"
+        << "out/a.swf" << "leveltileenabled=1;level=40;leveltilefilename=t%c/frame_00.png" << own
+        << same.arg("frames/frame_00.png", "out/t0/frame_00.png", "out/a.swf") + tiles;
+    // Chains of links are followed as far as the system follows them, and no further.
+    QTest::newRow("a picture 40 links away from the project's")
+        << QString() << QStringList{"shots/%1.jpg"} << QString()
+        << LinkTest::linkChain(40, "out/images/img_0_0_0.jpg", "../../shots/0.jpg") << "htmlcss" << "out/a.xml"
+        << QString() << own << same.arg("shots/0.jpg", "out/images/img_0_0_0.jpg", "out/a.xml") + folder;
+    QTest::newRow("a picture 41 links away from the project's")
+        << QString() << QStringList{"shots/%1.jpg"} << QString()
+        << LinkTest::linkChain(41, "out/images/img_0_0_0.jpg", "../../shots/0.jpg") << "htmlcss" << "out/a.xml"
+        << QString() << unwritable
+        << cannot.arg("out/images/img_0_0_0.jpg", "out/a.xml",
+                      "more than 40 symbolic links lead to it, more than the system follows in one path")
+               + folder;
+    // Two names of one output that are one file: the second picture would replace the first.
+    QTest::newRow("a picture that links to another picture of the output")
+        << QString() << QStringList{"shots/%1.jpg", "out/images/img_0_0_0.jpg"} << "shots/%1.jpg"
+        << QStringList{"out/images/img_0_0_1.jpg>img_0_0_0.jpg"} << "htmlcss" << "out/a.xml" << QString() << shared
+        << "Two names of output 1 (\"%D/out/a.xml\") are one file: \"%D/out/images/img_0_0_0.jpg\" and "
+           "\"%D/out/images/img_0_0_1.jpg\". The export would write one over the other. "
+               + folder;
+    QTest::newRow("two pictures that link to each other")
+        << QString() << QStringList{"shots/%1.jpg"} << QString()
+        << QStringList{"out/images/img_0_0_0.jpg>img_0_0_1.jpg", "out/images/img_0_0_1.jpg>img_0_0_0.jpg"}
+        << "htmlcss" << "out/a.xml" << QString() << unwritable
+        << cannot.arg("out/images/img_0_0_0.jpg", "out/a.xml",
+                      "the symbolic link \"%D/out/images/img_0_0_0.jpg\" is part of a loop")
+               + folder;
+    QTest::newRow("a picture that links to nothing inside the output folder")
+        << QString() << QStringList{"shots/%1.jpg"} << QString() << QStringList{"out/images/img_0_0_1.jpg>gone.jpg"}
+        << "htmlcss" << "out/a.xml" << QString() << outside
+        << "The export would write \"%D/out/images/img_0_0_1.jpg\" of output 1 (\"%D/out/a.xml\") through the "
+           "dangling symbolic link \"%D/out/images/img_0_0_1.jpg\", which points to nothing. "
+               + folder;
+
     // Links to files that are not the project's are written through, as before.
     QTest::newRow("a picture that links to a file of the output folder")
         << QString() << QStringList{"shots/%1.jpg", "out/spare/x.jpg"} << QString()
@@ -1045,10 +1087,12 @@ void TestOutputExport::linkedFilesStayUntouched_data()
 
 // An output whose files are symbolic links to the project's own files (pictures that are links
 // named like the output's, links among the output's names to the project's pictures or hotspot
-// pictures, a linked folder of tile names) is refused before anything is written, naming the
-// project's file and the output, and every file stays byte for byte; so is an output that its
-// writer would refuse at its turn for a link out of the output folder. Links to other files, and
-// hard links, are written as before.
+// pictures, a linked folder of tile names, numbered or not, a chain of as many links as the system
+// follows) is refused before anything is written, naming the project's file and the output, and
+// every file stays byte for byte; so is an output with two names that are one file, or a name
+// that no file can be written through (a loop, more links than the system follows), and one that
+// its writer would refuse at its turn for a link out of the output folder or to nothing. Links to
+// other files, and hard links, are written as before.
 void TestOutputExport::linkedFilesStayUntouched()
 {
     QFETCH(QString, project);
@@ -1120,7 +1164,7 @@ void TestOutputExport::linkedFilesStayUntouched()
         return;
     }
     const QString expected = QString(refusal).replace(QLatin1String("%D"), folder.path(QString()));
-    if (result == TwOutputExport::ProjectFile) {
+    if (result != TwOutputExport::OutsideFolder) {
         verifyRefused(exporter, {item}, result, expected);
     } else {
         // The files are the output's own: Create All and the batch export ask this of each output.
