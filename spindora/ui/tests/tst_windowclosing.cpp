@@ -445,6 +445,7 @@ class LoadRound : public QObject {
 public:
     LoadRound(ObjectMainWindow* window, Request request, const QString& openedProject)
         : m_window(window)
+        , m_windowObject(window)
         , m_request(request)
         , m_openedProject(openedProject)
     {
@@ -499,7 +500,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::Hide && runningProgress())
+        // Told by its address: the window may be on its way out, and no ObjectMainWindow any more.
+        if (watched == m_windowObject && event->type() == QEvent::Hide && runningProgress())
             m_closedUnderLoad = true;
         return false;
     }
@@ -639,6 +641,8 @@ private:
     }
 
     QPointer<ObjectMainWindow> m_window;
+    // The window's address, for telling it among the objects while it is destroyed.
+    const QObject* const m_windowObject;
     Request m_request;
     QString m_openedProject;
     State m_state = State::WaitProgress;
