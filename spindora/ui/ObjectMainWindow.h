@@ -78,8 +78,9 @@ public:
     // them, runs again from the event loop once the last of them is over (request, kept once per
     // key) and answers true: the caller then does nothing now. False when none runs.
     bool postponeWhileOperationsRun(const QString& key, std::function<void()> request);
-    // Whether the unsaved changes are asked for before the project is replaced: not for a file
-    // opened by suffix, nor where the caller asked before a file dialog.
+    // Whether the unsaved changes are asked for before the project is replaced. AskedAlready: the
+    // caller asked (Open before its file dialog, a recent file, a template, the convert window's
+    // project), or a file opened by suffix replaces the project without the question.
     enum class UnsavedChanges { Ask, AskedAlready };
     // Every replacement of the project goes this way before it loads: New, Open, a recent file, a
     // template, a file opened by suffix or from the convert window, and the capture window's New
