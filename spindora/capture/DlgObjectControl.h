@@ -6,7 +6,8 @@
 // One window per process, made by the project window that needs it first (its owner and Qt
 // parent); closing only hides it. It always works on its owner's current project, which it asks
 // for every time (DlgObjectControlOwner), so it follows a project the owner loaded or created.
-// The owner calls releaseProject() before it drops a project.
+// The owner calls releaseProject() before it replaces or drops a project, also when this window
+// asked for the replacement (its New Project goes the owner's way, readyToReplaceProject).
 //
 // Settings (the application's settings store): "capture/..." for every control of the Settings
 // page (the watched folder's Mode as its item data under "capture/foldermode"), the image path,
@@ -20,7 +21,8 @@
 //
 // Lifetimes: the turntable host is made here without parent and lives as long as the window. The
 // window owns at most one capture sequence: connecting a camera makes a camera-only one (it passes
-// test shots to the preview), every run replaces it. A replaced sequence is stopped at once and
+// test shots to the preview), every run replaces it, and a released project takes it along (the
+// next project gets a camera-only one again). A replaced sequence is stopped at once and
 // deleted from the event loop, since the replacement may happen nested inside one of its calls.
 // The camera belongs to the camera list and may vanish at any time.
 //
@@ -78,8 +80,13 @@ public:
     virtual ~DlgObjectControlOwner() = default;
     // The current project; null when there is none.
     virtual TwObjectProject* ownerProject() const = 0;
-    // Asks whether unsaved changes may go; false when the user cancelled.
-    virtual bool maybeSave() = 0;
+    // Asked before this window replaces the project, which goes the owner's one way for every
+    // replacement. False when the project must stay for now: operations of the owner's windows run
+    // (they are cancelled, and request runs again from the event loop once they are over) or the
+    // user cancelled the unsaved-changes question. True when the caller replaces it now: the
+    // owner's windows over the project are gone, and the owner has had this window let go of the
+    // project (releaseProject), as for any replacement; the caller takes it again once it is done.
+    virtual bool readyToReplaceProject(const QString& key, std::function<void()> request) = 0;
     // The project information and the output list after the capture window changed the project.
     virtual void updateLabels() = 0;
     virtual void updateOutputList() = 0;
@@ -87,15 +94,6 @@ public:
     virtual void clearFreshProject() = 0;
     // The user's default project file (may not exist).
     virtual QString defaultProjectFilePath() = 0;
-    // Asked before the project is replaced: true when operations of the owner's windows run (they
-    // are cancelled), and then request runs again from the event loop once they are over; the
-    // caller does nothing now. False when none runs.
-    virtual bool postponeWhileOperationsRun(const QString& key, std::function<void()> request)
-    {
-        Q_UNUSED(key)
-        Q_UNUSED(request)
-        return false;
-    }
 };
 
 class DlgObjectControl : public TwDialog, public TwTurnTableViewSource {
@@ -248,7 +246,8 @@ public:
     bool createSequence();
     void updateStateCombo();
     // Stops and lets go of everything that refers to the current project; the owner calls it
-    // before it drops the project, and the window follows the next one from then on.
+    // before it replaces or drops the project, and the window takes the next one from the event
+    // loop (takeProject), once the owner has put it in place.
     void releaseProject();
 
     // TwTurnTableViewSource
@@ -332,6 +331,11 @@ private:
     void initialImagePath();
     // Connects to the owner's project when it is another one than the last (none: nothing).
     void followProject();
+    // After releaseProject: follows the owner's project again and shows it; a connected camera
+    // gets its camera-only sequence on it again.
+    void takeProject();
+    // The camera-only sequence of the connected camera, in place of the current one.
+    void makeCameraSequence();
     // Binds the Camera page's widgets to camera's properties (null: unbinds them).
     void bindPropertyWidgets(TwCameraControl* bound);
     // Stops and lets go of the current sequence (see the header comment).

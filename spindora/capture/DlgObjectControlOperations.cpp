@@ -107,15 +107,20 @@ void DlgObjectControl::releaseProject()
     followedProject = nullptr;
     projectReleased = true;
     // The owner puts its next project in place after this returns.
-    QTimer::singleShot(0, this, [this] {
-        projectReleased = false;
-        followProject();
-        refreshRowsColumns();
-        updateRowsColumns();
-        updateSequenceLabel();
-        w.tableView->updateRowsColumns();
-        w.tableView->update();
-    });
+    QTimer::singleShot(0, this, &DlgObjectControl::takeProject);
+}
+
+void DlgObjectControl::takeProject()
+{
+    projectReleased = false;
+    followProject();
+    if (camera && !sequence && project())
+        makeCameraSequence();
+    refreshRowsColumns();
+    updateRowsColumns();
+    updateSequenceLabel();
+    w.tableView->updateRowsColumns();
+    w.tableView->update();
 }
 
 void DlgObjectControl::refreshRowsColumns()
@@ -293,15 +298,14 @@ void DlgObjectControl::newProject()
 {
     if (refuseWhileBusy() || !mainWindow || !project())
         return;
-    // The owner's windows may run an operation on the project (a picture loading in image
-    // processing): it is cancelled, and the new project comes once it is over.
+    // The owner's way for every replacement of its project: the operations of its windows are
+    // cancelled (the new project comes once they are over), the unsaved changes asked for, and the
+    // windows over the project closed, which must not be left on the project the load replaces.
     QPointer<DlgObjectControl> self(this);
-    if (mainWindow->postponeWhileOperationsRun(QStringLiteral("capture new project"), [self] {
+    if (!mainWindow->readyToReplaceProject(QStringLiteral("capture new project"), [self] {
             if (self)
                 self->newProject();
         }))
-        return;
-    if (!mainWindow->maybeSave())
         return;
     const QString chosen = w.templateCombo->currentData().toString();
     const int source = w.imageSource->currentData().toInt();
@@ -314,25 +318,36 @@ void DlgObjectControl::newProject()
         if (templateFile.isEmpty() || !QFileInfo::exists(templateFile))
             templateFile = QStringLiteral(":/resources/new_project.rtvr");
     }
-    // Tried on a scratch project first, so that a template that does not load changes nothing.
+    // This window was let go of the project (releaseProject) and loads the next one itself: it is
+    // taken again right after the load, whatever the load did.
+    TwObjectProject* current = mainWindow->ownerProject();
+    QString failure;
+    // Tried on a scratch project first, so that a template that does not load leaves the project as
+    // it was.
     {
         TwObjectProject trial;
-        if (trial.load(templateFile, nullptr) != 0) {
-            const QString reason = trial.errorString();
-            addErrorLogMsg(tr("The template '%1' could not be loaded: %2").arg(QDir::toNativeSeparators(templateFile), reason));
-            TwPrompt::critical(this, tr("New Project"),
-                               tr("The template '%1' could not be loaded: %2").arg(QDir::toNativeSeparators(templateFile), reason));
-            return;
+        if (trial.load(templateFile, nullptr) != 0)
+            failure = trial.errorString();
+    }
+    if (failure.isEmpty()) {
+        mainWindow->clearFreshProject();
+        if (current->load(templateFile, nullptr) != 0) {
+            failure = current->errorString();
+        } else {
+            current->setProjectFile(QString());
+            current->updateThumbnails(nullptr);
         }
     }
-    mainWindow->clearFreshProject();
-    TwObjectProject* current = project();
-    if (current->load(templateFile, nullptr) != 0)
+    takeProject();
+    if (!failure.isEmpty()) {
+        const QString message =
+            tr("The template '%1' could not be loaded: %2").arg(QDir::toNativeSeparators(templateFile), failure);
+        addErrorLogMsg(message);
+        TwPrompt::critical(this, tr("New Project"), message);
+        mainWindow->updateLabels();
+        mainWindow->updateOutputList();
         return;
-    current->setProjectFile(QString());
-    current->updateThumbnails(nullptr);
-    refreshRowsColumns();
-    updateRowsColumns();
+    }
 
     if (numbering) {
         if (w.numberedFolders->isChecked()) {
@@ -355,8 +370,6 @@ void DlgObjectControl::newProject()
     mainWindow->updateLabels();
     mainWindow->updateOutputList();
     setProjectName(QString());
-    if (sequence)
-        sequence->reset();
     updateSequenceLabel();
     w.tableView->updateRowsColumns();
     w.tableView->update();
@@ -500,13 +513,18 @@ void DlgObjectControl::connectCamera()
     bindPropertyWidgets(camera);
     updateControls();
 
+    makeCameraSequence();
+    updateButtons();
+}
+
+void DlgObjectControl::makeCameraSequence()
+{
     dropSequence();
     sequence = new TwTurntableSequence(project(), camera, nullptr);
     sequence->setParent(this);
     configureSequence(sequence);
     connect(sequence, qOverload<QByteArray, QString, int, int, int>(&TwTurntableSequence::newImage), this,
             &DlgObjectControl::newImage);
-    updateButtons();
 }
 
 void DlgObjectControl::disconnectCamera()

@@ -217,6 +217,17 @@ bool ObjectMainWindow::postponeWhileOperationsRun(const QString& key, std::funct
     return true;
 }
 
+bool ObjectMainWindow::readyToReplaceProject(const QString& key, std::function<void()> request, UnsavedChanges unsaved)
+{
+    if (postponeWhileOperationsRun(key, std::move(request)))
+        return false;
+    if (unsaved == UnsavedChanges::Ask && !maybeSave())
+        return false;
+    // They hold nodes of the configuration, which a load rebuilds.
+    closeProjectWindows();
+    return true;
+}
+
 void ObjectMainWindow::runPostponedRequests()
 {
     // Each runs as it would have run from the event loop; one that meets a new operation waits again.

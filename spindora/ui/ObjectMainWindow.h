@@ -78,6 +78,18 @@ public:
     // them, runs again from the event loop once the last of them is over (request, kept once per
     // key) and answers true: the caller then does nothing now. False when none runs.
     bool postponeWhileOperationsRun(const QString& key, std::function<void()> request);
+    // Whether the unsaved changes are asked for before the project is replaced. AskedAlready: the
+    // caller asked (Open before its file dialog, a recent file, a template, the convert window's
+    // project), or a file opened by suffix replaces the project without the question.
+    enum class UnsavedChanges { Ask, AskedAlready };
+    // Every replacement of the project goes this way before it loads: New, Open, a recent file, a
+    // template, a file opened by suffix or from the convert window, and the capture window's New
+    // Project. False when the project must stay for now: operations ran (they are cancelled, and
+    // request runs once they are over, see postponeWhileOperationsRun) or the user cancelled the
+    // unsaved-changes question (maybeSave, which counts the edits of the image-processing window;
+    // the hotspot editor's unapplied changes go with it). True when the caller replaces the project
+    // now: the windows over it are gone and the capture window has let go of it (closeProjectWindows).
+    bool readyToReplaceProject(const QString& key, std::function<void()> request, UnsavedChanges unsaved);
     void addRecentFile(const QString& path);
     void updateRecentFileMenu();
     void updateTemplateMenu();
@@ -319,9 +331,10 @@ private:
     void applyMemorySetting();
     // Rebuilds the grid from the configuration and reloads the thumbnails under a progress window.
     void reloadGrid(const QString& text);
-    // The windows over the project's configuration go before a load replaces it. Every caller
-    // waits for the operations running in them first; one that still runs (a fault) has its
-    // windows deleted once it is over instead, and is logged.
+    // The windows over the project's configuration go before a load replaces it, and the capture
+    // window lets go of the project until the next one is in place. Every caller waits for the
+    // operations running in them first (readyToReplaceProject, the destructor after the close);
+    // one that still runs (a fault) has its windows deleted once it is over instead, and is logged.
     void closeProjectWindows();
     // The operations that postponeWhileOperationsRun waits for.
     QList<TwProgressDialog*> runningOperations() const;

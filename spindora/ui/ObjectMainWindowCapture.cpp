@@ -24,14 +24,13 @@ public:
     {
     }
     TwObjectProject* ownerProject() const override { return window->project(); }
-    bool maybeSave() override { return window->maybeSave(); }
     void updateLabels() override { window->updateLabels(); }
     void updateOutputList() override { window->updateOutputList(); }
     void clearFreshProject() override { window->freshProject = false; }
     QString defaultProjectFilePath() override { return ::defaultProjectFilePath(); }
-    bool postponeWhileOperationsRun(const QString& key, std::function<void()> request) override
+    bool readyToReplaceProject(const QString& key, std::function<void()> request) override
     {
-        return window->postponeWhileOperationsRun(key, std::move(request));
+        return window->readyToReplaceProject(key, std::move(request), ObjectMainWindow::UnsavedChanges::Ask);
     }
 
 private:

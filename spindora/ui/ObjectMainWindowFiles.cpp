@@ -56,11 +56,8 @@ bool ObjectMainWindow::maybeSave()
 
 bool ObjectMainWindow::newProject()
 {
-    if (postponeWhileOperationsRun(QStringLiteral("new"), [this] { newProject(); }))
+    if (!readyToReplaceProject(QStringLiteral("new"), [this] { newProject(); }, UnsavedChanges::Ask))
         return false;
-    if (!maybeSave())
-        return false;
-    closeProjectWindows();
     const QString userDefault = defaultProjectFilePath();
     if (!QFileInfo::exists(userDefault) || m_project->load(userDefault, nullptr) != 0) {
         // A default that does not load is no reason to have no project.
@@ -100,10 +97,9 @@ void ObjectMainWindow::openProject()
 int ObjectMainWindow::loadFile(const QString& fileName, bool asNew)
 {
     const QString key = (asNew ? QStringLiteral("load as new:") : QStringLiteral("load:")) + fileName;
-    if (postponeWhileOperationsRun(key, [this, fileName, asNew] { loadFile(fileName, asNew); }))
+    const auto again = [this, fileName, asNew] { loadFile(fileName, asNew); };
+    if (!readyToReplaceProject(key, again, UnsavedChanges::AskedAlready))
         return loadPostponed;
-    // The windows over the configuration go first: a load rebuilds it.
-    closeProjectWindows();
     int result = 0;
     if (QFileInfo(fileName).suffix().toLower() == QLatin1String("obp")) {
         QString reason;

@@ -40,7 +40,8 @@ struct Owner : DlgObjectControlOwner {
     QString defaultFile;
 
     TwObjectProject* ownerProject() const override { return project.get(); }
-    bool maybeSave() override
+    // Runs no operations and has no windows over the project: only the unsaved-changes question.
+    bool readyToReplaceProject(const QString&, std::function<void()>) override
     {
         ++saveQuestions;
         return saveAnswer;

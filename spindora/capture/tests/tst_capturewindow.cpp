@@ -634,6 +634,17 @@ void TestCaptureWindow::cameraConnectsShootsAndUnplugs()
     w.liveViewAction->trigger();
     QVERIFY(!control->isLiveViewActive());
 
+    // The owner replaces its project (New, Open, this window's New Project): test shots reach the
+    // preview on the next project too.
+    window->releaseProject();
+    m_owner.project = SequenceTest::makeProject(5, 1, 1);
+    QTRY_VERIFY(window->project() == m_owner.project.get());
+    QVERIFY(window->currentSequence());
+    QCOMPARE(window->currentSequence()->project(), m_owner.project.get());
+    QSignalSpy shownAfterReplacement(window->previewWidget(), &TwCameraPreview::isReviewImage);
+    w.captureAction->trigger();
+    QVERIFY(shownAfterReplacement.wait(10000));
+
     // Unplugged: one refresh after the device change disconnects it.
     QSignalSpy refreshed(TwCameraList::instance(), &TwCameraList::listUpdated);
     cameras().unplug(&device);

@@ -1,14 +1,19 @@
 // The leak sanitiser's suppression file (cmake/lsan.supp) silences leaks inside the system's
-// libraries (fontconfig, udev, Qt's platform plugin, Qt Script, Qt WebEngine's Chromium). Its
+// libraries (fontconfig, udev, libdbus, Qt's platform plugin, Qt Script, Qt WebEngine's Chromium). Its
 // entries match any frame of a leak's stack, so an entry for a library that calls our code would
 // hide our leaks made there too. This test makes sure the file hides nothing of ours: it runs
-// itself as a child that leaks on purpose, in code of ours that QtCore, QtGui, QtWidgets and Qt
-// Script call, with the suppression file, and expects the leak to be reported; the controls go
+// itself as a child that leaks on purpose, in code of ours that QtCore, QtGui, QtWidgets, Qt Script
+// and Qt D-Bus (over libdbus) call, with the suppression file, and expects the leak to be reported; the controls go
 // the same ways without leaking and expect nothing, although Qt and the libraries under it leave
 // their own memory behind.
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServer>
+#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,6 +26,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define STUDIO_ASAN 1
@@ -93,6 +99,28 @@ private:
     bool m_leak;
 };
 
+} // namespace
+
+// Leaks in a method that a D-Bus call runs (outside the anonymous namespace, for moc).
+class LeakingCallee : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "local.spindora.Leak")
+public:
+    explicit LeakingCallee(bool leak) : m_leak(leak) {}
+
+public slots:
+    Q_SCRIPTABLE void call()
+    {
+        if (m_leak)
+            leakBlock();
+    }
+
+private:
+    bool m_leak;
+};
+
+namespace {
+
 QScriptValue leakFromScript(QScriptContext*, QScriptEngine* engine)
 {
     leakBlock();
@@ -145,6 +173,32 @@ int run(const QString& kind, int argc, char** argv)
         const int code = app.exec();
         return code == 0 && !picture.isNull() ? 0 : 1;
     }
+    if (way == QLatin1String("qtdbus-call")) {
+        // A peer-to-peer connection over a socket of its own: no bus daemon is needed. The server's
+        // side calls the method that the client's side exports.
+        QCoreApplication app(argc, argv);
+        LeakingCallee callee(leak);
+        QDBusServer server(QStringLiteral("unix:tmpdir=") + QDir::tempPath());
+        if (!server.isConnected())
+            return 4;
+        std::unique_ptr<QDBusPendingCallWatcher> reply;
+        QObject::connect(&server, &QDBusServer::newConnection, &app, [&](const QDBusConnection& connection) {
+            const QDBusMessage call = QDBusMessage::createMethodCall(QString(), QStringLiteral("/leak"),
+                                                                     QStringLiteral("local.spindora.Leak"),
+                                                                     QStringLiteral("call"));
+            reply = std::make_unique<QDBusPendingCallWatcher>(QDBusConnection(connection).asyncCall(call));
+            QObject::connect(reply.get(), &QDBusPendingCallWatcher::finished, &app, &QCoreApplication::quit);
+        });
+        QDBusConnection client = QDBusConnection::connectToPeer(server.address(), QStringLiteral("client"));
+        if (!client.isConnected()
+            || !client.registerObject(QStringLiteral("/leak"), &callee, QDBusConnection::ExportScriptableSlots))
+            return 5;
+        const int code = app.exec();
+        const bool answered = reply && reply->isFinished() && !reply->isError();
+        reply.reset();
+        QDBusConnection::disconnectFromPeer(QStringLiteral("client"));
+        return code == 0 && answered ? 0 : 1;
+    }
     if (way == QLatin1String("qtscript-function")) {
         QCoreApplication app(argc, argv);
         QScriptEngine engine;
@@ -178,6 +232,7 @@ void TestLsanSuppressions::oursStillReported_data()
         {"qtgui-event-loop", "an event handler run by the platform plugin's event loop"},
         {"qtgui-image-cleanup", "a picture's clean-up function run by QtGui"},
         {"qtwidgets-paint", "a paint handler run by QtWidgets"},
+        {"qtdbus-call", "a method a D-Bus call runs"},
         {"qtscript-function", "a function a script calls"},
     };
     for (const auto& way : ways) {

@@ -4,18 +4,25 @@
 // own thumbnails): the operation processes events, so the window answers. The request cancels the
 // operation, waits until it is over and then runs as it would have, with its questions: no window
 // is deleted and no project replaced under the operation, the program goes on, and a request made
-// twice meanwhile runs once.
+// twice meanwhile runs once. And every way of replacing the project, the capture window's New
+// Project among them, closes the windows over the project first, with the question about their
+// unsaved changes: none is left on the project that the load frees.
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
 #include "spindora/capture/DlgObjectControl.h"
 #include "spindora/core/ProjectEnums.h"
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/widgets/TwFileLineEdit.h"
 #include "spindora/core/widgets/TwProgressDialog.h"
 #include "spindora/core/widgets/TwPrompt.h"
 #include "spindora/project/TwObjectProject.h"
+#include "spindora/ui/DialogObjectUserdata.h"
+#include "spindora/ui/DialogObjectViewingParameter.h"
 #include "spindora/ui/ObjectMainWindow.h"
 #include "spindora/ui/convert/DialogObjectConvert.h"
+#include "spindora/ui/imageprocessing/CropParams.h"
 #include "spindora/ui/hotspots/DialogObjectHotspot.h"
 #include "spindora/ui/imageprocessing/DialogImageProcessing.h"
 
@@ -24,10 +31,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -93,8 +103,16 @@ private slots:
     void requestWaitsForTheOperation_data();
     void requestWaitsForTheOperation();
     void convertOpensItsProjectOnceItsWindowIsGone();
+    void replacingTheProjectClosesItsWindows_data();
+    void replacingTheProjectClosesItsWindows();
 
 private:
+    // Makes the request as the user does: "new", "open", "recent", "template", "quit" (the project
+    // window's menus) or "capturenew" (the capture window's New Project).
+    void makeRequest(ObjectMainWindow* window, const QString& request);
+    // The project file the request leaves in the window: the opened one, or none for a new project.
+    QString projectFileAfter(const QString& request) const;
+
     QTemporaryDir m_folder;
     QString m_first;
     QString m_second;
@@ -181,6 +199,11 @@ void TestClosingDuringOperations::requestWaitsForTheOperation()
     m_seen = &seen;
     auto* window = new ObjectMainWindow;
     QPointer<ObjectMainWindow> guard(window);
+    // Also when a check fails: a capture window left behind would serve the next row's window.
+    const auto cleanup = qScopeGuard([this, &guard] {
+        m_seen = nullptr;
+        delete guard.data();
+    });
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->loadFile(m_first, false), 0);
@@ -190,25 +213,6 @@ void TestClosingDuringOperations::requestWaitsForTheOperation()
         window->openControlWindow();
     // Unsaved changes: the request asks about them, once the operation is over.
     window->project()->markModified();
-
-    const QMap<QString, std::function<void()>> requests {
-        {QStringLiteral("new"), [window] { window->newAct->trigger(); }},
-        {QStringLiteral("open"), [window] { window->openAct->trigger(); }},
-        {QStringLiteral("recent"),
-         [window, this] {
-             const QList<QAction*> recent = window->recentFilesMenu->actions();
-             for (QAction* action : recent) {
-                 if (action->data().toString() == m_second) {
-                     action->trigger();
-                     return;
-                 }
-             }
-         }},
-        {QStringLiteral("template"), [window] { window->templateMenu->actions().first()->trigger(); }},
-        {QStringLiteral("quit"), [window] { window->exitAct->trigger(); }},
-        {QStringLiteral("capturenew"), [] { ObjectMainWindow::captureWindow()->widgets().newProjectButton->click(); }},
-    };
-    QVERIFY(requests.contains(request));
 
     // The window whose operation runs (none for the project window's own).
     QPointer<QWidget> operationWindow;
@@ -235,7 +239,7 @@ void TestClosingDuringOperations::requestWaitsForTheOperation()
         seen.hiddenWithoutCancel = !dialog->isVisible() && !dialog->isCancelled();
         const QString before = window->project()->projectFile();
         for (int i = 0; i < times; ++i)
-            requests.value(request)();
+            makeRequest(window, request);
         seen.cancelled = *operationDialog && (*operationDialog)->isCancelled();
         seen.windowKept = guard && (operationWindow || operation == QLatin1String("projectwindow"));
         seen.projectKept = guard && guard->project()->projectFile() == before;
@@ -280,15 +284,11 @@ void TestClosingDuringOperations::requestWaitsForTheOperation()
     if (request == QLatin1String("quit")) {
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
     } else {
-        const QString expected = request == QLatin1String("open") || request == QLatin1String("recent") ? m_second : QString();
-        QTRY_COMPARE_WITH_TIMEOUT(window->project()->projectFile(), expected, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->project()->projectFile(), projectFileAfter(request), 20000);
         if (request == QLatin1String("template"))
             QCOMPARE(window->project()->columns(), 2);
-        // The capture window's new project leaves the windows open.
-        if (request != QLatin1String("capturenew")) {
-            QTRY_VERIFY(!operationWindow);
-            QVERIFY(!window->isModified());
-        }
+        QTRY_VERIFY(!operationWindow);
+        QVERIFY(!window->isModified());
     }
     QTRY_VERIFY(!runningOperation());
     QVERIFY(!seen.deletedUnderOperation);
@@ -297,8 +297,6 @@ void TestClosingDuringOperations::requestWaitsForTheOperation()
     // the file dialog once for each Open.
     QCOMPARE(seen.questions, operation == QLatin1String("projectwindow") ? 0 : 1);
     QCOMPARE(seen.openDialogs, request == QLatin1String("open") ? 1 : 0);
-    m_seen = nullptr;
-    delete guard.data();
 }
 
 // Convert with "open the new project": the window's accept() asks for the project, whose load closes
@@ -320,6 +318,116 @@ void TestClosingDuringOperations::convertOpensItsProjectOnceItsWindowIsGone()
     QTRY_COMPARE_WITH_TIMEOUT(window->project()->projectFile(), projectFile, 20000);
     QTRY_VERIFY(!convert);
     QCOMPARE(window->project()->columns(), 4);
+}
+
+void TestClosingDuringOperations::makeRequest(ObjectMainWindow* window, const QString& request)
+{
+    if (request == QLatin1String("new")) {
+        window->newAct->trigger();
+    } else if (request == QLatin1String("open")) {
+        window->openAct->trigger();
+    } else if (request == QLatin1String("recent")) {
+        const QList<QAction*> recent = window->recentFilesMenu->actions();
+        for (QAction* action : recent) {
+            if (action->data().toString() == m_second) {
+                action->trigger();
+                return;
+            }
+        }
+        QFAIL("the second project is not among the recent files");
+    } else if (request == QLatin1String("template")) {
+        window->templateMenu->actions().first()->trigger();
+    } else if (request == QLatin1String("quit")) {
+        window->exitAct->trigger();
+    } else if (request == QLatin1String("capturenew")) {
+        ObjectMainWindow::captureWindow()->widgets().newProjectButton->click();
+    } else {
+        QFAIL(qPrintable(QStringLiteral("no request \"%1\"").arg(request)));
+    }
+}
+
+QString TestClosingDuringOperations::projectFileAfter(const QString& request) const
+{
+    return request == QLatin1String("open") || request == QLatin1String("recent") ? m_second : QString();
+}
+
+void TestClosingDuringOperations::replacingTheProjectClosesItsWindows_data()
+{
+    QTest::addColumn<QString>("request");
+    for (const char* request : {"new", "open", "recent", "template", "capturenew"})
+        QTest::newRow(request) << QString::fromLatin1(request);
+}
+
+// Every window over the project open, a crop ticked in image processing, and the project replaced
+// with no operation running: the windows go before the load, the question about the unsaved crop
+// comes once, and the next project has no crop. The hotspot editor left open wrote into the hotspots
+// the load had freed on its OK, and the crop landed in the next project.
+void TestClosingDuringOperations::replacingTheProjectClosesItsWindows()
+{
+    QFETCH(QString, request);
+
+    Seen seen;
+    m_seen = &seen;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    // Also when a check fails: the capture window goes with it, and the next row makes its own.
+    const auto cleanup = qScopeGuard([this, &guard] {
+        m_seen = nullptr;
+        delete guard.data();
+    });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->loadFile(m_first, false), 0);
+    window->addRecentFile(m_second);
+    window->updateTemplateMenu();
+    window->openControlWindow();
+    QPointer<DlgObjectControl> capture = ObjectMainWindow::captureWindow();
+    QVERIFY(capture);
+
+    window->openHotspot();
+    window->openImageProcessing();
+    window->openLightTable();
+    window->openInput();
+    window->openUserdata();
+    window->openViewingParameter();
+    window->openConvert();
+    const QMap<QString, QPointer<QWidget>> windows {
+        {QStringLiteral("hotspot editor"), window->hotspotDialog()},
+        {QStringLiteral("image processing"), window->imageProcessingDialog()},
+        {QStringLiteral("light table"), window->lightTableDialog()},
+        {QStringLiteral("input"), window->inputDialog()},
+        {QStringLiteral("user data"), window->userDataDialog()},
+        {QStringLiteral("viewing parameters"), window->viewingParameterDialog()},
+        {QStringLiteral("convert"), window->convertDialog()},
+    };
+    for (auto open = windows.cbegin(); open != windows.cend(); ++open)
+        QVERIFY2(open.value(), qPrintable(open.key()));
+    QCOMPARE(capture->project(), window->project());
+    DialogImageProcessing* processing = window->imageProcessingDialog();
+    // Its first picture has loaded: no operation runs.
+    QTRY_VERIFY_WITH_TIMEOUT(processing->currentImage() && !runningOperation(), 20000);
+    processing->cropParams()->enableBox()->click();
+    QVERIFY(window->project()->configuration()->imageprocessing->crop->enable());
+    QVERIFY(window->isModified());
+
+    makeRequest(window, request);
+
+    QCOMPARE(window->project()->projectFile(), projectFileAfter(request));
+    QStringList left;
+    for (auto open = windows.cbegin(); open != windows.cend(); ++open) {
+        if (open.value())
+            left << open.key();
+    }
+    QVERIFY2(left.isEmpty(),
+             qPrintable(QStringLiteral("still open over the next project: ") + left.join(QStringLiteral(", "))));
+    QVERIFY(!window->hotspotDialog());
+    QVERIFY(!window->imageProcessingDialog());
+    QCOMPARE(seen.questions, 1);
+    QVERIFY(!window->project()->configuration()->imageprocessing->crop->enable());
+    // The capture window goes on with the next project.
+    QVERIFY(capture);
+    QTRY_COMPARE(capture->project(), window->project());
+    QCOMPARE(capture->widgets().columns->value(), window->project()->columns());
 }
 
 QTEST_MAIN(TestClosingDuringOperations)

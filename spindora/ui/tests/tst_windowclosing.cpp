@@ -378,8 +378,9 @@ int closeWindows(int argc, char** argv)
 
 const char loadingOption[] = "--replace-while-loading";
 
-// What the user asks of the project window while the picture loads.
-enum class Request { New, Open, Quit, CloseBox };
+// What the user asks while the picture loads: of the project window, or the capture window's New
+// Project.
+enum class Request { New, Open, CaptureNew, Quit, CloseBox };
 
 const char* requestName(Request request)
 {
@@ -388,6 +389,8 @@ const char* requestName(Request request)
         return "new";
     case Request::Open:
         return "open";
+    case Request::CaptureNew:
+        return "capturenew";
     case Request::Quit:
         return "quit";
     case Request::CloseBox:
@@ -396,7 +399,8 @@ const char* requestName(Request request)
     return "";
 }
 
-const QVector<Request> allRequests {Request::New, Request::Open, Request::Quit, Request::CloseBox};
+// The capture window's rounds before the quits, which end the windows that the rounds made.
+const QVector<Request> allRequests {Request::New, Request::Open, Request::CaptureNew, Request::Quit, Request::CloseBox};
 
 // Rounds of each request: a few (continuous integration has a budget for the whole suite), or as
 // many as SPINDORA_CLOSING_ROUNDS asks for.
@@ -431,14 +435,17 @@ QPoint titleBar(const QWindow* window)
 }
 
 // One round, driven by a timer so that it acts while the load runs (its progress processes events,
-// and the timer fires there), as a person does: Process Images clicked; once the progress window
-// shows, Escape on it; a click on the project window's title bar; then the request, by its keys or
-// by the close box. The round runs the application's event loop, as the program does: a quit ends
-// it, the others end it once the project was replaced.
+// and the timer fires there), as a person does: Process Images clicked (after Capture Input for the
+// capture window's request); once the progress window shows, Escape on it; a click on the title bar
+// of the window the request is made in; then the request, by its keys, by the close box or by the
+// capture window's New Project button. The round runs the application's event loop, as the program
+// does: a quit ends it, the others end it once the project was replaced and the image-processing
+// window is gone.
 class LoadRound : public QObject {
 public:
     LoadRound(ObjectMainWindow* window, Request request, const QString& openedProject)
         : m_window(window)
+        , m_windowObject(window)
         , m_request(request)
         , m_openedProject(openedProject)
     {
@@ -454,8 +461,15 @@ public:
             connect(qApp, &QGuiApplication::lastWindowClosed, qApp, &QCoreApplication::quit);
         timer.start(20);
         m_sinceStart.start();
-        QTimer::singleShot(0, m_window, [this] { m_window->processImagesButton->click(); });
+        QTimer::singleShot(0, m_window, [this] {
+            if (m_request == Request::CaptureNew)
+                m_window->captureInputButton->click();
+            m_window->processImagesButton->click();
+        });
         const int code = QApplication::exec();
+        // Closed as the user closes it after a new project: it only hides.
+        if (m_request == Request::CaptureNew && ObjectMainWindow::captureWindow())
+            ObjectMainWindow::captureWindow()->close();
         if (m_sinceRequest.isValid())
             endMs = m_sinceRequest.elapsed();
         disconnect(quitting);
@@ -486,7 +500,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::Hide && runningProgress())
+        // Told by its address: the window may be on its way out, and no ObjectMainWindow any more.
+        if (watched == m_windowObject && event->type() == QEvent::Hide && runningProgress())
             m_closedUnderLoad = true;
         return false;
     }
@@ -555,12 +570,16 @@ private:
                 fail(QStringLiteral("Escape cancelled the load"));
                 return;
             }
-            if (!clickAt(titleBar(m_window->windowHandle()), m_window->windowHandle()))
-                fail(QStringLiteral("xdotool could not click the project window's title bar"));
+            if (!requestWindow()) {
+                fail(QStringLiteral("the capture window is not open"));
+                return;
+            }
+            if (!clickAt(titleBar(requestWindow()->windowHandle()), requestWindow()->windowHandle()))
+                fail(QStringLiteral("xdotool could not click the title bar of the window the request is made in"));
             m_state = State::WaitActive;
             return;
         case State::WaitActive:
-            if (QApplication::activeWindow() != m_window)
+            if (!requestWindow() || QApplication::activeWindow() != requestWindow())
                 return;
             loadRanAtRequest = runningProgress() != nullptr;
             m_sinceRequest.start();
@@ -571,6 +590,12 @@ private:
         case State::WaitEnd:
             if (m_request == Request::Quit || m_request == Request::CloseBox)
                 return;
+            // The replacement closes the window first (one closed while the load still ran is hidden
+            // and deleted once it is over).
+            if (processing && processing->isVisible() && !runningProgress() && replaced()) {
+                fail(QStringLiteral("the image-processing window stayed open over the next project"));
+                return;
+            }
             if (!processing && !runningProgress() && replaced()) {
                 endMs = m_sinceRequest.elapsed();
                 QCoreApplication::exit(0);
@@ -590,19 +615,34 @@ private:
             return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
         case Request::CloseBox:
             return clickAt(closeBox(m_window->windowHandle()), m_window->windowHandle());
+        case Request::CaptureNew: {
+            const QPushButton* button = ObjectMainWindow::captureWindow()->widgets().newProjectButton;
+            return button->isVisible()
+                   && clickAt(button->mapToGlobal(button->rect().center()), button->window()->windowHandle());
+        }
         }
         return false;
+    }
+
+    // The window the request is made in, while it exists.
+    QWidget* requestWindow() const
+    {
+        if (m_request == Request::CaptureNew)
+            return ObjectMainWindow::captureWindow();
+        return m_window;
     }
 
     bool replaced() const
     {
         const QString file = m_window->project()->projectFile();
-        if (m_request == Request::New)
+        if (m_request == Request::New || m_request == Request::CaptureNew)
             return file.isEmpty();
         return !file.isEmpty() && QFileInfo(file).canonicalFilePath() == QFileInfo(m_openedProject).canonicalFilePath();
     }
 
     QPointer<ObjectMainWindow> m_window;
+    // The window's address, for telling it among the objects while it is destroyed.
+    const QObject* const m_windowObject;
     Request m_request;
     QString m_openedProject;
     State m_state = State::WaitProgress;
@@ -852,9 +892,10 @@ void TestWindowClosing::replacedOrClosedWhileAPictureLoads_data()
 }
 
 // A 16000 x 12000 JPEG loading in image processing; Escape hides its progress window, a click
-// brings the project window forward, and New (Ctrl+N), Open (Ctrl+O), Quit (Ctrl+Q) or the close
-// box, several times each: the load is cancelled, the program lives on (or ends within a few
-// seconds when quit), and no window goes while the load runs.
+// brings the project window (or the capture window) forward, and New (Ctrl+N), Open (Ctrl+O), the
+// capture window's New Project, Quit (Ctrl+Q) or the close box, several times each: the load is
+// cancelled, the program lives on (or ends within a few seconds when quit), no window goes while the
+// load runs, and the image-processing window goes with the project it showed.
 void TestWindowClosing::replacedOrClosedWhileAPictureLoads()
 {
     QFETCH(QString, request);
