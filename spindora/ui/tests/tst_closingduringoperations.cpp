@@ -107,6 +107,9 @@ private slots:
     void replacingTheProjectClosesItsWindows();
 
 private:
+    // Shows window with the first project loaded, the second among the recent files and the
+    // template menu filled.
+    void showWithFirstProject(ObjectMainWindow* window);
     // Makes the request as the user does: "new", "open", "recent", "template", "quit" (the project
     // window's menus) or "capturenew" (the capture window's New Project).
     void makeRequest(ObjectMainWindow* window, const QString& request);
@@ -172,6 +175,15 @@ void TestClosingDuringOperations::initTestCase()
     });
 }
 
+void TestClosingDuringOperations::showWithFirstProject(ObjectMainWindow* window)
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->loadFile(m_first, false), 0);
+    window->addRecentFile(m_second);
+    window->updateTemplateMenu();
+}
+
 void TestClosingDuringOperations::requestWaitsForTheOperation_data()
 {
     QTest::addColumn<QString>("operation");
@@ -204,11 +216,9 @@ void TestClosingDuringOperations::requestWaitsForTheOperation()
         m_seen = nullptr;
         delete guard.data();
     });
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(window->loadFile(m_first, false), 0);
-    window->addRecentFile(m_second);
-    window->updateTemplateMenu();
+    showWithFirstProject(window);
+    if (QTest::currentTestFailed())
+        return;
     if (request == QLatin1String("capturenew"))
         window->openControlWindow();
     // Unsaved changes: the request asks about them, once the operation is over.
@@ -375,11 +385,9 @@ void TestClosingDuringOperations::replacingTheProjectClosesItsWindows()
         m_seen = nullptr;
         delete guard.data();
     });
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(window->loadFile(m_first, false), 0);
-    window->addRecentFile(m_second);
-    window->updateTemplateMenu();
+    showWithFirstProject(window);
+    if (QTest::currentTestFailed())
+        return;
     window->openControlWindow();
     QPointer<DlgObjectControl> capture = ObjectMainWindow::captureWindow();
     QVERIFY(capture);
