@@ -703,6 +703,8 @@ void DlgObjectControl::dropSequence()
     // Stopped first: late timers and a call it is still inside of then change nothing.
     if (!old->isStopped())
         old->abort();
+    // No longer tied to the folder: an aborted sequence follows the watched files it took until then.
+    old->setWatchedFolder(QString());
     old->deleteLater();
 }
 

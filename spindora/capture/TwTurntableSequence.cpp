@@ -88,6 +88,7 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
         m_downloadPosition.setCounts(columns, rows, states);
         m_startPosition.setCounts(columns, rows, states);
     }
+    m_clock.start();
     m_fileTimer->setObjectName(QStringLiteral("fileTick"));
     m_fileTimer->setSingleShot(true);
     m_fileTimer->setInterval(defaultFileTick);
@@ -148,6 +149,12 @@ void TwTurntableSequence::setWatchedFolder(const QString& folder)
 QString TwTurntableSequence::watchedFolder() const
 {
     return m_watcher->folder();
+}
+
+void TwTurntableSequence::setBeforeLooking(std::function<void(const QString& path)> hook)
+{
+    m_beforeLooking = hook;
+    m_reader->setBeforeOpen(std::move(hook));
 }
 
 void TwTurntableSequence::setCompletionEvents(bool enabled)
@@ -1022,23 +1029,33 @@ void TwTurntableSequence::dropPendingFile(const QString& path)
 
 void TwTurntableSequence::settleFile(const QString& path)
 {
+    // What the last look found under the name: a file renamed since is found by it at the next.
+    TwFileIdentity identity = m_pendingState.value(path).identity;
+    if (!identity.exists)
+        identity = TwFileIdentity::of(path);
     dropPendingFile(path);
-    m_known.insert(QFileInfo(path).fileName(), KnownFile {TwFileIdentity::of(path), QString()});
+    m_known.insert(QFileInfo(path).fileName(), KnownFile {identity, QString()});
 }
 
-void TwTurntableSequence::lookAtFolder()
+bool TwTurntableSequence::missesKnownFiles() const
 {
-    if (m_stopped || watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder)
-        return;
+    return std::any_of(m_known.cbegin(), m_known.cend(), [](const KnownFile& file) { return file.missed; });
+}
+
+bool TwTurntableSequence::lookAtFolder()
+{
+    // Also after an abort: the cells of the pictures taken follow their files as after Finished.
+    if (watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder)
+        return true;
     m_watcher->readEvents();
-    if (m_stopped)
-        return;
     const QDir folder(watchedFolder());
     // What each name holds now, and the names by inode.
     const QStringList listing = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
     QHash<QString, TwFileIdentity> held;
     QHash<QPair<quint64, quint64>, QStringList> byInode;
     for (const QString& name : listing) {
+        if (m_beforeLooking)
+            m_beforeLooking(folder.filePath(name));
         const TwFileIdentity identity = TwFileIdentity::of(folder.filePath(name));
         if (!identity.exists)
             continue;
@@ -1163,6 +1180,12 @@ void TwTurntableSequence::lookAtFolder()
             fresh << name;
     }
 
+    // A file found nowhere may have been renamed between the listing and the look at its name (or
+    // during the listing): the look held still only when the folder lists the same names again.
+    const bool missed = std::any_of(records.cbegin(), records.cend(),
+                                    [](const Record& record) { return record.fate == Fate::Gone && record.identity.exists; });
+    const bool heldStill = !missed || folder.entryList(QDir::Files | QDir::Hidden, QDir::Name) == listing;
+
     // The pending files in their places, under the names they have now; a read under way answers
     // for the old name or file.
     QVector<QPair<int, QString>> order;   // place, path
@@ -1191,16 +1214,30 @@ void TwTurntableSequence::lookAtFolder()
             state.insert(newPath, file);
             continue;
         }
+        KnownFile& known = m_known[record.name];
         switch (record.fate) {
         case Fate::Stays:
-            m_known[record.name].identity = record.identity;
+        case Fate::Moves:
+            known.identity = record.identity;
+            known.missed = false;
+            known.missedAt = -1;
+            if (record.fate == Fate::Moves)
+                knownMoves.append(qMakePair(record.name, record.now));
             break;
         case Fate::Gone:
-            // The name stays known: a file that comes under it later is this picture saved again.
-            m_known[record.name].identity = TwFileIdentity();
-            break;
-        case Fate::Moves:
-            knownMoves.append(qMakePair(record.name, record.now));
+            // Found nowhere: looked for again, and gone only when a look that held still a file
+            // tick after the first finds it nowhere either. The name stays known: a file that comes
+            // under it later is this picture saved again.
+            if (!known.identity.exists)
+                break;
+            known.missed = true;
+            if (!heldStill)
+                break;
+            if (known.missedAt < 0) {
+                known.missedAt = m_clock.elapsed();
+            } else if (m_clock.elapsed() - known.missedAt >= fileTick) {
+                known = KnownFile {TwFileIdentity(), known.stored};
+            }
             break;
         case Fate::Merged:
             knownDropped << record.name;
@@ -1217,8 +1254,6 @@ void TwTurntableSequence::lookAtFolder()
         followKnownFiles(knownMoves, knownDropped);
 
     for (const QString& name : qAsConst(fresh)) {
-        if (m_stopped)
-            break;
         const QString full = folder.filePath(name);
         // The listing names links to FIFOs and devices too: only regular files are looked at
         // (after links), and nothing else is ever opened.
@@ -1236,8 +1271,9 @@ void TwTurntableSequence::lookAtFolder()
         file.identity = held.value(name);
         m_pendingState.insert(full, file);
     }
-    if (!m_pendingFiles.isEmpty() && !m_fileTimer->isActive() && !m_stopped)
+    if ((!m_pendingFiles.isEmpty() || missesKnownFiles()) && !m_fileTimer->isActive())
         m_fileTimer->start(fileTick);
+    return heldStill;
 }
 
 QVector<TwObjectImage*> TwTurntableSequence::cellsAt(const QString& path) const
@@ -1268,7 +1304,7 @@ void TwTurntableSequence::followKnownFiles(const QVector<QPair<QString, QString>
     for (const QString& name : dropped)
         m_known.remove(name);
     for (int i = 0; i < moves.size(); ++i) {
-        moved[i].identity = TwFileIdentity::of(folder.filePath(moves.at(i).second));
+        // With the identity the look found it by (a second look may miss it, renamed once more).
         m_known.insert(moves.at(i).second, moved.at(i));
         qCDebug(lcCapture).noquote() << "Renamed after it was handled: " + folder.filePath(moves.at(i).first) + " -> "
                                             + folder.filePath(moves.at(i).second);
@@ -1447,6 +1483,12 @@ void TwTurntableSequence::wholeReadAnswered(const TwWholePictureReader::Answer& 
         return;   // taken, dropped or changed meanwhile: a newer read is asked for where needed
     PendingFile& file = found.value();
     file.reading = 0;
+    // A read that found no file says nothing about the file (renamed just before the open): the
+    // next look finds it where it is now, and it is read there.
+    if (answer.read.noFile) {
+        m_fileTimer->start(0);
+        return;
+    }
     // Valid only for the size and time it read; a file that could not be opened has neither.
     const bool opened = answer.read.size >= 0;
     if (opened && (answer.read.size != file.size || answer.read.modified != file.modified))
@@ -1454,8 +1496,7 @@ void TwTurntableSequence::wholeReadAnswered(const TwWholePictureReader::Answer& 
     file.check = answer.read;
     file.checked = true;
     // Taken at once rather than at the next tick.
-    if (!m_stopped)
-        m_fileTimer->start(0);
+    m_fileTimer->start(0);
 }
 
 bool TwTurntableSequence::wholePicture(const QString& path, TwPictureProbe::WholeRead* whole)
@@ -1474,16 +1515,11 @@ bool TwTurntableSequence::wholePicture(const QString& path, TwPictureProbe::Whol
 
 void TwTurntableSequence::slotFileTimer()
 {
-    if (m_stopped)
-        return;
+    // Also after an abort: renames are followed, and files that come are let go as outside a run.
     // A renamed file is found under its new name before its old one is missed.
     lookAtFolder();
-    if (m_stopped)
-        return;
     const QVector<QString> pending = m_pendingFiles;
     for (const QString& path : pending) {
-        if (m_stopped)
-            return;
         // Taken, dropped or renamed meanwhile (by a slot of the log, a nested event).
         if (!m_pendingFiles.contains(path))
             continue;
@@ -1491,13 +1527,13 @@ void TwTurntableSequence::slotFileTimer()
         const FileKind kind = kindOf(path);
         if (kind == FileKind::Gone) {
             // Renamed while this tick stored another picture: found where it is now.
-            lookAtFolder();
-            if (m_stopped)
-                return;
+            const bool heldStill = lookAtFolder();
             if (!m_pendingFiles.contains(path))
                 continue;
-            // A listing may miss a file that is renamed while it is read: gone only when it is
-            // still found nowhere at the next tick.
+            // A listing may miss a file that is renamed while it is read: gone only when a look
+            // that held still finds it nowhere at this tick and still nowhere at the next.
+            if (!heldStill)
+                continue;
             PendingFile& missing = m_pendingState[path];
             if (!missing.missing) {
                 missing.missing = true;
@@ -1588,7 +1624,7 @@ void TwTurntableSequence::slotFileTimer()
         m_taking = TwPictureProbe::WholeRead();
         m_takingPath.clear();
     }
-    if (!m_pendingFiles.isEmpty() && !m_stopped)
+    if (!m_pendingFiles.isEmpty() || missesKnownFiles())
         m_fileTimer->start(fileTick);
 }
 

@@ -73,18 +73,26 @@
 // stays known as the file it holds now (a pending name keeps its place), and cells keep pointing at
 // it; a known file moved over another known name takes its cells along, as any renamed known file
 // does. A name that holds a file known under another name that is still there (a hard link) is no
-// new picture; any other name is a new file. A pending file found nowhere is said to have
-// disappeared only when it is still found nowhere at the next tick (a rename seen half by one
-// listing shows at the next). In Move mode a taken file leaves the folder, and its name is free for
+// new picture; any other name is a new file. Nothing is concluded from a moment that did not hold
+// still: a listing and the look at each listed name are two moments, and a file renamed between
+// them (or while the folder is listed) is found under neither name. So a pending or known file
+// that a look finds nowhere keeps what it is and is looked for again: it counts as gone only when
+// looks that held still (the folder lists the same names again after them) find it nowhere at
+// one tick and still nowhere a tick later, and only a pending one is then said to have
+// disappeared. A whole read whose open found no file is no answer about the file: the next look
+// finds it where it is now, and it is read there. In Move mode a taken file leaves the folder, and its name is free for
 // the next picture. All of this holds alike where the folder gives no events (a network mount).
+// After an abort, as after Finished, the looks go on while the folder is watched: the cells of the
+// pictures taken follow their files, and files that come are let go as outside a run.
 //
 // Threads: GUI thread only, but for the whole reads of watched files on the reader's thread, which
 // touches nothing of the sequence (deleting the sequence stops it). Script calls, the quick-shoot
 // wait and the end of newImage process events, so the sequence's own slots run nested inside each
 // other; the stopped flag, tested on entry of every slot and after a move, makes nested calls after
-// an abort change nothing; an abort, and every run, quick shoot or reshoot that begins, stops the
-// pauses and drops the actions posted before (a trigger, a move, finished()), so that nothing of an
-// earlier cycle reaches the next one. A reshoot is refused while another cycle runs.
+// an abort change nothing but the following of the watched files above; an abort, and every run,
+// quick shoot or reshoot that begins, stops the pauses and drops the actions posted before (a
+// trigger, a move, finished()), so that nothing of an earlier cycle reaches the next one. A reshoot
+// is refused while another cycle runs.
 // Lifetime: the capture window owns the sequence and replaces it for every run; the project and
 // the host are not owned and must outlive it; the camera may go away at any time. A sequence
 // deleted by a slot that runs nested inside one of its calls is noticed when the call resumes
@@ -194,6 +202,10 @@ public:
     QString watchedFolder() const;
     // Off plays a watched folder on a network mount, where no completion events come.
     void setCompletionEvents(bool enabled);
+    // Tests only: called with the path of each name of the watched folder just after a look listed
+    // it and before it looks at what the name holds, and on the reader's thread just before a
+    // whole read opens a file, so that a test can rename a file at exactly those moments.
+    void setBeforeLooking(std::function<void(const QString& path)> hook);
 
     // The display name of a state (0: the current one); empty for a value that is no state.
     QString stateName(States s = Unknown) const;
@@ -331,8 +343,11 @@ private:
     // those of their latest writes): each pending and known file is found by what it is (device,
     // inode, birth time), wherever its name is now, and the names that hold no file known before
     // are new files, or a pending or known file saved again under its name where that file is
-    // gone. See "Which picture a file is" above.
-    void lookAtFolder();
+    // gone. See "Which picture a file is" above. False when the look missed a file and the folder
+    // changed meanwhile: nothing is concluded from what it did not find.
+    bool lookAtFolder();
+    // A known file was found nowhere by a look and is looked for again.
+    bool missesKnownFiles() const;
     // Known files of the watched folder that are found under new names (from, to: names in the
     // folder), all at once: the names are known from now on, the pictures stored under the old
     // names take the new ones, and the cells that show them follow. Names in dropped are known
@@ -391,8 +406,12 @@ private:
     struct KnownFile {
         TwFileIdentity identity;  // the file the name held at the last look; none once it went
         QString stored;           // the picture stored from it under its name (Copy, Move; cleaned): it follows its renames
+        bool missed = false;      // the last look found it nowhere: it is looked for again
+        qint64 missedAt = -1;     // m_clock's time of the first look that held still and found it nowhere; -1 while found
     };
     QHash<QString, KnownFile> m_known;
+    QElapsedTimer m_clock;  // since the sequence was made
+    std::function<void(const QString& path)> m_beforeLooking;
     // In the order they came.
     QVector<QString> m_pendingFiles;
     QHash<QString, PendingFile> m_pendingState;

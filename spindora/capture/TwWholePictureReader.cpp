@@ -47,7 +47,7 @@ quint64 TwWholePictureReader::read(const QString& path, const TwPictureProbe::Wh
     const quint64 id = ++m_lastId;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_requests.push_back({id, path, options});
+        m_requests.push_back({id, path, options, m_beforeOpen});
         if (!m_thread.joinable()) {
             try {
                 m_thread = std::thread([this] { serve(); });
@@ -96,6 +96,8 @@ void TwWholePictureReader::serve()
         }
         CancelFlag progress(m_cancelReading);
         request.options.progress = &progress;
+        if (request.beforeOpen)
+            request.beforeOpen(request.path);
         Answer answer {request.id, request.path, TwPictureProbe::readWhole(request.path, request.options)};
         std::lock_guard<std::mutex> lock(m_mutex);
         m_reading = 0;

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -45,6 +46,9 @@ public:
     void cancel(quint64 id);
     // cancel for every request.
     void cancelAll();
+    // Tests only: called on the reading thread with the path just before each read opens it, so
+    // that a test can rename the file at that moment. Taken by the reads asked for from now on.
+    void setBeforeOpen(std::function<void(const QString& path)> hook) { m_beforeOpen = std::move(hook); }
 
 signals:
     void answered(const TwWholePictureReader::Answer& answer);
@@ -54,6 +58,7 @@ private:
         quint64 id;
         QString path;
         TwPictureProbe::WholeReadOptions options;
+        std::function<void(const QString& path)> beforeOpen;
     };
 
     void serve();
@@ -69,5 +74,6 @@ private:
     bool m_stopping = false;
     std::atomic<bool> m_cancelReading {false};
     quint64 m_lastId = 0;           // GUI thread only
+    std::function<void(const QString& path)> m_beforeOpen;  // GUI thread only; each request has its copy
     std::thread m_thread;
 };

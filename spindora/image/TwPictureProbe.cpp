@@ -243,11 +243,19 @@ QStringList TwPictureProbe::cameraRawSuffixes()
             QStringLiteral("rw2"), QStringLiteral("srw")};
 }
 
-bool TwPictureProbe::openRegularFile(QFile* file, const QString& path, QString* reason, bool* notAFile)
+bool TwPictureProbe::openRegularFile(QFile* file, const QString& path, QString* reason, bool* notAFile, bool* noFile)
 {
     if (notAFile)
         *notAFile = false;
-    const auto noFile = [&] {
+    if (noFile)
+        *noFile = false;
+    const auto failed = [&](int error) {
+        if (noFile)
+            *noFile = error == ENOENT || error == ENOTDIR;
+        *reason = qt_error_string(error);
+        return false;
+    };
+    const auto notRegular = [&] {
         if (notAFile)
             *notAFile = true;
         *reason = tr("No regular file");
@@ -257,21 +265,17 @@ bool TwPictureProbe::openRegularFile(QFile* file, const QString& path, QString* 
     struct stat status {};
     // Opening a FIFO without a writer would wait, and opening a device may act on it: only a
     // regular file is opened.
-    if (::stat(name.constData(), &status) != 0) {
-        *reason = qt_error_string(errno);
-        return false;
-    }
+    if (::stat(name.constData(), &status) != 0)
+        return failed(errno);
     if (!S_ISREG(status.st_mode))
-        return noFile();
+        return notRegular();
     // Swapped for a FIFO since it was looked at: the open does not wait, and the descriptor says.
     const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        *reason = qt_error_string(errno);
-        return false;
-    }
+    if (descriptor < 0)
+        return failed(errno);
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        return noFile();
+        return notRegular();
     }
     if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         *reason = file->errorString();
@@ -319,7 +323,7 @@ TwPictureProbe::WholeRead TwPictureProbe::readWhole(const QString& fileName, con
     WholeRead read;
     QFile file;
     bool notAFile = false;
-    if (!openRegularFile(&file, fileName, &read.reason, &notAFile)) {
+    if (!openRegularFile(&file, fileName, &read.reason, &notAFile, &read.noFile)) {
         read.result = notAFile ? Result::NotAFile : Result::Unreadable;
         return read;
     }

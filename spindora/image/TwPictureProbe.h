@@ -76,6 +76,9 @@ public:
         QDateTime modified;
         QByteArray data;        // the bytes read, when asked for and the result is Picture
         QString dataError;      // why the bytes were not kept although asked for (a file too large)
+        // No file was there to open (renamed or removed just before): the read says nothing about
+        // the file, which is to be found where it is now and read there.
+        bool noFile = false;
     };
     // Whether the file holds a whole picture (see above). A file that changes while it is read is
     // none (NoPicture, with the size and time of after the change).
@@ -88,8 +91,10 @@ public:
     // Opens path for reading when it is a regular file after links, never blocking: the path is
     // looked at first (nothing else is opened), then opened with O_NONBLOCK and O_CLOEXEC into
     // file, whose descriptor must still be a regular file. False with reason set otherwise;
-    // notAFile then says whether it was no regular file (rather than not readable).
-    static bool openRegularFile(QFile* file, const QString& path, QString* reason, bool* notAFile = nullptr);
+    // notAFile then says whether it was no regular file (rather than not readable), and noFile
+    // whether no file was there under path at the look or the open.
+    static bool openRegularFile(QFile* file, const QString& path, QString* reason, bool* notAFile = nullptr,
+                                bool* noFile = nullptr);
 
     // The lower-case suffixes of the camera raw files that count without being read.
     static QStringList cameraRawSuffixes();

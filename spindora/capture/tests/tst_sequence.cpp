@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -125,6 +126,14 @@ private slots:
     void picturesKnownByWhatTheyAreInOneLook();
     void movedPictureLeavesItsNameFree_data();
     void movedPictureLeavesItsNameFree();
+    void fileMissedByOneLookIsNoNewPicture_data();
+    void fileMissedByOneLookIsNoNewPicture();
+    void fileRenamedJustBeforeItsWholeRead_data();
+    void fileRenamedJustBeforeItsWholeRead();
+    void takenPictureRenamedInAStorm_data();
+    void takenPictureRenamedInAStorm();
+    void abortedRunFollowsTakenPictures_data();
+    void abortedRunFollowsTakenPictures();
     void storage_data();
     void storage();
     void sequenceInputReplacesTheCellsOwnFile();
@@ -163,6 +172,13 @@ private:
     // Waits until the watched folder's files were checked count more times, or until stop
     // answers true (the fault a test looks for showed early).
     bool waitForTicks(int count, const std::function<bool()>& stop = {});
+    // Waits until the watched folder's files are no longer checked: none waits to be taken, and
+    // none that a look missed is looked for again.
+    bool waitForFolderSettled()
+    {
+        auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
+        return tick && QTest::qWaitFor([tick] { return !tick->isActive(); }, kRunTimeout);
+    }
     // A whole PNG picture (8-bit RGB) of 64 x 48 pixels.
     static QByteArray pngPicture();
     // waitForEnd, or a reshoot's end: paused with Finished next.
@@ -2037,6 +2053,218 @@ void TestSequence::movedPictureLeavesItsNameFree()
     QCOMPARE(readFile(shots() + QStringLiteral("/capture.jpg")), first);
     QCOMPARE(readFile(shots() + QStringLiteral("/capture_1.jpg")), second);
     QVERIFY(QDir(watched).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestSequence::fileMissedByOneLookIsNoNewPicture_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::addColumn<bool>("taken");    // the file renamed is the first picture taken, else one there before the folder was watched
+    using Mode = Sequence::FolderMode;
+    QTest::newRow("link, a taken picture") << Mode::Link << true << true;
+    QTest::newRow("copy, a taken picture") << Mode::Copy << true << true;
+    QTest::newRow("link, a taken picture, no completion events") << Mode::Link << false << true;
+    QTest::newRow("link, a file there before") << Mode::Link << true << false;
+    QTest::newRow("copy, a file there before") << Mode::Copy << true << false;
+    QTest::newRow("move, a file there before") << Mode::Move << true << false;
+    QTest::newRow("move, a file there before, no completion events") << Mode::Move << false << false;
+}
+
+// A known file renamed between a look's listing and its look at the file's name is found under
+// neither name by that look: it keeps what it is, is found under its new name by the next look and
+// is no new picture. Each picture is taken once, the cell of a linked or stored one follows it, and
+// the last picture is the last cell's.
+void TestSequence::fileMissedByOneLookIsNoNewPicture()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    QFETCH(bool, taken);
+    make(4);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    const auto path = [&incoming](const QString& name) { return incoming + QLatin1Char('/') + name + QStringLiteral(".jpg"); };
+    QVERIFY(QDir().mkpath(incoming));
+    const QByteArray before = m_camera->device.makePicture(250, 64, 48);
+    QVERIFY(writeFile(path("before"), before));
+    QCOMPARE(watchIncoming(mode), incoming);
+    m_sequence->setCompletionEvents(events);
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 4; ++i)
+        pictures << m_camera->device.makePicture(30.0 + 50.0 * i, 64, 48);
+
+    QVERIFY(writeFile(path("p1"), pictures.at(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), kRunTimeout);
+    QVERIFY(writeFile(path("p2"), pictures.at(1)));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(1)->isEmpty(), kRunTimeout);
+    // Renamed as the next look has listed it and is about to look at it.
+    const QString renamed = taken ? path("p1") : path("before");
+    std::atomic<bool> done {false};
+    m_sequence->setBeforeLooking([&](const QString& looked) {
+        if (!done && looked == renamed && QThread::currentThread() == qApp->thread())
+            done = QFile::rename(renamed, path("p9"));
+    });
+    QVERIFY(writeFile(path("p3"), pictures.at(2)));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(2)->isEmpty(), kRunTimeout);
+    QVERIFY(done);
+    // The renamed file was found, or taken were it taken for a new one.
+    QVERIFY(waitForFolderSettled());
+    QVERIFY(writeFile(path("p4"), pictures.at(3)));
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString folder = mode == Sequence::FolderMode::Link ? incoming : shots();
+    for (int i = 0; i < 4; ++i) {
+        const QString name = i == 0 && taken ? QStringLiteral("p9.jpg") : QStringLiteral("p%1.jpg").arg(i + 1);
+        QCOMPARE(m_project->imageAt(i)->fileName(), folder + QLatin1Char('/') + name);
+        QVERIFY2(readFile(folder + QLatin1Char('/') + name) == pictures.at(i), qPrintable(QStringLiteral("cell %1").arg(i)));
+    }
+    if (!taken)
+        QCOMPARE(readFile(path("p9")), before);
+}
+
+void TestSequence::fileRenamedJustBeforeItsWholeRead_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    using Mode = Sequence::FolderMode;
+    QTest::newRow("link") << Mode::Link << true;
+    QTest::newRow("copy") << Mode::Copy << true;
+    QTest::newRow("move") << Mode::Move << true;
+    QTest::newRow("copy, no completion events") << Mode::Copy << false;
+}
+
+// A writer closes "x1.jpg.part" and renames it to "x1.jpg" just as the whole read opens it: the
+// open that found no file is no answer about the file, which is read under its new name and taken
+// once; the next picture is the next cell's.
+void TestSequence::fileRenamedJustBeforeItsWholeRead()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    const QString watched = startWatching(2, mode, events);
+    QVERIFY(!watched.isEmpty());
+    const QString part = watched + QStringLiteral("/x1.jpg.part");
+    const QString final = watched + QStringLiteral("/x1.jpg");
+    std::atomic<bool> done {false};
+    m_sequence->setBeforeLooking([&](const QString& opened) {
+        if (!done && opened == part && QThread::currentThread() != qApp->thread())
+            done = QFile::rename(part, final);
+    });
+    const QByteArray first = m_camera->device.makePicture(20, 64, 48);
+    const QByteArray second = m_camera->device.makePicture(90, 64, 48);
+    QVERIFY(writeFile(part, first));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty() || !m_recorder->errors().isEmpty(), kRunTimeout);
+    QVERIFY(done);
+    QVERIFY(writeFile(watched + QStringLiteral("/x2.jpg"), second));
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString folder = mode == Sequence::FolderMode::Link ? watched : shots();
+    QCOMPARE(m_project->imageAt(0)->fileName(), folder + QStringLiteral("/x1.jpg"));
+    QCOMPARE(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/x2.jpg"));
+    QCOMPARE(readFile(folder + QStringLiteral("/x1.jpg")), first);
+    QCOMPARE(readFile(folder + QStringLiteral("/x2.jpg")), second);
+}
+
+void TestSequence::takenPictureRenamedInAStorm_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::newRow("link") << Sequence::FolderMode::Link << true;
+    QTest::newRow("copy, no completion events") << Sequence::FolderMode::Copy << false;
+}
+
+// A taken picture renamed a thousand times in a few seconds, in a folder of a thousand other files
+// (each look takes a while), while the sequence looks at the folder at every rename and every
+// tick: it is never taken again, its cell follows it to its last name, and the next picture is the
+// next cell's.
+void TestSequence::takenPictureRenamedInAStorm()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    make(2);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    QVERIFY(QDir().mkpath(incoming));
+    for (int i = 0; i < 1000; ++i)
+        QVERIFY(writeFile(incoming + QStringLiteral("/other_%1.txt").arg(i), QByteArray()));
+    QCOMPARE(watchIncoming(mode), incoming);
+    m_sequence->setCompletionEvents(events);
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    const QByteArray first = m_camera->device.makePicture(20, 64, 48);
+    const QByteArray second = m_camera->device.makePicture(90, 64, 48);
+    QVERIFY(writeFile(incoming + QStringLiteral("/s.jpg"), first));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), kRunTimeout);
+
+    std::atomic<bool> failed {false};
+    std::atomic<bool> over {false};
+    std::thread storm([&] {
+        QString name = incoming + QStringLiteral("/s.jpg");
+        for (int i = 0; i <= 1000 && !failed; ++i) {
+            const QString next = i == 1000 ? incoming + QStringLiteral("/r_final.jpg") : incoming + QStringLiteral("/.s%1").arg(i);
+            failed = ::rename(QFile::encodeName(name).constData(), QFile::encodeName(next).constData()) != 0;
+            name = next;
+            std::this_thread::sleep_for(std::chrono::microseconds(1500));
+        }
+        over = true;
+    });
+    const auto join = qScopeGuard([&storm] { storm.join(); });
+    QTRY_VERIFY_WITH_TIMEOUT(over, kRunTimeout);
+    QVERIFY(!failed);
+    QVERIFY(writeFile(incoming + QStringLiteral("/t.jpg"), second));
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString folder = mode == Sequence::FolderMode::Link ? incoming : shots();
+    QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(0)->fileName(), folder + QStringLiteral("/r_final.jpg"), kRunTimeout);
+    QCOMPARE(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/t.jpg"));
+    QCOMPARE(readFile(folder + QStringLiteral("/r_final.jpg")), first);
+    QCOMPARE(readFile(folder + QStringLiteral("/t.jpg")), second);
+}
+
+void TestSequence::abortedRunFollowsTakenPictures_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::newRow("link") << Sequence::FolderMode::Link << true;
+    QTest::newRow("copy") << Sequence::FolderMode::Copy << true;
+    QTest::newRow("link, no completion events") << Sequence::FolderMode::Link << false;
+}
+
+// After an abort, as after Finished, the cells of the pictures taken follow their watched files:
+// a writer's late rename of its ".part" file, and a rename of a taken picture. A file that comes
+// after the abort is taken by no cell.
+void TestSequence::abortedRunFollowsTakenPictures()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    const QString watched = startWatching(3, mode, events);
+    QVERIFY(!watched.isEmpty());
+    const QByteArray first = m_camera->device.makePicture(20, 64, 48);
+    const QByteArray second = m_camera->device.makePicture(90, 64, 48);
+    QVERIFY(writeFile(watched + QStringLiteral("/x1.jpg.part"), first));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), kRunTimeout);
+    QVERIFY(writeFile(watched + QStringLiteral("/n01.jpg"), second));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(1)->isEmpty(), kRunTimeout);
+    m_sequence->abort();
+    QCOMPARE(m_sequence->state(), Sequence::Aborted);
+
+    QVERIFY(QFile::rename(watched + QStringLiteral("/x1.jpg.part"), watched + QStringLiteral("/x1.jpg")));
+    QVERIFY(QFile::rename(watched + QStringLiteral("/n01.jpg"), watched + QStringLiteral("/m01.jpg")));
+    QVERIFY(writeFile(watched + QStringLiteral("/late.jpg"), m_camera->device.makePicture(160, 64, 48)));
+    const QString folder = mode == Sequence::FolderMode::Link ? watched : shots();
+    QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(0)->fileName(), folder + QStringLiteral("/x1.jpg"), kRunTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/m01.jpg"), kRunTimeout);
+    QCOMPARE(readFile(folder + QStringLiteral("/x1.jpg")), first);
+    QCOMPARE(readFile(folder + QStringLiteral("/m01.jpg")), second);
+    QVERIFY(waitForFolderSettled());
+    QVERIFY(m_project->imageAt(2)->isEmpty());
+    QCOMPARE(m_sequence->state(), Sequence::Aborted);
+    QCOMPARE(m_recorder->finished, 0);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
 }
 
 void TestSequence::storage_data()

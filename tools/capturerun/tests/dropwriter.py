@@ -36,17 +36,29 @@ that are there already:
   remove      NAME, there already, removed; SOURCE is "-"
   stop, cont  the process SOURCE stopped (SIGSTOP) or let go on (SIGCONT), so that what is done in
               between reaches it all at once; NAME "-"
+  part        written whole as "NAME.part", closed and left so (another program renames it)
+  wander      NAME, there already, renamed four times ("NAME_w1" ... before its suffix) at random
+              moments within two seconds once the file SOURCE exists (a picture the capture
+              stored), while the writer goes on with its next steps
+  storm       NAME, there already, renamed a thousand times through hidden names within a few
+              seconds, at last to "r_NAME"; SOURCE is "-"
 Exit code 0 when every file was written, 1 when one could not be, 2 for a wrong command line.
 """
 
 import ctypes
 import os
+import random
 import signal
 import struct
 import subprocess
 import sys
+import threading
 import time
 import zlib
+
+# The renames going on beside the writer's steps, and whether one of them failed.
+wanderers = []
+wander_failures = []
 
 
 def png(width, height, damage_data=False, bad_crc=False):
@@ -77,10 +89,34 @@ def exchange(first, second):
         raise OSError(error, os.strerror(error), first)
 
 
+def wait_for(path):
+    deadline = time.monotonic() + 120
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise OSError("%s did not come" % path)
+        time.sleep(0.05)
+
+
+def wander(source, target, seed):
+    """Renames target four times at random moments once source exists."""
+    moments = random.Random(seed)
+    try:
+        wait_for(source)
+        stem, suffix = os.path.splitext(target)
+        name = target
+        for step in range(1, 5):
+            time.sleep(moments.uniform(0, 0.5))
+            renamed = "%s_w%d%s" % (stem, step, suffix)
+            os.rename(name, renamed)
+            name = renamed
+    except OSError as error:
+        wander_failures.append("%s: %s" % (target, error))
+
+
 def write(mode, source, target):
     data = b""
     if source != "-" and mode not in ("magick", "fifo", "symlink", "hardlink", "exchange", "wait", "until", "rename",
-                                      "stop", "cont"):
+                                      "stop", "cont", "wander"):
         with open(source, "rb") as picture:
             data = picture.read()
     if mode == "whole":
@@ -140,11 +176,25 @@ def write(mode, source, target):
     elif mode == "wait":
         time.sleep(float(source))
     elif mode == "until":
-        deadline = time.monotonic() + 120
-        while not os.path.exists(source):
-            if time.monotonic() > deadline:
-                raise OSError("%s did not come" % source)
-            time.sleep(0.05)
+        wait_for(source)
+    elif mode == "part":
+        with open(target + ".part", "wb") as out:
+            out.write(data)
+    elif mode == "wander":
+        seed = random.randrange(1 << 30)
+        print("dropwriter: %s wanders with seed %d" % (os.path.basename(target), seed), file=sys.stderr)
+        thread = threading.Thread(target=wander, args=(source, target, seed))
+        thread.start()
+        wanderers.append(thread)
+    elif mode == "storm":
+        folder, base = os.path.split(target)
+        name = target
+        for step in range(1000):
+            renamed = os.path.join(folder, ".%s.s%d" % (base, step))
+            os.rename(name, renamed)
+            name = renamed
+            time.sleep(0.002)
+        os.rename(name, os.path.join(folder, "r_" + base))
     elif mode == "rename":
         os.rename(os.path.join(os.path.dirname(target), source), target)
     elif mode == "remove":
@@ -182,7 +232,11 @@ def main(argv):
         except (OSError, subprocess.CalledProcessError) as error:
             print("dropwriter: %s: %s" % (name, error), file=sys.stderr)
             return 1
-    return 0
+    for thread in wanderers:
+        thread.join()
+    for failure in wander_failures:
+        print("dropwriter: %s" % failure, file=sys.stderr)
+    return 1 if wander_failures else 0
 
 
 if __name__ == "__main__":

@@ -145,7 +145,14 @@ void TestCaptureRun::watched_data()
                                                   // named as step K's), or "wait S", "exiftool K", "exchange K L",
                                                   // "rename K L", "remove K" (K, L: steps of the plan), "until K" (the
                                                   // picture of cell K stored), "stop", "cont" (the run stopped and let
-                                                  // go on)
+                                                  // go on), "wander K" (step K's file renamed at random moments
+                                                  // once taken), "storm K" (renamed a thousand times), "part"
+                                                  // (written whole as "NAME.part" and left); and for the run:
+                                                  // "crowd N" (N other files in the folder before it is
+                                                  // watched), "look K L C" (step K's file renamed to L's name
+                                                  // between a look's listing and its look at the name, once
+                                                  // cell C is stored), "open K" (step K's ".part" file renamed
+                                                  // to its name just before its whole read opens it)
     QTest::addColumn<bool>("renamed");            // stored under the rename pattern, else under the watched names
     QTest::addColumn<QStringList>("arguments");   // besides the grid, the rename pattern, DROP and FOLDER
     QTest::addColumn<int>("exitCode");
@@ -240,6 +247,31 @@ void TestCaptureRun::watched_data()
     // The cell gets no picture, and the run gives up after its time-out.
     // The time-out leaves room for a writer that starts late on a loaded machine: the files are
     // named a few file ticks after they come.
+    // Renames at the moments where a look or a read sees the folder change under it, placed there by
+    // a library preloaded into the run (tests/renameatmoment.c): a taken picture renamed between a
+    // look's listing and its look at the name is missed by that look and found by the next, and a
+    // picture renamed just before its whole read opens it is read under its new name. Each picture
+    // once, in order.
+    QTest::newRow("a taken picture renamed between a look's listing and its look at the name")
+        << "4,1,1" << QStringList{"whole", "whole", "until 1", "look 0 9 1", "whole", "wait 2.5", "whole"} << true
+        << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 4 pictures into"}
+        << QList<int>{60, 61, 62, 63} << 1;
+    QTest::newRow("a picture renamed just before its whole read opens it")
+        << "3,1,1" << QStringList{"part", "open 0", "whole", "whole"} << true << QStringList{"--timeout", "60000"} << 0
+        << QStringList{"captured 3 pictures into"} << QList<int>{60, 61, 62} << 1;
+    // Looks over a folder of ten thousand files take a while: pictures renamed at random moments
+    // after they were taken land within some of them.
+    QStringList wandering {QStringLiteral("crowd 10000")};
+    for (int picture = 0; picture < 8; ++picture) {
+        const int step = wandering.size();
+        wandering << QStringLiteral("whole") << QStringLiteral("wander %1").arg(step);
+    }
+    QTest::newRow("10000 files, taken pictures renamed at random moments")
+        << "8,1,1" << wandering << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 8 pictures into"}
+        << QList<int>{60, 61, 62, 63, 64, 65, 66, 67} << 1;
+    QTest::newRow("a taken picture renamed a thousand times")
+        << "2,1,1" << QStringList{"whole", "until 0", "storm 0", "whole"} << true << QStringList{"--timeout", "60000"} << 0
+        << QStringList{"captured 2 pictures into"} << QList<int>{60, 61} << 2;
     QTest::newRow("no whole picture comes") << "1,1,1" << QStringList{"junk", "empty"} << true
                                             << QStringList{"--give-up", "1000", "--timeout", "15000"} << 1
                                             << QStringList{"the image (1/1/1) got no whole picture from \"DROP\" within 15000 ms",
@@ -293,9 +325,41 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     QStringList steps;
     QStringList writtenNames;
     int pictures = 0;
+    // What the run is given besides the writer's steps.
+    int crowd = 0;
+    QProcessEnvironment runEnvironment = environment();
     for (int i = 0; i < plan.size(); ++i) {
         const QStringList words = plan.at(i).split(QLatin1Char(' '));
         const QString mode = words.first();
+        if (mode == QLatin1String("crowd")) {
+            crowd = words.at(1).toInt();
+            continue;
+        }
+        if (mode == QLatin1String("look") || mode == QLatin1String("open")) {
+            const QString from = drop + QLatin1Char('/') + shot(words.at(1).toInt());
+            runEnvironment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(RENAME_PRELOAD));
+            // Preloaded before a sanitizer's runtime, which is then not the first library.
+            runEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+                                  runEnvironment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+            if (mode == QLatin1String("look"))
+                runEnvironment.insert(QStringLiteral("RENAME_AT_LOOK"),
+                                      from + QLatin1Char('|') + drop + QLatin1Char('/') + shot(words.at(2).toInt()) + QLatin1Char('|')
+                                          + folder + QStringLiteral("/cell_%1_1.jpg").arg(words.at(3)));
+            else
+                runEnvironment.insert(QStringLiteral("RENAME_AT_OPEN"), from + QStringLiteral(".part|") + from);
+            continue;
+        }
+        if (mode == QLatin1String("wander")) {
+            // Once the picture of its cell is stored.
+            const int cell = writtenNames.indexOf(shot(words.at(1).toInt()));
+            QVERIFY(cell >= 0);
+            steps << mode << folder + QStringLiteral("/cell_%1_1.jpg").arg(cell) << shot(words.at(1).toInt());
+            continue;
+        }
+        if (mode == QLatin1String("storm")) {
+            steps << mode << QStringLiteral("-") << shot(words.at(1).toInt());
+            continue;
+        }
         if (mode == QLatin1String("wait")) {
             steps << mode << words.at(1) << QStringLiteral("-");
             continue;
@@ -361,9 +425,16 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
         }
     });
     fifoWatcher.start(2);
+    // Other files, there before the folder is watched.
+    for (int i = 0; i < crowd; ++i) {
+        const int file = ::open(QFile::encodeName(drop + QStringLiteral("/crowd_%1.txt").arg(i, 5, 10, QLatin1Char('0'))).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(file >= 0);
+        ::close(file);
+    }
 
     QProcess process;
-    process.setProcessEnvironment(environment());
+    process.setProcessEnvironment(runEnvironment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     QString output;
     connect(&process, &QProcess::readyRead, this, [&] { output += QString::fromLocal8Bit(process.readAll()); });
@@ -396,6 +467,13 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     for (const QString& fault :
          {QStringLiteral("disappeared before it was complete"), QStringLiteral("error: No current image!")})
         QVERIFY2(!output.contains(fault), qPrintable(output));
+    // No error but those the row expects.
+    QStringList expectedErrors;
+    for (QString line : said)
+        expectedErrors << line.replace(QLatin1String("DROP"), drop).replace(QLatin1String("FOLDER"), folder);
+    for (const QString& line : output.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("error: ")))
+            QVERIFY2(expectedErrors.contains(line), qPrintable(line + QLatin1Char('\n') + output));
     // A link to a FIFO is passed over: never opened, never reported.
     fifoWatcher.stop();
     QVERIFY(!fifoOpened);

@@ -1,0 +1,120 @@
+// Preloaded into capturerun by its tests (LD_PRELOAD): renames a file of the watched folder from
+// inside the program's own call at the one moment a test needs, which no writer outside can hit.
+// Each rule acts once:
+//   RENAME_AT_LOOK="FROM|TO|AFTER"  at the first statx() of FROM once the file AFTER exists (a look
+//                                   at the folder has listed FROM and now looks at what it holds),
+//                                   FROM is renamed to TO first;
+//   RENAME_AT_OPEN="FROM|TO"        at the first non-blocking open() of FROM (the whole read's),
+//                                   FROM is renamed to TO first.
+// The paths are compared as given: the folder as capturerun prints it after "watching: ".
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct Rule {
+    char from[4096];
+    char to[4096];
+    char after[4096];
+    int active;
+    atomic_int done;
+};
+
+static struct Rule atLook;
+static struct Rule atOpen;
+
+static void take(char* into, size_t size, const char* from)
+{
+    size_t length = strlen(from);
+    if (length >= size)
+        length = size - 1;
+    memcpy(into, from, length);
+    into[length] = '\0';
+}
+
+static void parse(struct Rule* rule, const char* variable)
+{
+    const char* value = getenv(variable);
+    if (!value)
+        return;
+    char copy[3 * 4096];
+    snprintf(copy, sizeof copy, "%s", value);
+    char* from = copy;
+    char* to = strchr(from, '|');
+    if (!to)
+        return;
+    *to++ = '\0';
+    char* after = strchr(to, '|');
+    if (after)
+        *after++ = '\0';
+    take(rule->from, sizeof rule->from, from);
+    take(rule->to, sizeof rule->to, to);
+    take(rule->after, sizeof rule->after, after ? after : "");
+    rule->active = 1;
+}
+
+__attribute__((constructor)) static void readRules(void)
+{
+    parse(&atLook, "RENAME_AT_LOOK");
+    parse(&atOpen, "RENAME_AT_OPEN");
+}
+
+// Renames when path is the rule's file and its condition holds, once.
+static void act(struct Rule* rule, const char* path)
+{
+    if (!rule->active || !path || atomic_load(&rule->done) || strcmp(path, rule->from) != 0)
+        return;
+    if (rule->after[0] && access(rule->after, F_OK) != 0)
+        return;
+    if (atomic_exchange(&rule->done, 1))
+        return;
+    if (rename(rule->from, rule->to) != 0)
+        perror("renameatmoment");
+}
+
+int statx(int directory, const char* path, int flags, unsigned int mask, struct statx* status)
+{
+    static int (*real)(int, const char*, int, unsigned int, struct statx*);
+    if (!real)
+        real = (int (*)(int, const char*, int, unsigned int, struct statx*))dlsym(RTLD_NEXT, "statx");
+    act(&atLook, path);
+    return real(directory, path, flags, mask, status);
+}
+
+static int openAt(const char* symbol, const char* path, int flags, mode_t mode)
+{
+    int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, symbol);
+    if (flags & O_NONBLOCK)
+        act(&atOpen, path);
+    return real(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    return openAt("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    return openAt("open64", path, flags, mode);
+}
