@@ -2156,6 +2156,7 @@ void TestSequence::fileRenamedJustBeforeItsWholeRead()
     QVERIFY(writeFile(part, first));
     QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty() || !m_recorder->errors().isEmpty(), kRunTimeout);
     QVERIFY(done);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
     QVERIFY(writeFile(watched + QStringLiteral("/x2.jpg"), second));
 
     QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));

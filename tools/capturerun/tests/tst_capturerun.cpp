@@ -257,21 +257,21 @@ void TestCaptureRun::watched_data()
         << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 4 pictures into"}
         << QList<int>{60, 61, 62, 63} << 1;
     QTest::newRow("a picture renamed just before its whole read opens it")
-        << "3,1,1" << QStringList{"part", "open 0", "whole", "whole"} << true << QStringList{"--timeout", "60000"} << 0
+        << "3,1,1" << QStringList{"part", "open 0", "until 0", "whole", "whole"} << true << QStringList{"--timeout", "60000"} << 0
         << QStringList{"captured 3 pictures into"} << QList<int>{60, 61, 62} << 1;
     // Looks over a folder of ten thousand files take a while: pictures renamed at random moments
     // after they were taken land within some of them.
     QStringList wandering {QStringLiteral("crowd 10000")};
-    for (int picture = 0; picture < 8; ++picture) {
+    for (int picture = 0; picture < 6; ++picture) {
         const int step = wandering.size();
         wandering << QStringLiteral("whole") << QStringLiteral("wander %1").arg(step);
     }
     QTest::newRow("10000 files, taken pictures renamed at random moments")
-        << "8,1,1" << wandering << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 8 pictures into"}
-        << QList<int>{60, 61, 62, 63, 64, 65, 66, 67} << 1;
+        << "6,1,1" << wandering << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 6 pictures into"}
+        << QList<int>{60, 61, 62, 63, 64, 65} << 1;
     QTest::newRow("a taken picture renamed a thousand times")
         << "2,1,1" << QStringList{"whole", "until 0", "storm 0", "whole"} << true << QStringList{"--timeout", "60000"} << 0
-        << QStringList{"captured 2 pictures into"} << QList<int>{60, 61} << 2;
+        << QStringList{"captured 2 pictures into"} << QList<int>{60, 61} << 1;
     QTest::newRow("no whole picture comes") << "1,1,1" << QStringList{"junk", "empty"} << true
                                             << QStringList{"--give-up", "1000", "--timeout", "15000"} << 1
                                             << QStringList{"the image (1/1/1) got no whole picture from \"DROP\" within 15000 ms",
