@@ -1535,10 +1535,11 @@ void TwTurntableSequence::slotFileTimer()
             if (!heldStill)
                 continue;
             PendingFile& missing = m_pendingState[path];
-            if (!missing.missing) {
-                missing.missing = true;
+            if (missing.missedAt < 0)
+                missing.missedAt = m_clock.elapsed();
+            // A tick taken at once (a completion, a read's answer) is no tick later.
+            if (m_clock.elapsed() - missing.missedAt < fileTick)
                 continue;
-            }
             emit errorLog(tr("The file '%1' disappeared before it was complete.").arg(path));
             dropPendingFile(path);
             continue;
@@ -1554,7 +1555,7 @@ void TwTurntableSequence::slotFileTimer()
         if (found == m_pendingState.end())
             found = m_pendingState.insert(path, PendingFile());
         PendingFile& file = found.value();
-        file.missing = false;
+        file.missedAt = -1;
         const qint64 size = info.size();
         const QDateTime modified = info.lastModified();
         if (size != file.size || modified != file.modified) {

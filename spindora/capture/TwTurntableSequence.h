@@ -392,7 +392,7 @@ private:
         QElapsedTimer unchanged;  // since size or time last changed
         quint64 reading = 0;      // the whole read asked for at this size and time; 0 for none
         bool checked = false;     // read whole at this size and time
-        bool missing = false;     // not there at the last tick
+        qint64 missedAt = -1;     // m_clock's time of the first tick whose look held still and found it nowhere; -1 while found
         TwPictureProbe::WholeRead check;
     };
 

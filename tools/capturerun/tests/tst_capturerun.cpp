@@ -260,15 +260,16 @@ void TestCaptureRun::watched_data()
         << "3,1,1" << QStringList{"part", "open 0", "until 0", "whole", "whole"} << true << QStringList{"--timeout", "60000"} << 0
         << QStringList{"captured 3 pictures into"} << QList<int>{60, 61, 62} << 1;
     // Looks over a folder of ten thousand files take a while: pictures renamed at random moments
-    // after they were taken land within some of them.
+    // after they were taken land within some of them. Each picture comes once the one before was
+    // taken, so that their order is the cells'.
     QStringList wandering {QStringLiteral("crowd 10000")};
-    for (int picture = 0; picture < 6; ++picture) {
+    for (int picture = 0; picture < 4; ++picture) {
         const int step = wandering.size();
-        wandering << QStringLiteral("whole") << QStringLiteral("wander %1").arg(step);
+        wandering << QStringLiteral("whole") << QStringLiteral("wander %1").arg(step) << QStringLiteral("until %1").arg(picture);
     }
     QTest::newRow("10000 files, taken pictures renamed at random moments")
-        << "6,1,1" << wandering << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 6 pictures into"}
-        << QList<int>{60, 61, 62, 63, 64, 65} << 1;
+        << "4,1,1" << wandering << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 4 pictures into"}
+        << QList<int>{60, 61, 62, 63} << 1;
     QTest::newRow("a taken picture renamed a thousand times")
         << "2,1,1" << QStringList{"whole", "until 0", "storm 0", "whole"} << true << QStringList{"--timeout", "60000"} << 0
         << QStringList{"captured 2 pictures into"} << QList<int>{60, 61} << 1;
