@@ -77,11 +77,12 @@
 // still: a listing and the look at each listed name are two moments, and a file renamed between
 // them (or while the folder is listed) is found under neither name. So a pending or known file
 // that a look finds nowhere keeps what it is and is looked for again: it counts as gone only when
-// looks that held still (the folder lists the same names again after them) find it nowhere at
-// one tick and still nowhere a tick later, and only a pending one is then said to have
+// looks that held still (the folder lists the same names again after them) find it nowhere and
+// still nowhere a file tick later, and only a pending one is then said to have
 // disappeared. A whole read whose open found no file is no answer about the file: the next look
-// finds it where it is now, and it is read there. In Move mode a taken file leaves the folder, and its name is free for
-// the next picture. All of this holds alike where the folder gives no events (a network mount).
+// finds it where it is now, and it is read there. In Move mode a taken file leaves the folder, and
+// its name is free for the next picture. All of this holds alike where the folder gives no events
+// (a network mount).
 // After an abort, as after Finished, the looks go on while the folder is watched: the cells of the
 // pictures taken follow their files, and files that come are let go as outside a run.
 //
