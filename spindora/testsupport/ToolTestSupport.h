@@ -34,4 +34,16 @@ inline int run(const QString& program, const QStringList& arguments, const QStri
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// The type the file tool finds in the bytes of fileName, never in its name ("image/png",
+// "image/jpeg"); a link at the name is not followed. Empty when the tool did not run.
+inline QString contentType(const QString& fileName)
+{
+    QByteArray type;
+    if (run(QStringLiteral("file"), {QStringLiteral("--brief"), QStringLiteral("--mime-type"), fileName}, QString(),
+            &type)
+        != 0)
+        return QString();
+    return QString::fromUtf8(type.trimmed());
+}
+
 } // namespace ToolTest

@@ -272,6 +272,7 @@ bool ObjectMainWindow::exportAllProcess()
 {
     QStringList failures;
     QString shared;
+    int refusal = 0;
     bool cancelled = false;
     int total = 0;
     {
@@ -292,7 +293,8 @@ bool ObjectMainWindow::exportAllProcess()
         // Outputs that would write one file, other pictures into one folder, or one of the project's
         // own files, are refused before anything of the run is written.
         if (!exporter.checkFiles(nullptr)) {
-            qCWarning(lcUi) << "Create All was refused: outputs would write one file or a file of the project";
+            refusal = exporter.refusal();
+            qCWarning(lcUi) << "Create All was refused before anything was written:" << refusal;
             shared = exporter.errorString();
         }
         for (int i = 0; shared.isEmpty() && i < items.size(); ++i) {
@@ -318,10 +320,13 @@ bool ObjectMainWindow::exportAllProcess()
         progress->finish();
     }
     if (!shared.isEmpty()) {
-        TwPrompt::warning(this, tr("Create All"),
-                          tr("Nothing was created: outputs would write the same file or one of the project's own "
-                             "files.")
-                              + QStringLiteral("\n\n") + shared);
+        // The heading says what the first of the messages below it refuses.
+        const QString heading =
+            refusal == TwOutputExport::UnwritableName
+                ? tr("Nothing was created: an output has a name that no file can be written through, a loop of "
+                     "symbolic links or more links than the system follows.")
+                : tr("Nothing was created: outputs would write the same file or one of the project's own files.");
+        TwPrompt::warning(this, tr("Create All"), heading + QStringLiteral("\n\n") + shared);
         return false;
     }
     if (cancelled)

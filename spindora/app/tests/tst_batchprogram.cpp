@@ -15,9 +15,10 @@
 #include "spindora/skin/SkinKeywords.h"
 
 #include "SymbolicLinkChains.h"
-#include "ToolAvailability.h"
+#include "ToolTestSupport.h"
 #include "platform/tests/FileSizeLimit.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -153,6 +154,8 @@ private slots:
     void projectFilesStayUntouched();
     void linkedPicturesStayUntouched_data();
     void linkedPicturesStayUntouched();
+    void tilesInAStoreKeepTheirFormat_data();
+    void tilesInAStoreKeepTheirFormat();
     void defaultWindowOfThinPictures_data();
     void defaultWindowOfThinPictures();
     void sampleProject();
@@ -1218,6 +1221,84 @@ void TestBatchProgram::linkedPicturesStayUntouched()
                  qPrintable(QString::fromLocal8Bit(compare.readAll()) + report));
     }
     verifyFilesBelow(folder, before, report);
+}
+
+void TestBatchProgram::tilesInAStoreKeepTheirFormat_data()
+{
+    QTest::addColumn<QString>("suffix"); // of the tile names
+    QTest::addColumn<QString>("store");  // the file a tile is moved to, "%1" its bytes' hash
+    QTest::addColumn<int>("links");      // how many links lead from the tile's name to it
+    QTest::addColumn<QString>("type");   // what the file tool reads in it
+
+    QTest::newRow("PNG tiles in a store named by content") << "png" << "store/%1" << 1 << "image/png";
+    QTest::newRow("JPEG tiles in a store named by content") << "jpg" << "store/%1" << 1 << "image/jpeg";
+    QTest::newRow("PNG tiles in store files named .jpg") << "png" << "store/%1.jpg" << 1 << "image/png";
+    QTest::newRow("JPEG tiles in store files named .png") << "jpg" << "store/%1.png" << 1 << "image/jpeg";
+    QTest::newRow("PNG tiles through chains of links") << "png" << "store/%1" << 3 << "image/png";
+}
+
+// Level tiles that a de-duplicating tool moved into a store named by content, leaving links at
+// their names (t/frame_0.png -> ../store/<hash>), are exported again in the format of their own
+// names: exit 0, the links stay links, and each store file holds its tile as the first export
+// wrote it, byte for byte.
+void TestBatchProgram::tilesInAStoreKeepTheirFormat()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, store);
+    QFETCH(int, links);
+    QFETCH(QString, type);
+    if (!ToolTest::has(QStringLiteral("file")))
+        SKIP_WITHOUT_TOOL("file is needed to read the format of the tiles from their bytes");
+    const QString folder = path("store");
+    const QString project = folder + QStringLiteral("/p.rtvr");
+    QVERIFY(writeProject(project,
+                         QStringLiteral("<htmlcss><filename>out/a.xml</filename><leveltileenabled>1</leveltileenabled>"
+                                        "<leveltilefilename>t/frame_%c.%1</leveltilefilename><leveltile><width>160"
+                                        "</width></leveltile><html><enabled>0</enabled></html></htmlcss>")
+                             .arg(suffix),
+                         true, QSize(320, 240)));
+    const Run first = run({QStringLiteral("-x"), project});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+
+    QStringList tiles;
+    QStringList held;
+    QList<QByteArray> bytes;
+    for (int i = 0; i < 2; ++i) {
+        const QString tile = folder + QStringLiteral("/out/t/frame_%1.%2").arg(i).arg(suffix);
+        QFile file(tile);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(tile));
+        bytes << file.readAll();
+        file.close();
+        QCOMPARE(ToolTest::contentType(tile), type);
+        const QString name =
+            store.arg(QString::fromLatin1(QCryptographicHash::hash(bytes.last(), QCryptographicHash::Sha256).toHex()));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/store")));
+        QVERIFY(QFile::rename(tile, folder + QLatin1Char('/') + name));
+        QString failed;
+        QVERIFY2(LinkTest::makeEntries(folder, LinkTest::linkChain(links, QStringLiteral("out/t/frame_%1.%2").arg(i).arg(suffix),
+                                                                   QStringLiteral("../../") + name),
+                                       &failed),
+                 qPrintable(failed));
+        tiles << tile;
+        held << folder + QLatin1Char('/') + name;
+        QCOMPARE(QFileInfo(tile).canonicalFilePath(), held.last());
+    }
+
+    const Run again = run({QStringLiteral("-x"), project});
+    const QString report =
+        QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(again.exitCode).arg(again.out, again.err);
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(!again.err.contains(QLatin1String(": error: ")), qPrintable(report));
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(QFileInfo(tiles.at(i)).isSymLink(), qPrintable(tiles.at(i) + QLatin1Char('\n') + report));
+        QCOMPARE(QFileInfo(tiles.at(i)).canonicalFilePath(), held.at(i));
+        QCOMPARE(ToolTest::contentType(held.at(i)), type);
+        QFile file(held.at(i));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll() == bytes.at(i), qPrintable(held.at(i) + QLatin1Char('\n') + report));
+    }
+    // Nothing else in the store: no tile of another format beside, nothing half-written.
+    QCOMPARE(QDir(folder + QStringLiteral("/store")).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 void TestBatchProgram::defaultWindowOfThinPictures_data()

@@ -697,11 +697,12 @@ int TwOutputExport::ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* 
     for (const QString& message : all)
         fail(message, progress);
     m_errorString = all.join(QLatin1Char('\n'));
-    return !own.isEmpty()          ? ProjectFile
-           : !shared.isEmpty()     ? SharedFile
-           : !unwritable.isEmpty() ? UnwritableName
-           : !out.isEmpty()        ? OutsideFolder
-                                   : 0;
+    m_refusal = !own.isEmpty()          ? ProjectFile
+                : !shared.isEmpty()     ? SharedFile
+                : !unwritable.isEmpty() ? UnwritableName
+                : !out.isEmpty()        ? OutsideFolder
+                                        : 0;
+    return m_refusal;
 }
 
 bool TwOutputExport::checkFiles(TwProgress* progress)
@@ -713,6 +714,7 @@ bool TwOutputExport::checkFiles(TwProgress* progress)
 int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* progress)
 {
     m_errorString.clear();
+    m_refusal = 0;
     if (!m_project || !m_project->configuration()) {
         m_errorString = tr("There is no project to export.");
         return UnknownOutput;

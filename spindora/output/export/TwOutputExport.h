@@ -92,6 +92,10 @@ public:
     // in errorString(), naming the outputs. A batch export and Create All ask this before they write
     // anything.
     bool checkFiles(TwProgress* progress);
+    // Why the last check of the files (checkFiles, or createOutput's before its writer) refused:
+    // ProjectFile, SharedFile, UnwritableName or OutsideFolder, the first that applies; 0 when it
+    // passed. A window chooses the heading of the messages by it.
+    int refusal() const { return m_refusal; }
 
     int exportQuickTime(RtvConfigObjectOutputQtvr* item, TwProgress* progress);
     int exportFlash(RtvConfigObjectOutputFlash* item, TwProgress* progress);
@@ -123,4 +127,5 @@ private:
 
     TwObjectProject* m_project = nullptr;
     QString m_errorString;
+    int m_refusal = 0;
 };

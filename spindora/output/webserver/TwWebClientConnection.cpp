@@ -374,7 +374,9 @@ void TwWebClientConnection::sendFile(const QString& path, bool withBody, const T
         sendError(416, QString(), withBody, size);
         return;
     }
-    const QString suffix = suffixOf(canonical);
+    // The type by the name asked for, as the page names the file: a link there may lead to a file
+    // named otherwise (a store of tiles named by their content).
+    const QString suffix = suffixOf(local);
     m_server->log(who + QStringLiteral(" - GET ") + path + QStringLiteral(" --> ") + local);
     const QByteArray header = statusLine(rangeResult) + commonHeaders(isCacheable(suffix)) + typeLine(suffix)
                               + lengthLines(rangeResult, start, end, size) + "\r\n";

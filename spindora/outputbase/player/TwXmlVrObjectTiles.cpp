@@ -197,8 +197,10 @@ public:
     }
 
 private:
-    // The tile encoded in memory (the format by the name's suffix), written under a temporary
-    // name beside the file and renamed over it: the tile's name never shows a part of a file.
+    // The tile encoded in memory (the format by the suffix of the tile's name, not of the file a
+    // link at the name leads to: a store named by content has none, or another format's), written
+    // under a temporary name beside that file and renamed over it: the tile's name never shows a
+    // part of a file, and a link at the name stays a link.
     // No sync to the disk per tile (a level has hundreds), which is why this is not CheckedSaveFile:
     // QSaveFile syncs every file it commits. The rename keeps a tile whole for every reader, a
     // crash of the machine may lose the newest tiles. Formats the engine does not write itself go
@@ -213,14 +215,15 @@ private:
             return false;
         }
         const QString& path = target.file;
-        const QString suffix = QFileInfo(path).suffix().toLower();
+        const QString suffix = QFileInfo(name).suffix().toLower();
         const TwImageFileFormat format = imageFormatForSuffix(suffix);
         std::unique_ptr<TwImageReaderWriter> writer(
             format == TwImageFileFormat::Unknown
                 ? nullptr
                 : createImageReaderWriter(format, tile, suffix, m_job.quality, true));
         if (!writer) {
-            if (tile->save(path, nullptr, m_job.quality, true))
+            // Saved under the tile's name, whose suffix says the format; the saver resolves it.
+            if (tile->save(name, nullptr, m_job.quality, true))
                 return true;
             *error = tile->errorString();
             return false;

@@ -3,7 +3,8 @@
 // through djpeg on JPEG tiles), whole runs over small projects, the refusal of tile names that
 // lead outside the output folder, missing pictures, odd level lists, tiled levels under a small
 // tile budget, cancelling, tiles that cannot be written, tiles whose names are symbolic links
-// (followed as the system follows them, refused where it refuses them), embedded levels, runs
+// (followed as the system follows them, refused where it refuses them, each tile in the format of
+// its own name whatever the name of the file the link leads to), embedded levels, runs
 // that only describe the tiles, and the memory of a run: its tiles equal those of frames tiled
 // one by one with nothing released early, and its pixel buffers follow the tile budget.
 #include "spindora/core/RtvConfigObject.h"
@@ -187,6 +188,8 @@ private slots:
     void failedWriteKeepsTheOldTile();
     void tilesGoWhereTheirNamesLead_data();
     void tilesGoWhereTheirNamesLead();
+    void linkedTilesKeepTheirOwnFormat_data();
+    void linkedTilesKeepTheirOwnFormat();
     void embeddedLevels();
     void describingOnlyWritesNothing();
     void tilesEqualFramesTiledOneByOne_data();
@@ -716,6 +719,99 @@ void TestLevelTiles::tilesGoWhereTheirNamesLead()
     // Nothing half-written or temporary beside the tiles.
     for (const QString& name : filesBelow(root + QStringLiteral("/out")))
         QVERIFY2(!name.endsWith(QLatin1String(".part")), qPrintable(name));
+}
+
+void TestLevelTiles::linkedTilesKeepTheirOwnFormat_data()
+{
+    QTest::addColumn<QStringList>("entries"); // below the project's folder (LinkTest::makeEntries)
+    QTest::addColumn<QString>("tiles");       // the tile name, below the project's folder
+    QTest::addColumn<QString>("held");        // the file that holds the first tile
+    QTest::addColumn<QString>("type");        // what the file tool reads in it
+
+    // As a de-duplicating tool leaves an earlier export: the tile's name a link into a store named
+    // by content.
+    const QString hash = QStringLiteral("store/9f86d081884c7d659a2feaa0c55ad015");
+    QTest::newRow("a PNG tile in a store named by content")
+        << QStringList{hash, "out/t0.png>../" + hash} << "out/t%x.png" << hash << "image/png";
+    QTest::newRow("a JPEG tile in a store named by content")
+        << QStringList{hash, "out/t0.jpg>../" + hash} << "out/t%x.jpg" << hash << "image/jpeg";
+    QTest::newRow("a PNG tile in a store file named .jpg")
+        << QStringList{"store/x2.jpg", "out/t0.png>../store/x2.jpg"} << "out/t%x.png" << "store/x2.jpg"
+        << "image/png";
+    QTest::newRow("a JPEG tile in a store file named .png")
+        << QStringList{"store/x2.png", "out/t0.jpg>../store/x2.png"} << "out/t%x.jpg" << "store/x2.png"
+        << "image/jpeg";
+    QTest::newRow("a PNG tile through a chain of links to a store named by content")
+        << QStringList{hash} + LinkTest::linkChain(3, "out/t0.png", "../" + hash) << "out/t%x.png" << hash
+        << "image/png";
+    QTest::newRow("a PNG tile through a link to a store file not made yet")
+        << QStringList{"store/", "out/t0.png>../" + hash} << "out/t%x.png" << hash << "image/png";
+    // A format the toolkit writes for the engine, saved another way.
+    QTest::newRow("a BMP tile in a store named by content")
+        << QStringList{hash, "out/t0.bmp>../" + hash} << "out/t%x.bmp" << hash << "image/bmp";
+}
+
+// A tile is written in the format its own name says, also where a link at the name leads to a
+// file named otherwise (a store named by content without a suffix, or with another format's): the
+// file the link leads to holds the tile in that format, and the link stays a link.
+void TestLevelTiles::linkedTilesKeepTheirOwnFormat()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, tiles);
+    QFETCH(QString, held);
+    QFETCH(QString, type);
+    if (!ToolTest::has(QStringLiteral("file")))
+        SKIP_WITHOUT_TOOL("file is needed to read the format of the tiles from their bytes");
+
+    TileFixture fixture({QStringLiteral("#808080")}, QSize(16, 16));
+    const QString root = QDir(fixture.folder.path(QString())).canonicalPath();
+    QString failed;
+    QVERIFY2(LinkTest::makeEntries(root, entries, &failed), qPrintable(failed));
+    auto writer = fixture.writer();
+    TwImage level(positionPicture(64, 32));
+    TwTilePlaceholders map;
+    RecordingProgress progress;
+    writer->saveTiles(&level, 32, 32, root + QLatin1Char('/') + tiles, 90, map, &progress, 0, false, 0);
+    const QString first = root + QLatin1Char('/') + QString(tiles).replace(QLatin1String("%x"), QLatin1String("0"));
+    const QString second = root + QLatin1Char('/') + QString(tiles).replace(QLatin1String("%x"), QLatin1String("1"));
+    QCOMPARE(writer->errorString(), QString());
+    QCOMPARE(progress.errors, QStringList());
+    QCOMPARE(writer->writtenFiles, QStringList({first, second}));
+
+    const QString holder = root + QLatin1Char('/') + held;
+    QVERIFY2(QFileInfo(first).isSymLink(), qPrintable(first));
+    QCOMPARE(QFileInfo(first).canonicalFilePath(), holder);
+    QCOMPARE(ToolTest::contentType(holder), type);
+    QCOMPARE(ToolTest::contentType(second), type);
+    if (type == QLatin1String("image/png")) {
+        if (ToolTest::has(QStringLiteral("pngcheck")))
+            QCOMPARE(ToolTest::run(QStringLiteral("pngcheck"), {holder}), 0);
+        else
+            WARN_WITHOUT_TOOL("pngcheck is not installed: the PNG tile is read by the toolkit only");
+    } else if (type == QLatin1String("image/jpeg")) {
+        QByteArray pnm;
+        if (ToolTest::has(QStringLiteral("djpeg")))
+            QCOMPARE(ToolTest::run(QStringLiteral("djpeg"), {QStringLiteral("-pnm"), holder}, QString(), &pnm), 0);
+        else
+            WARN_WITHOUT_TOOL("djpeg is not installed: the JPEG tile is read by the toolkit only");
+        QVERIFY(pnm.isEmpty() || pnm.startsWith("P6\n32 32\n"));
+    }
+    // The tile's pixels: exact where the format keeps them.
+    const QImage tile(first);
+    QCOMPARE(tile.size(), QSize(32, 32));
+    if (type != QLatin1String("image/jpeg")) {
+        const QString problem = checkTilePixels(tile, 0, 0, 32, 0, 64, 32);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    for (const QString& entry : qAsConst(entries)) {
+        if (entry.contains(QLatin1Char('>')))
+            QVERIFY2(QFileInfo(root + QLatin1Char('/') + entry.section(QLatin1Char('>'), 0, 0)).isSymLink(),
+                     qPrintable(entry));
+    }
+    for (const QString& folder : {QStringLiteral("/out"), QStringLiteral("/store")}) {
+        for (const QString& name : filesBelow(root + folder))
+            QVERIFY2(!name.endsWith(QLatin1String(".part")), qPrintable(name));
+    }
 }
 
 void TestLevelTiles::embeddedLevels()

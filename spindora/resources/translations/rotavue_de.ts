@@ -4178,6 +4178,10 @@ Der Projektordner ist die Basis aller exportierten Dateien.</translation>
         <source>Nothing was created: outputs would write the same file or one of the project&apos;s own files.</source>
         <translation>Nichts wurde erstellt: Ausgaben würden dieselbe Datei oder eine der eigenen Dateien des Projekts schreiben.</translation>
     </message>
+    <message>
+        <source>Nothing was created: an output has a name that no file can be written through, a loop of symbolic links or more links than the system follows.</source>
+        <translation>Nichts wurde erstellt: Eine Ausgabe hat einen Namen, unter dem keine Datei geschrieben werden kann, eine Schleife symbolischer Verknüpfungen oder mehr Verknüpfungen, als das System verfolgt.</translation>
+    </message>
 </context>
 <context>
     <name>ObjectOutputGroupBox</name>

@@ -7,6 +7,7 @@
 // independent SWF walker. Every question is answered through the prompt seam; the show-once note
 // is closed by a timer.
 #include "SwfWalker.h"
+#include "SymbolicLinkChains.h"
 #include "ToolTestSupport.h"
 
 #include "spindora/core/ProjectEnums.h"
@@ -140,6 +141,8 @@ private slots:
     void writerFailure();
     void createAllRefusesSharedFiles_data();
     void createAllRefusesSharedFiles();
+    void createAllRefusesUnwritableNames_data();
+    void createAllRefusesUnwritableNames();
     void createRefusesTheProjectsOwnFiles_data();
     void createRefusesTheProjectsOwnFiles();
     void createAllQuestions_data();
@@ -855,9 +858,77 @@ void TestOutputList::createAllRefusesSharedFiles()
     QCOMPARE(warnings.size(), 1);
     QCOMPARE(warnings.first().title, QStringLiteral("Create All"));
     const QString text = warnings.first().text;
-    QVERIFY2(text.startsWith(QLatin1String("Nothing was created")), qPrintable(text));
+    QVERIFY2(text.startsWith(QLatin1String("Nothing was created: outputs would write the same file or one of the "
+                                           "project's own files.\n\n")),
+             qPrintable(text));
     for (const QString& name : qAsConst(named))
         QVERIFY2(text.contains(QLatin1Char('"') + path(name) + QLatin1Char('"')), qPrintable(name + '\n' + text));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestOutputList::createAllRefusesUnwritableNames_data()
+{
+    QTest::addColumn<QStringList>("links"); // below the folder (LinkTest::makeEntries), beside an HTML5 output in x/
+    QTest::addColumn<QString>("cause");     // what the box says of the name ("%D" the folder)
+
+    QTest::newRow("two pictures that link to each other")
+        << QStringList{"x/images/img_0_0_0.jpg>img_0_0_1.jpg", "x/images/img_0_0_1.jpg>img_0_0_0.jpg"}
+        << "the symbolic link \"%D/x/images/img_0_0_0.jpg\" is part of a loop";
+    QTest::newRow("a picture 41 links away from a file")
+        << QStringList{"elsewhere/shot.jpg"}
+               + LinkTest::linkChain(41, QStringLiteral("x/images/img_0_0_0.jpg"), QStringLiteral("../../elsewhere/shot.jpg"))
+        << "more than 40 symbolic links lead to it, more than the system follows in one path";
+}
+
+// Create All with an output whose name no file can be written through (a loop of links, more links
+// than the system follows) writes nothing, the good output included, under a heading that says so;
+// Create of that output says why in its box.
+void TestOutputList::createAllRefusesUnwritableNames()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, cause);
+    const QString file = writeProject(
+        QStringLiteral("cup"), 2, QSize(64, 48),
+        QStringLiteral("<flash><filename>good/cup.swf</filename><html><enabled>0</enabled></html></flash>"
+                       "<htmlcss><filename>x/a.xml</filename><html><enabled>0</enabled></html></htmlcss>"));
+    QVERIFY(!file.isEmpty());
+    const QString root = QDir(m_dir->path()).canonicalPath();
+    QString failed;
+    QVERIFY2(LinkTest::makeEntries(root, links, &failed), qPrintable(failed));
+    cause.replace(QLatin1String("%D"), root);
+    auto window = openWindow(file);
+    QVERIFY(window);
+    QCOMPARE(window->outputBoxes.size(), 2);
+    m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
+
+    m_asked.clear();
+    QVERIFY(!window->exportAllProcess());
+    QList<TwPrompt::Request> warnings = asked(TwPrompt::Kind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().title, QStringLiteral("Create All"));
+    QString text = warnings.first().text;
+    QVERIFY2(text.startsWith(QLatin1String("Nothing was created: an output has a name that no file can be written "
+                                           "through, a loop of symbolic links or more links than the system "
+                                           "follows.\n\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(cause), qPrintable(text));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("good/cup.swf"))));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("x/a.xml"))));
+
+    m_asked.clear();
+    QCOMPARE(window->outputBoxes.at(1)->exportFile(), int(TwOutputExport::UnwritableName));
+    warnings = asked(TwPrompt::Kind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().title, QStringLiteral("Create Output"));
+    text = warnings.first().text;
+    QVERIFY2(text.startsWith(QLatin1String("The output file could not be created:")), qPrintable(text));
+    QVERIFY2(text.contains(cause), qPrintable(text));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("x/a.xml"))));
+    for (const QString& link : qAsConst(links)) {
+        if (link.contains(QLatin1Char('>')))
+            QVERIFY2(QFileInfo(root + QLatin1Char('/') + link.section(QLatin1Char('>'), 0, 0)).isSymLink(),
+                     qPrintable(link));
+    }
     QVERIFY(!QApplication::overrideCursor());
 }
 

@@ -248,6 +248,9 @@ void TestHttpServer::initTestCase()
     for (const char* suffix : {"jpg", "JPG", "png", "svg", "html", "htm", "js", "xml", "mp4", "manifest", "unknownext"})
         QVERIFY(writeFile(m_site + QStringLiteral("/types/f.") + QLatin1String(suffix), "x"));
     QVERIFY(writeFile(m_site + QStringLiteral("/types/noext"), "x"));
+    QVERIFY(writeFile(m_site + QStringLiteral("/store/9f86d081884c7d65"), "x"));
+    QVERIFY(QFile::link(QStringLiteral("../store/9f86d081884c7d65"), m_site + QStringLiteral("/types/tile.png")));
+    QVERIFY(QFile::link(QStringLiteral("f.html"), m_site + QStringLiteral("/types/tile.jpg")));
     QVERIFY(writeFile(root + QStringLiteral("/site2/s.txt"), "secret"));
     QVERIFY(writeFile(root + QStringLiteral("/outside.txt"), "secret"));
     QVERIFY(QFile::link(m_site + QStringLiteral("/sub"), m_site + QStringLiteral("/link_in")));
@@ -504,6 +507,10 @@ void TestHttpServer::headers_data()
     QTest::newRow("manifest") << "types/f.manifest" << QByteArray("text/cache-manifest") << false;
     QTest::newRow("unknown") << "types/f.unknownext" << QByteArray("application/octet-stream") << false;
     QTest::newRow("no suffix") << "types/noext" << QByteArray("application/octet-stream") << false;
+    // By the name asked for, wherever a link at it leads.
+    QTest::newRow("a link to a store named by content")
+        << "types/tile.png" << QByteArray("image/png") << true;
+    QTest::newRow("a link to a file of another type") << "types/tile.jpg" << QByteArray("image/jpeg") << true;
     QTest::newRow("folder page") << "types" << QByteArray("text/html; charset=\"utf-8\"") << false;
     QTest::newRow("package member") << "PKG/images/x.png" << QByteArray("image/png") << true;
     QTest::newRow("package script") << "PKG/skin.js" << QByteArray("application/javascript") << false;
