@@ -615,6 +615,10 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
         user.stop();
         *operation = dialog;
         if (request == QLatin1String("ctrl+q")) {
+            // To the project window with the keyboard, as when the keys came before the progress
+            // window took it.
+            window->activateWindow();
+            QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
             QTest::keyClick(handle, Qt::Key_Q, Qt::ControlModifier);
         } else if (request == QLatin1String("closebox")) {
             // As the window manager's close box: a close request of the window system.
