@@ -719,8 +719,9 @@ QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& pro
     QString error;
     if (!readyWindow(window, QString(), &error))
         return error;
-    // After a pause that the load outlasts: it reaches the X server while this process is busy.
-    QStringList arguments {QStringLiteral("sleep"), QStringLiteral("0.3")};
+    // After a short pause: it reaches the X server while this process reads the picture without
+    // events, and is delivered after the progress window's time to show has come.
+    QStringList arguments {QStringLiteral("sleep"), QStringLiteral("0.1")};
     if (request == Request::Quit) {
         arguments << QStringLiteral("key") << QStringLiteral("ctrl+q");
     } else {
