@@ -605,6 +605,7 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
     });
 
     bool menuOpened = false;
+    bool keyboardThere = false;
     QTimer user;
     user.setInterval(0);
     connect(&user, &QTimer::timeout, this, [&] {
@@ -618,7 +619,7 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
             // To the project window with the keyboard, as when the keys came before the progress
             // window took it.
             window->activateWindow();
-            QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+            keyboardThere = QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
             QTest::keyClick(handle, Qt::Key_Q, Qt::ControlModifier);
         } else if (request == QLatin1String("closebox")) {
             // As the window manager's close box: a close request of the window system.
@@ -640,6 +641,8 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
     QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
     if (request == QLatin1String("exit"))
         QVERIFY2(menuOpened, "the File menu did not open");
+    if (request == QLatin1String("ctrl+q"))
+        QVERIFY2(keyboardThere, "the project window did not get the keyboard");
     QVERIFY(seen.cancelled);
     QVERIFY(seen.windowKept);
     QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
