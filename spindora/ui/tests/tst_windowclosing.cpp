@@ -742,8 +742,11 @@ QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& pro
     sinceLoad.start();
     const bool ended = QTest::qWaitFor([&] { return !window; }, 15000);
     *ms = sinceLoad.elapsed();
-    if (!tool.waitForFinished(20000) || tool.exitCode() != 0)
-        return QStringLiteral("xdotool failed: %1").arg(QString::fromLocal8Bit(tool.readAll()));
+    // It has usually ended while the window closed: waitForFinished is false for a process over.
+    if (tool.state() != QProcess::NotRunning && !tool.waitForFinished(20000))
+        return QStringLiteral("xdotool did not end");
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QStringLiteral("xdotool failed: %1").arg(QString::fromLocal8Bit(tool.readAllStandardError()));
     if (window)
         window->removeEventFilter(&watch);
     if (!watch.seen)
