@@ -163,7 +163,7 @@ void ObjectMainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!closeHotspotEditor() || !maybeSave()) {
+    if (!askBeforeProjectGoes()) {
         event->ignore();
         return;
     }
@@ -221,7 +221,7 @@ bool ObjectMainWindow::readyToReplaceProject(const QString& key, std::function<v
 {
     if (postponeWhileOperationsRun(key, std::move(request)))
         return false;
-    if (unsaved == UnsavedChanges::Ask && !maybeSave())
+    if (unsaved == UnsavedChanges::Ask && !askBeforeProjectGoes())
         return false;
     // They hold nodes of the configuration, which a load rebuilds.
     closeProjectWindows();

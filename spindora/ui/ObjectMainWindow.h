@@ -70,6 +70,11 @@ public:
     static constexpr int loadPostponed = -100;
     // True when the caller may go on: saved, discarded, or nothing to save.
     bool maybeSave();
+    // The questions asked before the project goes, in this order, by Quit, the close box and every
+    // replacement of the project: the open hotspot editor's (closeHotspotEditor; Apply writes its
+    // changes into the project), then the unsaved changes' (maybeSave). False when the user
+    // cancelled one: the project, the editor and its changes stay.
+    bool askBeforeProjectGoes();
 
     // Replacing the project or closing the window deletes the windows over it, which an operation
     // under a progress dialog may have on its stack: Escape hides the dialog without cancelling, and
@@ -78,17 +83,17 @@ public:
     // them, runs again from the event loop once the last of them is over (request, kept once per
     // key) and answers true: the caller then does nothing now. False when none runs.
     bool postponeWhileOperationsRun(const QString& key, std::function<void()> request);
-    // Whether the unsaved changes are asked for before the project is replaced. AskedAlready: the
-    // caller asked (Open before its file dialog, a recent file, a template, the convert window's
-    // project), or a file opened by suffix replaces the project without the question.
+    // Whether the questions of askBeforeProjectGoes are asked before the project is replaced.
+    // AskedAlready: the caller asked them (Open before its file dialog, a recent file, a template,
+    // the convert window's project), or a file opened by suffix replaces the project without them.
     enum class UnsavedChanges { Ask, AskedAlready };
     // Every replacement of the project goes this way before it loads: New, Open, a recent file, a
     // template, a file opened by suffix or from the convert window, and the capture window's New
     // Project. False when the project must stay for now: operations ran (they are cancelled, and
-    // request runs once they are over, see postponeWhileOperationsRun) or the user cancelled the
-    // unsaved-changes question (maybeSave, which counts the edits of the image-processing window;
-    // the hotspot editor's unapplied changes go with it). True when the caller replaces the project
-    // now: the windows over it are gone and the capture window has let go of it (closeProjectWindows).
+    // request runs once they are over, see postponeWhileOperationsRun) or the user cancelled a
+    // question of askBeforeProjectGoes (maybeSave counts the edits of the image-processing window).
+    // True when the caller replaces the project now: the windows over it are gone and the capture
+    // window has let go of it (closeProjectWindows).
     bool readyToReplaceProject(const QString& key, std::function<void()> request, UnsavedChanges unsaved);
     void addRecentFile(const QString& path);
     void updateRecentFileMenu();
@@ -255,8 +260,9 @@ public slots:
 
     // The hotspot editor (ObjectMainWindowHotspot.cpp): one per window, a top-level window
     // without parent, deleted when closed; its closing refreshes the panels. It goes before its
-    // project: closing the window asks whether to apply its changes (Apply, Discard; Cancel keeps
-    // both open), a load or the window's destruction discards them.
+    // project: closing the window and replacing the project ask whether to apply its changes
+    // (Apply, Discard; Cancel keeps both open, askBeforeProjectGoes); a file opened by suffix or
+    // the window's destruction discards them.
     void openHotspot();
     void openHotspotClosed();
 

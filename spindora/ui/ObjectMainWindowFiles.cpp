@@ -54,6 +54,12 @@ bool ObjectMainWindow::maybeSave()
     }
 }
 
+bool ObjectMainWindow::askBeforeProjectGoes()
+{
+    // Quit's order: what the editor applies is in the project before its own question.
+    return closeHotspotEditor() && maybeSave();
+}
+
 bool ObjectMainWindow::newProject()
 {
     if (!readyToReplaceProject(QStringLiteral("new"), [this] { newProject(); }, UnsavedChanges::Ask))
@@ -85,7 +91,7 @@ void ObjectMainWindow::openProject()
         folder = QSettings().value(QStringLiteral("general/lastpath")).toString();
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!maybeSave())
+    if (!askBeforeProjectGoes())
         return;
     const QString file = TwPrompt::openFileName(
         this, tr("Open File"), folder,
@@ -121,6 +127,12 @@ int ObjectMainWindow::loadFile(const QString& fileName, bool asNew)
         std::unique_ptr<TwProgressDialog> progressDialog;
         if (fromDisk) {
             progressDialog = std::make_unique<TwProgressDialog>(this);
+            // Not modal: Qt drops the close box, the keys and the clicks of a window that a modal
+            // window blocks, and the first picture's read may hold back every event until the
+            // dialog has shown. So Quit, the close box, File > Exit and another project reach this
+            // window while the thumbnails load, cancel the load and come once it is over
+            // (postponeWhileOperationsRun), as for the operations of the windows over the project.
+            progressDialog->setWindowModality(Qt::NonModal);
             addRecentFile(fileName);
             if (webServerDialog)
                 webServerDialog->addBasePath(m_project->basePath(true));
@@ -267,7 +279,7 @@ void ObjectMainWindow::openRecentPath(const QString& path)
 {
     if (postponeWhileOperationsRun(QStringLiteral("recent:") + path, [this, path] { openRecentPath(path); }))
         return;
-    if (maybeSave())
+    if (askBeforeProjectGoes())
         loadFile(path, false);
 }
 
@@ -275,7 +287,7 @@ void ObjectMainWindow::openNewProject(const QString& fileName)
 {
     if (postponeWhileOperationsRun(QStringLiteral("open:") + fileName, [this, fileName] { openNewProject(fileName); }))
         return;
-    if (maybeSave() && QFileInfo::exists(fileName))
+    if (askBeforeProjectGoes() && QFileInfo::exists(fileName))
         loadFile(fileName, false);
 }
 
@@ -306,7 +318,7 @@ void ObjectMainWindow::newFromTemplatePath(const QString& path)
     if (postponeWhileOperationsRun(QStringLiteral("template:") + path, [this, path] { newFromTemplatePath(path); }))
         return;
     // The window holds a new project only when the template loaded.
-    if (maybeSave() && loadFile(path, true) == 0)
+    if (askBeforeProjectGoes() && loadFile(path, true) == 0)
         freshProject = true;
 }
 

@@ -6,7 +6,10 @@
 // is deleted and no project replaced under the operation, the program goes on, and a request made
 // twice meanwhile runs once. And every way of replacing the project, the capture window's New
 // Project among them, closes the windows over the project first, with the question about their
-// unsaved changes: none is left on the project that the load frees.
+// unsaved changes: none is left on the project that the load frees. The hotspot editor's unapplied
+// changes are asked for by every replacement as by Quit, before the project's own question. And a
+// Quit, the close box or File > Exit while the project window's own load runs reaches the window:
+// the load is cancelled and the window closes once it is over.
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
 #include "spindora/capture/DlgObjectControl.h"
@@ -24,6 +27,8 @@
 #include "spindora/ui/convert/DialogObjectConvert.h"
 #include "spindora/ui/imageprocessing/CropParams.h"
 #include "spindora/ui/hotspots/DialogObjectHotspot.h"
+#include "spindora/ui/hotspots/HotspotImageWidget.h"
+#include "spindora/ui/hotspots/HotspotRecords.h"
 #include "spindora/ui/imageprocessing/DialogImageProcessing.h"
 
 #include <QAction>
@@ -31,8 +36,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -92,7 +99,13 @@ struct Seen {
     bool askedDuringOperation = false;
     int questions = 0;
     int openDialogs = 0;
+    // Every question, in the order asked.
+    QStringList asked;
 };
+
+const QString hotspotQuestion =
+    QStringLiteral("The hotspot editor of this project is still open. Apply the changes made there?");
+const QString saveQuestion = QStringLiteral("Save changes?");
 
 } // namespace
 
@@ -105,13 +118,18 @@ private slots:
     void convertOpensItsProjectOnceItsWindowIsGone();
     void replacingTheProjectClosesItsWindows_data();
     void replacingTheProjectClosesItsWindows();
+    void replacingTheProjectAsksTheHotspotEditor_data();
+    void replacingTheProjectAsksTheHotspotEditor();
+    void quitWhileAProjectOpens_data();
+    void quitWhileAProjectOpens();
 
 private:
-    // Shows window with the first project loaded, the second among the recent files and the
-    // template menu filled.
-    void showWithFirstProject(ObjectMainWindow* window);
+    // Shows window with the first project (or file) loaded, the second among the recent files and
+    // the template menu filled.
+    void showWithFirstProject(ObjectMainWindow* window, const QString& file = QString());
     // Makes the request as the user does: "new", "open", "recent", "template", "quit" (the project
-    // window's menus) or "capturenew" (the capture window's New Project).
+    // window's menus), "capturenew" (the capture window's New Project) or "convert" (the convert
+    // window's "open the new project", with the second project).
     void makeRequest(ObjectMainWindow* window, const QString& request);
     // The project file the request leaves in the window: the opened one, or none for a new project.
     QString projectFileAfter(const QString& request) const;
@@ -119,8 +137,13 @@ private:
     QTemporaryDir m_folder;
     QString m_first;
     QString m_second;
+    // A project of many cells, whose thumbnails take a while.
+    QString m_many;
     QStringList m_pictures;
     Seen* m_seen = nullptr;
+    // The answers to the hotspot editor's question and to the unsaved-changes question.
+    QMessageBox::StandardButton m_hotspotAnswer = QMessageBox::Discard;
+    QMessageBox::StandardButton m_saveAnswer = QMessageBox::Discard;
     std::unique_ptr<TwPromptHandlerScope> m_prompts;
 };
 
@@ -146,6 +169,11 @@ void TestClosingDuringOperations::initTestCase()
     QVERIFY(writeProject(m_first, {QStringLiteral("shot0.jpg"), QStringLiteral("shot1.jpg"), QStringLiteral("shot2.jpg"),
                                    QStringLiteral("shot3.jpg")}));
     QVERIFY(writeProject(m_second, {QStringLiteral("shot2.jpg"), QStringLiteral("shot3.jpg")}));
+    m_many = m_folder.filePath(QStringLiteral("many.rtvr"));
+    QStringList cells;
+    for (int i = 0; i < 400; ++i)
+        cells << QStringLiteral("shot%1.jpg").arg(i % 4);
+    QVERIFY(writeProject(m_many, cells));
     QDir templates = projectTemplateDirectory();
     QVERIFY(templates.mkpath(QStringLiteral(".")));
     QFile::remove(templates.filePath(QStringLiteral("pair.rtvr")));
@@ -156,8 +184,15 @@ void TestClosingDuringOperations::initTestCase()
             m_seen->askedDuringOperation = true;
         switch (request.kind) {
         case TwPrompt::Kind::Question:
-            if (m_seen && request.text == QLatin1String("Save changes?"))
-                ++m_seen->questions;
+            if (m_seen)
+                m_seen->asked << request.text;
+            if (request.text == hotspotQuestion)
+                return TwPrompt::Answer::withButton(m_hotspotAnswer);
+            if (request.text == saveQuestion) {
+                if (m_seen)
+                    ++m_seen->questions;
+                return TwPrompt::Answer::withButton(m_saveAnswer);
+            }
             return TwPrompt::Answer::withButton(QMessageBox::Discard);
         case TwPrompt::Kind::OpenFile:
             if (m_seen)
@@ -175,11 +210,11 @@ void TestClosingDuringOperations::initTestCase()
     });
 }
 
-void TestClosingDuringOperations::showWithFirstProject(ObjectMainWindow* window)
+void TestClosingDuringOperations::showWithFirstProject(ObjectMainWindow* window, const QString& file)
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(window->loadFile(m_first, false), 0);
+    QCOMPARE(window->loadFile(file.isEmpty() ? m_first : file, false), 0);
     window->addRecentFile(m_second);
     window->updateTemplateMenu();
 }
@@ -351,6 +386,9 @@ void TestClosingDuringOperations::makeRequest(ObjectMainWindow* window, const QS
         window->exitAct->trigger();
     } else if (request == QLatin1String("capturenew")) {
         ObjectMainWindow::captureWindow()->widgets().newProjectButton->click();
+    } else if (request == QLatin1String("convert")) {
+        // What the convert window's accept() asks for once it has written the project.
+        window->openNewProject(m_second);
     } else {
         QFAIL(qPrintable(QStringLiteral("no request \"%1\"").arg(request)));
     }
@@ -358,13 +396,15 @@ void TestClosingDuringOperations::makeRequest(ObjectMainWindow* window, const QS
 
 QString TestClosingDuringOperations::projectFileAfter(const QString& request) const
 {
-    return request == QLatin1String("open") || request == QLatin1String("recent") ? m_second : QString();
+    return request == QLatin1String("open") || request == QLatin1String("recent") || request == QLatin1String("convert")
+               ? m_second
+               : QString();
 }
 
 void TestClosingDuringOperations::replacingTheProjectClosesItsWindows_data()
 {
     QTest::addColumn<QString>("request");
-    for (const char* request : {"new", "open", "recent", "template", "capturenew"})
+    for (const char* request : {"new", "open", "recent", "template", "capturenew", "convert"})
         QTest::newRow(request) << QString::fromLatin1(request);
 }
 
@@ -436,6 +476,178 @@ void TestClosingDuringOperations::replacingTheProjectClosesItsWindows()
     QVERIFY(capture);
     QTRY_COMPARE(capture->project(), window->project());
     QCOMPARE(capture->widgets().columns->value(), window->project()->columns());
+}
+
+void TestClosingDuringOperations::replacingTheProjectAsksTheHotspotEditor_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("answer");
+    const QList<QPair<const char*, QMessageBox::StandardButton>> answers {
+        {"apply", QMessageBox::Apply}, {"discard", QMessageBox::Discard}, {"cancel", QMessageBox::Cancel}};
+    for (const char* request : {"new", "open", "recent", "template", "capturenew", "convert", "quit"}) {
+        for (const auto& answer : answers)
+            QTest::addRow("%s, %s", request, answer.first) << QString::fromLatin1(request) << int(answer.second);
+    }
+}
+
+// A hotspot's title changed in the hotspot editor without applying it, then the project replaced
+// or the window closed: the editor's question comes first, as Quit asks it. Apply writes the change
+// into the project before the project's own question (whose Save puts it into the file), Discard
+// drops it, Cancel keeps the project, the editor and the change. The replacements discarded the
+// editor without a question.
+void TestClosingDuringOperations::replacingTheProjectAsksTheHotspotEditor()
+{
+    QFETCH(QString, request);
+    QFETCH(int, answer);
+
+    const QString file = m_folder.filePath(QStringLiteral("edited.rtvr"));
+    QFile::remove(file);
+    QVERIFY(QFile::copy(m_first, file));
+    const QString title = QStringLiteral("Title changed in the editor");
+    Seen seen;
+    m_seen = &seen;
+    m_hotspotAnswer = QMessageBox::StandardButton(answer);
+    m_saveAnswer = QMessageBox::Save;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = qScopeGuard([this, &guard] {
+        m_seen = nullptr;
+        m_hotspotAnswer = QMessageBox::Discard;
+        m_saveAnswer = QMessageBox::Discard;
+        delete guard.data();
+    });
+    showWithFirstProject(window, file);
+    if (QTest::currentTestFailed())
+        return;
+    if (request == QLatin1String("capturenew"))
+        window->openControlWindow();
+    window->openHotspot();
+    QPointer<DialogObjectHotspot> editor = window->hotspotDialog();
+    QVERIFY(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->pointImage && !runningOperation(), 20000);
+    editor->addPointHotspot();
+    editor->hotspotList->setCurrentRow(editor->hotspotList->count() - 1);
+    editor->titleEdit->setText(title);
+    emit editor->titleEdit->editingFinished();
+    QCOMPARE(editor->hotspotView->pointHotspots.back()->title, title);
+    QVERIFY(!window->isModified());
+
+    makeRequest(window, request);
+
+    // Quit's order: the editor's question, and the project's once the editor's changes are in it.
+    QStringList expected {hotspotQuestion};
+    if (answer == QMessageBox::Apply)
+        expected << saveQuestion;
+    QCOMPARE(seen.asked, expected);
+    QCOMPARE(seen.openDialogs, request == QLatin1String("open") && answer != QMessageBox::Cancel ? 1 : 0);
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(guard);
+        QCOMPARE(window->project()->projectFile(), file);
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(window->hotspotDialog(), editor.data());
+        QCOMPARE(editor->titleEdit->text(), title);
+        QCOMPARE(editor->hotspotView->pointHotspots.back()->title, title);
+        if (request == QLatin1String("capturenew"))
+            QCOMPARE(ObjectMainWindow::captureWindow()->project(), window->project());
+        // The change is the editor's still: OK puts it into the project.
+        editor->accept();
+        QTRY_VERIFY(!editor);
+        QVERIFY(window->isModified());
+        QVERIFY(window->saveProject());
+    } else if (request == QLatin1String("quit")) {
+        QTRY_VERIFY(!guard);
+    } else {
+        QCOMPARE(window->project()->projectFile(), projectFileAfter(request));
+        QVERIFY(!editor);
+        QVERIFY(!window->hotspotDialog());
+    }
+    // Read back from the file: the change is in the project when it was applied, else not.
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll().contains(title.toUtf8()), answer != QMessageBox::Discard);
+}
+
+void TestClosingDuringOperations::quitWhileAProjectOpens_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("ctrl+q") << QStringLiteral("ctrl+q");
+    QTest::newRow("close box") << QStringLiteral("closebox");
+    QTest::newRow("file menu, exit") << QStringLiteral("exit");
+}
+
+// The convert window's project opening in the project window, its thumbnails loading under a
+// progress window that has shown: Ctrl+Q, the close box and File > Exit given to the project
+// window through the window system, as a person gives them, cancel the load and close the window
+// once it is over. The progress window was modal to the project window, and the window system's
+// events to a blocked window are dropped: the project opened and the program stayed.
+void TestClosingDuringOperations::quitWhileAProjectOpens()
+{
+    QFETCH(QString, request);
+
+    Seen seen;
+    m_seen = &seen;
+    auto operation = std::make_shared<QPointer<TwProgressDialog>>();
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = qScopeGuard([this, &guard] {
+        m_seen = nullptr;
+        delete guard.data();
+    });
+    showWithFirstProject(window);
+    if (QTest::currentTestFailed())
+        return;
+    QWindow* handle = window->windowHandle();
+    QVERIFY(handle);
+    connect(window, &QObject::destroyed, this, [&seen, operation] {
+        if (*operation)
+            seen.deletedUnderOperation = true;
+    });
+
+    bool menuOpened = false;
+    bool keyboardThere = false;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        TwProgressDialog* dialog = runningOperation();
+        if (seen.acted || !dialog || !dialog->isVisible())
+            return;
+        seen.acted = true;
+        user.stop();
+        *operation = dialog;
+        if (request == QLatin1String("ctrl+q")) {
+            // To the project window with the keyboard, as when the keys came before the progress
+            // window took it.
+            window->activateWindow();
+            keyboardThere = QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+            QTest::keyClick(handle, Qt::Key_Q, Qt::ControlModifier);
+        } else if (request == QLatin1String("closebox")) {
+            // As the window manager's close box: a close request of the window system.
+            handle->close();
+        } else {
+            QMenu* file = window->menuBar()->actions().first()->menu();
+            const QPoint title = window->menuBar()->actionGeometry(file->menuAction()).center();
+            QTest::mouseClick(handle, Qt::LeftButton, {}, window->menuBar()->mapTo(window, title));
+            menuOpened = file->isVisible() && file->windowHandle();
+            if (menuOpened)
+                QTest::mouseClick(file->windowHandle(), Qt::LeftButton, {}, file->actionGeometry(window->exitAct).center());
+        }
+        seen.cancelled = *operation && (*operation)->isCancelled();
+        seen.windowKept = bool(guard);
+    });
+    user.start();
+    QTimer::singleShot(0, window, [window, this] { window->openNewProject(m_many); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
+    if (request == QLatin1String("exit"))
+        QVERIFY2(menuOpened, "the File menu did not open");
+    if (request == QLatin1String("ctrl+q"))
+        QVERIFY2(keyboardThere, "the project window did not get the keyboard");
+    QVERIFY(seen.cancelled);
+    QVERIFY(seen.windowKept);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
+    QVERIFY(!seen.deletedUnderOperation);
+    QVERIFY(!seen.askedDuringOperation);
 }
 
 QTEST_MAIN(TestClosingDuringOperations)

@@ -657,7 +657,8 @@ private:
     QElapsedTimer m_sinceRequest;
 };
 
-// A project window shown, framed and active, with the large picture's project loaded.
+// A project window shown, framed and active, with the large picture's project loaded (none when
+// project is empty).
 bool readyWindow(QPointer<ObjectMainWindow>& window, const QString& project, QString* error)
 {
     if (!window) {
@@ -678,6 +679,8 @@ bool readyWindow(QPointer<ObjectMainWindow>& window, const QString& project, QSt
             return false;
         }
     }
+    if (project.isEmpty())
+        return true;
     int loaded = -1;
     XServerSession::fromEventLoop([&] { loaded = window->loadFile(project, false); });
     if (loaded != 0) {
@@ -685,6 +688,74 @@ bool readyWindow(QPointer<ObjectMainWindow>& window, const QString& project, QSt
         return false;
     }
     return true;
+}
+
+// --- The large picture's project opening: Quit or the close box meanwhile -----------------------
+
+// Notes whether the window's first close request came while an operation ran.
+class CloseWatch : public QObject {
+public:
+    bool seen = false;
+    bool duringLoad = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && !seen) {
+            seen = true;
+            duringLoad = runningProgress() != nullptr;
+        }
+        return false;
+    }
+};
+
+// The project window opens the large picture's project, whose first thumbnail is read for seconds
+// without events; xdotool, started before, presses Ctrl+Q or clicks the close box meanwhile, as a
+// person does right after asking for the project. The request is kept: the load is cancelled and
+// the window closes once it is over. Empty when it went so; ms: from the end of the load to the
+// window's end.
+QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& project, Request request, qint64* ms)
+{
+    QString error;
+    if (!readyWindow(window, QString(), &error))
+        return error;
+    // After a short pause: it reaches the X server while this process reads the picture without
+    // events, and is delivered after the progress window's time to show has come.
+    QStringList arguments {QStringLiteral("sleep"), QStringLiteral("0.1")};
+    if (request == Request::Quit) {
+        arguments << QStringLiteral("key") << QStringLiteral("ctrl+q");
+    } else {
+        const QWindow* handle = window->windowHandle();
+        const QPoint box = closeBox(handle) * handle->devicePixelRatio();
+        arguments << QStringLiteral("mousemove") << QString::number(box.x()) << QString::number(box.y())
+                  << QStringLiteral("click") << QStringLiteral("1");
+    }
+    CloseWatch watch;
+    window->installEventFilter(&watch);
+    QProcess tool;
+    XServerSession::fromEventLoop([&] {
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (tool.waitForStarted(10000))
+            window->loadFile(project, false);
+    });
+    QElapsedTimer sinceLoad;
+    sinceLoad.start();
+    const bool ended = QTest::qWaitFor([&] { return !window; }, 15000);
+    *ms = sinceLoad.elapsed();
+    // It has usually ended while the window closed: waitForFinished is false for a process over.
+    if (tool.state() != QProcess::NotRunning && !tool.waitForFinished(20000))
+        return QStringLiteral("xdotool did not end");
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QStringLiteral("xdotool failed: %1").arg(QString::fromLocal8Bit(tool.readAllStandardError()));
+    if (window)
+        window->removeEventFilter(&watch);
+    if (!watch.seen)
+        return QStringLiteral("the project opened and the program stayed: the request did not reach the window");
+    if (!watch.duringLoad)
+        return QStringLiteral("the project had opened before the request: the round tests nothing");
+    if (!ended)
+        return QStringLiteral("the program did not end within 15 s of the load");
+    return QString();
 }
 
 // Loads the large picture in image processing again and again, and replaces the project or closes
@@ -719,6 +790,15 @@ int replaceWhileLoading(int argc, char** argv)
                     error.isEmpty() ? "done" : qPrintable(error));
         }
     }
+    for (const Request request : {Request::Quit, Request::CloseBox}) {
+        qint64 ms = -1;
+        const QString error = closeWhileOpening(window, project, request, &ms);
+        rounds.append(QJsonObject {{QStringLiteral("request"), QStringLiteral("%1 while opening").arg(QLatin1String(requestName(request)))},
+                                   {QStringLiteral("round"), 1},
+                                   {QStringLiteral("ms"), ms},
+                                   {QStringLiteral("error"), error}});
+        fprintf(stderr, "%s while opening: %s\n", requestName(request), error.isEmpty() ? "done" : qPrintable(error));
+    }
     const QByteArray report = QJsonDocument(QJsonObject {{QStringLiteral("rounds"), rounds}}).toJson();
     fwrite(report.constData(), 1, size_t(report.size()), stdout);
     fflush(stdout);
@@ -737,6 +817,8 @@ private slots:
     void closedManyTimes();
     void replacedOrClosedWhileAPictureLoads_data();
     void replacedOrClosedWhileAPictureLoads();
+    void closedWhileAProjectOpens_data();
+    void closedWhileAProjectOpens();
 
 private:
     // The rounds with the large picture, run once for every row.
@@ -920,6 +1002,36 @@ void TestWindowClosing::replacedOrClosedWhileAPictureLoads()
     qInfo("%s: %s ms from the request to its end", qPrintable(request), qPrintable(times.join(QStringLiteral(", "))));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QCOMPARE(rounds, loadRounds());
+}
+
+void TestWindowClosing::closedWhileAProjectOpens_data()
+{
+    QTest::addColumn<QString>("request");
+    for (const Request request : {Request::Quit, Request::CloseBox})
+        QTest::newRow(requestName(request)) << QStringLiteral("%1 while opening").arg(QLatin1String(requestName(request)));
+}
+
+// The project of the 16000 x 12000 JPEG opening in the project window, Ctrl+Q or the close box
+// meanwhile: the program ends once the load is cancelled and over. Its progress window, modal to
+// the project window, had become so by the time the request was delivered, and Qt dropped it.
+void TestWindowClosing::closedWhileAProjectOpens()
+{
+    QFETCH(QString, request);
+    if (!ToolTest::has(QStringLiteral("cjpeg")))
+        SKIP_WITHOUT_TOOL("cjpeg is not installed (Debian package libjpeg-turbo-progs): no large picture to load");
+    if (!m_loadRoundsRun)
+        runLoadRounds();
+    QVERIFY2(m_loadError.isEmpty(), qPrintable(m_loadError));
+    for (const QJsonValue& value : m_loadReport.value(QStringLiteral("rounds")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QStringLiteral("request")).toString() != request)
+            continue;
+        qInfo("%s: %lld ms from the load to the end", qPrintable(request), qint64(entry.value(QStringLiteral("ms")).toDouble()));
+        QVERIFY2(entry.value(QStringLiteral("error")).toString().isEmpty(),
+                 qPrintable(entry.value(QStringLiteral("error")).toString()));
+        return;
+    }
+    QFAIL("no round of this request");
 }
 
 int main(int argc, char** argv)
