@@ -54,15 +54,19 @@ const char childOption[] = "--close-windows";
 // --- What the rounds and the runs on the X server may take ------------------------------------
 //
 // The work of a round and the limits of its waits go by the build at hand (BuildPace.h): a slower
-// build runs fewer rounds, on a smaller picture, with longer limits for each wait. A run
-// of rounds on the X server may take what is left of ctest's time for the test (its TIMEOUT,
-// CTEST_TIMEOUT_S) less a margin for the verdicts; it stops by itself a margin before that, with a
-// report that says at which window or round its time was up, and is ended at its limit only when
-// it hangs (its messages then say which window it was closing). A round added to a run adds no
-// limit of its own to change: it shares the run's time.
+// build runs fewer rounds, on a smaller picture, with longer limits for each wait. A run of rounds
+// on the X server may take what is left of ctest's time for the test (its TIMEOUT, CTEST_TIMEOUT_S)
+// less a margin for the verdicts; it stops by itself a margin before that, with a report that says
+// at which window or round its time was up, and is ended at its limit only when it hangs (its
+// messages then say which window it was closing). A round added to a run brings no limit of its
+// own to change: it shares the run's time.
 
-// What a run keeps for its report once its time is up, and the test for its verdicts.
-constexpr int reportMarginMs = 10000;
+// What a run keeps for the round under way when its time is up, its report and its end (with
+// the sanitiser's look for leaks), which take as long as the build does.
+constexpr int reportMarginMs = BuildPace::limitMs(5000);
+
+// What the test keeps of ctest's time for its verdicts on the reports.
+constexpr int verdictMarginMs = 10000;
 
 // Rounds of something done many times in a row in an optimised build. A slower build runs fewer by
 // its slowdown, so that they take about as long, and at least two in a row (of closing a window:
@@ -77,7 +81,8 @@ int roundsInThisBuild(int optimisedRounds)
 // a round that hangs fails with what it waited for while the run still has time to report it.
 int waitLimitMs(int optimisedMs, const QDeadlineTimer& deadline)
 {
-    return int(qBound(qint64(0), deadline.remainingTime(), qint64(BuildPace::limitMs(optimisedMs))));
+    const int limitMs = BuildPace::limitMs(optimisedMs);
+    return deadline.isForever() ? limitMs : int(qBound(qint64(0), deadline.remainingTime(), qint64(limitMs)));
 }
 
 // The deadline of a run on the X server, from the limit its test gave it (the argument after the
@@ -873,10 +878,10 @@ namespace {
 // Since the start of the test program: ctest's TIMEOUT counts from there.
 QElapsedTimer sinceStart;
 
-// What is left of ctest's time for the test, less the margin for the verdicts.
+// What is left of ctest's time for the test, less the margin for its verdicts.
 qint64 testTimeLeftMs()
 {
-    return qint64(CTEST_TIMEOUT_S) * 1000 - reportMarginMs - sinceStart.elapsed();
+    return qint64(CTEST_TIMEOUT_S) * 1000 - verdictMarginMs - sinceStart.elapsed();
 }
 
 // Runs this program with option (and then arguments) on an X server for at most what is left of
@@ -905,8 +910,8 @@ QString runOnXServer(const char* option, const QStringList& arguments, QJsonObje
 
 // The large picture's size: in an optimised build as large as the picture that ended the program,
 // whose load takes seconds, time enough for a person's keys and clicks while it runs. A slower
-// build loads it as many times slower, so its sides are shorter by the square root of that, for a
-// load of about the same time, which it rounds load again and again.
+// build loads a picture as many times slower, so its sides are shorter by the square root of that:
+// its load takes about as long, in each of the rounds that load it.
 QSize largePictureSize()
 {
     const int divisor = int(std::lround(std::sqrt(double(BuildPace::slowdown()))));
