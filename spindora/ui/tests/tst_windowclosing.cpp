@@ -280,6 +280,8 @@ public:
         QJsonObject entry {{QStringLiteral("name"), QLatin1String(kind.name)}};
         QJsonArray errors;
         for (const Closing closing : closings(kind)) {
+            if (m_outOfTime)
+                break;
             int closed = 0;
             int refreshed = 0;
             QElapsedTimer rounds;
@@ -306,9 +308,9 @@ public:
             }
             // Where the time went, for a run that ran out of it.
             fprintf(stderr,
-                    "  %s: %d rounds in %lld ms, the longest %lld ms; opening %lld ms, settling %lld ms, the "
-                    "closing act %lld ms, closing %lld ms, refreshing %lld ms\n",
-                    closingName(closing), roundsOf(kind, closing), rounds.elapsed(), longest, m_spent.opening,
+                    "  %s: closed %d of %d times in %lld ms, the longest round %lld ms; opening %lld ms, settling "
+                    "%lld ms, the closing act %lld ms, closing %lld ms, refreshing %lld ms\n",
+                    closingName(closing), closed, roundsOf(kind, closing), rounds.elapsed(), longest, m_spent.opening,
                     m_spent.settling, m_spent.acting, m_spent.closing, m_spent.refreshing);
             m_spent = Spent();
             entry.insert(QLatin1String(closingName(closing)), closed);
