@@ -15,19 +15,20 @@ function(studio_gtest name)
     PROPERTIES TIMEOUT 120 LABELS "${labels}")
 endfunction()
 
-# spindora_qtest(NAME SOURCES ... LIBS ... [LABELS ...])
-# A QtTest program beside its module, run offscreen as one ctest test.
+# spindora_qtest(NAME SOURCES ... LIBS ... [LABELS ...] [ARGS ...])
+# A QtTest program beside its module, run offscreen as one ctest test (with ARGS, such as the
+# names of the test functions it runs).
 function(spindora_qtest name)
   if(NOT STUDIO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   studio_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
   # Helpers every Spindora test may use (ToolTestSupport.h: outside tools).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/spindora/testsupport)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT 300

@@ -9,6 +9,7 @@
 // openbox as the window manager. Key presses and clicks go through the X server (xdotool), so
 // that the release of a key or a button is still on its way when the press closes the window, as
 // it is for a person. That process writes what it did as JSON; a crash ends it early.
+#include "BuildPace.h"
 #include "SampleWindowRun.h"
 #include "ToolTestSupport.h"
 
@@ -30,6 +31,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -42,11 +44,55 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 
 namespace {
 
 const char childOption[] = "--close-windows";
+
+// --- What the rounds and the runs on the X server may take ------------------------------------
+//
+// The work of a round and the limits of its waits go by the build at hand (BuildPace.h): a slower
+// build runs fewer rounds, on a smaller picture, with longer limits for each wait. A run of rounds
+// on the X server may take what is left of ctest's time for the test (its TIMEOUT, CTEST_TIMEOUT_S)
+// less a margin for the verdicts; it stops by itself a margin before that, with a report that says
+// at which window or round its time was up, and is ended at its limit only when it hangs (its
+// messages then say which window it was closing). A round added to a run brings no limit of its
+// own to change: it shares the run's time.
+
+// What a run keeps for the round under way when its time is up, its report and its end (with
+// the sanitiser's look for leaks), which take as long as the build does.
+constexpr int reportMarginMs = BuildPace::limitMs(5000);
+
+// What the test keeps of ctest's time for its verdicts on the reports.
+constexpr int verdictMarginMs = 10000;
+
+// Rounds of something done many times in a row in an optimised build. A slower build runs fewer by
+// its slowdown, so that they take about as long, and at least two in a row (of closing a window:
+// one closing it at once, one once it settled); a sanitised build reports a use of a window on its
+// way out in the round where it happens.
+int roundsInThisBuild(int optimisedRounds)
+{
+    return qMax(qMin(optimisedRounds, 2), optimisedRounds / BuildPace::slowdown());
+}
+
+// A limit of optimisedMs for a wait of a round, in this build, and never past the run's deadline:
+// a round that hangs fails with what it waited for while the run still has time to report it.
+int waitLimitMs(int optimisedMs, const QDeadlineTimer& deadline)
+{
+    const int limitMs = BuildPace::limitMs(optimisedMs);
+    return deadline.isForever() ? limitMs : int(qBound(qint64(0), deadline.remainingTime(), qint64(limitMs)));
+}
+
+// The deadline of a run on the X server, from the limit its test gave it (the argument after the
+// option), with the margin for its report; none when it was given none.
+QDeadlineTimer runDeadline(int argc, char** argv)
+{
+    bool given = false;
+    const qint64 limitMs = argc >= 3 ? QByteArray(argv[2]).toLongLong(&given) : 0;
+    return given ? QDeadlineTimer(qMax(qint64(0), limitMs - reportMarginMs)) : QDeadlineTimer(QDeadlineTimer::Forever);
+}
 
 // How a window is closed in one round.
 enum class Closing { Escape, CloseBox, CloseButton, ProjectReplaced };
@@ -81,7 +127,8 @@ struct WindowKind {
     bool refreshesThumbnails = false;
     // It works on the project's configuration: a project loaded over it closes it.
     bool closesWithProject = true;
-    // Rounds of closing by Escape and by the close box; the other ways get at most a few.
+    // Rounds of closing by Escape and by the close box in an optimised build; the other ways get
+    // at most a few.
     int rounds = 3;
     // The window has done what it does after opening (loaded its picture); every other round
     // closes it only then, the others at once.
@@ -96,9 +143,12 @@ QVector<Closing> closings(const WindowKind& kind)
     return all;
 }
 
+// The many rounds in a row of an optimised build give a rare timing its chances (an event still on
+// its way to the window as it goes).
 int roundsOf(const WindowKind& kind, Closing closing)
 {
-    return closing == Closing::Escape || closing == Closing::CloseBox ? kind.rounds : qMin(kind.rounds, 5);
+    return roundsInThisBuild(closing == Closing::Escape || closing == Closing::CloseBox ? kind.rounds
+                                                                                        : qMin(kind.rounds, 5));
 }
 
 QVector<WindowKind> windowKinds()
@@ -215,7 +265,14 @@ bool allRenewed(const QVector<qint64>& before, const QVector<qint64>& now)
 
 class WindowCloser {
 public:
-    explicit WindowCloser(ObjectMainWindow* project) : m_project(project) {}
+    WindowCloser(ObjectMainWindow* project, const QDeadlineTimer& deadline)
+        : m_project(project)
+        , m_deadline(deadline)
+    {
+    }
+
+    // The run's time was up before the rounds were.
+    bool outOfTime() const { return m_outOfTime; }
 
     // Opens the window through its control and closes it rounds times each way, noting what failed.
     QJsonObject run(const WindowKind& kind)
@@ -223,17 +280,39 @@ public:
         QJsonObject entry {{QStringLiteral("name"), QLatin1String(kind.name)}};
         QJsonArray errors;
         for (const Closing closing : closings(kind)) {
+            if (m_outOfTime)
+                break;
             int closed = 0;
             int refreshed = 0;
+            QElapsedTimer rounds;
+            rounds.start();
+            qint64 longest = 0;
             for (int round = 0; round < roundsOf(kind, closing) && errors.size() < 5; ++round) {
+                if (m_deadline.hasExpired()) {
+                    m_outOfTime = true;
+                    errors.append(QStringLiteral("%1, round %2: the run's time was up before it")
+                                      .arg(QLatin1String(closingName(closing)))
+                                      .arg(round + 1));
+                    break;
+                }
                 QString error;
                 bool renewed = false;
+                QElapsedTimer once;
+                once.start();
                 if (closeOnce(kind, closing, round % 2 == 1, &renewed, &error))
                     ++closed;
                 else
                     errors.append(QStringLiteral("%1, round %2: %3").arg(QLatin1String(closingName(closing))).arg(round + 1).arg(error));
                 refreshed += renewed ? 1 : 0;
+                longest = qMax(longest, once.elapsed());
             }
+            // Where the time went, for a run that ran out of it.
+            fprintf(stderr,
+                    "  %s: closed %d of %d times in %lld ms, the longest round %lld ms; opening %lld ms, settling "
+                    "%lld ms, the closing act %lld ms, closing %lld ms, refreshing %lld ms\n",
+                    closingName(closing), closed, roundsOf(kind, closing), rounds.elapsed(), longest, m_spent.opening,
+                    m_spent.settling, m_spent.acting, m_spent.closing, m_spent.refreshing);
+            m_spent = Spent();
             entry.insert(QLatin1String(closingName(closing)), closed);
             entry.insert(QStringLiteral("%1-refreshed").arg(QLatin1String(closingName(closing))), refreshed);
         }
@@ -246,7 +325,7 @@ private:
     {
         XServerSession::fromEventLoop([&] { kind.open(m_project); });
         const auto window = [&] { return kind.window(m_project); };
-        if (!QTest::qWaitFor([&] { return window() && window()->isVisible(); }, 20000)) {
+        if (!QTest::qWaitFor([&] { return window() && window()->isVisible(); }, waitLimitMs(20000, m_deadline))) {
             *error = QStringLiteral("the window did not open");
             return false;
         }
@@ -257,10 +336,10 @@ private:
             return handle && handle->isExposed() && handle->frameMargins().top() > 0
                    && QApplication::activeWindow() == shown;
         };
-        if (!QTest::qWaitFor(ready, 5000)) {
+        if (!QTest::qWaitFor(ready, waitLimitMs(5000, m_deadline))) {
             shown->raise();
             shown->activateWindow();
-            if (!QTest::qWaitFor(ready, 15000)) {
+            if (!QTest::qWaitFor(ready, waitLimitMs(15000, m_deadline))) {
                 *error = QStringLiteral("the window manager did not frame and activate the window");
                 return false;
             }
@@ -270,13 +349,18 @@ private:
 
     bool closeOnce(const WindowKind& kind, Closing closing, bool whenSettled, bool* renewed, QString* error)
     {
+        QElapsedTimer phase;
+        phase.start();
         if (!opened(kind, error))
             return false;
+        m_spent.opening += phase.restart();
         QPointer<QWidget> window = kind.window(m_project);
-        if (whenSettled && kind.settled && !QTest::qWaitFor([&] { return window && kind.settled(window); }, 20000)) {
+        if (whenSettled && kind.settled
+            && !QTest::qWaitFor([&] { return window && kind.settled(window); }, waitLimitMs(20000, m_deadline))) {
             *error = QStringLiteral("the window did not settle");
             return false;
         }
+        m_spent.settling += phase.restart();
         const QVector<qint64> before = thumbnailKeys(m_project->project());
         bool refreshes = kind.refreshesThumbnails;
         switch (closing) {
@@ -288,7 +372,7 @@ private:
             }
             if (!kind.escapeCloses) {
                 // The release arrives after the press: once it did, the window had its Escape.
-                if (!QTest::qWaitFor([&] { return m_releases.count > released; }, 10000)) {
+                if (!QTest::qWaitFor([&] { return m_releases.count > released; }, waitLimitMs(10000, m_deadline))) {
                     *error = QStringLiteral("the release of Escape did not reach the program");
                     return false;
                 }
@@ -333,20 +417,36 @@ private:
             refreshes = false;
             break;
         }
-        if (!QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 20000)) {
+        m_spent.acting += phase.restart();
+        if (!QTest::qWaitFor([&] { return !window || !window->isVisible(); }, waitLimitMs(20000, m_deadline))) {
             *error = QStringLiteral("the window did not close");
             return false;
         }
+        m_spent.closing += phase.restart();
         if (refreshes
-            && !QTest::qWaitFor([&] { return allRenewed(before, thumbnailKeys(m_project->project())); }, 20000)) {
+            && !QTest::qWaitFor([&] { return allRenewed(before, thumbnailKeys(m_project->project())); },
+                                waitLimitMs(20000, m_deadline))) {
             *error = QStringLiteral("the thumbnails were not made anew");
             return false;
         }
+        m_spent.refreshing += phase.restart();
         *renewed = refreshes;
         return true;
     }
 
+    // The time the rounds of one way of closing spent on each step.
+    struct Spent {
+        qint64 opening = 0;
+        qint64 settling = 0;
+        qint64 acting = 0;
+        qint64 closing = 0;
+        qint64 refreshing = 0;
+    };
+
     ObjectMainWindow* m_project;
+    Spent m_spent;
+    const QDeadlineTimer m_deadline;
+    bool m_outOfTime = false;
     EscapeReleases m_releases;
 
 public:
@@ -357,18 +457,26 @@ public:
 // the report to standard output. Runs with the window manager that it starts itself, and ends it.
 int closeWindows(int argc, char** argv)
 {
+    const QDeadlineTimer deadline = runDeadline(argc, argv);
     SampleWindowRun run(argc, argv, "TestWindowClosing");
     if (const int failed = run.start())
         return failed;
     ObjectMainWindow* project = run.window();
-    WindowCloser closer(project);
+    WindowCloser closer(project, deadline);
     closer.watchKeys();
     QJsonArray windows;
+    QString stoppedIn;
     for (const WindowKind& kind : windowKinds()) {
+        fprintf(stderr, "closing the %s window\n", kind.name);
         windows.append(closer.run(kind));
-        fprintf(stderr, "closed the %s window\n", kind.name);
+        if (closer.outOfTime()) {
+            stoppedIn = QLatin1String(kind.name);
+            break;
+        }
     }
-    const QByteArray report = QJsonDocument(QJsonObject {{QStringLiteral("windows"), windows}}).toJson();
+    const QByteArray report =
+        QJsonDocument(QJsonObject {{QStringLiteral("windows"), windows}, {QStringLiteral("stopped-in"), stoppedIn}})
+            .toJson();
     fwrite(report.constData(), 1, size_t(report.size()), stdout);
     fflush(stdout);
     return 0;
@@ -408,11 +516,16 @@ int loadRounds()
 {
     bool ok = false;
     const int asked = qEnvironmentVariableIntValue("SPINDORA_CLOSING_ROUNDS", &ok);
-    return ok && asked > 0 ? asked : 3;
+    return ok && asked > 0 ? asked : roundsInThisBuild(3);
 }
 
-// The longest a quit may take from the key or the click to the end of the event loop.
-constexpr qint64 quitLimitMs = 5000;
+// The longest a round with the large picture may take in an optimised build, from the window
+// ready to the project replaced or the program ended.
+constexpr int loadRoundLimitMs = 90000;
+
+// The longest a quit may take from the key or the click to the end of the event loop: the load
+// cancelled and the windows closed, work of ours that takes as long as the build does.
+constexpr qint64 quitLimitMs = BuildPace::limitMs(5000);
 
 // The progress dialog of an operation that runs, or null.
 TwProgressDialog* runningProgress()
@@ -443,11 +556,12 @@ QPoint titleBar(const QWindow* window)
 // window is gone.
 class LoadRound : public QObject {
 public:
-    LoadRound(ObjectMainWindow* window, Request request, const QString& openedProject)
+    LoadRound(ObjectMainWindow* window, Request request, const QString& openedProject, const QDeadlineTimer& deadline)
         : m_window(window)
         , m_windowObject(window)
         , m_request(request)
         , m_openedProject(openedProject)
+        , m_limitMs(waitLimitMs(loadRoundLimitMs, deadline))
     {
     }
 
@@ -520,8 +634,10 @@ private:
     {
         if (!m_error.isEmpty())
             return;
-        if (m_sinceStart.elapsed() > 90000) {
-            fail(QStringLiteral("the round did not end within 90 s (at step %1)").arg(int(m_state)));
+        if (m_sinceStart.elapsed() > m_limitMs) {
+            fail(QStringLiteral("the round did not end within %1 s (at step %2)")
+                     .arg(m_limitMs / 1000)
+                     .arg(int(m_state)));
             return;
         }
         DialogImageProcessing* processing = m_window ? m_window->imageProcessingDialog() : nullptr;
@@ -645,6 +761,7 @@ private:
     const QObject* const m_windowObject;
     Request m_request;
     QString m_openedProject;
+    const int m_limitMs;
     State m_state = State::WaitProgress;
     QPointer<TwProgressDialog> m_progress;
     QPointer<DialogImageProcessing> m_watched;
@@ -659,7 +776,8 @@ private:
 
 // A project window shown, framed and active, with the large picture's project loaded (none when
 // project is empty).
-bool readyWindow(QPointer<ObjectMainWindow>& window, const QString& project, QString* error)
+bool readyWindow(QPointer<ObjectMainWindow>& window, const QString& project, const QDeadlineTimer& deadline,
+                 QString* error)
 {
     if (!window) {
         XServerSession::fromEventLoop([&window] {
@@ -671,10 +789,10 @@ bool readyWindow(QPointer<ObjectMainWindow>& window, const QString& project, QSt
         const QWindow* handle = window ? window->windowHandle() : nullptr;
         return handle && handle->isExposed() && handle->frameMargins().top() > 0 && QApplication::activeWindow() == window;
     };
-    if (!QTest::qWaitFor(ready, 5000)) {
+    if (!QTest::qWaitFor(ready, waitLimitMs(5000, deadline))) {
         window->raise();
         window->activateWindow();
-        if (!QTest::qWaitFor(ready, 15000)) {
+        if (!QTest::qWaitFor(ready, waitLimitMs(15000, deadline))) {
             *error = QStringLiteral("the window manager did not frame and activate the project window");
             return false;
         }
@@ -714,10 +832,13 @@ protected:
 // person does right after asking for the project. The request is kept: the load is cancelled and
 // the window closes once it is over. Empty when it went so; ms: from the end of the load to the
 // window's end.
-QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& project, Request request, qint64* ms)
+QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& project, Request request,
+                          const QDeadlineTimer& deadline, qint64* ms)
 {
     QString error;
-    if (!readyWindow(window, QString(), &error))
+    if (deadline.hasExpired())
+        return QStringLiteral("the run's time was up before this round");
+    if (!readyWindow(window, QString(), deadline, &error))
         return error;
     // After a short pause: it reaches the X server while this process reads the picture without
     // events, and is delivered after the progress window's time to show has come.
@@ -740,10 +861,11 @@ QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& pro
     });
     QElapsedTimer sinceLoad;
     sinceLoad.start();
-    const bool ended = QTest::qWaitFor([&] { return !window; }, 15000);
+    const int endLimitMs = waitLimitMs(15000, deadline);
+    const bool ended = QTest::qWaitFor([&] { return !window; }, endLimitMs);
     *ms = sinceLoad.elapsed();
     // It has usually ended while the window closed: waitForFinished is false for a process over.
-    if (tool.state() != QProcess::NotRunning && !tool.waitForFinished(20000))
+    if (tool.state() != QProcess::NotRunning && !tool.waitForFinished(waitLimitMs(20000, deadline)))
         return QStringLiteral("xdotool did not end");
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return QStringLiteral("xdotool failed: %1").arg(QString::fromLocal8Bit(tool.readAllStandardError()));
@@ -754,7 +876,7 @@ QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& pro
     if (!watch.duringLoad)
         return QStringLiteral("the project had opened before the request: the round tests nothing");
     if (!ended)
-        return QStringLiteral("the program did not end within 15 s of the load");
+        return QStringLiteral("the program did not end within %1 s of the load").arg(endLimitMs / 1000);
     return QString();
 }
 
@@ -762,7 +884,8 @@ QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& pro
 // its window while it loads, writing the report to standard output.
 int replaceWhileLoading(int argc, char** argv)
 {
-    const QString project = argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QDeadlineTimer deadline = runDeadline(argc, argv);
+    const QString project = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
     SampleWindowRun run(argc, argv, "TestWindowClosing");
     if (const int failed = run.start())
         return failed;
@@ -779,20 +902,24 @@ int replaceWhileLoading(int argc, char** argv)
             QJsonObject entry {{QStringLiteral("request"), QLatin1String(requestName(request))},
                                {QStringLiteral("round"), round}};
             QString error;
-            if (readyWindow(window, project, &error)) {
-                LoadRound once(window, request, QStringLiteral(SAMPLE_PROJECT));
+            QElapsedTimer took;
+            took.start();
+            if (deadline.hasExpired()) {
+                error = QStringLiteral("the run's time was up before this round");
+            } else if (readyWindow(window, project, deadline, &error)) {
+                LoadRound once(window, request, QStringLiteral(SAMPLE_PROJECT), deadline);
                 error = once.run();
                 entry.insert(QStringLiteral("ms"), once.endMs);
             }
             entry.insert(QStringLiteral("error"), error);
             rounds.append(entry);
-            fprintf(stderr, "%s, round %d: %s\n", requestName(request), round,
-                    error.isEmpty() ? "done" : qPrintable(error));
+            fprintf(stderr, "%s, round %d: %s (%lld ms)\n", requestName(request), round,
+                    error.isEmpty() ? "done" : qPrintable(error), took.elapsed());
         }
     }
     for (const Request request : {Request::Quit, Request::CloseBox}) {
         qint64 ms = -1;
-        const QString error = closeWhileOpening(window, project, request, &ms);
+        const QString error = closeWhileOpening(window, project, request, deadline, &ms);
         rounds.append(QJsonObject {{QStringLiteral("request"), QStringLiteral("%1 while opening").arg(QLatin1String(requestName(request)))},
                                    {QStringLiteral("round"), 1},
                                    {QStringLiteral("ms"), ms},
@@ -821,9 +948,12 @@ private slots:
     void closedWhileAProjectOpens();
 
 private:
+    // The closing rounds, run once for every row.
+    void runClosingRounds();
     // The rounds with the large picture, run once for every row.
     void runLoadRounds();
 
+    bool m_closingRoundsRun = false;
     QJsonObject m_report;
     QString m_error;
     bool m_loadRoundsRun = false;
@@ -833,10 +963,53 @@ private:
 
 namespace {
 
+// Since the start of the test program: ctest's TIMEOUT counts from there.
+QElapsedTimer sinceStart;
+
+// What is left of ctest's time for the test, less the margin for its verdicts.
+qint64 testTimeLeftMs()
+{
+    return qint64(CTEST_TIMEOUT_S) * 1000 - verdictMarginMs - sinceStart.elapsed();
+}
+
+// Runs this program with option (and then arguments) on an X server for at most what is left of
+// the test's time, which the run is told; empty when it wrote its report as JSON, else why not,
+// with its last messages.
+QString runOnXServer(const char* option, const QStringList& arguments, QJsonObject* report)
+{
+    const qint64 limitMs = testTimeLeftMs();
+    if (limitMs <= reportMarginMs)
+        return QStringLiteral("no time left for the run: %1 s of ctest's %2 s are gone")
+            .arg(sinceStart.elapsed() / 1000)
+            .arg(CTEST_TIMEOUT_S);
+    const XServerSession::Run run = XServerSession::runOnXServer(
+        QStringList {QString::fromLatin1(option), QString::number(limitMs)} + arguments, QStringLiteral("1280x800x24"),
+        int(limitMs));
+    QString error = run.failure;
+    QJsonParseError parsed;
+    const QJsonDocument document = QJsonDocument::fromJson(run.output, &parsed);
+    if (error.isEmpty() && (parsed.error != QJsonParseError::NoError || !document.isObject()))
+        error = QStringLiteral("the report is not JSON: %1").arg(parsed.errorString());
+    if (!error.isEmpty())
+        error += QStringLiteral("\n") + QString::fromLocal8Bit(run.messages.right(6000));
+    *report = document.object();
+    return error;
+}
+
+// The large picture's size: in an optimised build as large as the picture that ended the program,
+// whose load takes seconds, time enough for a person's keys and clicks while it runs. A slower
+// build loads a picture as many times slower, so its sides are shorter by the square root of that:
+// its load takes about as long, in each of the rounds that load it.
+QSize largePictureSize()
+{
+    const int divisor = int(std::lround(std::sqrt(double(BuildPace::slowdown()))));
+    return QSize(16000 / divisor, 12000 / divisor);
+}
+
 // A JPEG of width x height through cjpeg, made as cjpeg reads it: a gradient under fine noise,
 // which gives a file of a camera's kind (some 40 MB at 16000 x 12000) that takes seconds to load.
 // Empty when it was written, else why not.
-QString writeLargeJpeg(const QString& file, int width, int height)
+QString writeLargeJpeg(const QString& file, int width, int height, const QDeadlineTimer& deadline)
 {
     QProcess cjpeg;
     cjpeg.start(QStringLiteral("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("90"), QStringLiteral("-outfile"), file});
@@ -856,12 +1029,13 @@ QString writeLargeJpeg(const QString& file, int width, int height)
         }
         cjpeg.write(row);
         while (cjpeg.bytesToWrite() > (4 << 20)) {
-            if (!cjpeg.waitForBytesWritten(60000))
+            if (!cjpeg.waitForBytesWritten(int(qMax(qint64(1), deadline.remainingTime()))))
                 return QStringLiteral("cjpeg stopped reading: %1").arg(cjpeg.errorString());
         }
     }
     cjpeg.closeWriteChannel();
-    if (!cjpeg.waitForFinished(180000) || cjpeg.exitStatus() != QProcess::NormalExit || cjpeg.exitCode() != 0)
+    if (!cjpeg.waitForFinished(int(qMax(qint64(1), deadline.remainingTime())))
+        || cjpeg.exitStatus() != QProcess::NormalExit || cjpeg.exitCode() != 0)
         return QStringLiteral("cjpeg failed: %1").arg(QString::fromLocal8Bit(cjpeg.readAllStandardError()));
     return QString();
 }
@@ -877,16 +1051,12 @@ void TestWindowClosing::initTestCase()
     if (!ToolTest::has(QStringLiteral("xdotool")))
         SKIP_WITHOUT_TOOL("xdotool is not installed (Debian package xdotool): no keys are pressed on the X server");
     QVERIFY2(QFileInfo::exists(QStringLiteral(SAMPLE_PROJECT)), SAMPLE_PROJECT);
-    const XServerSession::Run run =
-        XServerSession::runOnXServer({QString::fromLatin1(childOption)}, QStringLiteral("1280x800x24"), 500000);
-    m_error = run.failure;
-    QJsonParseError parsed;
-    const QJsonDocument document = QJsonDocument::fromJson(run.output, &parsed);
-    if (m_error.isEmpty() && (parsed.error != QJsonParseError::NoError || !document.isObject()))
-        m_error = QStringLiteral("the report is not JSON: %1").arg(parsed.errorString());
-    if (!m_error.isEmpty())
-        m_error += QStringLiteral("\n") + QString::fromLocal8Bit(run.messages.right(6000));
-    m_report = document.object();
+}
+
+void TestWindowClosing::runClosingRounds()
+{
+    m_closingRoundsRun = true;
+    m_error = runOnXServer(childOption, {}, &m_report);
 }
 
 void TestWindowClosing::closedManyTimes_data()
@@ -899,6 +1069,8 @@ void TestWindowClosing::closedManyTimes_data()
 void TestWindowClosing::closedManyTimes()
 {
     QFETCH(QString, window);
+    if (!m_closingRoundsRun)
+        runClosingRounds();
     // The program must not have ended on the way: every window is judged by the same run.
     QVERIFY2(m_error.isEmpty(), qPrintable(m_error));
     QJsonObject entry;
@@ -906,7 +1078,11 @@ void TestWindowClosing::closedManyTimes()
         if (value.toObject().value(QStringLiteral("name")).toString() == window)
             entry = value.toObject();
     }
-    QVERIFY2(!entry.isEmpty(), qPrintable(QStringLiteral("no report of the %1 window").arg(window)));
+    const QString stoppedIn = m_report.value(QStringLiteral("stopped-in")).toString();
+    QVERIFY2(!entry.isEmpty(),
+             qPrintable(stoppedIn.isEmpty()
+                            ? QStringLiteral("no report of the %1 window").arg(window)
+                            : QStringLiteral("not reached: the run's time was up in the %1 window").arg(stoppedIn)));
     const QJsonArray errors = entry.value(QStringLiteral("errors")).toArray();
     QStringList texts;
     for (const QJsonValue& error : errors)
@@ -935,14 +1111,14 @@ void TestWindowClosing::runLoadRounds()
         m_loadError = QStringLiteral("no folder for the picture: %1").arg(folder.errorString());
         return;
     }
-    // As large as the picture that ended the program: its load takes seconds, time enough for a
-    // person's keys and clicks while it runs.
     QElapsedTimer made;
     made.start();
-    m_loadError = writeLargeJpeg(folder.filePath(QStringLiteral("large.jpg")), 16000, 12000);
+    const QSize size = largePictureSize();
+    m_loadError = writeLargeJpeg(folder.filePath(QStringLiteral("large.jpg")), size.width(), size.height(),
+                                 QDeadlineTimer(testTimeLeftMs()));
     if (!m_loadError.isEmpty())
         return;
-    qInfo("The 16000 x 12000 picture was made in %lld ms", made.elapsed());
+    qInfo("The %d x %d picture was made in %lld ms", size.width(), size.height(), made.elapsed());
     const QString project = folder.filePath(QStringLiteral("large.rtvr"));
     QFile file(project);
     if (!file.open(QIODevice::WriteOnly)
@@ -954,16 +1130,7 @@ void TestWindowClosing::runLoadRounds()
         return;
     }
     file.close();
-    const XServerSession::Run run =
-        XServerSession::runOnXServer({QString::fromLatin1(loadingOption), project}, QStringLiteral("1280x800x24"), 500000);
-    m_loadError = run.failure;
-    QJsonParseError parsed;
-    const QJsonDocument document = QJsonDocument::fromJson(run.output, &parsed);
-    if (m_loadError.isEmpty() && (parsed.error != QJsonParseError::NoError || !document.isObject()))
-        m_loadError = QStringLiteral("the report is not JSON: %1").arg(parsed.errorString());
-    if (!m_loadError.isEmpty())
-        m_loadError += QStringLiteral("\n") + QString::fromLocal8Bit(run.messages.right(6000));
-    m_loadReport = document.object();
+    m_loadError = runOnXServer(loadingOption, {project}, &m_loadReport);
 }
 
 void TestWindowClosing::replacedOrClosedWhileAPictureLoads_data()
@@ -1040,6 +1207,11 @@ int main(int argc, char** argv)
         return closeWindows(argc, argv);
     if (argc >= 2 && qstrcmp(argv[1], loadingOption) == 0)
         return replaceWhileLoading(argc, argv);
+    sinceStart.start();
+    // The runs on the X server keep within ctest's time and say where theirs was up: QtTest's
+    // watchdog, which ends a test function after five minutes, waits as long.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qint64(CTEST_TIMEOUT_S) * 1000));
     QApplication app(argc, argv);
     TestWindowClosing test;
     QTEST_SET_MAIN_SOURCE_PATH
