@@ -4,6 +4,7 @@
 // headers, hooks, bad input, the log, limits, the speed limit and a bounded load. Every test
 // function stands alone (any one may run by itself) and waits for what it checks, never for a
 // fixed time.
+#include "BuildPace.h"
 #include "HttpTestSupport.h"
 
 #include "spindora/core/TwEscapeControls.h"
@@ -112,21 +113,6 @@ QString logLine(const QSignalSpy& spy, const QString& start)
         if (arguments.at(0).toString().startsWith(start))
             return arguments.at(0).toString();
     return QString();
-}
-
-bool underSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
 }
 
 // A hook that answers every path below "/hook/" and remembers what it was asked.
@@ -1012,7 +998,7 @@ void TestHttpServer::load()
     QCOMPARE(processStatus("Threads"), threadsBefore);
     const qint64 growth = processStatus("VmRSS") - memoryBefore;
     qInfo("memory growth under load: %lld kB", growth);
-    if (!underSanitizer())
+    if (!BuildPace::sanitized())
         QVERIFY2(growth < 32 * 1024, qPrintable(QString::number(growth)));
 }
 
