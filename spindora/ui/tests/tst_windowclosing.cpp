@@ -952,6 +952,9 @@ private:
     void runClosingRounds();
     // The rounds with the large picture, run once for every row.
     void runLoadRounds();
+    // The rounds of request in the report of the rounds with the large picture, run first where
+    // they have not run (m_loadError says why there are none).
+    QVector<QJsonObject> loadRoundsOf(const QString& request);
 
     bool m_closingRoundsRun = false;
     QJsonObject m_report;
@@ -1133,6 +1136,18 @@ void TestWindowClosing::runLoadRounds()
     m_loadError = runOnXServer(loadingOption, {project}, &m_loadReport);
 }
 
+QVector<QJsonObject> TestWindowClosing::loadRoundsOf(const QString& request)
+{
+    if (!m_loadRoundsRun)
+        runLoadRounds();
+    QVector<QJsonObject> found;
+    for (const QJsonValue& value : m_loadReport.value(QStringLiteral("rounds")).toArray()) {
+        if (value.toObject().value(QStringLiteral("request")).toString() == request)
+            found << value.toObject();
+    }
+    return found;
+}
+
 void TestWindowClosing::replacedOrClosedWhileAPictureLoads_data()
 {
     QTest::addColumn<QString>("request");
@@ -1150,17 +1165,11 @@ void TestWindowClosing::replacedOrClosedWhileAPictureLoads()
     QFETCH(QString, request);
     if (!ToolTest::has(QStringLiteral("cjpeg")))
         SKIP_WITHOUT_TOOL("cjpeg is not installed (Debian package libjpeg-turbo-progs): no large picture to load");
-    if (!m_loadRoundsRun)
-        runLoadRounds();
+    const QVector<QJsonObject> entries = loadRoundsOf(request);
     QVERIFY2(m_loadError.isEmpty(), qPrintable(m_loadError));
-    int rounds = 0;
     QStringList errors;
     QStringList times;
-    for (const QJsonValue& value : m_loadReport.value(QStringLiteral("rounds")).toArray()) {
-        const QJsonObject entry = value.toObject();
-        if (entry.value(QStringLiteral("request")).toString() != request)
-            continue;
-        ++rounds;
+    for (const QJsonObject& entry : entries) {
         const QString error = entry.value(QStringLiteral("error")).toString();
         if (!error.isEmpty())
             errors << QStringLiteral("round %1: %2").arg(entry.value(QStringLiteral("round")).toInt()).arg(error);
@@ -1168,7 +1177,7 @@ void TestWindowClosing::replacedOrClosedWhileAPictureLoads()
     }
     qInfo("%s: %s ms from the request to its end", qPrintable(request), qPrintable(times.join(QStringLiteral(", "))));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
-    QCOMPARE(rounds, loadRounds());
+    QCOMPARE(entries.size(), loadRounds());
 }
 
 void TestWindowClosing::closedWhileAProjectOpens_data()
@@ -1186,19 +1195,14 @@ void TestWindowClosing::closedWhileAProjectOpens()
     QFETCH(QString, request);
     if (!ToolTest::has(QStringLiteral("cjpeg")))
         SKIP_WITHOUT_TOOL("cjpeg is not installed (Debian package libjpeg-turbo-progs): no large picture to load");
-    if (!m_loadRoundsRun)
-        runLoadRounds();
+    const QVector<QJsonObject> entries = loadRoundsOf(request);
     QVERIFY2(m_loadError.isEmpty(), qPrintable(m_loadError));
-    for (const QJsonValue& value : m_loadReport.value(QStringLiteral("rounds")).toArray()) {
-        const QJsonObject entry = value.toObject();
-        if (entry.value(QStringLiteral("request")).toString() != request)
-            continue;
-        qInfo("%s: %lld ms from the load to the end", qPrintable(request), qint64(entry.value(QStringLiteral("ms")).toDouble()));
-        QVERIFY2(entry.value(QStringLiteral("error")).toString().isEmpty(),
-                 qPrintable(entry.value(QStringLiteral("error")).toString()));
-        return;
-    }
-    QFAIL("no round of this request");
+    if (entries.isEmpty())
+        QFAIL("no round of this request");
+    const QJsonObject& entry = entries.first();
+    qInfo("%s: %lld ms from the load to the end", qPrintable(request), qint64(entry.value(QStringLiteral("ms")).toDouble()));
+    QVERIFY2(entry.value(QStringLiteral("error")).toString().isEmpty(),
+             qPrintable(entry.value(QStringLiteral("error")).toString()));
 }
 
 int main(int argc, char** argv)
