@@ -304,12 +304,9 @@ void TestApplication::batchAsksTheProjectDialogs()
 
 void TestApplication::batchLooksAtThePicturesWhenItWrites_data()
 {
-    QTest::addColumn<QStringList>("gone");  // pictures moved away while the viewing parameters are asked
-    QTest::addColumn<QString>("message");   // "%D" the test folder
-    QTest::newRow("every picture") << QStringList{"late0.png", "late1.png"}
-                                   << "The project '%D/late.rtvr' names no pictures.";
-    QTest::newRow("one of two") << QStringList{"late1.png"}
-                                << "1 of the 2 cells of the project '%D/late.rtvr' have no picture.";
+    QTest::addColumn<QStringList>("gone"); // pictures moved away while the viewing parameters are asked
+    QTest::newRow("every picture") << QStringList{"late0.png", "late1.png"};
+    QTest::newRow("one of two") << QStringList{"late1.png"};
 }
 
 // Pictures that go while the batch export asks its questions, after it found them all, are missed
@@ -318,7 +315,6 @@ void TestApplication::batchLooksAtThePicturesWhenItWrites_data()
 void TestApplication::batchLooksAtThePicturesWhenItWrites()
 {
     QFETCH(QStringList, gone);
-    QFETCH(QString, message);
     TwObjectProject project;
     QCOMPARE(project.setXml(QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>2</columns>"
                                            "</input><output><qtvr><filename>late.mov</filename><html><enabled>0"
@@ -356,7 +352,16 @@ void TestApplication::batchLooksAtThePicturesWhenItWrites()
     const int answered = batchExport(file, &progress, QString(), BatchFlags::AskViewingParameters, nullptr);
     BatchExport::setDialogs(BatchDialogs());
     QCOMPARE(answered, int(BatchExport::OutputFailed));
-    QCOMPARE(progress.messages, QStringList{message.replace(QLatin1String("%D"), m_dir.path())});
+    // In the language an earlier test installed.
+    const QString named = QDir::toNativeSeparators(file);
+    const QString message =
+        gone.size() == 2
+            ? QCoreApplication::translate("TwOutputExport", "The project '%1' names no pictures.").arg(named)
+            : QCoreApplication::translate("TwOutputExport", "%n of the %1 cells of the project '%2' have no picture.",
+                                          nullptr, gone.size())
+                  .arg(2)
+                  .arg(named);
+    QCOMPARE(progress.messages, QStringList{message});
     QVERIFY(movie.open(QIODevice::ReadOnly));
     QVERIFY(movie.readAll() == written);
     for (const QString& name : qAsConst(gone))

@@ -216,19 +216,6 @@ ProjectSpec twoCells()
     return spec;
 }
 
-// The project of spec over a picture of its own for every cell (ProjectFolder::project's names),
-// as every export needs.
-std::unique_ptr<TwObjectProject> projectWithPictures(const ProjectFolder& folder, const ProjectSpec& spec)
-{
-    for (int s = 0; s < spec.states; ++s)
-        for (int r = 0; r < spec.rows; ++r)
-            for (int c = 0; c < spec.columns; ++c) {
-                if (!folder.writePicture(QStringLiteral("cell_%1_%2_%3.png").arg(c).arg(r).arg(s), QSize(64, 48)))
-                    return nullptr;
-            }
-    return folder.project(spec);
-}
-
 } // namespace
 
 // The writer's files, then the page from the template with the writer's form values; a value
@@ -236,7 +223,7 @@ std::unique_ptr<TwObjectProject> projectWithPictures(const ProjectFolder& folder
 void TestOutputExport::html5PageFromTemplate()
 {
     ProjectFolder folder;
-    auto project = projectWithPictures(folder, twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
     QVERIFY(item);
@@ -266,7 +253,7 @@ void TestOutputExport::html5PageFromTemplate()
 void TestOutputExport::pageSwitchedOff()
 {
     ProjectFolder folder;
-    auto project = projectWithPictures(folder, twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
     item->html->setEnabled(false);
@@ -285,7 +272,7 @@ void TestOutputExport::writerFailureSkipsThePage()
     ProjectFolder folder;
     // A file where the output's folder should be.
     QVERIFY(writeBytes(folder.path(QStringLiteral("out")), "in the way"));
-    auto project = projectWithPictures(folder, twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
     item->writtenFiles = QStringList{QStringLiteral("from an earlier export")};
@@ -319,7 +306,7 @@ void TestOutputExport::templateFailures()
     QFETCH(QStringList, expected);
 
     ProjectFolder folder;
-    auto project = projectWithPictures(folder, twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
     item->html->setHtmlTemplate(
@@ -340,7 +327,7 @@ void TestOutputExport::templateFailures()
 void TestOutputExport::quickTimeOutput()
 {
     ProjectFolder folder;
-    auto project = projectWithPictures(folder, twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     auto* qtvr = addItem<RtvConfigObjectOutputQtvr>(project.get(), QStringLiteral("qtvr"),
                                                     QStringLiteral("movie.mov"));
@@ -390,7 +377,7 @@ void TestOutputExport::quickTimeFolders()
     QFETCH(QString, blocker);
     QFETCH(QString, folder);
     ProjectFolder projectFolder;
-    auto project = projectWithPictures(projectFolder, twoCells());
+    auto project = projectFolder.projectWithPictures(twoCells());
     QVERIFY(project);
     if (!blocker.isEmpty())
         QVERIFY(writeBytes(projectFolder.path(blocker), "a file"));
@@ -432,7 +419,7 @@ void TestOutputExport::flashOutputs()
     QFETCH(int, version);
 
     ProjectFolder folder;
-    auto project = projectWithPictures(folder, twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     auto* flash = addItem<RtvConfigObjectOutputFlash>(project.get(), QStringLiteral("flash"),
                                                       QStringLiteral("movie.swf"));
@@ -472,7 +459,7 @@ void TestOutputExport::flash8Controller()
     QFETCH(QByteArray, after);
 
     ProjectFolder folder;
-    auto project = projectWithPictures(folder, twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     auto* flash = addItem<RtvConfigObjectOutputFlash>(project.get(), QStringLiteral("flash"),
                                                       QStringLiteral("flash/movie.swf"));
@@ -489,7 +476,7 @@ void TestOutputExport::flash8Controller()
 void TestOutputExport::itemOfNoKnownKind()
 {
     ProjectFolder folder;
-    auto project = projectWithPictures(folder, twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     QDomDocument document;
     RtvConfigObjectOutputItem plain(document.appendChild(document.createElement(QStringLiteral("other"))));
@@ -510,7 +497,7 @@ void TestOutputExport::itemOfNoKnownKind()
 void TestOutputExport::outputsKeepToTheirOwnFiles()
 {
     ProjectFolder folder;
-    auto project = projectWithPictures(folder, twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     QVERIFY(useMoviePages(folder));
     RtvConfigObjectOutputItem* html5 = project->configuration()->output->items.value(0);
@@ -601,7 +588,7 @@ void TestOutputExport::filesMeetWhereTheyGo()
     QFETCH(QString, storedPage2);
 
     ProjectFolder folder;
-    auto project = projectWithPictures(folder, twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     QVERIFY(useMoviePages(folder));
     for (const QString& made : qAsConst(folders))
