@@ -103,31 +103,6 @@ bool loadProject(TwObjectProject* project, const QString& fileName, TwProgress* 
     return true;
 }
 
-// Whether every cell of the grid has a picture to export: the input movie of a movie project
-// opened, and every cell names a picture. Reports what is missing.
-bool hasPictures(TwObjectProject* project, TwProgress* progress)
-{
-    if (!project->movieError().isEmpty()) {
-        reportError(progress, project->movieError());
-        return false;
-    }
-    int missing = 0;
-    const QVector<TwObjectImagePtr>& cells = project->images();
-    for (const TwObjectImagePtr& cell : cells) {
-        if (!cell || cell->pictureSource().isEmpty())
-            ++missing;
-    }
-    if (missing == 0)
-        return true;
-    reportError(progress, missing == cells.size()
-                              ? BatchExport::tr("The project '%1' names no pictures.")
-                                    .arg(QDir::toNativeSeparators(project->projectFile()))
-                              : BatchExport::tr("%n of the %1 cells of the project '%2' have no picture.", nullptr, missing)
-                                    .arg(cells.size())
-                                    .arg(QDir::toNativeSeparators(project->projectFile())));
-    return false;
-}
-
 } // namespace
 
 int batchExport(const QString& projectFile, TwProgress* progress, const QString& imageSource, int flags,
@@ -170,8 +145,9 @@ int batchExport(const QString& projectFile, TwProgress* progress, const QString&
             return BatchExport::Failed;
         }
     }
-    // A cell without a picture would go out as an empty frame: nothing is exported then.
-    if (!hasPictures(project.get(), progress))
+    // A cell without a picture would go out as an empty frame: nothing is exported then. The
+    // export asks the same again before it writes, for a picture moved away meanwhile.
+    if (!TwOutputExport(project.get()).checkPictures(progress))
         return BatchExport::Failed;
 
     int result = BatchExport::Done;
@@ -186,6 +162,7 @@ int batchExport(const QString& projectFile, TwProgress* progress, const QString&
     if (result != BatchExport::Done)
         return result;
     // A picture that does not decode would go out as an empty frame: nothing is exported then.
+    // The thumbnails read every picture whole, so this finds what the look at the headers cannot.
     bool unreadable = false;
     const QVector<TwObjectImagePtr>& cells = project->images();
     for (int i = 0; i < cells.size(); ++i) {

@@ -4,9 +4,11 @@
 // Results of batchExport:
 //    0  done: every output written
 //    1  the project could not be loaded; the folder's picture count does not match the project;
-//       the image source is neither a folder nor a project file
+//       the image source is neither a folder nor a project file; a cell has no picture, or one
+//       that cannot be read (TwOutputExport::checkPictures, then the thumbnails)
 //    2  an output failed (its writer's or its page's failure is reported through progress), or
-//       two outputs would write one file (each such file reported; nothing is exported then)
+//       two outputs would write one file, or a picture went missing after the check above (each
+//       reported; nothing is exported then)
 //   -1  the image-processing window or the viewing-parameters dialog was cancelled
 //   -2  the user-data dialog was cancelled
 //  -10  the progress was cancelled during the export of the outputs

@@ -206,7 +206,9 @@ public slots:
     // exportAllProcess and fresh texts in every box.
     void exportAll();
     // Writes every output with a file name under a progress window; the busy cursor is restored
-    // on every path. One box lists every output that failed. False when cancelled or one failed.
+    // on every path. One box lists every output that failed. False when cancelled or one failed,
+    // and when the export's check (TwOutputExport::checkFiles: missing pictures, shared or own
+    // files) refused before anything was written, which one box says under a heading for its kind.
     bool exportAllProcess();
     // Rebuilds the list from the project: after every New and every load.
     void updateOutputList();

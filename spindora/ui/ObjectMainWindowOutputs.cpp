@@ -290,8 +290,9 @@ bool ObjectMainWindow::exportAllProcess()
         progress->start();
         progress->setMaximum(items.size());
         TwOutputExport exporter(m_project.get());
-        // Outputs that would write one file, other pictures into one folder, or one of the project's
-        // own files, are refused before anything of the run is written.
+        // A project whose cells lack pictures, and outputs that would write one file, other pictures
+        // into one folder, or one of the project's own files, are refused before anything of the
+        // run is written.
         if (!exporter.checkFiles(nullptr)) {
             refusal = exporter.refusal();
             qCWarning(lcUi) << "Create All was refused before anything was written:" << refusal;
@@ -322,7 +323,9 @@ bool ObjectMainWindow::exportAllProcess()
     if (!shared.isEmpty()) {
         // The heading says what the first of the messages below it refuses.
         const QString heading =
-            refusal == TwOutputExport::UnwritableName
+            refusal == TwOutputExport::MissingPictures
+                ? tr("Nothing was created: pictures of the project are missing or cannot be read.")
+            : refusal == TwOutputExport::UnwritableName
                 ? tr("Nothing was created: an output has a name that no file can be written through, a loop of "
                      "symbolic links or more links than the system follows.")
                 : tr("Nothing was created: outputs would write the same file or one of the project's own files.");

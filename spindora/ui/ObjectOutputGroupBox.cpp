@@ -259,19 +259,26 @@ int ObjectOutputGroupBox::exportFile()
     // The progress window is modal: the list cannot change under the export.
     QPointer<ObjectOutputGroupBox> self(this);
     QString failure;
+    QString missingPictures;
     int result = 0;
     {
         ObjectOutputProgressDialog dialog(mainWindow);
         TwOutputExport exporter(project);
         result = exporter.createOutput(item, dialog.currentProgress());
-        // A cancel is the user's own doing: no box.
-        if (result != 0 && !dialog.isCancelled())
+        // Missing pictures have a heading of their own; a cancel is the user's own doing: no box.
+        if (exporter.refusal() == TwOutputExport::MissingPictures)
+            missingPictures = exporter.errorString();
+        else if (result != 0 && !dialog.isCancelled())
             failure = ObjectOutputProgressDialog::failureText(target, dialog.takeErrors(), exporter.errorString());
     }
     if (!self)
         return result;
     if (result != 0)
         qCWarning(lcUi).noquote() << "The output" << target << "was not created:" << result;
+    if (!missingPictures.isEmpty())
+        TwPrompt::warning(this, tr("Create Output"),
+                          tr("Nothing was created: pictures of the project are missing or cannot be read.")
+                              + QStringLiteral("\n\n") + missingPictures);
     if (!failure.isEmpty())
         TwPrompt::warning(this, tr("Create Output"), tr("The output file could not be created:") + QStringLiteral("\n\n") + failure);
     if (result == 0 && mainWindow->openAfterCreation())

@@ -1,7 +1,8 @@
 // The application object's windows: the fresh first window reused, a project found in the window
 // that has it open, new windows placed 30 pixels apart, a window leaving the list when closed,
 // and the desktop's file-open requests; the batch export's user-data and viewing-parameters
-// questions, answered by accepting or rejecting the dialog they show.
+// questions, answered by accepting or rejecting the dialog they show, and pictures that go while
+// they are asked.
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/app/RotavueApplication.h"
 #include "spindora/app/BatchExport.h"
@@ -47,6 +48,8 @@ private slots:
     void firstStartSeedsTheTurntableScripts();
     void batchAsksTheProjectDialogs_data();
     void batchAsksTheProjectDialogs();
+    void batchLooksAtThePicturesWhenItWrites_data();
+    void batchLooksAtThePicturesWhenItWrites();
     void webServerWindowGoesWithTheLastWindow_data();
     void webServerWindowGoesWithTheLastWindow();
 
@@ -297,6 +300,72 @@ void TestApplication::batchAsksTheProjectDialogs()
     QCOMPARE(written.load(file, nullptr), 0);
     QCOMPARE(written.configuration()->control->startColumn(), 1);
     QCOMPARE(written.configuration()->userdata->title(), QStringLiteral("From the batch"));
+}
+
+void TestApplication::batchLooksAtThePicturesWhenItWrites_data()
+{
+    QTest::addColumn<QStringList>("gone"); // pictures moved away while the viewing parameters are asked
+    QTest::newRow("every picture") << QStringList{"late0.png", "late1.png"};
+    QTest::newRow("one of two") << QStringList{"late1.png"};
+}
+
+// Pictures that go while the batch export asks its questions, after it found them all, are missed
+// when it writes: the export is refused with the batch's answer for a refused output, naming what
+// is missing, and the movie an earlier run wrote stays as it was instead of taking empty frames.
+void TestApplication::batchLooksAtThePicturesWhenItWrites()
+{
+    QFETCH(QStringList, gone);
+    TwObjectProject project;
+    QCOMPARE(project.setXml(QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>2</columns>"
+                                           "</input><output><qtvr><filename>late.mov</filename><html><enabled>0"
+                                           "</enabled></html></qtvr></output></object></rotavueconfig>")),
+             0);
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(16, 12, QImage::Format_RGB32);
+        picture.fill(QColor(40 * i, 160, 90));
+        const QString name = m_dir.filePath(QStringLiteral("late%1.png").arg(i));
+        QVERIFY(picture.save(name));
+        project.imageAt(i)->setFileName(name);
+    }
+    const QString file = m_dir.filePath(QStringLiteral("late.rtvr"));
+    QCOMPARE(project.save(file, nullptr), 0);
+    struct Errors : TwProgress {
+        void error(const QString& text) override { messages << text; }
+        QStringList messages;
+    } first;
+    QCOMPARE(batchExport(file, &first, QString(), 0, nullptr), int(BatchExport::Done));
+    QCOMPARE(first.messages, QStringList());
+    QFile movie(m_dir.filePath(QStringLiteral("late.mov")));
+    QVERIFY(movie.open(QIODevice::ReadOnly));
+    const QByteArray written = movie.readAll();
+    movie.close();
+    QVERIFY(!written.isEmpty());
+
+    BatchDialogs dialogs;
+    dialogs.viewingParameters = [&](TwObjectProject*, const QString&) {
+        for (const QString& name : qAsConst(gone))
+            QFile::remove(m_dir.filePath(name));
+        return true;
+    };
+    BatchExport::setDialogs(dialogs);
+    Errors progress;
+    const int answered = batchExport(file, &progress, QString(), BatchFlags::AskViewingParameters, nullptr);
+    BatchExport::setDialogs(BatchDialogs());
+    QCOMPARE(answered, int(BatchExport::OutputFailed));
+    // In the language an earlier test installed.
+    const QString named = QDir::toNativeSeparators(file);
+    const QString message =
+        gone.size() == 2
+            ? QCoreApplication::translate("TwOutputExport", "The project '%1' names no pictures.").arg(named)
+            : QCoreApplication::translate("TwOutputExport", "%n of the %1 cells of the project '%2' have no picture.",
+                                          nullptr, gone.size())
+                  .arg(2)
+                  .arg(named);
+    QCOMPARE(progress.messages, QStringList{message});
+    QVERIFY(movie.open(QIODevice::ReadOnly));
+    QVERIFY(movie.readAll() == written);
+    for (const QString& name : qAsConst(gone))
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(name)));
 }
 
 void TestApplication::webServerWindowGoesWithTheLastWindow_data()

@@ -1,6 +1,7 @@
 // The built program run offscreen with a table of command lines: batch export of a fixture
 // project, a folder given as a droplet gives it, a count mismatch, projects that are missing, do
-// not parse, are no projects or have no pictures or outputs, outputs that fail, bad switches;
+// not parse, are no projects or have no pictures or outputs, outputs that fail, bad switches,
+// projects and folders exported once whose pictures then went or turned into no pictures;
 // each with its exit status, standard error and files. Then the progress on standard error (as
 // lines, as a bar on a terminal, silenced), and command lines run without a display; the pages of
 // outputs without page names and outputs that would share a file (also through a linked folder)
@@ -152,6 +153,8 @@ private slots:
     void imageFolderSharedOnlyByEqualPictures();
     void projectFilesStayUntouched_data();
     void projectFilesStayUntouched();
+    void missingPicturesRefused_data();
+    void missingPicturesRefused();
     void linkedPicturesStayUntouched_data();
     void linkedPicturesStayUntouched();
     void tilesInAStoreKeepTheirFormat_data();
@@ -1083,6 +1086,80 @@ void TestBatchProgram::projectFilesStayUntouched()
         return;
     }
     QVERIFY2(result.err.contains(QString(error).replace(QLatin1String("%D"), folder)), qPrintable(report));
+    QCOMPARE(result.out, QString());
+    verifyFilesBelow(folder, before, report);
+}
+
+void TestBatchProgram::missingPicturesRefused_data()
+{
+    QTest::addColumn<bool>("droplet");           // a folder of pictures under the template, else a project
+    QTest::addColumn<QStringList>("gone");       // pictures removed after the first export
+    QTest::addColumn<QStringList>("unreadable"); // pictures then holding text
+    QTest::addColumn<QStringList>("emptied");    // pictures then of no bytes
+    QTest::addColumn<QStringList>("errors");     // "%D" the folder of the pictures
+
+    QTest::newRow("project: every picture moved away")
+        << false << QStringList{"cell_0.png", "cell_1.png"} << QStringList{} << QStringList{}
+        << QStringList{"%D/p.rtvr: error: The project '%D/p.rtvr' names no pictures."};
+    QTest::newRow("project: one of two moved away")
+        << false << QStringList{"cell_1.png"} << QStringList{} << QStringList{}
+        << QStringList{"%D/p.rtvr: error: 1 of the 2 cells of the project '%D/p.rtvr' have no picture."};
+    QTest::newRow("project: a picture that is no picture")
+        << false << QStringList{} << QStringList{"cell_0.png"} << QStringList{}
+        << QStringList{"%D/p.rtvr: error: The picture '%D/cell_0.png' cannot be read."};
+    // A folder's pictures are those it lists: one that went is a count that does not match.
+    QTest::newRow("droplet: every picture emptied")
+        << true << QStringList{} << QStringList{} << QStringList{"a.jpg", "b.jpg"}
+        << QStringList{"%D: error: The picture '%D/a.jpg' cannot be read.",
+                       "%D: error: The picture '%D/b.jpg' cannot be read."};
+    QTest::newRow("droplet: one of two that is no picture")
+        << true << QStringList{} << QStringList{"b.jpg"} << QStringList{}
+        << QStringList{"%D: error: The picture '%D/b.jpg' cannot be read."};
+}
+
+// A project, or a folder of pictures under a template, exported once, whose pictures then went or
+// turned into something that is no picture: the next run refuses with exit 1, standard error
+// naming what is missing, and every file as it was, byte for byte (no empty frame over a good one).
+void TestBatchProgram::missingPicturesRefused()
+{
+    QFETCH(bool, droplet);
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, unreadable);
+    QFETCH(QStringList, emptied);
+    QFETCH(QStringList, errors);
+    const QString folder = path("shots2");
+    QStringList arguments{QStringLiteral("-x"), folder + QStringLiteral("/p.rtvr")};
+    if (droplet) {
+        QVERIFY(writePicture(folder + QStringLiteral("/a.jpg"), 20));
+        QVERIFY(writePicture(folder + QStringLiteral("/b.jpg"), 90));
+        arguments = QStringList{QStringLiteral("--createprojectfile"), QStringLiteral("-t"), path("template.rtvr"),
+                                QStringLiteral("-x"), folder};
+    } else {
+        QVERIFY(writeProject(folder + QStringLiteral("/p.rtvr"),
+                             "<htmlcss><filename>out/movie.xml</filename></htmlcss>"
+                             "<qtvr><filename>out/movie.mov</filename><html><enabled>0</enabled></html></qtvr>"));
+    }
+    const Run first = run(arguments);
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    for (const char* written : {"out/movie.xml", "out/images/img_0_0_1.jpg"})
+        QVERIFY2(QFileInfo(folder + QLatin1Char('/') + QLatin1String(written)).size() > 0, written);
+    for (const QString& name : qAsConst(gone))
+        QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
+    for (const QString& name : qAsConst(unreadable))
+        QVERIFY(writeBytes(folder + QLatin1Char('/') + name, "no picture"));
+    for (const QString& name : qAsConst(emptied))
+        QVERIFY(writeBytes(folder + QLatin1Char('/') + name, QByteArray()));
+    QMap<QString, QByteArray> before;
+    readFilesBelow(folder, &before);
+    if (QTest::currentTestFailed())
+        return;
+
+    const Run result = run(arguments);
+    const QString report =
+        QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QVERIFY2(result.exitCode == 1, qPrintable(report));
+    for (const QString& error : qAsConst(errors))
+        QVERIFY2(result.err.contains(QString(error).replace(QLatin1String("%D"), folder)), qPrintable(report));
     QCOMPARE(result.out, QString());
     verifyFilesBelow(folder, before, report);
 }

@@ -1,5 +1,6 @@
-// The export's check of the files it would write, timed on a large project exported before: N
-// cells (default 2000) whose pictures an HTML5 output wrote into its image folder, and a Flash
+// The export's check of the files it would write and of the pictures it reads, timed on a large
+// project exported before: N cells (default 2000), each a small JPEG picture whose header the
+// check reads, whose pictures an HTML5 output wrote into its image folder, and a Flash
 // output whose level tiles (T per frame, default 25: 50,000 files) lie in a folder per frame
 // ("tiles/t%c/l%r_%x_%y.jpg"). The check lists the folders of the numbered names and resolves every
 // link it finds; it runs before every Create, Create All and batch export, so it must stay well
@@ -13,10 +14,12 @@
 #include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -26,10 +29,22 @@
 
 namespace {
 
-bool touch(const QString& path)
+bool touch(const QString& path, const QByteArray& bytes = QByteArray())
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A small JPEG picture: the check reads the header of every picture the cells name.
+QByteArray smallPicture()
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
 }
 
 // The project, the pictures its cells read and the files of an earlier export of both outputs.
@@ -52,8 +67,9 @@ std::unique_ptr<TwObjectProject> makeProject(const QString& folder, int cells, i
         return nullptr;
     file.close();
     const int columns = 5;
+    const QByteArray shot = smallPicture();
     for (int c = 0; c < cells; ++c) {
-        bool made = touch(folder + QStringLiteral("/shots/shot_%1.jpg").arg(c))
+        bool made = touch(folder + QStringLiteral("/shots/shot_%1.jpg").arg(c), shot)
                     && touch(folder + QStringLiteral("/out/images/img_0_0_%1.jpg").arg(c));
         const QString frame = folder + QStringLiteral("/out/tiles/t%1").arg(c);
         made = made && QDir().mkpath(frame);

@@ -5,6 +5,7 @@
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwProgress.h"
+#include "spindora/image/TwPictureProbe.h"
 #include "spindora/output/export/ExportLogging.h"
 #include "spindora/output/export/OutputFileNames.h"
 #include "spindora/output/flash/ExportFlash8.h"
@@ -13,6 +14,7 @@
 #include "spindora/output/quicktime/QuickTimeVrExport.h"
 #include "spindora/outputbase/player/TwXmlVrObject.h"
 #include "spindora/outputbase/template/HtmlTemplateOutput.h"
+#include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
 
@@ -705,10 +707,57 @@ int TwOutputExport::ownFiles(const RtvConfigObjectOutputItem* item, TwProgress* 
     return m_refusal;
 }
 
+bool TwOutputExport::checkPictures(TwProgress* progress)
+{
+    m_errorString.clear();
+    m_refusal = 0;
+    if (!m_project)
+        return true;
+    QStringList messages;
+    if (!m_project->movieError().isEmpty()) {
+        messages << m_project->movieError();
+    } else {
+        int missing = 0;
+        const QVector<TwObjectImagePtr>& cells = m_project->images();
+        for (const TwObjectImagePtr& cell : cells) {
+            // The source looks at the file as it is now: a name without a file is no picture.
+            const TwPictureSource source = cell ? cell->pictureSource() : TwPictureSource();
+            if (source.isEmpty()) {
+                ++missing;
+                continue;
+            }
+            // A frame of the input movie is in memory already; only files can have changed.
+            if (source.file.isEmpty() || TwPictureProbe::check(source.file) == TwPictureProbe::Result::Picture)
+                continue;
+            // Gone between the look and the read: missing rather than unreadable.
+            if (!QFileInfo(source.file).isFile())
+                ++missing;
+            else
+                messages << tr("The picture '%1' cannot be read.").arg(QDir::toNativeSeparators(source.file));
+        }
+        if (missing > 0) {
+            const QString project = QDir::toNativeSeparators(m_project->projectFile());
+            messages.prepend(missing == cells.size()
+                                 ? tr("The project '%1' names no pictures.").arg(project)
+                                 : tr("%n of the %1 cells of the project '%2' have no picture.", nullptr, missing)
+                                       .arg(cells.size())
+                                       .arg(project));
+        }
+    }
+    for (const QString& message : qAsConst(messages))
+        fail(message, progress);
+    m_errorString = messages.join(QLatin1Char('\n'));
+    m_refusal = messages.isEmpty() ? 0 : MissingPictures;
+    return messages.isEmpty();
+}
+
 bool TwOutputExport::checkFiles(TwProgress* progress)
 {
     m_errorString.clear();
-    return ownFiles(nullptr, progress) == 0;
+    if (ownFiles(nullptr, progress) != 0)
+        return false;
+    // Without an output nothing would be written, so nothing is refused.
+    return exportedOutputs(m_project).isEmpty() || checkPictures(progress);
 }
 
 int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* progress)
@@ -719,9 +768,12 @@ int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* pr
         m_errorString = tr("There is no project to export.");
         return UnknownOutput;
     }
-    // Refused before the writer starts: it would replace the project's or another output's file.
+    // Refused before the writer starts: it would replace the project's or another output's file,
+    // or write empty frames.
     if (const int refused = ownFiles(item, progress))
         return refused;
+    if (!checkPictures(progress))
+        return MissingPictures;
     // QuickTime VR and Flash items are players too: the most derived kinds are asked first.
     if (auto* qtvr = qobject_cast<RtvConfigObjectOutputQtvr*>(item))
         return exportQuickTime(qtvr, progress);

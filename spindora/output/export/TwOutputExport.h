@@ -8,7 +8,8 @@
 // under two of its own names; UnwritableName for an output with a name that no file can be written
 // through (a loop of symbolic links, more links than the system follows); OutsideFolder for an
 // output whose writer would refuse one of its files at its turn for a symbolic link that leads out
-// of the folder it keeps the file in or points to nothing; a writer's non-zero result is passed on;
+// of the folder it keeps the file in or points to nothing; MissingPictures for a project whose
+// cells lack pictures (checkPictures); a writer's non-zero result is passed on;
 // a template that cannot be found, read, run or written gives HtmlTemplateOutput::Failed. Every
 // failure is reported through the progress (TwProgress::error) and kept in errorString(); the GUI
 // shows it in a box titled "Template Error" or its own, a batch run logs it.
@@ -50,6 +51,11 @@
 // file. (Create All and the batch export go on
 // with the other outputs, as they do after a writer's failure.)
 //
+// After those checks of the files, every export asks checkPictures: a cell without its picture,
+// or with a file that is no picture the program opens, would go out as an empty frame over the
+// frame an earlier export wrote, so the export is refused before anything is written, naming what
+// is missing.
+//
 // Lives on the user-interface thread, like the project and the writers; one object may run any
 // number of exports of its project, one at a time.
 #pragma once
@@ -74,27 +80,40 @@ public:
     static constexpr int ProjectFile = -3;
     static constexpr int OutsideFolder = -4;
     static constexpr int UnwritableName = -5;
+    static constexpr int MissingPictures = -6;
 
     explicit TwOutputExport(TwObjectProject* project);
 
     // The export for the item's kind: QuickTime VR, Flash or HTML5, tested in this order (the
-    // kinds derive from each other's bases), after assignPages and after the check that it writes
-    // none of the project's own files and no other output one of its files. progress may be null.
+    // kinds derive from each other's bases), after assignPages, the check that it writes none of
+    // the project's own files and no other output one of its files, and checkPictures. progress
+    // may be null.
     int createOutput(RtvConfigObjectOutputItem* item, TwProgress* progress);
+
+    // Whether every cell of the grid has a picture to export, looked at now, not as the project
+    // found it when it was opened: the input movie of a movie project opened and holds a frame
+    // for each cell; every cell's file is there (after links, a regular file) and its header is
+    // one of a picture the program opens (TwPictureProbe::check: the header only, not the pixels,
+    // which the writers read). What is missing is reported through progress (may be null), a
+    // message each ("The project ... names no pictures.", "n of the m cells ... have no picture.",
+    // "The picture ... cannot be read.", the movie's own), and kept in errorString(); refusal()
+    // is MissingPictures then. The batch export asks it first, and every export again before it
+    // writes.
+    bool checkPictures(TwProgress* progress);
 
     // Gives every output of the project whose page is on but has no stored file name a page of
     // its own: the first the default "$n.html", the next ones "$n_2.html", "$n_3.html" ... (each
     // the first that no other output writes). The names after the first are stored with the
     // outputs, so the writers, the page and whoever reports it agree on them.
     void assignPages();
-    // assignPages, then whether no output writes one of the project's own files and no two outputs
-    // one file (but the same bytes); each clash is reported through progress (may be null) and kept
-    // in errorString(), naming the outputs. A batch export and Create All ask this before they write
-    // anything.
+    // assignPages, then whether no output writes one of the project's own files and no two
+    // outputs one file (but the same bytes); each clash is reported through progress (may be
+    // null) and kept in errorString(), naming the outputs. Then, when the project has an output to
+    // export, checkPictures. A batch export and Create All ask this before they write anything.
     bool checkFiles(TwProgress* progress);
-    // Why the last check of the files (checkFiles, or createOutput's before its writer) refused:
-    // ProjectFile, SharedFile, UnwritableName or OutsideFolder, the first that applies; 0 when it
-    // passed. A window chooses the heading of the messages by it.
+    // Why the last check (checkPictures, checkFiles, or createOutput's before its writer) refused:
+    // ProjectFile, SharedFile, UnwritableName, OutsideFolder or MissingPictures, the first that
+    // applies; 0 when it passed. A window chooses the heading of the messages by it.
     int refusal() const { return m_refusal; }
 
     int exportQuickTime(RtvConfigObjectOutputQtvr* item, TwProgress* progress);

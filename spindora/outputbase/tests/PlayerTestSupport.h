@@ -152,6 +152,19 @@ public:
         return project;
     }
 
+    // project(spec) over a picture of 64 x 48 for every cell, as an export needs them: it refuses
+    // cells without pictures.
+    std::unique_ptr<TwObjectProject> projectWithPictures(const ProjectSpec& spec) const
+    {
+        for (int s = 0; s < spec.states; ++s)
+            for (int r = 0; r < spec.rows; ++r)
+                for (int c = 0; c < spec.columns; ++c) {
+                    if (!writePicture(QStringLiteral("cell_%1_%2_%3.png").arg(c).arg(r).arg(s), QSize(64, 48)))
+                        return nullptr;
+                }
+        return project(spec);
+    }
+
 private:
     QTemporaryDir m_dir;
 };

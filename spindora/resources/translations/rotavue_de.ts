@@ -182,17 +182,6 @@
         <translation>„%1“ ist keine Projektdatei: Sie enthält ein Dokument der Art &lt;%2&gt;.</translation>
     </message>
     <message>
-        <source>The project &apos;%1&apos; names no pictures.</source>
-        <translation>Das Projekt „%1“ nennt keine Bilder.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n of the %1 cells of the project &apos;%2&apos; have no picture.</source>
-        <translation>
-            <numerusform>%n der %1 Zellen des Projekts „%2“ hat kein Bild.</numerusform>
-            <numerusform>%n der %1 Zellen des Projekts „%2“ haben kein Bild.</numerusform>
-        </translation>
-    </message>
-    <message>
         <source>Frame %1 of the input movie cannot be read.</source>
         <translation>Bild %1 des Eingabefilms kann nicht gelesen werden.</translation>
     </message>
@@ -4182,6 +4171,10 @@ Der Projektordner ist die Basis aller exportierten Dateien.</translation>
         <source>Nothing was created: an output has a name that no file can be written through, a loop of symbolic links or more links than the system follows.</source>
         <translation>Nichts wurde erstellt: Eine Ausgabe hat einen Namen, unter dem keine Datei geschrieben werden kann, eine Schleife symbolischer Verknüpfungen oder mehr Verknüpfungen, als das System verfolgt.</translation>
     </message>
+    <message>
+        <source>Nothing was created: pictures of the project are missing or cannot be read.</source>
+        <translation>Nichts wurde erstellt: Bilder des Projekts fehlen oder können nicht gelesen werden.</translation>
+    </message>
 </context>
 <context>
     <name>ObjectOutputGroupBox</name>
@@ -4238,6 +4231,10 @@ Der Projektordner ist die Basis aller exportierten Dateien.</translation>
     <message>
         <source>The integrated web server cannot show &apos;%1&apos;: it is not running. Its window says why.</source>
         <translation>Der integrierte Webserver kann &apos;%1&apos; nicht zeigen: Er läuft nicht. Sein Fenster nennt den Grund.</translation>
+    </message>
+    <message>
+        <source>Nothing was created: pictures of the project are missing or cannot be read.</source>
+        <translation>Nichts wurde erstellt: Bilder des Projekts fehlen oder können nicht gelesen werden.</translation>
     </message>
 </context>
 <context>
@@ -6033,6 +6030,21 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>The export cannot write &quot;%1&quot; of %2: %3.</source>
         <translation>Der Export kann „%1“ von %2 nicht schreiben: %3.</translation>
+    </message>
+    <message>
+        <source>The picture &apos;%1&apos; cannot be read.</source>
+        <translation>Das Bild „%1“ kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The project &apos;%1&apos; names no pictures.</source>
+        <translation>Das Projekt „%1“ nennt keine Bilder.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n of the %1 cells of the project &apos;%2&apos; have no picture.</source>
+        <translation>
+            <numerusform>%n der %1 Zellen des Projekts „%2“ hat kein Bild.</numerusform>
+            <numerusform>%n der %1 Zellen des Projekts „%2“ haben kein Bild.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -1,8 +1,8 @@
 // The project window's output list and its output group boxes: "Add" checked in the project file
 // written to disk (names, counters, player window), removing, the result codes, the texts of a box
 // under English and German locales, Create and Create All through the real writers (also failing
-// ones, and outputs over the project's own files, also through symbolic links), the
-// immediate-create question, the preview
+// ones, outputs over the project's own files, also through symbolic links, and projects whose
+// pictures went missing), the immediate-create question, the preview
 // through the running web server fetched with curl, and the generic Flash player read by the
 // independent SWF walker. Every question is answered through the prompt seam; the show-once note
 // is closed by a timer.
@@ -27,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QDomDocument>
@@ -145,6 +146,8 @@ private slots:
     void createAllRefusesUnwritableNames();
     void createRefusesTheProjectsOwnFiles_data();
     void createRefusesTheProjectsOwnFiles();
+    void createRefusesMissingPictures_data();
+    void createRefusesMissingPictures();
     void createAllQuestions_data();
     void createAllQuestions();
     void immediateCreate_data();
@@ -1052,6 +1055,118 @@ void TestOutputList::createRefusesTheProjectsOwnFiles()
     QVERIFY2(warnings.first().text.startsWith(QLatin1String("Nothing was created")), qPrintable(warnings.first().text));
     QVERIFY2(namesAll(warnings.first().text), qPrintable(warnings.first().text));
     QVERIFY(unchanged());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestOutputList::createRefusesMissingPictures_data()
+{
+    QTest::addColumn<bool>("createAll");         // Create All through its button, else each box's Create
+    QTest::addColumn<bool>("reopened");          // the pictures went while the project was closed
+    QTest::addColumn<QStringList>("gone");       // pictures removed after the first export
+    QTest::addColumn<QStringList>("unreadable"); // pictures then holding text
+    QTest::addColumn<QString>("message");        // what the box names ("%D" the test folder)
+
+    const QStringList all{"pictures/img_0.png", "pictures/img_1.png", "pictures/img_2.png"};
+    const QString none = QStringLiteral("The project '%D/cup.rtvr' names no pictures.");
+    const QString one = QStringLiteral("1 of the 3 cells of the project '%D/cup.rtvr' have no picture.");
+    for (const bool createAll : {true, false}) {
+        const QString way = createAll ? QStringLiteral("Create All: ") : QStringLiteral("Create: ");
+        QTest::newRow(qPrintable(way + "every picture moved away"))
+            << createAll << true << all << QStringList{} << none;
+        QTest::newRow(qPrintable(way + "one of three moved away"))
+            << createAll << true << QStringList{"pictures/img_1.png"} << QStringList{} << one;
+        QTest::newRow(qPrintable(way + "one moved away while the project is open"))
+            << createAll << false << QStringList{"pictures/img_2.png"} << QStringList{} << one;
+        QTest::newRow(qPrintable(way + "a picture that is no picture"))
+            << createAll << true << QStringList{} << QStringList{"pictures/img_0.png"}
+            << "The picture '%D/pictures/img_0.png' cannot be read.";
+    }
+}
+
+// A project exported once whose pictures then went (all, or one of them, also while it is open)
+// or turned into something that is no picture: Create All (after its question) and each box's
+// Create refuse before anything is written, in a box that names what is missing, and every file
+// of the output folder stays byte for byte; no frame goes out empty over a good one.
+void TestOutputList::createRefusesMissingPictures()
+{
+    QFETCH(bool, createAll);
+    QFETCH(bool, reopened);
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, unreadable);
+    QFETCH(QString, message);
+    const QString file = writeProject(
+        QStringLiteral("cup"), 3, QSize(32, 24),
+        QStringLiteral("<flash><filename>out/cup.swf</filename><html><enabled>0</enabled></html></flash>"
+                       "<qtvr><filename>out/cup.mov</filename><html><enabled>0</enabled></html></qtvr>"
+                       "<htmlcss><filename>out/cup.xml</filename><html><filename>out/cup.html</filename></html>"
+                       "</htmlcss>"));
+    QVERIFY(!file.isEmpty());
+    auto window = openWindow(file);
+    QVERIFY(window);
+    m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
+    QVERIFY(window->exportAllProcess());
+    QVERIFY(asked(TwPrompt::Kind::Warning).isEmpty());
+
+    // Every file of the output folder by its checksum.
+    const auto outputFiles = [this] {
+        QMap<QString, QByteArray> sums;
+        QDirIterator it(path(QStringLiteral("out")), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile in(it.next());
+            sums.insert(in.fileName(), in.open(QIODevice::ReadOnly)
+                                           ? QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256)
+                                           : QByteArray("unreadable"));
+        }
+        return sums;
+    };
+    const QMap<QString, QByteArray> before = outputFiles();
+    for (const char* written : {"out/cup.swf", "out/cup.mov", "out/cup.xml", "out/cup.html", "out/images/img_0_0_2.jpg"})
+        QVERIFY2(before.contains(path(QLatin1String(written))), written);
+
+    if (reopened)
+        window.reset();
+    for (const QString& name : qAsConst(gone))
+        QVERIFY(QFile::remove(path(name)));
+    for (const QString& name : qAsConst(unreadable)) {
+        QFile out(path(name));
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(out.write("no picture") > 0);
+    }
+    if (reopened) {
+        window = openWindow(file);
+        QVERIFY(window);
+    }
+    QCOMPARE(window->outputBoxes.size(), 3);
+    message.replace(QLatin1String("%D"), m_dir->path());
+    const QString heading = QStringLiteral("Nothing was created: pictures of the project are missing or cannot be read.");
+
+    m_asked.clear();
+    if (createAll) {
+        QTest::mouseClick(window->createAllButton, Qt::LeftButton);
+        const QList<TwPrompt::Request> questions = asked(TwPrompt::Kind::Question);
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(questions.first().title, QStringLiteral("Create All"));
+        const QList<TwPrompt::Request> warnings = asked(TwPrompt::Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.first().title, QStringLiteral("Create All"));
+        QCOMPARE(warnings.first().text, heading + QStringLiteral("\n\n") + message);
+    } else {
+        for (ObjectOutputGroupBox* box : qAsConst(window->outputBoxes)) {
+            m_asked.clear();
+            QCOMPARE(box->exportFile(), int(TwOutputExport::MissingPictures));
+            // Asked before, as every Create over an existing file.
+            QCOMPARE(asked(TwPrompt::Kind::Question).size(), 1);
+            const QList<TwPrompt::Request> warnings = asked(TwPrompt::Kind::Warning);
+            QCOMPARE(warnings.size(), 1);
+            QCOMPARE(warnings.first().title, QStringLiteral("Create Output"));
+            QCOMPARE(warnings.first().text, heading + QStringLiteral("\n\n") + message);
+        }
+    }
+    const QMap<QString, QByteArray> after = outputFiles();
+    QCOMPARE(after.keys(), before.keys());
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
     QVERIFY(!QApplication::overrideCursor());
 }
 

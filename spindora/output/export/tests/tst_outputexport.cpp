@@ -7,7 +7,8 @@
 // image or script; a movie over a picture), and outputs that would write one of the project's own
 // files (its pictures, hotspot pictures, skin or project file, also through links: a linked
 // folder, pictures that are links named like the output's files, links among the output's names)
-// or through a link out of the output folder.
+// or through a link out of the output folder; and projects whose pictures went missing or are no
+// pictures.
 #include "spindora/core/TwSettingsStore.h"
 #include "PlayerTestSupport.h"
 #include "SymbolicLinkChains.h"
@@ -151,6 +152,8 @@ private slots:
     void projectFilesStayUntouched();
     void linkedFilesStayUntouched_data();
     void linkedFilesStayUntouched();
+    void missingPicturesRefused_data();
+    void missingPicturesRefused();
     void fileNamesMeet_data();
     void fileNamesMeet();
 
@@ -220,7 +223,7 @@ ProjectSpec twoCells()
 void TestOutputExport::html5PageFromTemplate()
 {
     ProjectFolder folder;
-    auto project = folder.project(twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
     QVERIFY(item);
@@ -250,7 +253,7 @@ void TestOutputExport::html5PageFromTemplate()
 void TestOutputExport::pageSwitchedOff()
 {
     ProjectFolder folder;
-    auto project = folder.project(twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
     item->html->setEnabled(false);
@@ -269,7 +272,7 @@ void TestOutputExport::writerFailureSkipsThePage()
     ProjectFolder folder;
     // A file where the output's folder should be.
     QVERIFY(writeBytes(folder.path(QStringLiteral("out")), "in the way"));
-    auto project = folder.project(twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
     item->writtenFiles = QStringList{QStringLiteral("from an earlier export")};
@@ -303,7 +306,7 @@ void TestOutputExport::templateFailures()
     QFETCH(QStringList, expected);
 
     ProjectFolder folder;
-    auto project = folder.project(twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
     item->html->setHtmlTemplate(
@@ -324,7 +327,7 @@ void TestOutputExport::templateFailures()
 void TestOutputExport::quickTimeOutput()
 {
     ProjectFolder folder;
-    auto project = folder.project(twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     auto* qtvr = addItem<RtvConfigObjectOutputQtvr>(project.get(), QStringLiteral("qtvr"),
                                                     QStringLiteral("movie.mov"));
@@ -374,7 +377,7 @@ void TestOutputExport::quickTimeFolders()
     QFETCH(QString, blocker);
     QFETCH(QString, folder);
     ProjectFolder projectFolder;
-    auto project = projectFolder.project(twoCells());
+    auto project = projectFolder.projectWithPictures(twoCells());
     QVERIFY(project);
     if (!blocker.isEmpty())
         QVERIFY(writeBytes(projectFolder.path(blocker), "a file"));
@@ -416,7 +419,7 @@ void TestOutputExport::flashOutputs()
     QFETCH(int, version);
 
     ProjectFolder folder;
-    auto project = folder.project(twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     auto* flash = addItem<RtvConfigObjectOutputFlash>(project.get(), QStringLiteral("flash"),
                                                       QStringLiteral("movie.swf"));
@@ -456,7 +459,7 @@ void TestOutputExport::flash8Controller()
     QFETCH(QByteArray, after);
 
     ProjectFolder folder;
-    auto project = folder.project(twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     auto* flash = addItem<RtvConfigObjectOutputFlash>(project.get(), QStringLiteral("flash"),
                                                       QStringLiteral("flash/movie.swf"));
@@ -473,7 +476,7 @@ void TestOutputExport::flash8Controller()
 void TestOutputExport::itemOfNoKnownKind()
 {
     ProjectFolder folder;
-    auto project = folder.project(twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     QDomDocument document;
     RtvConfigObjectOutputItem plain(document.appendChild(document.createElement(QStringLiteral("other"))));
@@ -494,7 +497,7 @@ void TestOutputExport::itemOfNoKnownKind()
 void TestOutputExport::outputsKeepToTheirOwnFiles()
 {
     ProjectFolder folder;
-    auto project = folder.project(twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     QVERIFY(useMoviePages(folder));
     RtvConfigObjectOutputItem* html5 = project->configuration()->output->items.value(0);
@@ -585,7 +588,7 @@ void TestOutputExport::filesMeetWhereTheyGo()
     QFETCH(QString, storedPage2);
 
     ProjectFolder folder;
-    auto project = folder.project(twoCells());
+    auto project = folder.projectWithPictures(twoCells());
     QVERIFY(project);
     QVERIFY(useMoviePages(folder));
     for (const QString& made : qAsConst(folders))
@@ -1184,6 +1187,99 @@ void TestOutputExport::linkedFilesStayUntouched()
             QVERIFY2(link.contains(QLatin1Char('=')) || QFileInfo(name).isSymLink(), qPrintable(link));
         }
     }
+}
+
+void TestOutputExport::missingPicturesRefused_data()
+{
+    QTest::addColumn<QStringList>("gone");       // cells' pictures removed after the first export
+    QTest::addColumn<QStringList>("unreadable"); // cells' pictures then holding text
+    QTest::addColumn<QStringList>("dangling");   // cells' pictures then links that point to nothing
+    QTest::addColumn<QStringList>("messages");   // "%D" the project's folder
+
+    const QStringList all{"cell_0_0_0.png", "cell_1_0_0.png", "cell_2_0_0.png"};
+    QTest::newRow("every picture moved away")
+        << all << QStringList{} << QStringList{} << QStringList{"The project '%D/p.rtvr' names no pictures."};
+    QTest::newRow("one of three moved away")
+        << QStringList{"cell_1_0_0.png"} << QStringList{} << QStringList{}
+        << QStringList{"1 of the 3 cells of the project '%D/p.rtvr' have no picture."};
+    QTest::newRow("a picture that is a link to nothing")
+        << QStringList{} << QStringList{} << QStringList{"cell_2_0_0.png"}
+        << QStringList{"1 of the 3 cells of the project '%D/p.rtvr' have no picture."};
+    QTest::newRow("a picture that is no picture")
+        << QStringList{} << QStringList{"cell_0_0_0.png"} << QStringList{}
+        << QStringList{"The picture '%D/cell_0_0_0.png' cannot be read."};
+    QTest::newRow("two moved away and one that is no picture")
+        << QStringList{"cell_0_0_0.png", "cell_2_0_0.png"} << QStringList{"cell_1_0_0.png"} << QStringList{}
+        << QStringList{"2 of the 3 cells of the project '%D/p.rtvr' have no picture.",
+                       "The picture '%D/cell_1_0_0.png' cannot be read."};
+}
+
+// A project exported once whose pictures then went (or turned into something that is no picture)
+// is refused by checkFiles and by createOutput of every kind, each naming what is missing, and
+// no file changes: a cell without its picture would go out as an empty frame over the good one.
+void TestOutputExport::missingPicturesRefused()
+{
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, unreadable);
+    QFETCH(QStringList, dangling);
+    QFETCH(QStringList, messages);
+
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 3;
+    for (int c = 0; c < spec.columns; ++c)
+        QVERIFY(folder.writePicture(QStringLiteral("cell_%1_0_0.png").arg(c), QSize(32, 24)));
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    QVERIFY(useMoviePages(folder));
+    RtvConfigObjectOutputItem* html5 = project->configuration()->output->items.value(0);
+    auto* qtvr = addItem<RtvConfigObjectOutputQtvr>(project.get(), QStringLiteral("qtvr"), QStringLiteral("out/m.mov"));
+    qtvr->html->setEnabled(false);
+    auto* flash = addItem<RtvConfigObjectOutputFlash>(project.get(), QStringLiteral("flash"), QStringLiteral("out/m.swf"));
+    flash->html->setEnabled(false);
+    const QList<RtvConfigObjectOutputItem*> items{html5, qtvr, flash};
+
+    TwOutputExport exporter(project.get());
+    RecordingProgress progress;
+    QVERIFY2(exporter.checkFiles(&progress), qPrintable(exporter.errorString()));
+    for (RtvConfigObjectOutputItem* item : items)
+        QCOMPARE(exporter.createOutput(item, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    QCOMPARE(exporter.refusal(), 0);
+
+    for (const QString& name : gone)
+        QVERIFY(QFile::remove(folder.path(name)));
+    for (const QString& name : unreadable)
+        QVERIFY(writeBytes(folder.path(name), "no picture"));
+    for (const QString& name : dangling) {
+        QVERIFY(QFile::remove(folder.path(name)));
+        QVERIFY(QFile::link(folder.path(QStringLiteral("nowhere/") + name), folder.path(name)));
+    }
+    const QStringList outputs = filesBelow(folder.path(QStringLiteral("out")));
+    QVERIFY2(outputs.contains(QStringLiteral("m.mov")) && outputs.contains(QStringLiteral("m.swf"))
+                 && outputs.contains(QStringLiteral("images/img_0_0_2.jpg")),
+             qPrintable(outputs.join(QLatin1Char(' '))));
+    QMap<QString, QByteArray> before;
+    for (const QString& name : filesBelow(folder.path(QString())))
+        before.insert(name, readAll(folder.path(name)));
+
+    for (QString& message : messages)
+        message.replace(QLatin1String("%D"), folder.path(QString()));
+    RecordingProgress checked;
+    QVERIFY(!exporter.checkFiles(&checked));
+    QCOMPARE(checked.errors, messages);
+    QCOMPARE(exporter.errorString(), messages.join(QLatin1Char('\n')));
+    QCOMPARE(exporter.refusal(), int(TwOutputExport::MissingPictures));
+    for (RtvConfigObjectOutputItem* item : items) {
+        RecordingProgress refused;
+        QCOMPARE(exporter.createOutput(item, &refused), int(TwOutputExport::MissingPictures));
+        QCOMPARE(refused.errors, messages);
+        QCOMPARE(exporter.refusal(), int(TwOutputExport::MissingPictures));
+        QVERIFY2(refused.texts.isEmpty(), qPrintable(refused.texts.join('|')));
+    }
+    QCOMPARE(filesBelow(folder.path(QString())), before.keys());
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QVERIFY2(readAll(folder.path(it.key())) == it.value(), qPrintable(it.key()));
 }
 
 namespace {

@@ -261,7 +261,7 @@ void TestShippedTemplates::html5Page()
     spec.settings = QStringLiteral("crop:enable=1;crop:width=40;crop:height=20;output:windowwidth=300;"
                                    "output:windowheight=200;output:skinfile=%1")
                         .arg(skin);
-    auto project = folder.project(spec);
+    auto project = folder.projectWithPictures(spec);
     QVERIFY(project);
     project->configuration()->userdata->setTitle(userTitle);
     project->configuration()->userdata->setDescription(userDescription);
@@ -327,7 +327,7 @@ void TestShippedTemplates::html5PageInBrowser()
     spec.columns = 2;
     spec.settings = QStringLiteral("crop:enable=1;crop:width=40;crop:height=20;output:windowwidth=300;"
                                    "output:windowheight=200;output:skinfile=test");
-    auto project = folder.project(spec);
+    auto project = folder.projectWithPictures(spec);
     QVERIFY(project);
     project->configuration()->userdata->setTitle(userTitle);
     project->configuration()->userdata->setDescription(userDescription);
@@ -379,7 +379,7 @@ void TestShippedTemplates::html5Package()
     ProjectSpec spec;
     spec.columns = 2;
     spec.settings = QStringLiteral("crop:enable=1;crop:width=40;crop:height=20;output:skinfile=test");
-    auto project = folder.project(spec);
+    auto project = folder.projectWithPictures(spec);
     QVERIFY(project);
     project->configuration()->userdata->setTitle(userTitle);
     RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
@@ -504,7 +504,7 @@ void TestShippedTemplates::embedPages()
         SKIP_WITHOUT_TOOL("python3 is not installed");
 
     ProjectFolder folder;
-    auto project = folder.project(ProjectSpec());
+    auto project = folder.projectWithPictures(ProjectSpec());
     QVERIFY(project);
     project->configuration()->userdata->setTitle(userTitle);
     RtvConfigObjectOutput* outputs = project->configuration()->output;

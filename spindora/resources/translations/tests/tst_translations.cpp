@@ -8,10 +8,14 @@
 #include "spindora/core/ZipArchive.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwImageFormats.h"
+#include "spindora/output/export/TwOutputExport.h"
 #include "spindora/project/TwFileNamePattern.h"
+#include "spindora/project/TwObjectImage.h"
+#include "spindora/project/TwObjectProject.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -149,6 +153,21 @@ void TestTranslations::messagesAreTranslated_data()
     QTest::newRow("file-name pattern") << Message([](const QTemporaryDir&) {
         return TwFileNamePattern::evaluate(QStringLiteral("1 +* 2"), 0, 0, 0, 0, 1, 1, 1, 1, nullptr).error;
     }) << "Fehler im Dateinamenmuster, Zeile 1";
+    // The export's check took these texts over from the batch program.
+    QTest::newRow("pictures of an export") << Message([](const QTemporaryDir& dir) {
+        TwObjectProject project;
+        if (project.setXml(QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>2</columns>"
+                                          "</input></object></rotavueconfig>")) != 0)
+            return QString();
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        if (!picture.save(dir.filePath(QStringLiteral("here.png"))))
+            return QString();
+        project.imageAt(0)->setFileName(dir.filePath(QStringLiteral("here.png")));
+        project.imageAt(1)->setFileName(dir.filePath(QStringLiteral("gone.png")));
+        TwOutputExport exporter(&project);
+        return exporter.checkPictures(nullptr) ? QString() : exporter.errorString();
+    }) << "1 der 2 Zellen des Projekts";
 }
 
 // A message of every library that gave its texts to lupdate through a helper before: what the
