@@ -7,9 +7,9 @@
 // twice meanwhile runs once. And every way of replacing the project, the capture window's New
 // Project among them, closes the windows over the project first, with the question about their
 // unsaved changes: none is left on the project that the load frees. The hotspot editor's unapplied
-// changes are asked for by every replacement as by Quit, before the project's own question. And a
-// Quit, the close box or File > Exit while the project window's own load runs reaches the window:
-// the load is cancelled and the window closes once it is over.
+// changes are asked for by every replacement as by Quit, before the project's own question, and
+// only when it holds any. And a Quit, the close box or File > Exit while the project window's own
+// load runs reaches the window: the load is cancelled and the window closes once it is over.
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
 #include "spindora/capture/DlgObjectControl.h"
@@ -86,6 +86,12 @@ bool writeProject(const QString& file, const QStringList& pictures)
     return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0;
 }
 
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // What the user did from inside the operation, and what was true then.
 struct Seen {
     bool acted = false;
@@ -122,6 +128,8 @@ private slots:
     void replacingTheProjectAsksTheHotspotEditor();
     void quitWhileAProjectOpens_data();
     void quitWhileAProjectOpens();
+    void untouchedHotspotEditorGoesWithoutAQuestion_data();
+    void untouchedHotspotEditorGoesWithoutAQuestion();
 
 private:
     // Shows window with the first project (or file) loaded, the second among the recent files and
@@ -133,6 +141,9 @@ private:
     void makeRequest(ObjectMainWindow* window, const QString& request);
     // The project file the request leaves in the window: the opened one, or none for a new project.
     QString projectFileAfter(const QString& request) const;
+    // A copy of project under name in the test folder (replacing an earlier one); empty when it
+    // could not be made.
+    QString copyOf(const QString& project, const QString& name);
 
     QTemporaryDir m_folder;
     QString m_first;
@@ -394,6 +405,13 @@ void TestClosingDuringOperations::makeRequest(ObjectMainWindow* window, const QS
     }
 }
 
+QString TestClosingDuringOperations::copyOf(const QString& project, const QString& name)
+{
+    const QString copy = m_folder.filePath(name);
+    QFile::remove(copy);
+    return QFile::copy(project, copy) ? copy : QString();
+}
+
 QString TestClosingDuringOperations::projectFileAfter(const QString& request) const
 {
     return request == QLatin1String("open") || request == QLatin1String("recent") || request == QLatin1String("convert")
@@ -648,6 +666,56 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
     QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
     QVERIFY(!seen.deletedUnderOperation);
     QVERIFY(!seen.askedDuringOperation);
+}
+
+void TestClosingDuringOperations::untouchedHotspotEditorGoesWithoutAQuestion_data()
+{
+    QTest::addColumn<QString>("request");
+    for (const char* request : {"new", "open", "quit"})
+        QTest::newRow(request) << QString::fromLatin1(request);
+}
+
+// The hotspot editor open and untouched (its first picture shown, whose size OK would give the
+// unset crop), then New, Open or Quit: no question, the editor goes without writing into the
+// project, and the project's file stays as it was. The editor's question came, its default
+// Apply marked the project changed, and the Save of the question that followed rewrote the file.
+void TestClosingDuringOperations::untouchedHotspotEditorGoesWithoutAQuestion()
+{
+    QFETCH(QString, request);
+
+    const QString file = copyOf(m_first, QStringLiteral("untouched.rtvr"));
+    QVERIFY(!file.isEmpty());
+    const QByteArray before = readBytes(file);
+    Seen seen;
+    m_seen = &seen;
+    m_hotspotAnswer = QMessageBox::Apply;
+    m_saveAnswer = QMessageBox::Save;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = qScopeGuard([this, &guard] {
+        m_seen = nullptr;
+        m_hotspotAnswer = QMessageBox::Discard;
+        m_saveAnswer = QMessageBox::Discard;
+        delete guard.data();
+    });
+    showWithFirstProject(window, file);
+    if (QTest::currentTestFailed())
+        return;
+    window->openHotspot();
+    QPointer<DialogObjectHotspot> editor = window->hotspotDialog();
+    QVERIFY(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->pointImage && !runningOperation(), 20000);
+    QVERIFY(!window->isModified());
+
+    makeRequest(window, request);
+
+    QCOMPARE(seen.asked, QStringList());
+    QVERIFY(!editor);
+    if (request == QLatin1String("quit"))
+        QTRY_VERIFY(!guard);
+    else
+        QCOMPARE(window->project()->projectFile(), projectFileAfter(request));
+    QCOMPARE(readBytes(file), before);
 }
 
 QTEST_MAIN(TestClosingDuringOperations)
