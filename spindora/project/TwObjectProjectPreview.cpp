@@ -11,6 +11,7 @@
 #include "spindora/project/ProjectLogging.h"
 #include "spindora/project/TwPictureLoad.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -106,6 +107,15 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
     if (progress)
         progress->finish();
     return !cancelled;
+}
+
+void TwObjectProject::takeTimestampFromFirstPicture()
+{
+    if (inputType() == inputTypeQtvr)
+        return;
+    const TwObjectImagePtr first = imageAt(0);
+    const QString file = first ? first->pictureSource().file : QString();
+    setTimestamp(file.isEmpty() ? QDateTime() : QFileInfo(file).lastModified());
 }
 
 QSize TwObjectProject::outputSize(bool cropped) const

@@ -9,13 +9,16 @@
 // unsaved changes: none is left on the project that the load frees. The hotspot editor's unapplied
 // changes are asked for by every replacement as by Quit, before the project's own question, and
 // only when it holds any. And a Quit, the close box or File > Exit while the project window's own
-// load runs reaches the window: the load is cancelled and the window closes once it is over.
+// load runs reaches the window: the load is cancelled and the window closes once it is over; an
+// edit made while the project opens is kept and asked about.
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
 #include "spindora/capture/DlgObjectControl.h"
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
+#include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/core/RtvConfigObjectOutputItem.h"
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/widgets/TwFileLineEdit.h"
 #include "spindora/core/widgets/TwProgressDialog.h"
@@ -30,6 +33,7 @@
 #include "spindora/ui/hotspots/HotspotImageWidget.h"
 #include "spindora/ui/hotspots/HotspotRecords.h"
 #include "spindora/ui/imageprocessing/DialogImageProcessing.h"
+#include "spindora/ui/outputdialogs/DialogObjectOutput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,6 +107,8 @@ struct Seen {
     bool deletedUnderOperation = false;
     // A question or file dialog came while an operation ran.
     bool askedDuringOperation = false;
+    // The unsaved-changes question came while an operation ran.
+    bool savingAskedDuringOperation = false;
     int questions = 0;
     int openDialogs = 0;
     // Every question, in the order asked.
@@ -128,6 +134,8 @@ private slots:
     void replacingTheProjectAsksTheHotspotEditor();
     void quitWhileAProjectOpens_data();
     void quitWhileAProjectOpens();
+    void editsWhileAProjectOpens_data();
+    void editsWhileAProjectOpens();
     void untouchedHotspotEditorGoesWithoutAQuestion_data();
     void untouchedHotspotEditorGoesWithoutAQuestion();
 
@@ -200,8 +208,10 @@ void TestClosingDuringOperations::initTestCase()
             if (request.text == hotspotQuestion)
                 return TwPrompt::Answer::withButton(m_hotspotAnswer);
             if (request.text == saveQuestion) {
-                if (m_seen)
+                if (m_seen) {
                     ++m_seen->questions;
+                    m_seen->savingAskedDuringOperation = m_seen->savingAskedDuringOperation || runningOperation();
+                }
                 return TwPrompt::Answer::withButton(m_saveAnswer);
             }
             return TwPrompt::Answer::withButton(QMessageBox::Discard);
@@ -666,6 +676,110 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
     QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
     QVERIFY(!seen.deletedUnderOperation);
     QVERIFY(!seen.askedDuringOperation);
+}
+
+void TestClosingDuringOperations::editsWhileAProjectOpens_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("quitWhileOpening");
+    for (const char* edit : {"user data title", "output added", "none"}) {
+        QTest::addRow("%s, quit once opened", edit) << QString::fromLatin1(edit) << false;
+        QTest::addRow("%s, quit while opening", edit) << QString::fromLatin1(edit) << true;
+    }
+}
+
+// An edit made in the project window while the project's thumbnails load (User Data > Modify with
+// a new title and OK, or an output added), then Quit once the project has opened or right after
+// the edit, while it opens: the edit counts as a change ("*" in the title bar once opened), Quit
+// asks about it, and Save puts it into the file. A project merely opened closes without the
+// question and its file stays as it was. The load counted the document as saved after its
+// thumbnails, edit and all: no "*", no question, and the edit was lost.
+void TestClosingDuringOperations::editsWhileAProjectOpens()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, quitWhileOpening);
+
+    const QString file = copyOf(m_many, QStringLiteral("opening.rtvr"));
+    QVERIFY(!file.isEmpty());
+    const QByteArray before = readBytes(file);
+    const QString title = QStringLiteral("Title given while the project opens");
+    Seen seen;
+    m_seen = &seen;
+    m_saveAnswer = QMessageBox::Save;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = qScopeGuard([this, &guard] {
+        m_seen = nullptr;
+        m_saveAnswer = QMessageBox::Discard;
+        delete guard.data();
+    });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QString outputName;
+    QString failure;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        TwProgressDialog* dialog = runningOperation();
+        if (seen.acted || !dialog || !dialog->isVisible())
+            return;
+        seen.acted = true;
+        user.stop();
+        if (edit == QLatin1String("user data title")) {
+            window->userDataButton->click();
+            DialogObjectUserdata* userData = window->userDataDialog();
+            auto* field = userData ? userData->findChild<QLineEdit*>(QStringLiteral("title")) : nullptr;
+            if (!field) {
+                failure = QStringLiteral("the user data window has no title field");
+                return;
+            }
+            field->setText(title);
+            userData->accept();
+        } else if (edit == QLatin1String("output added")) {
+            window->formatCombo->setCurrentIndex(0);
+            window->addFormatButton->click();
+            DialogObjectOutput* settings = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* candidate = qobject_cast<DialogObjectOutput*>(top))
+                    settings = candidate;
+            }
+            if (!settings) {
+                failure = QStringLiteral("the new output's settings did not open");
+                return;
+            }
+            settings->accept();
+            outputName = window->project()->configuration()->output->items.last()->filename();
+        }
+        seen.cancelled = dialog->isCancelled();
+        if (quitWhileOpening)
+            window->exitAct->trigger();
+    });
+    user.start();
+    QTimer::singleShot(0, window, [window, file] { window->loadFile(file, false); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // The edit came while the thumbnails loaded.
+    QVERIFY(!seen.cancelled);
+    const bool edited = edit != QLatin1String("none");
+    if (!quitWhileOpening) {
+        QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), 60000);
+        QCOMPARE(window->isWindowModified(), edited);
+        QCOMPARE(window->isModified(), edited);
+        window->exitAct->trigger();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 60000);
+    // (The new output's settings ask on OK whether to create its file.)
+    QVERIFY(!seen.savingAskedDuringOperation);
+    QCOMPARE(seen.questions, edited ? 1 : 0);
+    const QByteArray saved = readBytes(file);
+    if (edit == QLatin1String("user data title"))
+        QVERIFY(saved.contains(title.toUtf8()));
+    else if (edit == QLatin1String("output added"))
+        QVERIFY2(!outputName.isEmpty() && saved.contains(outputName.toUtf8()), qPrintable(outputName));
+    else
+        QCOMPARE(saved, before);
 }
 
 void TestClosingDuringOperations::untouchedHotspotEditorGoesWithoutAQuestion_data()
