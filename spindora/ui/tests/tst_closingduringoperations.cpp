@@ -9,8 +9,8 @@
 // unsaved changes: none is left on the project that the load frees. The hotspot editor's unapplied
 // changes are asked for by every replacement as by Quit, before the project's own question, and
 // only when it holds any. And a Quit, the close box or File > Exit while the project window's own
-// load runs reaches the window: the load is cancelled and the window closes once it is over; an
-// edit made while the project opens is kept and asked about.
+// load runs reaches the window: the load is cancelled, no picture is read again, and the window
+// closes once the load is over; an edit made while the project opens is kept and asked about.
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
 #include "spindora/capture/DlgObjectControl.h"
@@ -19,6 +19,7 @@
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
 #include "spindora/core/RtvConfigObjectOutputItem.h"
+#include "spindora/core/TwProgress.h"
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/widgets/TwFileLineEdit.h"
 #include "spindora/core/widgets/TwProgressDialog.h"
@@ -39,6 +40,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
@@ -134,6 +137,8 @@ private slots:
     void replacingTheProjectAsksTheHotspotEditor();
     void quitWhileAProjectOpens_data();
     void quitWhileAProjectOpens();
+    void cancelledLoadReadsNoPictureAgain_data();
+    void cancelledLoadReadsNoPictureAgain();
     void editsWhileAProjectOpens_data();
     void editsWhileAProjectOpens();
     void untouchedHotspotEditorGoesWithoutAQuestion_data();
@@ -149,6 +154,11 @@ private:
     void makeRequest(ObjectMainWindow* window, const QString& request);
     // The project file the request leaves in the window: the opened one, or none for a new project.
     QString projectFileAfter(const QString& request) const;
+    // Ends the window while its load runs as a person does, through the window system: "ctrl+q"
+    // (to the window with the keyboard), "closebox" (the window system's close request) or
+    // "exit" (File > Exit clicked); "cancel" clicks the Cancel of the load's progress window
+    // instead. Empty when it was given, else why not.
+    QString endTheLoadAsTheUser(ObjectMainWindow* window, TwProgressDialog* progress, const QString& request);
     // A copy of project under name in the test folder (replacing an earlier one); empty when it
     // could not be made.
     QString copyOf(const QString& project, const QString& name);
@@ -415,6 +425,41 @@ void TestClosingDuringOperations::makeRequest(ObjectMainWindow* window, const QS
     }
 }
 
+QString TestClosingDuringOperations::endTheLoadAsTheUser(ObjectMainWindow* window, TwProgressDialog* progress,
+                                                        const QString& request)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return QStringLiteral("the project window has no window of the window system");
+    if (request == QLatin1String("ctrl+q")) {
+        // To the project window with the keyboard, as when the keys came before the progress
+        // window took it.
+        window->activateWindow();
+        if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000))
+            return QStringLiteral("the project window did not get the keyboard");
+        QTest::keyClick(handle, Qt::Key_Q, Qt::ControlModifier);
+    } else if (request == QLatin1String("closebox")) {
+        // As the window manager's close box: a close request of the window system.
+        handle->close();
+    } else if (request == QLatin1String("exit")) {
+        QMenu* file = window->menuBar()->actions().first()->menu();
+        const QPoint title = window->menuBar()->actionGeometry(file->menuAction()).center();
+        QTest::mouseClick(handle, Qt::LeftButton, {}, window->menuBar()->mapTo(window, title));
+        if (!file->isVisible() || !file->windowHandle())
+            return QStringLiteral("the File menu did not open");
+        QTest::mouseClick(file->windowHandle(), Qt::LeftButton, {}, file->actionGeometry(window->exitAct).center());
+    } else if (request == QLatin1String("cancel")) {
+        const auto* buttons = progress->findChild<QDialogButtonBox*>();
+        QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+        if (!cancel)
+            return QStringLiteral("the progress window has no Cancel button");
+        cancel->click();
+    } else {
+        return QStringLiteral("no request \"%1\"").arg(request);
+    }
+    return QString();
+}
+
 QString TestClosingDuringOperations::copyOf(const QString& project, const QString& name)
 {
     const QString copy = m_folder.filePath(name);
@@ -632,8 +677,7 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
             seen.deletedUnderOperation = true;
     });
 
-    bool menuOpened = false;
-    bool keyboardThere = false;
+    QString failure;
     QTimer user;
     user.setInterval(0);
     connect(&user, &QTimer::timeout, this, [&] {
@@ -643,23 +687,7 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
         seen.acted = true;
         user.stop();
         *operation = dialog;
-        if (request == QLatin1String("ctrl+q")) {
-            // To the project window with the keyboard, as when the keys came before the progress
-            // window took it.
-            window->activateWindow();
-            keyboardThere = QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
-            QTest::keyClick(handle, Qt::Key_Q, Qt::ControlModifier);
-        } else if (request == QLatin1String("closebox")) {
-            // As the window manager's close box: a close request of the window system.
-            handle->close();
-        } else {
-            QMenu* file = window->menuBar()->actions().first()->menu();
-            const QPoint title = window->menuBar()->actionGeometry(file->menuAction()).center();
-            QTest::mouseClick(handle, Qt::LeftButton, {}, window->menuBar()->mapTo(window, title));
-            menuOpened = file->isVisible() && file->windowHandle();
-            if (menuOpened)
-                QTest::mouseClick(file->windowHandle(), Qt::LeftButton, {}, file->actionGeometry(window->exitAct).center());
-        }
+        failure = endTheLoadAsTheUser(window, dialog, request);
         seen.cancelled = *operation && (*operation)->isCancelled();
         seen.windowKept = bool(guard);
     });
@@ -667,15 +695,90 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
     QTimer::singleShot(0, window, [window, this] { window->openNewProject(m_many); });
 
     QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
-    if (request == QLatin1String("exit"))
-        QVERIFY2(menuOpened, "the File menu did not open");
-    if (request == QLatin1String("ctrl+q"))
-        QVERIFY2(keyboardThere, "the project window did not get the keyboard");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(seen.cancelled);
     QVERIFY(seen.windowKept);
     QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
     QVERIFY(!seen.deletedUnderOperation);
     QVERIFY(!seen.askedDuringOperation);
+}
+
+void TestClosingDuringOperations::cancelledLoadReadsNoPictureAgain_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("ctrl+q") << QStringLiteral("ctrl+q");
+    QTest::newRow("close box") << QStringLiteral("closebox");
+    QTest::newRow("file menu, exit") << QStringLiteral("exit");
+    QTest::newRow("the progress window's cancel") << QStringLiteral("cancel");
+}
+
+// A project's load ended by the user as its thumbnails begin, before the start picture's is made:
+// Ctrl+Q, the close box and File > Exit close the window once the load is over, and the progress
+// window's Cancel leaves the window with the project. No picture is read again after the cancel:
+// every cell keeps its placeholder, a refresh of the window reads nothing, and the pictures' size
+// comes from the file's header; a thumbnail asked for with a progress is made. The window's refresh
+// after the load read the start picture whole, without a progress, on the window's thread.
+void TestClosingDuringOperations::cancelledLoadReadsNoPictureAgain()
+{
+    QFETCH(QString, request);
+
+    const QString file = copyOf(m_first, QStringLiteral("cancelled.rtvr"));
+    QVERIFY(!file.isEmpty());
+    Seen seen;
+    m_seen = &seen;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = qScopeGuard([this, &guard] {
+        m_seen = nullptr;
+        delete guard.data();
+    });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QVector<TwObjectImagePtr> cells;
+    QString failure;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        TwProgressDialog* dialog = runningOperation();
+        if (seen.acted || !dialog)
+            return;
+        seen.acted = true;
+        user.stop();
+        cells = window->project()->images();
+        for (const TwObjectImagePtr& cell : qAsConst(cells)) {
+            if (!cell->thumbnail().isNull())
+                failure = QStringLiteral("a thumbnail was made before the request: the row tests nothing");
+        }
+        if (failure.isEmpty())
+            failure = endTheLoadAsTheUser(window, dialog, request);
+        seen.cancelled = dialog->isCancelled();
+    });
+    user.start();
+    QTimer::singleShot(0, window, [window, file] { window->loadFile(file, false); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(seen.cancelled);
+    if (request == QLatin1String("cancel")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), 20000);
+        QCOMPARE(window->project()->projectFile(), file);
+        QVERIFY(window->previewLabel->pixmap(Qt::ReturnByValue).isNull());
+        QCOMPARE(window->project()->outputSize(false), QSize(900, 600));
+        window->updateLabels();
+        QVERIFY(window->previewLabel->pixmap(Qt::ReturnByValue).isNull());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
+    }
+    QCOMPARE(cells.size(), 4);
+    for (int i = 0; i < cells.size(); ++i)
+        QVERIFY2(cells.at(i)->thumbnail().isNull(), qPrintable(QStringLiteral("cell %1 was read after the cancel").arg(i)));
+    QVERIFY(!seen.askedDuringOperation);
+    if (request == QLatin1String("cancel")) {
+        TwProgress asked;
+        cells.first()->updateThumbnail(&asked);
+        QVERIFY(!cells.first()->thumbnail().isNull());
+    }
 }
 
 void TestClosingDuringOperations::editsWhileAProjectOpens_data()
