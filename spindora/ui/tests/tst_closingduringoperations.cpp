@@ -11,6 +11,8 @@
 // only when it holds any. And a Quit, the close box or File > Exit while the project window's own
 // load runs reaches the window: the load is cancelled, no picture is read again, and the window
 // closes once the load is over; an edit made while the project opens is kept and asked about.
+#include "BuildPace.h"
+
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
 #include "spindora/capture/DlgObjectControl.h"
@@ -802,8 +804,12 @@ void TestClosingDuringOperations::editsWhileAProjectOpens()
     QFETCH(QString, edit);
     QFETCH(bool, quitWhileOpening);
 
-    const QString file = copyOf(m_many, QStringLiteral("opening.rtvr"));
-    QVERIFY(!file.isEmpty());
+    // Enough cells for the thumbnails to load a while after their progress window has shown.
+    const QString file = m_folder.filePath(QStringLiteral("opening.rtvr"));
+    QStringList cells;
+    for (int i = 0; i < 120; ++i)
+        cells << QStringLiteral("shot%1.jpg").arg(i % 4);
+    QVERIFY(writeProject(file, cells));
     const QByteArray before = readBytes(file);
     const QString title = QStringLiteral("Title given while the project opens");
     Seen seen;
@@ -867,12 +873,12 @@ void TestClosingDuringOperations::editsWhileAProjectOpens()
     QVERIFY(!seen.cancelled);
     const bool edited = edit != QLatin1String("none");
     if (!quitWhileOpening) {
-        QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), BuildPace::limitMs(30000));
         QCOMPARE(window->isWindowModified(), edited);
         QCOMPARE(window->isModified(), edited);
         window->exitAct->trigger();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!guard, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, BuildPace::limitMs(30000));
     // (The new output's settings ask on OK whether to create its file.)
     QVERIFY(!seen.savingAskedDuringOperation);
     QCOMPARE(seen.questions, edited ? 1 : 0);
