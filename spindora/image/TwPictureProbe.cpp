@@ -57,14 +57,22 @@ std::unique_ptr<QImageReader> toolkitReader(QIODevice* device, const QString& su
 }
 
 // The header of the picture on device, from its start (check's rule for a file with bytes that
-// is neither raw nor camera raw). Leaves the device anywhere.
-Result probeHeader(QIODevice* device, const QString& suffix, QString* why)
+// is neither raw nor camera raw), and the size it gives into *size (when given; left as it is
+// when the header does not tell it). Leaves the device anywhere.
+Result probeHeader(QIODevice* device, const QString& suffix, QString* why, QSize* size = nullptr)
 {
+    QSize found;
+    const auto picture = [&found, size] {
+        if (size && found.isValid())
+            *size = found;
+        return Result::Picture;
+    };
     const TwImageFileFormat format = imageFormatForContent(device->peek(imageSignatureLength));
     switch (format) {
     case TwImageFileFormat::Jpeg:
-        if (TwImageReaderWriterJpeg::pictureSize(device).isValid())
-            return Result::Picture;
+        found = TwImageReaderWriterJpeg::pictureSize(device);
+        if (found.isValid())
+            return picture();
         *why = TwPictureProbe::tr("No readable JPEG header of a colour picture");
         return Result::NoPicture;
     case TwImageFileFormat::Png: {
@@ -86,7 +94,8 @@ Result probeHeader(QIODevice* device, const QString& suffix, QString* why)
             *why = TwPictureProbe::tr("Greyscale PNG files are not supported");
             return Result::NoPicture;
         }
-        return Result::Picture;
+        found = QSize(int(width), int(height));
+        return picture();
     }
     case TwImageFileFormat::Tiff:
     case TwImageFileFormat::Photoshop: {
@@ -101,8 +110,10 @@ Result probeHeader(QIODevice* device, const QString& suffix, QString* why)
         const bool read = reader->readHeader(device, nullptr);
         *why = reader->errorString();
         reader->close();
-        if (read)
-            return Result::Picture;
+        if (read) {
+            found = QSize(target.width(), target.height());
+            return picture();
+        }
         if (why->isEmpty())
             *why = TwPictureProbe::tr("No readable %1 header").arg(imageFileFormatName(format));
         return Result::NoPicture;
@@ -112,8 +123,11 @@ Result probeHeader(QIODevice* device, const QString& suffix, QString* why)
         break;
     }
     // The toolkit's readers, as the loader falls back to them: by the suffix, then the content.
-    if (toolkitReader(device, suffix)->canRead())
-        return Result::Picture;
+    const std::unique_ptr<QImageReader> toolkit = toolkitReader(device, suffix);
+    if (toolkit->canRead()) {
+        found = toolkit->size();
+        return picture();
+    }
     *why = TwPictureProbe::tr("No picture of a format the program opens");
     return Result::NoPicture;
 }
@@ -303,6 +317,19 @@ TwPictureProbe::Result TwPictureProbe::check(const QString& fileName, QString* r
     if (countsUnread(suffix))
         return answer(Result::Picture);
     return answer(probeHeader(&file, suffix, &why));
+}
+
+QSize TwPictureProbe::pictureSize(const QString& fileName)
+{
+    QFile file;
+    QString why;
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (!openRegularFile(&file, fileName, &why) || file.size() == 0 || countsUnread(suffix))
+        return QSize();
+    QSize size;
+    if (probeHeader(&file, suffix, &why, &size) != Result::Picture)
+        return QSize();
+    return size;
 }
 
 TwPictureProbe::Result TwPictureProbe::readWholeData(const QByteArray& data, const QString& fileName,

@@ -35,6 +35,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +58,10 @@ public:
     // reason, when given, says why for NoPicture, Unreadable and NotAFile (translated) and is
     // cleared otherwise.
     static Result check(const QString& fileName, QString* reason = nullptr);
+    // The size the header of a picture that check finds gives, read as check reads it, without
+    // decoding the pixels; invalid when the header does not tell it (raw pixel and camera raw
+    // files, a toolkit format whose reader knows it only once decoded) and for no picture.
+    static QSize pictureSize(const QString& fileName);
 
     struct WholeReadOptions {
         // The project loads its pictures as tiled images (TwPictureSource::tiled).

@@ -8,6 +8,7 @@
 #include "spindora/image/TwImageFormats.h"
 #include "spindora/image/TwImageReaderWriterJpeg.h"
 #include "spindora/image/TwImageSettings.h"
+#include "spindora/image/TwPictureProbe.h"
 #include "spindora/image/TwTiledImage.h"
 #include "spindora/project/ProjectLogging.h"
 #include "spindora/project/TwObjectProject.h"
@@ -497,10 +498,13 @@ void TwObjectImage::updateThumbnailFrom(const TwPictureSource& source, std::uniq
     clearCachedEncodings();
     if (picture)
         noteLoaded(source);
+    // Noted before the signals below: the windows they reach look at the cell at once.
+    m_thumbnailCancelled = false;
     if (!picture || picture->width() <= 0 || picture->height() <= 0 || picture->isEmpty()) {
         setImageSize(-1, -1);
         if (!m_thumbnail.isNull())
             m_thumbnail = QImage();
+        m_thumbnailCancelled = progress && progress->isCancelled();
         return;
     }
     const int reduction = source.reductionOf(QSize(picture->width(), picture->height()));
@@ -514,9 +518,26 @@ void TwObjectImage::updateThumbnailFrom(const TwPictureSource& source, std::uniq
         m_thumbnail.fill(Qt::transparent);
     } else {
         m_thumbnail = processedThumbnail(std::move(picture), t, progress, reduction, source.fullSize);
+        m_thumbnailCancelled = m_thumbnail.isNull() && progress && progress->isCancelled();
     }
     emit newThumbnail();
     emit m_project->imagesUpdated();
+}
+
+QSize TwObjectImage::storedPictureSize() const
+{
+    const TwPictureSource source = pictureSource();
+    if (source.file.isEmpty())
+        return QSize();
+    const QSize stored = TwPictureProbe::pictureSize(source.file);
+    return source.quarterTurns % 2 == 1 ? stored.transposed() : stored;
+}
+
+QImage TwObjectImage::showableThumbnail()
+{
+    if (m_thumbnail.isNull() && !m_thumbnailCancelled)
+        updateThumbnail(nullptr);
+    return m_thumbnail;
 }
 
 TwPictureSource TwObjectImage::thumbnailSource() const

@@ -137,8 +137,22 @@ public:
     TwPictureSource thumbnailSource() const;
     void updateThumbnailFrom(const TwPictureSource& source, std::unique_ptr<TwImage> picture, TwProgress* progress);
 
+    // Whether making the thumbnail was cancelled: its read was stopped, or a load of every
+    // thumbnail stopped before the cell (noteThumbnailCancelled). Until updateThumbnail is asked
+    // for it again the cell shows its placeholder: a view that finds no thumbnail does not read
+    // the picture behind the user's back (showableThumbnail), with nothing to cancel that read.
+    bool thumbnailCancelled() const { return m_thumbnailCancelled; }
+    void noteThumbnailCancelled() { m_thumbnailCancelled = true; }
+    // The thumbnail for a view, made first (updateThumbnail without progress) when there is none,
+    // unless its making was cancelled: then null, and the view shows the placeholder.
+    QImage showableThumbnail();
+
     QImage thumbnail() const { return m_thumbnail; }
     void setThumbnail(const QImage& thumbnail) { m_thumbnail = thumbnail; }
+    // The size the picture loads at (turned by the crop orientation) as its file's header gives
+    // it, without decoding; invalid where the header does not tell it (TwPictureProbe::pictureSize)
+    // and for a movie input's picture.
+    QSize storedPictureSize() const;
     // Size of the picture as last loaded by updateThumbnail; -1 while unknown.
     int imageWidth() const { return m_imageWidth; }
     int imageHeight() const { return m_imageHeight; }
@@ -188,6 +202,7 @@ private:
     QImage m_thumbnail;
     int m_imageWidth = -1;
     int m_imageHeight = -1;
+    bool m_thumbnailCancelled = false;
     bool m_selected = false;
     QDateTime m_timestamp;
     QByteArray m_cachedJpeg;

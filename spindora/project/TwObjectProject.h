@@ -255,10 +255,16 @@ public:
 
     // --- Thumbnails, output size and preview (TwObjectProjectPreview.cpp) ---------------------
     // Rebuilds every cell's thumbnail in index order; then the project's timestamp becomes the
-    // first cell's (except for movie input). False when cancelled through progress.
+    // first cell's (except for movie input). False when cancelled through progress; the cells
+    // whose thumbnails were not made then count as cancelled (TwObjectImage::thumbnailCancelled).
     bool updateThumbnails(TwProgress* progress);
+    // The project's timestamp becomes the last-modified time of the first cell's picture file, as
+    // updateThumbnails leaves it once that picture has loaded, without loading it (movie input
+    // keeps its own): "$t" expands to it before the thumbnails are made.
+    void takeTimestampFromFirstPicture();
     // The crop size when cropped and the crop is enabled, else the size of the first cell's
-    // picture (loaded when not yet known; any size, down to 1 x 1 pixel); 1 x 1 when there is
+    // picture (loaded when not yet known, or read from its file's header when its thumbnail was
+    // cancelled and the header tells it; any size, down to 1 x 1 pixel); 1 x 1 when there is
     // none.
     QSize outputSize(bool cropped) const;
 

@@ -11,6 +11,7 @@
 #include "spindora/project/ProjectLogging.h"
 #include "spindora/project/TwPictureLoad.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -77,6 +78,10 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
             progress->increment();
             if (progress->isCancelled()) {
                 cancelled = true;
+                // Their thumbnails are not made behind the user's back either (see
+                // TwObjectImage::thumbnailCancelled).
+                for (int j = i; j < cells.size(); ++j)
+                    cells.at(j)->noteThumbnailCancelled();
                 break;
             }
         }
@@ -108,6 +113,15 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
     return !cancelled;
 }
 
+void TwObjectProject::takeTimestampFromFirstPicture()
+{
+    if (inputType() == inputTypeQtvr)
+        return;
+    const TwObjectImagePtr first = imageAt(0);
+    const QString file = first ? first->pictureSource().file : QString();
+    setTimestamp(file.isEmpty() ? QDateTime() : QFileInfo(file).lastModified());
+}
+
 QSize TwObjectProject::outputSize(bool cropped) const
 {
     const RtvConfigObjectCrop* crop =
@@ -119,8 +133,15 @@ QSize TwObjectProject::outputSize(bool cropped) const
         // Loaded only while the size is unknown: a picture of any size, however small, is known
         // once it loaded. Loading again for a small one would announce a new thumbnail to the
         // windows, which ask for the output size again when they refresh.
-        if (first->imageWidth() <= 0 || first->imageHeight() <= 0)
-            first->updateThumbnail(nullptr);
+        if (first->imageWidth() <= 0 || first->imageHeight() <= 0) {
+            // A picture whose thumbnail the user cancelled is not decoded behind his back where
+            // its file's header tells the size.
+            const QSize stored = first->thumbnailCancelled() ? first->storedPictureSize() : QSize();
+            if (stored.isValid())
+                first->setImageSize(stored.width(), stored.height());
+            else
+                first->updateThumbnail(nullptr);
+        }
         if (first->imageWidth() > 0 && first->imageHeight() > 0)
             return QSize(first->imageWidth(), first->imageHeight());
     }

@@ -137,11 +137,14 @@ int ObjectMainWindow::loadFile(const QString& fileName, bool asNew)
             if (webServerDialog)
                 webServerDialog->addBasePath(m_project->basePath(true));
         }
-        m_project->updateThumbnails(progressDialog ? progressDialog->currentProgress() : nullptr);
+        // The load's own writes into the document (the grid, the expanded user-data fields) are
+        // done before the thumbnails, and the document as they leave it counts as saved: a
+        // project just opened closes without the unsaved-changes question, and an edit made in
+        // the window while the thumbnails load is the user's, kept and asked about.
+        m_project->takeTimestampFromFirstPicture();
         m_project->expandUserdataPlaceholders();
-        // Writing the grid and the expanded fields back into the document is no edit of the
-        // user's: a project just opened closes without the unsaved-changes question.
         m_project->setUnmodified();
+        m_project->updateThumbnails(progressDialog ? progressDialog->currentProgress() : nullptr);
         progressDialog.reset();
         showLoadWarnings();
     }

@@ -34,17 +34,22 @@ bool ObjectMainWindow::closeHotspotEditor()
     if (!m_hotspotDialog)
         return true;
     // The editor is a window of its own that writes into this window's project on OK: it must
-    // not outlive the project.
-    const QMessageBox::StandardButton answer =
-        TwPrompt::question(m_hotspotDialog, tr("Hotspot Editor"),
-                           tr("The hotspot editor of this project is still open. Apply the changes made there?"),
-                           QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Apply);
-    if (answer == QMessageBox::Apply)
-        m_hotspotDialog->accept();
-    else if (answer == QMessageBox::Discard)
+    // not outlive the project. One without changes to apply goes without a question, and leaves
+    // the project as it is.
+    if (!m_hotspotDialog->hasUnappliedChanges()) {
         m_hotspotDialog->reject();
-    else
-        return false;
+    } else {
+        const QMessageBox::StandardButton answer =
+            TwPrompt::question(m_hotspotDialog, tr("Hotspot Editor"),
+                               tr("The hotspot editor of this project is still open. Apply the changes made there?"),
+                               QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Apply);
+        if (answer == QMessageBox::Apply)
+            m_hotspotDialog->accept();
+        else if (answer == QMessageBox::Discard)
+            m_hotspotDialog->reject();
+        else
+            return false;
+    }
     // Closing deletes it later; it goes now, while the project is still there.
     delete m_hotspotDialog.data();
     return true;

@@ -216,13 +216,11 @@ void ObjectMainWindow::updateLabels()
     const int startState = configuration ? configuration->control->startState() : 0;
     QPixmap preview;
     if (TwObjectImagePtr cell = project->image(startColumn, startRow, startState, 0)) {
-        if (cell->thumbnail().isNull())
-            cell->updateThumbnail(nullptr);
-        if (!cell->thumbnail().isNull()) {
+        const QImage thumbnail = cell->showableThumbnail();
+        if (!thumbnail.isNull()) {
             // At least a pixel across and down: a thumbnail of 256 x 1 fits 100 x 100 as 100 x 0.
-            const QSize fitted = cell->thumbnail().size().scaled(100, 100, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-            preview = QPixmap::fromImage(
-                cell->thumbnail().scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            const QSize fitted = thumbnail.size().scaled(100, 100, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+            preview = QPixmap::fromImage(thumbnail.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         }
     }
     previewLabel->setPixmap(preview);

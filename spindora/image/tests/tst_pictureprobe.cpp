@@ -1,7 +1,7 @@
 // The picture probe: every format the loader opens counts from its header, and so do raw pixel
 // files and camera raw files; empty files, other files, headers cut short and what the readers
 // refuse (greyscale JPEG and PNG) do not. The loader itself is asked about each file as well, so
-// that the probe and the loader agree. The whole read counts only what the loader reads whole:
+// that the probe and the loader agree, also on the size the header gives. The whole read counts only what the loader reads whole:
 // a stream cut after its header, damaged data, a bad checksum, a layout or size the readers
 // refuse are none, also where the header reads; the same from the file and from its bytes, and a
 // file written while it is read is none either. FIFOs, sockets, devices and folders (also
@@ -208,6 +208,11 @@ void TestPictureProbe::files()
     if (suffix != QLatin1String("bin") && !TwPictureProbe::cameraRawSuffixes().contains(suffix)) {
         TwImage image;
         QVERIFY2(image.load(path, nullptr) == loadable, qPrintable(image.errorString()));
+        // The header's size is the size the loader gives the picture.
+        QCOMPARE(TwPictureProbe::pictureSize(path), loadable ? QSize(image.width(), image.height()) : QSize());
+    } else {
+        // Raw files have no header that tells it.
+        QCOMPARE(TwPictureProbe::pictureSize(path), QSize());
     }
 }
 

@@ -13,6 +13,43 @@
 
 using namespace ChainTest;
 
+namespace {
+
+// Cancelled by the user while the thumbnail of cell `cell` is made (its picture is scaled): the
+// nested progress cancels the whole at its start in that cell.
+class CancelledInCell : public TwProgress {
+public:
+    explicit CancelledInCell(int cell)
+        : m_sub(this, cell)
+    {
+    }
+    TwProgress* subProgress() override { return &m_sub; }
+
+private:
+    class Nested : public TwProgress {
+    public:
+        Nested(TwProgress* whole, int cell)
+            : m_whole(whole)
+            , m_cell(cell)
+        {
+        }
+        bool isCancelled() const override { return m_whole->isCancelled(); }
+        void start() override
+        {
+            // The whole's value is the number of the cell under way, counted from 1.
+            if (m_whole->value() == m_cell + 1)
+                m_whole->setCancelled(true);
+        }
+
+    private:
+        TwProgress* m_whole;
+        int m_cell;
+    };
+    Nested m_sub;
+};
+
+} // namespace
+
 class TestProjectPreview : public QObject {
     Q_OBJECT
 
@@ -23,6 +60,8 @@ private slots:
     void thumbnail();
     void updateThumbnails();
     void updateThumbnailsCancelled();
+    void cancelledThumbnailsAreNotReadAgain_data();
+    void cancelledThumbnailsAreNotReadAgain();
     void updateThumbnailsMatchesOneCellAtATime();
     void outputSize_data();
     void outputSize();
@@ -133,6 +172,74 @@ void TestProjectPreview::updateThumbnailsCancelled()
     // The project's date still comes from the first picture, and the progress is closed.
     QCOMPARE(project->timestamp(), QFileInfo(folder.path(QStringLiteral("cell0.png"))).lastModified());
     QCOMPARE(progress.finishes, 1);
+}
+
+void TestProjectPreview::cancelledThumbnailsAreNotReadAgain_data()
+{
+    QTest::addColumn<int>("cancelledIn");   // the cell whose thumbnail the cancel stops
+    QTest::addColumn<bool>("whileScaling"); // in that cell's scaling, or before the cell
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<QSize>("uncropped");
+
+    const QSize picture(pictureWidth, pictureHeight);
+    QTest::newRow("before the first cell") << 0 << false << QString() << picture;
+    QTest::newRow("before the first cell, turned a quarter")
+        << 0 << false << "<crop><enable>1</enable><orientation>90</orientation></crop>" << picture.transposed();
+    QTest::newRow("while the first cell's picture is scaled") << 0 << true << QString() << picture;
+    QTest::newRow("before the third cell") << 2 << false << QString() << picture;
+    QTest::newRow("while the third cell's picture is scaled") << 2 << true << QString() << picture;
+}
+
+// Cells whose thumbnails a cancelled refresh did not make count as cancelled: a view asking for
+// their thumbnail (showableThumbnail) reads nothing and gets the placeholder, the output size of
+// a first cell never read comes from its file's header (turned as loading turns the picture) without
+// reading the picture, and a thumbnail asked for with a progress, or by updateThumbnail itself, is
+// made.
+void TestProjectPreview::cancelledThumbnailsAreNotReadAgain()
+{
+    QFETCH(int, cancelledIn);
+    QFETCH(bool, whileScaling);
+    QFETCH(QString, processing);
+    QFETCH(QSize, uncropped);
+
+    ProjectFolder folder;
+    QVERIFY(folder.writeCells(4, QStringLiteral("gradient")));
+    const std::unique_ptr<TwObjectProject> project = folder.project(4, 1, processing);
+    QVERIFY(project);
+    std::unique_ptr<TwProgress> progress;
+    if (whileScaling) {
+        progress = std::make_unique<CancelledInCell>(cancelledIn);
+    } else {
+        auto recording = std::make_unique<RecordingProgress>();
+        recording->cancelAt = cancelledIn + 1;
+        progress = std::move(recording);
+    }
+    QVERIFY(!project->updateThumbnails(progress.get()));
+    for (int i = 0; i < 4; ++i) {
+        const TwObjectImagePtr cell = project->imageAt(i);
+        QCOMPARE(cell->thumbnailCancelled(), i >= cancelledIn);
+        QCOMPARE(cell->thumbnail().isNull(), i >= cancelledIn);
+    }
+
+    QSignalSpy reads(project.get(), &TwObjectProject::imagesUpdated);
+    for (int i = cancelledIn; i < 4; ++i)
+        QVERIFY(project->imageAt(i)->showableThumbnail().isNull());
+    QCOMPARE(project->outputSize(false), uncropped);
+    QCOMPARE(reads.count(), 0);
+    for (int i = 0; i < cancelledIn; ++i)
+        QVERIFY(!project->imageAt(i)->showableThumbnail().isNull());
+
+    TwProgress asked;
+    const TwObjectImagePtr last = project->imageAt(3);
+    last->updateThumbnail(&asked);
+    QVERIFY(!last->thumbnail().isNull());
+    QVERIFY(!last->thumbnailCancelled());
+    const TwObjectImagePtr first = project->imageAt(cancelledIn);
+    if (first != last) {
+        first->updateThumbnail(nullptr);
+        QVERIFY(!first->thumbnail().isNull());
+        QVERIFY(!first->thumbnailCancelled());
+    }
 }
 
 void TestProjectPreview::updateThumbnailsMatchesOneCellAtATime()

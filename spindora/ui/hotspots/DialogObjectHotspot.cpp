@@ -11,12 +11,15 @@
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/hotspots/HotspotImageWidget.h"
 #include "spindora/ui/hotspots/HotspotModel.h"
+#include "spindora/ui/hotspots/HotspotPainter.h"
 #include "spindora/ui/imageprocessing/TwObjectImageViewer.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QDomDocument>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -127,6 +130,7 @@ DialogObjectHotspot::DialogObjectHotspot(TwObjectProject* project, QWidget* main
     updateDataToUI();
     areaEnable->setChecked(hotspots->enabled());
     updatePointDataToUI();
+    m_hotspotsAsRead = hotspotsDigest();
 
     cellChanged = true;
     fitZoomPending = true;
@@ -419,12 +423,12 @@ void DialogObjectHotspot::loadAreaHotspots()
     }
 }
 
-void DialogObjectHotspot::writeAreaHotspots()
+void DialogObjectHotspot::writeAreaHotspots(RtvConfigObjectHotspots* target) const
 {
     for (auto it = areaHotspots.constBegin(); it != areaHotspots.constEnd(); ++it) {
         if (it.key() < 1 || it.key() > 255)
             continue;
-        RtvConfigObjectHotspotItem* item = hotspots->addHotspot();
+        RtvConfigObjectHotspotItem* item = target->addHotspot();
         item->setItemType(0);
         item->setId(QString::number(it.key()));
         item->setTitle(it->title);
@@ -522,18 +526,23 @@ void DialogObjectHotspot::updateUIToData()
     saveCurrentHotspot();
     updateHotspotFields();
     hotspots->removeAllHotspots();
+    writeHotspots(hotspots);
+}
+
+void DialogObjectHotspot::writeHotspots(RtvConfigObjectHotspots* target) const
+{
     // Area hotspots keep their texts while "Enable" is off; "enabled" alone says whether they
     // are used, and the reuse set keeps its text. The settings go before the hotspots so that a
     // node that had none reads in the same order as one that had them.
     if (areaEnable->isChecked()) {
-        hotspots->setEnabled(true);
-        hotspots->setReuseType(getReuseFlag());
+        target->setEnabled(true);
+        target->setReuseType(getReuseFlag());
     } else {
-        hotspots->setEnabled(false);
+        target->setEnabled(false);
     }
-    writeAreaHotspots();
+    writeAreaHotspots(target);
     for (const auto& point : hotspotView->pointHotspots) {
-        RtvConfigObjectHotspotItem* item = hotspots->addHotspot();
+        RtvConfigObjectHotspotItem* item = target->addHotspot();
         item->setItemType(1);
         item->setId(point->id);
         item->setTitle(point->title);
@@ -550,7 +559,7 @@ void DialogObjectHotspot::updateUIToData()
         }
     }
     for (const auto& poly : hotspotView->polyHotspots) {
-        RtvConfigObjectHotspotItem* item = hotspots->addHotspot();
+        RtvConfigObjectHotspotItem* item = target->addHotspot();
         item->setItemType(2);
         item->setId(poly->id);
         item->setTitle(poly->title);
@@ -571,6 +580,26 @@ void DialogObjectHotspot::updateUIToData()
             p->setPolygons(texts);
         }
     }
+}
+
+QByteArray DialogObjectHotspot::hotspotsDigest() const
+{
+    QDomDocument scratch;
+    QDomElement root = scratch.createElement(QStringLiteral("hotspots"));
+    scratch.appendChild(root);
+    {
+        RtvConfigObjectHotspots node(root);
+        writeHotspots(&node);
+    }
+    return QCryptographicHash::hash(scratch.toString().toUtf8(), QCryptographicHash::Sha1);
+}
+
+bool DialogObjectHotspot::hasUnappliedChanges()
+{
+    // What the fields hold counts as OK takes it, as leaving a field does.
+    updatePointUIToData();
+    updateHotspotFields();
+    return painter->isMaskEdited() || hotspotsDigest() != m_hotspotsAsRead;
 }
 
 void DialogObjectHotspot::accept()

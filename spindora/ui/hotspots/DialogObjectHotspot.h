@@ -3,7 +3,7 @@
 // of them. Three pages: "Point && Polygon Hotspots", "Area Hotspots" and "Hotspot List".
 //
 // The project's "hotspots" node is read into the editor's working model once, in the
-// constructor, and written back only on OK, in this order: the area hotspots by ascending index
+// constructor, and written back only on OK (hasUnappliedChanges says whether OK would change it), in this order: the area hotspots by ascending index
 // (1 to 255; "id" in plain decimal whatever the locale), then the point hotspots, then the polygon
 // hotspots, each in list order. Area hotspots are kept with their texts when "Enable" is off; only
 // "enabled" says so. Area masks are separate files that the area page writes when the user leaves
@@ -15,6 +15,7 @@
 
 #include "spindora/core/widgets/TwDialog.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QSize>
 #include <QString>
@@ -82,6 +83,11 @@ public:
     bool polygonIdAcceptable(const PolyHotspot* record, const QString& id) const;
     // Shows the warning about a refused id.
     void refuseId();
+    // Whether OK would change the project: the hotspots as OK would write them differ from those
+    // read, or the shown picture's mask was painted since it was last written. What the fields
+    // hold is taken into the records first, as leaving a field takes it. The crop OK sets where
+    // none was set is no change of the user's.
+    bool hasUnappliedChanges();
     // Every list item of kind with oldId shows "<newId> title" and holds newId.
     void relabelListItems(int kind, const QString& oldId, const QString& newId, const QString& title);
     // The list item of a record, or null.
@@ -299,5 +305,12 @@ private:
     // still unset; part of OK.
     void initialiseUnsetCrop();
     void loadAreaHotspots();
-    void writeAreaHotspots();
+    void writeAreaHotspots(RtvConfigObjectHotspots* target) const;
+    // The settings and every hotspot into target, in the order the class comment gives.
+    void writeHotspots(RtvConfigObjectHotspots* target) const;
+    // A digest of the hotspots node writeHotspots makes of the records now, and the one of the
+    // records as read: compared by what OK writes, a file's own order or spelling of the same
+    // hotspots is no change.
+    QByteArray hotspotsDigest() const;
+    QByteArray m_hotspotsAsRead;
 };

@@ -72,6 +72,7 @@ void HotspotPainter::clearImages()
     m_maskImage = QImage();
     m_compositeImage = QImage();
     m_dirty = false;
+    m_maskEdited = false;
 }
 
 QImage HotspotPainter::takeMaskForReuse()
@@ -81,6 +82,7 @@ QImage HotspotPainter::takeMaskForReuse()
     mask.swap(m_maskImage);
     m_sourceImage = QImage();
     m_dirty = false;
+    m_maskEdited = false;
     return mask;
 }
 
@@ -105,8 +107,10 @@ bool HotspotPainter::clearIndex(int index)
             }
         }
     }
-    if (changed)
+    if (changed) {
+        m_maskEdited = true;
         markDirty();
+    }
     return changed;
 }
 
@@ -270,6 +274,7 @@ void HotspotPainter::commitStroke()
         else
             painter.setPen(QPen(colour, 0));
         drawShape(painter, true);
+        m_maskEdited = true;
     }
     m_strokePoints.clear();
     markDirty();

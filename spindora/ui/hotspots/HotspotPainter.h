@@ -50,6 +50,9 @@ public:
     const QImage& compositeImage() const { return m_compositeImage; }
     // Sets every mask pixel of index to no hotspot (0, painted); true when any pixel changed.
     bool clearIndex(int index);
+    // Whether a stroke or clearIndex changed the mask since setImages: what the editor has not
+    // written to the mask's file yet.
+    bool isMaskEdited() const { return m_maskEdited; }
 
     int colorIndex() const { return m_colorIndex; }
     void setColorIndex(int index);
@@ -90,6 +93,7 @@ private:
     QImage m_compositeImage;
     float m_zoom = 1.0f;
     bool m_dirty = false;
+    bool m_maskEdited = false;
     QPolygon m_strokePoints;
     int m_tool = None;
     bool m_drawing = false;

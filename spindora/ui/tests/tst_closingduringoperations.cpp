@@ -7,15 +7,21 @@
 // twice meanwhile runs once. And every way of replacing the project, the capture window's New
 // Project among them, closes the windows over the project first, with the question about their
 // unsaved changes: none is left on the project that the load frees. The hotspot editor's unapplied
-// changes are asked for by every replacement as by Quit, before the project's own question. And a
-// Quit, the close box or File > Exit while the project window's own load runs reaches the window:
-// the load is cancelled and the window closes once it is over.
+// changes are asked for by every replacement as by Quit, before the project's own question, and
+// only when it holds any. And a Quit, the close box or File > Exit while the project window's own
+// load runs reaches the window: the load is cancelled, no picture is read again, and the window
+// closes once the load is over; an edit made while the project opens is kept and asked about.
+#include "BuildPace.h"
+
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
 #include "spindora/capture/DlgObjectControl.h"
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
+#include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/core/RtvConfigObjectOutputItem.h"
+#include "spindora/core/TwProgress.h"
 #include "spindora/core/TwSettingsStore.h"
 #include "spindora/core/widgets/TwFileLineEdit.h"
 #include "spindora/core/widgets/TwProgressDialog.h"
@@ -30,11 +36,14 @@
 #include "spindora/ui/hotspots/HotspotImageWidget.h"
 #include "spindora/ui/hotspots/HotspotRecords.h"
 #include "spindora/ui/imageprocessing/DialogImageProcessing.h"
+#include "spindora/ui/outputdialogs/DialogObjectOutput.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
@@ -86,6 +95,12 @@ bool writeProject(const QString& file, const QStringList& pictures)
     return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0;
 }
 
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // What the user did from inside the operation, and what was true then.
 struct Seen {
     bool acted = false;
@@ -97,6 +112,8 @@ struct Seen {
     bool deletedUnderOperation = false;
     // A question or file dialog came while an operation ran.
     bool askedDuringOperation = false;
+    // The unsaved-changes question came while an operation ran.
+    bool savingAskedDuringOperation = false;
     int questions = 0;
     int openDialogs = 0;
     // Every question, in the order asked.
@@ -122,6 +139,12 @@ private slots:
     void replacingTheProjectAsksTheHotspotEditor();
     void quitWhileAProjectOpens_data();
     void quitWhileAProjectOpens();
+    void cancelledLoadReadsNoPictureAgain_data();
+    void cancelledLoadReadsNoPictureAgain();
+    void editsWhileAProjectOpens_data();
+    void editsWhileAProjectOpens();
+    void untouchedHotspotEditorGoesWithoutAQuestion_data();
+    void untouchedHotspotEditorGoesWithoutAQuestion();
 
 private:
     // Shows window with the first project (or file) loaded, the second among the recent files and
@@ -133,6 +156,14 @@ private:
     void makeRequest(ObjectMainWindow* window, const QString& request);
     // The project file the request leaves in the window: the opened one, or none for a new project.
     QString projectFileAfter(const QString& request) const;
+    // Ends the window while its load runs as a person does, through the window system: "ctrl+q"
+    // (to the window with the keyboard), "closebox" (the window system's close request) or
+    // "exit" (File > Exit clicked); "cancel" clicks the Cancel of the load's progress window
+    // instead. Empty when it was given, else why not.
+    QString endTheLoadAsTheUser(ObjectMainWindow* window, TwProgressDialog* progress, const QString& request);
+    // A copy of project under name in the test folder (replacing an earlier one); empty when it
+    // could not be made.
+    QString copyOf(const QString& project, const QString& name);
 
     QTemporaryDir m_folder;
     QString m_first;
@@ -189,8 +220,10 @@ void TestClosingDuringOperations::initTestCase()
             if (request.text == hotspotQuestion)
                 return TwPrompt::Answer::withButton(m_hotspotAnswer);
             if (request.text == saveQuestion) {
-                if (m_seen)
+                if (m_seen) {
                     ++m_seen->questions;
+                    m_seen->savingAskedDuringOperation = m_seen->savingAskedDuringOperation || runningOperation();
+                }
                 return TwPrompt::Answer::withButton(m_saveAnswer);
             }
             return TwPrompt::Answer::withButton(QMessageBox::Discard);
@@ -392,6 +425,48 @@ void TestClosingDuringOperations::makeRequest(ObjectMainWindow* window, const QS
     } else {
         QFAIL(qPrintable(QStringLiteral("no request \"%1\"").arg(request)));
     }
+}
+
+QString TestClosingDuringOperations::endTheLoadAsTheUser(ObjectMainWindow* window, TwProgressDialog* progress,
+                                                        const QString& request)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return QStringLiteral("the project window has no window of the window system");
+    if (request == QLatin1String("ctrl+q")) {
+        // To the project window with the keyboard, as when the keys came before the progress
+        // window took it.
+        window->activateWindow();
+        if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000))
+            return QStringLiteral("the project window did not get the keyboard");
+        QTest::keyClick(handle, Qt::Key_Q, Qt::ControlModifier);
+    } else if (request == QLatin1String("closebox")) {
+        // As the window manager's close box: a close request of the window system.
+        handle->close();
+    } else if (request == QLatin1String("exit")) {
+        QMenu* file = window->menuBar()->actions().first()->menu();
+        const QPoint title = window->menuBar()->actionGeometry(file->menuAction()).center();
+        QTest::mouseClick(handle, Qt::LeftButton, {}, window->menuBar()->mapTo(window, title));
+        if (!file->isVisible() || !file->windowHandle())
+            return QStringLiteral("the File menu did not open");
+        QTest::mouseClick(file->windowHandle(), Qt::LeftButton, {}, file->actionGeometry(window->exitAct).center());
+    } else if (request == QLatin1String("cancel")) {
+        const auto* buttons = progress->findChild<QDialogButtonBox*>();
+        QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+        if (!cancel)
+            return QStringLiteral("the progress window has no Cancel button");
+        cancel->click();
+    } else {
+        return QStringLiteral("no request \"%1\"").arg(request);
+    }
+    return QString();
+}
+
+QString TestClosingDuringOperations::copyOf(const QString& project, const QString& name)
+{
+    const QString copy = m_folder.filePath(name);
+    QFile::remove(copy);
+    return QFile::copy(project, copy) ? copy : QString();
 }
 
 QString TestClosingDuringOperations::projectFileAfter(const QString& request) const
@@ -604,8 +679,7 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
             seen.deletedUnderOperation = true;
     });
 
-    bool menuOpened = false;
-    bool keyboardThere = false;
+    QString failure;
     QTimer user;
     user.setInterval(0);
     connect(&user, &QTimer::timeout, this, [&] {
@@ -615,23 +689,7 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
         seen.acted = true;
         user.stop();
         *operation = dialog;
-        if (request == QLatin1String("ctrl+q")) {
-            // To the project window with the keyboard, as when the keys came before the progress
-            // window took it.
-            window->activateWindow();
-            keyboardThere = QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
-            QTest::keyClick(handle, Qt::Key_Q, Qt::ControlModifier);
-        } else if (request == QLatin1String("closebox")) {
-            // As the window manager's close box: a close request of the window system.
-            handle->close();
-        } else {
-            QMenu* file = window->menuBar()->actions().first()->menu();
-            const QPoint title = window->menuBar()->actionGeometry(file->menuAction()).center();
-            QTest::mouseClick(handle, Qt::LeftButton, {}, window->menuBar()->mapTo(window, title));
-            menuOpened = file->isVisible() && file->windowHandle();
-            if (menuOpened)
-                QTest::mouseClick(file->windowHandle(), Qt::LeftButton, {}, file->actionGeometry(window->exitAct).center());
-        }
+        failure = endTheLoadAsTheUser(window, dialog, request);
         seen.cancelled = *operation && (*operation)->isCancelled();
         seen.windowKept = bool(guard);
     });
@@ -639,15 +697,248 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
     QTimer::singleShot(0, window, [window, this] { window->openNewProject(m_many); });
 
     QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
-    if (request == QLatin1String("exit"))
-        QVERIFY2(menuOpened, "the File menu did not open");
-    if (request == QLatin1String("ctrl+q"))
-        QVERIFY2(keyboardThere, "the project window did not get the keyboard");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(seen.cancelled);
     QVERIFY(seen.windowKept);
     QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
     QVERIFY(!seen.deletedUnderOperation);
     QVERIFY(!seen.askedDuringOperation);
+}
+
+void TestClosingDuringOperations::cancelledLoadReadsNoPictureAgain_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("ctrl+q") << QStringLiteral("ctrl+q");
+    QTest::newRow("close box") << QStringLiteral("closebox");
+    QTest::newRow("file menu, exit") << QStringLiteral("exit");
+    QTest::newRow("the progress window's cancel") << QStringLiteral("cancel");
+}
+
+// A project's load ended by the user as its thumbnails begin, before the start picture's is made:
+// Ctrl+Q, the close box and File > Exit close the window once the load is over, and the progress
+// window's Cancel leaves the window with the project. No picture is read again after the cancel:
+// every cell keeps its placeholder, a refresh of the window reads nothing, and the pictures' size
+// comes from the file's header; a thumbnail asked for with a progress is made. The window's refresh
+// after the load read the start picture whole, without a progress, on the window's thread.
+void TestClosingDuringOperations::cancelledLoadReadsNoPictureAgain()
+{
+    QFETCH(QString, request);
+
+    const QString file = copyOf(m_first, QStringLiteral("cancelled.rtvr"));
+    QVERIFY(!file.isEmpty());
+    Seen seen;
+    m_seen = &seen;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = qScopeGuard([this, &guard] {
+        m_seen = nullptr;
+        delete guard.data();
+    });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QVector<TwObjectImagePtr> cells;
+    QString failure;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        TwProgressDialog* dialog = runningOperation();
+        if (seen.acted || !dialog)
+            return;
+        seen.acted = true;
+        user.stop();
+        cells = window->project()->images();
+        for (const TwObjectImagePtr& cell : qAsConst(cells)) {
+            if (!cell->thumbnail().isNull())
+                failure = QStringLiteral("a thumbnail was made before the request: the row tests nothing");
+        }
+        if (failure.isEmpty())
+            failure = endTheLoadAsTheUser(window, dialog, request);
+        seen.cancelled = dialog->isCancelled();
+    });
+    user.start();
+    QTimer::singleShot(0, window, [window, file] { window->loadFile(file, false); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(seen.cancelled);
+    if (request == QLatin1String("cancel")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), 20000);
+        QCOMPARE(window->project()->projectFile(), file);
+        QVERIFY(window->previewLabel->pixmap(Qt::ReturnByValue).isNull());
+        QCOMPARE(window->project()->outputSize(false), QSize(900, 600));
+        window->updateLabels();
+        QVERIFY(window->previewLabel->pixmap(Qt::ReturnByValue).isNull());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
+    }
+    QCOMPARE(cells.size(), 4);
+    for (int i = 0; i < cells.size(); ++i)
+        QVERIFY2(cells.at(i)->thumbnail().isNull(), qPrintable(QStringLiteral("cell %1 was read after the cancel").arg(i)));
+    QVERIFY(!seen.askedDuringOperation);
+    if (request == QLatin1String("cancel")) {
+        TwProgress asked;
+        cells.first()->updateThumbnail(&asked);
+        QVERIFY(!cells.first()->thumbnail().isNull());
+    }
+}
+
+void TestClosingDuringOperations::editsWhileAProjectOpens_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("quitWhileOpening");
+    for (const char* edit : {"user data title", "output added", "none"}) {
+        QTest::addRow("%s, quit once opened", edit) << QString::fromLatin1(edit) << false;
+        QTest::addRow("%s, quit while opening", edit) << QString::fromLatin1(edit) << true;
+    }
+}
+
+// An edit made in the project window while the project's thumbnails load (User Data > Modify with
+// a new title and OK, or an output added), then Quit once the project has opened or right after
+// the edit, while it opens: the edit counts as a change ("*" in the title bar once opened), Quit
+// asks about it, and Save puts it into the file. A project merely opened closes without the
+// question and its file stays as it was. The load counted the document as saved after its
+// thumbnails, edit and all: no "*", no question, and the edit was lost.
+void TestClosingDuringOperations::editsWhileAProjectOpens()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, quitWhileOpening);
+
+    // Enough cells for the thumbnails to load a while after their progress window has shown.
+    const QString file = m_folder.filePath(QStringLiteral("opening.rtvr"));
+    QStringList cells;
+    for (int i = 0; i < 120; ++i)
+        cells << QStringLiteral("shot%1.jpg").arg(i % 4);
+    QVERIFY(writeProject(file, cells));
+    const QByteArray before = readBytes(file);
+    const QString title = QStringLiteral("Title given while the project opens");
+    Seen seen;
+    m_seen = &seen;
+    m_saveAnswer = QMessageBox::Save;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = qScopeGuard([this, &guard] {
+        m_seen = nullptr;
+        m_saveAnswer = QMessageBox::Discard;
+        delete guard.data();
+    });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QString outputName;
+    QString failure;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        TwProgressDialog* dialog = runningOperation();
+        if (seen.acted || !dialog || !dialog->isVisible())
+            return;
+        seen.acted = true;
+        user.stop();
+        if (edit == QLatin1String("user data title")) {
+            window->userDataButton->click();
+            DialogObjectUserdata* userData = window->userDataDialog();
+            auto* field = userData ? userData->findChild<QLineEdit*>(QStringLiteral("title")) : nullptr;
+            if (!field) {
+                failure = QStringLiteral("the user data window has no title field");
+                return;
+            }
+            field->setText(title);
+            userData->accept();
+        } else if (edit == QLatin1String("output added")) {
+            window->formatCombo->setCurrentIndex(0);
+            window->addFormatButton->click();
+            DialogObjectOutput* settings = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* candidate = qobject_cast<DialogObjectOutput*>(top))
+                    settings = candidate;
+            }
+            if (!settings) {
+                failure = QStringLiteral("the new output's settings did not open");
+                return;
+            }
+            settings->accept();
+            outputName = window->project()->configuration()->output->items.last()->filename();
+        }
+        seen.cancelled = dialog->isCancelled();
+        if (quitWhileOpening)
+            window->exitAct->trigger();
+    });
+    user.start();
+    QTimer::singleShot(0, window, [window, file] { window->loadFile(file, false); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // The edit came while the thumbnails loaded.
+    QVERIFY(!seen.cancelled);
+    const bool edited = edit != QLatin1String("none");
+    if (!quitWhileOpening) {
+        QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), BuildPace::limitMs(30000));
+        QCOMPARE(window->isWindowModified(), edited);
+        QCOMPARE(window->isModified(), edited);
+        window->exitAct->trigger();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, BuildPace::limitMs(30000));
+    // (The new output's settings ask on OK whether to create its file.)
+    QVERIFY(!seen.savingAskedDuringOperation);
+    QCOMPARE(seen.questions, edited ? 1 : 0);
+    const QByteArray saved = readBytes(file);
+    if (edit == QLatin1String("user data title"))
+        QVERIFY(saved.contains(title.toUtf8()));
+    else if (edit == QLatin1String("output added"))
+        QVERIFY2(!outputName.isEmpty() && saved.contains(outputName.toUtf8()), qPrintable(outputName));
+    else
+        QCOMPARE(saved, before);
+}
+
+void TestClosingDuringOperations::untouchedHotspotEditorGoesWithoutAQuestion_data()
+{
+    QTest::addColumn<QString>("request");
+    for (const char* request : {"new", "open", "quit"})
+        QTest::newRow(request) << QString::fromLatin1(request);
+}
+
+// The hotspot editor open and untouched (its first picture shown, whose size OK would give the
+// unset crop), then New, Open or Quit: no question, the editor goes without writing into the
+// project, and the project's file stays as it was. The editor's question came, its default
+// Apply marked the project changed, and the Save of the question that followed rewrote the file.
+void TestClosingDuringOperations::untouchedHotspotEditorGoesWithoutAQuestion()
+{
+    QFETCH(QString, request);
+
+    const QString file = copyOf(m_first, QStringLiteral("untouched.rtvr"));
+    QVERIFY(!file.isEmpty());
+    const QByteArray before = readBytes(file);
+    Seen seen;
+    m_seen = &seen;
+    m_hotspotAnswer = QMessageBox::Apply;
+    m_saveAnswer = QMessageBox::Save;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = qScopeGuard([this, &guard] {
+        m_seen = nullptr;
+        m_hotspotAnswer = QMessageBox::Discard;
+        m_saveAnswer = QMessageBox::Discard;
+        delete guard.data();
+    });
+    showWithFirstProject(window, file);
+    if (QTest::currentTestFailed())
+        return;
+    window->openHotspot();
+    QPointer<DialogObjectHotspot> editor = window->hotspotDialog();
+    QVERIFY(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->pointImage && !runningOperation(), 20000);
+    QVERIFY(!window->isModified());
+
+    makeRequest(window, request);
+
+    QCOMPARE(seen.asked, QStringList());
+    QVERIFY(!editor);
+    if (request == QLatin1String("quit"))
+        QTRY_VERIFY(!guard);
+    else
+        QCOMPARE(window->project()->projectFile(), projectFileAfter(request));
+    QCOMPARE(readBytes(file), before);
 }
 
 QTEST_MAIN(TestClosingDuringOperations)

@@ -810,18 +810,24 @@ bool readyWindow(QPointer<ObjectMainWindow>& window, const QString& project, con
 
 // --- The large picture's project opening: Quit or the close box meanwhile -----------------------
 
-// Notes whether the window's first close request came while an operation ran.
+// Notes whether the window's first close request came while an operation ran, the time since,
+// and the project's first cell then (the start view of the large picture's project).
 class CloseWatch : public QObject {
 public:
     bool seen = false;
     bool duringLoad = false;
+    QElapsedTimer sinceClose;
+    TwObjectImagePtr start;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Close && !seen) {
             seen = true;
             duringLoad = runningProgress() != nullptr;
+            sinceClose.start();
+            if (auto* window = qobject_cast<ObjectMainWindow*>(watched))
+                start = window->project()->image(0, 0);
         }
         return false;
     }
@@ -830,10 +836,10 @@ protected:
 // The project window opens the large picture's project, whose first thumbnail is read for seconds
 // without events; xdotool, started before, presses Ctrl+Q or clicks the close box meanwhile, as a
 // person does right after asking for the project. The request is kept: the load is cancelled and
-// the window closes once it is over. Empty when it went so; ms: from the end of the load to the
-// window's end.
+// the window closes once it is over, without reading the picture again. Empty when it went so; ms:
+// from the end of the load to the window's end, cancelMs: from the request to the window's end.
 QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& project, Request request,
-                          const QDeadlineTimer& deadline, qint64* ms)
+                          const QDeadlineTimer& deadline, qint64* ms, qint64* cancelMs)
 {
     QString error;
     if (deadline.hasExpired())
@@ -864,6 +870,7 @@ QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& pro
     const int endLimitMs = waitLimitMs(15000, deadline);
     const bool ended = QTest::qWaitFor([&] { return !window; }, endLimitMs);
     *ms = sinceLoad.elapsed();
+    *cancelMs = watch.sinceClose.isValid() ? watch.sinceClose.elapsed() : -1;
     // It has usually ended while the window closed: waitForFinished is false for a process over.
     if (tool.state() != QProcess::NotRunning && !tool.waitForFinished(waitLimitMs(20000, deadline)))
         return QStringLiteral("xdotool did not end");
@@ -877,6 +884,12 @@ QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& pro
         return QStringLiteral("the project had opened before the request: the round tests nothing");
     if (!ended)
         return QStringLiteral("the program did not end within %1 s of the load").arg(endLimitMs / 1000);
+    // The cancelled read was the only one: the start view kept its placeholder. The window's
+    // refresh after the cancel read the picture whole again, without progress and without events.
+    if (watch.start && !watch.start->thumbnail().isNull())
+        return QStringLiteral("the picture was read again after the load was cancelled: the start view has its thumbnail");
+    if (*cancelMs > quitLimitMs)
+        return QStringLiteral("the program took %1 ms to end after the request cancelled the load").arg(*cancelMs);
     return QString();
 }
 
@@ -919,10 +932,12 @@ int replaceWhileLoading(int argc, char** argv)
     }
     for (const Request request : {Request::Quit, Request::CloseBox}) {
         qint64 ms = -1;
-        const QString error = closeWhileOpening(window, project, request, deadline, &ms);
+        qint64 cancelMs = -1;
+        const QString error = closeWhileOpening(window, project, request, deadline, &ms, &cancelMs);
         rounds.append(QJsonObject {{QStringLiteral("request"), QStringLiteral("%1 while opening").arg(QLatin1String(requestName(request)))},
                                    {QStringLiteral("round"), 1},
                                    {QStringLiteral("ms"), ms},
+                                   {QStringLiteral("cancel-ms"), cancelMs},
                                    {QStringLiteral("error"), error}});
         fprintf(stderr, "%s while opening: %s\n", requestName(request), error.isEmpty() ? "done" : qPrintable(error));
     }
@@ -1189,7 +1204,9 @@ void TestWindowClosing::closedWhileAProjectOpens_data()
 
 // The project of the 16000 x 12000 JPEG opening in the project window, Ctrl+Q or the close box
 // meanwhile: the program ends once the load is cancelled and over. Its progress window, modal to
-// the project window, had become so by the time the request was delivered, and Qt dropped it.
+// the project window, had become so by the time the request was delivered, and Qt dropped it. And
+// the cancelled read is the only one: the window's refresh after it read the picture again, whole,
+// without progress, and the program ended only after that read.
 void TestWindowClosing::closedWhileAProjectOpens()
 {
     QFETCH(QString, request);
@@ -1200,7 +1217,8 @@ void TestWindowClosing::closedWhileAProjectOpens()
     if (entries.isEmpty())
         QFAIL("no round of this request");
     const QJsonObject& entry = entries.first();
-    qInfo("%s: %lld ms from the load to the end", qPrintable(request), qint64(entry.value(QStringLiteral("ms")).toDouble()));
+    qInfo("%s: %lld ms from the load to the end, %lld ms from the request", qPrintable(request),
+          qint64(entry.value(QStringLiteral("ms")).toDouble()), qint64(entry.value(QStringLiteral("cancel-ms")).toDouble()));
     QVERIFY2(entry.value(QStringLiteral("error")).toString().isEmpty(),
              qPrintable(entry.value(QStringLiteral("error")).toString()));
 }

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,6 +66,16 @@ QByteArray readBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Area hotspots 2 and 5, and point hotspot Point01 placed on the first cell, written points
+// first: the order OK writes (areas first) is not the file's.
+const char* const mixedHotspots =
+    "<hotspots><enabled>1</enabled><reuse>none</reuse>"
+    "<hotspot><type>point</type><id>Point01</id><title>Gate</title>"
+    "<pointitem><column>0</column><row>0</row><state>0</state><xpos>10</xpos><ypos>20</ypos></pointitem></hotspot>"
+    "<hotspot><type>area</type><id>5</id><title>Door</title></hotspot>"
+    "<hotspot><type>area</type><id>2</id></hotspot>"
+    "</hotspots>";
+
 // A rectangle stroke on the painter in picture pixels (the page at 100 %).
 void paintRectangle(DialogObjectHotspot* dialog, QPoint from, QPoint to)
 {
@@ -108,6 +119,8 @@ private slots:
     void deleteClearsEveryMask();
     void zoomFitsTheShownView_data();
     void zoomFitsTheShownView();
+    void unappliedChanges_data();
+    void unappliedChanges();
     void render();
 
 private:
@@ -582,6 +595,75 @@ void TestHotspotAreaPage::zoomFitsTheShownView()
 
 // The editor on its area page with a picture shown, rendered at 1280 x 800 (and at 200 % when
 // the run sets QT_SCALE_FACTOR).
+void TestHotspotAreaPage::unappliedChanges_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("unapplied");
+    QTest::newRow("untouched, the file's own order") << "none" << false;
+    QTest::newRow("another picture shown") << "show picture 2" << false;
+    QTest::newRow("area title still in its field") << "type area title" << true;
+    QTest::newRow("area title typed back as it was") << "type area title back" << false;
+    QTest::newRow("area hotspot added") << "add area" << true;
+    QTest::newRow("Enable unticked") << "untick enable" << true;
+    QTest::newRow("mask painted") << "paint" << true;
+    QTest::newRow("mask painted, written when another picture showed") << "paint, show picture 2" << false;
+    QTest::newRow("point title still in its field") << "type point title" << true;
+    QTest::newRow("point hotspot added") << "add point" << true;
+    QTest::newRow("point hotspot deleted") << "delete point" << true;
+}
+
+// Whether the editor holds what OK would put into the project that is not there yet: the records
+// compared by what OK writes (the file's order of the same hotspots is none), with what a field
+// holds before the field was left, and the shown mask painted and not yet written. Asking changes
+// neither the project nor a mask file.
+void TestHotspotAreaPage::unappliedChanges()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, unapplied);
+
+    auto project = projectWithPictures(2, 1, 1, QString::fromLatin1(mixedHotspots));
+    QVERIFY(project);
+    const QString before = project->documentText();
+    Editor editor(project.get());
+    QCOMPARE(editor->currentImageId, 0);
+    editor->areaZoomList->setCurrentIndex(editor->areaZoomList->findText(QStringLiteral("100%")));
+    Prompts prompts(QMessageBox::Yes);
+    if (edit.startsWith(QLatin1String("paint"))) {
+        editor->areaIdList->setCurrentIndex(editor->areaIdList->findData(5));
+        paintRectangle(editor.dialog, QPoint(8, 8), QPoint(12, 12));
+    }
+    if (edit.endsWith(QLatin1String("show picture 2")))
+        editor->areaImageList->setCurrentIndex(1);
+    if (edit.startsWith(QLatin1String("type area title"))) {
+        editor->areaIdList->setCurrentIndex(editor->areaIdList->findData(5));
+        QCOMPARE(editor->areaTitleEdit->text(), QStringLiteral("Door"));
+        editor->areaTitleEdit->setText(QStringLiteral("Window"));
+        if (edit.endsWith(QLatin1String("back")))
+            editor->areaTitleEdit->setText(QStringLiteral("Door"));
+    } else if (edit == QLatin1String("add area")) {
+        QTest::mouseClick(editor->areaAddButton, Qt::LeftButton);
+    } else if (edit == QLatin1String("untick enable")) {
+        editor->areaEnable->click();
+    } else if (edit == QLatin1String("type point title")) {
+        editor->hotspotList->setCurrentRow(0);
+        QCOMPARE(editor->titleEdit->text(), QStringLiteral("Gate"));
+        editor->titleEdit->setText(QStringLiteral("Garden gate"));
+    } else if (edit == QLatin1String("add point")) {
+        editor->addPointHotspot();
+    } else if (edit == QLatin1String("delete point")) {
+        editor->hotspotList->setCurrentRow(0);
+        editor->deletePointPolyHSClicked();
+        QCOMPARE(editor->hotspotList->count(), 0);
+    }
+    const QByteArray mask = readBytes(maskOf(project.get(), 0));
+
+    QCOMPARE(editor->hasUnappliedChanges(), unapplied);
+    // Asked twice, the same answer: the question takes nothing away.
+    QCOMPARE(editor->hasUnappliedChanges(), unapplied);
+    QCOMPARE(project->documentText(), before);
+    QCOMPARE(readBytes(maskOf(project.get(), 0)), mask);
+}
+
 void TestHotspotAreaPage::render()
 {
     auto project = projectWithPictures(2, 1, 1, areaXml(QStringLiteral("none"), {1, 2}, QStringLiteral("Door")));
