@@ -255,8 +255,9 @@ void DialogObjectInput::testPattern()
 void DialogObjectInput::openInputPath()
 {
     // A sequence's base path is resolved against the project file's folder: the dialog starts in
-    // the folder it names now, and the folder chosen is stored relative to the project file's
-    // folder when it lies there or one level up, else absolute.
+    // the folder it names now, and the folder chosen is stored by the rule a Save As names it
+    // again by (relative to the project file's folder when it lies there or one level up, else
+    // absolute).
     const QString projectFile = m_project->projectFile();
     const QDir projectFolder = QFileInfo(projectFile).absoluteDir();
     QString start;
@@ -271,13 +272,7 @@ void DialogObjectInput::openInputPath()
     const QString folder = TwPrompt::existingFolder(this, tr("Base Path"), start);
     if (folder.isEmpty())
         return;
-    QString shown = QDir::cleanPath(folder);
-    if (!projectFile.isEmpty()) {
-        const QString relative = projectFolder.relativeFilePath(shown);
-        if (!relative.startsWith(QLatin1String("../..")))
-            shown = relative.isEmpty() ? QStringLiteral(".") : relative;
-    }
-    m_basePath->setText(QDir::toNativeSeparators(shown));
+    m_basePath->setText(QDir::toNativeSeparators(TwProject::storedFolderPath(projectFile, folder)));
 }
 
 void DialogObjectInput::openFilename()

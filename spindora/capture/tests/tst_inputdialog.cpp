@@ -85,6 +85,8 @@ private slots:
     void movieFile();
     void basePath_data();
     void basePath();
+    void chosenFolderAcrossALink_data();
+    void chosenFolderAcrossALink();
 
 private:
     QTemporaryDir m_temp;
@@ -426,6 +428,49 @@ void TestInputDialog::basePath()
     if (!chosen.isEmpty() && saved) {
         dialog.buttonBox()->button(QDialogButtonBox::Ok)->click();
         QCOMPARE(QDir::cleanPath(project->basePath(true)), QDir::cleanPath(folder.filePath(chosen)));
+    }
+}
+
+void TestInputDialog::chosenFolderAcrossALink_data()
+{
+    QTest::addColumn<QString>("chosen");  // below the temporary folder
+    QTest::addColumn<QString>("field");   // "%1" stands for the temporary folder
+
+    // The project lies in "link", which leads to real/sub.
+    QTest::newRow("beside where the project really lies: absolute") << "real/shots" << "%1/real/shots";
+    QTest::newRow("inside the linked folder: relative") << "real/sub/shots" << "shots";
+    QTest::newRow("beside the link: absolute") << "shots" << "%1/shots";
+}
+
+void TestInputDialog::chosenFolderAcrossALink()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, field);
+
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString root = QDir(temp.path()).canonicalPath();
+    const QString folder = root + QLatin1Char('/') + chosen;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/real/sub")));
+    QVERIFY(QFile::link(root + QStringLiteral("/real/sub"), root + QStringLiteral("/link")));
+    auto project = makeProject(root + QStringLiteral("/link"), QStringLiteral("<type>sequence</type>"));
+    QVERIFY(project);
+    DialogObjectInput dialog(project.get(), nullptr);
+    m_answers << TwPrompt::Answer::withFiles({folder});
+    for (QPushButton* button : dialog.locationGroup()->findChildren<QPushButton*>())
+        button->click();
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(dialog.basePathEdit()->text(), QDir::toNativeSeparators(field.replace(QLatin1String("%1"), root)));
+    dialog.buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(project->save(QString(), nullptr), 0);
+
+    // The project finds the folder under either name of its file.
+    for (const QString& file :
+         {root + QStringLiteral("/link/project.rtvr"), root + QStringLiteral("/real/sub/project.rtvr")}) {
+        TwObjectProject reopened;
+        QCOMPARE(reopened.load(file, nullptr), 0);
+        QCOMPARE(QFileInfo(reopened.basePath(true)).canonicalFilePath(), folder);
     }
 }
 
