@@ -846,6 +846,11 @@ QString TwObjectProject::basePath(bool absolute) const
             return withTrailingSlash(QDir::cleanPath(withTrailingSlash(folder) + path));
         return withTrailingSlash(folder);
     }
+    // Without a project file the working folder stands in for the project's: Test Pattern, the
+    // cells, the outputs' "$d" and the Save that names the folder from the new file all read the
+    // one folder resolved here.
+    if (inputType() == inputTypeSequence)
+        return withTrailingSlash(QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + path));
     if (inputType() == inputTypeImages) {
         for (const TwObjectImagePtr& cell : qAsConst(m_images)) {
             if (!cell->fileName().isEmpty())
@@ -861,7 +866,10 @@ QString TwObjectProject::projectName(bool withPath) const
         return QString();
     QString name = QFileInfo(projectFile()).baseName();
     if (name.isEmpty()) {
-        const QString folder = QDir(basePath(true)).dirName();
+        // A sequence without a project file is named after its folder as typed: "." names no
+        // folder of the user's, and the working folder is none either.
+        const bool typed = projectFile().isEmpty() && inputType() == inputTypeSequence;
+        const QString folder = QDir(basePath(!typed)).dirName();
         if (folder.length() > 3)
             name = folder;
     }

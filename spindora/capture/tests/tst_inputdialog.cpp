@@ -64,6 +64,35 @@ QStringList previewRows(const QLabel* label)
     return rows;
 }
 
+// Makes folder the working folder for the life of the object.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const QString& folder)
+        : m_previous(QDir::currentPath())
+        , m_entered(QDir::setCurrent(folder))
+    {
+    }
+    ~WorkingFolder() { QDir::setCurrent(m_previous); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    QString m_previous;
+    bool m_entered;
+};
+
+// The cells of the project whose picture is not there, by name.
+QStringList missingPictures(const TwObjectProject& project)
+{
+    QStringList missing;
+    for (const TwObjectImagePtr& cell : project.images()) {
+        if (cell->fileName().isEmpty() || !QFileInfo::exists(cell->absoluteFilename()))
+            missing.append(cell->fileName().isEmpty() ? QStringLiteral("<no name>") : cell->fileName());
+    }
+    return missing;
+}
+
 } // namespace
 
 class TestInputDialog : public QObject {
@@ -87,6 +116,7 @@ private slots:
     void basePath();
     void chosenFolderAcrossALink_data();
     void chosenFolderAcrossALink();
+    void typedPathOfAnUnsavedProject();
 
 private:
     QTemporaryDir m_temp;
@@ -472,6 +502,53 @@ void TestInputDialog::chosenFolderAcrossALink()
         QCOMPARE(reopened.load(file, nullptr), 0);
         QCOMPARE(QFileInfo(reopened.basePath(true)).canonicalFilePath(), folder);
     }
+}
+
+void TestInputDialog::typedPathOfAnUnsavedProject()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString home = QDir(temp.path()).canonicalPath() + QStringLiteral("/home");
+    const QString pictures = home + QStringLiteral("/Pictures/mug");
+    for (const char* name : {"image_0_0.jpg", "image_0_1.jpg", "image_1_0.jpg", "image_1_1.jpg"})
+        QVERIFY(LightTableTest::writePicture(pictures + QLatin1Char('/') + QLatin1String(name), QSize(2, 2)));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/Projects")));
+    const QString file = home + QStringLiteral("/Projects/mug.rtvr");
+    auto project = makeProject(temp.path(), QStringLiteral("<type>images</type>"));
+    QVERIFY(project);
+    project->setProjectFile(QString());
+
+    {
+        const WorkingFolder inHome(home);
+        QVERIFY(inHome.entered());
+        DialogObjectInput dialog(project.get(), nullptr);
+        dialog.typeComboBox()->setCurrentIndex(dialog.typeComboBox()->findData(3));
+        dialog.basePathEdit()->setText(QStringLiteral("Pictures/mug"));
+        dialog.patternEdit()->setText(QLatin1String(kDefaultPattern));
+        dialog.columnsSpinBox()->setValue(2);
+        dialog.rowsSpinBox()->setValue(2);
+        dialog.testPatternButton()->click();
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE(m_asked.first().text, QStringLiteral("All files found!"));
+        dialog.buttonBox()->button(QDialogButtonBox::Ok)->click();
+        // The project window builds the grid again once the window is accepted.
+        project->loadImagesFromConfig();
+        QCOMPARE(missingPictures(*project), QStringList());
+        QCOMPARE(project->save(file, nullptr), 0);
+    }
+
+    // Opened again from another working folder: the pictures Test Pattern found, and Test
+    // Pattern finds them again.
+    m_asked.clear();
+    const WorkingFolder elsewhere(temp.path());
+    QVERIFY(elsewhere.entered());
+    TwObjectProject reopened;
+    QCOMPARE(reopened.load(file, nullptr), 0);
+    QCOMPARE(missingPictures(reopened), QStringList());
+    DialogObjectInput dialog(&reopened, nullptr);
+    dialog.testPatternButton()->click();
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(m_asked.first().text, QStringLiteral("All files found!"));
 }
 
 QTEST_MAIN(TestInputDialog)

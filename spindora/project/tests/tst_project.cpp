@@ -180,6 +180,24 @@ QString storedBasePath(const QString& file)
     return nodes.isEmpty() ? QStringLiteral("<none>") : nodes.at(0).toElement().text();
 }
 
+// Makes folder the working folder for the life of the object.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const QString& folder)
+        : m_previous(QDir::currentPath())
+        , m_entered(QDir::setCurrent(folder))
+    {
+    }
+    ~WorkingFolder() { QDir::setCurrent(m_previous); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    QString m_previous;
+    bool m_entered;
+};
+
 } // namespace
 
 class TestProject : public QObject {
@@ -223,6 +241,8 @@ private slots:
     void saveUnderOtherFolderRebases();
     void saveAsKeepsTheSequenceFolder_data();
     void saveAsKeepsTheSequenceFolder();
+    void typedFolderOfANewSequence_data();
+    void typedFolderOfANewSequence();
     void namesOfTheOtherSystem_data();
     void namesOfTheOtherSystem();
     void sequenceInput();
@@ -895,6 +915,74 @@ void TestProject::saveAsKeepsTheSequenceFolder()
         QCOMPARE(missingPictures(reopened), QStringList());
         QVERIFY(reopened.loadWarnings().isEmpty());
     }
+}
+
+void TestProject::typedFolderOfANewSequence_data()
+{
+    QTest::addColumn<QString>("working");   // the working folder, below the home folder
+    QTest::addColumn<QString>("typed");     // the base path of the unsaved project
+    QTest::addColumn<QString>("saved");     // below the home folder
+    QTest::addColumn<QString>("expected");  // the base path written; "%1" stands for the home folder
+
+    // The pictures lie in Pictures/mug below the home folder.
+    QTest::newRow("below the working folder, saved elsewhere")
+        << "" << "Pictures/mug" << "Projects/mug.rtvr" << "../Pictures/mug";
+    QTest::newRow("backslashes") << "" << "Pictures\\mug" << "Projects/mug.rtvr" << "../Pictures/mug";
+    QTest::newRow("saved beside the pictures") << "" << "Pictures/mug" << "Pictures/mug/mug.rtvr" << ".";
+    QTest::newRow("saved far away: absolute") << "" << "Pictures/mug" << "Archive/2024/x/mug.rtvr"
+                                              << "%1/Pictures/mug";
+    QTest::newRow("the template's dot, saved elsewhere") << "Pictures/mug" << "." << "Projects/mug.rtvr"
+                                                         << "../Pictures/mug";
+    QTest::newRow("the template's dot, saved in the working folder")
+        << "Pictures/mug" << "." << "Pictures/mug/mug.rtvr" << ".";
+}
+
+void TestProject::typedFolderOfANewSequence()
+{
+    QFETCH(QString, working);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QString home = QDir(dir.path()).canonicalPath() + QStringLiteral("/home");
+    const QString pictures = home + QStringLiteral("/Pictures/mug");
+    QVERIFY(writeSequencePictures(pictures));
+    const QString file = home + QLatin1Char('/') + saved;
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    const QString output = QStringLiteral("$d/output/$n.html");
+
+    {
+        const WorkingFolder inHome(home + QLatin1Char('/') + working);
+        QVERIFY(inHome.entered());
+        TwObjectProject project;
+        QCOMPARE(project.load(QStringLiteral(":/resources/new_project.rtvr"), nullptr), 0);
+        QVERIFY(project.projectFile().isEmpty());
+        // As the input window leaves it once accepted, and the grid is built again.
+        RtvConfigObject* root = project.configuration();
+        root->setBasePath(typed);
+        root->input->setInputType(3);
+        root->input->setColumns(2);
+        root->input->setRows(2);
+        root->input->setSequencePattern(QStringLiteral("'img_' + row + '_' + column + '.jpg'"));
+        project.loadImagesFromConfig();
+        QCOMPARE(missingPictures(project), QStringList());
+        // The outputs go beside the pictures, not into a copy of the typed path below them.
+        QCOMPARE(QFileInfo(project.absoluteFilePath(output, true)).path(), pictures + QStringLiteral("/output"));
+
+        QCOMPARE(project.save(file, nullptr), 0);
+        QCOMPARE(storedBasePath(file), QString(expected).replace(QLatin1String("%1"), home));
+        QCOMPARE(QFileInfo(project.absoluteFilePath(output, true)).path(), pictures + QStringLiteral("/output"));
+    }
+
+    // Opened again from another working folder.
+    const WorkingFolder elsewhere(dir.path());
+    QVERIFY(elsewhere.entered());
+    TwObjectProject reopened;
+    QCOMPARE(reopened.load(file, nullptr), 0);
+    QCOMPARE(missingPictures(reopened), QStringList());
+    QVERIFY(reopened.loadWarnings().isEmpty());
+    QCOMPARE(QFileInfo(reopened.absoluteFilePath(output, true)).path(), pictures + QStringLiteral("/output"));
 }
 
 void TestProject::namesOfTheOtherSystem_data()
