@@ -3,6 +3,7 @@
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectInput.h"
+#include "spindora/core/TwTemporarySetting.h"
 #include "spindora/core/widgets/TwProgressDialog.h"
 #include "spindora/core/widgets/TwPrompt.h"
 #include "spindora/project/TwFileNamePattern.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QDomElement>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,39 +30,6 @@ namespace {
 constexpr int typeImages = 0;
 constexpr int typeQtvr = 2;
 constexpr int typeSequence = 3;
-
-// Sets one setting of a configuration node for the life of the object, then puts back exactly
-// what was there (the same element, or none), so that the project's document is as before.
-class TemporarySetting {
-public:
-    TemporarySetting(TwConfigNode* node, const QByteArray& key, const QString& value) : m_node(node), m_key(key)
-    {
-        if (!m_node)
-            return;
-        const QDomElement element = m_node->domNode().firstChildElement(QString::fromLatin1(m_key));
-        if (!element.isNull())
-            m_original = element.cloneNode(true);
-        m_node->setString(m_key, value);
-    }
-    ~TemporarySetting()
-    {
-        if (!m_node)
-            return;
-        QDomNode parent = m_node->domNode();
-        const QDomElement current = parent.firstChildElement(QString::fromLatin1(m_key));
-        if (!m_original.isNull() && !current.isNull())
-            parent.replaceChild(m_original, current);
-        else if (!current.isNull())
-            parent.removeChild(current);
-    }
-    TemporarySetting(const TemporarySetting&) = delete;
-    TemporarySetting& operator=(const TemporarySetting&) = delete;
-
-private:
-    TwConfigNode* m_node;
-    QByteArray m_key;
-    QDomNode m_original;
-};
 
 QGroupBox* groupWithGrid(const QString& title, QGridLayout*& grid)
 {
@@ -241,8 +208,8 @@ void DialogObjectInput::testPattern()
     {
         // The names resolve as they will once the dialog is accepted: against the base path as
         // typed, for an image sequence. Both settings are put back before anything is shown.
-        const TemporarySetting basePath(root, "basepath", m_basePath->text());
-        const TemporarySetting type(root ? root->input : nullptr, "type", inputTypeKeys.value(typeSequence));
+        const TwTemporarySetting basePath(root, "basepath", m_basePath->text());
+        const TwTemporarySetting type(root ? root->input : nullptr, "type", inputTypeKeys.value(typeSequence));
         TwProgressDialog progress(this);
         TwProgress* line = progress.currentProgress();
         line->start();
@@ -288,8 +255,9 @@ void DialogObjectInput::testPattern()
 void DialogObjectInput::openInputPath()
 {
     // A sequence's base path is resolved against the project file's folder: the dialog starts in
-    // the folder it names now, and the folder chosen is stored relative to the project file's
-    // folder when it lies there or one level up, else absolute.
+    // the folder it names now, and the folder chosen is stored by the rule a Save As names it
+    // again by (relative to the project file's folder when it lies there or one level up, else
+    // absolute).
     const QString projectFile = m_project->projectFile();
     const QDir projectFolder = QFileInfo(projectFile).absoluteDir();
     QString start;
@@ -304,13 +272,7 @@ void DialogObjectInput::openInputPath()
     const QString folder = TwPrompt::existingFolder(this, tr("Base Path"), start);
     if (folder.isEmpty())
         return;
-    QString shown = QDir::cleanPath(folder);
-    if (!projectFile.isEmpty()) {
-        const QString relative = projectFolder.relativeFilePath(shown);
-        if (!relative.startsWith(QLatin1String("../..")))
-            shown = relative.isEmpty() ? QStringLiteral(".") : relative;
-    }
-    m_basePath->setText(QDir::toNativeSeparators(shown));
+    m_basePath->setText(QDir::toNativeSeparators(TwProject::storedFolderPath(projectFile, folder)));
 }
 
 void DialogObjectInput::openFilename()

@@ -8,6 +8,7 @@
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwProgress.h"
+#include "spindora/core/TwTemporarySetting.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/project/ProjectLogging.h"
 #include "spindora/project/TwFileNamePattern.h"
@@ -753,11 +754,30 @@ int TwObjectProject::writeDocument(const QString& fileName, QString* writtenText
     return 0;
 }
 
+std::unique_ptr<TwTemporarySetting> TwObjectProject::rebaseSequenceFolder(const QString& folder)
+{
+    const QString stored = basePath(false);
+    // A folder with a drive letter of the other system is kept exactly as it was read.
+    if (TwObjectImage::isDriveLetterPath(stored))
+        return nullptr;
+    const QString wanted = storedFolderPath(projectFile(), folder);
+    // Text that already says this ("" and "." both name the project's folder, "\" of the other
+    // system, a trailing "/") stays as it is.
+    const QString current = QDir::cleanPath(stored);
+    if (current == wanted || (current.isEmpty() && wanted == QLatin1String(".")))
+        return nullptr;
+    return std::make_unique<TwTemporarySetting>(m_configuration, "basepath", wanted);
+}
+
 int TwObjectProject::save(const QString& fileName, TwProgress* /*progress*/)
 {
     const QString previousFile = projectFile();
     QVector<QString> previousNames;
     const bool rebase = !fileName.isEmpty() && inputType() == inputTypeImages;
+    // The folder an image sequence's base path names now, which the new file must name again.
+    const QString sequenceFolder =
+        !fileName.isEmpty() && inputType() == inputTypeSequence ? basePath(true) : QString();
+    std::unique_ptr<TwTemporarySetting> rebasedFolder;
     if (rebase) {
         previousNames.reserve(m_images.size());
         for (const TwObjectImagePtr& cell : qAsConst(m_images))
@@ -777,11 +797,14 @@ int TwObjectProject::save(const QString& fileName, TwProgress* /*progress*/)
         rebaseNames([this](const QString& name) { return absoluteFilePath(name, true); });
         setProjectFile(fileName);
         rebaseNames([this](const QString& name) { return relativeFilePath(name); });
+        if (!sequenceFolder.isEmpty())
+            rebasedFolder = rebaseSequenceFolder(sequenceFolder);
     }
     QString text;
     const int result = writeDocument(projectFile(), &text);
     if (result != 0) {
         // The project stays as it was before the attempt, and modified.
+        rebasedFolder.reset();
         setProjectFile(previousFile);
         if (rebase) {
             for (int i = 0; i < m_images.size() && i < previousNames.size(); ++i)
@@ -790,6 +813,8 @@ int TwObjectProject::save(const QString& fileName, TwProgress* /*progress*/)
         }
         return result;
     }
+    if (rebasedFolder)
+        rebasedFolder->keep();
     // The text just written, not a second one made from the document.
     m_savedText = std::move(text);
     m_modifiedMark = false;
@@ -821,6 +846,11 @@ QString TwObjectProject::basePath(bool absolute) const
             return withTrailingSlash(QDir::cleanPath(withTrailingSlash(folder) + path));
         return withTrailingSlash(folder);
     }
+    // Without a project file the working folder stands in for the project's: Test Pattern, the
+    // cells, the outputs' "$d" and the Save that names the folder from the new file all read the
+    // one folder resolved here.
+    if (inputType() == inputTypeSequence)
+        return withTrailingSlash(QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + path));
     if (inputType() == inputTypeImages) {
         for (const TwObjectImagePtr& cell : qAsConst(m_images)) {
             if (!cell->fileName().isEmpty())
@@ -836,7 +866,10 @@ QString TwObjectProject::projectName(bool withPath) const
         return QString();
     QString name = QFileInfo(projectFile()).baseName();
     if (name.isEmpty()) {
-        const QString folder = QDir(basePath(true)).dirName();
+        // A sequence without a project file is named after its folder as typed: "." names no
+        // folder of the user's, and the working folder is none either.
+        const bool typed = projectFile().isEmpty() && inputType() == inputTypeSequence;
+        const QString folder = QDir(basePath(!typed)).dirName();
         if (folder.length() > 3)
             name = folder;
     }

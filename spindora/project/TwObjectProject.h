@@ -32,6 +32,7 @@ class TwImage;
 class TwMaskMapCache;
 struct TwRgbaF;
 class TwProgress;
+class TwTemporarySetting;
 struct TwMaskPoly;
 
 // A QuickTime VR object movie opened as the input of a project (input type "qtvr"). The movie
@@ -278,7 +279,10 @@ public:
     // Characters XML cannot hold are dropped from the text, with a load warning.
     int load(const QString& fileName, TwProgress* progress) override;
     // Writes to fileName (empty: the current project file) through a temporary file that
-    // replaces the old one only when complete; -1 on failure, the project staying modified.
+    // replaces the old one only when complete; -1 on failure, the project staying modified and
+    // as it was. Under a given name the pictures of a picture list and the folder of an image
+    // sequence are named from the new file (TwProject::storedFolderPath for the folder), so that
+    // they name the same files and folder as before.
     int save(const QString& fileName, TwProgress* progress) override;
     // Writes the document (after syncImagesToConfig) to fileName without changing the project's
     // own file name or modified state; 0 or -1. The replaced file is left intact on failure.
@@ -374,6 +378,10 @@ private:
     bool installParsedDocument(const QDomDocument& parsed, const TwSafeXml::ReadInfo& info);
     // An empty project: no document, no configuration, no project file, a 1 x 1 grid.
     void clearDocument();
+    // The base path of an image sequence set to name folder (absolute) from the project file by
+    // storedFolderPath, until the returned setting goes without keep(); null when the stored text
+    // already names it so (or has a drive letter of the other system) and nothing changed.
+    std::unique_ptr<TwTemporarySetting> rebaseSequenceFolder(const QString& folder);
     // writeXml; on success *writtenText (when given) is the text written.
     int writeDocument(const QString& fileName, QString* writtenText);
     // "Error: %1" with the reader's line and column when it names them.

@@ -1,10 +1,13 @@
 #include "spindora/project/TwProject.h"
 
+#include "spindora/core/TwFileUtils.h"
 #include "spindora/core/TwSystem.h"
 
 #include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
+
+#include <utility>
 
 namespace {
 
@@ -27,6 +30,31 @@ QString TwProject::withTrailingSlash(const QString& path)
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
         return path + QLatin1Char('/');
     return path;
+}
+
+QString TwProject::storedFolderPath(const QString& projectFile, const QString& folder)
+{
+    const QString target = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    if (projectFile.isEmpty() || QDir::isRelativePath(target) || target.startsWith(QLatin1Char(':')))
+        return target;
+    const QString spelled = QDir::cleanPath(QFileInfo(projectFile).absolutePath());
+    const QString real = resolvedFilePath(spelled);
+    const QString where = resolvedFilePath(target);
+    const auto leadsThere = [&where](const QString& from, const QString& relative) {
+        return resolvedFilePath(QDir::cleanPath(from + QLatin1Char('/') + relative)) == where;
+    };
+    // As the user spells both first; then between where both really lie.
+    for (const auto& [from, to] : {std::make_pair(spelled, target), std::make_pair(real, where)}) {
+        QString relative = QDir(from).relativeFilePath(to);
+        if (relative.isEmpty())
+            relative = QStringLiteral(".");
+        // Two or more levels up a relative path says less than the absolute one.
+        if (relative.startsWith(QLatin1String("../..")))
+            continue;
+        if (leadsThere(spelled, relative) && leadsThere(real, relative))
+            return relative;
+    }
+    return target;
 }
 
 TwProject::~TwProject() = default;

@@ -55,6 +55,13 @@ public:
 
     // path with "/" appended when it is not empty and lacks one.
     static QString withTrailingSlash(const QString& path);
+    // How a project saved as projectFile names the absolute folder: relative to the project
+    // file's folder where folder lies in it or at most one level up ("." for that folder itself),
+    // else absolute; cleaned, "/" separators, no trailing "/". Without a project file, absolute.
+    // A relative answer names folder both from the project file's folder as spelled and from
+    // where that folder really lies ("a/.." leads elsewhere when "a" is a link): a project is
+    // found under either name, and its relative paths are read without asking the file system.
+    static QString storedFolderPath(const QString& projectFile, const QString& folder);
 
     QString projectFile() const { return m_projectFile; }
     void setProjectFile(const QString& fileName) { m_projectFile = fileName; }

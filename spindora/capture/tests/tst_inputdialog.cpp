@@ -64,6 +64,35 @@ QStringList previewRows(const QLabel* label)
     return rows;
 }
 
+// Makes folder the working folder for the life of the object.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const QString& folder)
+        : m_previous(QDir::currentPath())
+        , m_entered(QDir::setCurrent(folder))
+    {
+    }
+    ~WorkingFolder() { QDir::setCurrent(m_previous); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    QString m_previous;
+    bool m_entered;
+};
+
+// The cells of the project whose picture is not there, by name.
+QStringList missingPictures(const TwObjectProject& project)
+{
+    QStringList missing;
+    for (const TwObjectImagePtr& cell : project.images()) {
+        if (cell->fileName().isEmpty() || !QFileInfo::exists(cell->absoluteFilename()))
+            missing.append(cell->fileName().isEmpty() ? QStringLiteral("<no name>") : cell->fileName());
+    }
+    return missing;
+}
+
 } // namespace
 
 class TestInputDialog : public QObject {
@@ -85,6 +114,9 @@ private slots:
     void movieFile();
     void basePath_data();
     void basePath();
+    void chosenFolderAcrossALink_data();
+    void chosenFolderAcrossALink();
+    void typedPathOfAnUnsavedProject();
 
 private:
     QTemporaryDir m_temp;
@@ -427,6 +459,96 @@ void TestInputDialog::basePath()
         dialog.buttonBox()->button(QDialogButtonBox::Ok)->click();
         QCOMPARE(QDir::cleanPath(project->basePath(true)), QDir::cleanPath(folder.filePath(chosen)));
     }
+}
+
+void TestInputDialog::chosenFolderAcrossALink_data()
+{
+    QTest::addColumn<QString>("chosen");  // below the temporary folder
+    QTest::addColumn<QString>("field");   // "%1" stands for the temporary folder
+
+    // The project lies in "link", which leads to real/sub.
+    QTest::newRow("beside where the project really lies: absolute") << "real/shots" << "%1/real/shots";
+    QTest::newRow("inside the linked folder: relative") << "real/sub/shots" << "shots";
+    QTest::newRow("beside the link: absolute") << "shots" << "%1/shots";
+}
+
+void TestInputDialog::chosenFolderAcrossALink()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, field);
+
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString root = QDir(temp.path()).canonicalPath();
+    const QString folder = root + QLatin1Char('/') + chosen;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/real/sub")));
+    QVERIFY(QFile::link(root + QStringLiteral("/real/sub"), root + QStringLiteral("/link")));
+    auto project = makeProject(root + QStringLiteral("/link"), QStringLiteral("<type>sequence</type>"));
+    QVERIFY(project);
+    DialogObjectInput dialog(project.get(), nullptr);
+    m_answers << TwPrompt::Answer::withFiles({folder});
+    for (QPushButton* button : dialog.locationGroup()->findChildren<QPushButton*>())
+        button->click();
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(dialog.basePathEdit()->text(), QDir::toNativeSeparators(field.replace(QLatin1String("%1"), root)));
+    dialog.buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(project->save(QString(), nullptr), 0);
+
+    // The project finds the folder under either name of its file.
+    for (const QString& file :
+         {root + QStringLiteral("/link/project.rtvr"), root + QStringLiteral("/real/sub/project.rtvr")}) {
+        TwObjectProject reopened;
+        QCOMPARE(reopened.load(file, nullptr), 0);
+        QCOMPARE(QFileInfo(reopened.basePath(true)).canonicalFilePath(), folder);
+    }
+}
+
+void TestInputDialog::typedPathOfAnUnsavedProject()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString home = QDir(temp.path()).canonicalPath() + QStringLiteral("/home");
+    const QString pictures = home + QStringLiteral("/Pictures/mug");
+    for (const char* name : {"image_0_0.jpg", "image_0_1.jpg", "image_1_0.jpg", "image_1_1.jpg"})
+        QVERIFY(LightTableTest::writePicture(pictures + QLatin1Char('/') + QLatin1String(name), QSize(2, 2)));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/Projects")));
+    const QString file = home + QStringLiteral("/Projects/mug.rtvr");
+    auto project = makeProject(temp.path(), QStringLiteral("<type>images</type>"));
+    QVERIFY(project);
+    project->setProjectFile(QString());
+
+    {
+        const WorkingFolder inHome(home);
+        QVERIFY(inHome.entered());
+        DialogObjectInput dialog(project.get(), nullptr);
+        dialog.typeComboBox()->setCurrentIndex(dialog.typeComboBox()->findData(3));
+        dialog.basePathEdit()->setText(QStringLiteral("Pictures/mug"));
+        dialog.patternEdit()->setText(QLatin1String(kDefaultPattern));
+        dialog.columnsSpinBox()->setValue(2);
+        dialog.rowsSpinBox()->setValue(2);
+        dialog.testPatternButton()->click();
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE(m_asked.first().text, QStringLiteral("All files found!"));
+        dialog.buttonBox()->button(QDialogButtonBox::Ok)->click();
+        // The project window builds the grid again once the window is accepted.
+        project->loadImagesFromConfig();
+        QCOMPARE(missingPictures(*project), QStringList());
+        QCOMPARE(project->save(file, nullptr), 0);
+    }
+
+    // Opened again from another working folder: the pictures Test Pattern found, and Test
+    // Pattern finds them again.
+    m_asked.clear();
+    const WorkingFolder elsewhere(temp.path());
+    QVERIFY(elsewhere.entered());
+    TwObjectProject reopened;
+    QCOMPARE(reopened.load(file, nullptr), 0);
+    QCOMPARE(missingPictures(reopened), QStringList());
+    DialogObjectInput dialog(&reopened, nullptr);
+    dialog.testPatternButton()->click();
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(m_asked.first().text, QStringLiteral("All files found!"));
 }
 
 QTEST_MAIN(TestInputDialog)

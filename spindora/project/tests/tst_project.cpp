@@ -136,6 +136,68 @@ QStringList cellNames(const TwObjectProject& project)
     return names;
 }
 
+// A 2 x 2 image sequence of the pictures "img_<row>_<column>.jpg" whose base path is stored as
+// given; "<none>": without a base path element.
+QByteArray sequenceProject(const QString& basePath)
+{
+    const QString element = basePath == QLatin1String("<none>")
+                                ? QString()
+                                : QStringLiteral("<basepath>%1</basepath>").arg(basePath.toHtmlEscaped());
+    return QStringLiteral("<rotavueconfig><object>%1<input><type>sequence</type><columns>2</columns><rows>2</rows>"
+                          "<sequencepattern>'img_' + row + '_' + column + '.jpg'</sequencepattern></input>"
+                          "</object></rotavueconfig>")
+        .arg(element)
+        .toUtf8();
+}
+
+bool writeSequencePictures(const QString& folder)
+{
+    for (const char* name : {"img_0_0.jpg", "img_0_1.jpg", "img_1_0.jpg", "img_1_1.jpg"}) {
+        if (!writeFile(folder + QLatin1Char('/') + QLatin1String(name), "x"))
+            return false;
+    }
+    return true;
+}
+
+// The cells whose picture is not there, by name.
+QStringList missingPictures(const TwObjectProject& project)
+{
+    QStringList missing;
+    for (const TwObjectImagePtr& cell : project.images()) {
+        if (cell->fileName().isEmpty() || !QFileInfo::exists(cell->absoluteFilename()))
+            missing.append(cell->fileName().isEmpty() ? QStringLiteral("<no name>") : cell->fileName());
+    }
+    return missing;
+}
+
+// The text of the base path element of a project file; "<none>" when there is none.
+QString storedBasePath(const QString& file)
+{
+    QDomDocument document;
+    if (!document.setContent(readFile(file)))
+        return QStringLiteral("<not well-formed>");
+    const QDomNodeList nodes = document.elementsByTagName(QStringLiteral("basepath"));
+    return nodes.isEmpty() ? QStringLiteral("<none>") : nodes.at(0).toElement().text();
+}
+
+// Makes folder the working folder for the life of the object.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const QString& folder)
+        : m_previous(QDir::currentPath())
+        , m_entered(QDir::setCurrent(folder))
+    {
+    }
+    ~WorkingFolder() { QDir::setCurrent(m_previous); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    QString m_previous;
+    bool m_entered;
+};
+
 } // namespace
 
 class TestProject : public QObject {
@@ -177,6 +239,10 @@ private slots:
     void movedProjectFindsPictures();
     void saveUnderOtherFolderRebases_data();
     void saveUnderOtherFolderRebases();
+    void saveAsKeepsTheSequenceFolder_data();
+    void saveAsKeepsTheSequenceFolder();
+    void typedFolderOfANewSequence_data();
+    void typedFolderOfANewSequence();
     void namesOfTheOtherSystem_data();
     void namesOfTheOtherSystem();
     void sequenceInput();
@@ -763,6 +829,160 @@ void TestProject::saveUnderOtherFolderRebases()
     QCOMPARE(project.save(root + QStringLiteral("/") + target, nullptr), 0);
     QCOMPARE(project.image(0, 0)->absoluteFilename(), picture);
     QCOMPARE(project.image(0, 0)->fileName(), stored == QLatin1String("<abs>") ? picture : stored);
+}
+
+void TestProject::saveAsKeepsTheSequenceFolder_data()
+{
+    QTest::addColumn<QString>("pictures");  // folder below the temporary folder
+    QTest::addColumn<QString>("stored");    // in studio/mug/p.rtvr; "%1" stands for the temporary folder
+    QTest::addColumn<QString>("target");    // below the temporary folder
+    QTest::addColumn<QString>("expected");  // the base path written; "<fails>": the save fails
+
+    // "link" leads to studio/mug/old, "piclink" to studio/mug/pics; "far/blocker" is a file.
+    const QString turn = QStringLiteral("studio/mug/pics/turn");
+    const QString mug = QStringLiteral("studio/mug");
+    QTest::newRow("relative, into a sibling folder")
+        << turn << "pics/turn" << "studio/cup/p.rtvr" << "../mug/pics/turn";
+    QTest::newRow("relative, into a subfolder") << turn << "pics/turn" << "studio/mug/old/p.rtvr" << "../pics/turn";
+    QTest::newRow("relative, one level up") << turn << "pics/turn" << "studio/p.rtvr" << "mug/pics/turn";
+    QTest::newRow("relative, far away: absolute") << turn << "pics/turn" << "far/a/b/p.rtvr" << "%1/" + turn;
+    QTest::newRow("relative, into the pictures' folder") << turn << "pics/turn" << turn + "/p.rtvr" << ".";
+    QTest::newRow("relative, same folder: kept") << turn << "pics/turn" << "studio/mug/copy.rtvr" << "pics/turn";
+    QTest::newRow("across a symbolic link: absolute") << turn << "pics/turn" << "link/p.rtvr" << "%1/" + turn;
+    QTest::newRow("through a linked folder: named by the link")
+        << turn << "%1/piclink/turn" << "studio/p.rtvr" << "../piclink/turn";
+    QTest::newRow("absolute, into a sibling folder")
+        << turn << "%1/" + turn << "studio/cup/p.rtvr" << "../mug/pics/turn";
+    QTest::newRow("absolute, far away: kept") << turn << "%1/" + turn << "far/a/b/p.rtvr" << "%1/" + turn;
+    QTest::newRow("backslashes, into a sibling folder")
+        << turn << "pics\\turn" << "studio/cup/p.rtvr" << "../mug/pics/turn";
+    QTest::newRow("backslashes, same folder: kept") << turn << "pics\\turn" << "studio/mug/copy.rtvr" << "pics\\turn";
+    QTest::newRow("empty, into a sibling folder") << mug << "" << "studio/cup/p.rtvr" << "../mug";
+    QTest::newRow("empty, same folder: kept") << mug << "" << "studio/mug/copy.rtvr" << "";
+    QTest::newRow("none, one level up") << mug << "<none>" << "studio/p.rtvr" << "mug";
+    QTest::newRow("none, same folder: none added") << mug << "<none>" << "studio/mug/copy.rtvr" << "<none>";
+    QTest::newRow("dot, far away: absolute") << mug << "." << "far/a/b/p.rtvr" << "%1/" + mug;
+    QTest::newRow("save failing: nothing changes") << turn << "pics/turn" << "far/blocker/p.rtvr" << "<fails>";
+    QTest::newRow("save failing without base path: nothing changes")
+        << mug << "<none>" << "far/blocker/p.rtvr" << "<fails>";
+}
+
+void TestProject::saveAsKeepsTheSequenceFolder()
+{
+    QFETCH(QString, pictures);
+    QFETCH(QString, stored);
+    QFETCH(QString, target);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    stored.replace(QLatin1String("%1"), root);
+    expected.replace(QLatin1String("%1"), root);
+    QVERIFY(writeSequencePictures(root + QLatin1Char('/') + pictures));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/studio/mug/old")));
+    QVERIFY(QFile::link(root + QStringLiteral("/studio/mug/old"), root + QStringLiteral("/link")));
+    QVERIFY(QFile::link(root + QStringLiteral("/studio/mug/pics"), root + QStringLiteral("/piclink")));
+    QVERIFY(writeFile(root + QStringLiteral("/far/blocker"), "not a folder"));
+    const QString original = root + QStringLiteral("/studio/mug/p.rtvr");
+    QVERIFY(writeFile(original, sequenceProject(stored)));
+
+    TwObjectProject project;
+    QCOMPARE(project.load(original, nullptr), 0);
+    QCOMPARE(missingPictures(project), QStringList());
+    const QString folder = project.basePath(true);
+    const QString xml = project.toXml();
+    const QString file = root + QLatin1Char('/') + target;
+
+    if (expected == QLatin1String("<fails>")) {
+        QCOMPARE(project.save(file, nullptr), -1);
+        QCOMPARE(project.toXml(), xml);
+        QCOMPARE(project.projectFile(), original);
+        QCOMPARE(project.basePath(true), folder);
+        QCOMPARE(readFile(original), sequenceProject(stored));
+        return;
+    }
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QCOMPARE(project.save(file, nullptr), 0);
+    QCOMPARE(storedBasePath(file), expected);
+    QCOMPARE(project.basePath(true), folder);
+    QVERIFY(!project.isModified());
+    QCOMPARE(missingPictures(project), QStringList());
+
+    // Opened under the name it was saved as, and where the file really lies.
+    for (const QString& name : {file, QFileInfo(file).canonicalFilePath()}) {
+        TwObjectProject reopened;
+        QCOMPARE(reopened.load(name, nullptr), 0);
+        QCOMPARE(missingPictures(reopened), QStringList());
+        QVERIFY(reopened.loadWarnings().isEmpty());
+    }
+}
+
+void TestProject::typedFolderOfANewSequence_data()
+{
+    QTest::addColumn<QString>("working");   // the working folder, below the home folder
+    QTest::addColumn<QString>("typed");     // the base path of the unsaved project
+    QTest::addColumn<QString>("saved");     // below the home folder
+    QTest::addColumn<QString>("expected");  // the base path written; "%1" stands for the home folder
+
+    // The pictures lie in Pictures/mug below the home folder.
+    QTest::newRow("below the working folder, saved elsewhere")
+        << "" << "Pictures/mug" << "Projects/mug.rtvr" << "../Pictures/mug";
+    QTest::newRow("backslashes") << "" << "Pictures\\mug" << "Projects/mug.rtvr" << "../Pictures/mug";
+    QTest::newRow("saved beside the pictures") << "" << "Pictures/mug" << "Pictures/mug/mug.rtvr" << ".";
+    QTest::newRow("saved far away: absolute") << "" << "Pictures/mug" << "Archive/2024/x/mug.rtvr"
+                                              << "%1/Pictures/mug";
+    QTest::newRow("the template's dot, saved elsewhere") << "Pictures/mug" << "." << "Projects/mug.rtvr"
+                                                         << "../Pictures/mug";
+    QTest::newRow("the template's dot, saved in the working folder")
+        << "Pictures/mug" << "." << "Pictures/mug/mug.rtvr" << ".";
+}
+
+void TestProject::typedFolderOfANewSequence()
+{
+    QFETCH(QString, working);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QString home = QDir(dir.path()).canonicalPath() + QStringLiteral("/home");
+    const QString pictures = home + QStringLiteral("/Pictures/mug");
+    QVERIFY(writeSequencePictures(pictures));
+    const QString file = home + QLatin1Char('/') + saved;
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    const QString output = QStringLiteral("$d/output/$n.html");
+
+    {
+        const WorkingFolder inHome(home + QLatin1Char('/') + working);
+        QVERIFY(inHome.entered());
+        TwObjectProject project;
+        QCOMPARE(project.load(QStringLiteral(":/resources/new_project.rtvr"), nullptr), 0);
+        QVERIFY(project.projectFile().isEmpty());
+        // As the input window leaves it once accepted, and the grid is built again.
+        RtvConfigObject* root = project.configuration();
+        root->setBasePath(typed);
+        root->input->setInputType(3);
+        root->input->setColumns(2);
+        root->input->setRows(2);
+        root->input->setSequencePattern(QStringLiteral("'img_' + row + '_' + column + '.jpg'"));
+        project.loadImagesFromConfig();
+        QCOMPARE(missingPictures(project), QStringList());
+        // The outputs go beside the pictures, not into a copy of the typed path below them.
+        QCOMPARE(QFileInfo(project.absoluteFilePath(output, true)).path(), pictures + QStringLiteral("/output"));
+
+        QCOMPARE(project.save(file, nullptr), 0);
+        QCOMPARE(storedBasePath(file), QString(expected).replace(QLatin1String("%1"), home));
+        QCOMPARE(QFileInfo(project.absoluteFilePath(output, true)).path(), pictures + QStringLiteral("/output"));
+    }
+
+    // Opened again from another working folder.
+    const WorkingFolder elsewhere(dir.path());
+    QVERIFY(elsewhere.entered());
+    TwObjectProject reopened;
+    QCOMPARE(reopened.load(file, nullptr), 0);
+    QCOMPARE(missingPictures(reopened), QStringList());
+    QVERIFY(reopened.loadWarnings().isEmpty());
+    QCOMPARE(QFileInfo(reopened.absoluteFilePath(output, true)).path(), pictures + QStringLiteral("/output"));
 }
 
 void TestProject::namesOfTheOtherSystem_data()
