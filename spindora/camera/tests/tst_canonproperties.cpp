@@ -1,10 +1,12 @@
 // The Canon camera properties on the simulated Canon SDK: labels and icons of the seven kinds,
 // allowed values and their order, selection by index with its refusals, and failed calls.
 #include "CanonTestSupport.h"
+#include "ImageCompare.h"
 
 #include "spindora/camera/widgets/TwCameraPropertyWidgets.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QPointer>
 #include <QSignalSpy>
@@ -193,16 +195,8 @@ void TestCanonProperties::icons()
     const QImage expected = QImage(icon).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QVERIFY2(!expected.isNull(), qPrintable(icon));
     const QImage actual = shown.pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QCOMPARE(actual.size(), expected.size());
-    int worst = 0;
-    for (int y = 0; y < expected.height(); ++y)
-        for (int x = 0; x < expected.width(); ++x) {
-            const QRgb a = actual.pixel(x, y);
-            const QRgb b = expected.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        }
-    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1 differs by %2").arg(icon).arg(worst)));
+    const QString wrong = ImageCompare::difference(actual, expected, 2, QFileInfo(icon).completeBaseName());
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void TestCanonProperties::allowedValues_data()

@@ -2,12 +2,14 @@
 // camera, without the property and with it; battery icons; the quick combo box's arrows and
 // drags, which reach the camera; and the exposure scale read back at its drawing's points.
 #include "CameraTestSupport.h"
+#include "ImageCompare.h"
 
 #include "spindora/camera/widgets/TwCameraPropertyWidget.h"
 #include "spindora/camera/widgets/TwExposureIndicatorWidget.h"
 #include "spindora/camera/widgets/TwQuickAccessCombobox.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -22,11 +24,15 @@ Q_DECLARE_METATYPE(PropertyOf)
 
 namespace {
 
-bool sameImage(const QPixmap& shown, const QString& path)
+// Why the label's picture is not the one at path, as the widget loads it; empty when it is. The
+// file goes through a QPixmap as it does in the widget: a pixmap keeps premultiplied channels, and
+// how a half-transparent pixel rounds on that way depends on the CPU, so the file read straight
+// would differ by a level here and there on some machines. The icon of another level differs in
+// 35 pixels or more, each by far more than a level, and still fails.
+QString notShowing(const QPixmap& shown, const QString& path)
 {
     twInitCameraWidgetImages();
-    return !shown.isNull() && shown.toImage().convertToFormat(QImage::Format_ARGB32)
-                                  == QImage(path).convertToFormat(QImage::Format_ARGB32);
+    return ImageCompare::difference(shown.toImage(), QPixmap(path).toImage(), 0, QFileInfo(path).completeBaseName());
 }
 
 QImage iconImage(const QPushButton* button)
@@ -197,7 +203,8 @@ void TestPropertyWidgets::batteryIcons()
     rig.camera.pollEvents();
     processDeferredDeletes();
     QCOMPARE(widget.valueLabelWidget()->text(), QStringLiteral("%1%").arg(level));
-    QVERIFY(sameImage(widget.iconLabelWidget()->pixmap(Qt::ReturnByValue), icon));
+    const QString wrong = notShowing(widget.iconLabelWidget()->pixmap(Qt::ReturnByValue), icon);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QCOMPARE(TwCameraPropertyWidgetBattery::iconPath(level), icon);
 }
 
@@ -208,9 +215,12 @@ void TestPropertyWidgets::layoutOfTheKinds()
     QCOMPARE(exposure.valueLabelWidget()->minimumWidth(), 35);
     QCOMPARE(exposure.valueLabelWidget()->maximumWidth(), 35);
     QCOMPARE(exposure.iconLabelWidget()->size(), QSize(32, 16));
-    QVERIFY(sameImage(exposure.iconLabelWidget()->pixmap(Qt::ReturnByValue), QStringLiteral(":/images/exposure_compensation.png")));
+    QString wrong = notShowing(exposure.iconLabelWidget()->pixmap(Qt::ReturnByValue),
+                               QStringLiteral(":/images/exposure_compensation.png"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     TwCameraPropertyWidgetFocalLength focal;
-    QVERIFY(sameImage(focal.iconLabelWidget()->pixmap(Qt::ReturnByValue), QStringLiteral(":/images/focal_length.png")));
+    wrong = notShowing(focal.iconLabelWidget()->pixmap(Qt::ReturnByValue), QStringLiteral(":/images/focal_length.png"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     TwCameraPropertyWidgetProgramMode mode;
     QCOMPARE(mode.iconLabelWidget()->size(), QSize(20, 20));
     QVERIFY(mode.comboBoxWidget());
