@@ -104,7 +104,11 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
     ahead.clear();
     if (inputType() != inputTypeQtvr) {
         const TwObjectImagePtr first = imageAt(0);
-        setTimestamp(first ? first->timestamp() : QDateTime());
+        // A first picture whose read was cancelled keeps the file time its load gave "$t".
+        if (first && first->timestamp().isNull() && first->thumbnailCancelled())
+            takeTimestampFromFirstPicture();
+        else
+            setTimestamp(first ? first->timestamp() : QDateTime());
     }
     if (subProgress)
         subProgress->finish();

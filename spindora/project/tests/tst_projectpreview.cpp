@@ -220,6 +220,8 @@ void TestProjectPreview::cancelledThumbnailsAreNotReadAgain()
         QCOMPARE(cell->thumbnailCancelled(), i >= cancelledIn);
         QCOMPARE(cell->thumbnail().isNull(), i >= cancelledIn);
     }
+    // "$t" is the first picture's file time, read or not.
+    QCOMPARE(project->timestamp(), QFileInfo(project->imageAt(0)->pictureSource().file).lastModified());
 
     QSignalSpy reads(project.get(), &TwObjectProject::imagesUpdated);
     for (int i = cancelledIn; i < 4; ++i)
