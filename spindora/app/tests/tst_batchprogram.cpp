@@ -155,6 +155,7 @@ private slots:
     void projectFilesStayUntouched();
     void missingPicturesRefused_data();
     void missingPicturesRefused();
+    void sequenceTemplateOverAFolder();
     void linkedPicturesStayUntouched_data();
     void linkedPicturesStayUntouched();
     void tilesInAStoreKeepTheirFormat_data();
@@ -1162,6 +1163,45 @@ void TestBatchProgram::missingPicturesRefused()
         QVERIFY2(result.err.contains(QString(error).replace(QLatin1String("%D"), folder)), qPrintable(report));
     QCOMPARE(result.out, QString());
     verifyFilesBelow(folder, before, report);
+}
+
+// A droplet whose template is an image sequence names its cells from the dropped folder: the
+// folder's pictures are exported, not the template's own, and the project written there finds them.
+void TestBatchProgram::sequenceTemplateOverAFolder()
+{
+    const QByteArray sequence = "<rotavueconfig><object><basepath>pics</basepath><input><type>sequence</type>"
+                                "<columns>2</columns><rows>1</rows><states>1</states><animations>1</animations>"
+                                "<sequencepattern>'shot_' + column + '.jpg'</sequencepattern></input>"
+                                "<output><htmlcss><filename>out/movie.xml</filename></htmlcss></output>"
+                                "</object></rotavueconfig>";
+    QVERIFY(writeBytes(path("seqtemplate/t.rtvr"), sequence));
+    const int templateShade = 200;
+    const int shades[] = {20, 120};
+    for (int column = 0; column < 2; ++column) {
+        QVERIFY(writePicture(path("seqtemplate/pics/shot_%1.jpg").arg(column), templateShade));
+        QVERIFY(writePicture(path("seqshots/shot_%1.jpg").arg(column), shades[column]));
+    }
+    const Run result = run({QStringLiteral("--createprojectfile"), QStringLiteral("-t"), path("seqtemplate/t.rtvr"),
+                            QStringLiteral("-x"), path("seqshots")});
+    const QString report = QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    QVERIFY2(result.exitCode == 0, qPrintable(report));
+    for (int column = 0; column < 2; ++column) {
+        const QImage frame(path("seqshots/out/images/img_0_0_%1.jpg").arg(column));
+        QVERIFY2(!frame.isNull(), qPrintable(report));
+        // Through JPEG twice: the shade within a few levels, far from the template's.
+        const int red = qRed(frame.pixel(frame.width() / 2, frame.height() / 2));
+        QVERIFY2(qAbs(red - shades[column]) <= 12,
+                 qPrintable(QStringLiteral("frame %1: red %2, the folder's picture has %3, the template's %4")
+                                .arg(column)
+                                .arg(red)
+                                .arg(shades[column])
+                                .arg(templateShade)));
+    }
+    TwObjectProject written;
+    QCOMPARE(written.load(path("seqshots/seqshots.rtvr"), nullptr), 0);
+    for (int column = 0; column < 2; ++column)
+        QCOMPARE(QFileInfo(written.imageAt(column)->absoluteFilename()).canonicalFilePath(),
+                 QFileInfo(path("seqshots/shot_%1.jpg").arg(column)).canonicalFilePath());
 }
 
 void TestBatchProgram::linkedPicturesStayUntouched_data()
