@@ -985,7 +985,8 @@ bool TwTurntableSequence::followsFiles() const
 
 TwWatchedFiles::Capture::Use TwTurntableSequence::useOfWholeFile() const
 {
-    // Files after the last cell or outside any run are let go; a run's wait for a picture takes them.
+    // A file after the last cell is taken, to say that no cell is left for it; one outside any run is
+    // let go, and one in a run waits until the run wants a picture.
     const bool inRun = m_state != Unknown && m_state != Finished && m_state != Aborted;
     if (m_downloadPosition.isFinished())
         return Use::Take;

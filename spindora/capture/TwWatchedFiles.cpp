@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -117,22 +118,24 @@ void TwWatchedFiles::addKnown(const QString& name, const TwFileIdentity& identit
 
 void TwWatchedFiles::folderChanged()
 {
-    if (!m_capture->followsFiles() || folder().isEmpty())
-        return;
     // The first change after a quiet while is looked at at once; changes while the ticks run are
     // looked at by them, whatever their number.
-    if (!m_fileTimer->isActive()) {
-        const qint64 since = m_sinceLook.isValid() ? m_sinceLook.elapsed() : LLONG_MAX;
-        m_fileTimer->start(int(std::max<qint64>(0, m_capture->fileTickMs() - std::min<qint64>(since, INT_MAX))));
-    }
+    if (m_capture->followsFiles() && !folder().isEmpty())
+        startTick();
+}
+
+void TwWatchedFiles::startTick()
+{
+    if (m_fileTimer->isActive())
+        return;
+    const qint64 since = m_sinceLook.isValid() ? m_sinceLook.elapsed() : LLONG_MAX;
+    m_fileTimer->start(int(std::max<qint64>(0, m_capture->fileTickMs() - std::min<qint64>(since, INT_MAX))));
 }
 
 void TwWatchedFiles::scheduleTick()
 {
-    if (m_fileTimer->isActive() || (m_pendingFiles.isEmpty() && m_knownMissed == 0))
-        return;
-    const qint64 since = m_sinceLook.isValid() ? m_sinceLook.elapsed() : LLONG_MAX;
-    m_fileTimer->start(int(std::max<qint64>(0, m_capture->fileTickMs() - std::min<qint64>(since, INT_MAX))));
+    if (!m_pendingFiles.isEmpty() || m_knownMissed > 0)
+        startTick();
 }
 
 void TwWatchedFiles::tick()
@@ -184,11 +187,10 @@ void TwWatchedFiles::check(bool looking)
 {
     if (m_checking) {
         // The capture processes events inside a check: this one comes once it is over.
-        m_checkAgain = true;
+        (looking ? m_lookAgain : m_takeAgain) = true;
         return;
     }
     m_checking = true;
-    m_checkAgain = false;
     const QPointer<TwWatchedFiles> alive(this);
     if (looking)
         look();
@@ -300,8 +302,10 @@ void TwWatchedFiles::check(bool looking)
     m_checking = false;
     if (looking)
         m_sinceLook.start();
-    if (m_checkAgain)
+    if (std::exchange(m_takeAgain, false))
         takeSoon();
+    if (std::exchange(m_lookAgain, false))
+        startTick();
     scheduleTick();
 }
 

@@ -13,7 +13,7 @@
 // tick's work is one look and one check of each pending file the look found, however many files
 // the looks miss: what a look concludes about a file depends on that file's own names and
 // identity. A file that looks a file tick apart all find nowhere counts as gone (a pending one is
-// said to have disappeared and dropped; a known one is looked for no more), and the identity of a
+// said to have disappeared and is dropped; a known one is looked for no more), and the identity of a
 // known file that went is kept by device and inode, consulted only for names a look finds new.
 //
 // Threads: GUI thread only, but for the whole reads on the reader's thread (TwWholePictureReader).
@@ -151,7 +151,9 @@ private:
     void dropPendingFile(const QString& path);
     // The pending file at path is done with: its name is known from now on, as the file it holds.
     void settleFile(const QString& path);
-    // Starts the next tick where there is something to look for and none is due yet.
+    // Starts the next tick, at the pace of the looks, unless one is due already.
+    void startTick();
+    // The same where there is something to look for.
     void scheduleTick();
     // Whether a look missed a file that counts as gone now (and counts the miss).
     bool missedFor(Misses* missed) const;
@@ -166,7 +168,9 @@ private:
     quint64 m_looks = 0;
     int m_knownMissed = 0;      // known files the last look missed, not gone yet
     bool m_checking = false;
-    bool m_checkAgain = false;  // a tick came while one was under way
+    // A tick, or a take at once, came while a check was under way.
+    bool m_lookAgain = false;
+    bool m_takeAgain = false;
     std::function<void(const QString& path)> m_beforeLooking;
     // In the order they came.
     QVector<QString> m_pendingFiles;
