@@ -6,7 +6,6 @@
 #include "spindora/core/RtvConfigObjectInput.h"
 #include "spindora/core/TwFileUtils.h"
 #include "spindora/capture/TwTurntableControl.h"
-#include "spindora/capture/TwWatchedFolder.h"
 #include "spindora/capture/io/CaptureLogging.h"
 #include "spindora/project/TwFileNamePattern.h"
 #include "spindora/project/TwObjectProject.h"
@@ -20,11 +19,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -54,18 +51,6 @@ QString lastComponent(const QString& name)
     return last;
 }
 
-// What a watched file is after links, from one look at it: one renamed away while it is looked at
-// is gone, never something else than a regular file.
-enum class FileKind { Gone, Regular, Other };
-
-FileKind kindOf(const QString& path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return FileKind::Gone;
-    return S_ISREG(status.st_mode) ? FileKind::Regular : FileKind::Other;
-}
-
 } // namespace
 
 TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* camera, TwTurntableControl* turntable)
@@ -73,9 +58,7 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
     , m_project(project)
     , m_camera(qobject_cast<TwCameraControl*>(camera))
     , m_turntable(turntable)
-    , m_watcher(new TwWatchedFolder(this))
-    , m_reader(new TwWholePictureReader(this))
-    , m_fileTimer(new QTimer(this))
+    , m_files(new TwWatchedFiles(this, this))
     , m_preTriggerTimer(new QTimer(this))
     , m_postTriggerTimer(new QTimer(this))
 {
@@ -88,24 +71,12 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
         m_downloadPosition.setCounts(columns, rows, states);
         m_startPosition.setCounts(columns, rows, states);
     }
-    m_clock.start();
-    m_fileTimer->setObjectName(QStringLiteral("fileTick"));
-    m_fileTimer->setSingleShot(true);
-    m_fileTimer->setInterval(defaultFileTick);
-    connect(m_fileTimer, &QTimer::timeout, this, &TwTurntableSequence::slotFileTimer);
     m_preTriggerTimer->setObjectName(QStringLiteral("preTriggerPause"));
     m_preTriggerTimer->setSingleShot(true);
     connect(m_preTriggerTimer, &QTimer::timeout, this, &TwTurntableSequence::preTriggerPauseEnded);
     m_postTriggerTimer->setObjectName(QStringLiteral("postTriggerPause"));
     m_postTriggerTimer->setSingleShot(true);
     connect(m_postTriggerTimer, &QTimer::timeout, this, &TwTurntableSequence::postTriggerPauseEnded);
-    connect(m_watcher, &TwWatchedFolder::directoryChanged, this, &TwTurntableSequence::directoryChanged);
-    // A file that became complete is taken at once rather than at the next tick.
-    connect(m_reader, &TwWholePictureReader::answered, this, &TwTurntableSequence::wholeReadAnswered);
-    connect(m_watcher, &TwWatchedFolder::fileCompleted, this, [this] {
-        if (!m_pendingFiles.isEmpty())
-            m_fileTimer->start(0);
-    });
     if (m_camera) {
         connect(m_camera, &TwCameraControl::newImage, this,
                 qOverload<QByteArray, QString>(&TwTurntableSequence::newImage));
@@ -113,7 +84,11 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
     }
 }
 
-TwTurntableSequence::~TwTurntableSequence() = default;
+TwTurntableSequence::~TwTurntableSequence()
+{
+    // Before anything of the sequence goes: the watched files ask and tell it, and their reads stop.
+    delete m_files;
+}
 
 TwCameraControl* TwTurntableSequence::camera() const
 {
@@ -134,33 +109,22 @@ void TwTurntableSequence::setStartPosition(int column, int row, int state)
 
 void TwTurntableSequence::setWatchedFolder(const QString& folder)
 {
-    m_watcher->setFolder(folder);
-    m_known.clear();
-    m_pendingFiles.clear();
-    m_pendingState.clear();
-    m_reader->cancelAll();
-    if (folder.isEmpty())
-        return;
-    const QDir watched(folder);
-    for (const QString& name : watched.entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        m_known.insert(name, KnownFile {TwFileIdentity::of(watched.filePath(name)), QString()});
+    m_files->setFolder(folder);
 }
 
 QString TwTurntableSequence::watchedFolder() const
 {
-    return m_watcher->folder();
+    return m_files->folder();
 }
 
 void TwTurntableSequence::setBeforeLooking(std::function<void(const QString& path)> hook)
 {
-    m_beforeLooking = hook;
-    m_reader->setBeforeOpen(std::move(hook));
+    m_files->setBeforeLooking(std::move(hook));
 }
 
 void TwTurntableSequence::setCompletionEvents(bool enabled)
 {
-    m_watcher->setCompletionEvents(enabled);
-    m_watcher->setFolder(m_watcher->folder());
+    m_files->setCompletionEvents(enabled);
 }
 
 QString TwTurntableSequence::stateName(States s) const
@@ -232,9 +196,9 @@ void TwTurntableSequence::enterState(States target)
             setState(CapturePause);
         } else if (imageSource == ImageSource::WatchedFolder && interleavedDownload && !m_quickShooting) {
             setState(CapturePause);
-        } else if (imageSource == ImageSource::WatchedFolder && !m_pendingFiles.isEmpty()) {
+        } else if (imageSource == ImageSource::WatchedFolder && m_files->hasPendingFiles()) {
             // A file that came before the run waited for it is taken now.
-            m_fileTimer->start(0);
+            m_files->takeSoon();
         }
         break;
     case CapturePause:
@@ -1014,266 +978,49 @@ bool TwTurntableSequence::acceptsWatchedFiles() const
     return imageSource == ImageSource::WatchedFolder && expectsPicture();
 }
 
+bool TwTurntableSequence::followsFiles() const
+{
+    return imageSource == ImageSource::WatchedFolder;
+}
+
+TwWatchedFiles::Capture::Use TwTurntableSequence::useOfWholeFile() const
+{
+    // A file after the last cell is taken, to say that no cell is left for it; one outside any run is
+    // let go, and one in a run waits until the run wants a picture.
+    const bool inRun = m_state != Unknown && m_state != Finished && m_state != Aborted;
+    if (m_downloadPosition.isFinished())
+        return Use::Take;
+    if (!inRun)
+        return Use::LetGo;
+    return acceptsWatchedFiles() ? Use::Take : Use::Hold;
+}
+
+void TwTurntableSequence::takeFile(const QString& path, const TwPictureProbe::WholeRead& whole)
+{
+    m_taking = whole;
+    m_takingPath = path;
+    const QPointer<TwTurntableSequence> alive(this);
+    newImageFile(path);
+    if (!alive)
+        return;
+    m_taking = TwPictureProbe::WholeRead();
+    m_takingPath.clear();
+}
+
+void TwTurntableSequence::reportDisappeared(const QString& path)
+{
+    emit errorLog(tr("The file '%1' disappeared before it was complete.").arg(path));
+}
+
 void TwTurntableSequence::directoryChanged(const QString& path)
 {
     Q_UNUSED(path)
-    lookAtFolder();
+    m_files->folderChanged();
 }
 
-void TwTurntableSequence::dropPendingFile(const QString& path)
+void TwTurntableSequence::slotFileTimer()
 {
-    m_pendingFiles.removeAll(path);
-    m_pendingState.remove(path);
-    m_watcher->forget(QFileInfo(path).fileName());
-}
-
-void TwTurntableSequence::settleFile(const QString& path)
-{
-    // What the last look found under the name: a file renamed since is found by it at the next.
-    TwFileIdentity identity = m_pendingState.value(path).identity;
-    if (!identity.exists)
-        identity = TwFileIdentity::of(path);
-    dropPendingFile(path);
-    m_known.insert(QFileInfo(path).fileName(), KnownFile {identity, QString()});
-}
-
-bool TwTurntableSequence::missesKnownFiles() const
-{
-    return std::any_of(m_known.cbegin(), m_known.cend(), [](const KnownFile& file) { return file.missed; });
-}
-
-bool TwTurntableSequence::lookAtFolder()
-{
-    // Also after an abort: the cells of the pictures taken follow their files as after Finished.
-    if (watchedFolder().isEmpty() || imageSource != ImageSource::WatchedFolder)
-        return true;
-    m_watcher->readEvents();
-    const QDir folder(watchedFolder());
-    // What each name holds now, and the names by inode.
-    const QStringList listing = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    QHash<QString, TwFileIdentity> held;
-    QHash<QPair<quint64, quint64>, QStringList> byInode;
-    for (const QString& name : listing) {
-        if (m_beforeLooking)
-            m_beforeLooking(folder.filePath(name));
-        const TwFileIdentity identity = TwFileIdentity::of(folder.filePath(name));
-        if (!identity.exists)
-            continue;
-        held.insert(name, identity);
-        byInode[qMakePair(identity.device, identity.inode)].append(name);
-    }
-
-    // Every pending file in its place, then every known one.
-    enum class Fate { Stays, Moves, Gone, Merged };
-    struct Record {
-        QString name;
-        bool pending;
-        int place;
-        TwFileIdentity identity;
-        Fate fate = Fate::Gone;
-        QString now;      // the name it has now (Stays, Moves)
-        int into = -1;    // Merged: the record it went into
-    };
-    QVector<Record> records;
-    for (int place = 0; place < m_pendingFiles.size(); ++place) {
-        const QString& path = m_pendingFiles.at(place);
-        records.append(Record {QFileInfo(path).fileName(), true, place, m_pendingState.value(path).identity, Fate::Gone,
-                               QString(), -1});
-    }
-    QStringList knownNames = m_known.keys();
-    knownNames.sort();
-    for (const QString& name : qAsConst(knownNames))
-        records.append(Record {name, false, INT_MAX, m_known.value(name).identity, Fate::Gone, QString(), -1});
-    QHash<QString, int> recordNamed;
-    for (int i = 0; i < records.size(); ++i)
-        recordNamed.insert(records.at(i).name, i);
-
-    // Each name holds at most one record's file: those still under their own names claim them
-    // first, written since or not (under its own name, an inode used again is that file saved again).
-    QHash<QString, int> claimed;
-    for (int i = 0; i < records.size(); ++i) {
-        Record& record = records[i];
-        if (held.value(record.name).sameInode(record.identity)) {
-            record.fate = Fate::Stays;
-            record.now = record.name;
-            record.identity = held.value(record.name);
-            claimed.insert(record.name, i);
-        }
-    }
-    // Two records meet in one: under the name of the one that keeps it, in the earlier place,
-    // known when either was.
-    const auto merge = [&records](int from, int into) {
-        records[from].fate = Fate::Merged;
-        records[from].into = into;
-        records[into].place = std::min(records[into].place, records[from].place);
-    };
-    for (int i = 0; i < records.size(); ++i) {
-        Record& record = records[i];
-        if (record.fate == Fate::Stays || !record.identity.exists)
-            continue;
-        const QStringList candidates = byInode.value(qMakePair(record.identity.device, record.identity.inode));
-        const auto found = std::find_if(candidates.cbegin(), candidates.cend(), [&](const QString& name) {
-            return name != record.name && held.value(name).sameFile(record.identity);
-        });
-        if (found == candidates.cend())
-            continue;
-        const int other = claimed.value(*found, -1);
-        if (other >= 0) {
-            // One file known twice (under two names of it, one of which went): one record, known
-            // where either is.
-            if (!records.at(other).pending || record.pending) {
-                merge(i, other);
-            } else {
-                record.fate = Fate::Moves;
-                record.now = *found;
-                merge(other, i);
-                claimed.insert(*found, i);
-            }
-            continue;
-        }
-        record.fate = Fate::Moves;
-        record.now = *found;
-        claimed.insert(*found, i);
-    }
-    // A file moved over the name of a record whose file is gone is that record's file saved again:
-    // a known name stays known as the file it holds now (a known file moved there takes its cells
-    // along), a pending one keeps the earlier place.
-    for (int i = 0; i < records.size(); ++i) {
-        if (records.at(i).fate != Fate::Moves)
-            continue;
-        const int over = recordNamed.value(records.at(i).now, -1);
-        if (over < 0 || over == i || records.at(over).fate != Fate::Gone)
-            continue;
-        if (!records.at(over).pending && records.at(i).pending) {
-            records[over].fate = Fate::Stays;
-            records[over].now = records.at(over).name;
-            records[over].identity = records.at(i).identity;
-            claimed.insert(records.at(over).name, over);
-            merge(i, over);
-            qCDebug(lcCapture).noquote() << "Saved again under a name already taken: " + folder.filePath(records.at(i).name)
-                                                + " -> " + folder.filePath(records.at(over).name);
-        } else {
-            merge(over, i);
-        }
-    }
-
-    // Names that hold no record's file: where that name's record's file is gone, it saved again
-    // in place; a second name of a known file (a hard link) is none; else a new file.
-    QStringList fresh;
-    for (const QString& name : listing) {
-        if (!held.contains(name) || claimed.contains(name))
-            continue;
-        const TwFileIdentity identity = held.value(name);
-        const int own = recordNamed.value(name, -1);
-        if (own >= 0 && records.at(own).fate == Fate::Gone) {
-            qCDebug(lcCapture).noquote() << "Saved again in place: " + folder.filePath(name);
-            records[own].fate = Fate::Stays;
-            records[own].now = name;
-            records[own].identity = identity;
-            claimed.insert(name, own);
-            continue;
-        }
-        const bool secondName = std::any_of(records.cbegin(), records.cend(), [&identity](const Record& record) {
-            return (record.fate == Fate::Stays || record.fate == Fate::Moves) && record.identity.sameFile(identity);
-        });
-        if (!secondName)
-            fresh << name;
-    }
-
-    // A file found nowhere may have been renamed between the listing and the look at its name (or
-    // during the listing): the look held still only when the folder lists the same names again.
-    const bool missed = std::any_of(records.cbegin(), records.cend(),
-                                    [](const Record& record) { return record.fate == Fate::Gone && record.identity.exists; });
-    const bool heldStill = !missed || folder.entryList(QDir::Files | QDir::Hidden, QDir::Name) == listing;
-
-    // The pending files in their places, under the names they have now; a read under way answers
-    // for the old name or file.
-    QVector<QPair<int, QString>> order;   // place, path
-    QHash<QString, PendingFile> state;
-    QVector<QPair<QString, QString>> knownMoves;
-    QStringList knownDropped;
-    for (const Record& record : qAsConst(records)) {
-        const QString oldPath = folder.filePath(record.name);
-        if (record.pending) {
-            PendingFile file = m_pendingState.take(oldPath);
-            const bool otherFile = record.fate == Fate::Stays && !file.identity.sameInode(record.identity);
-            if (file.reading != 0 && (record.fate == Fate::Merged || record.fate == Fate::Moves || otherFile)) {
-                m_reader->cancel(file.reading);
-                file.reading = 0;
-            }
-            if (record.fate == Fate::Merged)
-                continue;
-            // Another file under the name: what the ticks saw was of the one before.
-            if (otherFile)
-                file = PendingFile();
-            file.identity = record.identity;
-            const QString newPath = record.fate == Fate::Moves ? folder.filePath(record.now) : oldPath;
-            if (newPath != oldPath)
-                qCDebug(lcCapture).noquote() << "Renamed before it was taken: " + oldPath + " -> " + newPath;
-            order.append(qMakePair(record.place, newPath));
-            state.insert(newPath, file);
-            continue;
-        }
-        KnownFile& known = m_known[record.name];
-        switch (record.fate) {
-        case Fate::Stays:
-        case Fate::Moves:
-            known.identity = record.identity;
-            known.missed = false;
-            known.missedAt = -1;
-            if (record.fate == Fate::Moves)
-                knownMoves.append(qMakePair(record.name, record.now));
-            break;
-        case Fate::Gone:
-            // Found nowhere: looked for again, and gone only when a look that held still a file
-            // tick after the first finds it nowhere either. The name stays known: a file that comes
-            // under it later is this picture saved again.
-            if (!known.identity.exists)
-                break;
-            known.missed = true;
-            if (!heldStill)
-                break;
-            if (known.missedAt < 0) {
-                known.missedAt = m_clock.elapsed();
-            } else if (m_clock.elapsed() - known.missedAt >= fileTick) {
-                known = KnownFile {TwFileIdentity(), known.stored};
-            }
-            break;
-        case Fate::Merged:
-            knownDropped << record.name;
-            break;
-        }
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const QPair<int, QString>& a, const QPair<int, QString>& b) { return a.first < b.first; });
-    m_pendingFiles.clear();
-    for (const auto& entry : qAsConst(order))
-        m_pendingFiles.append(entry.second);
-    m_pendingState = state;
-    if (!knownMoves.isEmpty() || !knownDropped.isEmpty())
-        followKnownFiles(knownMoves, knownDropped);
-
-    for (const QString& name : qAsConst(fresh)) {
-        const QString full = folder.filePath(name);
-        // The listing names links to FIFOs and devices too: only regular files are looked at
-        // (after links), and nothing else is ever opened.
-        const FileKind kind = kindOf(full);
-        if (kind != FileKind::Regular) {
-            if (kind == FileKind::Other) {
-                qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + full;
-                m_known.insert(name, KnownFile {held.value(name), QString()});
-            }
-            continue;
-        }
-        qCDebug(lcCapture).noquote() << "New File " + full;
-        m_pendingFiles.append(full);
-        PendingFile file;
-        file.identity = held.value(name);
-        m_pendingState.insert(full, file);
-    }
-    if ((!m_pendingFiles.isEmpty() || missesKnownFiles()) && !m_fileTimer->isActive())
-        m_fileTimer->start(fileTick);
-    return heldStill;
+    m_files->tick();
 }
 
 QVector<TwObjectImage*> TwTurntableSequence::cellsAt(const QString& path) const
@@ -1288,74 +1035,64 @@ QVector<TwObjectImage*> TwTurntableSequence::cellsAt(const QString& path) const
     return cells;
 }
 
-void TwTurntableSequence::followKnownFiles(const QVector<QPair<QString, QString>>& moves, const QStringList& dropped)
+void TwTurntableSequence::followKnownFiles(QVector<TwWatchedFiles::Move>* moves)
 {
     const QDir folder(watchedFolder());
     // The cells that link each file, before any of them follows another.
     QVector<QVector<TwObjectImage*>> linked;
-    for (const auto& move : moves)
-        linked.append(cellsAt(folder.filePath(move.first)));
-    // Every name at once: a file may take the name another one left in the same look.
-    QVector<KnownFile> moved;
-    for (const auto& move : moves)
-        moved.append(m_known.take(move.first));
-    // Over a name another known file had, that name's own stored picture is no longer named after
-    // a watched file.
-    for (const QString& name : dropped)
-        m_known.remove(name);
-    for (int i = 0; i < moves.size(); ++i) {
-        // With the identity the look found it by (a second look may miss it, renamed once more).
-        m_known.insert(moves.at(i).second, moved.at(i));
-        qCDebug(lcCapture).noquote() << "Renamed after it was handled: " + folder.filePath(moves.at(i).first) + " -> "
-                                            + folder.filePath(moves.at(i).second);
-    }
+    for (const TwWatchedFiles::Move& move : qAsConst(*moves))
+        linked.append(cellsAt(folder.filePath(move.from)));
+    // Where each stored picture was before any of them follows its file.
+    QVector<QString> before;
+    for (const TwWatchedFiles::Move& move : qAsConst(*moves))
+        before.append(move.stored);
 
     bool followed = false;
     // Pictures stored under the old names take the new ones, each once the name it wants is left;
     // two that want each other's names swap them in one step.
     QVector<int> waiting;
-    for (int i = 0; i < moves.size(); ++i)
-        if (!moved.at(i).stored.isEmpty())
+    for (int i = 0; i < moves->size(); ++i)
+        if (!before.at(i).isEmpty())
             waiting.append(i);
     const auto wanted = [&](int i) {
-        return QDir::cleanPath(QFileInfo(moved.at(i).stored).absolutePath() + QLatin1Char('/') + moves.at(i).second);
+        return QDir::cleanPath(QFileInfo(before.at(i)).absolutePath() + QLatin1Char('/') + moves->at(i).to);
     };
     while (!waiting.isEmpty()) {
         const auto free = std::find_if(waiting.begin(), waiting.end(), [&](int i) {
             return std::none_of(waiting.cbegin(), waiting.cend(),
-                                [&](int j) { return j != i && QDir::cleanPath(moved.at(j).stored) == wanted(i); });
+                                [&](int j) { return j != i && QDir::cleanPath(before.at(j)) == wanted(i); });
         });
         if (free != waiting.end()) {
             const int i = *free;
             waiting.erase(free);
-            QString stored = moved.at(i).stored;
-            followed = followStoredFile(moves.at(i).first, moves.at(i).second, &stored) || followed;
-            m_known[moves.at(i).second].stored = stored;
+            QString stored = before.at(i);
+            followed = followStoredFile(moves->at(i).from, moves->at(i).to, &stored) || followed;
+            (*moves)[i].stored = stored;
             continue;
         }
         // Only rounds are left: the first of one and the one whose name it wants.
         const int first = waiting.takeFirst();
         const auto other = std::find_if(waiting.begin(), waiting.end(),
-                                        [&](int j) { return QDir::cleanPath(moved.at(j).stored) == wanted(first); });
+                                        [&](int j) { return QDir::cleanPath(before.at(j)) == wanted(first); });
         const int second = *other;
-        QString firstStored = moved.at(first).stored;
+        QString firstStored = before.at(first);
         if (wanted(second) == QDir::cleanPath(firstStored)) {
             waiting.erase(other);
-            QString secondStored = moved.at(second).stored;
-            followed = exchangeStoredFiles(moves.at(first).first, moves.at(second).first, &firstStored, &secondStored)
+            QString secondStored = before.at(second);
+            followed = exchangeStoredFiles(moves->at(first).from, moves->at(second).from, &firstStored, &secondStored)
                        || followed;
-            m_known[moves.at(second).second].stored = secondStored;
+            (*moves)[second].stored = secondStored;
         } else {
             // A longer round: this one takes a free name beside the one it wants.
-            followed = followStoredFile(moves.at(first).first, moves.at(first).second, &firstStored) || followed;
+            followed = followStoredFile(moves->at(first).from, moves->at(first).to, &firstStored) || followed;
         }
-        m_known[moves.at(first).second].stored = firstStored;
+        (*moves)[first].stored = firstStored;
     }
 
     // Cells that link the files follow them.
-    for (int i = 0; i < moves.size(); ++i) {
+    for (int i = 0; i < moves->size(); ++i) {
         for (TwObjectImage* cell : linked.at(i)) {
-            pointCellAt(cell, folder.filePath(moves.at(i).second));
+            pointCellAt(cell, folder.filePath(moves->at(i).to));
             followed = true;
         }
     }
@@ -1476,29 +1213,6 @@ TwPictureProbe::WholeReadOptions TwTurntableSequence::wholeReadOptions() const
     return options;
 }
 
-void TwTurntableSequence::wholeReadAnswered(const TwWholePictureReader::Answer& answer)
-{
-    auto found = m_pendingState.find(answer.path);
-    if (found == m_pendingState.end() || found->reading != answer.id)
-        return;   // taken, dropped or changed meanwhile: a newer read is asked for where needed
-    PendingFile& file = found.value();
-    file.reading = 0;
-    // A read that found no file says nothing about the file (renamed just before the open): the
-    // next look finds it where it is now, and it is read there.
-    if (answer.read.noFile) {
-        m_fileTimer->start(0);
-        return;
-    }
-    // Valid only for the size and time it read; a file that could not be opened has neither.
-    const bool opened = answer.read.size >= 0;
-    if (opened && (answer.read.size != file.size || answer.read.modified != file.modified))
-        return;   // the next tick sees the change and starts the wait over
-    file.check = answer.read;
-    file.checked = true;
-    // Taken at once rather than at the next tick.
-    m_fileTimer->start(0);
-}
-
 bool TwTurntableSequence::wholePicture(const QString& path, TwPictureProbe::WholeRead* whole)
 {
     const TwPictureProbe::WholeReadOptions options = wholeReadOptions();
@@ -1511,122 +1225,6 @@ bool TwTurntableSequence::wholePicture(const QString& path, TwPictureProbe::Whol
         *whole = TwPictureProbe::readWhole(path, options);
     reportUnusableFile(path, whole->result, whole->reason);
     return whole->result == TwPictureProbe::Result::Picture;
-}
-
-void TwTurntableSequence::slotFileTimer()
-{
-    // Also after an abort: renames are followed, and files that come are let go as outside a run.
-    // A renamed file is found under its new name before its old one is missed.
-    lookAtFolder();
-    const QVector<QString> pending = m_pendingFiles;
-    for (const QString& path : pending) {
-        // Taken, dropped or renamed meanwhile (by a slot of the log, a nested event).
-        if (!m_pendingFiles.contains(path))
-            continue;
-        const QString name = QFileInfo(path).fileName();
-        const FileKind kind = kindOf(path);
-        if (kind == FileKind::Gone) {
-            // Renamed while this tick stored another picture: found where it is now.
-            const bool heldStill = lookAtFolder();
-            if (!m_pendingFiles.contains(path))
-                continue;
-            // A listing may miss a file that is renamed while it is read: gone only when a look
-            // that held still finds it nowhere at this tick and still nowhere at the next.
-            if (!heldStill)
-                continue;
-            PendingFile& missing = m_pendingState[path];
-            if (missing.missedAt < 0)
-                missing.missedAt = m_clock.elapsed();
-            // A tick taken at once (a completion, a read's answer) is no tick later.
-            if (m_clock.elapsed() - missing.missedAt < fileTick)
-                continue;
-            emit errorLog(tr("The file '%1' disappeared before it was complete.").arg(path));
-            dropPendingFile(path);
-            continue;
-        }
-        // Made a FIFO, socket or device (or a link to one) since it was listed: never opened.
-        if (kind == FileKind::Other) {
-            settleFile(path);
-            reportUnusableFile(path, TwPictureProbe::Result::NotAFile, QString());
-            continue;
-        }
-        const QFileInfo info(path);
-        auto found = m_pendingState.find(path);
-        if (found == m_pendingState.end())
-            found = m_pendingState.insert(path, PendingFile());
-        PendingFile& file = found.value();
-        file.missedAt = -1;
-        const qint64 size = info.size();
-        const QDateTime modified = info.lastModified();
-        if (size != file.size || modified != file.modified) {
-            // New, or written since the last tick: the file must stay as it is across a tick.
-            file.size = size;
-            file.modified = modified;
-            file.checked = false;
-            file.check = TwPictureProbe::WholeRead();
-            if (file.reading != 0)
-                m_reader->cancel(file.reading);
-            file.reading = 0;
-            file.unchanged.start();
-            continue;
-        }
-        // Read whole once per size and time, on the reader's thread; its answer comes back
-        // queued (wholeReadAnswered), and the file waits for it.
-        if (!file.checked) {
-            if (file.reading == 0)
-                file.reading = m_reader->read(path, wholeReadOptions());
-            continue;
-        }
-        // Copied: the log's slots may change the pending files.
-        const TwPictureProbe::WholeRead whole = file.check;
-        const TwPictureProbe::Result check = whole.result;
-        const QString reason = whole.reason;
-        // A file swapped for a FIFO between the look and the open: passed over.
-        if (check == TwPictureProbe::Result::NotAFile) {
-            settleFile(path);
-            reportUnusableFile(path, check, reason);
-            continue;
-        }
-        // An unreadable file is taken, to report why at once, as are whole pictures.
-        if (check == TwPictureProbe::Result::Empty || check == TwPictureProbe::Result::NoPicture) {
-            // Maybe still filled by a program that creates its file first; given up only after
-            // a while without change, and then never taken.
-            if (file.unchanged.hasExpired(unusableFileTimeout)) {
-                settleFile(path);
-                reportUnusableFile(path, check, reason);
-            }
-            continue;
-        }
-        // Where the folder reports writes, a file still open for writing may be half written
-        // whatever its size says (a writer that pauses longer than a tick).
-        if (m_watcher->sawEvents(name) && !m_watcher->isComplete(name))
-            continue;
-        // A whole file waits for the run to want a picture; files after the last cell or
-        // outside any run are let go.
-        const bool inRun = m_state != Unknown && m_state != Finished && m_state != Aborted;
-        if (inRun && !m_downloadPosition.isFinished() && !acceptsWatchedFiles())
-            continue;
-        settleFile(path);
-        if (check == TwPictureProbe::Result::Unreadable) {
-            reportUnusableFile(path, check, reason);
-            continue;
-        }
-        if (!inRun && !m_downloadPosition.isFinished()) {
-            qCDebug(lcCapture).noquote() << "Not in a capture run: " + path;
-            continue;
-        }
-        // Its size and time were looked at above, in this pass: the whole read still holds.
-        m_taking = whole;
-        m_takingPath = path;
-        const QPointer<TwTurntableSequence> alive(this);
-        newImageFile(path);
-        if (!alive)
-            return;
-        m_taking = TwPictureProbe::WholeRead();
-        m_takingPath.clear();
-    }
-    if (!m_pendingFiles.isEmpty() || missesKnownFiles())
-        m_fileTimer->start(fileTick);
 }
 
 void TwTurntableSequence::newImageFile(QString path)
@@ -1688,18 +1286,16 @@ void TwTurntableSequence::newImageFile(QString path)
         }
         // Moved away, its name is free for the next picture.
         if (folderMode == FolderMode::Move && !TwFileIdentity::of(path).exists)
-            m_known.remove(name);
+            m_files->forgetKnown(name);
         // A copy into the watched folder itself is no new picture; it is a watched file of its own,
         // which cells follow as they follow linked ones.
         if (QDir(QFileInfo(target).absolutePath()) == QDir(watchedFolder())) {
-            m_known.insert(QFileInfo(target).fileName(), KnownFile {TwFileIdentity::of(target), QString()});
+            m_files->addKnown(QFileInfo(target).fileName(), TwFileIdentity::of(target));
             namedAfter = false;
         }
     }
     // A stored file named after the watched file follows its renames.
-    const auto known = m_known.find(name);
-    if (known != m_known.end())
-        known->stored = namedAfter ? QDir::cleanPath(target) : QString();
+    m_files->setStored(name, namedAfter ? QDir::cleanPath(target) : QString());
     pointCellAt(cell, target);
     cell->updateThumbnail(nullptr);
     if (!m_reshooting) {

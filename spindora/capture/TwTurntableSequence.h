@@ -55,34 +55,37 @@
 //
 // Which picture a file is: a file of the watched folder is what it is by its identity
 // (TwFileIdentity: device, inode and birth time), never by its name nor by the order of the
-// folder's events, which only say when to look. At each look (a change of the listing, every file
-// tick) every pending and known file (taken, passed over, or there before the folder was watched)
-// is looked for where its identity is now, and what each name of the folder holds is compared with
-// them at once. So a file renamed within the folder is the same picture, however many renames,
-// swaps (RENAME_EXCHANGE), renames there and back or removals came between two looks: a pending
-// file keeps its place and what the ticks saw under its new name; a known one makes its new name
-// known, leaves its old name free for a later file, and every cell that points at it follows it
-// (Link). So does a picture stored from it under its name (Copy, Move: the watched file's own name,
-// not the pattern's; one stored into the watched folder itself is a watched file of its own, whose
-// cells follow it as linked ones): it takes the new name in its folder, or a free one beside it as
-// any stored picture, never another image's file or one of none; two stored pictures that want each
-// other's names swap them in one step, others wait until the name they want is left; a rename that
-// fails is said, and the cell keeps its file. A name whose file is gone and that holds another file
-// now is that picture saved again (exiftool through a temporary file renamed over it, many editors,
-// one written again in place): a pending file moved over it is dropped without a word, the name
-// stays known as the file it holds now (a pending name keeps its place), and cells keep pointing at
-// it; a known file moved over another known name takes its cells along, as any renamed known file
-// does. A name that holds a file known under another name that is still there (a hard link) is no
-// new picture; any other name is a new file. Nothing is concluded from a moment that did not hold
-// still: a listing and the look at each listed name are two moments, and a file renamed between
-// them (or while the folder is listed) is found under neither name. So a pending or known file
-// that a look finds nowhere keeps what it is and is looked for again: it counts as gone only when
-// looks that held still (the folder lists the same names again after them) find it nowhere and
-// still nowhere a file tick later, and only a pending one is then said to have
-// disappeared. A whole read whose open found no file is no answer about the file: the next look
-// finds it where it is now, and it is read there. In Move mode a taken file leaves the folder, and
-// its name is free for the next picture. All of this holds alike where the folder gives no events
-// (a network mount).
+// folder's events, which only say when to look. The folder is looked at once per file tick while
+// there is anything to look for (and at the first tick after its listing changed), whatever it does
+// meanwhile: at each look every pending and known file (taken, passed over, or there before the
+// folder was watched) is looked for where its identity is now, and what each name of the folder
+// holds is compared with them at once (TwWatchedFiles.h). So a file renamed within the folder is
+// the same picture, however many renames, swaps (RENAME_EXCHANGE), renames there and back or
+// removals came between two looks: a pending file keeps its place and what the ticks saw under its
+// new name; a known one makes its new name known, leaves its old name free for a later file, and
+// every cell that points at it follows it (Link). So does a picture stored from it under its name
+// (Copy, Move: the watched file's own name, not the pattern's; one stored into the watched folder
+// itself is a watched file of its own, whose cells follow it as linked ones): it takes the new name
+// in its folder, or a free one beside it as any stored picture, never another image's file or one
+// of none; two stored pictures that want each other's names swap them in one step, others wait
+// until the name they want is left; a rename that fails is said, and the cell keeps its file. A
+// name whose file is gone and that holds another file now is that picture saved again (exiftool
+// through a temporary file renamed over it, many editors, one written again in place): a pending
+// file moved over it is dropped without a word, the name stays known as the file it holds now (a
+// pending name keeps its place), and cells keep pointing at it; a known file moved over another
+// known name takes its cells along, as any renamed known file does. A name that holds a file known
+// under another name that is still there (a hard link) is no new picture; any other name is a new
+// file. Nothing is concluded from a moment that did not hold still: a listing and the look at each
+// listed name are two moments, and a file renamed between them (or while the folder is listed) is
+// found under neither name. So a pending or known file that a look finds nowhere keeps what it is
+// and is looked for again by the next looks, whatever the rest of the folder does: it counts as
+// gone only when looks a file tick apart all find it nowhere. A pending one is then said to have
+// disappeared and is dropped; a known one is looked for no more, but a file with its identity is
+// that picture wherever and whenever a look finds it again (the name it had follows it there, as a
+// rename). A whole read whose open found no file is no answer about the file: it is read where the
+// next tick's look finds it, never at once. In Move mode a taken file leaves the folder, and its
+// name is free for the next picture. All of this holds alike where the folder gives no events (a
+// network mount).
 // After an abort, as after Finished, the looks go on while the folder is watched: the cells of the
 // pictures taken follow their files, and files that come are let go as outside a run.
 //
@@ -100,16 +103,11 @@
 // (nothing of it is touched any more), but deleteLater is the way to replace it.
 #pragma once
 
-#include "spindora/capture/TwFileIdentity.h"
 #include "spindora/capture/TwTurntablePosition.h"
-#include "spindora/capture/TwWholePictureReader.h"
+#include "spindora/capture/TwWatchedFiles.h"
 #include "spindora/image/TwPictureProbe.h"
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QHash>
-#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -123,9 +121,8 @@ class TwCameraControl;
 class TwObjectImage;
 class TwObjectProject;
 class TwTurntableControl;
-class TwWatchedFolder;
 
-class TwTurntableSequence : public QObject {
+class TwTurntableSequence : public QObject, private TwWatchedFiles::Capture {
     Q_OBJECT
 public:
     enum States {
@@ -179,7 +176,8 @@ public:
     // free names. May open a modal question.
     std::function<bool(const QStringList& files)> confirmReplacingOtherFiles;
 
-    // The watched folder's re-check of files not yet complete; tests shorten it.
+    // The pace of the looks at the watched folder and of the re-checks of files not yet complete;
+    // tests shorten it.
     static constexpr int defaultFileTick = 1000;
     int fileTick = defaultFileTick;
     // How long a watched file that is empty or no whole picture may stay unchanged before it is
@@ -326,34 +324,25 @@ private:
     void pointCellAt(TwObjectImage* cell, const QString& path);
     void failStorage(const QString& message, const QString& reason = QString());
     bool acceptsWatchedFiles() const;
+    // The watched files' questions and news (TwWatchedFiles::Capture).
+    bool followsFiles() const override;
+    int fileTickMs() const override { return fileTick; }
+    int unusableFileTimeoutMs() const override { return unusableFileTimeout; }
     // The whole-read options for watched files: as the project loads pictures, with the bytes kept
     // where they are copied or moved.
-    TwPictureProbe::WholeReadOptions wholeReadOptions() const;
-    // A whole read of a pending file came back.
-    void wholeReadAnswered(const TwWholePictureReader::Answer& answer);
+    TwPictureProbe::WholeReadOptions wholeReadOptions() const override;
+    Use useOfWholeFile() const override;
+    void takeFile(const QString& path, const TwPictureProbe::WholeRead& whole) override;
+    // Says in the error log why a file is not taken; nothing for a picture.
+    void reportUnusableFile(const QString& path, TwPictureProbe::Result result, const QString& reason) override;
+    void reportDisappeared(const QString& path) override;
+    // The pictures stored under the old names of the moved files take the new ones, and the cells
+    // that show them follow.
+    void followKnownFiles(QVector<TwWatchedFiles::Move>* moves) override;
     // The bytes of the watched file at path that were read whole, in *whole (no bytes for Link);
     // false, with the reason in the error log, when it is no whole picture (any more). A file the
     // file tick took was read on the reader's thread; any other is read here.
     bool wholePicture(const QString& path, TwPictureProbe::WholeRead* whole);
-    // Says in the error log why a file is not taken; nothing for a picture.
-    void reportUnusableFile(const QString& path, TwPictureProbe::Result result, const QString& reason);
-    void dropPendingFile(const QString& path);
-    // The pending file at path is done with: its name is known from now on, as the file it holds.
-    void settleFile(const QString& path);
-    // Looks at the watched folder (its events read first, so that the marks of the names are
-    // those of their latest writes): each pending and known file is found by what it is (device,
-    // inode, birth time), wherever its name is now, and the names that hold no file known before
-    // are new files, or a pending or known file saved again under its name where that file is
-    // gone. See "Which picture a file is" above. False when the look missed a file and the folder
-    // changed meanwhile: nothing is concluded from what it did not find.
-    bool lookAtFolder();
-    // A known file was found nowhere by a look and is looked for again.
-    bool missesKnownFiles() const;
-    // Known files of the watched folder that are found under new names (from, to: names in the
-    // folder), all at once: the names are known from now on, the pictures stored under the old
-    // names take the new ones, and the cells that show them follow. Names in dropped are known
-    // no more (another known file was moved over them).
-    void followKnownFiles(const QVector<QPair<QString, QString>>& moves, const QStringList& dropped);
     // The stored picture *stored named after the watched file from takes the name to, or a free one
     // beside it, in its folder, and the cells that show it follow; *stored is where it is
     // afterwards. False when none shows it or it could not be renamed (said in the log).
@@ -385,38 +374,11 @@ private:
     // The files, cleaned, that confirmReplacingOtherFiles let the current cycle replace.
     QSet<QString> m_replaceable;
 
-    // What the ticks saw of a watched file not taken yet.
-    struct PendingFile {
-        TwFileIdentity identity;  // when listed, then at the last tick
-        qint64 size = -1;  // at the last tick; -1 before the first
-        QDateTime modified;
-        QElapsedTimer unchanged;  // since size or time last changed
-        quint64 reading = 0;      // the whole read asked for at this size and time; 0 for none
-        bool checked = false;     // read whole at this size and time
-        qint64 missedAt = -1;     // m_clock's time of the first tick whose look held still and found it nowhere; -1 while found
-        TwPictureProbe::WholeRead check;
-    };
-
-    TwWatchedFolder* m_watcher;
-    TwWholePictureReader* m_reader;
+    // The files of the watched folder: pending, known, and the pace of the looks.
+    TwWatchedFiles* m_files;
     // The whole read of the file the file tick is taking (newImageFile), while it does.
     TwPictureProbe::WholeRead m_taking;
     QString m_takingPath;
-    // A file of the watched folder that is no longer pending (taken, passed over, or there before
-    // the folder was watched), by its name there.
-    struct KnownFile {
-        TwFileIdentity identity;  // the file the name held at the last look; none once it went
-        QString stored;           // the picture stored from it under its name (Copy, Move; cleaned): it follows its renames
-        bool missed = false;      // the last look found it nowhere: it is looked for again
-        qint64 missedAt = -1;     // m_clock's time of the first look that held still and found it nowhere; -1 while found
-    };
-    QHash<QString, KnownFile> m_known;
-    QElapsedTimer m_clock;  // since the sequence was made
-    std::function<void(const QString& path)> m_beforeLooking;
-    // In the order they came.
-    QVector<QString> m_pendingFiles;
-    QHash<QString, PendingFile> m_pendingState;
-    QTimer* m_fileTimer;
     // The two pauses; named, so that tests can see whether one runs.
     QTimer* m_preTriggerTimer;
     QTimer* m_postTriggerTimer;

@@ -57,7 +57,8 @@ void TwWatchedFolder::setFolder(const QString& folder)
     if (m_notifyFd < 0)
         return;
     const QByteArray path = QFile::encodeName(folder);
-    if (::inotify_add_watch(m_notifyFd, path.constData(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO) < 0) {
+    if (::inotify_add_watch(m_notifyFd, path.constData(),
+                            IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE) < 0) {
         closeNotify();
         return;
     }
@@ -143,6 +144,10 @@ void TwWatchedFolder::readEvents()
                     m_marks.insert(name, from->marks);
                     m_movedFrom.erase(from);
                 }
+            } else if (event->mask & IN_DELETE) {
+                // The name holds no file: its marks go, so that files that came and went (another
+                // program's temporary files) cost nothing afterwards.
+                m_marks.remove(name);
             } else if (event->mask & IN_CLOSE_WRITE) {
                 Marks& marks = m_marks[name];
                 marks.linked = false;

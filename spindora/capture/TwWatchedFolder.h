@@ -14,8 +14,8 @@
 // come, when it is complete too. The watcher opens no file of the folder.
 //
 // A rename within the folder (the two halves of a move paired by their cookie, also when they
-// come in two reads) takes the name's marks along; a file moved out loses its marks, and one moved
-// in from elsewhere is complete. The events are a log of what happened to names, not to files: two
+// come in two reads) takes the name's marks along; a file moved out or removed loses its marks, and
+// one moved in from elsewhere is complete. The events are a log of what happened to names, not to files: two
 // files that swap names in one step (renameat2 with RENAME_EXCHANGE) give the same events as a
 // rename there and back, or as a file renamed over another and renamed again. So marks count only
 // for the file they were made for: each is bound to the file (TwFileIdentity) its name holds at
@@ -59,6 +59,8 @@ public:
     // inotify reported anything for the file the name holds: its completion will be reported too.
     bool sawEvents(const QString& name) const;
     void forget(const QString& name);
+    // Tests only: the names marks are held for.
+    int markedNames() const { return m_marks.size(); }
 
     // Reads the events that inotify holds now, emitting their signals before it returns.
     void readEvents();

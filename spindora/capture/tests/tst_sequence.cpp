@@ -20,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
@@ -132,6 +133,12 @@ private slots:
     void fileRenamedJustBeforeItsWholeRead();
     void takenPictureRenamedInAStorm_data();
     void takenPictureRenamedInAStorm();
+    void takenPictureThatWentAndCameBackIsNoNewPicture_data();
+    void takenPictureThatWentAndCameBackIsNoNewPicture();
+    void churnedFolderIsLookedAtOncePerTick_data();
+    void churnedFolderIsLookedAtOncePerTick();
+    void readThatFoundNoFileWaitsForTheNextTick_data();
+    void readThatFoundNoFileWaitsForTheNextTick();
     void abortedRunFollowsTakenPictures_data();
     void abortedRunFollowsTakenPictures();
     void storage_data();
@@ -2224,6 +2231,230 @@ void TestSequence::takenPictureRenamedInAStorm()
     QCOMPARE(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/t.jpg"));
     QCOMPARE(readFile(folder + QStringLiteral("/r_final.jpg")), first);
     QCOMPARE(readFile(folder + QStringLiteral("/t.jpg")), second);
+}
+
+void TestSequence::takenPictureThatWentAndCameBackIsNoNewPicture_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");     // completion events from the folder (off: a network mount)
+    QTest::addColumn<QString>("back");    // the name it comes back under
+    using Mode = Sequence::FolderMode;
+    QTest::newRow("link, back under another name") << Mode::Link << true << "p9.jpg";
+    QTest::newRow("copy, back under another name") << Mode::Copy << true << "p9.jpg";
+    QTest::newRow("link, back under another name, no completion events") << Mode::Link << false << "p9.jpg";
+    QTest::newRow("link, back under its own name") << Mode::Link << true << "p1.jpg";
+}
+
+// A taken picture moved out of the watched folder stays away until the looks count it gone, then
+// comes back: it is that picture, not a new one, wherever it comes back; its cell follows it, and
+// the next picture is the next cell's.
+void TestSequence::takenPictureThatWentAndCameBackIsNoNewPicture()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    QFETCH(QString, back);
+    make(2);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    const QString away = m_dir->filePath(QStringLiteral("away"));
+    QVERIFY(QDir().mkpath(incoming) && QDir().mkpath(away));
+    // Looked at by every look: they are counted by it.
+    const QString other = incoming + QStringLiteral("/other.txt");
+    QVERIFY(writeFile(other, "other"));
+    QCOMPARE(watchIncoming(mode), incoming);
+    m_sequence->setCompletionEvents(events);
+    int looks = 0;
+    m_sequence->setBeforeLooking([&](const QString& path) {
+        if (path == other && QThread::currentThread() == qApp->thread())
+            ++looks;
+    });
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
+    QVERIFY(tick);
+    const QByteArray first = m_camera->device.makePicture(20, 64, 48);
+    const QByteArray second = m_camera->device.makePicture(90, 64, 48);
+    QVERIFY(writeFile(incoming + QStringLiteral("/p1.jpg"), first));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), kRunTimeout);
+    QVERIFY(waitForFolderSettled());
+
+    // Gone for the looks: found nowhere by two of them a tick apart, and no longer looked for.
+    QVERIFY(QFile::rename(incoming + QStringLiteral("/p1.jpg"), away + QStringLiteral("/p1.jpg")));
+    const int before = looks;
+    QTRY_VERIFY_WITH_TIMEOUT(looks >= before + 2 && !tick->isActive(), kRunTimeout);
+    QVERIFY(QFile::rename(away + QStringLiteral("/p1.jpg"), incoming + QLatin1Char('/') + back));
+    const int returned = looks;
+    QTRY_VERIFY_WITH_TIMEOUT(looks > returned && !tick->isActive(), kRunTimeout);
+    QVERIFY2(m_project->imageAt(1)->isEmpty(), qPrintable(m_recorder->text()));
+    QVERIFY(writeFile(incoming + QStringLiteral("/p2.jpg"), second));
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString folder = mode == Sequence::FolderMode::Link ? incoming : shots();
+    QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(0)->fileName(), folder + QLatin1Char('/') + back, kRunTimeout);
+    QCOMPARE(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/p2.jpg"));
+    QCOMPARE(readFile(folder + QLatin1Char('/') + back), first);
+    QCOMPARE(readFile(folder + QStringLiteral("/p2.jpg")), second);
+}
+
+void TestSequence::churnedFolderIsLookedAtOncePerTick_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::newRow("link") << Sequence::FolderMode::Link << true;
+    QTest::newRow("copy, no completion events") << Sequence::FolderMode::Copy << false;
+}
+
+// Another program makes a temporary file every few milliseconds and removes each a few hundred
+// milliseconds later, in a folder of a thousand files, while pictures come: the folder never holds
+// still, yet each tick looks at it once, however many files the looks miss. Every picture is taken
+// once, in order, and the run ends soon after the churn; only temporary files are said to have
+// disappeared.
+void TestSequence::churnedFolderIsLookedAtOncePerTick()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    make(5);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    QVERIFY(QDir().mkpath(incoming));
+    for (int i = 0; i < 1000; ++i)
+        QVERIFY(writeFile(incoming + QStringLiteral("/other_%1.txt").arg(i), QByteArray()));
+    QCOMPARE(watchIncoming(mode), incoming);
+    m_sequence->setCompletionEvents(events);
+    // Every look lists it once.
+    const QString counted = incoming + QStringLiteral("/other_0.txt");
+    int looks = 0;
+    m_sequence->setBeforeLooking([&](const QString& path) {
+        if (path == counted && QThread::currentThread() == qApp->thread())
+            ++looks;
+    });
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 5; ++i)
+        pictures << m_camera->device.makePicture(30.0 + 60.0 * i, 64, 48);
+    const auto path = [&incoming](int i) { return incoming + QStringLiteral("/p%1.jpg").arg(i + 1); };
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(writeFile(path(i), pictures.at(i)));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(i)->isEmpty(), kRunTimeout);
+    }
+
+    auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
+    QVERIFY(tick);
+    QSignalSpy ticks(tick, &QTimer::timeout);
+    const int looksBefore = looks;
+    QElapsedTimer churning;
+    churning.start();
+    // A thousand temporary files, each removed 300 ms after it was made; the third and fourth
+    // pictures come a third and two thirds of the way through.
+    std::atomic<bool> failed {false};
+    std::atomic<bool> over {false};
+    std::thread churn([&] {
+        std::deque<std::pair<QByteArray, std::chrono::steady_clock::time_point>> made;
+        for (int i = 0; i < 1000 && !failed; ++i) {
+            const QByteArray name = QFile::encodeName(incoming + QStringLiteral("/.churn_%1.tmp").arg(i));
+            const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            failed = failed || file < 0 || ::write(file, "temporary", 9) != 9;
+            if (file >= 0)
+                ::close(file);
+            made.emplace_back(name, std::chrono::steady_clock::now());
+            while (!made.empty() && std::chrono::steady_clock::now() - made.front().second > std::chrono::milliseconds(300)) {
+                failed = failed || ::unlink(made.front().first.constData()) != 0;
+                made.pop_front();
+            }
+            if (i == 333 || i == 666)
+                failed = failed || !writeFile(path(i / 333 + 1), pictures.at(i / 333 + 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        for (const auto& file : made)
+            failed = failed || ::unlink(file.first.constData()) != 0;
+        over = true;
+    });
+    const auto join = qScopeGuard([&churn] { churn.join(); });
+    QTRY_VERIFY_WITH_TIMEOUT(over, kRunTimeout);
+    QVERIFY(!failed);
+    // At most one look per tick, at the ticks' pace, through the churn.
+    const int ticked = ticks.size();
+    QVERIFY2(looks - looksBefore <= ticked, qPrintable(QStringLiteral("%1 looks in %2 ticks").arg(looks - looksBefore).arg(ticked)));
+    QVERIFY2(qint64(ticked) <= churning.elapsed() / m_sequence->fileTick + 2,
+             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticked).arg(churning.elapsed())));
+    QVERIFY(writeFile(path(4), pictures.at(4)));
+
+    // Soon after the churn: nothing of it is left to look for.
+    QVERIFY2(waitForEnd(10000), qPrintable(m_recorder->lines.mid(m_recorder->lines.size() - 40).join(QLatin1Char('\n'))));
+    QCOMPARE(m_recorder->finished, 1);
+    const QRegularExpression temporary(QStringLiteral("^error: The file '%1/\\.churn_\\d+\\.tmp' disappeared before it was complete\\.$")
+                                           .arg(QRegularExpression::escape(incoming)));
+    for (const QString& line : m_recorder->errors())
+        QVERIFY2(temporary.match(line).hasMatch(), qPrintable(line));
+    const QString folder = mode == Sequence::FolderMode::Link ? incoming : shots();
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(m_project->imageAt(i)->fileName(), folder + QStringLiteral("/p%1.jpg").arg(i + 1));
+        QVERIFY2(readFile(folder + QStringLiteral("/p%1.jpg").arg(i + 1)) == pictures.at(i), qPrintable(QStringLiteral("cell %1").arg(i)));
+    }
+}
+
+void TestSequence::readThatFoundNoFileWaitsForTheNextTick_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::newRow("link") << Sequence::FolderMode::Link << true;
+    QTest::newRow("copy, no completion events") << Sequence::FolderMode::Copy << false;
+}
+
+// For a second every whole read of the picture finds no file to open, the picture renamed within
+// the folder just before (a look finds it under either name): the read is asked again where the
+// next tick's look finds it, once per tick, never at once. Then it is taken, once.
+void TestSequence::readThatFoundNoFileWaitsForTheNextTick()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    const QString watched = startWatching(2, mode, events);
+    QVERIFY(!watched.isEmpty());
+    m_sequence->fileTick = 100;
+    const QString a = watched + QStringLiteral("/a.jpg");
+    const QString b = watched + QStringLiteral("/b.jpg");
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point origin = Clock::now();
+    const auto sinceOrigin = [origin] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin).count();
+    };
+    std::atomic<long long> firstRefused {-1};
+    std::atomic<long long> lastRefused {-1};
+    std::atomic<int> refused {0};
+    std::atomic<bool> failed {false};
+    m_sequence->setBeforeLooking([&](const QString& opened) {
+        if (QThread::currentThread() == qApp->thread() || (opened != a && opened != b))
+            return;
+        const long long now = sinceOrigin();
+        long long first = -1;
+        firstRefused.compare_exchange_strong(first, now);
+        if (now - firstRefused >= 1000)
+            return;
+        failed = failed || !QFile::rename(opened, opened == a ? b : a);
+        lastRefused = now;
+        ++refused;
+    });
+    const QByteArray first = m_camera->device.makePicture(20, 64, 48);
+    const QByteArray second = m_camera->device.makePicture(90, 64, 48);
+    QVERIFY(writeFile(a, first));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty() || !m_recorder->errors().isEmpty(), kRunTimeout);
+    QVERIFY(!failed);
+    QVERIFY2(refused >= 3, qPrintable(QString::number(refused)));
+    // One read per tick: a tick of 100 ms, and one more for the read that began it.
+    QVERIFY2(refused <= (lastRefused - firstRefused) / m_sequence->fileTick + 2,
+             qPrintable(QStringLiteral("%1 reads found no file in %2 ms").arg(refused).arg(lastRefused - firstRefused)));
+    QVERIFY(writeFile(watched + QStringLiteral("/c.jpg"), second));
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString name = QFileInfo::exists(a) ? QStringLiteral("a.jpg") : QStringLiteral("b.jpg");
+    const QString folder = mode == Sequence::FolderMode::Link ? watched : shots();
+    QCOMPARE(m_project->imageAt(0)->fileName(), folder + QLatin1Char('/') + name);
+    QCOMPARE(readFile(folder + QLatin1Char('/') + name), first);
+    QCOMPARE(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/c.jpg"));
+    QCOMPARE(readFile(folder + QStringLiteral("/c.jpg")), second);
 }
 
 void TestSequence::abortedRunFollowsTakenPictures_data()

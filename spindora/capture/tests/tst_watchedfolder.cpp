@@ -17,6 +17,8 @@ class TestWatchedFolder : public QObject {
 private slots:
     void marksGoWithTheirFile_data();
     void marksGoWithTheirFile();
+    void removedFilesLeaveNoMarks_data();
+    void removedFilesLeaveNoMarks();
 };
 
 void TestWatchedFolder::marksGoWithTheirFile_data()
@@ -89,6 +91,51 @@ void TestWatchedFolder::marksGoWithTheirFile()
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
     }
+}
+
+void TestWatchedFolder::removedFilesLeaveNoMarks_data()
+{
+    QTest::addColumn<bool>("readBetween");   // the writes are read before the files are removed
+    QTest::addColumn<bool>("renamed");       // each file is renamed before it is removed
+    QTest::newRow("removed after their writes were read") << true << false;
+    QTest::newRow("written and removed in one read") << false << false;
+    QTest::newRow("renamed, then removed") << true << true;
+}
+
+// Another program makes a hundred temporary files in the folder and removes them again: once the
+// watcher read that, it holds nothing for them, however many came and went.
+void TestWatchedFolder::removedFilesLeaveNoMarks()
+{
+    QFETCH(bool, readBetween);
+    QFETCH(bool, renamed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TwWatchedFolder watcher;
+    watcher.setFolder(dir.path());
+    const QString kept = dir.filePath(QStringLiteral("kept.jpg"));
+    QFile keptFile(kept);
+    QVERIFY(keptFile.open(QIODevice::WriteOnly) && keptFile.write("kept") == 4);
+    keptFile.close();
+    QStringList names;
+    for (int i = 0; i < 100; ++i) {
+        names << dir.filePath(QStringLiteral(".tmp%1").arg(i));
+        QFile file(names.last());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("temporary") == 9);
+    }
+    if (readBetween) {
+        watcher.readEvents();
+        QCOMPARE(watcher.markedNames(), 101);
+    }
+    for (QString name : qAsConst(names)) {
+        if (renamed) {
+            QVERIFY(QFile::rename(name, name + QStringLiteral(".done")));
+            name += QStringLiteral(".done");
+        }
+        QVERIFY(QFile::remove(name));
+    }
+    watcher.readEvents();
+    QCOMPARE(watcher.markedNames(), 1);
+    QVERIFY(watcher.sawEvents(QStringLiteral("kept.jpg")) && watcher.isComplete(QStringLiteral("kept.jpg")));
 }
 
 QTEST_GUILESS_MAIN(TestWatchedFolder)

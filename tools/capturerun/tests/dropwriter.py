@@ -42,6 +42,10 @@ that are there already:
               stored), while the writer goes on with its next steps
   storm       NAME, there already, renamed a thousand times through hidden names within a few
               seconds, at last to "r_NAME"; SOURCE is "-"
+  churn       for SOURCE seconds another program makes a temporary file ".churn_N.tmp" every 5 ms
+              and removes each 300 ms later, while the writer goes on with its next steps;
+              "dropwriter: the churn is over" is printed once the last one is removed; NAME "-"
+  calm        nothing is written until the churn is over; SOURCE and NAME "-"
 Exit code 0 when every file was written, 1 when one could not be, 2 for a wrong command line.
 """
 
@@ -56,9 +60,10 @@ import threading
 import time
 import zlib
 
-# The renames going on beside the writer's steps, and whether one of them failed.
+# The renames and churns going on beside the writer's steps, and whether one of them failed.
 wanderers = []
 wander_failures = []
+churns = []
 
 
 def png(width, height, damage_data=False, bad_crc=False):
@@ -113,10 +118,32 @@ def wander(source, target, seed):
         wander_failures.append("%s: %s" % (target, error))
 
 
+def churn(folder, seconds):
+    """Makes a temporary file every 5 ms and removes each 300 ms later, for seconds."""
+    made = []
+    count = 0
+    try:
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            name = os.path.join(folder, ".churn_%d.tmp" % count)
+            count += 1
+            with open(name, "wb") as out:
+                out.write(b"temporary")
+            made.append((name, time.monotonic()))
+            while made and time.monotonic() - made[0][1] > 0.3:
+                os.remove(made.pop(0)[0])
+            time.sleep(0.005)
+        for name, _ in made:
+            os.remove(name)
+        print("dropwriter: the churn is over (%d files)" % count, flush=True)
+    except OSError as error:
+        wander_failures.append("churn: %s" % error)
+
+
 def write(mode, source, target):
     data = b""
     if source != "-" and mode not in ("magick", "fifo", "symlink", "hardlink", "exchange", "wait", "until", "rename",
-                                      "stop", "cont", "wander"):
+                                      "stop", "cont", "wander", "churn"):
         with open(source, "rb") as picture:
             data = picture.read()
     if mode == "whole":
@@ -186,6 +213,13 @@ def write(mode, source, target):
         thread = threading.Thread(target=wander, args=(source, target, seed))
         thread.start()
         wanderers.append(thread)
+    elif mode == "churn":
+        thread = threading.Thread(target=churn, args=(os.path.dirname(target), float(source)))
+        thread.start()
+        churns.append(thread)
+    elif mode == "calm":
+        for thread in churns:
+            thread.join()
     elif mode == "storm":
         folder, base = os.path.split(target)
         name = target
@@ -232,7 +266,7 @@ def main(argv):
         except (OSError, subprocess.CalledProcessError) as error:
             print("dropwriter: %s: %s" % (name, error), file=sys.stderr)
             return 1
-    for thread in wanderers:
+    for thread in wanderers + churns:
         thread.join()
     for failure in wander_failures:
         print("dropwriter: %s" % failure, file=sys.stderr)

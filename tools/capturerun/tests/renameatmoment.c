@@ -1,14 +1,19 @@
 // Preloaded into capturerun by its tests (LD_PRELOAD): renames a file of the watched folder from
-// inside the program's own call at the one moment a test needs, which no writer outside can hit.
-// Each rule acts once:
+// inside the program's own call at the one moment a test needs, which no writer outside can hit,
+// or lets the program's opens of a file find no file for a while. The renames act once:
 //   RENAME_AT_LOOK="FROM|TO|AFTER"  at the first statx() of FROM once the file AFTER exists (a look
 //                                   at the folder has listed FROM and now looks at what it holds),
 //                                   FROM is renamed to TO first;
 //   RENAME_AT_OPEN="FROM|TO"        at the first non-blocking open() of FROM (the whole read's),
-//                                   FROM is renamed to TO first.
+//                                   FROM is renamed to TO first;
+//   REFUSE_OPEN="PATH|MS"           every non-blocking open() of PATH fails with ENOENT for MS
+//                                   milliseconds from the first one, while the file stays listed
+//                                   and looked at (a network mount whose cache lags); at exit
+//                                   "renameatmoment: refused N opens of PATH" goes to standard error.
 // The paths are compared as given: the folder as capturerun prints it after "watching: ".
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdatomic.h>
@@ -16,6 +21,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 struct Rule {
@@ -28,6 +34,12 @@ struct Rule {
 
 static struct Rule atLook;
 static struct Rule atOpen;
+
+// REFUSE_OPEN: the file, for how long, since when (-1: no open yet) and how many opens failed.
+static char refusedPath[4096];
+static long long refuseMs = -1;
+static atomic_llong refusingSince = -1;
+static atomic_int refusedOpens;
 
 static void take(char* into, size_t size, const char* from)
 {
@@ -59,10 +71,44 @@ static void parse(struct Rule* rule, const char* variable)
     rule->active = 1;
 }
 
+static long long nowMs(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
 __attribute__((constructor)) static void readRules(void)
 {
     parse(&atLook, "RENAME_AT_LOOK");
     parse(&atOpen, "RENAME_AT_OPEN");
+    const char* refuse = getenv("REFUSE_OPEN");
+    const char* bar = refuse ? strrchr(refuse, '|') : NULL;
+    if (bar && (size_t)(bar - refuse) < sizeof refusedPath) {
+        memcpy(refusedPath, refuse, (size_t)(bar - refuse));
+        refusedPath[bar - refuse] = '\0';
+        refuseMs = atoll(bar + 1);
+    }
+}
+
+__attribute__((destructor)) static void sayRefused(void)
+{
+    if (refuseMs >= 0)
+        fprintf(stderr, "renameatmoment: refused %d opens of %s\n", atomic_load(&refusedOpens), refusedPath);
+}
+
+// Whether an open of path is to find no file now; counts those that are.
+static int refused(const char* path)
+{
+    if (refuseMs < 0 || !path || strcmp(path, refusedPath) != 0)
+        return 0;
+    const long long now = nowMs();
+    long long since = -1;
+    atomic_compare_exchange_strong(&refusingSince, &since, now);
+    if (now - atomic_load(&refusingSince) >= refuseMs)
+        return 0;
+    atomic_fetch_add(&refusedOpens, 1);
+    return 1;
 }
 
 // Renames when path is the rule's file and its condition holds, once.
@@ -90,8 +136,13 @@ int statx(int directory, const char* path, int flags, unsigned int mask, struct 
 static int openAt(const char* symbol, const char* path, int flags, mode_t mode)
 {
     int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, symbol);
-    if (flags & O_NONBLOCK)
+    if (flags & O_NONBLOCK) {
         act(&atOpen, path);
+        if (refused(path)) {
+            errno = ENOENT;
+            return -1;
+        }
+    }
     return real(path, flags, mode);
 }
 

@@ -5,6 +5,7 @@
 #include "ToolTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -152,7 +153,11 @@ void TestCaptureRun::watched_data()
                                                   // watched), "look K L C" (step K's file renamed to L's name
                                                   // between a look's listing and its look at the name, once
                                                   // cell C is stored), "open K" (step K's ".part" file renamed
-                                                  // to its name just before its whole read opens it)
+                                                  // to its name just before its whole read opens it), "refuse
+                                                  // K S" (the opens of step K's file find no file for S
+                                                  // seconds from the first); "churn S" (another program's
+                                                  // temporary files come and go for S seconds beside the
+                                                  // next steps), "calm" (until the churn is over)
     QTest::addColumn<bool>("renamed");            // stored under the rename pattern, else under the watched names
     QTest::addColumn<QStringList>("arguments");   // besides the grid, the rename pattern, DROP and FOLDER
     QTest::addColumn<int>("exitCode");
@@ -273,6 +278,20 @@ void TestCaptureRun::watched_data()
     QTest::newRow("a taken picture renamed a thousand times")
         << "2,1,1" << QStringList{"whole", "until 0", "storm 0", "whole"} << true << QStringList{"--timeout", "60000"} << 0
         << QStringList{"captured 2 pictures into"} << QList<int>{60, 61} << 1;
+    // Another program makes a temporary file every 5 ms and removes each 300 ms later for four
+    // seconds, in a folder of a thousand files, while the third and fourth pictures come; the fifth
+    // comes after it. The looks keep their pace: each picture once, in order, and the run ends soon
+    // after the churn (the temporary files the looks saw are said to have disappeared).
+    QTest::newRow("a folder churned by another program")
+        << "5,1,1"
+        << QStringList{"crowd 10000", "whole", "whole", "until 1", "churn 4", "whole", "until 2", "whole", "calm", "whole"}
+        << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 5 pictures into"}
+        << QList<int>{60, 61, 62, 63, 64} << 1;
+    // The whole read's opens of the first picture find no file for four seconds while the folder
+    // lists it (a mount whose cache lags): it is read again at the pace of the looks, and taken.
+    QTest::newRow("opens that find no file while the folder lists the picture")
+        << "2,1,1" << QStringList{"whole", "refuse 0 4", "until 0", "whole"} << true << QStringList{"--timeout", "60000"} << 0
+        << QStringList{"captured 2 pictures into"} << QList<int>{60, 61} << 1;
     QTest::newRow("no whole picture comes") << "1,1,1" << QStringList{"junk", "empty"} << true
                                             << QStringList{"--give-up", "1000", "--timeout", "15000"} << 1
                                             << QStringList{"the image (1/1/1) got no whole picture from \"DROP\" within 15000 ms",
@@ -328,7 +347,15 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     int pictures = 0;
     // What the run is given besides the writer's steps.
     int crowd = 0;
+    int churnSeconds = 0;
+    int refuseSeconds = 0;
     QProcessEnvironment runEnvironment = environment();
+    const auto preload = [&runEnvironment] {
+        runEnvironment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(RENAME_PRELOAD));
+        // Preloaded before a sanitizer's runtime, which is then not the first library.
+        runEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+                              runEnvironment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    };
     for (int i = 0; i < plan.size(); ++i) {
         const QStringList words = plan.at(i).split(QLatin1Char(' '));
         const QString mode = words.first();
@@ -336,12 +363,25 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
             crowd = words.at(1).toInt();
             continue;
         }
+        if (mode == QLatin1String("refuse")) {
+            preload();
+            refuseSeconds = words.at(2).toInt();
+            runEnvironment.insert(QStringLiteral("REFUSE_OPEN"), drop + QLatin1Char('/') + shot(words.at(1).toInt())
+                                                                     + QStringLiteral("|%1").arg(refuseSeconds * 1000));
+            continue;
+        }
+        if (mode == QLatin1String("churn")) {
+            churnSeconds = words.at(1).toInt();
+            steps << mode << words.at(1) << QStringLiteral("-");
+            continue;
+        }
+        if (mode == QLatin1String("calm")) {
+            steps << mode << QStringLiteral("-") << QStringLiteral("-");
+            continue;
+        }
         if (mode == QLatin1String("look") || mode == QLatin1String("open")) {
             const QString from = drop + QLatin1Char('/') + shot(words.at(1).toInt());
-            runEnvironment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(RENAME_PRELOAD));
-            // Preloaded before a sanitizer's runtime, which is then not the first library.
-            runEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
-                                  runEnvironment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+            preload();
             if (mode == QLatin1String("look"))
                 runEnvironment.insert(QStringLiteral("RENAME_AT_LOOK"),
                                       from + QLatin1Char('|') + drop + QLatin1Char('/') + shot(words.at(2).toInt()) + QLatin1Char('|')
@@ -448,6 +488,19 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     QVERIFY2(QTest::qWaitFor([&] { return output.contains(QStringLiteral("watching: ") + drop); }, 120000), qPrintable(output));
     QProcess writer;
     writer.setProcessChannelMode(QProcess::MergedChannels);
+    // How long the run went on after another program's churn was over; -1 while it goes on.
+    QString written;
+    QElapsedTimer calm;
+    qint64 endedAfterChurn = -1;
+    connect(&writer, &QProcess::readyRead, this, [&] {
+        written += QString::fromLocal8Bit(writer.readAll());
+        if (!calm.isValid() && written.contains(QStringLiteral("dropwriter: the churn is over")))
+            calm.start();
+    });
+    connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, [&] {
+        if (calm.isValid())
+            endedAfterChurn = calm.elapsed();
+    });
     steps.replaceInStrings(QRegularExpression(QStringLiteral("^PID$")), QString::number(process.processId()));
     writer.start(QStringLiteral(PYTHON3), QStringList{QStringLiteral(DROP_WRITER), drop} + steps);
     // The run goes on whatever became of a writer that stopped it.
@@ -455,7 +508,8 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     if (process.state() != QProcess::NotRunning)
         ::kill(pid_t(process.processId()), SIGCONT);
     QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 240000));
-    QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0, writer.readAll().constData());
+    written += QString::fromLocal8Bit(writer.readAll());
+    QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0, qPrintable(written));
     output += QString::fromLocal8Bit(process.readAll());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == exitCode, qPrintable(output));
@@ -463,18 +517,33 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
         line.replace(QLatin1String("DROP"), drop).replace(QLatin1String("FOLDER"), folder);
         QVERIFY2(output.contains(line), qPrintable(line + QLatin1Char('\n') + output));
     }
-    // A file renamed within the folder never disappeared, nor does a picture taken again come
-    // after the last cell.
-    for (const QString& fault :
-         {QStringLiteral("disappeared before it was complete"), QStringLiteral("error: No current image!")})
-        QVERIFY2(!output.contains(fault), qPrintable(output));
-    // No error but those the row expects.
+    // A file renamed within the folder never disappeared (another program's temporary files do),
+    // nor does a picture taken again come after the last cell. No error but those the row expects.
+    const QRegularExpression temporary(QStringLiteral("^error: The file '%1/\\.churn_\\d+\\.tmp' disappeared before it was complete\\.$")
+                                           .arg(QRegularExpression::escape(drop)));
     QStringList expectedErrors;
     for (QString line : said)
         expectedErrors << line.replace(QLatin1String("DROP"), drop).replace(QLatin1String("FOLDER"), folder);
-    for (const QString& line : output.split(QLatin1Char('\n')))
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (churnSeconds > 0 && temporary.match(line).hasMatch())
+            continue;
+        QVERIFY2(!line.contains(QStringLiteral("disappeared before it was complete")), qPrintable(line + QLatin1Char('\n') + output));
+        QVERIFY2(line != QStringLiteral("error: No current image!"), qPrintable(output));
         if (line.startsWith(QLatin1String("error: ")))
             QVERIFY2(expectedErrors.contains(line), qPrintable(line + QLatin1Char('\n') + output));
+    }
+    // The looks keep their pace through another program's churn: the run ends soon after it.
+    if (churnSeconds > 0)
+        QVERIFY2(endedAfterChurn >= 0 && endedAfterChurn <= churnSeconds * 5000,
+                 qPrintable(QStringLiteral("the run ended %1 ms after the churn\n").arg(endedAfterChurn) + output));
+    // Opens that find no file are tried again at the pace of the looks (a second), not at once.
+    if (refuseSeconds > 0) {
+        const QRegularExpressionMatch refused =
+            QRegularExpression(QStringLiteral("renameatmoment: refused (\\d+) opens of ")).match(output);
+        QVERIFY2(refused.hasMatch(), qPrintable(output));
+        const int opens = refused.captured(1).toInt();
+        QVERIFY2(opens >= 1 && opens <= 3 * (refuseSeconds + 2), qPrintable(refused.captured(0)));
+    }
     // A link to a FIFO is passed over: never opened, never reported.
     fifoWatcher.stop();
     QVERIFY(!fifoOpened);

@@ -1,0 +1,609 @@
+#include "spindora/capture/TwWatchedFiles.h"
+
+#include "spindora/capture/TwWatchedFolder.h"
+#include "spindora/capture/io/CaptureLogging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+#include <sys/stat.h>
+
+namespace {
+
+// Looks in a row that find a file nowhere, a file tick apart from the first to the last, before it
+// counts as gone: one look misses a file renamed between its listing and its look at the name.
+constexpr int kMissesForGone = 2;
+
+// What a watched file is after links, from one look at it: one renamed away while it is looked at
+// is gone, never something else than a regular file.
+enum class FileKind { Gone, Regular, Other };
+
+FileKind kindOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return FileKind::Gone;
+    return S_ISREG(status.st_mode) ? FileKind::Regular : FileKind::Other;
+}
+
+} // namespace
+
+TwWatchedFiles::TwWatchedFiles(Capture* capture, QObject* parent)
+    : QObject(parent)
+    , m_capture(capture)
+    , m_watcher(new TwWatchedFolder(this))
+    , m_reader(new TwWholePictureReader(this))
+    , m_fileTimer(new QTimer(this))
+    , m_takeTimer(new QTimer(this))
+{
+    m_clock.start();
+    // Named, so that tests can count the ticks.
+    m_fileTimer->setObjectName(QStringLiteral("fileTick"));
+    m_fileTimer->setSingleShot(true);
+    connect(m_fileTimer, &QTimer::timeout, this, &TwWatchedFiles::tick);
+    m_takeTimer->setSingleShot(true);
+    m_takeTimer->setInterval(0);
+    connect(m_takeTimer, &QTimer::timeout, this, [this] { check(false); });
+    connect(m_watcher, &TwWatchedFolder::directoryChanged, this, &TwWatchedFiles::folderChanged);
+    connect(m_reader, &TwWholePictureReader::answered, this, &TwWatchedFiles::wholeReadAnswered);
+    // A file that became complete is taken at once rather than at the next tick.
+    connect(m_watcher, &TwWatchedFolder::fileCompleted, this, [this] {
+        if (!m_pendingFiles.isEmpty())
+            takeSoon();
+    });
+}
+
+TwWatchedFiles::~TwWatchedFiles() = default;
+
+void TwWatchedFiles::setFolder(const QString& folder)
+{
+    m_watcher->setFolder(folder);
+    m_known.clear();
+    m_gone.clear();
+    m_knownMissed = 0;
+    m_pendingFiles.clear();
+    m_pendingState.clear();
+    m_reader->cancelAll();
+    if (folder.isEmpty())
+        return;
+    const QDir watched(folder);
+    for (const QString& name : watched.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        m_known.insert(name, KnownFile {TwFileIdentity::of(watched.filePath(name)), QString(), Misses()});
+}
+
+QString TwWatchedFiles::folder() const
+{
+    return m_watcher->folder();
+}
+
+void TwWatchedFiles::setCompletionEvents(bool enabled)
+{
+    m_watcher->setCompletionEvents(enabled);
+    m_watcher->setFolder(m_watcher->folder());
+}
+
+void TwWatchedFiles::setBeforeLooking(std::function<void(const QString& path)> hook)
+{
+    m_beforeLooking = hook;
+    m_reader->setBeforeOpen(std::move(hook));
+}
+
+void TwWatchedFiles::takeSoon()
+{
+    m_takeTimer->start();
+}
+
+void TwWatchedFiles::setStored(const QString& name, const QString& stored)
+{
+    const auto known = m_known.find(name);
+    if (known != m_known.end())
+        known->stored = stored;
+}
+
+void TwWatchedFiles::forgetKnown(const QString& name)
+{
+    m_known.remove(name);
+}
+
+void TwWatchedFiles::addKnown(const QString& name, const TwFileIdentity& identity)
+{
+    m_known.insert(name, KnownFile {identity, QString(), Misses()});
+}
+
+void TwWatchedFiles::folderChanged()
+{
+    // The first change after a quiet while is looked at at once; changes while the ticks run are
+    // looked at by them, whatever their number.
+    if (m_capture->followsFiles() && !folder().isEmpty())
+        startTick();
+}
+
+void TwWatchedFiles::startTick()
+{
+    if (m_fileTimer->isActive())
+        return;
+    const qint64 since = m_sinceLook.isValid() ? m_sinceLook.elapsed() : LLONG_MAX;
+    m_fileTimer->start(int(std::max<qint64>(0, m_capture->fileTickMs() - std::min<qint64>(since, INT_MAX))));
+}
+
+void TwWatchedFiles::scheduleTick()
+{
+    if (!m_pendingFiles.isEmpty() || m_knownMissed > 0)
+        startTick();
+}
+
+void TwWatchedFiles::tick()
+{
+    check(true);
+}
+
+void TwWatchedFiles::dropPendingFile(const QString& path)
+{
+    m_pendingFiles.removeAll(path);
+    m_pendingState.remove(path);
+    m_watcher->forget(QFileInfo(path).fileName());
+}
+
+void TwWatchedFiles::settleFile(const QString& path)
+{
+    // What the last look found under the name: a file renamed since is found by it at the next.
+    TwFileIdentity identity = m_pendingState.value(path).identity;
+    if (!identity.exists)
+        identity = TwFileIdentity::of(path);
+    dropPendingFile(path);
+    m_known.insert(QFileInfo(path).fileName(), KnownFile {identity, QString(), Misses()});
+}
+
+void TwWatchedFiles::wholeReadAnswered(const TwWholePictureReader::Answer& answer)
+{
+    auto found = m_pendingState.find(answer.path);
+    if (found == m_pendingState.end() || found->reading != answer.id)
+        return;   // taken, dropped or changed meanwhile: a newer read is asked for where needed
+    PendingFile& file = found.value();
+    file.reading = 0;
+    // A read that found no file says nothing about the file (renamed just before the open, a
+    // mount whose cache lags): the next tick's look finds it where it is now, and it is read
+    // there, at the pace of the looks.
+    if (answer.read.noFile) {
+        file.seenAtLook = m_looks;
+        return;
+    }
+    // Valid only for the size and time it read; a file that could not be opened has neither.
+    const bool opened = answer.read.size >= 0;
+    if (opened && (answer.read.size != file.size || answer.read.modified != file.modified))
+        return;   // the next tick sees the change and starts the wait over
+    file.check = answer.read;
+    file.checked = true;
+    takeSoon();
+}
+
+void TwWatchedFiles::check(bool looking)
+{
+    if (m_checking) {
+        // The capture processes events inside a check: this one comes once it is over.
+        (looking ? m_lookAgain : m_takeAgain) = true;
+        return;
+    }
+    m_checking = true;
+    const QPointer<TwWatchedFiles> alive(this);
+    if (looking)
+        look();
+    const QVector<QString> pending = m_pendingFiles;
+    for (const QString& path : pending) {
+        // Taken, dropped or renamed meanwhile (by the capture, a nested event).
+        auto found = m_pendingState.find(path);
+        if (found == m_pendingState.end())
+            continue;
+        PendingFile& file = found.value();
+        if (file.gone) {
+            m_capture->reportDisappeared(path);
+            if (!alive)
+                return;
+            dropPendingFile(path);
+            continue;
+        }
+        // Missed by the last look: looked for again by the next. Between looks only a file read
+        // whole is looked at, to be taken at once.
+        if (file.missed.looks > 0 || (!looking && !file.checked))
+            continue;
+        const QString name = QFileInfo(path).fileName();
+        const FileKind kind = kindOf(path);
+        // Renamed since the look (while another picture was stored): found where it is by the next.
+        if (kind == FileKind::Gone)
+            continue;
+        // Made a FIFO, socket or device (or a link to one) since it was listed: never opened.
+        if (kind == FileKind::Other) {
+            settleFile(path);
+            m_capture->reportUnusableFile(path, TwPictureProbe::Result::NotAFile, QString());
+            if (!alive)
+                return;
+            continue;
+        }
+        const QFileInfo info(path);
+        const qint64 size = info.size();
+        const QDateTime modified = info.lastModified();
+        if (size != file.size || modified != file.modified) {
+            // Written since; between looks its read no longer holds, and the next tick says so.
+            if (!looking)
+                continue;
+            // New, or written since the last tick: the file must stay as it is across a tick.
+            file.size = size;
+            file.modified = modified;
+            file.checked = false;
+            file.check = TwPictureProbe::WholeRead();
+            if (file.reading != 0)
+                m_reader->cancel(file.reading);
+            file.reading = 0;
+            file.seenAtLook = m_looks;
+            file.unchanged.start();
+            continue;
+        }
+        // Read whole once per size and time, on the reader's thread, once a look after the one
+        // that saw it change (or whose read found no file) finds it unchanged; the answer comes
+        // back queued (wholeReadAnswered), and the file waits for it.
+        if (!file.checked) {
+            if (file.reading == 0 && m_looks > file.seenAtLook)
+                file.reading = m_reader->read(path, m_capture->wholeReadOptions());
+            continue;
+        }
+        // Copied: the capture's calls may change the pending files.
+        const TwPictureProbe::WholeRead whole = file.check;
+        const TwPictureProbe::Result result = whole.result;
+        // A file swapped for a FIFO between the look and the open: passed over.
+        if (result == TwPictureProbe::Result::NotAFile) {
+            settleFile(path);
+            m_capture->reportUnusableFile(path, result, whole.reason);
+            if (!alive)
+                return;
+            continue;
+        }
+        // An unreadable file is taken, to report why at once, as are whole pictures.
+        if (result == TwPictureProbe::Result::Empty || result == TwPictureProbe::Result::NoPicture) {
+            // Maybe still filled by a program that creates its file first; given up only after
+            // a while without change, and then never taken.
+            if (file.unchanged.hasExpired(m_capture->unusableFileTimeoutMs())) {
+                settleFile(path);
+                m_capture->reportUnusableFile(path, result, whole.reason);
+                if (!alive)
+                    return;
+            }
+            continue;
+        }
+        // Where the folder reports writes, a file still open for writing may be half written
+        // whatever its size says (a writer that pauses longer than a tick).
+        if (m_watcher->sawEvents(name) && !m_watcher->isComplete(name))
+            continue;
+        // A whole file waits for the capture to want a picture; files it does not want are let go.
+        const Capture::Use use = m_capture->useOfWholeFile();
+        if (use == Capture::Use::Hold)
+            continue;
+        settleFile(path);
+        if (result == TwPictureProbe::Result::Unreadable) {
+            m_capture->reportUnusableFile(path, result, whole.reason);
+            if (!alive)
+                return;
+            continue;
+        }
+        if (use == Capture::Use::LetGo) {
+            qCDebug(lcCapture).noquote() << "Not in a capture run: " + path;
+            continue;
+        }
+        // Its size and time were looked at above, in this pass: the whole read still holds.
+        m_capture->takeFile(path, whole);
+        if (!alive)
+            return;
+    }
+    m_checking = false;
+    if (looking)
+        m_sinceLook.start();
+    if (std::exchange(m_takeAgain, false))
+        takeSoon();
+    if (std::exchange(m_lookAgain, false))
+        startTick();
+    scheduleTick();
+}
+
+bool TwWatchedFiles::missedFor(Misses* missed) const
+{
+    const qint64 now = m_clock.elapsed();
+    if (missed->looks++ == 0)
+        missed->since = now;
+    return missed->looks >= kMissesForGone && now - missed->since >= m_capture->fileTickMs();
+}
+
+void TwWatchedFiles::look()
+{
+    // Also after an abort: the cells of the pictures taken follow their files as after Finished.
+    if (folder().isEmpty() || !m_capture->followsFiles())
+        return;
+    ++m_looks;
+    m_watcher->readEvents();
+    const QDir folder(this->folder());
+    // What each name holds now, and the names by inode.
+    const QStringList listing = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QHash<QString, TwFileIdentity> held;
+    QHash<InodeKey, QStringList> byInode;
+    for (const QString& name : listing) {
+        if (m_beforeLooking)
+            m_beforeLooking(folder.filePath(name));
+        const TwFileIdentity identity = TwFileIdentity::of(folder.filePath(name));
+        if (!identity.exists)
+            continue;
+        held.insert(name, identity);
+        byInode[keyOf(identity)].append(name);
+    }
+
+    // Every pending file in its place, then every known one.
+    enum class Fate { Stays, Moves, Gone, Merged };
+    struct Record {
+        QString name;
+        bool pending;
+        int place;
+        TwFileIdentity identity;
+        Fate fate = Fate::Gone;
+        QString now;      // the name it has now (Stays, Moves)
+        int into = -1;    // Merged: the record it went into
+    };
+    QVector<Record> records;
+    for (int place = 0; place < m_pendingFiles.size(); ++place) {
+        const QString& path = m_pendingFiles.at(place);
+        records.append(Record {QFileInfo(path).fileName(), true, place, m_pendingState.value(path).identity, Fate::Gone,
+                               QString(), -1});
+    }
+    QStringList knownNames = m_known.keys();
+    knownNames.sort();
+    for (const QString& name : qAsConst(knownNames))
+        records.append(Record {name, false, INT_MAX, m_known.value(name).identity, Fate::Gone, QString(), -1});
+    QHash<QString, int> recordNamed;
+    for (int i = 0; i < records.size(); ++i)
+        recordNamed.insert(records.at(i).name, i);
+
+    // Each name holds at most one record's file: those still under their own names claim them
+    // first, written since or not (under its own name, an inode used again is that file saved again).
+    QHash<QString, int> claimed;
+    for (int i = 0; i < records.size(); ++i) {
+        Record& record = records[i];
+        if (held.value(record.name).sameInode(record.identity)) {
+            record.fate = Fate::Stays;
+            record.now = record.name;
+            record.identity = held.value(record.name);
+            claimed.insert(record.name, i);
+        }
+    }
+    // Two records meet in one: under the name of the one that keeps it, in the earlier place,
+    // known when either was.
+    const auto merge = [&records](int from, int into) {
+        records[from].fate = Fate::Merged;
+        records[from].into = into;
+        records[into].place = std::min(records[into].place, records[from].place);
+    };
+    for (int i = 0; i < records.size(); ++i) {
+        Record& record = records[i];
+        if (record.fate == Fate::Stays || !record.identity.exists)
+            continue;
+        const QStringList candidates = byInode.value(keyOf(record.identity));
+        const auto found = std::find_if(candidates.cbegin(), candidates.cend(), [&](const QString& name) {
+            return name != record.name && held.value(name).sameFile(record.identity);
+        });
+        if (found == candidates.cend())
+            continue;
+        const int other = claimed.value(*found, -1);
+        if (other >= 0) {
+            // One file known twice (under two names of it, one of which went): one record, known
+            // where either is.
+            if (!records.at(other).pending || record.pending) {
+                merge(i, other);
+            } else {
+                record.fate = Fate::Moves;
+                record.now = *found;
+                merge(other, i);
+                claimed.insert(*found, i);
+            }
+            continue;
+        }
+        record.fate = Fate::Moves;
+        record.now = *found;
+        claimed.insert(*found, i);
+    }
+    // A known file that went comes back under a name that holds no record's file: it is that file,
+    // wherever it comes, and the name it was known under when it went follows it, unless another
+    // file came under that name meanwhile. Asked only for such names, so that a file that went
+    // costs a look nothing.
+    QHash<QString, TwFileIdentity> cameBack;   // name: the file, known again without its old name
+    if (!m_gone.isEmpty()) {
+        for (const QString& name : listing) {
+            if (!held.contains(name) || claimed.contains(name))
+                continue;
+            const TwFileIdentity identity = held.value(name);
+            const auto gone = m_gone.find(keyOf(identity));
+            if (gone == m_gone.end() || !gone->identity.sameFile(identity))
+                continue;
+            const int own = recordNamed.value(gone->name, -1);
+            const int there = recordNamed.value(name, -1);
+            if (own >= 0 && !records.at(own).pending && records.at(own).fate == Fate::Gone
+                && !records.at(own).identity.exists) {
+                records[own].fate = name == records.at(own).name ? Fate::Stays : Fate::Moves;
+                records[own].now = name;
+                records[own].identity = identity;
+                claimed.insert(name, own);
+            } else if (there < 0 || records.at(there).pending || records.at(there).fate != Fate::Gone) {
+                cameBack.insert(name, identity);
+                claimed.insert(name, -1);
+            }
+            // else under a known name whose file went: that picture saved again, as below.
+            qCDebug(lcCapture).noquote() << "Came back after it went: " + folder.filePath(gone->name) + " -> "
+                                                + folder.filePath(name);
+            m_gone.erase(gone);
+        }
+    }
+    // A file moved over the name of a record whose file is gone is that record's file saved again:
+    // a known name stays known as the file it holds now (a known file moved there takes its cells
+    // along), a pending one keeps the earlier place.
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).fate != Fate::Moves)
+            continue;
+        const int over = recordNamed.value(records.at(i).now, -1);
+        if (over < 0 || over == i || records.at(over).fate != Fate::Gone)
+            continue;
+        if (!records.at(over).pending && records.at(i).pending) {
+            records[over].fate = Fate::Stays;
+            records[over].now = records.at(over).name;
+            records[over].identity = records.at(i).identity;
+            claimed.insert(records.at(over).name, over);
+            merge(i, over);
+            qCDebug(lcCapture).noquote() << "Saved again under a name already taken: " + folder.filePath(records.at(i).name)
+                                                + " -> " + folder.filePath(records.at(over).name);
+        } else {
+            merge(over, i);
+        }
+    }
+
+    // Names that hold no record's file: where that name's record's file is gone, it saved again
+    // in place; a second name of a known file (a hard link) is none; else a new file.
+    QStringList fresh;
+    for (const QString& name : listing) {
+        if (!held.contains(name) || claimed.contains(name))
+            continue;
+        const TwFileIdentity identity = held.value(name);
+        const int own = recordNamed.value(name, -1);
+        if (own >= 0 && records.at(own).fate == Fate::Gone) {
+            qCDebug(lcCapture).noquote() << "Saved again in place: " + folder.filePath(name);
+            records[own].fate = Fate::Stays;
+            records[own].now = name;
+            records[own].identity = identity;
+            claimed.insert(name, own);
+            continue;
+        }
+        const bool secondName = std::any_of(records.cbegin(), records.cend(), [&identity](const Record& record) {
+            return (record.fate == Fate::Stays || record.fate == Fate::Moves) && record.identity.sameFile(identity);
+        });
+        if (!secondName)
+            fresh << name;
+    }
+
+    // The pending files in their places, under the names they have now; a read under way answers
+    // for the old name or file. A file found nowhere (renamed between the listing and the look at
+    // its name, or while the folder was listed) is looked for again, whatever the rest of the
+    // folder did, and counts as gone only when looks a file tick apart all find it nowhere.
+    QVector<QPair<int, QString>> order;   // place, path
+    QHash<QString, PendingFile> state;
+    QVector<QPair<QString, QString>> knownMoves;
+    QStringList knownDropped;
+    m_knownMissed = 0;
+    for (const Record& record : qAsConst(records)) {
+        const QString oldPath = folder.filePath(record.name);
+        if (record.pending) {
+            PendingFile file = m_pendingState.take(oldPath);
+            const bool otherFile = record.fate == Fate::Stays && !file.identity.sameInode(record.identity);
+            if (file.reading != 0 && (record.fate == Fate::Merged || record.fate == Fate::Moves || otherFile)) {
+                m_reader->cancel(file.reading);
+                file.reading = 0;
+            }
+            if (record.fate == Fate::Merged)
+                continue;
+            // Another file under the name: what the ticks saw was of the one before.
+            if (otherFile)
+                file = PendingFile();
+            if (record.fate == Fate::Gone) {
+                file.gone = missedFor(&file.missed);
+            } else {
+                file.identity = record.identity;
+                file.missed = Misses();
+            }
+            const QString newPath = record.fate == Fate::Moves ? folder.filePath(record.now) : oldPath;
+            if (newPath != oldPath)
+                qCDebug(lcCapture).noquote() << "Renamed before it was taken: " + oldPath + " -> " + newPath;
+            order.append(qMakePair(record.place, newPath));
+            state.insert(newPath, file);
+            continue;
+        }
+        KnownFile& known = m_known[record.name];
+        switch (record.fate) {
+        case Fate::Stays:
+        case Fate::Moves:
+            known.identity = record.identity;
+            known.missed = Misses();
+            if (record.fate == Fate::Moves)
+                knownMoves.append(qMakePair(record.name, record.now));
+            break;
+        case Fate::Gone:
+            // Gone for good: looked for no more, but a file with its identity that a look finds
+            // later is this file. The name stays known: a file that comes under it later is this
+            // picture saved again.
+            if (!known.identity.exists)
+                break;
+            if (missedFor(&known.missed)) {
+                qCDebug(lcCapture).noquote() << "Gone: " + oldPath;
+                m_gone.insert(keyOf(known.identity), GoneFile {known.identity, record.name});
+                known = KnownFile {TwFileIdentity(), known.stored, Misses()};
+            } else {
+                ++m_knownMissed;
+            }
+            break;
+        case Fate::Merged:
+            knownDropped << record.name;
+            break;
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const QPair<int, QString>& a, const QPair<int, QString>& b) { return a.first < b.first; });
+    m_pendingFiles.clear();
+    for (const auto& entry : qAsConst(order))
+        m_pendingFiles.append(entry.second);
+    m_pendingState = state;
+    // The known files under their new names, all at once: a file may take the name another one
+    // left in the same look. Over a name another known file had, that name's own stored picture
+    // is no longer named after a watched file.
+    QVector<Move> moves;
+    for (const auto& move : qAsConst(knownMoves)) {
+        moves.append(Move {move.first, move.second, QString()});
+        qCDebug(lcCapture).noquote() << "Renamed after it was handled: " + folder.filePath(move.first) + " -> "
+                                            + folder.filePath(move.second);
+    }
+    QVector<KnownFile> moved;
+    for (const Move& move : qAsConst(moves))
+        moved.append(m_known.take(move.from));
+    for (const QString& name : qAsConst(knownDropped))
+        m_known.remove(name);
+    for (int i = 0; i < moves.size(); ++i) {
+        // With the identity this look found it by (the next may miss it, renamed once more).
+        m_known.insert(moves.at(i).to, moved.at(i));
+        moves[i].stored = moved.at(i).stored;
+    }
+    for (auto back = cameBack.cbegin(); back != cameBack.cend(); ++back)
+        m_known.insert(back.key(), KnownFile {back.value(), QString(), Misses()});
+
+    for (const QString& name : qAsConst(fresh)) {
+        const QString full = folder.filePath(name);
+        // The listing names links to FIFOs and devices too: only regular files are looked at
+        // (after links), and nothing else is ever opened.
+        const FileKind kind = kindOf(full);
+        if (kind != FileKind::Regular) {
+            if (kind == FileKind::Other) {
+                qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + full;
+                m_known.insert(name, KnownFile {held.value(name), QString(), Misses()});
+            }
+            continue;
+        }
+        qCDebug(lcCapture).noquote() << "New File " + full;
+        m_pendingFiles.append(full);
+        PendingFile file;
+        file.identity = held.value(name);
+        m_pendingState.insert(full, file);
+    }
+    // Last, once every file is where this look found it: the capture's calls may process events.
+    if (moves.isEmpty())
+        return;
+    const QPointer<TwWatchedFiles> alive(this);
+    m_capture->followKnownFiles(&moves);
+    if (!alive)
+        return;
+    for (const Move& move : qAsConst(moves))
+        setStored(move.to, move.stored);
+}

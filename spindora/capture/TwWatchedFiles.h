@@ -1,0 +1,180 @@
+// The files of the folder a capture watches for pictures, followed by what they are: the pending
+// ones (not taken yet, in the order they came) until each is a whole picture the capture takes or
+// passes over, and the known ones (taken, passed over, or there before the folder was watched),
+// wherever their names go. The capture (TwTurntableSequence) is asked what to do with a whole file
+// and told what became of the files through TwWatchedFiles::Capture; the rules are its header's
+// ("A watched file is taken once ..." and "Which picture a file is ...").
+//
+// The pace: the folder is looked at once per file tick, whatever it does meanwhile (one listing,
+// then one look at what each listed name holds), and only while there is something to look for:
+// a pending file, a known one that a look missed, or a change of the listing since the last tick.
+// The folder's events only start the ticks, and a completion or a whole read's answer only lets a
+// file already read whole be taken at once; nothing else looks at the folder or reads a file. A
+// tick's work is one look and one check of each pending file the look found, however many files
+// the looks miss: what a look concludes about a file depends on that file's own names and
+// identity. A file that looks a file tick apart all find nowhere counts as gone (a pending one is
+// said to have disappeared and is dropped; a known one is looked for no more), and the identity of a
+// known file that went is kept by device and inode, consulted only for names a look finds new.
+//
+// Threads: GUI thread only, but for the whole reads on the reader's thread (TwWholePictureReader).
+// The capture's calls may process events: a tick that would begin inside one is made once the one
+// under way is over. Lifetime: the capture outlives the tracker (it owns it); a capture that
+// deletes the tracker from inside one of its calls is noticed when the call returns.
+#pragma once
+
+#include "spindora/capture/TwFileIdentity.h"
+#include "spindora/capture/TwWholePictureReader.h"
+#include "spindora/image/TwPictureProbe.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class QTimer;
+class TwWatchedFolder;
+
+class TwWatchedFiles : public QObject {
+    Q_OBJECT
+public:
+    // A known file a look found under a new name (names in the folder), and the picture the
+    // capture stored from it under its name (empty for none), which follows it.
+    struct Move {
+        QString from;
+        QString to;
+        QString stored;
+    };
+
+    // The capture the files are watched for.
+    class Capture {
+    public:
+        // What becomes of a file that is a whole picture now: taken as the next picture, held
+        // until the capture wants one, or let go (known from now on, taken by nothing).
+        enum class Use { Take, Hold, LetGo };
+
+        // Whether the files are followed at all (pictures come from the watched folder).
+        virtual bool followsFiles() const = 0;
+        // The file tick, and how long a file that is empty or no whole picture may stay so.
+        virtual int fileTickMs() const = 0;
+        virtual int unusableFileTimeoutMs() const = 0;
+        virtual TwPictureProbe::WholeReadOptions wholeReadOptions() const = 0;
+        virtual Use useOfWholeFile() const = 0;
+        // The whole picture at path (known from now on), as the reader's thread read it.
+        virtual void takeFile(const QString& path, const TwPictureProbe::WholeRead& whole) = 0;
+        // A pending file that is passed over (known from now on), and why.
+        virtual void reportUnusableFile(const QString& path, TwPictureProbe::Result result, const QString& reason) = 0;
+        // A pending file that looks a file tick apart found nowhere; it is dropped.
+        virtual void reportDisappeared(const QString& path) = 0;
+        // Known files found under new names, all of them from one look and known under their new
+        // names already; each stored is where its picture is afterwards.
+        virtual void followKnownFiles(QVector<Move>* moves) = 0;
+
+    protected:
+        ~Capture() = default;
+    };
+
+    TwWatchedFiles(Capture* capture, QObject* parent);
+    ~TwWatchedFiles() override;
+
+    // Watches folder from now on (empty: none); the files in it now are known, and nothing else is.
+    void setFolder(const QString& folder);
+    QString folder() const;
+    // Off plays a folder on a network mount, where no completion events come.
+    void setCompletionEvents(bool enabled);
+    // Tests only: see TwTurntableSequence::setBeforeLooking.
+    void setBeforeLooking(std::function<void(const QString& path)> hook);
+
+    bool hasPendingFiles() const { return !m_pendingFiles.isEmpty(); }
+    // A file read whole and waiting for the capture is taken at once rather than at the next tick.
+    void takeSoon();
+
+    // What the capture did with a file it took, by its name in the folder: the picture it stored
+    // under the file's name (empty: none named after it), which follows the file's renames; a file
+    // moved away, whose name is free for the next; a file it stored into the folder itself.
+    void setStored(const QString& name, const QString& stored);
+    void forgetKnown(const QString& name);
+    void addKnown(const QString& name, const TwFileIdentity& identity);
+
+public slots:
+    // The file tick: one look at the folder, then each pending file is checked.
+    void tick();
+    // The folder's listing changed: the next tick is started, at the pace of the looks.
+    void folderChanged();
+
+private:
+    // Looks found a file nowhere, in a row.
+    struct Misses {
+        int looks = 0;
+        qint64 since = -1;  // m_clock's time of the first of them
+    };
+    // What the ticks saw of a file not taken yet.
+    struct PendingFile {
+        TwFileIdentity identity;  // when listed, then at the last look
+        qint64 size = -1;         // at the last tick; -1 before the first
+        QDateTime modified;
+        QElapsedTimer unchanged;  // since size or time last changed
+        quint64 seenAtLook = 0;   // the look whose tick last saw it change (or a read find no file): a
+                                  // later one must see it unchanged before it is read
+        quint64 reading = 0;      // the whole read asked for at this size and time; 0 for none
+        bool checked = false;     // read whole at this size and time
+        TwPictureProbe::WholeRead check;
+        Misses missed;
+        bool gone = false;        // found nowhere by looks a file tick apart
+    };
+    // A file of the folder that is no longer pending, by its name there.
+    struct KnownFile {
+        TwFileIdentity identity;  // the file the name held at the last look that found it; none once it went
+        QString stored;           // the picture the capture stored from it under its name
+        Misses missed;
+    };
+    // A known file that went, by device and inode: a name that holds it again is that file.
+    struct GoneFile {
+        TwFileIdentity identity;
+        QString name;  // its known name when it went
+    };
+    using InodeKey = QPair<quint64, quint64>;
+    static InodeKey keyOf(const TwFileIdentity& identity) { return qMakePair(identity.device, identity.inode); }
+
+    // The tick's checks; looking: after a look, else only files read whole are taken.
+    void check(bool looking);
+    // One look at the folder (its events read first, so that the names' marks are those of their
+    // latest writes): each pending and known file is found by what it is, wherever its name is
+    // now, and names that hold none of them are new files, a known file that went and came back,
+    // or a pending or known file saved again under its own name.
+    void look();
+    void wholeReadAnswered(const TwWholePictureReader::Answer& answer);
+    void dropPendingFile(const QString& path);
+    // The pending file at path is done with: its name is known from now on, as the file it holds.
+    void settleFile(const QString& path);
+    // Starts the next tick, at the pace of the looks, unless one is due already.
+    void startTick();
+    // The same where there is something to look for.
+    void scheduleTick();
+    // Whether a look missed a file that counts as gone now (and counts the miss).
+    bool missedFor(Misses* missed) const;
+
+    Capture* m_capture;
+    TwWatchedFolder* m_watcher;
+    TwWholePictureReader* m_reader;
+    QTimer* m_fileTimer;
+    QTimer* m_takeTimer;
+    QElapsedTimer m_clock;      // since the tracker was made
+    QElapsedTimer m_sinceLook;  // since the last tick with a look ended; invalid before the first
+    quint64 m_looks = 0;
+    int m_knownMissed = 0;      // known files the last look missed, not gone yet
+    bool m_checking = false;
+    // A tick, or a take at once, came while a check was under way.
+    bool m_lookAgain = false;
+    bool m_takeAgain = false;
+    std::function<void(const QString& path)> m_beforeLooking;
+    // In the order they came.
+    QVector<QString> m_pendingFiles;
+    QHash<QString, PendingFile> m_pendingState;
+    QHash<QString, KnownFile> m_known;
+    QHash<InodeKey, GoneFile> m_gone;
+};
