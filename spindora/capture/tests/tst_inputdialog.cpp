@@ -2,6 +2,7 @@
 // each input type, the preview of a sequence pattern, Test Pattern, and the file and folder
 // pickers, answered through the prompt seam.
 #include "LightTableTestSupport.h"
+#include "WorkingFolder.h"
 
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/core/ProjectEnums.h"
@@ -63,24 +64,6 @@ QStringList previewRows(const QLabel* label)
     }
     return rows;
 }
-
-// Makes folder the working folder for the life of the object.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const QString& folder)
-        : m_previous(QDir::currentPath())
-        , m_entered(QDir::setCurrent(folder))
-    {
-    }
-    ~WorkingFolder() { QDir::setCurrent(m_previous); }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-    bool entered() const { return m_entered; }
-
-private:
-    QString m_previous;
-    bool m_entered;
-};
 
 // The cells of the project whose picture is not there, by name.
 QStringList missingPictures(const TwObjectProject& project)

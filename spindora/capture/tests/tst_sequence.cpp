@@ -188,6 +188,13 @@ private:
     }
     // A whole PNG picture (8-bit RGB) of 64 x 48 pixels.
     static QByteArray pngPicture();
+    // The rows of a watched run that links the pictures where they come, with the folder's
+    // completion events, and of one that copies them, without (a network mount).
+    static void addLinkAndCopyWithoutEventsRows();
+    // The run over watched ended once and without errors, and its cells hold the pictures, in
+    // order, under their names in the watched folder: there in mode Link, in the shots folder else.
+    void verifyTakenInOrder(Sequence::FolderMode mode, const QString& watched,
+                            const QList<QPair<QString, QByteArray>>& pictures);
     // waitForEnd, or a reshoot's end: paused with Finished next.
     bool waitForCycleEnd()
     {
@@ -889,6 +896,29 @@ QString TestSequence::startWatching(int cells, Sequence::FolderMode mode, bool e
     m_sequence->start();
     return QTest::qWaitFor([this] { return m_sequence->state() == Sequence::DownloadImage; }, kRunTimeout) ? watched
                                                                                                         : QString();
+}
+
+void TestSequence::addLinkAndCopyWithoutEventsRows()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::newRow("link") << Sequence::FolderMode::Link << true;
+    QTest::newRow("copy, no completion events") << Sequence::FolderMode::Copy << false;
+}
+
+void TestSequence::verifyTakenInOrder(Sequence::FolderMode mode, const QString& watched,
+                                      const QList<QPair<QString, QByteArray>>& pictures)
+{
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString folder = mode == Sequence::FolderMode::Link ? watched : shots();
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QString path = folder + QLatin1Char('/') + pictures.at(i).first;
+        // A taken picture's cell follows its renames when the folder's next look finds it.
+        QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(i)->fileName(), path, kRunTimeout);
+        QVERIFY2(readFile(path) == pictures.at(i).second, qPrintable(QStringLiteral("cell %1: %2").arg(i).arg(path)));
+    }
 }
 
 bool TestSequence::waitForTicks(int count, const std::function<bool()>& stop)
@@ -2178,10 +2208,7 @@ void TestSequence::fileRenamedJustBeforeItsWholeRead()
 
 void TestSequence::takenPictureRenamedInAStorm_data()
 {
-    QTest::addColumn<Sequence::FolderMode>("mode");
-    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
-    QTest::newRow("link") << Sequence::FolderMode::Link << true;
-    QTest::newRow("copy, no completion events") << Sequence::FolderMode::Copy << false;
+    addLinkAndCopyWithoutEventsRows();
 }
 
 // A taken picture renamed a thousand times in a few seconds, in a folder of a thousand other files
@@ -2223,14 +2250,7 @@ void TestSequence::takenPictureRenamedInAStorm()
     QVERIFY(!failed);
     QVERIFY(writeFile(incoming + QStringLiteral("/t.jpg"), second));
 
-    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
-    QCOMPARE(m_recorder->finished, 1);
-    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
-    const QString folder = mode == Sequence::FolderMode::Link ? incoming : shots();
-    QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(0)->fileName(), folder + QStringLiteral("/r_final.jpg"), kRunTimeout);
-    QCOMPARE(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/t.jpg"));
-    QCOMPARE(readFile(folder + QStringLiteral("/r_final.jpg")), first);
-    QCOMPARE(readFile(folder + QStringLiteral("/t.jpg")), second);
+    verifyTakenInOrder(mode, incoming, {{QStringLiteral("r_final.jpg"), first}, {QStringLiteral("t.jpg"), second}});
 }
 
 void TestSequence::takenPictureThatWentAndCameBackIsNoNewPicture_data()
@@ -2287,22 +2307,12 @@ void TestSequence::takenPictureThatWentAndCameBackIsNoNewPicture()
     QVERIFY2(m_project->imageAt(1)->isEmpty(), qPrintable(m_recorder->text()));
     QVERIFY(writeFile(incoming + QStringLiteral("/p2.jpg"), second));
 
-    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
-    QCOMPARE(m_recorder->finished, 1);
-    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
-    const QString folder = mode == Sequence::FolderMode::Link ? incoming : shots();
-    QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(0)->fileName(), folder + QLatin1Char('/') + back, kRunTimeout);
-    QCOMPARE(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/p2.jpg"));
-    QCOMPARE(readFile(folder + QLatin1Char('/') + back), first);
-    QCOMPARE(readFile(folder + QStringLiteral("/p2.jpg")), second);
+    verifyTakenInOrder(mode, incoming, {{back, first}, {QStringLiteral("p2.jpg"), second}});
 }
 
 void TestSequence::churnedFolderIsLookedAtOncePerTick_data()
 {
-    QTest::addColumn<Sequence::FolderMode>("mode");
-    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
-    QTest::newRow("link") << Sequence::FolderMode::Link << true;
-    QTest::newRow("copy, no completion events") << Sequence::FolderMode::Copy << false;
+    addLinkAndCopyWithoutEventsRows();
 }
 
 // Another program makes a temporary file every few milliseconds and removes each a few hundred
@@ -2396,10 +2406,7 @@ void TestSequence::churnedFolderIsLookedAtOncePerTick()
 
 void TestSequence::readThatFoundNoFileWaitsForTheNextTick_data()
 {
-    QTest::addColumn<Sequence::FolderMode>("mode");
-    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
-    QTest::newRow("link") << Sequence::FolderMode::Link << true;
-    QTest::newRow("copy, no completion events") << Sequence::FolderMode::Copy << false;
+    addLinkAndCopyWithoutEventsRows();
 }
 
 // For a second every whole read of the picture finds no file to open, the picture renamed within
@@ -2446,15 +2453,8 @@ void TestSequence::readThatFoundNoFileWaitsForTheNextTick()
              qPrintable(QStringLiteral("%1 reads found no file in %2 ms").arg(refused).arg(lastRefused - firstRefused)));
     QVERIFY(writeFile(watched + QStringLiteral("/c.jpg"), second));
 
-    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
-    QCOMPARE(m_recorder->finished, 1);
-    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
     const QString name = QFileInfo::exists(a) ? QStringLiteral("a.jpg") : QStringLiteral("b.jpg");
-    const QString folder = mode == Sequence::FolderMode::Link ? watched : shots();
-    QCOMPARE(m_project->imageAt(0)->fileName(), folder + QLatin1Char('/') + name);
-    QCOMPARE(readFile(folder + QLatin1Char('/') + name), first);
-    QCOMPARE(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/c.jpg"));
-    QCOMPARE(readFile(folder + QStringLiteral("/c.jpg")), second);
+    verifyTakenInOrder(mode, watched, {{name, first}, {QStringLiteral("c.jpg"), second}});
 }
 
 void TestSequence::abortedRunFollowsTakenPictures_data()

@@ -9,6 +9,7 @@
 #include "spindora/project/TwObjectProject.h"
 
 #include "ProjectFileTestSupport.h"
+#include "WorkingFolder.h"
 
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -179,24 +180,6 @@ QString storedBasePath(const QString& file)
     const QDomNodeList nodes = document.elementsByTagName(QStringLiteral("basepath"));
     return nodes.isEmpty() ? QStringLiteral("<none>") : nodes.at(0).toElement().text();
 }
-
-// Makes folder the working folder for the life of the object.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const QString& folder)
-        : m_previous(QDir::currentPath())
-        , m_entered(QDir::setCurrent(folder))
-    {
-    }
-    ~WorkingFolder() { QDir::setCurrent(m_previous); }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-    bool entered() const { return m_entered; }
-
-private:
-    QString m_previous;
-    bool m_entered;
-};
 
 } // namespace
 

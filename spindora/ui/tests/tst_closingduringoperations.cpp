@@ -161,6 +161,14 @@ private:
     // "exit" (File > Exit clicked); "cancel" clicks the Cancel of the load's progress window
     // instead. Empty when it was given, else why not.
     QString endTheLoadAsTheUser(ObjectMainWindow* window, TwProgressDialog* progress, const QString& request);
+    // Notes the questions in seen and answers the hotspot editor's with hotspot and the
+    // unsaved-changes one with save until the guard it gives ends; the guard then deletes the
+    // window guarded.
+    QScopeGuard<std::function<void()>> answering(Seen* seen, QMessageBox::StandardButton hotspot,
+                                                 QMessageBox::StandardButton save, QPointer<ObjectMainWindow>* window);
+    // Opens the hotspot editor of the window's project and waits until it shows its picture with
+    // no operation running; null when it does not.
+    DialogObjectHotspot* openReadyHotspotEditor(ObjectMainWindow* window);
     // A copy of project under name in the test folder (replacing an earlier one); empty when it
     // could not be made.
     QString copyOf(const QString& project, const QString& name);
@@ -553,6 +561,28 @@ void TestClosingDuringOperations::replacingTheProjectClosesItsWindows()
     QCOMPARE(capture->widgets().columns->value(), window->project()->columns());
 }
 
+QScopeGuard<std::function<void()>> TestClosingDuringOperations::answering(
+    Seen* seen, QMessageBox::StandardButton hotspot, QMessageBox::StandardButton save, QPointer<ObjectMainWindow>* window)
+{
+    m_seen = seen;
+    m_hotspotAnswer = hotspot;
+    m_saveAnswer = save;
+    return QScopeGuard<std::function<void()>>([this, window] {
+        m_seen = nullptr;
+        m_hotspotAnswer = QMessageBox::Discard;
+        m_saveAnswer = QMessageBox::Discard;
+        delete window->data();
+    });
+}
+
+DialogObjectHotspot* TestClosingDuringOperations::openReadyHotspotEditor(ObjectMainWindow* window)
+{
+    window->openHotspot();
+    QPointer<DialogObjectHotspot> editor = window->hotspotDialog();
+    const bool ready = editor && QTest::qWaitFor([&editor] { return !editor || (editor->pointImage && !runningOperation()); }, 20000);
+    return ready && editor ? editor.data() : nullptr;
+}
+
 void TestClosingDuringOperations::replacingTheProjectAsksTheHotspotEditor_data()
 {
     QTest::addColumn<QString>("request");
@@ -580,26 +610,16 @@ void TestClosingDuringOperations::replacingTheProjectAsksTheHotspotEditor()
     QVERIFY(QFile::copy(m_first, file));
     const QString title = QStringLiteral("Title changed in the editor");
     Seen seen;
-    m_seen = &seen;
-    m_hotspotAnswer = QMessageBox::StandardButton(answer);
-    m_saveAnswer = QMessageBox::Save;
     auto* window = new ObjectMainWindow;
     QPointer<ObjectMainWindow> guard(window);
-    const auto cleanup = qScopeGuard([this, &guard] {
-        m_seen = nullptr;
-        m_hotspotAnswer = QMessageBox::Discard;
-        m_saveAnswer = QMessageBox::Discard;
-        delete guard.data();
-    });
+    const auto cleanup = answering(&seen, QMessageBox::StandardButton(answer), QMessageBox::Save, &guard);
     showWithFirstProject(window, file);
     if (QTest::currentTestFailed())
         return;
     if (request == QLatin1String("capturenew"))
         window->openControlWindow();
-    window->openHotspot();
-    QPointer<DialogObjectHotspot> editor = window->hotspotDialog();
+    QPointer<DialogObjectHotspot> editor = openReadyHotspotEditor(window);
     QVERIFY(editor);
-    QTRY_VERIFY_WITH_TIMEOUT(editor->pointImage && !runningOperation(), 20000);
     editor->addPointHotspot();
     editor->hotspotList->setCurrentRow(editor->hotspotList->count() - 1);
     editor->titleEdit->setText(title);
@@ -910,24 +930,14 @@ void TestClosingDuringOperations::untouchedHotspotEditorGoesWithoutAQuestion()
     QVERIFY(!file.isEmpty());
     const QByteArray before = readBytes(file);
     Seen seen;
-    m_seen = &seen;
-    m_hotspotAnswer = QMessageBox::Apply;
-    m_saveAnswer = QMessageBox::Save;
     auto* window = new ObjectMainWindow;
     QPointer<ObjectMainWindow> guard(window);
-    const auto cleanup = qScopeGuard([this, &guard] {
-        m_seen = nullptr;
-        m_hotspotAnswer = QMessageBox::Discard;
-        m_saveAnswer = QMessageBox::Discard;
-        delete guard.data();
-    });
+    const auto cleanup = answering(&seen, QMessageBox::Apply, QMessageBox::Save, &guard);
     showWithFirstProject(window, file);
     if (QTest::currentTestFailed())
         return;
-    window->openHotspot();
-    QPointer<DialogObjectHotspot> editor = window->hotspotDialog();
+    QPointer<DialogObjectHotspot> editor = openReadyHotspotEditor(window);
     QVERIFY(editor);
-    QTRY_VERIFY_WITH_TIMEOUT(editor->pointImage && !runningOperation(), 20000);
     QVERIFY(!window->isModified());
 
     makeRequest(window, request);
