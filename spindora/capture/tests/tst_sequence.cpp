@@ -173,9 +173,10 @@ private:
     QString holdEarlierPicture(Sequence::FolderMode mode, const QByteArray& earlier);
     // Takes pictures from <dir>/incoming in the mode, released by hand; the folder.
     QString watchIncoming(Sequence::FolderMode mode);
-    // A run of cells cells over watchIncoming, the folder giving completion events or not, waiting
-    // for its first picture; the watched folder, empty on failure.
-    QString startWatching(int cells, Sequence::FolderMode mode, bool events);
+    // A run of cells cells over watchIncoming, the folder giving completion events or not and
+    // holding others empty files of other programs (each look lists them), waiting for its first
+    // picture; the watched folder, empty on failure.
+    QString startWatching(int cells, Sequence::FolderMode mode, bool events, int others = 0);
     // Waits until the watched folder's files were checked count more times, or until stop
     // answers true (the fault a test looks for showed early).
     bool waitForTicks(int count, const std::function<bool()>& stop = {});
@@ -886,9 +887,16 @@ QString TestSequence::watchIncoming(Sequence::FolderMode mode)
     return watched;
 }
 
-QString TestSequence::startWatching(int cells, Sequence::FolderMode mode, bool events)
+QString TestSequence::startWatching(int cells, Sequence::FolderMode mode, bool events, int others)
 {
     make(cells);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    if (!QDir().mkpath(incoming))
+        return QString();
+    for (int i = 0; i < others; ++i) {
+        if (!writeFile(incoming + QStringLiteral("/other_%1.txt").arg(i), QByteArray()))
+            return QString();
+    }
     const QString watched = watchIncoming(mode);
     if (watched.isEmpty())
         return QString();
@@ -2219,15 +2227,8 @@ void TestSequence::takenPictureRenamedInAStorm()
 {
     QFETCH(Sequence::FolderMode, mode);
     QFETCH(bool, events);
-    make(2);
-    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
-    QVERIFY(QDir().mkpath(incoming));
-    for (int i = 0; i < 1000; ++i)
-        QVERIFY(writeFile(incoming + QStringLiteral("/other_%1.txt").arg(i), QByteArray()));
-    QCOMPARE(watchIncoming(mode), incoming);
-    m_sequence->setCompletionEvents(events);
-    m_sequence->start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    const QString incoming = startWatching(2, mode, events, 1000);
+    QVERIFY(!incoming.isEmpty());
     const QByteArray first = m_camera->device.makePicture(20, 64, 48);
     const QByteArray second = m_camera->device.makePicture(90, 64, 48);
     QVERIFY(writeFile(incoming + QStringLiteral("/s.jpg"), first));
@@ -2324,13 +2325,8 @@ void TestSequence::churnedFolderIsLookedAtOncePerTick()
 {
     QFETCH(Sequence::FolderMode, mode);
     QFETCH(bool, events);
-    make(5);
-    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
-    QVERIFY(QDir().mkpath(incoming));
-    for (int i = 0; i < 1000; ++i)
-        QVERIFY(writeFile(incoming + QStringLiteral("/other_%1.txt").arg(i), QByteArray()));
-    QCOMPARE(watchIncoming(mode), incoming);
-    m_sequence->setCompletionEvents(events);
+    const QString incoming = startWatching(5, mode, events, 1000);
+    QVERIFY(!incoming.isEmpty());
     // Every look lists it once.
     const QString counted = incoming + QStringLiteral("/other_0.txt");
     int looks = 0;
@@ -2338,8 +2334,6 @@ void TestSequence::churnedFolderIsLookedAtOncePerTick()
         if (path == counted && QThread::currentThread() == qApp->thread())
             ++looks;
     });
-    m_sequence->start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
     QList<QByteArray> pictures;
     for (int i = 0; i < 5; ++i)
         pictures << m_camera->device.makePicture(30.0 + 60.0 * i, 64, 48);

@@ -169,6 +169,9 @@ private:
     // Opens the hotspot editor of the window's project and waits until it shows its picture with
     // no operation running; null when it does not.
     DialogObjectHotspot* openReadyHotspotEditor(ObjectMainWindow* window);
+    // Has user, once started, act as a person does when an operation runs: the first time it
+    // finds the operation's progress window (with shown: on screen), act is given it, once.
+    void actWhenAnOperationRuns(QTimer* user, Seen* seen, bool shown, std::function<void(TwProgressDialog*)> act);
     // A copy of project under name in the test folder (replacing an earlier one); empty when it
     // could not be made.
     QString copyOf(const QString& project, const QString& name);
@@ -313,13 +316,7 @@ void TestClosingDuringOperations::requestWaitsForTheOperation()
 
     // Escape on the progress dialog, then the request, as soon as the operation processes events.
     QTimer user;
-    user.setInterval(0);
-    connect(&user, &QTimer::timeout, this, [&] {
-        TwProgressDialog* dialog = runningOperation();
-        if (seen.acted || !dialog)
-            return;
-        seen.acted = true;
-        user.stop();
+    actWhenAnOperationRuns(&user, &seen, false, [&](TwProgressDialog* dialog) {
         *operationDialog = dialog;
         QTest::keyClick(dialog, Qt::Key_Escape);
         seen.hiddenWithoutCancel = !dialog->isVisible() && !dialog->isCancelled();
@@ -561,6 +558,20 @@ void TestClosingDuringOperations::replacingTheProjectClosesItsWindows()
     QCOMPARE(capture->widgets().columns->value(), window->project()->columns());
 }
 
+void TestClosingDuringOperations::actWhenAnOperationRuns(QTimer* user, Seen* seen, bool shown,
+                                                     std::function<void(TwProgressDialog*)> act)
+{
+    user->setInterval(0);
+    connect(user, &QTimer::timeout, this, [user, seen, shown, act] {
+        TwProgressDialog* dialog = runningOperation();
+        if (seen->acted || !dialog || (shown && !dialog->isVisible()))
+            return;
+        seen->acted = true;
+        user->stop();
+        act(dialog);
+    });
+}
+
 QScopeGuard<std::function<void()>> TestClosingDuringOperations::answering(
     Seen* seen, QMessageBox::StandardButton hotspot, QMessageBox::StandardButton save, QPointer<ObjectMainWindow>* window)
 {
@@ -701,13 +712,7 @@ void TestClosingDuringOperations::quitWhileAProjectOpens()
 
     QString failure;
     QTimer user;
-    user.setInterval(0);
-    connect(&user, &QTimer::timeout, this, [&] {
-        TwProgressDialog* dialog = runningOperation();
-        if (seen.acted || !dialog || !dialog->isVisible())
-            return;
-        seen.acted = true;
-        user.stop();
+    actWhenAnOperationRuns(&user, &seen, true, [&](TwProgressDialog* dialog) {
         *operation = dialog;
         failure = endTheLoadAsTheUser(window, dialog, request);
         seen.cancelled = *operation && (*operation)->isCancelled();
@@ -760,13 +765,7 @@ void TestClosingDuringOperations::cancelledLoadReadsNoPictureAgain()
     QVector<TwObjectImagePtr> cells;
     QString failure;
     QTimer user;
-    user.setInterval(0);
-    connect(&user, &QTimer::timeout, this, [&] {
-        TwProgressDialog* dialog = runningOperation();
-        if (seen.acted || !dialog)
-            return;
-        seen.acted = true;
-        user.stop();
+    actWhenAnOperationRuns(&user, &seen, false, [&](TwProgressDialog* dialog) {
         cells = window->project()->images();
         for (const TwObjectImagePtr& cell : qAsConst(cells)) {
             if (!cell->thumbnail().isNull())
@@ -848,13 +847,7 @@ void TestClosingDuringOperations::editsWhileAProjectOpens()
     QString outputName;
     QString failure;
     QTimer user;
-    user.setInterval(0);
-    connect(&user, &QTimer::timeout, this, [&] {
-        TwProgressDialog* dialog = runningOperation();
-        if (seen.acted || !dialog || !dialog->isVisible())
-            return;
-        seen.acted = true;
-        user.stop();
+    actWhenAnOperationRuns(&user, &seen, true, [&](TwProgressDialog* dialog) {
         if (edit == QLatin1String("user data title")) {
             window->userDataButton->click();
             DialogObjectUserdata* userData = window->userDataDialog();
