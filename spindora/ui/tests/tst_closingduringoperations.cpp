@@ -752,13 +752,9 @@ void TestClosingDuringOperations::cancelledLoadReadsNoPictureAgain()
     const QString file = copyOf(m_first, QStringLiteral("cancelled.rtvr"));
     QVERIFY(!file.isEmpty());
     Seen seen;
-    m_seen = &seen;
     auto* window = new ObjectMainWindow;
     QPointer<ObjectMainWindow> guard(window);
-    const auto cleanup = qScopeGuard([this, &guard] {
-        m_seen = nullptr;
-        delete guard.data();
-    });
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &guard);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
@@ -832,15 +828,9 @@ void TestClosingDuringOperations::editsWhileAProjectOpens()
     const QByteArray before = readBytes(file);
     const QString title = QStringLiteral("Title given while the project opens");
     Seen seen;
-    m_seen = &seen;
-    m_saveAnswer = QMessageBox::Save;
     auto* window = new ObjectMainWindow;
     QPointer<ObjectMainWindow> guard(window);
-    const auto cleanup = qScopeGuard([this, &guard] {
-        m_seen = nullptr;
-        m_saveAnswer = QMessageBox::Discard;
-        delete guard.data();
-    });
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Save, &guard);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
