@@ -291,11 +291,19 @@ bool TwPictureProbe::openRegularFile(QFile* file, const QString& path, QString* 
         ::close(descriptor);
         return notRegular();
     }
-    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         *reason = file->errorString();
         ::close(descriptor);
         return false;
     }
+    // The descriptor is closed here, where it was opened, when the file closes (also when it is
+    // destroyed), rather than inside QtCore: a thread sanitiser leaves QtCore's calls out, and a
+    // number it did not see closed, taken again by another thread's open, looks like a race.
+    auto closing = std::make_shared<QMetaObject::Connection>();
+    *closing = QObject::connect(file, &QIODevice::aboutToClose, [descriptor, closing] {
+        QObject::disconnect(*closing);
+        ::close(descriptor);
+    });
     return true;
 }
 

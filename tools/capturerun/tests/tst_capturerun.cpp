@@ -509,10 +509,13 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
         ::kill(pid_t(process.processId()), SIGCONT);
     QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 240000));
     written += QString::fromLocal8Bit(writer.readAll());
-    QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0, qPrintable(written));
     output += QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+             qPrintable(written + QStringLiteral("the run's output ends:\n") + output.right(600)));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(process.exitCode() == exitCode, qPrintable(output));
+    // The end of the output says why the run ended so (a failure's text is cut after a while).
+    QVERIFY2(process.exitCode() == exitCode,
+             qPrintable(QStringLiteral("exit %1 instead of %2; the output ends:\n%3").arg(process.exitCode()).arg(exitCode).arg(output.right(600))));
     for (QString line : said) {
         line.replace(QLatin1String("DROP"), drop).replace(QLatin1String("FOLDER"), folder);
         QVERIFY2(output.contains(line), qPrintable(line + QLatin1Char('\n') + output));
