@@ -85,8 +85,6 @@ void BatchExport::setPageReporter(const std::function<void(const QString&)>& rep
 
 namespace {
 
-constexpr int inputTypeSequence = 3;
-
 // Loads a project file into project; false, with the reason reported, when it cannot be loaded or
 // is not a project (another XML document, such as a page, named like one).
 bool loadProject(TwObjectProject* project, const QString& fileName, TwProgress* progress)
@@ -138,13 +136,6 @@ int batchExport(const QString& projectFile, TwProgress* progress, const QString&
                     project->imageAt(i)->setFileName(files.at(i));
             } else {
                 project->setBasePath(folder.absolutePath());
-                // An image sequence names its cells from the base path its configuration holds: the
-                // folder's pictures then, not the template's own.
-                if (project->inputType() == inputTypeSequence && project->configuration()) {
-                    project->configuration()->setBasePath(
-                        TwProject::storedFolderPath(project->projectFile(), folder.absolutePath()));
-                    project->loadImagesFromConfig();
-                }
             }
         } else if (source.suffix().toLower() == QLatin1String("rtvr")) {
             if (!loadProject(project.get(), imageSource, progress))

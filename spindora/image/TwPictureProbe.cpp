@@ -307,37 +307,40 @@ bool TwPictureProbe::openRegularFile(QFile* file, const QString& path, QString* 
     return true;
 }
 
+namespace {
+
+// check's answer for the file, with why it is no picture, and the header's size into *size (when
+// given and the header tells it).
+TwPictureProbe::Result probeFile(const QString& fileName, QString* why, QSize* size)
+{
+    QFile file;
+    bool notAFile = false;
+    if (!TwPictureProbe::openRegularFile(&file, fileName, why, &notAFile))
+        return notAFile ? Result::NotAFile : Result::Unreadable;
+    if (file.size() == 0)
+        return Result::Empty;
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (countsUnread(suffix))
+        return Result::Picture;
+    return probeHeader(&file, suffix, why, size);
+}
+
+} // namespace
+
 TwPictureProbe::Result TwPictureProbe::check(const QString& fileName, QString* reason)
 {
     QString why;
-    const auto answer = [&](Result result) {
-        if (reason)
-            *reason = result == Result::NoPicture || result == Result::Unreadable || result == Result::NotAFile ? why : QString();
-        return result;
-    };
-    QFile file;
-    bool notAFile = false;
-    if (!openRegularFile(&file, fileName, &why, &notAFile))
-        return answer(notAFile ? Result::NotAFile : Result::Unreadable);
-    if (file.size() == 0)
-        return answer(Result::Empty);
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (countsUnread(suffix))
-        return answer(Result::Picture);
-    return answer(probeHeader(&file, suffix, &why));
+    const Result result = probeFile(fileName, &why, nullptr);
+    if (reason)
+        *reason = result == Result::NoPicture || result == Result::Unreadable || result == Result::NotAFile ? why : QString();
+    return result;
 }
 
 QSize TwPictureProbe::pictureSize(const QString& fileName)
 {
-    QFile file;
     QString why;
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (!openRegularFile(&file, fileName, &why) || file.size() == 0 || countsUnread(suffix))
-        return QSize();
     QSize size;
-    if (probeHeader(&file, suffix, &why, &size) != Result::Picture)
-        return QSize();
-    return size;
+    return probeFile(fileName, &why, &size) == Result::Picture ? size : QSize();
 }
 
 TwPictureProbe::Result TwPictureProbe::readWholeData(const QByteArray& data, const QString& fileName,

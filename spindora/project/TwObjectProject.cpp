@@ -826,6 +826,12 @@ int TwObjectProject::save(const QString& fileName, TwProgress* /*progress*/)
 void TwObjectProject::setBasePath(const QString& path)
 {
     TwProject::setBasePath(path);
+    // An image sequence reads its folder from its configuration: the folder is named there, by the
+    // rule a save names it by, and the cells are named from it again.
+    if (m_configuration && inputType() == inputTypeSequence) {
+        m_configuration->setBasePath(storedFolderPath(projectFile(), path));
+        loadImagesFromConfig();
+    }
 }
 
 QString TwObjectProject::basePath(bool absolute) const

@@ -348,6 +348,7 @@ public:
     QStringList loadWarnings() const { return m_loadWarnings; }
 
     // --- TwProject ------------------------------------------------------------------------------
+    // An image sequence's folder goes into its configuration too, and its cells follow it.
     void setBasePath(const QString& path) override;
     QString basePath(bool absolute) const override;
     QString expandPlaceholders(const QString& text) const override;
