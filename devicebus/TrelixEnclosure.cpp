@@ -704,6 +704,10 @@ unsigned long CTrelixEnclosure::ProcessOutput()
                             // once it is released.
                             m_evAnswer.Reset();
                             UnlockDeviceList();
+                            // A DeInit whose Set came before that Reset is seen here, not after
+                            // the echo's time-out.
+                            if (!m_bReady)
+                                break;
                             Trace("--- STOP --- Timeout: %dms\r\n", static_cast<int>(due - now));
                             const bool answered = m_evAnswer.Wait(static_cast<uint32_t>(due - now)) && m_bReady;
                             m_evAnswer.Reset();

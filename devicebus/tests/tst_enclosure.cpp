@@ -284,6 +284,40 @@ TEST_F(Bus, VanishedPortStopsNothingButTheLine)
     EXPECT_LT(platform::TickCount() - start, 1000u);
 }
 
+// A DeInit that comes while the output thread hands a stop-and-wait packet over (after the
+// hand-over, before it waits for the echo) ends at once, not when the echo would be due. The log
+// lock, held here, stops the output thread in its trace of that packet, between the two.
+TEST_F(Bus, DeInitDuringAStopAndWaitHandOverDoesNotWaitForTheEcho)
+{
+    StartHead("device on 1");
+    OpenLog(3);
+    ASSERT_TRUE(bus.Open(kCom));
+    CTrelixDevice* device = Add(1);
+    ASSERT_NE(device, nullptr);
+    ASSERT_FALSE(bus.GetSimultaneousFlag());
+    ASSERT_TRUE(Eventually([&] { return bus.Port().IsReady(); }));
+
+    const std::string frame = "\xC1" "b\r";
+    std::thread closer;
+    bool portClosed = false;
+    uint64_t released = 0;
+    {
+        platform::CriticalSectionLock gate(bus.m_csLog);
+        ASSERT_TRUE(device->SendCommand("b", false, false, false));
+        // The frame on the line: the output thread has handed it over and waits for this lock.
+        ASSERT_TRUE(Eventually([&] { return head.ReceivedBytes().find(frame) != std::string::npos; }));
+        closer = std::thread([&] { bus.DeInit(); });
+        // The port closes after DeInit has told the bus threads to end.
+        portClosed = Eventually([&] { return !bus.Port().IsReady(); });
+        released = platform::TickCount();
+    }
+    closer.join();
+    ASSERT_TRUE(portClosed);
+    EXPECT_LT(platform::TickCount() - released, 500u);
+    EXPECT_FALSE(bus.IsReady());
+    EXPECT_EQ(bus.OutputThreadId(), 0u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Retries and drops
 
