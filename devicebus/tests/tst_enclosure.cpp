@@ -303,7 +303,10 @@ TEST_F(Bus, DeInitDuringAStopAndWaitHandOverDoesNotWaitForTheEcho)
     uint64_t released = 0;
     {
         platform::CriticalSectionLock gate(bus.m_csLog);
-        ASSERT_TRUE(device->SendCommand("b", false, false, false));
+        // Sent from another thread: the log lock comes after a device's queue lock.
+        bool sent = false;
+        std::thread([&] { sent = device->SendCommand("b", false, false, false); }).join();
+        ASSERT_TRUE(sent);
         // The frame on the line: the output thread has handed it over and waits for this lock.
         ASSERT_TRUE(Eventually([&] { return head.ReceivedBytes().find(frame) != std::string::npos; }));
         closer = std::thread([&] { bus.DeInit(); });
