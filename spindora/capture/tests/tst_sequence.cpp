@@ -140,6 +140,8 @@ private slots:
     void churnedFolderIsLookedAtOncePerTick();
     void pictureWhoseCloseWasDroppedIsTaken_data();
     void pictureWhoseCloseWasDroppedIsTaken();
+    void filesPassedOverLeaveNothingOnceGone_data();
+    void filesPassedOverLeaveNothingOnceGone();
     void readThatFoundNoFileWaitsForTheNextTick_data();
     void readThatFoundNoFileWaitsForTheNextTick();
     void abortedRunFollowsTakenPictures_data();
@@ -2453,6 +2455,54 @@ void TestSequence::pictureWhoseCloseWasDroppedIsTaken()
     QVERIFY(writeFile(incoming + QStringLiteral("/p2.jpg"), second));
     verifyTakenInOrder(mode, incoming, {{QStringLiteral("p1.jpg"), first}, {QStringLiteral("p2.jpg"), second}});
     QVERIFY2(events->markedNames() <= 2, qPrintable(QString::number(events->markedNames())));
+}
+
+void TestSequence::filesPassedOverLeaveNothingOnceGone_data()
+{
+    QTest::addColumn<QString>("kind");   // of the other files: "no picture", "picture" (after the last cell), "fifo" (a link to one)
+    QTest::addColumn<bool>("events");    // completion events from the folder (off: a network mount)
+    QTest::newRow("no pictures") << "no picture" << true;
+    QTest::newRow("pictures after the last cell") << "picture" << true;
+    QTest::newRow("links to FIFOs") << "fifo" << true;
+    QTest::newRow("no pictures, no completion events") << "no picture" << false;
+}
+
+// Files of the watched folder that were passed over (no pictures, given up on; pictures that came
+// after the last cell; links to FIFOs) and then removed leave nothing once the looks count them gone: what
+// the looks go through and keep afterwards is what it was before they came.
+void TestSequence::filesPassedOverLeaveNothingOnceGone()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, events);
+    const QString incoming = startWatching(1, Sequence::FolderMode::Copy, events);
+    QVERIFY(!incoming.isEmpty());
+    m_sequence->unusableFileTimeout = 100;
+    auto* files = m_sequence->findChild<TwWatchedFiles*>();
+    QVERIFY(files);
+    QVERIFY(writeFile(incoming + QStringLiteral("/p1.jpg"), m_camera->device.makePicture(20, 64, 48)));
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QVERIFY(waitForFolderSettled());
+    const int before = files->heldRecords();
+
+    constexpr int kOthers = 20;
+    QStringList others;
+    for (int i = 0; i < kOthers; ++i) {
+        others << incoming + QStringLiteral("/other_%1.jpg").arg(i);
+        if (kind == QLatin1String("fifo")) {
+            const QString fifo = m_dir->filePath(QStringLiteral("fifo_%1").arg(i));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+            QVERIFY(QFile::link(fifo, others.last()));
+        } else {
+            QVERIFY(writeFile(others.last(), kind == QLatin1String("picture") ? m_camera->device.makePicture(40 + i, 64, 48)
+                                                                               : QByteArray("no picture")));
+        }
+    }
+    // Each is passed over and known.
+    QTRY_VERIFY_WITH_TIMEOUT(files->heldRecords() == before + kOthers && !files->hasPendingFiles(), kRunTimeout);
+    for (const QString& other : qAsConst(others))
+        QVERIFY(QFile::remove(other));
+    QTRY_COMPARE_WITH_TIMEOUT(files->heldRecords(), before, kRunTimeout);
+    QCOMPARE(m_project->imageAt(0)->fileName(), shots() + QStringLiteral("/p1.jpg"));
 }
 
 void TestSequence::readThatFoundNoFileWaitsForTheNextTick_data()
