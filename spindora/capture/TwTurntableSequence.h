@@ -82,10 +82,12 @@
 // gone only when looks a file tick apart all find it nowhere. A pending one is then said to have
 // disappeared and is dropped; a known one is looked for no more, but a file with its identity is
 // that picture wherever and whenever a look finds it again (the name it had follows it there, as a
-// rename). A whole read whose open found no file is no answer about the file: it is read where the
-// next tick's look finds it, never at once. In Move mode a taken file leaves the folder, and its
-// name is free for the next picture. All of this holds alike where the folder gives no events (a
-// network mount).
+// rename); one passed over is forgotten, so that a file under its name or with its identity later
+// is a new file. After the kernel dropped events of the folder (its queue overflowed), no file is
+// held back for a close: each is judged by the looks alone until its next event. A whole read
+// whose open found no file is no answer about the file: it is read where the next tick's look
+// finds it, never at once. In Move mode a taken file leaves the folder, and its name is free for
+// the next picture. All of this holds alike where the folder gives no events (a network mount).
 // After an abort, as after Finished, the looks go on while the folder is watched: the cells of the
 // pictures taken follow their files, and files that come are let go as outside a run.
 //

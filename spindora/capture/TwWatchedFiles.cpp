@@ -102,8 +102,10 @@ void TwWatchedFiles::takeSoon()
 void TwWatchedFiles::setStored(const QString& name, const QString& stored)
 {
     const auto known = m_known.find(name);
-    if (known != m_known.end())
-        known->stored = stored;
+    if (known == m_known.end())
+        return;
+    known->stored = stored;
+    known->passedOver = false;
 }
 
 void TwWatchedFiles::forgetKnown(const QString& name)
@@ -157,7 +159,8 @@ void TwWatchedFiles::settleFile(const QString& path)
     if (!identity.exists)
         identity = TwFileIdentity::of(path);
     dropPendingFile(path);
-    m_known.insert(QFileInfo(path).fileName(), KnownFile {identity, QString(), Misses()});
+    // Passed over until the capture says it stored a picture from it.
+    m_known.insert(QFileInfo(path).fileName(), KnownFile {identity, QString(), Misses(), true});
 }
 
 void TwWatchedFiles::wholeReadAnswered(const TwWholePictureReader::Answer& answer)
@@ -535,18 +538,29 @@ void TwWatchedFiles::look()
         case Fate::Gone:
             // Gone for good: looked for no more, but a file with its identity that a look finds
             // later is this file. The name stays known: a file that comes under it later is this
-            // picture saved again.
+            // picture saved again. A file passed over leaves nothing: the looks' work and what is
+            // kept follow the files in the folder and the pictures taken, not every name ever seen.
             if (!known.identity.exists)
                 break;
             if (missedFor(&known.missed)) {
                 qCDebug(lcCapture).noquote() << "Gone: " + oldPath;
+                if (known.passedOver) {
+                    m_known.remove(record.name);
+                    break;
+                }
                 m_gone.insert(keyOf(known.identity), GoneFile {known.identity, record.name});
-                known = KnownFile {TwFileIdentity(), known.stored, Misses()};
+                known = KnownFile {TwFileIdentity(), known.stored, Misses(), false};
             } else {
                 ++m_knownMissed;
             }
             break;
         case Fate::Merged:
+            // One file known under two names: kept when either name was of a picture taken.
+            if (!known.passedOver && !records.at(record.into).pending) {
+                const auto into = m_known.find(records.at(record.into).name);
+                if (into != m_known.end())
+                    into->passedOver = false;
+            }
             knownDropped << record.name;
             break;
         }
@@ -587,7 +601,7 @@ void TwWatchedFiles::look()
         if (kind != FileKind::Regular) {
             if (kind == FileKind::Other) {
                 qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + full;
-                m_known.insert(name, KnownFile {held.value(name), QString(), Misses()});
+                m_known.insert(name, KnownFile {held.value(name), QString(), Misses(), true});
             }
             continue;
         }
@@ -604,6 +618,9 @@ void TwWatchedFiles::look()
     m_capture->followKnownFiles(&moves);
     if (!alive)
         return;
-    for (const Move& move : qAsConst(moves))
-        setStored(move.to, move.stored);
+    for (const Move& move : qAsConst(moves)) {
+        const auto known = m_known.find(move.to);
+        if (known != m_known.end())
+            known->stored = move.stored;
+    }
 }

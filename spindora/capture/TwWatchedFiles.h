@@ -14,7 +14,10 @@
 // the looks miss: what a look concludes about a file depends on that file's own names and
 // identity. A file that looks a file tick apart all find nowhere counts as gone (a pending one is
 // said to have disappeared and is dropped; a known one is looked for no more), and the identity of a
-// known file that went is kept by device and inode, consulted only for names a look finds new.
+// known file that went is kept by device and inode, consulted only for names a look finds new. Only
+// that of a picture taken or of a file there before the folder was watched, though: a file passed
+// over leaves nothing once it went, so that what the looks go through and keep follows the files in
+// the folder and the pictures taken, however many other files came and went.
 //
 // Threads: GUI thread only, but for the whole reads on the reader's thread (TwWholePictureReader).
 // The capture's calls may process events: a tick that would begin inside one is made once the one
@@ -94,11 +97,15 @@ public:
     void takeSoon();
 
     // What the capture did with a file it took, by its name in the folder: the picture it stored
-    // under the file's name (empty: none named after it), which follows the file's renames; a file
-    // moved away, whose name is free for the next; a file it stored into the folder itself.
+    // under the file's name (empty: none named after it), which follows the file's renames (a file
+    // it says nothing of was passed over); a file moved away, whose name is free for the next; a
+    // file it stored into the folder itself.
     void setStored(const QString& name, const QString& stored);
     void forgetKnown(const QString& name);
     void addKnown(const QString& name, const TwFileIdentity& identity);
+    // Tests only: the records the looks go through and keep, for known names and for known files
+    // that went.
+    int heldRecords() const { return m_known.size() + m_gone.size(); }
 
 public slots:
     // The file tick: one look at the folder, then each pending file is checked.
@@ -131,6 +138,7 @@ private:
         TwFileIdentity identity;  // the file the name held at the last look that found it; none once it went
         QString stored;           // the picture the capture stored from it under its name
         Misses missed;
+        bool passedOver = false;  // the capture stored no picture from it, nor was it there before
     };
     // A known file that went, by device and inode: a name that holds it again is that file.
     struct GoneFile {

@@ -45,6 +45,7 @@ void TwWatchedFolder::setFolder(const QString& folder)
     closeNotify();
     m_marks.clear();
     m_movedFrom.clear();
+    m_overflows = 0;
     m_folder = folder;
     if (folder.isEmpty())
         return;
@@ -100,6 +101,7 @@ void TwWatchedFolder::readEvents()
     // Room for many events at once; each holds its name after the fixed part.
     alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
     bool counted = false;
+    bool overflowed = false;
     QStringList completed;
     // The names a rename of this read moved a file away from.
     QSet<QString> left;
@@ -114,6 +116,19 @@ void TwWatchedFolder::readEvents()
         for (ssize_t offset = 0; offset + ssize_t(sizeof(inotify_event)) <= size;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             offset += ssize_t(sizeof(inotify_event)) + event->len;
+            if (event->mask & IN_Q_OVERFLOW) {
+                // The kernel dropped events: what they said of any name is lost, a close as well
+                // as a removal, so no mark holds. Until a name's next event, its file is judged
+                // by the looks alone, as in a folder without events, and the folder is looked at
+                // again whole.
+                ++m_overflows;
+                overflowed = true;
+                m_marks.clear();
+                m_movedFrom.clear();
+                left.clear();
+                completed.clear();
+                continue;
+            }
             if (event->len == 0 || (event->mask & IN_ISDIR))
                 continue;
             const QString name = QFile::decodeName(event->name);
@@ -177,6 +192,13 @@ void TwWatchedFolder::readEvents()
     for (auto moved = m_movedFrom.begin(); moved != m_movedFrom.end();)
         moved = moved->read < m_reads ? m_movedFrom.erase(moved) : std::next(moved);
     const QPointer<TwWatchedFolder> alive(this);
+    if (overflowed) {
+        qCInfo(lcCapture).noquote() << "Events of the watched folder " + m_folder
+                                           + " were lost (more than the kernel's queue holds): it is looked at again whole";
+        emit directoryChanged(m_folder);
+        if (!alive)
+            return;
+    }
     completed.removeDuplicates();
     for (const QString& name : qAsConst(completed)) {
         emit fileCompleted(name);

@@ -23,9 +23,12 @@
 // marks not bound yet that a rename takes back to a name a file left in the same read are dropped,
 // as they may be the other file's. Which file a name holds is the caller's to find by looking at
 // the files (the folder's events say when to look); a file without marks is judged as one of a
-// folder without events, and its next write or close marks it again. The listing's signal and the
-// inotify descriptor are read apart: a caller that looks at the listing calls readEvents first, so
-// that the marks of the names it looks at are those of their latest writes.
+// folder without events, and its next write or close marks it again. So is every file after the
+// kernel's queue of events overflowed (more events came than it holds while they were not read):
+// the events dropped may have closed, written or removed any file, so every mark is forgotten and
+// the listing is said to have changed. The listing's signal and the inotify descriptor are read
+// apart: a caller that looks at the listing calls readEvents first, so that the marks of the names
+// it looks at are those of their latest writes.
 //
 // Threads: GUI thread only. The inotify descriptor is read through a socket notifier.
 #pragma once
@@ -61,6 +64,8 @@ public:
     void forget(const QString& name);
     // Tests only: the names marks are held for.
     int markedNames() const { return m_marks.size(); }
+    // Tests only: how often the kernel's queue of events overflowed since the folder was set.
+    int overflows() const { return m_overflows; }
 
     // Reads the events that inotify holds now, emitting their signals before it returns.
     void readEvents();
@@ -99,4 +104,5 @@ private:
     QHash<QString, Marks> m_marks;
     QHash<quint32, MovedFrom> m_movedFrom;
     quint64 m_reads = 0;  // the readEvents calls that read any event
+    int m_overflows = 0;
 };

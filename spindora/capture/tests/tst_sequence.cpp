@@ -5,6 +5,7 @@
 #include "SequenceTestSupport.h"
 
 #include "DamagedPictureSupport.h"
+#include "spindora/capture/TwWatchedFolder.h"
 #include "spindora/image/TwImageFormats.h"
 #include "spindora/image/TwImageReaderWriterPng.h"
 
@@ -137,6 +138,10 @@ private slots:
     void takenPictureThatWentAndCameBackIsNoNewPicture();
     void churnedFolderIsLookedAtOncePerTick_data();
     void churnedFolderIsLookedAtOncePerTick();
+    void pictureWhoseCloseWasDroppedIsTaken_data();
+    void pictureWhoseCloseWasDroppedIsTaken();
+    void filesPassedOverLeaveNothingOnceGone_data();
+    void filesPassedOverLeaveNothingOnceGone();
     void readThatFoundNoFileWaitsForTheNextTick_data();
     void readThatFoundNoFileWaitsForTheNextTick();
     void abortedRunFollowsTakenPictures_data();
@@ -2396,6 +2401,108 @@ void TestSequence::churnedFolderIsLookedAtOncePerTick()
         QCOMPARE(m_project->imageAt(i)->fileName(), folder + QStringLiteral("/p%1.jpg").arg(i + 1));
         QVERIFY2(readFile(folder + QStringLiteral("/p%1.jpg").arg(i + 1)) == pictures.at(i), qPrintable(QStringLiteral("cell %1").arg(i)));
     }
+}
+
+void TestSequence::pictureWhoseCloseWasDroppedIsTaken_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::newRow("link") << Sequence::FolderMode::Link;
+    QTest::newRow("copy") << Sequence::FolderMode::Copy;
+}
+
+// While a picture is half written, another program's temporary files come and go faster than the
+// sequence reads the folder's events (here: while it does not read them at all), so that the
+// kernel's queue of them overflows and the picture's close is among the events dropped. It is
+// taken all the same, judged by the looks as in a folder without events, and the next picture is
+// the next cell's; nothing is held for the temporary files whose removal was dropped.
+void TestSequence::pictureWhoseCloseWasDroppedIsTaken()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    QVERIFY(limit.open(QIODevice::ReadOnly));
+    const int queued = limit.readAll().trimmed().toInt();
+    QVERIFY(queued > 0);
+    const QString incoming = startWatching(2, mode, true);
+    QVERIFY(!incoming.isEmpty());
+    auto* events = m_sequence->findChild<TwWatchedFolder*>();
+    QVERIFY(events);
+    const QByteArray first = m_camera->device.makePicture(20, 64, 48);
+    const QByteArray second = m_camera->device.makePicture(90, 64, 48);
+    QFile writing(incoming + QStringLiteral("/p1.jpg"));
+    QVERIFY(writing.open(QIODevice::WriteOnly));
+    const int half = first.size() / 2;
+    QVERIFY(writing.write(first.left(half)) == half && writing.flush());
+    // Seen while written: held back for its close.
+    QTRY_VERIFY_WITH_TIMEOUT(events->sawEvents(QStringLiteral("p1.jpg")) && !events->isComplete(QStringLiteral("p1.jpg")),
+                             kRunTimeout);
+
+    // Without the event loop, twice as many events as the queue holds: each temporary file is
+    // made, written, closed and removed.
+    for (int i = 0; i < queued / 2 + 1; ++i) {
+        const QByteArray name = QFile::encodeName(incoming + QStringLiteral("/.flood_%1.tmp").arg(i));
+        const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(file >= 0);
+        const bool written = ::write(file, "temporary", 9) == 9;
+        ::close(file);
+        QVERIFY(written && ::unlink(name.constData()) == 0);
+    }
+    QVERIFY(writing.write(first.mid(half)) == first.size() - half);
+    writing.close();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty() || !m_recorder->errors().isEmpty(), kRunTimeout);
+    // The queue did overflow: the close could not have been read.
+    QVERIFY2(events->overflows() >= 1, qPrintable(m_recorder->text()));
+    QVERIFY(writeFile(incoming + QStringLiteral("/p2.jpg"), second));
+    verifyTakenInOrder(mode, incoming, {{QStringLiteral("p1.jpg"), first}, {QStringLiteral("p2.jpg"), second}});
+    QVERIFY2(events->markedNames() <= 2, qPrintable(QString::number(events->markedNames())));
+}
+
+void TestSequence::filesPassedOverLeaveNothingOnceGone_data()
+{
+    QTest::addColumn<QString>("kind");   // of the other files: "no picture", "picture" (after the last cell), "fifo" (a link to one)
+    QTest::addColumn<bool>("events");    // completion events from the folder (off: a network mount)
+    QTest::newRow("no pictures") << "no picture" << true;
+    QTest::newRow("pictures after the last cell") << "picture" << true;
+    QTest::newRow("links to FIFOs") << "fifo" << true;
+    QTest::newRow("no pictures, no completion events") << "no picture" << false;
+}
+
+// Files of the watched folder that were passed over (no pictures, given up on; pictures that came
+// after the last cell; links to FIFOs) and then removed leave nothing once the looks count them gone: what
+// the looks go through and keep afterwards is what it was before they came.
+void TestSequence::filesPassedOverLeaveNothingOnceGone()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, events);
+    const QString incoming = startWatching(1, Sequence::FolderMode::Copy, events);
+    QVERIFY(!incoming.isEmpty());
+    m_sequence->unusableFileTimeout = 100;
+    auto* files = m_sequence->findChild<TwWatchedFiles*>();
+    QVERIFY(files);
+    QVERIFY(writeFile(incoming + QStringLiteral("/p1.jpg"), m_camera->device.makePicture(20, 64, 48)));
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QVERIFY(waitForFolderSettled());
+    const int before = files->heldRecords();
+
+    constexpr int kOthers = 20;
+    QStringList others;
+    for (int i = 0; i < kOthers; ++i) {
+        others << incoming + QStringLiteral("/other_%1.jpg").arg(i);
+        if (kind == QLatin1String("fifo")) {
+            const QString fifo = m_dir->filePath(QStringLiteral("fifo_%1").arg(i));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+            QVERIFY(QFile::link(fifo, others.last()));
+        } else {
+            QVERIFY(writeFile(others.last(), kind == QLatin1String("picture") ? m_camera->device.makePicture(40 + i, 64, 48)
+                                                                               : QByteArray("no picture")));
+        }
+    }
+    // Each is passed over and known.
+    QTRY_VERIFY_WITH_TIMEOUT(files->heldRecords() == before + kOthers && !files->hasPendingFiles(), kRunTimeout);
+    for (const QString& other : qAsConst(others))
+        QVERIFY(QFile::remove(other));
+    QTRY_COMPARE_WITH_TIMEOUT(files->heldRecords(), before, kRunTimeout);
+    QCOMPARE(m_project->imageAt(0)->fileName(), shots() + QStringLiteral("/p1.jpg"));
 }
 
 void TestSequence::readThatFoundNoFileWaitsForTheNextTick_data()

@@ -5,12 +5,14 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 class TestWatchedFolder : public QObject {
     Q_OBJECT
@@ -19,6 +21,7 @@ private slots:
     void marksGoWithTheirFile();
     void removedFilesLeaveNoMarks_data();
     void removedFilesLeaveNoMarks();
+    void overflowForgetsEveryMark();
 };
 
 void TestWatchedFolder::marksGoWithTheirFile_data()
@@ -136,6 +139,55 @@ void TestWatchedFolder::removedFilesLeaveNoMarks()
     watcher.readEvents();
     QCOMPARE(watcher.markedNames(), 1);
     QVERIFY(watcher.sawEvents(QStringLiteral("kept.jpg")) && watcher.isComplete(QStringLiteral("kept.jpg")));
+}
+
+// More events come than the kernel's queue holds while the watcher does not read them (another
+// program's temporary files): the close of a file written meanwhile may be among those dropped,
+// as may the removal of another, so no mark holds afterwards and the listing is said to have
+// changed. The events that come later mark their files again.
+void TestWatchedFolder::overflowForgetsEveryMark()
+{
+    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    QVERIFY(limit.open(QIODevice::ReadOnly));
+    const int queued = limit.readAll().trimmed().toInt();
+    QVERIFY(queued > 0);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TwWatchedFolder watcher;
+    watcher.setFolder(dir.path());
+    QSignalSpy changed(&watcher, &TwWatchedFolder::directoryChanged);
+    const QByteArray half(4096, 'x');
+    QFile writing(dir.filePath(QStringLiteral("x.jpg")));
+    QVERIFY(writing.open(QIODevice::WriteOnly) && writing.write(half) == half.size() && writing.flush());
+    watcher.readEvents();
+    QVERIFY(watcher.sawEvents(QStringLiteral("x.jpg")) && !watcher.isComplete(QStringLiteral("x.jpg")));
+    QCOMPARE(watcher.overflows(), 0);
+
+    // Twice as many events as the queue holds: each file is made, written, closed and removed.
+    for (int i = 0; i < queued / 2 + 1; ++i) {
+        const QByteArray name = QFile::encodeName(dir.filePath(QStringLiteral(".flood_%1.tmp").arg(i)));
+        const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(file >= 0);
+        const bool written = ::write(file, "temporary", 9) == 9;
+        ::close(file);
+        QVERIFY(written && ::unlink(name.constData()) == 0);
+    }
+    QVERIFY(writing.write(half) == half.size());
+    writing.close();
+    watcher.readEvents();
+    QVERIFY(!watcher.sawEvents(QStringLiteral("x.jpg")) && !watcher.isComplete(QStringLiteral("x.jpg")));
+    QCOMPARE(watcher.markedNames(), 0);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().toString(), dir.path());
+    // The queue did overflow: the close could not have been read.
+    QCOMPARE(watcher.overflows(), 1);
+
+    QFile later(dir.filePath(QStringLiteral("y.jpg")));
+    QVERIFY(later.open(QIODevice::WriteOnly) && later.write(half) == half.size());
+    later.close();
+    watcher.readEvents();
+    QVERIFY(watcher.sawEvents(QStringLiteral("y.jpg")) && watcher.isComplete(QStringLiteral("y.jpg")));
+    QCOMPARE(watcher.markedNames(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWatchedFolder)

@@ -46,6 +46,12 @@ that are there already:
               and removes each 300 ms later, while the writer goes on with its next steps;
               "dropwriter: the churn is over" is printed once the last one is removed; NAME "-"
   calm        nothing is written until the churn is over; SOURCE and NAME "-"
+  half        the first half of SOURCE written into NAME and flushed, the file left open (a writer
+              that stalls)
+  finish      the rest of the file NAME that "half" began written, and the file closed; SOURCE "-"
+  flood       another program makes, writes, closes and removes temporary files ".flood_N.tmp"
+              one after the other, for twice as many events as the kernel holds for a watcher
+              that does not read them (fs.inotify.max_queued_events); SOURCE and NAME "-"
 Exit code 0 when every file was written, 1 when one could not be, 2 for a wrong command line.
 """
 
@@ -64,6 +70,8 @@ import zlib
 wanderers = []
 wander_failures = []
 churns = []
+# The files "half" began, by name: the open file and the rest of its data.
+half_written = {}
 
 
 def png(width, height, damage_data=False, bad_crc=False):
@@ -217,6 +225,26 @@ def write(mode, source, target):
         thread = threading.Thread(target=churn, args=(os.path.dirname(target), float(source)))
         thread.start()
         churns.append(thread)
+    elif mode == "half":
+        out = open(target, "wb")
+        out.write(data[:len(data) // 2])
+        out.flush()
+        half_written[target] = (out, data[len(data) // 2:])
+    elif mode == "finish":
+        out, rest = half_written.pop(target)
+        out.write(rest)
+        out.close()
+    elif mode == "flood":
+        with open("/proc/sys/fs/inotify/max_queued_events") as limit:
+            events = int(limit.read())
+        folder = os.path.dirname(target)
+        # Four events each: made, written, closed, removed.
+        for count in range(events // 2 + 1):
+            name = os.path.join(folder, ".flood_%d.tmp" % count)
+            with open(name, "wb") as out:
+                out.write(b"temporary")
+            os.remove(name)
+        print("dropwriter: the flood is over (%d files)" % (events // 2 + 1), flush=True)
     elif mode == "calm":
         for thread in churns:
             thread.join()

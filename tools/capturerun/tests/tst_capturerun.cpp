@@ -157,7 +157,11 @@ void TestCaptureRun::watched_data()
                                                   // K S" (the opens of step K's file find no file for S
                                                   // seconds from the first); "churn S" (another program's
                                                   // temporary files come and go for S seconds beside the
-                                                  // next steps), "calm" (until the churn is over)
+                                                  // next steps), "calm" (until the churn is over); "half"
+                                                  // (a picture half written, its file left open), "finish K"
+                                                  // (step K's half written file written whole and closed),
+                                                  // "flood" (another program's temporary files come and go,
+                                                  // more events than the kernel holds for the run)
     QTest::addColumn<bool>("renamed");            // stored under the rename pattern, else under the watched names
     QTest::addColumn<QStringList>("arguments");   // besides the grid, the rename pattern, DROP and FOLDER
     QTest::addColumn<int>("exitCode");
@@ -287,6 +291,14 @@ void TestCaptureRun::watched_data()
         << QStringList{"crowd 10000", "whole", "whole", "until 1", "churn 4", "whole", "until 2", "whole", "calm", "whole"}
         << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 5 pictures into"}
         << QList<int>{60, 61, 62, 63, 64} << 1;
+    // The run stopped while a picture is half written and thousands of another program's temporary
+    // files come and go, more events than the kernel holds for the run: the picture's close is
+    // dropped with them. It is taken in its cell all the same, and the next picture in the next.
+    QTest::newRow("a picture's close dropped when the folder's events overflowed")
+        << "3,1,1" << QStringList{"whole", "until 0", "half", "stop", "flood", "finish 2", "cont", "until 1", "whole"}
+        << true << QStringList{"--timeout", "60000"} << 0
+        << QStringList{"captured 3 pictures into", "Events of the watched folder DROP were lost"}
+        << QList<int>{60, 61, 62} << 1;
     // The whole read's opens of the first picture find no file for four seconds while the folder
     // lists it (a mount whose cache lags): it is read again at the pace of the looks, and taken.
     QTest::newRow("opens that find no file while the folder lists the picture")
@@ -375,7 +387,7 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
             steps << mode << words.at(1) << QStringLiteral("-");
             continue;
         }
-        if (mode == QLatin1String("calm")) {
+        if (mode == QLatin1String("calm") || mode == QLatin1String("flood")) {
             steps << mode << QStringLiteral("-") << QStringLiteral("-");
             continue;
         }
@@ -413,7 +425,7 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
             steps << mode << shot(words.at(1).toInt()) << shot(words.at(2).toInt());
             continue;
         }
-        if (mode == QLatin1String("remove")) {
+        if (mode == QLatin1String("remove") || mode == QLatin1String("finish")) {
             steps << mode << QStringLiteral("-") << shot(words.at(1).toInt());
             continue;
         }
