@@ -119,6 +119,8 @@ DialogObjectHotspot::DialogObjectHotspot(TwObjectProject* project, QWidget* main
     tabs->addTab(pointPage, tr("Point && Polygon Hotspots"));
     tabs->addTab(areaPage, tr("Area Hotspots"));
     tabs->addTab(listPage, tr("Hotspot List"));
+    // The list page shows the records: what the fields hold is in them by then.
+    connect(tabs, &QTabWidget::currentChanged, this, &DialogObjectHotspot::updatePointUIToData);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
@@ -291,8 +293,6 @@ QWidget* DialogObjectHotspot::createPointPolyPage()
     targetRow->addWidget(targetEdit);
     grid->addLayout(targetRow, 3, 3);
 
-    // The id is checked before it is stored: a refused id is put back first.
-    connect(idEdit, &QLineEdit::editingFinished, this, &DialogObjectHotspot::checkId);
     for (QLineEdit* edit : {idEdit, skinIdEdit, titleEdit, urlEdit, targetEdit})
         connect(edit, &QLineEdit::editingFinished, this, &DialogObjectHotspot::updatePointUIToData);
     for (QCheckBox* box : {reuseColumnBox, reuseRowBox, reuseStateBox})
@@ -314,6 +314,8 @@ QWidget* DialogObjectHotspot::createPointPolyPage()
     connect(pointViewer, &TwObjectImageViewer::signalColumnChanged, this, &DialogObjectHotspot::slotColumnChanged);
     connect(pointViewer, &TwObjectImageViewer::signalRowChanged, this, &DialogObjectHotspot::slotRowChanged);
     connect(pointViewer, &TwObjectImageViewer::signalStateChanged, this, &DialogObjectHotspot::slotStateChanged);
+    connect(hotspotView, &HotspotImageWidget::currentHotspotAboutToChange, this,
+            &DialogObjectHotspot::updatePointUIToData);
     connect(hotspotView, &HotspotImageWidget::currentHotspotChanged, this,
             &DialogObjectHotspot::slotCurrentHotspotChanged);
     connect(hotspotView, &HotspotImageWidget::createPointHotspot, this, &DialogObjectHotspot::addPointHSWithId);
@@ -782,6 +784,7 @@ void DialogObjectHotspot::addPointHSClicked()
 
 void DialogObjectHotspot::addPointHSWithId(QString id)
 {
+    updatePointUIToData();
     // The ids rule holds for every way in: an empty or taken id makes no record.
     if (!pointIdAcceptable(nullptr, id))
         return;
@@ -803,6 +806,7 @@ void DialogObjectHotspot::addPointHSWithId(QString id)
 
 void DialogObjectHotspot::addPolyHSClicked()
 {
+    updatePointUIToData();
     auto record = std::make_unique<PolyHotspot>();
     record->id = nextPolygonId();
     PolyHotspot* made = record.get();
@@ -821,6 +825,7 @@ void DialogObjectHotspot::addPolyHSClicked()
 
 void DialogObjectHotspot::deletePointPolyHSClicked()
 {
+    updatePointUIToData();
     QListWidgetItem* item = hotspotList->currentItem();
     if (!item)
         return;
@@ -851,26 +856,6 @@ void DialogObjectHotspot::showHSContextMenu(QPoint pos)
         deletePointPolyHSClicked();
 }
 
-void DialogObjectHotspot::checkId()
-{
-    const QString text = idEdit->text();
-    QString old;
-    bool acceptable = true;
-    if (PointHotspot* point = hotspotView->currentPointHotspot) {
-        acceptable = pointIdAcceptable(point, text);
-        old = point->id;
-    } else if (PolyHotspot* poly = hotspotView->currentPolyHotspot) {
-        acceptable = polygonIdAcceptable(poly, text);
-        old = poly->id;
-    } else {
-        return;
-    }
-    if (acceptable)
-        return;
-    idEdit->setText(old);
-    refuseId();
-}
-
 void DialogObjectHotspot::refuseId()
 {
     TwPrompt::warning(this, tr("Warning"), tr("The hotspot id must be unique and not empty!"));
@@ -890,31 +875,49 @@ void DialogObjectHotspot::relabelListItems(int kind, const QString& oldId, const
 
 void DialogObjectHotspot::updatePointUIToData()
 {
-    if (PointHotspot* point = hotspotView->currentPointHotspot) {
-        const QString old = point->id;
-        // The fields' rule holds here too: a refused id never reaches the record.
-        if (pointIdAcceptable(point, idEdit->text()))
-            point->id = idEdit->text();
-        point->title = titleEdit->text();
-        point->url = urlEdit->text();
-        point->target = targetEdit->text();
-        point->skinId = skinIdEdit->text();
-        relabelListItems(PointKind, old, point->id, point->title);
-    } else if (PolyHotspot* poly = hotspotView->currentPolyHotspot) {
-        const QString old = poly->id;
-        if (polygonIdAcceptable(poly, idEdit->text()))
-            poly->id = idEdit->text();
-        poly->title = titleEdit->text();
-        poly->url = urlEdit->text();
-        poly->target = targetEdit->text();
-        poly->skinId = skinIdEdit->text();
-        poly->reuseColumn = reuseColumnBox->isChecked();
-        poly->reuseRow = reuseRowBox->isChecked();
-        poly->reuseState = reuseStateBox->isChecked();
-        relabelListItems(PolygonKind, old, poly->id, poly->title);
+    PointHotspot* point = hotspotView->currentPointHotspot;
+    PolyHotspot* poly = point ? nullptr : hotspotView->currentPolyHotspot;
+    if (!point && !poly)
+        return;
+    const QString oldId = point ? point->id : poly->id;
+    const QString typedId = idEdit->text();
+    // The fields' rule holds here too: a refused id never reaches the record.
+    const bool idRefused =
+        typedId != oldId && !(point ? pointIdAcceptable(point, typedId) : polygonIdAcceptable(poly, typedId));
+    bool changed = false;
+    const auto take = [&changed](auto& field, const auto& value) {
+        if (field != value) {
+            field = value;
+            changed = true;
+        }
+    };
+    const auto takeTexts = [&](auto* record) {
+        if (!idRefused)
+            take(record->id, typedId);
+        take(record->title, titleEdit->text());
+        take(record->url, urlEdit->text());
+        take(record->target, targetEdit->text());
+        take(record->skinId, skinIdEdit->text());
+    };
+    if (point) {
+        takeTexts(point);
+    } else {
+        takeTexts(poly);
+        take(poly->reuseColumn, reuseColumnBox->isChecked());
+        take(poly->reuseRow, reuseRowBox->isChecked());
+        take(poly->reuseState, reuseStateBox->isChecked());
     }
-    hotspotView->update();
-    resetListModel();
+    if (changed) {
+        relabelListItems(point ? PointKind : PolygonKind, oldId, point ? point->id : poly->id,
+                         point ? point->title : poly->title);
+        hotspotView->update();
+        resetListModel();
+    }
+    // Last: the warning runs the event loop.
+    if (idRefused) {
+        idEdit->setText(oldId);
+        refuseId();
+    }
 }
 
 void DialogObjectHotspot::updatePointDataToUI()
@@ -994,6 +997,7 @@ void DialogObjectHotspot::slotHSListClicked(QListWidgetItem* current, QListWidge
 {
     if (!current)
         return;
+    updatePointUIToData();
     const QSignalBlocker blocker(hotspotList);
     const QString id = current->data(IdRole).toString();
     const int kind = current->data(KindRole).toInt();

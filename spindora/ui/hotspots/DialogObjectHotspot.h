@@ -262,9 +262,12 @@ public slots:
     void addPolyHSClicked();
     void deletePointPolyHSClicked();
     void showHSContextMenu(QPoint pos);
-    void checkId();
     void slotCurrentHotspotChanged();
     void slotHSListClicked(QListWidgetItem* current, QListWidgetItem* previous);
+    // Takes what the fields hold into the current point or polygon hotspot; an id the rules
+    // refuse is put back and the user told. Asked by every way of leaving the current hotspot
+    // and of showing or writing the records, not only by a field losing the focus: an add
+    // button, its shortcut or a drop takes none from the field typed in.
     void updatePointUIToData();
     void updatePointDataToUI();
     void slotShowPointHsHints();

@@ -259,6 +259,15 @@ bool HotspotImageWidget::pressOnCurrentPolygon(const QPoint& p, Qt::MouseButton 
     return false;
 }
 
+void HotspotImageWidget::makeCurrent(PointHotspot* point, PolyHotspot* poly)
+{
+    emit currentHotspotAboutToChange();
+    currentPointHotspot = point;
+    currentPolyHotspot = poly;
+    update();
+    emit currentHotspotChanged();
+}
+
 void HotspotImageWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->modifiers() & Qt::ControlModifier) {
@@ -287,10 +296,7 @@ void HotspotImageWidget::mousePressEvent(QMouseEvent* event)
                 continue;
             for (const auto& polygon : cell->polygons) {
                 if (polygonContains(*polygon, p.x(), p.y()) && hotspot.get() != wasCurrent) {
-                    currentPolyHotspot = hotspot.get();
-                    currentPointHotspot = nullptr;
-                    update();
-                    emit currentHotspotChanged();
+                    makeCurrent(nullptr, hotspot.get());
                     break;
                 }
             }
@@ -300,10 +306,7 @@ void HotspotImageWidget::mousePressEvent(QMouseEvent* event)
     for (const auto& hotspot : pointHotspots) {
         for (const auto& position : hotspot->positions) {
             if (position->inCell(column, row, state) && within(QPoint(position->x, position->y), p, markerTolerance)) {
-                currentPointHotspot = hotspot.get();
-                currentPolyHotspot = nullptr;
-                update();
-                emit currentHotspotChanged();
+                makeCurrent(hotspot.get(), nullptr);
                 m_draggingPoint = true;
             }
         }
@@ -354,9 +357,7 @@ void HotspotImageWidget::mouseDoubleClickEvent(QMouseEvent* event)
     PolyHotspot* const polyHotspot = currentPolyHotspot;
     if (currentPointHotspot) {
         if (positionInShownCell(currentPointHotspot)) {
-            currentPointHotspot = nullptr;
-            update();
-            emit currentHotspotChanged();
+            makeCurrent(nullptr, nullptr);
         } else {
             auto position = std::make_unique<PointHotspotPosition>();
             position->column = column;
@@ -502,9 +503,7 @@ void HotspotImageWidget::dropEvent(QDropEvent* event)
         }
     }
     if (existing) {
-        currentPointHotspot = existing;
-        currentPolyHotspot = nullptr;
-        emit currentHotspotChanged();
+        makeCurrent(existing, nullptr);
     } else {
         emit createPointHotspot(id);
         if (!currentPointHotspot || currentPointHotspot->id != id)

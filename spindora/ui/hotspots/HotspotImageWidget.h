@@ -7,7 +7,8 @@
 //
 // The view holds the editor's records in pointHotspots and polyHotspots (owning them); the editor
 // reads and writes them and the current hotspots directly and repaints the view after a change.
-// Every change the view makes itself is announced (currentHotspotChanged, pointHSDataUpdated).
+// Every change the view makes itself is announced (currentHotspotChanged, pointHSDataUpdated), and
+// a change of the current hotspot beforehand too (currentHotspotAboutToChange).
 // Hits are tested in picture pixels with tolerances of 6 / zoom (vertices, closing a polygon) and
 // 16 / zoom (point markers). GUI thread only.
 #pragma once
@@ -56,6 +57,9 @@ public:
     QPoint widgetPosition(const QPoint& picturePos) const;
 
 signals:
+    // While the hotspot that was current still is: what was typed into the editor's fields belongs
+    // to it, and a drop takes no focus from the field, so its text is taken here.
+    void currentHotspotAboutToChange();
     void currentHotspotChanged();
     // A dropped node names a point hotspot that does not exist: the editor creates it with this
     // id, lists it and makes it current before the emission returns.
@@ -74,6 +78,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Makes one of them (or none) current, announced before and after.
+    void makeCurrent(PointHotspot* point, PolyHotspot* poly);
     QPoint picturePosition(const QPoint& widgetPos) const;
     // The square of size 2 h centred on picture point p of the shown cell, in painter
     // coordinates.

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -554,6 +555,11 @@ QPoint titleBar(const QWindow* window)
 // capture window's New Project button. The round runs the application's event loop, as the program
 // does: a quit ends it, the others end it once the project was replaced and the image-processing
 // window is gone.
+//
+// The load is held while the round acts: the first tick that finds it running is on its stack, and
+// runs the round's steps in an event loop of its own there until the request has cancelled the load.
+// So the load is still running when Escape and the request arrive, on a fast machine, a slow one and
+// under a sanitiser alike, and goes on only to see itself cancelled.
 class LoadRound : public QObject {
 public:
     LoadRound(ObjectMainWindow* window, Request request, const QString& openedProject, const QDeadlineTimer& deadline)
@@ -630,14 +636,32 @@ private:
         QCoreApplication::exit(1);
     }
 
+    // Runs the round's steps on the load's stack until the request has cancelled the load (or the
+    // round failed, which ends every event loop). Its own timer ticks: Qt fires no timer again while
+    // its own tick runs.
+    void holdLoad(TwProgressDialog* load)
+    {
+        QEventLoop gate;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [this] { tick(); });
+        m_held = load;
+        m_gate = &gate;
+        timer.start(20);
+        gate.exec();
+        m_gate = nullptr;
+    }
+
     void tick()
     {
         if (!m_error.isEmpty())
             return;
         if (m_sinceStart.elapsed() > m_limitMs) {
-            fail(QStringLiteral("the round did not end within %1 s (at step %2)")
-                     .arg(m_limitMs / 1000)
-                     .arg(int(m_state)));
+            if (m_gate && m_state == State::WaitEnd)
+                fail(QStringLiteral("the request did not cancel the load within %1 s").arg(m_limitMs / 1000));
+            else
+                fail(QStringLiteral("the round did not end within %1 s (at step %2)")
+                         .arg(m_limitMs / 1000)
+                         .arg(int(m_state)));
             return;
         }
         DialogImageProcessing* processing = m_window ? m_window->imageProcessingDialog() : nullptr;
@@ -652,6 +676,12 @@ private:
         case State::WaitProgress: {
             if (!processing)
                 return;
+            if (!m_gate && !m_held) {
+                TwProgressDialog* load = runningProgress();
+                if (load && load->belongsTo(processing))
+                    holdLoad(load);
+                return;
+            }
             const QWindow* handle = processing->windowHandle();
             if (!m_moved && handle && handle->isExposed() && handle->frameMargins().top() > 0) {
                 // Dragged aside, as a person would, so that the project window can be reached.
@@ -704,7 +734,12 @@ private:
                 fail(QStringLiteral("xdotool could not make the request"));
             return;
         case State::WaitEnd:
-            if (m_request == Request::Quit || m_request == Request::CloseBox)
+            // The request reached the window that runs the load: the load goes on, to its end.
+            if (m_gate && m_held && m_held->isCancelled()) {
+                m_gate->quit();
+                return;
+            }
+            if (m_gate || m_request == Request::Quit || m_request == Request::CloseBox)
                 return;
             // The replacement closes the window first (one closed while the load still ran is hidden
             // and deleted once it is over).
@@ -764,6 +799,9 @@ private:
     const int m_limitMs;
     State m_state = State::WaitProgress;
     QPointer<TwProgressDialog> m_progress;
+    // The load held, and the event loop that holds it while it runs.
+    QPointer<TwProgressDialog> m_held;
+    QEventLoop* m_gate = nullptr;
     QPointer<DialogImageProcessing> m_watched;
     bool m_moved = false;
     bool m_deletedUnderLoad = false;

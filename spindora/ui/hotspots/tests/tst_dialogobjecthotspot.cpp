@@ -17,12 +17,16 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QDomDocument>
 #include <QLocale>
@@ -96,6 +100,94 @@ struct Prompts {
 
 const QString idWarning = QStringLiteral("The hotspot id must be unique and not empty!");
 
+// The editor shown and active, its picture in the view, and Point02 of the list fixture chosen
+// in the list by a click, as a person chooses it.
+bool showWithPoint02Chosen(DialogObjectHotspot* dialog)
+{
+    dialog->show();
+    if (!QTest::qWaitForWindowActive(dialog)
+        || !QTest::qWaitFor([dialog] { return dialog->hotspotView->visibleImage(); }, 10000))
+        return false;
+    const QListWidgetItem* item = dialog->listItem(DialogObjectHotspot::PointKind, QStringLiteral("Point02"));
+    QTest::mouseClick(dialog->hotspotList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      dialog->hotspotList->visualItemRect(item).center());
+    const PointHotspot* current = dialog->hotspotView->currentPointHotspot;
+    return current && current->id == QLatin1String("Point02");
+}
+
+// Clicks into field and types text over what it holds.
+void typeInto(QLineEdit* field, const QString& text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+// The user's next step after typing into a field of the point/polygon page.
+void goOn(DialogObjectHotspot* dialog, const QString& next)
+{
+    HotspotImageWidget* view = dialog->hotspotView;
+    const auto drop = [view](const QByteArray& node) {
+        QMimeData data;
+        data.setData(QString::fromLatin1(HotspotImageWidget::nodeMimeType), node);
+        const QPoint at = view->widgetPosition(QPoint(40, 30));
+        QDragEnterEvent enter(at, Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        QDropEvent dropped(at, Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &dropped);
+    };
+    if (next == QLatin1String("add point button"))
+        QTest::mouseClick(dialog->addPointButton, Qt::LeftButton);
+    else if (next == QLatin1String("add polygon button"))
+        QTest::mouseClick(dialog->addPolyButton, Qt::LeftButton);
+    // The keys go where the typing went; a button's shortcut clicks it a moment later.
+    else if (next == QLatin1String("add point shortcut") || next == QLatin1String("add polygon shortcut")) {
+        const auto records = [view] { return view->pointHotspots.size() + view->polyHotspots.size(); };
+        const size_t before = records();
+        const Qt::KeyboardModifiers keys = next.contains(QLatin1String("point")) ? Qt::ControlModifier | Qt::AltModifier
+                                                                                 : Qt::ControlModifier;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, keys);
+        QVERIFY(QTest::qWaitFor([&] { return records() > before; }, 10000));
+    }
+    else if (next == QLatin1String("drop of a new tour node"))
+        drop("<node nodeId=\"{hall}\"/>");
+    else if (next == QLatin1String("drop of another hotspot's node"))
+        drop("<node nodeId=\"{Point01}\"/>");
+    else if (next == QLatin1String("another hotspot in the list"))
+        QTest::mouseClick(dialog->hotspotList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          dialog->hotspotList->visualItemRect(dialog->hotspotList->item(0)).center());
+    else if (next == QLatin1String("another hotspot in the picture"))
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->widgetPosition(QPoint(10, 20)));
+    else if (next == QLatin1String("the list page"))
+        QTest::mouseClick(dialog->tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                          dialog->tabs->tabBar()->tabRect(2).center());
+    else if (next != QLatin1String("OK") && next != QLatin1String("the editor's question"))
+        QFAIL(qPrintable(QStringLiteral("no such step: %1").arg(next)));
+}
+
+// Ends the editor as the step says: the project window's question answered with Apply, or OK.
+void finish(DialogObjectHotspot* dialog, const QString& next)
+{
+    if (next == QLatin1String("the editor's question")) {
+        QVERIFY(dialog->hasUnappliedChanges());
+        dialog->accept();
+        return;
+    }
+    QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+}
+
+// The point and polygon hotspots written into the project, each as "<id> title".
+QStringList writtenPointsAndPolygons(TwObjectProject* project)
+{
+    QStringList written;
+    for (const RtvConfigObjectHotspotItem* item : project->configuration()->hotspots->hotspots) {
+        if (item->itemType() == 1 || item->itemType() == 2)
+            written << QStringLiteral("<%1> %2").arg(item->id(), item->title()).trimmed();
+    }
+    return written;
+}
+
 } // namespace
 
 class TestDialogObjectHotspot : public QObject {
@@ -115,6 +207,10 @@ private slots:
     void typedId_data();
     void typedId();
     void fieldsFollowTheCurrentHotspot();
+    void typedTitleIsKeptWhateverComesNext_data();
+    void typedTitleIsKeptWhateverComesNext();
+    void typedIdIsJudgedWhateverComesNext_data();
+    void typedIdIsJudgedWhateverComesNext();
     void drops_data();
     void drops();
     void gridNavigation();
@@ -489,6 +585,114 @@ void TestDialogObjectHotspot::fieldsFollowTheCurrentHotspot()
     QCOMPARE(listTexts(dialog->hotspotList), QStringList({"<Point02>", "<Poly01>"}));
     QCOMPARE(dialog->idEdit->text(), QStringLiteral("-"));
     QCOMPARE(dialog->hotspotModel->rowCount(), 4);
+}
+
+void TestDialogObjectHotspot::typedTitleIsKeptWhateverComesNext_data()
+{
+    QTest::addColumn<QString>("next");
+    // What was added, or dropped, after the fixture's hotspots.
+    QTest::addColumn<QStringList>("added");
+    // None of the first six takes the focus from the title field.
+    QTest::newRow("add point button") << "add point button" << QStringList {"<Point03>"};
+    QTest::newRow("add polygon button") << "add polygon button" << QStringList {"<Poly02>"};
+    QTest::newRow("add point shortcut") << "add point shortcut" << QStringList {"<Point03>"};
+    QTest::newRow("add polygon shortcut") << "add polygon shortcut" << QStringList {"<Poly02>"};
+    QTest::newRow("drop of a new tour node") << "drop of a new tour node" << QStringList {"<hall>"};
+    QTest::newRow("drop of another hotspot's node") << "drop of another hotspot's node" << QStringList();
+    QTest::newRow("another hotspot in the list") << "another hotspot in the list" << QStringList();
+    QTest::newRow("another hotspot in the picture") << "another hotspot in the picture" << QStringList();
+    QTest::newRow("the list page") << "the list page" << QStringList();
+    QTest::newRow("OK") << "OK" << QStringList();
+    QTest::newRow("the editor's question") << "the editor's question" << QStringList();
+}
+
+// A title typed for a hotspot is its title whatever the user does next, also where that takes no
+// focus from the field (which takes its text when it loses the focus), and it goes into no other
+// hotspot.
+void TestDialogObjectHotspot::typedTitleIsKeptWhateverComesNext()
+{
+    QFETCH(QString, next);
+    QFETCH(QStringList, added);
+    auto project = DialogTest::project(2, 1, 1, QString::fromLatin1(listFixture));
+    QVERIFY(project);
+    // Answers what the editor may ask until it is gone, also after a failure.
+    Prompts prompts;
+    Editor editor(project.get());
+    DialogObjectHotspot* dialog = editor.dialog;
+    QVERIFY(showWithPoint02Chosen(dialog));
+    typeInto(dialog->titleEdit, QStringLiteral("Typed title 1"));
+    QCOMPARE(dialog->titleEdit->text(), QStringLiteral("Typed title 1"));
+    goOn(dialog, next);
+    if (QTest::currentTestFailed())
+        return;
+    if (next.contains(QLatin1String("another hotspot"))) {
+        QVERIFY(dialog->hotspotView->currentPointHotspot);
+        QCOMPARE(dialog->hotspotView->currentPointHotspot->id, QStringLiteral("Point01"));
+    }
+    if (next == QLatin1String("the list page"))
+        QCOMPARE(column(dialog->hotspotModel, 3).at(1), QStringLiteral("Typed title 1"));
+    finish(dialog, next);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(dialog->listItem(DialogObjectHotspot::PointKind, QStringLiteral("Point02"))->text(),
+             QStringLiteral("<Point02> Typed title 1"));
+    QCOMPARE(prompts.asked, QStringList());
+    // Written in the configuration's order: points, then polygons.
+    QStringList expected {"<Point01> Gate", "<Point02> Typed title 1", "<Poly01>"};
+    for (const QString& one : qAsConst(added))
+        expected.insert(one.startsWith(QLatin1String("<Poly")) ? expected.size() : 2, one);
+    QCOMPARE(writtenPointsAndPolygons(project.get()), expected);
+}
+
+void TestDialogObjectHotspot::typedIdIsJudgedWhateverComesNext_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("renamed, add polygon button") << "Gate" << "add polygon button" << "Gate" << false;
+    QTest::newRow("taken, add polygon button") << "Point01" << "add polygon button" << "Point02" << true;
+    QTest::newRow("cleared, add point shortcut") << "" << "add point shortcut" << "Point02" << true;
+    QTest::newRow("taken, drop of a new tour node") << "Point01" << "drop of a new tour node" << "Point02" << true;
+    QTest::newRow("taken, OK") << "Point01" << "OK" << "Point02" << true;
+}
+
+// An id typed for a hotspot is judged whatever the user does next: taken when the rules allow it,
+// else put back with the warning; what was typed into the other fields is kept either way.
+void TestDialogObjectHotspot::typedIdIsJudgedWhateverComesNext()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, next);
+    QFETCH(QString, kept);
+    QFETCH(bool, warned);
+    auto project = DialogTest::project(2, 1, 1, QString::fromLatin1(listFixture));
+    QVERIFY(project);
+    Prompts prompts;
+    Editor editor(project.get());
+    DialogObjectHotspot* dialog = editor.dialog;
+    QVERIFY(showWithPoint02Chosen(dialog));
+    typeInto(dialog->urlEdit, QStringLiteral("https://example.org/typed"));
+    typeInto(dialog->idEdit, typed);
+    if (typed.isEmpty())
+        QTest::keyClick(dialog->idEdit, Qt::Key_Delete);
+    QCOMPARE(dialog->idEdit->text(), typed);
+    goOn(dialog, next);
+    finish(dialog, QStringLiteral("OK"));
+    if (QTest::currentTestFailed())
+        return;
+    // Told once, at the step.
+    QCOMPARE(prompts.asked, warned ? QStringList {idWarning} : QStringList());
+    const auto& points = dialog->hotspotView->pointHotspots;
+    QCOMPARE(points.at(1)->id, kept);
+    QCOMPARE(points.at(1)->url, QStringLiteral("https://example.org/typed"));
+    QCOMPARE(project->configuration()->hotspots->hotspots.at(3)->id(), kept);
+    // The new hotspot has its own id and none of the texts typed.
+    for (const auto& point : points) {
+        if (point.get() != points.at(1).get())
+            QVERIFY(point->url != QLatin1String("https://example.org/typed"));
+    }
+    for (const auto& poly : dialog->hotspotView->polyHotspots)
+        QVERIFY(poly->url != QLatin1String("https://example.org/typed"));
 }
 
 void TestDialogObjectHotspot::drops_data()
