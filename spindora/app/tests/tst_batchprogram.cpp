@@ -1101,7 +1101,7 @@ void TestBatchProgram::missingPicturesRefused_data()
 
     QTest::newRow("project: every picture moved away")
         << false << QStringList{"cell_0.png", "cell_1.png"} << QStringList{} << QStringList{}
-        << QStringList{"%D/p.rtvr: error: The project '%D/p.rtvr' names no pictures."};
+        << QStringList{"%D/p.rtvr: error: 2 of the 2 cells of the project '%D/p.rtvr' have no picture."};
     QTest::newRow("project: one of two moved away")
         << false << QStringList{"cell_1.png"} << QStringList{} << QStringList{}
         << QStringList{"%D/p.rtvr: error: 1 of the 2 cells of the project '%D/p.rtvr' have no picture."};

@@ -718,8 +718,11 @@ bool TwOutputExport::checkPictures(TwProgress* progress)
         messages << m_project->movieError();
     } else {
         int missing = 0;
+        int named = 0;
         const QVector<TwObjectImagePtr>& cells = m_project->images();
         for (const TwObjectImagePtr& cell : cells) {
+            if (cell && !cell->isEmpty())
+                ++named;
             // The source looks at the file as it is now: a name without a file is no picture.
             const TwPictureSource source = cell ? cell->pictureSource() : TwPictureSource();
             if (source.isEmpty()) {
@@ -733,11 +736,13 @@ bool TwOutputExport::checkPictures(TwProgress* progress)
             if (!QFileInfo(source.file).isFile())
                 ++missing;
             else
-                messages << tr("The picture '%1' cannot be read.").arg(QDir::toNativeSeparators(source.file));
+                messages << tr("The picture '%1' cannot be read.")
+                                .arg(QDir::toNativeSeparators(QDir::cleanPath(source.file)));
         }
         if (missing > 0) {
-            const QString project = QDir::toNativeSeparators(m_project->projectFile());
-            messages.prepend(missing == cells.size()
+            const QString project = QDir::toNativeSeparators(QDir::cleanPath(m_project->projectFile()));
+            // Cells that name pictures whose files are all gone are counted, not "no pictures".
+            messages.prepend(missing == cells.size() && named == 0
                                  ? tr("The project '%1' names no pictures.").arg(project)
                                  : tr("%n of the %1 cells of the project '%2' have no picture.", nullptr, missing)
                                        .arg(cells.size())

@@ -95,10 +95,10 @@ public:
     // for each cell; every cell's file is there (after links, a regular file) and its header is
     // one of a picture the program opens (TwPictureProbe::check: the header only, not the pixels,
     // which the writers read). What is missing is reported through progress (may be null), a
-    // message each ("The project ... names no pictures.", "n of the m cells ... have no picture.",
-    // "The picture ... cannot be read.", the movie's own), and kept in errorString(); refusal()
-    // is MissingPictures then. The batch export asks it first, and every export again before it
-    // writes.
+    // message each ("The project ... names no pictures." when no cell names one, "n of the m cells
+    // ... have no picture.", "The picture ... cannot be read.", the movie's own; paths cleaned),
+    // and kept in errorString(); refusal() is MissingPictures then. The batch export asks it
+    // first, and every export again before it writes.
     bool checkPictures(TwProgress* progress);
 
     // Gives every output of the project whose page is on but has no stored file name a page of

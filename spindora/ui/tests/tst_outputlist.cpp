@@ -1067,7 +1067,7 @@ void TestOutputList::createRefusesMissingPictures_data()
     QTest::addColumn<QString>("message");        // what the box names ("%D" the test folder)
 
     const QStringList all{"pictures/img_0.png", "pictures/img_1.png", "pictures/img_2.png"};
-    const QString none = QStringLiteral("The project '%D/cup.rtvr' names no pictures.");
+    const QString none = QStringLiteral("3 of the 3 cells of the project '%D/cup.rtvr' have no picture.");
     const QString one = QStringLiteral("1 of the 3 cells of the project '%D/cup.rtvr' have no picture.");
     for (const bool createAll : {true, false}) {
         const QString way = createAll ? QStringLiteral("Create All: ") : QStringLiteral("Create: ");

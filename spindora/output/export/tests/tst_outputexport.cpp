@@ -154,6 +154,7 @@ private slots:
     void linkedFilesStayUntouched();
     void missingPicturesRefused_data();
     void missingPicturesRefused();
+    void missingPicturesNamedByTheCleanPath();
     void fileNamesMeet_data();
     void fileNamesMeet();
 
@@ -1197,8 +1198,10 @@ void TestOutputExport::missingPicturesRefused_data()
     QTest::addColumn<QStringList>("messages");   // "%D" the project's folder
 
     const QStringList all{"cell_0_0_0.png", "cell_1_0_0.png", "cell_2_0_0.png"};
+    // The project names three pictures: it says how many of them are missing.
     QTest::newRow("every picture moved away")
-        << all << QStringList{} << QStringList{} << QStringList{"The project '%D/p.rtvr' names no pictures."};
+        << all << QStringList{} << QStringList{}
+        << QStringList{"3 of the 3 cells of the project '%D/p.rtvr' have no picture."};
     QTest::newRow("one of three moved away")
         << QStringList{"cell_1_0_0.png"} << QStringList{} << QStringList{}
         << QStringList{"1 of the 3 cells of the project '%D/p.rtvr' have no picture."};
@@ -1280,6 +1283,33 @@ void TestOutputExport::missingPicturesRefused()
     QCOMPARE(filesBelow(folder.path(QString())), before.keys());
     for (auto it = before.constBegin(); it != before.constEnd(); ++it)
         QVERIFY2(readAll(folder.path(it.key())) == it.value(), qPrintable(it.key()));
+}
+
+// A project whose every cell names a picture that went is counted, not said to name none, and its
+// path is shown cleaned, as a user who typed ".." may not have; a grid that names no picture at all
+// still says so.
+void TestOutputExport::missingPicturesNamedByTheCleanPath()
+{
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 3;
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("typed"))));
+    project->setProjectFile(folder.path(QString()) + QStringLiteral("/typed/../p.rtvr"));
+    const QString shown = QDir::toNativeSeparators(folder.path(QStringLiteral("p.rtvr")));
+
+    TwOutputExport exporter(project.get());
+    RecordingProgress progress;
+    QVERIFY(!exporter.checkPictures(&progress));
+    QCOMPARE(progress.errors,
+             QStringList{QStringLiteral("3 of the 3 cells of the project '%1' have no picture.").arg(shown)});
+
+    for (int c = 0; c < spec.columns; ++c)
+        project->image(c, 0)->setFileName(QString());
+    RecordingProgress none;
+    QVERIFY(!exporter.checkPictures(&none));
+    QCOMPARE(none.errors, QStringList{QStringLiteral("The project '%1' names no pictures.").arg(shown)});
 }
 
 namespace {
