@@ -645,6 +645,24 @@ QStringList FileChecks::unwritableNames(const TwObjectProject* project, const Rt
     return messages;
 }
 
+// While it lives, the project's pictures that cannot be read whole fail the writers' runs.
+class UnreadablePicturesFail {
+public:
+    explicit UnreadablePicturesFail(TwObjectProject* project)
+        : m_project(project)
+        , m_was(project->unreadablePictures())
+    {
+        project->setUnreadablePictures(TwObjectProject::UnreadablePictures::Fail);
+    }
+    ~UnreadablePicturesFail() { m_project->setUnreadablePictures(m_was); }
+    UnreadablePicturesFail(const UnreadablePicturesFail&) = delete;
+    UnreadablePicturesFail& operator=(const UnreadablePicturesFail&) = delete;
+
+private:
+    TwObjectProject* m_project;
+    TwObjectProject::UnreadablePictures m_was;
+};
+
 } // namespace
 
 TwOutputExport::TwOutputExport(TwObjectProject* project) : m_project(project) {}
@@ -779,6 +797,8 @@ int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* pr
         return refused;
     if (!checkPictures(progress))
         return MissingPictures;
+    // A header that reads promises nothing about the data after it: the writer's own read decides.
+    const UnreadablePicturesFail wholePictures(m_project);
     // QuickTime VR and Flash items are players too: the most derived kinds are asked first.
     if (auto* qtvr = qobject_cast<RtvConfigObjectOutputQtvr*>(item))
         return exportQuickTime(qtvr, progress);
