@@ -25,8 +25,8 @@
 // deletes the tracker from inside one of its calls is noticed when the call returns.
 #pragma once
 
-#include "spindora/capture/TwFileIdentity.h"
 #include "spindora/capture/TwWholePictureReader.h"
+#include "spindora/core/TwFileIdentity.h"
 #include "spindora/image/TwPictureProbe.h"
 
 #include <QDateTime>

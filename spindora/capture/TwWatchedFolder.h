@@ -33,7 +33,7 @@
 // Threads: GUI thread only. The inotify descriptor is read through a socket notifier.
 #pragma once
 
-#include "spindora/capture/TwFileIdentity.h"
+#include "spindora/core/TwFileIdentity.h"
 
 #include <QFileSystemWatcher>
 #include <QHash>

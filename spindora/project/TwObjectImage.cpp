@@ -197,6 +197,14 @@ QString TwObjectImage::existingPictureFile() const
     return file;
 }
 
+TwFileIdentity TwObjectImage::pictureFileIdentity() const
+{
+    if (!m_project || m_project->inputType() == inputTypeQtvr)
+        return TwFileIdentity();
+    const QString file = existingPictureFile();
+    return file.isEmpty() ? TwFileIdentity() : TwFileIdentity::ofTarget(file);
+}
+
 int TwObjectImage::quarterTurns(int orientation, bool* valid)
 {
     const bool multiple = orientation % 90 == 0;
@@ -220,6 +228,8 @@ TwPictureSource TwObjectImage::pictureSource() const
             source.movieSample = movie->imageSample(index);
     } else {
         source.file = existingPictureFile();
+        if (!source.file.isEmpty())
+            source.identity = TwFileIdentity::ofTarget(source.file);
         source.tiled = imageSetting(QStringLiteral("general/usetiledimage"), false).toBool();
     }
     const RtvConfigObject* config = m_project->configuration();
@@ -447,6 +457,22 @@ void TwObjectImage::clearCachedEncodings()
     m_cachedJpeg.clear();
     m_cachedPng.clear();
     m_cachedPreview.clear();
+    m_encodedFrom = TwFileIdentity();
+}
+
+void TwObjectImage::updateIfFileChanged()
+{
+    const bool encoded = !m_cachedJpeg.isEmpty() || !m_cachedPng.isEmpty() || !m_cachedPreview.isEmpty();
+    if (m_thumbnail.isNull() && !encoded)
+        return;
+    const TwFileIdentity now = pictureFileIdentity();
+    if (!m_thumbnail.isNull() && !m_thumbnailFrom.sameVersion(now)) {
+        qCDebug(lcProject) << "The picture" << m_fileName << "changed since its thumbnail was made";
+        updateThumbnail(nullptr);
+    } else if (encoded && !m_encodedFrom.sameVersion(now)) {
+        qCDebug(lcProject) << "The picture" << m_fileName << "changed since its output pictures were made";
+        clearCachedEncodings();
+    }
 }
 
 TwImage* TwObjectImage::loadProcessedImage(TwProgress* progress)
@@ -496,6 +522,7 @@ void TwObjectImage::updateThumbnailFrom(const TwPictureSource& source, std::uniq
     if (!m_project)
         return;
     clearCachedEncodings();
+    m_thumbnailFrom = picture ? source.identity : TwFileIdentity();
     if (picture)
         noteLoaded(source);
     // Noted before the signals below: the windows they reach look at the cell at once.

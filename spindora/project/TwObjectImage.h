@@ -6,6 +6,8 @@
 // windows that show them; a cell taken out of every grid has no project.
 #pragma once
 
+#include "spindora/core/TwFileIdentity.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
@@ -28,6 +30,9 @@ class TwProgress;
 // decodes the next picture while it works on the current one).
 struct TwPictureSource {
     QString file;             // the picture file; empty for a movie input or no picture
+    // The version of the file when the source was taken, before anything read it: what is made
+    // of the read is at least as old as this.
+    TwFileIdentity identity;
     QByteArray movieSample;   // the encoded sample of a movie input
     bool tiled = false;       // load as a tiled image ("general/usetiledimage")
     int quarterTurns = 0;     // turned clockwise after loading (the crop orientation)
@@ -172,6 +177,13 @@ public:
     // Drops the cached JPEG, PNG and preview encodings: a cached picture of either format must
     // never outlive a change of the picture it was made from.
     void clearCachedEncodings();
+    // The version of the picture file the cached encodings were made from (the source's identity).
+    void setEncodedFrom(const TwFileIdentity& identity) { m_encodedFrom = identity; }
+    // Whatever the cell made from another version of its picture file than the one there now
+    // (written again, replaced, renamed over) is made again: a thumbnail at once (updateThumbnail,
+    // which drops the encodings too), else the encodings are dropped for the processing chain to
+    // make. Costs a look at the file where nothing changed.
+    void updateIfFileChanged();
 
     // Quarter turns for a crop orientation in degrees: multiples of 90 fold into 0..3 (-90 is 3,
     // 450 is 1); other values give 0 and *valid false (valid may be null).
@@ -194,12 +206,15 @@ private:
     // The file a picture is loaded from, or empty when none may be read (no name, a drive-letter
     // name, a missing file).
     QString existingPictureFile() const;
+    // The picture file's version now; none for a movie input, no name or a missing file.
+    TwFileIdentity pictureFileIdentity() const;
 
     // Not owned; the project clears it when it lets the cell go, so that a cell still shown
     // elsewhere lives on without project.
     TwObjectProject* m_project;
     QString m_fileName;
     QImage m_thumbnail;
+    TwFileIdentity m_thumbnailFrom;  // the version of the file the thumbnail was made from
     int m_imageWidth = -1;
     int m_imageHeight = -1;
     bool m_thumbnailCancelled = false;
@@ -208,6 +223,7 @@ private:
     QByteArray m_cachedJpeg;
     QByteArray m_cachedPng;
     QByteArray m_cachedPreview;
+    TwFileIdentity m_encodedFrom;  // the version of the file the encodings were made from
 };
 
 using TwObjectImagePtr = QSharedPointer<TwObjectImage>;

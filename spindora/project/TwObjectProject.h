@@ -301,6 +301,23 @@ public:
     void expandUserdataPlaceholders();
     // Forgets the output cache parameters and every cell's encoded output pictures.
     void clearImageCache();
+    // What prepareOutputImages and the level tiles make of a cell whose picture cannot be read
+    // whole (no picture, a missing file, one cut short or that does not decode). Placeholder: a
+    // transparent picture of the output size (the level tiles: none for the frame, reported).
+    // Fail: the run fails, naming the picture (unreadableMessage). The export (TwOutputExport)
+    // asks Fail while its writers run: a frame that went out empty would replace the good one an
+    // earlier export wrote.
+    enum class UnreadablePictures { Placeholder, Fail };
+    UnreadablePictures unreadablePictures() const { return m_unreadablePictures; }
+    void setUnreadablePictures(UnreadablePictures value) { m_unreadablePictures = value; }
+    // Why the cell at index has no picture to render: its file is missing, cannot be read, or it
+    // names none; a movie input's frame that cannot be read.
+    QString unreadableMessage(int index) const;
+    // Every cell of the first stateLimit states (0: of all) whose picture file changed since its
+    // thumbnail or its encoded output pictures were made is made again
+    // (TwObjectImage::updateIfFileChanged): what an export writes comes from the files as they
+    // are. A look at each file; a picture is read only where its file changed.
+    void updateChangedCells(int stateLimit = 0);
     TwOutputCacheParameters outputCacheParameters() const { return m_outputCache; }
     void setOutputCacheParameters(const TwOutputCacheParameters& parameters) { m_outputCache = parameters; }
 
@@ -403,10 +420,16 @@ private:
     // outputImage for a picture already loaded (null when there is none), which it takes over;
     // the distance maps of the masks come from maskMaps when given; timer runs since the cell's
     // work began.
-    // source says how the picture was decoded (its reduction).
+    // source says how the picture was decoded (its reduction). Without a picture, unreadable says
+    // whether the cell gets the placeholder or fails, naming its picture (unreadableMessage).
     TwImage* renderOutputImage(int index, std::unique_ptr<TwImage> picture, const TwPictureSource& source,
                                int width, int height, TwProgress* progress, bool* placeholder,
-                               TwMaskMapCache* maskMaps, const QElapsedTimer& timer);
+                               TwMaskMapCache* maskMaps, const QElapsedTimer& timer,
+                               UnreadablePictures unreadable = UnreadablePictures::Placeholder);
+    // outputImage, with unreadable as renderOutputImage takes it; *source becomes the source the
+    // picture was read from.
+    TwImage* loadOutputImage(int index, int width, int height, TwProgress* progress, bool* placeholder,
+                             bool reducedDecoding, UnreadablePictures unreadable, TwPictureSource* source);
     // False, with the reason noted, for an output size that cannot be made.
     bool checkOutputSize(int width, int height);
     // rect, or the cell's crop rectangle when rect is inverted.
@@ -430,6 +453,7 @@ private:
     bool m_autoGrow = false;
     bool m_autoShrink = false;
     TwOutputCacheParameters m_outputCache;
+    UnreadablePictures m_unreadablePictures = UnreadablePictures::Placeholder;
     TwObjectProject* m_spareProject = nullptr;
     QString m_lastImportFolder;
     RtvConfigObject* m_configuration = nullptr;

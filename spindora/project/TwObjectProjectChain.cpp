@@ -59,7 +59,9 @@
 #include "spindora/project/TwOutputEncoding.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -80,6 +82,8 @@
 #include <system_error>
 
 namespace {
+
+constexpr int inputTypeQtvr = 2;
 
 bool isInverted(const QRect& rect)
 {
@@ -516,6 +520,14 @@ TwPictureSource TwObjectProject::outputPictureSource(int index, int width, int h
 TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgress* progress, bool* placeholder,
                                       bool reducedDecoding)
 {
+    TwPictureSource source;
+    return loadOutputImage(index, width, height, progress, placeholder, reducedDecoding,
+                           UnreadablePictures::Placeholder, &source);
+}
+
+TwImage* TwObjectProject::loadOutputImage(int index, int width, int height, TwProgress* progress, bool* placeholder,
+                                          bool reducedDecoding, UnreadablePictures unreadable, TwPictureSource* source)
+{
     if (placeholder)
         *placeholder = false;
     const TwObjectImagePtr cell = imageAt(index);
@@ -527,20 +539,40 @@ TwImage* TwObjectProject::outputImage(int index, int width, int height, TwProgre
         return nullptr;
     QElapsedTimer timer;
     timer.start();
-    const TwPictureSource source = outputPictureSource(index, width, height, reducedDecoding);
-    std::unique_ptr<TwImage> picture(source.isEmpty() ? nullptr : TwObjectImage::loadPicture(source, progress));
+    *source = outputPictureSource(index, width, height, reducedDecoding);
+    std::unique_ptr<TwImage> picture(source->isEmpty() ? nullptr : TwObjectImage::loadPicture(*source, progress));
     if (picture)
-        cell->noteLoaded(source);
+        cell->noteLoaded(*source);
     if (!picture && TwImageReaderWriter::isCancelled(progress))
         return nullptr;
-    return renderOutputImage(index, std::move(picture), source, width, height, progress, placeholder, nullptr,
-                             timer);
+    return renderOutputImage(index, std::move(picture), *source, width, height, progress, placeholder, nullptr,
+                             timer, unreadable);
+}
+
+QString TwObjectProject::unreadableMessage(int index) const
+{
+    const TwObjectImagePtr cell = imageAt(index);
+    if (inputType() == inputTypeQtvr)
+        return tr("Frame %1 of the input movie cannot be read.").arg(index + 1);
+    if (!cell || cell->isEmpty()) {
+        const int column = index % m_columns;
+        const int row = (index / m_columns) % m_rows;
+        const int state = (index / (m_columns * m_rows)) % m_states;
+        return tr("The cell of column %1, row %2, state %3 has no picture.")
+            .arg(column + 1)
+            .arg(row + 1)
+            .arg(state + 1);
+    }
+    const QString file = QDir::cleanPath(cell->absoluteFilename());
+    const QString shown = QDir::toNativeSeparators(file);
+    return QFileInfo(file).isFile() ? tr("The picture '%1' cannot be read.").arg(shown)
+                                    : tr("The picture '%1' is missing.").arg(shown);
 }
 
 TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> picture,
                                             const TwPictureSource& source, int width, int height,
                                             TwProgress* progress, bool* placeholder, TwMaskMapCache* maskMaps,
-                                            const QElapsedTimer& timer)
+                                            const QElapsedTimer& timer, UnreadablePictures unreadable)
 {
     if (placeholder)
         *placeholder = false;
@@ -552,6 +584,10 @@ TwImage* TwObjectProject::renderOutputImage(int index, std::unique_ptr<TwImage> 
 
     if (picture && picture->isEmpty())
         picture.reset();
+    if (!picture && unreadable == UnreadablePictures::Fail) {
+        setChainError(unreadableMessage(index));
+        return nullptr;
+    }
     QRect rect;
     // The reduction the picture was decoded at: 1 unless its size is that of the reduced decode
     // (a file replaced since its header was read, or not decoded reduced, counts as full size).
@@ -925,6 +961,10 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
     TwProgress* loaderProgress = progress ? progress->subProgress() : nullptr;
 
     const int cells = m_images.size();
+    // Encodings made from another version of a cell's picture file are made again, from the file
+    // as it is.
+    updateChangedCells(options.stateLimit);
+    const UnreadablePictures unreadable = m_unreadablePictures;
     // A cell's caches change only when the cell itself is rendered, so this may be asked ahead.
     const int cellsPerState = std::max(1, columns() * rows());
     const auto needsRendering = [&](int i) {
@@ -1114,6 +1154,8 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
         if (!needsRendering(i))
             continue;
         const TwObjectImagePtr cell = m_images.at(i);
+        // The source the cell's picture was read from, which says what its encodings are made of.
+        TwPictureSource renderedFrom;
 
         std::unique_ptr<TwImage> processed;
         QByteArray encoded;
@@ -1135,18 +1177,21 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
                 planned.pop_front();
             }
             if (!job) {
-                processed.reset(outputImage(i, width, height, loaderProgress, nullptr, reducedDecoding));
+                processed.reset(loadOutputImage(i, width, height, loaderProgress, nullptr, reducedDecoding, unreadable,
+                                                &renderedFrom));
             } else if (!workers->wait(job, [&] { return isCancelled(progress, loaderProgress); })) {
                 cancelled = true;
                 break;
             } else if (job->handBack) {
+                renderedFrom = job->source;
                 if (job->picture)
                     cell->noteLoaded(job->source);
                 QElapsedTimer timer;
                 timer.start();
                 processed.reset(renderOutputImage(i, std::move(job->picture), job->source, width, height,
-                                                  loaderProgress, nullptr, &maskMaps, timer));
+                                                  loaderProgress, nullptr, &maskMaps, timer, unreadable));
             } else {
+                renderedFrom = job->source;
                 cell->noteLoaded(job->source);
                 if (!job->error.isEmpty()) {
                     setChainError(job->error);
@@ -1175,6 +1220,7 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
                 if (!source.isEmpty())
                     picture.reset(TwObjectImage::loadPicture(source, loaderProgress));
             }
+            renderedFrom = source;
             if (picture)
                 cell->noteLoaded(source);
             if (picture || !isCancelled(loaderProgress, nullptr)) {
@@ -1186,10 +1232,11 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
                     next = nextToRender(next + 1);
                 }
                 processed.reset(renderOutputImage(i, std::move(picture), source, width, height, loaderProgress,
-                                                  nullptr, &maskMaps, timer));
+                                                  nullptr, &maskMaps, timer, unreadable));
             }
         } else {
-            processed.reset(outputImage(i, width, height, loaderProgress, nullptr, reducedDecoding));
+            processed.reset(loadOutputImage(i, width, height, loaderProgress, nullptr, reducedDecoding, unreadable,
+                                            &renderedFrom));
         }
         if (!encodedByWorker) {
             if (!processed) {
@@ -1223,9 +1270,11 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
             failed = true;
             break;
         }
-        // The two formats exclude each other: switching the format renders again.
+        // The two formats exclude each other: switching the format renders again. An earlier
+        // preview kept below is of the same file: a change of it dropped every encoding.
         cell->setCachedJpeg(jpeg ? encoded : QByteArray());
         cell->setCachedPng(jpeg ? QByteArray() : encoded);
+        cell->setEncodedFrom(renderedFrom.identity);
         if (previewMode == 0)
             cell->setCachedPreview(QByteArray());
         else if (previewWanted)

@@ -1,6 +1,7 @@
 // Pictures damaged the ways a writer or a transfer damages them, made from good ones: a PNG chunk
 // changed (with its CRC made right again, or left wrong), a JPEG whose frame header claims other
-// sides. For the tests of the picture probe and of the capture's watched folder.
+// sides, a picture cut short. For the tests of the picture probe, of the capture's watched folder
+// and of the exports.
 #pragma once
 
 #include <QByteArray>
@@ -74,6 +75,13 @@ inline QByteArray pngWithDamagedData(const QByteArray& png)
 inline QByteArray pngWithBadCrc(const QByteArray& png)
 {
     return changedPng(png, "IDAT", [](QByteArray&) {}, false, 0x55);
+}
+
+// The picture as a copy that stopped halfway leaves it ("head -c"): its first half, whose header
+// is whole when the picture is large enough.
+inline QByteArray cutShort(const QByteArray& picture)
+{
+    return picture.left(picture.size() / 2);
 }
 
 } // namespace DamagedPicture

@@ -354,13 +354,11 @@ void TestApplication::batchLooksAtThePicturesWhenItWrites()
     QCOMPARE(answered, int(BatchExport::OutputFailed));
     // In the language an earlier test installed.
     const QString named = QDir::toNativeSeparators(file);
-    const QString message =
-        gone.size() == 2
-            ? QCoreApplication::translate("TwOutputExport", "The project '%1' names no pictures.").arg(named)
-            : QCoreApplication::translate("TwOutputExport", "%n of the %1 cells of the project '%2' have no picture.",
-                                          nullptr, gone.size())
-                  .arg(2)
-                  .arg(named);
+    const QString message = QCoreApplication::translate("TwOutputExport",
+                                                        "%n of the %1 cells of the project '%2' have no picture.",
+                                                        nullptr, gone.size())
+                                 .arg(2)
+                                 .arg(named);
     QCOMPARE(progress.messages, QStringList{message});
     QVERIFY(movie.open(QIODevice::ReadOnly));
     QVERIFY(movie.readAll() == written);

@@ -163,6 +163,8 @@ private slots:
     void defaultWindowOfThinPictures_data();
     void defaultWindowOfThinPictures();
     void sampleProject();
+    void pictureDamagedWhileTheWriterWorks_data();
+    void pictureDamagedWhileTheWriterWorks();
 
 private:
     // A project of two cells over pictures of pictureSize in its folder (absolute names, pictures
@@ -177,9 +179,13 @@ private:
     // above 0 bounds the files the program may write, as a full disk does.
     Run run(const QStringList& arguments, bool withoutDisplay = false, int timeout = 240000, rlim_t fileSizeLimit = 0);
     QString path(const QString& name) const { return QDir::cleanPath(m_dir->filePath(name)); }
+    // A copy of the bundled sample project in folder: its project file, skin and 36 frames.
+    void copySample(const QString& folder);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_settingsText; // the settings file as init wrote it
+    // Variables every run of the current test gets besides the program's environment.
+    QProcessEnvironment m_extraEnvironment;
 };
 
 void TestBatchProgram::initTestCase()
@@ -192,6 +198,7 @@ void TestBatchProgram::initTestCase()
 
 void TestBatchProgram::init()
 {
+    m_extraEnvironment = QProcessEnvironment();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(writeBytes(path("templates/html5/normal.twt"), pageTemplate));
@@ -283,6 +290,8 @@ QProcessEnvironment TestBatchProgram::programEnvironment() const
     environment.insert(QStringLiteral("XDG_DATA_HOME"), path("home/.local/share"));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), path("home/.local/state"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& name : m_extraEnvironment.keys())
+        environment.insert(name, m_extraEnvironment.value(name));
     return environment;
 }
 
@@ -1101,7 +1110,7 @@ void TestBatchProgram::missingPicturesRefused_data()
 
     QTest::newRow("project: every picture moved away")
         << false << QStringList{"cell_0.png", "cell_1.png"} << QStringList{} << QStringList{}
-        << QStringList{"%D/p.rtvr: error: The project '%D/p.rtvr' names no pictures."};
+        << QStringList{"%D/p.rtvr: error: 2 of the 2 cells of the project '%D/p.rtvr' have no picture."};
     QTest::newRow("project: one of two moved away")
         << false << QStringList{"cell_1.png"} << QStringList{} << QStringList{}
         << QStringList{"%D/p.rtvr: error: 1 of the 2 cells of the project '%D/p.rtvr' have no picture."};
@@ -1476,10 +1485,9 @@ void TestBatchProgram::defaultWindowOfThinPictures()
 }
 
 // The shipped sample exports through a template of the test's own and names its page.
-void TestBatchProgram::sampleProject()
+void TestBatchProgram::copySample(const QString& sample)
 {
     QVERIFY(QFileInfo::exists(QStringLiteral(SAMPLE_PROJECT)));
-    const QString sample = path("sample");
     QVERIFY(QDir().mkpath(sample));
     QDir source = QFileInfo(QStringLiteral(SAMPLE_PROJECT)).dir();
     // The project names its frames and its skin relative to itself, so a copy exports anywhere.
@@ -1490,6 +1498,14 @@ void TestBatchProgram::sampleProject()
     QCOMPARE(frames.size(), 36);
     for (const QString& frame : frames)
         QVERIFY(QFile::copy(source.filePath(QStringLiteral("frames/") + frame), sample + QStringLiteral("/frames/") + frame));
+}
+
+void TestBatchProgram::sampleProject()
+{
+    const QString sample = path("sample");
+    copySample(sample);
+    if (QTest::currentTestFailed())
+        return;
     const Run result = run({QStringLiteral("-x"), sample + QStringLiteral("/sample.rtvr")});
     const QString report = QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
     QVERIFY2(result.exitCode == 0, qPrintable(report));
@@ -1501,6 +1517,96 @@ void TestBatchProgram::sampleProject()
     QFile xml(sample + QStringLiteral("/sample_html5/sample.xml"));
     QVERIFY(xml.open(QIODevice::ReadOnly));
     QVERIFY(xml.readAll().contains("skinid=\"badge\""));
+}
+
+void TestBatchProgram::pictureDamagedWhileTheWriterWorks_data()
+{
+    QTest::addColumn<bool>("atTheRead"); // before the writer's own read, else at its first output file
+    QTest::addColumn<int>("size");       // what the picture is cut to: -1 removed, -2 half of it
+
+    QTest::newRow("removed before the writer reads it") << true << -1;
+    QTest::newRow("cut to half before the writer reads it") << true << -2;
+    QTest::newRow("cut to nothing before the writer reads it") << true << 0;
+    QTest::newRow("removed once the writer opened its first output file") << false << -1;
+}
+
+// The sample exported, then exported again while one of its frames is removed or cut short from
+// inside the program (a preloaded library). Just before the writer's own read of it (the program's
+// last open of the file; the first run counts them): the run fails with exit 1, standard error
+// names the frame, and every file of the earlier export stays as it was, byte for byte, as the
+// writer reads every frame before it writes a file. Once the writer has opened its first output
+// file it has read the frame whole: the run succeeds with that frame as it was read, never black.
+void TestBatchProgram::pictureDamagedWhileTheWriterWorks()
+{
+#ifndef CHANGE_PRELOAD
+    QSKIP("The library that damages a picture from inside the program is built with the capture's tests.");
+#else
+    QFETCH(bool, atTheRead);
+    QFETCH(int, size);
+    const QString sample = path("sample");
+    copySample(sample);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList arguments{QStringLiteral("-x"), sample + QStringLiteral("/sample.rtvr")};
+    const QString frame = sample + QStringLiteral("/frames/frame_05.png");
+    const qint64 whole = QFileInfo(frame).size();
+    QVERIFY(whole > 0);
+    const qint64 cut = size == -2 ? whole / 2 : size;
+
+    m_extraEnvironment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CHANGE_PRELOAD));
+    // Preloaded before a sanitizer's runtime, which is then not the first library.
+    m_extraEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+                              QProcessEnvironment::systemEnvironment().value(QStringLiteral("ASAN_OPTIONS"))
+                                  + QStringLiteral(":verify_asan_link_order=0"));
+    // The earlier export, which counts the program's opens of the frame.
+    m_extraEnvironment.insert(QStringLiteral("CHANGE_AT_OPEN"), QStringLiteral("%1|0|0").arg(frame));
+    const Run first = run(arguments);
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    const QRegularExpressionMatch counted =
+        QRegularExpression(QStringLiteral("renameatmoment: (\\d+) opens of ")).match(first.err);
+    QVERIFY2(counted.hasMatch(), qPrintable(first.err));
+    const int opens = counted.captured(1).toInt();
+    QVERIFY(opens >= 1);
+    QMap<QString, QByteArray> before;
+    readFilesBelow(sample, &before);
+    before.remove(frame);
+    if (QTest::currentTestFailed())
+        return;
+
+    m_extraEnvironment.remove(QStringLiteral("CHANGE_AT_OPEN"));
+    if (atTheRead)
+        m_extraEnvironment.insert(QStringLiteral("CHANGE_AT_OPEN"),
+                                  QStringLiteral("%1|%2|%3").arg(frame).arg(opens).arg(cut));
+    else
+        m_extraEnvironment.insert(QStringLiteral("CHANGE_AT_WRITE"),
+                                  QStringLiteral("%1|%2|%3").arg(sample, frame).arg(cut));
+    const Run result = run(arguments);
+    const QString report =
+        QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(result.exitCode).arg(result.out, result.err);
+    // The damage was done.
+    QCOMPARE(QFileInfo(frame).exists() ? QFileInfo(frame).size() : qint64(-1), cut);
+    QMap<QString, QByteArray> after;
+    readFilesBelow(sample, &after);
+    after.remove(frame);
+    QCOMPARE(after.keys(), before.keys());
+    if (atTheRead) {
+        QVERIFY2(result.exitCode == 1, qPrintable(report));
+        QVERIFY2(result.err.contains(QStringLiteral("'%1'").arg(frame)), qPrintable(report));
+        QCOMPARE(result.out, QString());
+        for (auto file = after.cbegin(); file != after.cend(); ++file)
+            QVERIFY2(file.value() == before.value(file.key()), qPrintable(file.key() + QLatin1Char('\n') + report));
+    } else {
+        QVERIFY2(result.exitCode == 0, qPrintable(report));
+        // The frames, frame 5 among them, are those of the pictures read whole.
+        const QString images = sample + QStringLiteral("/sample_html5/images/");
+        for (auto file = after.cbegin(); file != after.cend(); ++file) {
+            if (file.key().startsWith(images + QStringLiteral("img_")))
+                QVERIFY2(file.value() == before.value(file.key()),
+                         qPrintable(file.key() + QLatin1Char('\n') + report));
+        }
+        QVERIFY(after.contains(images + QStringLiteral("img_0_0_5.jpg")));
+    }
+#endif
 }
 
 QTEST_MAIN(TestBatchProgram)

@@ -645,6 +645,24 @@ QStringList FileChecks::unwritableNames(const TwObjectProject* project, const Rt
     return messages;
 }
 
+// While it lives, the project's pictures that cannot be read whole fail the writers' runs.
+class UnreadablePicturesFail {
+public:
+    explicit UnreadablePicturesFail(TwObjectProject* project)
+        : m_project(project)
+        , m_was(project->unreadablePictures())
+    {
+        project->setUnreadablePictures(TwObjectProject::UnreadablePictures::Fail);
+    }
+    ~UnreadablePicturesFail() { m_project->setUnreadablePictures(m_was); }
+    UnreadablePicturesFail(const UnreadablePicturesFail&) = delete;
+    UnreadablePicturesFail& operator=(const UnreadablePicturesFail&) = delete;
+
+private:
+    TwObjectProject* m_project;
+    TwObjectProject::UnreadablePictures m_was;
+};
+
 } // namespace
 
 TwOutputExport::TwOutputExport(TwObjectProject* project) : m_project(project) {}
@@ -718,8 +736,11 @@ bool TwOutputExport::checkPictures(TwProgress* progress)
         messages << m_project->movieError();
     } else {
         int missing = 0;
+        int named = 0;
         const QVector<TwObjectImagePtr>& cells = m_project->images();
         for (const TwObjectImagePtr& cell : cells) {
+            if (cell && !cell->isEmpty())
+                ++named;
             // The source looks at the file as it is now: a name without a file is no picture.
             const TwPictureSource source = cell ? cell->pictureSource() : TwPictureSource();
             if (source.isEmpty()) {
@@ -733,11 +754,13 @@ bool TwOutputExport::checkPictures(TwProgress* progress)
             if (!QFileInfo(source.file).isFile())
                 ++missing;
             else
-                messages << tr("The picture '%1' cannot be read.").arg(QDir::toNativeSeparators(source.file));
+                messages << tr("The picture '%1' cannot be read.")
+                                .arg(QDir::toNativeSeparators(QDir::cleanPath(source.file)));
         }
         if (missing > 0) {
-            const QString project = QDir::toNativeSeparators(m_project->projectFile());
-            messages.prepend(missing == cells.size()
+            const QString project = QDir::toNativeSeparators(QDir::cleanPath(m_project->projectFile()));
+            // Cells that name pictures whose files are all gone are counted, not "no pictures".
+            messages.prepend(missing == cells.size() && named == 0
                                  ? tr("The project '%1' names no pictures.").arg(project)
                                  : tr("%n of the %1 cells of the project '%2' have no picture.", nullptr, missing)
                                        .arg(cells.size())
@@ -774,6 +797,8 @@ int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* pr
         return refused;
     if (!checkPictures(progress))
         return MissingPictures;
+    // A header that reads promises nothing about the data after it: the writer's own read decides.
+    const UnreadablePicturesFail wholePictures(m_project);
     // QuickTime VR and Flash items are players too: the most derived kinds are asked first.
     if (auto* qtvr = qobject_cast<RtvConfigObjectOutputQtvr*>(item))
         return exportQuickTime(qtvr, progress);

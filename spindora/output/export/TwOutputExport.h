@@ -54,7 +54,12 @@
 // After those checks of the files, every export asks checkPictures: a cell without its picture,
 // or with a file that is no picture the program opens, would go out as an empty frame over the
 // frame an earlier export wrote, so the export is refused before anything is written, naming what
-// is missing.
+// is missing. A header that looks right promises nothing about the data after it: the writer's
+// own read decides (createOutput runs it with TwObjectProject::UnreadablePictures::Fail), and a
+// picture it cannot read whole (gone meanwhile, cut short, undecodable) fails the output, naming
+// it, before its frames are written. What the cells made of their pictures earlier (thumbnails,
+// encoded output pictures) is made again where the file changed since
+// (TwObjectProject::updateChangedCells).
 //
 // Lives on the user-interface thread, like the project and the writers; one object may run any
 // number of exports of its project, one at a time.
@@ -86,8 +91,8 @@ public:
 
     // The export for the item's kind: QuickTime VR, Flash or HTML5, tested in this order (the
     // kinds derive from each other's bases), after assignPages, the check that it writes none of
-    // the project's own files and no other output one of its files, and checkPictures. progress
-    // may be null.
+    // the project's own files and no other output one of its files, and checkPictures; the writer
+    // fails on a picture it cannot read whole. progress may be null.
     int createOutput(RtvConfigObjectOutputItem* item, TwProgress* progress);
 
     // Whether every cell of the grid has a picture to export, looked at now, not as the project
@@ -95,10 +100,10 @@ public:
     // for each cell; every cell's file is there (after links, a regular file) and its header is
     // one of a picture the program opens (TwPictureProbe::check: the header only, not the pixels,
     // which the writers read). What is missing is reported through progress (may be null), a
-    // message each ("The project ... names no pictures.", "n of the m cells ... have no picture.",
-    // "The picture ... cannot be read.", the movie's own), and kept in errorString(); refusal()
-    // is MissingPictures then. The batch export asks it first, and every export again before it
-    // writes.
+    // message each ("The project ... names no pictures." when no cell names one, "n of the m cells
+    // ... have no picture.", "The picture ... cannot be read.", the movie's own; paths cleaned),
+    // and kept in errorString(); refusal() is MissingPictures then. The batch export asks it
+    // first, and every export again before it writes.
     bool checkPictures(TwProgress* progress);
 
     // Gives every output of the project whose page is on but has no stored file name a page of

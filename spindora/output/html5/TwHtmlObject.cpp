@@ -428,23 +428,37 @@ void TwHtmlObject::addConfigElements(QDomElement root)
         writtenFiles.append(path);
 }
 
-void TwHtmlObject::exportImages(TwProgress* progress)
+bool TwHtmlObject::prepareCellPictures(TwProgress* progress)
 {
-    const bool jpeg = outputItem->imageFormat() == 1;
     TwOutputImageOptions options;
-    options.format = jpeg ? TwOutputImageOptions::Format::Jpeg : TwOutputImageOptions::Format::Png;
+    options.format = outputItem->imageFormat() == 1 ? TwOutputImageOptions::Format::Jpeg
+                                                    : TwOutputImageOptions::Format::Png;
     options.quality = outputItem->quality();
     options.size = QSize(tileWidth, tileHeight);
     options.preview = TwOutputImageOptions::Preview::None;
     options.previewQuality = 0;
     options.previewSize = QSize(-1, -1);
-    if (!project->prepareOutputImages(options, progress)) {
-        // A cancel ends the run in the base; a failure the project has reported through progress.
-        if (!(progress && progress->isCancelled()))
-            fail(project->errorString().isEmpty() ? tr("The output pictures could not be prepared.")
-                                                  : project->errorString());
+    if (project->prepareOutputImages(options, progress))
+        return true;
+    // A cancel ends the run in the base; a failure the project has reported through progress.
+    if (!(progress && progress->isCancelled()))
+        fail(project->errorString().isEmpty() ? tr("The output pictures could not be prepared.")
+                                              : project->errorString());
+    return false;
+}
+
+void TwHtmlObject::prepareImages(TwProgress* progress)
+{
+    m_cellPicturesPrepared = !outputItem->levelTileEnabled() && prepareCellPictures(progress);
+}
+
+void TwHtmlObject::exportImages(TwProgress* progress)
+{
+    const bool jpeg = outputItem->imageFormat() == 1;
+    // Made of the pictures as they were read before the first file was written: a picture that
+    // went since goes out as it was read, with every file of the run made of the same reads.
+    if (!m_cellPicturesPrepared && !prepareCellPictures(progress))
         return;
-    }
 
     const int columns = project->columns();
     const int rows = project->rows();

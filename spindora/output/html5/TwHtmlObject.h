@@ -29,7 +29,8 @@
 // written whole (skin.js itself is not listed). The first file that cannot be written, a player
 // script that cannot be read, a skin file that cannot be loaded and pictures the project cannot
 // prepare fail the run: createOutput answers -1 and errorString() says why, reported through the
-// progress.
+// progress. The cells' pictures are prepared before the first file is written (prepareImages), so
+// that a picture that cannot be read leaves every file as it was.
 //
 // Made for one output, run once, deleted; on the user-interface thread like its base.
 #pragma once
@@ -67,6 +68,10 @@ public:
     void addSkin(TwProgress* progress) override;
     // rotavue_player.js: a header naming the product, then the script of "html5/player".
     void writePlayer() override;
+    // The cells' output pictures made (TwObjectProject::prepareOutputImages) before any file is
+    // written, unless level tiles take their place: a picture that cannot be read fails the run
+    // with every file of an earlier export as it was.
+    void prepareImages(TwProgress* progress) override;
     // "img_<state>_<row>_<column>.jpg" (or ".png") in the image folder, per cell.
     void exportImages(TwProgress* progress) override;
 
@@ -108,6 +113,9 @@ public:
     RtvConfigObjectOutputHtmlCss* htmlItem = nullptr;
 
 private:
+    // The cells' output pictures, made or found made (prepareOutputImages); false, the run failed
+    // unless it was cancelled, when they cannot be.
+    bool prepareCellPictures(TwProgress* progress);
     // The absolute path of name inside folder, which is created; empty (the run failed) for a
     // name that leads out of it.
     QString pathInside(const QString& folder, const QString& name);
@@ -122,4 +130,6 @@ private:
     QString imageFolder() const;
 
     TwProgress* m_progress = nullptr;
+    // Whether prepareImages made the cells' pictures for this run.
+    bool m_cellPicturesPrepared = false;
 };

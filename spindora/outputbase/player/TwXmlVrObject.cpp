@@ -123,6 +123,9 @@ int TwXmlVrObject::createOutput(TwProgress* progress)
     if (!computeSizes(progress))
         return -1;
 
+    prepareImages(progress);
+    if (stopped(progress))
+        return -1;
     addSkin(progress);
     if (stopped(progress))
         return -1;
@@ -133,9 +136,16 @@ int TwXmlVrObject::createOutput(TwProgress* progress)
     if (stopped(progress))
         return -1;
 
+    m_framesWithoutTiles.clear();
     addImages(progress);
     if (stopped(progress))
         return -1;
+    // Reported through progress already; a frame without tiles keeps those an earlier export left.
+    if (!m_framesWithoutTiles.isEmpty()
+        && project->unreadablePictures() == TwObjectProject::UnreadablePictures::Fail) {
+        fail(m_framesWithoutTiles);
+        return -1;
+    }
     if (project->configuration()->hotspots && project->configuration()->hotspots->enabled()) {
         exportHotspotImages(progress);
         if (stopped(progress))
@@ -375,6 +385,8 @@ void TwXmlVrObject::addImages(TwProgress* progress)
     else
         exportImages(progress);
 }
+
+void TwXmlVrObject::prepareImages(TwProgress*) {}
 
 void TwXmlVrObject::exportHotspotImages(TwProgress*) {}
 

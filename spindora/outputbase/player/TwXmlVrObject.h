@@ -129,7 +129,10 @@ public:
     virtual QDomElement addInput(QDomElement root);
     // Level tiles when the output has them switched on, else the frame pictures.
     virtual void addImages(TwProgress* progress);
-    // Hooks of the concrete writers; nothing here.
+    // Hooks of the concrete writers; nothing here. prepareImages runs before the first file is
+    // written: a writer that reads its frames there leaves every file as it was when one of them
+    // cannot be read.
+    virtual void prepareImages(TwProgress* progress);
     virtual void exportHotspotImages(TwProgress* progress);
     virtual void addSkin(TwProgress* progress);
     virtual void writePlayer();
@@ -149,7 +152,9 @@ public:
     // The frame pictures; nothing here.
     virtual void exportImages(TwProgress* progress);
     // The level tiles of every frame of the grid; with generateFiles off nothing is loaded or
-    // written.
+    // written. A frame whose picture cannot be loaded gets no tiles and is reported once for the
+    // run; where the project asks it (TwObjectProject::unreadablePictures), createOutput then fails
+    // the run, as that frame keeps the tiles an earlier export left.
     virtual void tileImages(TwProgress* progress, bool generateFiles);
     // Whether the frames are files beside the output (true here).
     virtual bool hasExternalImages();
@@ -219,4 +224,6 @@ private:
     // Set when the level-tile run must end before the next frame: a tile name that leads outside
     // the output folder, a tile that could not be written, memory that ran out.
     bool m_tilesStopped = false;
+    // The report of the frames tileImages could not load; empty when every frame was tiled.
+    QString m_framesWithoutTiles;
 };

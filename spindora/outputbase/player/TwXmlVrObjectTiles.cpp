@@ -647,6 +647,7 @@ void TwXmlVrObject::addLevels(TwImage* picture, QSharedPointer<TwObjectImage> ce
 void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
 {
     m_tilesStopped = false;
+    m_framesWithoutTiles.clear();
     outputItem->sortLevelTiles();
     const int levelCount = outputItem->levelTiles.size();
     const int columns = project->columns();
@@ -745,8 +746,11 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
 
     QStringList missing;
     Loading next;
-    if (generateFiles && !order.isEmpty())
+    if (generateFiles && !order.isEmpty()) {
+        // Thumbnails follow the pictures the tiles are made of.
+        project->updateChangedCells();
         next = startLoading(0);
+    }
     for (int k = 0; k < order.size() && !m_tilesStopped; ++k) {
         if (progress && progress->isCancelled())
             break;
@@ -815,11 +819,14 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
     takePicture(next);
     if (subProgress)
         subProgress->finish();
-    if (!missing.isEmpty() && progress) {
+    if (!missing.isEmpty()) {
         // One report for the whole run; the messages name every frame.
-        progress->error(tr("%n frame picture(s) could not be loaded and got no level tiles, the first: '%1'.", nullptr,
-                           missing.size())
-                            .arg(QDir::toNativeSeparators(missing.first())));
+        m_framesWithoutTiles =
+            tr("%n frame picture(s) could not be loaded and got no level tiles, the first: '%1'.", nullptr,
+               missing.size())
+                .arg(QDir::toNativeSeparators(missing.first()));
+        if (progress)
+            progress->error(m_framesWithoutTiles);
     }
 }
 

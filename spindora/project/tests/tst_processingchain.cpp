@@ -2,6 +2,7 @@
 // background, levels and white balance, resampling, sharpening and feathered masks; the cache of
 // encoded output pictures; previews; failures and cancellation; the stages' contract; the crop
 // rectangle of a cell; white balance as temperature and tint.
+#include "DamagedPictureSupport.h"
 #include "TwChainTestSupport.h"
 
 #include "spindora/core/RtvConfigObject.h"
@@ -261,6 +262,8 @@ private slots:
     void wholePicturesPerWorker();
     void smallBudgetWorksInRowBands_data();
     void smallBudgetWorksInRowBands();
+    void unreadablePictureFailsTheRun_data();
+    void unreadablePictureFailsTheRun();
 };
 
 void TestProcessingChain::initTestCase()
@@ -519,6 +522,10 @@ void TestProcessingChain::outputCache_data()
                                                                  << "nyn";
     QTest::newRow("other picture file renders its cell") << png << "rename" << png << "nyn";
     QTest::newRow("same picture file name keeps the cache") << png << "same name" << png << "nnn";
+    // Changed on disk behind the project's back: the caches are as old as the files they came from.
+    QTest::newRow("picture overwritten in place renders its cell") << png << "overwrite" << png << "nyn";
+    QTest::newRow("pictures swapped by renames render their cells") << jpeg << "swap" << jpeg << "nyy";
+    QTest::newRow("a picture only touched renders its cell") << png << "touch" << png << "nyn";
 }
 
 void TestProcessingChain::outputCache()
@@ -552,6 +559,19 @@ void TestProcessingChain::outputCache()
         middle->setFileName(QStringLiteral("other.png"));
     } else if (action == QLatin1String("same name")) {
         middle->setFileName(middle->fileName());
+    } else if (action == QLatin1String("overwrite")) {
+        QVERIFY(folder.write(QStringLiteral("cell1.png"), picture(QStringLiteral("#f0f000"))));
+        expected[1] = QColor(QStringLiteral("#f0f000"));
+    } else if (action == QLatin1String("swap")) {
+        QVERIFY(QFile::rename(folder.path(QStringLiteral("cell1.png")), folder.path(QStringLiteral("swap.png"))));
+        QVERIFY(QFile::rename(folder.path(QStringLiteral("cell2.png")), folder.path(QStringLiteral("cell1.png"))));
+        QVERIFY(QFile::rename(folder.path(QStringLiteral("swap.png")), folder.path(QStringLiteral("cell2.png"))));
+        std::swap(expected[1], expected[2]);
+    } else if (action == QLatin1String("touch")) {
+        // The same pixels with a new time: read again rather than trusted.
+        QFile file(folder.path(QStringLiteral("cell1.png")));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     }
 
     QVERIFY2(second.on(project.get()), qPrintable(project->errorString()));
@@ -1308,6 +1328,112 @@ void TestProcessingChain::smallBudgetWorksInRowBands()
         QCOMPARE(small->imageAt(i)->timestamp().isValid(), i != count - 1);
     }
     QVERIFY(!pool.isReusing());
+}
+
+void TestProcessingChain::unreadablePictureFailsTheRun_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("oneAtATime");
+    QTest::addColumn<bool>("reduced");    // reduced decoding (else the whole picture)
+    QTest::addColumn<QSize>("output");
+    QTest::addColumn<int>("memoryUnits"); // the tile budget in 256 KB units; 0 the default
+    QTest::addColumn<bool>("workers");    // whether the run gives whole cells to workers
+
+    // Every way a cell goes through the chain (see wholePicturesPerWorker and
+    // smallBudgetWorksInRowBands for the budgets).
+    for (const char* damage : {"removed", "cut short", "emptied"}) {
+        const auto row = [damage](const char* way) {
+            return QStringLiteral("%1, %2").arg(QLatin1String(damage), QLatin1String(way)).toUtf8();
+        };
+        QTest::newRow(row("one at a time").constData()) << damage << true << false << QSize(350, 275) << 0 << false;
+        QTest::newRow(row("pipelined, decoded ahead").constData())
+            << damage << false << false << QSize(350, 275) << 0 << false;
+        QTest::newRow(row("whole pictures per worker").constData())
+            << damage << false << true << QSize(350, 275) << 0 << true;
+        QTest::newRow(row("workers by row bands").constData())
+            << damage << false << true << QSize(350, 275) << 24 << true;
+        QTest::newRow(row("row bands on the project's thread").constData())
+            << damage << false << false << QSize(1400, 1100) << 64 << false;
+    }
+}
+
+// Where an export asks it (UnreadablePictures::Fail) a picture that cannot be read whole fails the
+// run on every way a cell goes through the chain, naming the picture, instead of going out as the
+// transparent placeholder: the cell keeps no output picture and the run's options are not kept.
+void TestProcessingChain::unreadablePictureFailsTheRun()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, oneAtATime);
+    QFETCH(bool, reduced);
+    QFETCH(QSize, output);
+    QFETCH(int, memoryUnits);
+    QFETCH(bool, workers);
+
+    ProjectFolder folder;
+    const int count = 5;
+    // Encoded once for every row: the pictures are the same.
+    static QVector<QByteArray> encoded;
+    for (int i = 0; i < count; ++i) {
+        if (encoded.size() <= i) {
+            TwImage picture(busyPicture(1600, 1200, i % 3));
+            const QString made = folder.path(QStringLiteral("made.jpg"));
+            QVERIFY(picture.save(made, nullptr, 92));
+            QFile file(made);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            encoded.append(file.readAll());
+        }
+        QFile file(folder.path(QStringLiteral("cell%1.jpg").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(encoded.at(i)) == encoded.at(i).size());
+    }
+    const QString damaged = folder.path(QStringLiteral("cell3.jpg"));
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    if (damage == QLatin1String("removed"))
+        QVERIFY(file.remove());
+    else
+        QVERIFY(file.resize(damage == QLatin1String("emptied") ? 0 : file.size() / 2));
+    file.close();
+    const std::unique_ptr<TwObjectProject> project =
+        folder.project(count, 1,
+                       QStringLiteral("<crop><enable>1</enable><xpos>100</xpos><ypos>50</ypos><width>1400</width>"
+                                      "<height>1100</height></crop>"));
+    QVERIFY(project);
+    for (int i = 0; i < count; ++i)
+        project->imageAt(i)->setFileName(QStringLiteral("cell%1.jpg").arg(i));
+
+    Run run;
+    run.jpeg = true;
+    run.width = output.width();
+    run.height = output.height();
+    run.execution =
+        oneAtATime ? TwOutputImageOptions::Execution::OneAtATime : TwOutputImageOptions::Execution::Pipelined;
+    run.decoding = reduced ? TwOutputImageOptions::Decoding::Reduced : TwOutputImageOptions::Decoding::Full;
+    project->setUnreadablePictures(TwObjectProject::UnreadablePictures::Fail);
+    setImageThreadCount(std::max(3, imageThreadCount()));
+    TwTileCache& cache = TwTileCache::instance();
+    const int hint = cache.memoryHint();
+    if (memoryUnits > 0)
+        cache.setMemoryHint(memoryUnits);
+    RecordingProgress progress;
+    int workerRuns = 0;
+    bool done = false;
+    {
+        const CellWorkerCounter counter;
+        done = run.on(project.get(), &progress);
+        workerRuns = counter.count();
+    }
+    cache.setMemoryHint(hint);
+    setImageThreadCount(0);
+
+    QVERIFY(!done);
+    QCOMPARE(workerRuns, workers ? 1 : 0);
+    const QString message = damage == QLatin1String("removed")
+                                ? QStringLiteral("The picture '%1' is missing.").arg(damaged)
+                                : QStringLiteral("The picture '%1' cannot be read.").arg(damaged);
+    QCOMPARE(progress.errors, QStringList{message});
+    QCOMPARE(project->errorString(), message);
+    QVERIFY(project->imageAt(3)->cachedJpeg().isEmpty());
+    QCOMPARE(project->outputCacheParameters().width, 0);
 }
 
 QTEST_MAIN(TestProcessingChain)

@@ -5908,6 +5908,22 @@ Zeile %2, Spalte %3</translation>
         <source>The crop of %1 x %2 pixels cannot be made. %3</source>
         <translation>Der Ausschnitt von %1 x %2 Pixeln kann nicht erstellt werden. %3</translation>
     </message>
+    <message>
+        <source>Frame %1 of the input movie cannot be read.</source>
+        <translation>Bild %1 des Eingabefilms kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The cell of column %1, row %2, state %3 has no picture.</source>
+        <translation>Die Zelle in Spalte %1, Zeile %2, Zustand %3 hat kein Bild.</translation>
+    </message>
+    <message>
+        <source>The picture &apos;%1&apos; cannot be read.</source>
+        <translation>Das Bild „%1“ kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The picture &apos;%1&apos; is missing.</source>
+        <translation>Das Bild „%1“ fehlt.</translation>
+    </message>
 </context>
 <context>
     <name>TwOutputExport</name>

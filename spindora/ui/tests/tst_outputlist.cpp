@@ -1,8 +1,9 @@
 // The project window's output list and its output group boxes: "Add" checked in the project file
 // written to disk (names, counters, player window), removing, the result codes, the texts of a box
 // under English and German locales, Create and Create All through the real writers (also failing
-// ones, outputs over the project's own files, also through symbolic links, and projects whose
-// pictures went missing), the immediate-create question, the preview
+// ones, outputs over the project's own files, also through symbolic links, projects whose
+// pictures went missing, and pictures changed or cut short on disk after an export), the
+// immediate-create question, the preview
 // through the running web server fetched with curl, and the generic Flash player read by the
 // independent SWF walker. Every question is answered through the prompt seam; the show-once note
 // is closed by a timer.
@@ -148,6 +149,8 @@ private slots:
     void createRefusesTheProjectsOwnFiles();
     void createRefusesMissingPictures_data();
     void createRefusesMissingPictures();
+    void createTakesPicturesAsTheyAreNow_data();
+    void createTakesPicturesAsTheyAreNow();
     void createAllQuestions_data();
     void createAllQuestions();
     void immediateCreate_data();
@@ -1067,7 +1070,7 @@ void TestOutputList::createRefusesMissingPictures_data()
     QTest::addColumn<QString>("message");        // what the box names ("%D" the test folder)
 
     const QStringList all{"pictures/img_0.png", "pictures/img_1.png", "pictures/img_2.png"};
-    const QString none = QStringLiteral("The project '%D/cup.rtvr' names no pictures.");
+    const QString none = QStringLiteral("3 of the 3 cells of the project '%D/cup.rtvr' have no picture.");
     const QString one = QStringLiteral("1 of the 3 cells of the project '%D/cup.rtvr' have no picture.");
     for (const bool createAll : {true, false}) {
         const QString way = createAll ? QStringLiteral("Create All: ") : QStringLiteral("Create: ");
@@ -1168,6 +1171,128 @@ void TestOutputList::createRefusesMissingPictures()
     for (auto it = before.constBegin(); it != before.constEnd(); ++it)
         QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestOutputList::createTakesPicturesAsTheyAreNow_data()
+{
+    QTest::addColumn<bool>("createAll"); // Create All through its button, else each box's Create
+    QTest::addColumn<QString>("change");
+
+    for (const bool createAll : {true, false}) {
+        const QString way = createAll ? QStringLiteral("Create All: ") : QStringLiteral("Create: ");
+        QTest::newRow(qPrintable(way + "a picture overwritten in place")) << createAll << "overwritten";
+        QTest::newRow(qPrintable(way + "two pictures swapped")) << createAll << "swapped";
+        QTest::newRow(qPrintable(way + "a picture cut after its header")) << createAll << "cut";
+    }
+}
+
+// A project exported from its window, then its pictures changed on disk while it stays open: Create
+// All and each box's Create write the pictures as they are now, and the cells' thumbnails (the light
+// table's) follow them; a picture cut after a whole header is refused by every output in a box
+// naming it, and every file of the output folder stays byte for byte.
+void TestOutputList::createTakesPicturesAsTheyAreNow()
+{
+    QFETCH(bool, createAll);
+    QFETCH(QString, change);
+    const QString file = writeProject(
+        QStringLiteral("cup"), 3, QSize(96, 64),
+        QStringLiteral("<flash><filename>out/cup.swf</filename><html><enabled>0</enabled></html></flash>"
+                       "<qtvr><filename>out/cup.mov</filename><html><enabled>0</enabled></html></qtvr>"
+                       "<htmlcss><filename>out/cup.xml</filename><html><filename>out/cup.html</filename></html>"
+                       "</htmlcss>"));
+    QVERIFY(!file.isEmpty());
+    auto window = openWindow(file);
+    QVERIFY(window);
+    TwObjectProject* project = window->project();
+    for (int c = 0; c < 3; ++c)
+        QTRY_VERIFY(!project->imageAt(c)->thumbnail().isNull());
+    m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
+    QVERIFY(window->exportAllProcess());
+    QVERIFY(asked(TwPrompt::Kind::Warning).isEmpty());
+    const auto outputFiles = [this] {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(path(QStringLiteral("out")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile in(it.next());
+            files.insert(in.fileName(), in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("unreadable"));
+        }
+        return files;
+    };
+    const QMap<QString, QByteArray> before = outputFiles();
+
+    // The pictures' colours as writeProject made them, then as they are now.
+    QRgb now[3] = {qRgb(0, 120, 200), qRgb(40, 120, 200), qRgb(80, 120, 200)};
+    const QString picture1 = path(QStringLiteral("pictures/img_1.png"));
+    const QString picture2 = path(QStringLiteral("pictures/img_2.png"));
+    if (change == QLatin1String("overwritten")) {
+        // As an editor saves a retouched picture: the same file, written again.
+        now[1] = qRgb(250, 220, 20);
+        QImage image(96, 64, QImage::Format_RGB32);
+        image.fill(now[1]);
+        QFile out(picture1);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(image.save(&out, "PNG"));
+    } else if (change == QLatin1String("swapped")) {
+        std::swap(now[1], now[2]);
+        QVERIFY(QFile::rename(picture1, path(QStringLiteral("pictures/swap.png"))));
+        QVERIFY(QFile::rename(picture2, picture1));
+        QVERIFY(QFile::rename(path(QStringLiteral("pictures/swap.png")), picture2));
+    } else {
+        QFile in(picture1);
+        QVERIFY(in.open(QIODevice::ReadWrite));
+        QVERIFY(in.resize(in.size() / 2));
+    }
+
+    m_asked.clear();
+    if (createAll) {
+        QTest::mouseClick(window->createAllButton, Qt::LeftButton);
+        QCOMPARE(asked(TwPrompt::Kind::Question).size(), 1);
+    } else {
+        for (ObjectOutputGroupBox* box : qAsConst(window->outputBoxes)) {
+            const int result = box->exportFile();
+            QVERIFY2((result == 0) == (change != QLatin1String("cut")), qPrintable(QString::number(result)));
+        }
+    }
+    const QList<TwPrompt::Request> warnings = asked(TwPrompt::Kind::Warning);
+    if (change == QLatin1String("cut")) {
+        // Every output read the picture and refused it, naming it: a box for each Create, one
+        // for Create All with a section for each output.
+        QCOMPARE(warnings.size(), createAll ? 1 : 3);
+        QStringList sections;
+        for (const TwPrompt::Request& warning : warnings) {
+            QCOMPARE(warning.title, createAll ? QStringLiteral("Create All") : QStringLiteral("Create Output"));
+            sections += warning.text.split(QStringLiteral("\n\n")).mid(1);
+        }
+        QCOMPARE(sections.size(), 3);
+        for (const QString& section : qAsConst(sections))
+            QVERIFY2(section.contains(QStringLiteral("'%1' cannot be read").arg(picture1)), qPrintable(section));
+        const QMap<QString, QByteArray> after = outputFiles();
+        QCOMPARE(after.keys(), before.keys());
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        return;
+    }
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.value(0).text));
+    const auto near = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) <= 8 && qAbs(qGreen(a) - qGreen(b)) <= 8 && qAbs(qBlue(a) - qBlue(b)) <= 8;
+    };
+    for (int c = 0; c < 3; ++c) {
+        const QImage frame(path(QStringLiteral("out/images/img_0_0_%1.jpg").arg(c)));
+        QVERIFY(!frame.isNull());
+        const QRgb seen = frame.pixel(frame.width() / 2, frame.height() / 2);
+        QVERIFY2(near(seen, now[c]), qPrintable(QStringLiteral("frame %1 is %2, its picture %3")
+                                                    .arg(c)
+                                                    .arg(QColor(seen).name(), QColor(now[c]).name())));
+        const QImage thumbnail = project->imageAt(c)->thumbnail();
+        QVERIFY(!thumbnail.isNull());
+        const QRgb shown = thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2);
+        QVERIFY2(near(shown, now[c]), qPrintable(QStringLiteral("thumbnail %1 is %2, its picture %3")
+                                                     .arg(c)
+                                                     .arg(QColor(shown).name(), QColor(now[c]).name())));
+    }
+    // The movies were made again of the frames as they are now.
+    for (const char* movie : {"out/cup.swf", "out/cup.mov"})
+        QVERIFY2(outputFiles().value(path(QLatin1String(movie))) != before.value(path(QLatin1String(movie))), movie);
 }
 
 void TestOutputList::createAllQuestions_data()

@@ -1,6 +1,7 @@
 // Preloaded into capturerun by its tests (LD_PRELOAD): renames a file of the watched folder from
 // inside the program's own call at the one moment a test needs, which no writer outside can hit,
-// or lets the program's opens of a file find no file for a while. The renames act once:
+// or lets the program's opens of a file find no file for a while; preloaded into the program's
+// batch export, it damages a picture once the writer has begun. The rules act once:
 //   RENAME_AT_LOOK="FROM|TO|AFTER"  at the first statx() of FROM once the file AFTER exists (a look
 //                                   at the folder has listed FROM and now looks at what it holds),
 //                                   FROM is renamed to TO first;
@@ -10,6 +11,14 @@
 //                                   milliseconds from the first one, while the file stays listed
 //                                   and looked at (a network mount whose cache lags); at exit
 //                                   "renameatmoment: refused N opens of PATH" goes to standard error.
+//   CHANGE_AT_WRITE="FOLDER|FILE|SIZE"
+//                                   at the first open() for writing in FOLDER or below (an export's
+//                                   first output file, or its unnamed temporary file there), FILE
+//                                   is cut to SIZE bytes first, or removed for a SIZE of -1;
+//   CHANGE_AT_OPEN="FILE|N|SIZE"    at the N-th open() of FILE (from 1; the same program over the
+//                                   same files opens it in the same order), FILE is cut or removed
+//                                   so first; with an N of 0 the opens are only counted. At exit
+//                                   "renameatmoment: N opens of FILE" goes to standard error.
 // The paths are compared as given: the folder as capturerun prints it after "watching: ".
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -34,6 +43,11 @@ struct Rule {
 
 static struct Rule atLook;
 static struct Rule atOpen;
+// CHANGE_AT_WRITE: from is the folder, to the file, after its new size.
+static struct Rule atWrite;
+// CHANGE_AT_OPEN: from is the file, to the open it acts at, after its new size.
+static struct Rule atCount;
+static atomic_int countedOpens;
 
 // REFUSE_OPEN: the file, for how long, since when (-1: no open yet) and how many opens failed.
 static char refusedPath[4096];
@@ -82,6 +96,8 @@ __attribute__((constructor)) static void readRules(void)
 {
     parse(&atLook, "RENAME_AT_LOOK");
     parse(&atOpen, "RENAME_AT_OPEN");
+    parse(&atWrite, "CHANGE_AT_WRITE");
+    parse(&atCount, "CHANGE_AT_OPEN");
     const char* refuse = getenv("REFUSE_OPEN");
     const char* bar = refuse ? strrchr(refuse, '|') : NULL;
     if (bar && (size_t)(bar - refuse) < sizeof refusedPath) {
@@ -95,6 +111,8 @@ __attribute__((destructor)) static void sayRefused(void)
 {
     if (refuseMs >= 0)
         fprintf(stderr, "renameatmoment: refused %d opens of %s\n", atomic_load(&refusedOpens), refusedPath);
+    if (atCount.active)
+        fprintf(stderr, "renameatmoment: %d opens of %s\n", atomic_load(&countedOpens), atCount.from);
 }
 
 // Whether an open of path is to find no file now; counts those that are.
@@ -124,6 +142,36 @@ static void act(struct Rule* rule, const char* path)
         perror("renameatmoment");
 }
 
+// Cuts file to size bytes, or removes it for a size below 0.
+static void cutOrRemove(const char* file, const char* size)
+{
+    const long long bytes = atoll(size);
+    if ((bytes < 0 ? unlink(file) : truncate(file, (off_t)bytes)) != 0)
+        perror("renameatmoment");
+}
+
+// CHANGE_AT_WRITE: the rule's file at the first write into its folder.
+static void changeAtWrite(struct Rule* rule, const char* path, int flags)
+{
+    if (!rule->active || !path || atomic_load(&rule->done) || (flags & O_ACCMODE) == O_RDONLY)
+        return;
+    const size_t length = strlen(rule->from);
+    if (strncmp(path, rule->from, length) != 0 || (path[length] != '/' && path[length] != '\0'))
+        return;
+    if (!atomic_exchange(&rule->done, 1))
+        cutOrRemove(rule->to, rule->after);
+}
+
+// CHANGE_AT_OPEN: the rule's file at its N-th open.
+static void changeAtOpen(struct Rule* rule, const char* path)
+{
+    if (!rule->active || !path || strcmp(path, rule->from) != 0)
+        return;
+    const int count = atomic_fetch_add(&countedOpens, 1) + 1;
+    if (count == atoi(rule->to))
+        cutOrRemove(rule->from, rule->after);
+}
+
 int statx(int directory, const char* path, int flags, unsigned int mask, struct statx* status)
 {
     static int (*real)(int, const char*, int, unsigned int, struct statx*);
@@ -136,6 +184,8 @@ int statx(int directory, const char* path, int flags, unsigned int mask, struct 
 static int openAt(const char* symbol, const char* path, int flags, mode_t mode)
 {
     int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, symbol);
+    changeAtWrite(&atWrite, path, flags);
+    changeAtOpen(&atCount, path);
     if (flags & O_NONBLOCK) {
         act(&atOpen, path);
         if (refused(path)) {

@@ -7,9 +7,12 @@
 // image or script; a movie over a picture), and outputs that would write one of the project's own
 // files (its pictures, hotspot pictures, skin or project file, also through links: a linked
 // folder, pictures that are links named like the output's files, links among the output's names)
-// or through a link out of the output folder; and projects whose pictures went missing or are no
-// pictures.
+// or through a link out of the output folder; projects whose pictures went missing or are no
+// pictures; pictures cut short, undecodable or gone while the writer works, which fail their
+// output and leave its files as they were; and pictures changed on disk after an export, which
+// the next export of the same project takes as they are now.
 #include "spindora/core/TwSettingsStore.h"
+#include "DamagedPictureSupport.h"
 #include "PlayerTestSupport.h"
 #include "SymbolicLinkChains.h"
 
@@ -23,6 +26,11 @@
 #include <QDirIterator>
 #include <QSettings>
 
+#include <functional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace PlayerTest;
@@ -154,6 +162,11 @@ private slots:
     void linkedFilesStayUntouched();
     void missingPicturesRefused_data();
     void missingPicturesRefused();
+    void missingPicturesNamedByTheCleanPath();
+    void unreadablePictureFailsItsOutput_data();
+    void unreadablePictureFailsItsOutput();
+    void changedPicturesGoOutAsTheyAreNow_data();
+    void changedPicturesGoOutAsTheyAreNow();
     void fileNamesMeet_data();
     void fileNamesMeet();
 
@@ -1197,8 +1210,10 @@ void TestOutputExport::missingPicturesRefused_data()
     QTest::addColumn<QStringList>("messages");   // "%D" the project's folder
 
     const QStringList all{"cell_0_0_0.png", "cell_1_0_0.png", "cell_2_0_0.png"};
+    // The project names three pictures: it says how many of them are missing.
     QTest::newRow("every picture moved away")
-        << all << QStringList{} << QStringList{} << QStringList{"The project '%D/p.rtvr' names no pictures."};
+        << all << QStringList{} << QStringList{}
+        << QStringList{"3 of the 3 cells of the project '%D/p.rtvr' have no picture."};
     QTest::newRow("one of three moved away")
         << QStringList{"cell_1_0_0.png"} << QStringList{} << QStringList{}
         << QStringList{"1 of the 3 cells of the project '%D/p.rtvr' have no picture."};
@@ -1280,6 +1295,263 @@ void TestOutputExport::missingPicturesRefused()
     QCOMPARE(filesBelow(folder.path(QString())), before.keys());
     for (auto it = before.constBegin(); it != before.constEnd(); ++it)
         QVERIFY2(readAll(folder.path(it.key())) == it.value(), qPrintable(it.key()));
+}
+
+// A project whose every cell names a picture that went is counted, not said to name none, and its
+// path is shown cleaned, as a user who typed ".." may not have; a grid that names no picture at all
+// still says so.
+void TestOutputExport::missingPicturesNamedByTheCleanPath()
+{
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 3;
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("typed"))));
+    project->setProjectFile(folder.path(QString()) + QStringLiteral("/typed/../p.rtvr"));
+    const QString shown = QDir::toNativeSeparators(folder.path(QStringLiteral("p.rtvr")));
+
+    TwOutputExport exporter(project.get());
+    RecordingProgress progress;
+    QVERIFY(!exporter.checkPictures(&progress));
+    QCOMPARE(progress.errors,
+             QStringList{QStringLiteral("3 of the 3 cells of the project '%1' have no picture.").arg(shown)});
+
+    for (int c = 0; c < spec.columns; ++c)
+        project->image(c, 0)->setFileName(QString());
+    RecordingProgress none;
+    QVERIFY(!exporter.checkPictures(&none));
+    QCOMPARE(none.errors, QStringList{QStringLiteral("The project '%1' names no pictures.").arg(shown)});
+}
+
+namespace {
+
+// Runs its action at the first text a writer shows, before the writer reads a picture: the
+// moment a picture that goes or is damaged during an export meets the export's own checks passed.
+class ActingProgress : public RecordingProgress {
+public:
+    std::function<void()> atFirstText;
+
+    void setText(const QString& text) override
+    {
+        if (atFirstText)
+            std::exchange(atFirstText, nullptr)();
+        RecordingProgress::setText(text);
+    }
+};
+
+// The output item of kind ("html5", "html5 tiles", "qtvr", "flash", "flash8") in a project whose
+// first output is HTML5; the others are added, without a page.
+RtvConfigObjectOutputItem* outputOfKind(TwObjectProject* project, const QString& kind)
+{
+    RtvConfigObjectOutputItem* html5 = project->configuration()->output->items.value(0);
+    if (kind == QLatin1String("html5"))
+        return html5;
+    if (kind == QLatin1String("html5 tiles")) {
+        applySettings(html5, QStringLiteral("leveltileenabled=1;level=64;level=32"));
+        return html5;
+    }
+    if (kind == QLatin1String("qtvr")) {
+        auto* qtvr = addItem<RtvConfigObjectOutputQtvr>(project, QStringLiteral("qtvr"), QStringLiteral("out/m.mov"));
+        qtvr->html->setEnabled(false);
+        return qtvr;
+    }
+    auto* flash = addItem<RtvConfigObjectOutputFlash>(project, QStringLiteral("flash"), QStringLiteral("out/m.swf"));
+    flash->setVersion(kind == QLatin1String("flash8") ? 8 : 10);
+    flash->html->setEnabled(false);
+    return flash;
+}
+
+// Every file below the folder by its path relative to it, with its bytes.
+QMap<QString, QByteArray> contentsBelow(const ProjectFolder& folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : filesBelow(folder.path(QString())))
+        contents.insert(name, readAll(folder.path(name)));
+    return contents;
+}
+
+// A picture of one colour, 64 x 48; stored without compression, so that pictures of any colour
+// are files of one size.
+bool writeColour(const QString& path, QRgb colour)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path, "PNG", 100);
+}
+
+// A picture of 64 x 48 of noise, whose compressed data fills most of its file: cut in half, the
+// file keeps a whole header and loses picture data.
+bool writeNoise(const QString& path, int seed)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    quint32 state = 2654435761u * quint32(seed + 1);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, qRgb(int(state >> 24), int(state >> 16) & 255, int(state >> 8) & 255));
+        }
+    }
+    return image.save(path);
+}
+
+} // namespace
+
+void TestOutputExport::unreadablePictureFailsItsOutput_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("damage");
+
+    for (const char* kind : {"html5", "html5 tiles", "qtvr", "flash", "flash8"}) {
+        // Before the export, behind a header that reads (checkPictures looks at the header only).
+        for (const char* damage : {"cut after its header", "undecodable after its header"})
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(kind, damage))) << kind << damage;
+        // While the writer works, after the export's checks and before its own read.
+        for (const char* damage : {"removed", "cut to half", "cut to nothing"})
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2 during the export").arg(kind, damage)))
+                << kind << damage;
+    }
+}
+
+// A picture the writer cannot read whole fails the output, which names the picture, and every
+// file an earlier export wrote stays as it was, byte for byte: no frame goes out empty (or, for
+// level tiles, keeps the tiles of the picture that was) under an export that says it succeeded.
+void TestOutputExport::unreadablePictureFailsItsOutput()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, damage);
+
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 3;
+    for (int c = 0; c < spec.columns; ++c)
+        QVERIFY(writeNoise(folder.path(QStringLiteral("cell_%1_0_0.png").arg(c)), c));
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    QVERIFY(useMoviePages(folder));
+    RtvConfigObjectOutputItem* item = outputOfKind(project.get(), kind);
+    TwOutputExport exporter(project.get());
+    RecordingProgress first;
+    QCOMPARE(exporter.createOutput(item, &first), 0);
+    QCOMPARE(first.errors, QStringList());
+
+    const QString damaged = QStringLiteral("cell_1_0_0.png");
+    const QByteArray good = readAll(folder.path(damaged));
+    QVERIFY(good.size() > 4000);
+    const auto spoil = [&] {
+        if (damage.startsWith(QLatin1String("undecodable")))
+            QVERIFY(writeBytes(folder.path(damaged), DamagedPicture::pngWithDamagedData(good)));
+        else if (damage.startsWith(QLatin1String("cut to nothing")))
+            QVERIFY(writeBytes(folder.path(damaged), QByteArray()));
+        else if (damage.startsWith(QLatin1String("cut")))
+            QVERIFY(writeBytes(folder.path(damaged), DamagedPicture::cutShort(good)));
+        else
+            QVERIFY(QFile::remove(folder.path(damaged)));
+    };
+    ActingProgress progress;
+    if (damage.endsWith(QLatin1String("header")))
+        spoil();
+    else
+        progress.atFirstText = spoil;
+    QMap<QString, QByteArray> before = contentsBelow(folder);
+    before.remove(damaged);
+
+    QVERIFY(exporter.createOutput(item, &progress) != 0);
+    QVERIFY2(!progress.atFirstText, "the writer showed no text");
+    const QString report = progress.errors.join(QLatin1Char('\n'));
+    QVERIFY2(report.contains(QDir::toNativeSeparators(folder.path(damaged))), qPrintable(report));
+    QVERIFY(!exporter.errorString().isEmpty());
+    QMap<QString, QByteArray> after = contentsBelow(folder);
+    after.remove(damaged);
+    QCOMPARE(after.keys(), before.keys());
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+void TestOutputExport::changedPicturesGoOutAsTheyAreNow_data()
+{
+    QTest::addColumn<QString>("change");
+
+    QTest::newRow("overwritten in place, as an editor saves it") << "overwritten";
+    QTest::newRow("two swapped by renames") << "swapped";
+    QTest::newRow("overwritten with one of the same size and time") << "same size and time";
+    QTest::newRow("replaced by another file renamed over it") << "renamed over";
+}
+
+// A project exported once, then its pictures changed on disk, exported again from the same project
+// (as the window does): every frame shows the picture as it is now, and so does the cell's
+// thumbnail; a cell whose picture did not change keeps what it made.
+void TestOutputExport::changedPicturesGoOutAsTheyAreNow()
+{
+    QFETCH(QString, change);
+
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 3;
+    const QRgb colours[] = {qRgb(200, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 200)};
+    for (int c = 0; c < spec.columns; ++c)
+        QVERIFY(writeColour(folder.path(QStringLiteral("cell_%1_0_0.png").arg(c)), colours[c]));
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    QVERIFY(useMoviePages(folder));
+    QVERIFY(project->updateThumbnails(nullptr));
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    TwOutputExport exporter(project.get());
+    RecordingProgress first;
+    QCOMPARE(exporter.createOutput(item, &first), 0);
+    // What cell 0 made stays what it was: its thumbnail the same picture, its encoding unread.
+    QVERIFY(!project->imageAt(0)->cachedJpeg().isEmpty());
+    const QByteArray sentinel("not made again");
+    project->imageAt(0)->setCachedJpeg(sentinel);
+    const qint64 untouchedThumbnail = project->imageAt(0)->thumbnail().cacheKey();
+
+    QRgb now[] = {colours[0], colours[1], colours[2]};
+    const QString cell1 = folder.path(QStringLiteral("cell_1_0_0.png"));
+    const QString cell2 = folder.path(QStringLiteral("cell_2_0_0.png"));
+    if (change == QLatin1String("overwritten")) {
+        now[1] = qRgb(240, 240, 20);
+        QVERIFY(writeColour(cell1, now[1]));
+    } else if (change == QLatin1String("swapped")) {
+        std::swap(now[1], now[2]);
+        QVERIFY(QFile::rename(cell1, folder.path(QStringLiteral("swap.png"))));
+        QVERIFY(QFile::rename(cell2, cell1));
+        QVERIFY(QFile::rename(folder.path(QStringLiteral("swap.png")), cell2));
+    } else if (change == QLatin1String("same size and time")) {
+        // As "cp -p" or a tool that keeps times leaves it: only the inode's change time tells.
+        struct stat was {};
+        QCOMPARE(::stat(QFile::encodeName(cell1).constData(), &was), 0);
+        now[1] = qRgb(240, 240, 20);
+        QVERIFY(writeColour(cell1, now[1]));
+        const struct timespec times[2] = {was.st_atim, was.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(cell1).constData(), times, 0), 0);
+        QCOMPARE(QFileInfo(cell1).size(), qint64(was.st_size));
+    } else {
+        now[1] = qRgb(240, 240, 20);
+        QVERIFY(writeColour(folder.path(QStringLiteral("new.png")), now[1]));
+        QVERIFY(::rename(QFile::encodeName(folder.path(QStringLiteral("new.png"))).constData(),
+                         QFile::encodeName(cell1).constData()) == 0);
+    }
+
+    RecordingProgress second;
+    QCOMPARE(exporter.createOutput(item, &second), 0);
+    QCOMPARE(second.errors, QStringList());
+    QVERIFY(project->imageAt(0)->cachedJpeg() == sentinel);
+    QCOMPARE(project->imageAt(0)->thumbnail().cacheKey(), untouchedThumbnail);
+    for (int c = 1; c < spec.columns; ++c) {
+        const QImage frame(folder.path(QStringLiteral("out/images/img_0_0_%1.jpg").arg(c)));
+        QVERIFY(!frame.isNull());
+        const QRgb seen = frame.pixel(frame.width() / 2, frame.height() / 2);
+        const QImage thumbnail = project->image(c, 0)->thumbnail();
+        QVERIFY(!thumbnail.isNull());
+        const QRgb shown = thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2);
+        for (const QRgb pixel : {seen, shown}) {
+            QVERIFY2(qAbs(qRed(pixel) - qRed(now[c])) <= 8 && qAbs(qGreen(pixel) - qGreen(now[c])) <= 8
+                         && qAbs(qBlue(pixel) - qBlue(now[c])) <= 8,
+                     qPrintable(QStringLiteral("cell %1: %2 where the picture is %3")
+                                    .arg(c)
+                                    .arg(QColor(pixel).name(), QColor(now[c]).name())));
+        }
+    }
 }
 
 namespace {
