@@ -12,6 +12,7 @@
 #include "spindora/project/TwPictureLoad.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QThread>
 
 #include <algorithm>
@@ -43,6 +44,8 @@ struct ThumbnailLoad {
 
 bool TwObjectProject::updateThumbnails(TwProgress* progress)
 {
+    // From the start: the progress lets events through from its first call on.
+    const QScopedValueRollback<bool> making(m_makingThumbnails, true);
     TwProgress* subProgress = nullptr;
     if (progress) {
         progress->setText(tr("Loading Thumbnails"));
@@ -139,7 +142,13 @@ QSize TwObjectProject::outputSize(bool cropped) const
         // windows, which ask for the output size again when they refresh.
         if (first->imageWidth() <= 0 || first->imageHeight() <= 0) {
             // A picture whose thumbnail the user cancelled is not decoded behind his back where
-            // its file's header tells the size.
+            // its file's header tells the size; nor is one that the thumbnails' load under way
+            // reads, with its progress and Cancel, whose window asks meanwhile: the header's size
+            // stands in until that read tells it.
+            if (m_makingThumbnails) {
+                const QSize stored = first->storedPictureSize();
+                return stored.isValid() ? stored : QSize(1, 1);
+            }
             const QSize stored = first->thumbnailCancelled() ? first->storedPictureSize() : QSize();
             if (stored.isValid())
                 first->setImageSize(stored.width(), stored.height());

@@ -48,6 +48,54 @@ private:
     Nested m_sub;
 };
 
+// A window that refreshes while the thumbnails load, as the project window's panel does: as the
+// load starts, before each cell (the whole's value is the cell under way, counted from 1) and
+// while each picture is scaled it asks for the output size and for the start view's thumbnail.
+class RefreshingWindow : public TwProgress {
+public:
+    RefreshingWindow(TwObjectProject* project, int startCell)
+        : m_project(project)
+        , m_startCell(startCell)
+        , m_sub(this)
+    {
+    }
+    TwProgress* subProgress() override { return &m_sub; }
+    void start() override { refresh(); }
+    void setValue(int value) override
+    {
+        TwProgress::setValue(value);
+        refresh();
+    }
+
+    QList<QSize> sizes;
+    // Refreshes that showed the start view's thumbnail before its cell's turn was over.
+    int shownEarly = 0;
+
+private:
+    void refresh()
+    {
+        sizes << m_project->outputSize(false);
+        if (!m_project->imageAt(m_startCell)->showableThumbnail().isNull() && value() <= m_startCell + 1)
+            ++shownEarly;
+    }
+
+    class Nested : public TwProgress {
+    public:
+        explicit Nested(RefreshingWindow* whole)
+            : m_whole(whole)
+        {
+        }
+        void start() override { m_whole->refresh(); }
+
+    private:
+        RefreshingWindow* m_whole;
+    };
+
+    TwObjectProject* m_project;
+    int m_startCell;
+    Nested m_sub;
+};
+
 } // namespace
 
 class TestProjectPreview : public QObject {
@@ -63,6 +111,9 @@ private slots:
     void cancelledThumbnailsAreNotReadAgain_data();
     void cancelledThumbnailsAreNotReadAgain();
     void updateThumbnailsMatchesOneCellAtATime();
+    void aViewReadsNoPicture();
+    void eachPictureReadOncePerLoad_data();
+    void eachPictureReadOncePerLoad();
     void outputSize_data();
     void outputSize();
     void previewImage_data();
@@ -283,6 +334,72 @@ void TestProjectPreview::updateThumbnailsMatchesOneCellAtATime()
         QCOMPARE(a->imageWidth(), i == 7 ? -1 : 640 + 16 * i);
         QCOMPARE(b->imageWidth(), a->imageWidth());
     }
+}
+
+// A cell whose thumbnail no load made yet shows the placeholder: the view reads nothing, and the
+// project's refresh of every thumbnail makes it.
+void TestProjectPreview::aViewReadsNoPicture()
+{
+    ProjectFolder folder;
+    QVERIFY(folder.writeCells(3, QStringLiteral("gradient")));
+    const std::unique_ptr<TwObjectProject> project = folder.project(3, 1, QString());
+    QVERIFY(project);
+    QSignalSpy reads(project.get(), &TwObjectProject::imagesUpdated);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(project->imageAt(i)->showableThumbnail().isNull());
+        QCOMPARE(project->imageAt(i)->imageWidth(), -1);
+    }
+    QCOMPARE(reads.count(), 0);
+    QVERIFY(project->updateThumbnails(nullptr));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!project->imageAt(i)->showableThumbnail().isNull());
+}
+
+void TestProjectPreview::eachPictureReadOncePerLoad_data()
+{
+    QTest::addColumn<int>("startCell");
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<QSize>("uncropped");
+
+    const QSize picture(pictureWidth, pictureHeight);
+    QTest::newRow("start view in the first cell") << 0 << QString() << picture;
+    QTest::newRow("start view in a later cell") << 2 << QString() << picture;
+    QTest::newRow("start view in a later cell, turned a quarter")
+        << 2 << "<crop><enable>1</enable><orientation>90</orientation></crop>" << picture.transposed();
+}
+
+// A window refreshed while the thumbnails load (before each cell and while each picture is
+// scaled) reads no picture: the start view shows the placeholder until the load's read made its
+// thumbnail, and the output size comes from the first picture's header until the load read that
+// picture. Each picture is read once, by the load. The refresh read the start view's picture and
+// the first one whole besides the load, without its progress, and the load read them again.
+void TestProjectPreview::eachPictureReadOncePerLoad()
+{
+    QFETCH(int, startCell);
+    QFETCH(QString, processing);
+    QFETCH(QSize, uncropped);
+
+    ProjectFolder folder;
+    QVERIFY(folder.writeCells(4, QStringLiteral("gradient")));
+    const std::unique_ptr<TwObjectProject> project =
+        folder.project(4, 1, processing, QStringLiteral("<startcolumn>%1</startcolumn>").arg(startCell));
+    QVERIFY(project);
+    QVector<int> reads(4, 0);
+    QObject counting;
+    for (int i = 0; i < 4; ++i)
+        connect(project->imageAt(i).data(), &TwObjectImage::newThumbnail, &counting, [&reads, i] { ++reads[i]; });
+    RefreshingWindow window(project.get(), startCell);
+    QVERIFY(project->updateThumbnails(&window));
+
+    QCOMPARE(reads, QVector<int>(4, 1));
+    QCOMPARE(window.shownEarly, 0);
+    // At least before each of the four cells.
+    QVERIFY(window.sizes.size() >= 4);
+    for (const QSize& size : qAsConst(window.sizes))
+        QCOMPARE(size, uncropped);
+    QVERIFY(!project->imageAt(startCell)->showableThumbnail().isNull());
+    QCOMPARE(project->outputSize(false), uncropped);
+    QCOMPARE(reads, QVector<int>(4, 1));
 }
 
 void TestProjectPreview::outputSize_data()

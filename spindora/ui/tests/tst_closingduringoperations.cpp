@@ -80,17 +80,17 @@ TwProgressDialog* runningOperation()
     return nullptr;
 }
 
-// A project file of individual pictures, one per column.
-bool writeProject(const QString& file, const QStringList& pictures)
+// A project file of individual pictures, one per column, with the control settings given.
+bool writeProject(const QString& file, const QStringList& pictures, const QString& control = QString())
 {
     QString images;
     for (int i = 0; i < pictures.size(); ++i)
         images += QStringLiteral("<image><orderid>%1,0,0,0</orderid><filename>%2</filename></image>").arg(i).arg(pictures.at(i));
     const QString xml = QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>%1</columns>"
                                        "<rows>1</rows><states>1</states><animations>1</animations><images>%2</images>"
-                                       "</input></object></rotavueconfig>")
+                                       "</input><control>%3</control></object></rotavueconfig>")
                             .arg(pictures.size())
-                            .arg(images);
+                            .arg(images, control);
     QFile out(file);
     return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0;
 }
@@ -143,6 +143,8 @@ private slots:
     void cancelledLoadReadsNoPictureAgain();
     void editsWhileAProjectOpens_data();
     void editsWhileAProjectOpens();
+    void eachPictureReadOnceWhileAProjectOpens_data();
+    void eachPictureReadOnceWhileAProjectOpens();
     void untouchedHotspotEditorGoesWithoutAQuestion_data();
     void untouchedHotspotEditorGoesWithoutAQuestion();
 
@@ -169,6 +171,10 @@ private:
     // Opens the hotspot editor of the window's project and waits until it shows its picture with
     // no operation running; null when it does not.
     DialogObjectHotspot* openReadyHotspotEditor(ObjectMainWindow* window);
+    // Makes an edit in the window as the user does: "user data title" (User Data, the title given,
+    // OK) or "output added" (Add, then OK in the new output's settings window). Empty when it was
+    // made, else why not.
+    QString editAsTheUser(ObjectMainWindow* window, const QString& edit, const QString& title);
     // Has user, once started, act as a person does when an operation runs: the first time it
     // finds the operation's progress window (with shown: on screen), act is given it, once.
     void actWhenAnOperationRuns(QTimer* user, Seen* seen, bool shown, std::function<void(TwProgressDialog*)> act);
@@ -838,31 +844,11 @@ void TestClosingDuringOperations::editsWhileAProjectOpens()
     QString failure;
     QTimer user;
     actWhenAnOperationRuns(&user, &seen, true, [&](TwProgressDialog* dialog) {
-        if (edit == QLatin1String("user data title")) {
-            window->userDataButton->click();
-            DialogObjectUserdata* userData = window->userDataDialog();
-            auto* field = userData ? userData->findChild<QLineEdit*>(QStringLiteral("title")) : nullptr;
-            if (!field) {
-                failure = QStringLiteral("the user data window has no title field");
-                return;
-            }
-            field->setText(title);
-            userData->accept();
-        } else if (edit == QLatin1String("output added")) {
-            window->formatCombo->setCurrentIndex(0);
-            window->addFormatButton->click();
-            DialogObjectOutput* settings = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (auto* candidate = qobject_cast<DialogObjectOutput*>(top))
-                    settings = candidate;
-            }
-            if (!settings) {
-                failure = QStringLiteral("the new output's settings did not open");
-                return;
-            }
-            settings->accept();
+        failure = editAsTheUser(window, edit, title);
+        if (!failure.isEmpty())
+            return;
+        if (edit == QLatin1String("output added"))
             outputName = window->project()->configuration()->output->items.last()->filename();
-        }
         seen.cancelled = dialog->isCancelled();
         if (quitWhileOpening)
             window->exitAct->trigger();
@@ -892,6 +878,95 @@ void TestClosingDuringOperations::editsWhileAProjectOpens()
         QVERIFY2(!outputName.isEmpty() && saved.contains(outputName.toUtf8()), qPrintable(outputName));
     else
         QCOMPARE(saved, before);
+}
+
+QString TestClosingDuringOperations::editAsTheUser(ObjectMainWindow* window, const QString& edit, const QString& title)
+{
+    if (edit == QLatin1String("user data title")) {
+        window->userDataButton->click();
+        DialogObjectUserdata* userData = window->userDataDialog();
+        auto* field = userData ? userData->findChild<QLineEdit*>(QStringLiteral("title")) : nullptr;
+        if (!field)
+            return QStringLiteral("the user data window has no title field");
+        field->setText(title);
+        userData->accept();
+    } else if (edit == QLatin1String("output added")) {
+        window->formatCombo->setCurrentIndex(0);
+        window->addFormatButton->click();
+        DialogObjectOutput* settings = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<DialogObjectOutput*>(top))
+                settings = candidate;
+        }
+        if (!settings)
+            return QStringLiteral("the new output's settings did not open");
+        settings->accept();
+    }
+    return QString();
+}
+
+void TestClosingDuringOperations::eachPictureReadOnceWhileAProjectOpens_data()
+{
+    QTest::addColumn<int>("startColumn");
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("start view in a later cell") << 3 << QString();
+    QTest::newRow("start view in a later cell, user data given meanwhile") << 3 << QStringLiteral("user data title");
+    QTest::newRow("start view in the first cell, user data given meanwhile") << 0 << QStringLiteral("user data title");
+    QTest::newRow("start view in the first cell, output added meanwhile") << 0 << QStringLiteral("output added");
+}
+
+// A project opening in the project window, its start view in a later cell or in the first, with
+// User Data's OK or an output added as its thumbnails begin: each picture is read once, by the
+// load with its progress and Cancel, and the start view shows its placeholder until that read
+// made its thumbnail; the start view shows it once the project has opened. The panel's refresh
+// after the first thumbnail, and the one after each edit, read the start picture (and the first
+// picture, for the output size) whole on the window's thread, and the load read them again.
+void TestClosingDuringOperations::eachPictureReadOnceWhileAProjectOpens()
+{
+    QFETCH(int, startColumn);
+    QFETCH(QString, edit);
+
+    const QString file = m_folder.filePath(QStringLiteral("startview.rtvr"));
+    QVERIFY(writeProject(file,
+                         {QStringLiteral("shot0.jpg"), QStringLiteral("shot1.jpg"), QStringLiteral("shot2.jpg"),
+                          QStringLiteral("shot3.jpg")},
+                         QStringLiteral("<startcolumn>%1</startcolumn>").arg(startColumn)));
+    Seen seen;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &guard);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    // Each cell's thumbnails made from the load's start on: one a read of its picture.
+    QVector<int> reads;
+    QObject counting;
+    QString failure;
+    QTimer user;
+    actWhenAnOperationRuns(&user, &seen, false, [&](TwProgressDialog* dialog) {
+        const QVector<TwObjectImagePtr> cells = window->project()->images();
+        reads.fill(0, cells.size());
+        for (int i = 0; i < cells.size(); ++i) {
+            if (!cells.at(i)->thumbnail().isNull())
+                failure = QStringLiteral("a thumbnail was made before the load's first events: the row tests nothing");
+            connect(cells.at(i).data(), &TwObjectImage::newThumbnail, &counting, [&reads, i] { ++reads[i]; });
+        }
+        if (failure.isEmpty())
+            failure = editAsTheUser(window, edit, QStringLiteral("Given while the project opens"));
+        seen.cancelled = dialog->isCancelled();
+    });
+    user.start();
+    QTimer::singleShot(0, window, [window, file] { window->loadFile(file, false); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!seen.cancelled);
+    QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), BuildPace::limitMs(30000));
+    QCOMPARE(window->project()->projectFile(), file);
+    QCOMPARE(reads, QVector<int>(4, 1));
+    QVERIFY(!window->previewLabel->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(window->project()->outputSize(false), QSize(900, 600));
+    QCOMPARE(reads, QVector<int>(4, 1));
 }
 
 void TestClosingDuringOperations::untouchedHotspotEditorGoesWithoutAQuestion_data()
