@@ -211,7 +211,8 @@ public slots:
     // and when the export's check (TwOutputExport::checkFiles: missing pictures, shared or own
     // files) refused before anything was written, which one box says under a heading for its kind.
     bool exportAllProcess();
-    // Rebuilds the list from the project: after every New and every load.
+    // Rebuilds the list from the project: after every New and every load. The box of an output
+    // already listed stays as it is, with its open settings dialog.
     void updateOutputList();
 
 public:

@@ -30,6 +30,7 @@
 #include "spindora/ui/DialogObjectUserdata.h"
 #include "spindora/ui/DialogObjectViewingParameter.h"
 #include "spindora/ui/ObjectMainWindow.h"
+#include "spindora/ui/ObjectOutputGroupBox.h"
 #include "spindora/ui/convert/DialogObjectConvert.h"
 #include "spindora/ui/imageprocessing/CropParams.h"
 #include "spindora/ui/hotspots/DialogObjectHotspot.h"
@@ -145,6 +146,8 @@ private slots:
     void editsWhileAProjectOpens();
     void eachPictureReadOnceWhileAProjectOpens_data();
     void eachPictureReadOnceWhileAProjectOpens();
+    void settingsWindowOpenedWhileAProjectOpensStays_data();
+    void settingsWindowOpenedWhileAProjectOpensStays();
     void untouchedHotspotEditorGoesWithoutAQuestion_data();
     void untouchedHotspotEditorGoesWithoutAQuestion();
 
@@ -967,6 +970,82 @@ void TestClosingDuringOperations::eachPictureReadOnceWhileAProjectOpens()
     QVERIFY(!window->previewLabel->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(window->project()->outputSize(false), QSize(900, 600));
     QCOMPARE(reads, QVector<int>(4, 1));
+}
+
+void TestClosingDuringOperations::settingsWindowOpenedWhileAProjectOpensStays_data()
+{
+    QTest::addColumn<QString>("openedBy");
+    QTest::newRow("add") << QStringLiteral("add");
+    QTest::newRow("the box's settings button") << QStringLiteral("settings button");
+}
+
+// A settings window opened while a project opens (the one Add opens for the new output, or the
+// one the new output's box opens with its settings button once that was closed) stays open when
+// the load ends, its box in the list, with what was typed in it; its OK puts that into its output.
+// The load's end rebuilt the output list, and the window went with its box and what was typed.
+void TestClosingDuringOperations::settingsWindowOpenedWhileAProjectOpensStays()
+{
+    QFETCH(QString, openedBy);
+
+    const QString file = copyOf(m_first, QStringLiteral("settings.rtvr"));
+    QVERIFY(!file.isEmpty());
+    Seen seen;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &guard);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    const QString typed = QStringLiteral("typed while the project opens.xml");
+    QPointer<ObjectOutputGroupBox> box;
+    QPointer<QDialog> settings;
+    QString failure;
+    QTimer user;
+    actWhenAnOperationRuns(&user, &seen, false, [&](TwProgressDialog* dialog) {
+        window->formatCombo->setCurrentIndex(0);
+        window->addFormatButton->click();
+        box = window->outputBoxes.isEmpty() ? nullptr : window->outputBoxes.last();
+        settings = box ? box->parameterDialogWindow() : nullptr;
+        if (settings && openedBy == QLatin1String("settings button")) {
+            settings->accept();
+            // The window closed by OK goes with the next round of its thread's events.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (settings) {
+                failure = QStringLiteral("the settings window of the new output did not go on OK");
+                return;
+            }
+            box->parameterButton->click();
+            settings = box->parameterDialogWindow();
+        }
+        auto* field = settings ? settings->findChild<QLineEdit*>(QStringLiteral("outputFile")) : nullptr;
+        if (!field) {
+            failure = QStringLiteral("no settings window with an output file field opened");
+            return;
+        }
+        field->setText(typed);
+        seen.cancelled = dialog->isCancelled();
+    });
+    user.start();
+    QTimer::singleShot(0, window, [window, file] { window->loadFile(file, false); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!seen.cancelled);
+    QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), BuildPace::limitMs(30000));
+    QCOMPARE(window->project()->projectFile(), file);
+    QVERIFY2(settings, "the settings window went when the project had opened");
+    QVERIFY(settings->isVisible());
+    QCOMPARE(settings->findChild<QLineEdit*>(QStringLiteral("outputFile"))->text(), typed);
+    const QList<RtvConfigObjectOutputItem*> items = window->project()->configuration()->output->items;
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(window->outputBoxes.size(), 1);
+    QCOMPARE(window->outputBoxes.first(), box.data());
+    QCOMPARE(box->outputItem(), items.first());
+    QCOMPARE(box->parameterDialogWindow(), settings.data());
+
+    settings->accept();
+    QCOMPARE(items.first()->filename(), typed);
+    QVERIFY(window->isModified());
 }
 
 void TestClosingDuringOperations::untouchedHotspotEditorGoesWithoutAQuestion_data()
