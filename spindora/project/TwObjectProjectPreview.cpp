@@ -76,15 +76,22 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
             ++next;
         }
     };
+    const auto cancelFrom = [&](int i) {
+        cancelled = true;
+        // Their thumbnails are not made behind the user's back either (see
+        // TwObjectImage::thumbnailCancelled).
+        for (int j = i; j < cells.size(); ++j)
+            cells.at(j)->noteThumbnailCancelled();
+        // Every decode running ahead stops at once, each within a band of rows, rather than
+        // being waited for to its picture's last one after the other.
+        for (const std::unique_ptr<ThumbnailLoad>& load : ahead)
+            load->picture.stop();
+    };
     for (int i = 0; i < cells.size(); ++i) {
         if (progress) {
             progress->increment();
             if (progress->isCancelled()) {
-                cancelled = true;
-                // Their thumbnails are not made behind the user's back either (see
-                // TwObjectImage::thumbnailCancelled).
-                for (int j = i; j < cells.size(); ++j)
-                    cells.at(j)->noteThumbnailCancelled();
+                cancelFrom(i);
                 break;
             }
         }
@@ -100,6 +107,12 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
             load->take(nullptr);
             load->cell->updateThumbnail(subProgress);
             continue;
+        }
+        // A picture decoded whole may take long (a large TIFF): the window answers meanwhile,
+        // and a Cancel ends the load at once.
+        if (progress && !load->picture.wait(progress)) {
+            cancelFrom(i);
+            break;
         }
         load->cell->updateThumbnailFrom(load->source(), load->take(subProgress), subProgress);
     }

@@ -2,12 +2,15 @@
 // - WarningCapture keeps the warnings (and critical messages) of the program's own logging
 //   categories ("spindora." ...) while it lives, the channel that the batch export prints on the
 //   standard error, so a test can count them and read their text;
+// - MessageTrigger calls a function of the test at the moment a category logs a message, debug
+//   messages included, so that a test can answer a step of the code that only its log shows;
 // - MarkingTranslator translates every text of one translation context into "[tr] " + the text,
 //   so a test sees that a message went through translation in the context lupdate extracts.
 #pragma once
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QString>
@@ -15,6 +18,7 @@
 #include <QTranslator>
 
 #include <cstring>
+#include <functional>
 
 class WarningCapture {
 public:
@@ -58,6 +62,49 @@ private:
 
     static inline const char* s_prefix = "spindora.";
     static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+class MessageTrigger {
+public:
+    // action gets the text of every message of the category (exactly that name) from now on,
+    // on the thread that logs it, before the message goes on to the handler before this one. The
+    // category's debug messages are turned on while the trigger lives.
+    MessageTrigger(const char* category, std::function<void(const QString&)> action)
+    {
+        s_category = category;
+        s_action = std::move(action);
+        s_previousFilter = QLoggingCategory::installFilter(filter);
+        s_previous = qInstallMessageHandler(handler);
+    }
+    ~MessageTrigger()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::installFilter(s_previousFilter);
+        s_action = nullptr;
+    }
+    MessageTrigger(const MessageTrigger&) = delete;
+    MessageTrigger& operator=(const MessageTrigger&) = delete;
+
+private:
+    static void filter(QLoggingCategory* category)
+    {
+        if (s_previousFilter)
+            s_previousFilter(category);
+        if (std::strcmp(category->categoryName(), s_category) == 0)
+            category->setEnabled(QtDebugMsg, true);
+    }
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && std::strcmp(context.category, s_category) == 0 && s_action)
+            s_action(message);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline const char* s_category = "";
+    static inline std::function<void(const QString&)> s_action;
+    static inline QLoggingCategory::CategoryFilter s_previousFilter = nullptr;
     static inline QtMessageHandler s_previous = nullptr;
 };
 

@@ -1,5 +1,8 @@
 // Whole-project pictures and sizes: thumbnails through the processing chain, refreshing every
 // thumbnail with progress and cancel, the output size and the preview picture of the start view.
+#include "BuildPace.h"
+#include "FileOpenGate.h"
+#include "MessageCapture.h"
 #include "TwChainTestSupport.h"
 
 #include "spindora/image/TwColorManagement.h"
@@ -96,6 +99,32 @@ private:
     Nested m_sub;
 };
 
+// The whole progress of a load whose picture in cell `held` waits in the open of its file: it
+// counts the reports that come in that cell's turn while the picture is held (the whole's value is
+// the cell under way, counted from 1), as a progress window lets the events through at each, and
+// cancels at the second. The first report of the turn is the one before the cell; the second can
+// only come from the wait for the held picture.
+class CancelledWhileHeld : public TwProgress {
+public:
+    CancelledWhileHeld(FileOpenGate* gate, int held)
+        : m_gate(gate)
+        , m_held(held)
+    {
+    }
+    void setValue(int value) override
+    {
+        TwProgress::setValue(value);
+        if (value == m_held + 1 && m_gate->holdsAnOpen() && ++reportsWhileHeld == 2)
+            setCancelled(true);
+    }
+
+    int reportsWhileHeld = 0;
+
+private:
+    FileOpenGate* m_gate;
+    int m_held;
+};
+
 } // namespace
 
 class TestProjectPreview : public QObject {
@@ -114,6 +143,8 @@ private slots:
     void aViewReadsNoPicture();
     void eachPictureReadOncePerLoad_data();
     void eachPictureReadOncePerLoad();
+    void cancelWhilePictureHeld_data();
+    void cancelWhilePictureHeld();
     void outputSize_data();
     void outputSize();
     void previewImage_data();
@@ -400,6 +431,70 @@ void TestProjectPreview::eachPictureReadOncePerLoad()
     QVERIFY(!project->imageAt(startCell)->showableThumbnail().isNull());
     QCOMPARE(project->outputSize(false), uncropped);
     QCOMPARE(reads, QVector<int>(4, 1));
+}
+
+void TestProjectPreview::cancelWhilePictureHeld_data()
+{
+    QTest::addColumn<int>("held");
+    QTest::newRow("the first cell's picture") << 0;
+    QTest::newRow("a later cell's picture") << 2;
+}
+
+// The thumbnails load while a cell's picture and the next one's, decoding ahead, are held in the
+// open of their files (as a large TIFF keeps its decoding busy): the wait for the first reports
+// to the progress meanwhile, so a progress window answers, and a Cancel given then ends the load:
+// that cell and the later ones keep their placeholders, noted as cancelled, and the cells before
+// keep the thumbnails made of their one read. Both decodings are stopped, and each lets the test
+// open its gate as it is stopped: once through, each ends at its first rows instead of decoding
+// its picture for nobody. The load waited for the picture without a report until its decoding
+// had ended, and decoded both pictures whole.
+void TestProjectPreview::cancelWhilePictureHeld()
+{
+    QFETCH(int, held);
+
+    ProjectFolder folder;
+    QVERIFY(folder.writeCells(4, QStringLiteral("gradient")));
+    // Turned: no header of a picture is read before its decoding (a plain file's is, to know
+    // whether it decodes reduced), so the gates hold the decodings alone.
+    const std::unique_ptr<TwObjectProject> project =
+        folder.project(4, 1, QStringLiteral("<crop><enable>1</enable><orientation>90</orientation></crop>"));
+    QVERIFY(project);
+    QVector<int> reads(4, 0);
+    QObject counting;
+    for (int i = 0; i < 4; ++i)
+        connect(project->imageAt(i).data(), &TwObjectImage::newThumbnail, &counting, [&reads, i] { ++reads[i]; });
+    const QString heldFile = folder.path(QStringLiteral("cell%1.png").arg(held));
+    const QString aheadFile = folder.path(QStringLiteral("cell%1.png").arg(held + 1));
+    const WarningCapture warnings;
+    FileOpenGate heldGate(heldFile, BuildPace::limitMs(5000));
+    FileOpenGate aheadGate(aheadFile, BuildPace::limitMs(5000));
+    if (!heldGate.isClosed() || !aheadGate.isClosed())
+        QSKIP("No file lease to be had here: the pictures' decodings cannot be held");
+    const MessageTrigger stops("spindora.project", [&](const QString& message) {
+        if (!message.startsWith(QLatin1String("Decoding stopped:")))
+            return;
+        if (message.contains(heldFile))
+            heldGate.open();
+        if (message.contains(aheadFile))
+            aheadGate.open();
+    });
+    CancelledWhileHeld progress(&heldGate, held);
+
+    QVERIFY(!project->updateThumbnails(&progress));
+    QVERIFY2(!heldGate.openedByItself(), "the load waited for the held picture without a report until the gate opened by itself");
+    QVERIFY2(!aheadGate.openedByItself(), "the picture decoding ahead was not stopped");
+    QCOMPARE(progress.reportsWhileHeld, 2);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(reads.at(i), i < held ? 1 : 0);
+        QCOMPARE(project->imageAt(i)->thumbnail().isNull(), i >= held);
+        QCOMPARE(project->imageAt(i)->thumbnailCancelled(), i >= held);
+    }
+    for (const QString& file : {heldFile, aheadFile}) {
+        bool stopped = false;
+        for (const QString& line : warnings.lines())
+            stopped = stopped || (line.contains(file) && line.contains(QLatin1String("cancelled")));
+        QVERIFY2(stopped, qPrintable(file + QStringLiteral(" was decoded to its end")));
+    }
 }
 
 void TestProjectPreview::outputSize_data()

@@ -12,6 +12,7 @@
 // load runs reaches the window: the load is cancelled, no picture is read again, and the window
 // closes once the load is over; an edit made while the project opens is kept and asked about.
 #include "BuildPace.h"
+#include "FileOpenGate.h"
 
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
@@ -81,17 +82,20 @@ TwProgressDialog* runningOperation()
     return nullptr;
 }
 
-// A project file of individual pictures, one per column, with the control settings given.
-bool writeProject(const QString& file, const QStringList& pictures, const QString& control = QString())
+// A project file of individual pictures, one per column, with the control and image processing
+// settings given.
+bool writeProject(const QString& file, const QStringList& pictures, const QString& control = QString(),
+                  const QString& processing = QString())
 {
     QString images;
     for (int i = 0; i < pictures.size(); ++i)
         images += QStringLiteral("<image><orderid>%1,0,0,0</orderid><filename>%2</filename></image>").arg(i).arg(pictures.at(i));
     const QString xml = QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>%1</columns>"
                                        "<rows>1</rows><states>1</states><animations>1</animations><images>%2</images>"
-                                       "</input><control>%3</control></object></rotavueconfig>")
+                                       "</input><control>%3</control><imageprocessing>%4</imageprocessing></object>"
+                                       "</rotavueconfig>")
                             .arg(pictures.size())
-                            .arg(images, control);
+                            .arg(images, control, processing);
     QFile out(file);
     return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0;
 }
@@ -142,6 +146,8 @@ private slots:
     void quitWhileAProjectOpens();
     void cancelledLoadReadsNoPictureAgain_data();
     void cancelledLoadReadsNoPictureAgain();
+    void windowAnswersWhileAPictureIsHeld_data();
+    void windowAnswersWhileAPictureIsHeld();
     void editsWhileAProjectOpens_data();
     void editsWhileAProjectOpens();
     void eachPictureReadOnceWhileAProjectOpens_data();
@@ -805,6 +811,83 @@ void TestClosingDuringOperations::cancelledLoadReadsNoPictureAgain()
         cells.first()->updateThumbnail(&asked);
         QVERIFY(!cells.first()->thumbnail().isNull());
     }
+}
+
+void TestClosingDuringOperations::windowAnswersWhileAPictureIsHeld_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("ctrl+q") << QStringLiteral("ctrl+q");
+    QTest::newRow("close box") << QStringLiteral("closebox");
+    QTest::newRow("file menu, exit") << QStringLiteral("exit");
+    QTest::newRow("the progress window's cancel") << QStringLiteral("cancel");
+}
+
+// A project opening in the project window while the picture of its third cell is held in the open
+// of its file (as a large TIFF keeps its decoding busy for many seconds), the load waiting for it:
+// the window goes on delivering its events, and Ctrl+Q, the close box and File > Exit given then
+// cancel the load and close the window once it is over; the progress window's Cancel leaves the
+// window with the project, the held cell and the later one with their placeholders. The window
+// delivered no event until the picture's decoding had ended, and none of them came through.
+void TestClosingDuringOperations::windowAnswersWhileAPictureIsHeld()
+{
+    QFETCH(QString, request);
+
+    const QString held = m_folder.filePath(QStringLiteral("held.jpg"));
+    QFile::remove(held);
+    QVERIFY(QFile::copy(m_pictures.at(2), held));
+    const QString file = m_folder.filePath(QStringLiteral("held.rtvr"));
+    // Turned: no header of a picture is read before its decoding (a plain file's is, to know
+    // whether it decodes reduced), so the gate holds the decoding alone.
+    QVERIFY(writeProject(file,
+                         {QStringLiteral("shot0.jpg"), QStringLiteral("shot1.jpg"), QStringLiteral("held.jpg"),
+                          QStringLiteral("shot3.jpg")},
+                         QString(), QStringLiteral("<crop><enable>1</enable><orientation>90</orientation></crop>")));
+    Seen seen;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &guard);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    FileOpenGate gate(held, BuildPace::limitMs(5000));
+    if (!gate.isClosed())
+        QSKIP("No file lease to be had here: the picture's decoding cannot be held");
+
+    // The events delivered in the held cell's turn while its picture is held: the first may come
+    // before the load waits for it, the later ones only while it waits.
+    int deliveredWhileHeld = 0;
+    QVector<TwObjectImagePtr> cells;
+    QString failure;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        TwProgressDialog* dialog = runningOperation();
+        if (seen.acted || !dialog || dialog->currentProgress()->value() != 3 || !gate.holdsAnOpen()
+            || ++deliveredWhileHeld < 3)
+            return;
+        seen.acted = true;
+        user.stop();
+        cells = window->project()->images();
+        failure = endTheLoadAsTheUser(window, dialog, request);
+        seen.cancelled = dialog->isCancelled();
+        gate.open();
+    });
+    user.start();
+    QTimer::singleShot(0, window, [window, file] { window->loadFile(file, false); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted || gate.openedByItself(), BuildPace::limitMs(20000));
+    QVERIFY2(!gate.openedByItself(), "the window delivered no event while the load waited for the held picture");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(seen.cancelled);
+    if (request == QLatin1String("cancel")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), BuildPace::limitMs(10000));
+        QCOMPARE(window->project()->projectFile(), file);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, BuildPace::limitMs(10000));
+    }
+    QCOMPARE(cells.size(), 4);
+    for (int i = 0; i < cells.size(); ++i)
+        QCOMPARE(cells.at(i)->thumbnail().isNull(), i >= 2);
+    QVERIFY(!seen.askedDuringOperation);
 }
 
 void TestClosingDuringOperations::editsWhileAProjectOpens_data()
