@@ -11,20 +11,19 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 class WarningCapture {
 public:
     explicit WarningCapture(const char* categoryPrefix = "spindora.")
     {
-        QMutexLocker locker(&lock());
+        const std::lock_guard<std::mutex> locker(lock());
         s_prefix = categoryPrefix;
         s_lines.clear();
         s_previous = qInstallMessageHandler(handler);
@@ -39,21 +38,23 @@ public:
     // The messages so far, oldest first.
     QStringList lines() const
     {
-        QMutexLocker locker(&lock());
+        const std::lock_guard<std::mutex> locker(lock());
         return s_lines;
     }
 
 private:
-    static QMutex& lock()
+    // A std::mutex, which the thread sanitiser follows (Qt's own it does not): messages come from
+    // the decoding threads too.
+    static std::mutex& lock()
     {
-        static QMutex mutex;
+        static std::mutex mutex;
         return mutex;
     }
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         if ((type == QtWarningMsg || type == QtCriticalMsg) && context.category
             && std::strncmp(context.category, s_prefix, std::strlen(s_prefix)) == 0) {
-            QMutexLocker locker(&lock());
+            const std::lock_guard<std::mutex> locker(lock());
             s_lines.append(message);
         }
         if (s_previous)
