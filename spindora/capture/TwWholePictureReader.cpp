@@ -7,23 +7,6 @@
 #include <algorithm>
 #include <system_error>
 
-namespace {
-
-// The read's progress: only its cancel is asked for, from the reading thread.
-class CancelFlag : public TwProgress {
-public:
-    explicit CancelFlag(const std::atomic<bool>& cancelled)
-        : m_cancelled(cancelled)
-    {
-    }
-    bool isCancelled() const override { return m_cancelled.load(); }
-
-private:
-    const std::atomic<bool>& m_cancelled;
-};
-
-} // namespace
-
 TwWholePictureReader::TwWholePictureReader(QObject* parent)
     : QObject(parent)
 {
@@ -94,7 +77,7 @@ void TwWholePictureReader::serve()
             m_reading = request.id;
             m_cancelReading = false;
         }
-        CancelFlag progress(m_cancelReading);
+        TwCancelFlag progress(m_cancelReading);
         request.options.progress = &progress;
         if (request.beforeOpen)
             request.beforeOpen(request.path);

@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class TwProgress : public QObject {
     Q_OBJECT
 public:
@@ -53,4 +55,19 @@ private:
     bool m_cancelled = false;
     QString m_text;
     QString m_title;
+};
+
+// The progress of work on a thread of its own that is only asked whether to stop: isCancelled
+// reads a flag that another thread sets, safe from any thread. Everything else is the silent sink
+// of the base class, for the working thread alone.
+class TwCancelFlag : public TwProgress {
+public:
+    explicit TwCancelFlag(const std::atomic<bool>& cancelled)
+        : m_cancelled(cancelled)
+    {
+    }
+    bool isCancelled() const override { return m_cancelled.load(); }
+
+private:
+    const std::atomic<bool>& m_cancelled;
 };

@@ -560,10 +560,8 @@ QSize TwObjectImage::storedPictureSize() const
     return source.quarterTurns % 2 == 1 ? stored.transposed() : stored;
 }
 
-QImage TwObjectImage::showableThumbnail()
+QImage TwObjectImage::showableThumbnail() const
 {
-    if (m_thumbnail.isNull() && !m_thumbnailCancelled)
-        updateThumbnail(nullptr);
     return m_thumbnail;
 }
 

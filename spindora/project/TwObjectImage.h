@@ -144,13 +144,13 @@ public:
 
     // Whether making the thumbnail was cancelled: its read was stopped, or a load of every
     // thumbnail stopped before the cell (noteThumbnailCancelled). Until updateThumbnail is asked
-    // for it again the cell shows its placeholder: a view that finds no thumbnail does not read
-    // the picture behind the user's back (showableThumbnail), with nothing to cancel that read.
+    // for it again the cell shows its placeholder.
     bool thumbnailCancelled() const { return m_thumbnailCancelled; }
     void noteThumbnailCancelled() { m_thumbnailCancelled = true; }
-    // The thumbnail for a view, made first (updateThumbnail without progress) when there is none,
-    // unless its making was cancelled: then null, and the view shows the placeholder.
-    QImage showableThumbnail();
+    // The thumbnail for a view: null, and the view shows the placeholder, until a load (with its
+    // progress and Cancel) made it. A view never reads the picture itself: that read would run
+    // whole on the view's thread, without progress or Cancel, besides the load's own read.
+    QImage showableThumbnail() const;
 
     QImage thumbnail() const { return m_thumbnail; }
     void setThumbnail(const QImage& thumbnail) { m_thumbnail = thumbnail; }

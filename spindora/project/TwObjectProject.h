@@ -264,9 +264,9 @@ public:
     // keeps its own): "$t" expands to it before the thumbnails are made.
     void takeTimestampFromFirstPicture();
     // The crop size when cropped and the crop is enabled, else the size of the first cell's
-    // picture (loaded when not yet known, or read from its file's header when its thumbnail was
-    // cancelled and the header tells it; any size, down to 1 x 1 pixel); 1 x 1 when there is
-    // none.
+    // picture (loaded when not yet known; read from its file's header instead while
+    // updateThumbnails runs, which reads the picture itself, and when its thumbnail was
+    // cancelled; any size, down to 1 x 1 pixel); 1 x 1 when there is none.
     QSize outputSize(bool cropped) const;
 
     // --- Document -----------------------------------------------------------------------------
@@ -450,6 +450,8 @@ private:
     int m_animations = 1;
     std::unique_ptr<TwObjectMovieInput> m_movie;
     int m_thumbnailSize = 256;
+    // Set while updateThumbnails runs: the windows it lets refresh meanwhile read no picture.
+    bool m_makingThumbnails = false;
     bool m_autoGrow = false;
     bool m_autoShrink = false;
     TwOutputCacheParameters m_outputCache;

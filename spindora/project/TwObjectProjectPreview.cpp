@@ -12,6 +12,7 @@
 #include "spindora/project/TwPictureLoad.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QThread>
 
 #include <algorithm>
@@ -43,6 +44,8 @@ struct ThumbnailLoad {
 
 bool TwObjectProject::updateThumbnails(TwProgress* progress)
 {
+    // From the start: the progress lets events through from its first call on.
+    const QScopedValueRollback<bool> making(m_makingThumbnails, true);
     TwProgress* subProgress = nullptr;
     if (progress) {
         progress->setText(tr("Loading Thumbnails"));
@@ -73,15 +76,22 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
             ++next;
         }
     };
+    const auto cancelFrom = [&](int i) {
+        cancelled = true;
+        // Their thumbnails are not made behind the user's back either (see
+        // TwObjectImage::thumbnailCancelled).
+        for (int j = i; j < cells.size(); ++j)
+            cells.at(j)->noteThumbnailCancelled();
+        // Every decode running ahead stops at once, each within a band of rows, rather than
+        // being waited for to its picture's last one after the other.
+        for (const std::unique_ptr<ThumbnailLoad>& load : ahead)
+            load->picture.stop();
+    };
     for (int i = 0; i < cells.size(); ++i) {
         if (progress) {
             progress->increment();
             if (progress->isCancelled()) {
-                cancelled = true;
-                // Their thumbnails are not made behind the user's back either (see
-                // TwObjectImage::thumbnailCancelled).
-                for (int j = i; j < cells.size(); ++j)
-                    cells.at(j)->noteThumbnailCancelled();
+                cancelFrom(i);
                 break;
             }
         }
@@ -97,6 +107,12 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
             load->take(nullptr);
             load->cell->updateThumbnail(subProgress);
             continue;
+        }
+        // A picture decoded whole may take long (a large TIFF): the window answers meanwhile,
+        // and a Cancel ends the load at once.
+        if (progress && !load->picture.wait(progress)) {
+            cancelFrom(i);
+            break;
         }
         load->cell->updateThumbnailFrom(load->source(), load->take(subProgress), subProgress);
     }
@@ -139,7 +155,13 @@ QSize TwObjectProject::outputSize(bool cropped) const
         // windows, which ask for the output size again when they refresh.
         if (first->imageWidth() <= 0 || first->imageHeight() <= 0) {
             // A picture whose thumbnail the user cancelled is not decoded behind his back where
-            // its file's header tells the size.
+            // its file's header tells the size; nor is one that the thumbnails' load under way
+            // reads, with its progress and Cancel, whose window asks meanwhile: the header's size
+            // stands in until that read tells it.
+            if (m_makingThumbnails) {
+                const QSize stored = first->storedPictureSize();
+                return stored.isValid() ? stored : QSize(1, 1);
+            }
             const QSize stored = first->thumbnailCancelled() ? first->storedPictureSize() : QSize();
             if (stored.isValid())
                 first->setImageSize(stored.width(), stored.height());

@@ -3,8 +3,10 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/project/ProjectLogging.h"
 
+#include <QDebug>
 #include <QThread>
 
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -15,9 +17,10 @@ TwPictureLoad::TwPictureLoad(int index, const TwPictureSource& source)
     if (source.isEmpty())
         return;
     QThread* home = QThread::currentThread();
+    TwProgress* progress = &m_decodeProgress;
     try {
-        m_picture = std::async(std::launch::async, [source, home] {
-            std::unique_ptr<TwImage> picture(TwObjectImage::loadPicture(source, nullptr));
+        m_picture = std::async(std::launch::async, [source, home, progress] {
+            std::unique_ptr<TwImage> picture(TwObjectImage::loadPicture(source, progress));
             if (picture)
                 picture->moveToThread(home);
             return picture;
@@ -27,10 +30,47 @@ TwPictureLoad::TwPictureLoad(int index, const TwPictureSource& source)
     }
 }
 
-TwPictureLoad::~TwPictureLoad() = default;
+TwPictureLoad::~TwPictureLoad()
+{
+    // The decoding reads m_decodeProgress until its end.
+    if (m_picture.valid())
+        m_picture.wait();
+}
+
+bool TwPictureLoad::wait(TwProgress* progress)
+{
+    if (m_stopped.load())
+        return false;
+    if (!m_picture.valid())
+        return true;
+    if (!progress) {
+        m_picture.wait();
+        return true;
+    }
+    // The same steps as the processing chain's waits for its workers.
+    for (;;) {
+        if (progress->isCancelled()) {
+            stop();
+            return false;
+        }
+        if (m_picture.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready)
+            return true;
+        progress->setValue(progress->value());
+    }
+}
+
+void TwPictureLoad::stop()
+{
+    if (m_stopped.exchange(true) || !m_picture.valid()
+        || m_picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        return;
+    qCDebug(lcProject) << "Decoding stopped:" << m_source.file;
+}
 
 std::unique_ptr<TwImage> TwPictureLoad::take(TwProgress* progress)
 {
+    if (m_stopped.load())
+        return nullptr;
     if (m_picture.valid()) {
         try {
             return m_picture.get();

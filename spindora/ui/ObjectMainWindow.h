@@ -192,9 +192,10 @@ public slots:
     void saveAsTemplate();
     void saveAsDroplet();
 
-    // Panels. A refresh may load the start view's thumbnail and the first picture's size, which
-    // announces new thumbnails (imagesUpdated, connected here): a call that arrives while a
-    // refresh runs is dropped, since the running one reads the project after those loads.
+    // Panels. The start view shows the thumbnail that a load made (the placeholder until then);
+    // a refresh may load the first picture's size outside a load, which announces new thumbnails
+    // (imagesUpdated, connected here): a call that arrives while a refresh runs is dropped, since
+    // the running one reads the project after those loads.
     void updateLabels();
 
     // --- Output list (ObjectMainWindowOutputs.cpp) --------------------------------------------
@@ -210,7 +211,8 @@ public slots:
     // and when the export's check (TwOutputExport::checkFiles: missing pictures, shared or own
     // files) refused before anything was written, which one box says under a heading for its kind.
     bool exportAllProcess();
-    // Rebuilds the list from the project: after every New and every load.
+    // Rebuilds the list from the project: after every New and every load. The box of an output
+    // already listed stays as it is, with its open settings dialog.
     void updateOutputList();
 
 public:

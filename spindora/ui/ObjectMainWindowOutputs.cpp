@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -88,10 +89,33 @@ void ObjectMainWindow::clearOutputList()
 
 void ObjectMainWindow::updateOutputList()
 {
-    clearOutputList();
-    if (RtvConfigObject* configuration = m_project->configuration()) {
-        for (RtvConfigObjectOutputItem* item : qAsConst(configuration->output->items))
+    QList<RtvConfigObjectOutputItem*> items;
+    if (RtvConfigObject* configuration = m_project->configuration())
+        items = configuration->output->items;
+    // A box whose item is still among the outputs stays, with the settings window the user may
+    // have open in it and what was typed there (an output added while a project opens); the
+    // others go with theirs. Every replacement of the configuration emptied the list before.
+    QHash<RtvConfigObjectOutputItem*, ObjectOutputGroupBox*> kept;
+    while (QLayoutItem* entry = outputListLayout->takeAt(0)) {
+        auto* box = qobject_cast<ObjectOutputGroupBox*>(entry->widget());
+        if (box && items.contains(box->outputItem()) && !kept.contains(box->outputItem())) {
+            kept.insert(box->outputItem(), box);
+        } else if (QWidget* widget = entry->widget()) {
+            widget->close();
+            delete widget;
+        }
+        delete entry;
+    }
+    outputBoxes.clear();
+    outputListLayout->addStretch(1);
+    for (RtvConfigObjectOutputItem* item : qAsConst(items)) {
+        if (ObjectOutputGroupBox* box = kept.value(item)) {
+            outputBoxes.append(box);
+            outputListLayout->insertWidget(outputListLayout->count() - 1, box);
+            box->updateInfo();
+        } else {
             createOutputGroupBox(item);
+        }
     }
     updateLabels();
 }

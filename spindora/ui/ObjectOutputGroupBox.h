@@ -5,8 +5,9 @@
 // ObjectOutputGroupBox does all but the kind's title and line, which ObjectQtvrOutputGroupBox,
 // ObjectFlashOutputGroupBox and ObjectHtmlOutputGroupBox add in updateInfo(). The window creates a
 // box per item (ObjectMainWindow::createOutputGroupBox) and deletes it when it removes the item or
-// rebuilds its list after a load; a box holds plain pointers to the item and the window and must
-// never outlive a load of the window's project.
+// when the project is replaced (a rebuild of the list after a load keeps the boxes of the items
+// added while it ran); a box holds plain pointers to the item and the window and must never
+// outlive a replacement of the window's project.
 //
 // Creating an output writes through the real writers (TwOutputExport); a writer's failure reaches
 // the user as a box naming the output, with what the writer said. Every question goes through

@@ -1,5 +1,8 @@
 // Whole-project pictures and sizes: thumbnails through the processing chain, refreshing every
 // thumbnail with progress and cancel, the output size and the preview picture of the start view.
+#include "BuildPace.h"
+#include "FileOpenGate.h"
+#include "MessageCapture.h"
 #include "TwChainTestSupport.h"
 
 #include "spindora/image/TwColorManagement.h"
@@ -48,6 +51,80 @@ private:
     Nested m_sub;
 };
 
+// A window that refreshes while the thumbnails load, as the project window's panel does: as the
+// load starts, before each cell (the whole's value is the cell under way, counted from 1) and
+// while each picture is scaled it asks for the output size and for the start view's thumbnail.
+class RefreshingWindow : public TwProgress {
+public:
+    RefreshingWindow(TwObjectProject* project, int startCell)
+        : m_project(project)
+        , m_startCell(startCell)
+        , m_sub(this)
+    {
+    }
+    TwProgress* subProgress() override { return &m_sub; }
+    void start() override { refresh(); }
+    void setValue(int value) override
+    {
+        TwProgress::setValue(value);
+        refresh();
+    }
+
+    QList<QSize> sizes;
+    // Refreshes that showed the start view's thumbnail before its cell's turn was over.
+    int shownEarly = 0;
+
+private:
+    void refresh()
+    {
+        sizes << m_project->outputSize(false);
+        if (!m_project->imageAt(m_startCell)->showableThumbnail().isNull() && value() <= m_startCell + 1)
+            ++shownEarly;
+    }
+
+    class Nested : public TwProgress {
+    public:
+        explicit Nested(RefreshingWindow* whole)
+            : m_whole(whole)
+        {
+        }
+        void start() override { m_whole->refresh(); }
+
+    private:
+        RefreshingWindow* m_whole;
+    };
+
+    TwObjectProject* m_project;
+    int m_startCell;
+    Nested m_sub;
+};
+
+// The whole progress of a load whose picture in cell `held` waits in the open of its file: it
+// counts the reports that come in that cell's turn while the picture is held (the whole's value is
+// the cell under way, counted from 1), as a progress window lets the events through at each, and
+// cancels at the second. The first report of the turn is the one before the cell; the second can
+// only come from the wait for the held picture.
+class CancelledWhileHeld : public TwProgress {
+public:
+    CancelledWhileHeld(FileOpenGate* gate, int held)
+        : m_gate(gate)
+        , m_held(held)
+    {
+    }
+    void setValue(int value) override
+    {
+        TwProgress::setValue(value);
+        if (value == m_held + 1 && m_gate->holdsAnOpen() && ++reportsWhileHeld == 2)
+            setCancelled(true);
+    }
+
+    int reportsWhileHeld = 0;
+
+private:
+    FileOpenGate* m_gate;
+    int m_held;
+};
+
 } // namespace
 
 class TestProjectPreview : public QObject {
@@ -63,6 +140,11 @@ private slots:
     void cancelledThumbnailsAreNotReadAgain_data();
     void cancelledThumbnailsAreNotReadAgain();
     void updateThumbnailsMatchesOneCellAtATime();
+    void aViewReadsNoPicture();
+    void eachPictureReadOncePerLoad_data();
+    void eachPictureReadOncePerLoad();
+    void cancelWhilePictureHeld_data();
+    void cancelWhilePictureHeld();
     void outputSize_data();
     void outputSize();
     void previewImage_data();
@@ -282,6 +364,136 @@ void TestProjectPreview::updateThumbnailsMatchesOneCellAtATime()
         QVERIFY2(a->thumbnail() == b->thumbnail(), qPrintable(QStringLiteral("cell %1").arg(i)));
         QCOMPARE(a->imageWidth(), i == 7 ? -1 : 640 + 16 * i);
         QCOMPARE(b->imageWidth(), a->imageWidth());
+    }
+}
+
+// A cell whose thumbnail no load made yet shows the placeholder: the view reads nothing, and the
+// project's refresh of every thumbnail makes it.
+void TestProjectPreview::aViewReadsNoPicture()
+{
+    ProjectFolder folder;
+    QVERIFY(folder.writeCells(3, QStringLiteral("gradient")));
+    const std::unique_ptr<TwObjectProject> project = folder.project(3, 1, QString());
+    QVERIFY(project);
+    QSignalSpy reads(project.get(), &TwObjectProject::imagesUpdated);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(project->imageAt(i)->showableThumbnail().isNull());
+        QCOMPARE(project->imageAt(i)->imageWidth(), -1);
+    }
+    QCOMPARE(reads.count(), 0);
+    QVERIFY(project->updateThumbnails(nullptr));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!project->imageAt(i)->showableThumbnail().isNull());
+}
+
+void TestProjectPreview::eachPictureReadOncePerLoad_data()
+{
+    QTest::addColumn<int>("startCell");
+    QTest::addColumn<QString>("processing");
+    QTest::addColumn<QSize>("uncropped");
+
+    const QSize picture(pictureWidth, pictureHeight);
+    QTest::newRow("start view in the first cell") << 0 << QString() << picture;
+    QTest::newRow("start view in a later cell") << 2 << QString() << picture;
+    QTest::newRow("start view in a later cell, turned a quarter")
+        << 2 << "<crop><enable>1</enable><orientation>90</orientation></crop>" << picture.transposed();
+}
+
+// A window refreshed while the thumbnails load (before each cell and while each picture is
+// scaled) reads no picture: the start view shows the placeholder until the load's read made its
+// thumbnail, and the output size comes from the first picture's header until the load read that
+// picture. Each picture is read once, by the load. The refresh read the start view's picture and
+// the first one whole besides the load, without its progress, and the load read them again.
+void TestProjectPreview::eachPictureReadOncePerLoad()
+{
+    QFETCH(int, startCell);
+    QFETCH(QString, processing);
+    QFETCH(QSize, uncropped);
+
+    ProjectFolder folder;
+    QVERIFY(folder.writeCells(4, QStringLiteral("gradient")));
+    const std::unique_ptr<TwObjectProject> project =
+        folder.project(4, 1, processing, QStringLiteral("<startcolumn>%1</startcolumn>").arg(startCell));
+    QVERIFY(project);
+    QVector<int> reads(4, 0);
+    QObject counting;
+    for (int i = 0; i < 4; ++i)
+        connect(project->imageAt(i).data(), &TwObjectImage::newThumbnail, &counting, [&reads, i] { ++reads[i]; });
+    RefreshingWindow window(project.get(), startCell);
+    QVERIFY(project->updateThumbnails(&window));
+
+    QCOMPARE(reads, QVector<int>(4, 1));
+    QCOMPARE(window.shownEarly, 0);
+    // At least before each of the four cells.
+    QVERIFY(window.sizes.size() >= 4);
+    for (const QSize& size : qAsConst(window.sizes))
+        QCOMPARE(size, uncropped);
+    QVERIFY(!project->imageAt(startCell)->showableThumbnail().isNull());
+    QCOMPARE(project->outputSize(false), uncropped);
+    QCOMPARE(reads, QVector<int>(4, 1));
+}
+
+void TestProjectPreview::cancelWhilePictureHeld_data()
+{
+    QTest::addColumn<int>("held");
+    QTest::newRow("the first cell's picture") << 0;
+    QTest::newRow("a later cell's picture") << 2;
+}
+
+// The thumbnails load while a cell's picture and the next one's, decoding ahead, are held in the
+// open of their files (as a large TIFF keeps its decoding busy): the wait for the first reports
+// to the progress meanwhile, so a progress window answers, and a Cancel given then ends the load:
+// that cell and the later ones keep their placeholders, noted as cancelled, and the cells before
+// keep the thumbnails made of their one read. Both decodings are stopped, and each lets the test
+// open its gate as it is stopped: once through, each ends at its first rows instead of decoding
+// its picture for nobody. The load waited for the picture without a report until its decoding
+// had ended, and decoded both pictures whole.
+void TestProjectPreview::cancelWhilePictureHeld()
+{
+    QFETCH(int, held);
+
+    ProjectFolder folder;
+    QVERIFY(folder.writeCells(4, QStringLiteral("gradient")));
+    // Turned: no header of a picture is read before its decoding (a plain file's is, to know
+    // whether it decodes reduced), so the gates hold the decodings alone.
+    const std::unique_ptr<TwObjectProject> project =
+        folder.project(4, 1, QStringLiteral("<crop><enable>1</enable><orientation>90</orientation></crop>"));
+    QVERIFY(project);
+    QVector<int> reads(4, 0);
+    QObject counting;
+    for (int i = 0; i < 4; ++i)
+        connect(project->imageAt(i).data(), &TwObjectImage::newThumbnail, &counting, [&reads, i] { ++reads[i]; });
+    const QString heldFile = folder.path(QStringLiteral("cell%1.png").arg(held));
+    const QString aheadFile = folder.path(QStringLiteral("cell%1.png").arg(held + 1));
+    const WarningCapture warnings;
+    FileOpenGate heldGate(heldFile, BuildPace::limitMs(5000));
+    FileOpenGate aheadGate(aheadFile, BuildPace::limitMs(5000));
+    if (!heldGate.isClosed() || !aheadGate.isClosed())
+        QSKIP("No file lease to be had here: the pictures' decodings cannot be held");
+    const MessageTrigger stops("spindora.project", [&](const QString& message) {
+        if (!message.startsWith(QLatin1String("Decoding stopped:")))
+            return;
+        if (message.contains(heldFile))
+            heldGate.open();
+        if (message.contains(aheadFile))
+            aheadGate.open();
+    });
+    CancelledWhileHeld progress(&heldGate, held);
+
+    QVERIFY(!project->updateThumbnails(&progress));
+    QVERIFY2(!heldGate.openedByItself(), "the load waited for the held picture without a report until the gate opened by itself");
+    QVERIFY2(!aheadGate.openedByItself(), "the picture decoding ahead was not stopped");
+    QCOMPARE(progress.reportsWhileHeld, 2);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(reads.at(i), i < held ? 1 : 0);
+        QCOMPARE(project->imageAt(i)->thumbnail().isNull(), i >= held);
+        QCOMPARE(project->imageAt(i)->thumbnailCancelled(), i >= held);
+    }
+    for (const QString& file : {heldFile, aheadFile}) {
+        bool stopped = false;
+        for (const QString& line : warnings.lines())
+            stopped = stopped || (line.contains(file) && line.contains(QLatin1String("cancelled")));
+        QVERIFY2(stopped, qPrintable(file + QStringLiteral(" was decoded to its end")));
     }
 }
 

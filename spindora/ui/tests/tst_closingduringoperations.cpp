@@ -12,6 +12,7 @@
 // load runs reaches the window: the load is cancelled, no picture is read again, and the window
 // closes once the load is over; an edit made while the project opens is kept and asked about.
 #include "BuildPace.h"
+#include "FileOpenGate.h"
 
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
@@ -30,6 +31,7 @@
 #include "spindora/ui/DialogObjectUserdata.h"
 #include "spindora/ui/DialogObjectViewingParameter.h"
 #include "spindora/ui/ObjectMainWindow.h"
+#include "spindora/ui/ObjectOutputGroupBox.h"
 #include "spindora/ui/convert/DialogObjectConvert.h"
 #include "spindora/ui/imageprocessing/CropParams.h"
 #include "spindora/ui/hotspots/DialogObjectHotspot.h"
@@ -80,17 +82,20 @@ TwProgressDialog* runningOperation()
     return nullptr;
 }
 
-// A project file of individual pictures, one per column.
-bool writeProject(const QString& file, const QStringList& pictures)
+// A project file of individual pictures, one per column, with the control and image processing
+// settings given.
+bool writeProject(const QString& file, const QStringList& pictures, const QString& control = QString(),
+                  const QString& processing = QString())
 {
     QString images;
     for (int i = 0; i < pictures.size(); ++i)
         images += QStringLiteral("<image><orderid>%1,0,0,0</orderid><filename>%2</filename></image>").arg(i).arg(pictures.at(i));
     const QString xml = QStringLiteral("<rotavueconfig><object><input><type>images</type><columns>%1</columns>"
                                        "<rows>1</rows><states>1</states><animations>1</animations><images>%2</images>"
-                                       "</input></object></rotavueconfig>")
+                                       "</input><control>%3</control><imageprocessing>%4</imageprocessing></object>"
+                                       "</rotavueconfig>")
                             .arg(pictures.size())
-                            .arg(images);
+                            .arg(images, control, processing);
     QFile out(file);
     return out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0;
 }
@@ -141,8 +146,14 @@ private slots:
     void quitWhileAProjectOpens();
     void cancelledLoadReadsNoPictureAgain_data();
     void cancelledLoadReadsNoPictureAgain();
+    void windowAnswersWhileAPictureIsHeld_data();
+    void windowAnswersWhileAPictureIsHeld();
     void editsWhileAProjectOpens_data();
     void editsWhileAProjectOpens();
+    void eachPictureReadOnceWhileAProjectOpens_data();
+    void eachPictureReadOnceWhileAProjectOpens();
+    void settingsWindowOpenedWhileAProjectOpensStays_data();
+    void settingsWindowOpenedWhileAProjectOpensStays();
     void untouchedHotspotEditorGoesWithoutAQuestion_data();
     void untouchedHotspotEditorGoesWithoutAQuestion();
 
@@ -169,6 +180,10 @@ private:
     // Opens the hotspot editor of the window's project and waits until it shows its picture with
     // no operation running; null when it does not.
     DialogObjectHotspot* openReadyHotspotEditor(ObjectMainWindow* window);
+    // Makes an edit in the window as the user does: "user data title" (User Data, the title given,
+    // OK) or "output added" (Add, then OK in the new output's settings window). Empty when it was
+    // made, else why not.
+    QString editAsTheUser(ObjectMainWindow* window, const QString& edit, const QString& title);
     // Has user, once started, act as a person does when an operation runs: the first time it
     // finds the operation's progress window (with shown: on screen), act is given it, once.
     void actWhenAnOperationRuns(QTimer* user, Seen* seen, bool shown, std::function<void(TwProgressDialog*)> act);
@@ -798,6 +813,83 @@ void TestClosingDuringOperations::cancelledLoadReadsNoPictureAgain()
     }
 }
 
+void TestClosingDuringOperations::windowAnswersWhileAPictureIsHeld_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("ctrl+q") << QStringLiteral("ctrl+q");
+    QTest::newRow("close box") << QStringLiteral("closebox");
+    QTest::newRow("file menu, exit") << QStringLiteral("exit");
+    QTest::newRow("the progress window's cancel") << QStringLiteral("cancel");
+}
+
+// A project opening in the project window while the picture of its third cell is held in the open
+// of its file (as a large TIFF keeps its decoding busy for many seconds), the load waiting for it:
+// the window goes on delivering its events, and Ctrl+Q, the close box and File > Exit given then
+// cancel the load and close the window once it is over; the progress window's Cancel leaves the
+// window with the project, the held cell and the later one with their placeholders. The window
+// delivered no event until the picture's decoding had ended, and none of them came through.
+void TestClosingDuringOperations::windowAnswersWhileAPictureIsHeld()
+{
+    QFETCH(QString, request);
+
+    const QString held = m_folder.filePath(QStringLiteral("held.jpg"));
+    QFile::remove(held);
+    QVERIFY(QFile::copy(m_pictures.at(2), held));
+    const QString file = m_folder.filePath(QStringLiteral("held.rtvr"));
+    // Turned: no header of a picture is read before its decoding (a plain file's is, to know
+    // whether it decodes reduced), so the gate holds the decoding alone.
+    QVERIFY(writeProject(file,
+                         {QStringLiteral("shot0.jpg"), QStringLiteral("shot1.jpg"), QStringLiteral("held.jpg"),
+                          QStringLiteral("shot3.jpg")},
+                         QString(), QStringLiteral("<crop><enable>1</enable><orientation>90</orientation></crop>")));
+    Seen seen;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &guard);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    FileOpenGate gate(held, BuildPace::limitMs(5000));
+    if (!gate.isClosed())
+        QSKIP("No file lease to be had here: the picture's decoding cannot be held");
+
+    // The events delivered in the held cell's turn while its picture is held: the first may come
+    // before the load waits for it, the later ones only while it waits.
+    int deliveredWhileHeld = 0;
+    QVector<TwObjectImagePtr> cells;
+    QString failure;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        TwProgressDialog* dialog = runningOperation();
+        if (seen.acted || !dialog || dialog->currentProgress()->value() != 3 || !gate.holdsAnOpen()
+            || ++deliveredWhileHeld < 3)
+            return;
+        seen.acted = true;
+        user.stop();
+        cells = window->project()->images();
+        failure = endTheLoadAsTheUser(window, dialog, request);
+        seen.cancelled = dialog->isCancelled();
+        gate.open();
+    });
+    user.start();
+    QTimer::singleShot(0, window, [window, file] { window->loadFile(file, false); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted || gate.openedByItself(), BuildPace::limitMs(20000));
+    QVERIFY2(!gate.openedByItself(), "the window delivered no event while the load waited for the held picture");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(seen.cancelled);
+    if (request == QLatin1String("cancel")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), BuildPace::limitMs(10000));
+        QCOMPARE(window->project()->projectFile(), file);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, BuildPace::limitMs(10000));
+    }
+    QCOMPARE(cells.size(), 4);
+    for (int i = 0; i < cells.size(); ++i)
+        QCOMPARE(cells.at(i)->thumbnail().isNull(), i >= 2);
+    QVERIFY(!seen.askedDuringOperation);
+}
+
 void TestClosingDuringOperations::editsWhileAProjectOpens_data()
 {
     QTest::addColumn<QString>("edit");
@@ -838,31 +930,11 @@ void TestClosingDuringOperations::editsWhileAProjectOpens()
     QString failure;
     QTimer user;
     actWhenAnOperationRuns(&user, &seen, true, [&](TwProgressDialog* dialog) {
-        if (edit == QLatin1String("user data title")) {
-            window->userDataButton->click();
-            DialogObjectUserdata* userData = window->userDataDialog();
-            auto* field = userData ? userData->findChild<QLineEdit*>(QStringLiteral("title")) : nullptr;
-            if (!field) {
-                failure = QStringLiteral("the user data window has no title field");
-                return;
-            }
-            field->setText(title);
-            userData->accept();
-        } else if (edit == QLatin1String("output added")) {
-            window->formatCombo->setCurrentIndex(0);
-            window->addFormatButton->click();
-            DialogObjectOutput* settings = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (auto* candidate = qobject_cast<DialogObjectOutput*>(top))
-                    settings = candidate;
-            }
-            if (!settings) {
-                failure = QStringLiteral("the new output's settings did not open");
-                return;
-            }
-            settings->accept();
+        failure = editAsTheUser(window, edit, title);
+        if (!failure.isEmpty())
+            return;
+        if (edit == QLatin1String("output added"))
             outputName = window->project()->configuration()->output->items.last()->filename();
-        }
         seen.cancelled = dialog->isCancelled();
         if (quitWhileOpening)
             window->exitAct->trigger();
@@ -892,6 +964,171 @@ void TestClosingDuringOperations::editsWhileAProjectOpens()
         QVERIFY2(!outputName.isEmpty() && saved.contains(outputName.toUtf8()), qPrintable(outputName));
     else
         QCOMPARE(saved, before);
+}
+
+QString TestClosingDuringOperations::editAsTheUser(ObjectMainWindow* window, const QString& edit, const QString& title)
+{
+    if (edit == QLatin1String("user data title")) {
+        window->userDataButton->click();
+        DialogObjectUserdata* userData = window->userDataDialog();
+        auto* field = userData ? userData->findChild<QLineEdit*>(QStringLiteral("title")) : nullptr;
+        if (!field)
+            return QStringLiteral("the user data window has no title field");
+        field->setText(title);
+        userData->accept();
+    } else if (edit == QLatin1String("output added")) {
+        window->formatCombo->setCurrentIndex(0);
+        window->addFormatButton->click();
+        DialogObjectOutput* settings = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<DialogObjectOutput*>(top))
+                settings = candidate;
+        }
+        if (!settings)
+            return QStringLiteral("the new output's settings did not open");
+        settings->accept();
+    }
+    return QString();
+}
+
+void TestClosingDuringOperations::eachPictureReadOnceWhileAProjectOpens_data()
+{
+    QTest::addColumn<int>("startColumn");
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("start view in a later cell") << 3 << QString();
+    QTest::newRow("start view in a later cell, user data given meanwhile") << 3 << QStringLiteral("user data title");
+    QTest::newRow("start view in the first cell, user data given meanwhile") << 0 << QStringLiteral("user data title");
+    QTest::newRow("start view in the first cell, output added meanwhile") << 0 << QStringLiteral("output added");
+}
+
+// A project opening in the project window, its start view in a later cell or in the first, with
+// User Data's OK or an output added as its thumbnails begin: each picture is read once, by the
+// load with its progress and Cancel, and the start view shows its placeholder until that read
+// made its thumbnail; the start view shows it once the project has opened. The panel's refresh
+// after the first thumbnail, and the one after each edit, read the start picture (and the first
+// picture, for the output size) whole on the window's thread, and the load read them again.
+void TestClosingDuringOperations::eachPictureReadOnceWhileAProjectOpens()
+{
+    QFETCH(int, startColumn);
+    QFETCH(QString, edit);
+
+    const QString file = m_folder.filePath(QStringLiteral("startview.rtvr"));
+    QVERIFY(writeProject(file,
+                         {QStringLiteral("shot0.jpg"), QStringLiteral("shot1.jpg"), QStringLiteral("shot2.jpg"),
+                          QStringLiteral("shot3.jpg")},
+                         QStringLiteral("<startcolumn>%1</startcolumn>").arg(startColumn)));
+    Seen seen;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &guard);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    // Each cell's thumbnails made from the load's start on: one a read of its picture.
+    QVector<int> reads;
+    QObject counting;
+    QString failure;
+    QTimer user;
+    actWhenAnOperationRuns(&user, &seen, false, [&](TwProgressDialog* dialog) {
+        const QVector<TwObjectImagePtr> cells = window->project()->images();
+        reads.fill(0, cells.size());
+        for (int i = 0; i < cells.size(); ++i) {
+            if (!cells.at(i)->thumbnail().isNull())
+                failure = QStringLiteral("a thumbnail was made before the load's first events: the row tests nothing");
+            connect(cells.at(i).data(), &TwObjectImage::newThumbnail, &counting, [&reads, i] { ++reads[i]; });
+        }
+        if (failure.isEmpty())
+            failure = editAsTheUser(window, edit, QStringLiteral("Given while the project opens"));
+        seen.cancelled = dialog->isCancelled();
+    });
+    user.start();
+    QTimer::singleShot(0, window, [window, file] { window->loadFile(file, false); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!seen.cancelled);
+    QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), BuildPace::limitMs(30000));
+    QCOMPARE(window->project()->projectFile(), file);
+    QCOMPARE(reads, QVector<int>(4, 1));
+    QVERIFY(!window->previewLabel->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(window->project()->outputSize(false), QSize(900, 600));
+    QCOMPARE(reads, QVector<int>(4, 1));
+}
+
+void TestClosingDuringOperations::settingsWindowOpenedWhileAProjectOpensStays_data()
+{
+    QTest::addColumn<QString>("openedBy");
+    QTest::newRow("add") << QStringLiteral("add");
+    QTest::newRow("the box's settings button") << QStringLiteral("settings button");
+}
+
+// A settings window opened while a project opens (the one Add opens for the new output, or the
+// one the new output's box opens with its settings button once that was closed) stays open when
+// the load ends, its box in the list, with what was typed in it; its OK puts that into its output.
+// The load's end rebuilt the output list, and the window went with its box and what was typed.
+void TestClosingDuringOperations::settingsWindowOpenedWhileAProjectOpensStays()
+{
+    QFETCH(QString, openedBy);
+
+    const QString file = copyOf(m_first, QStringLiteral("settings.rtvr"));
+    QVERIFY(!file.isEmpty());
+    Seen seen;
+    auto* window = new ObjectMainWindow;
+    QPointer<ObjectMainWindow> guard(window);
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &guard);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    const QString typed = QStringLiteral("typed while the project opens.xml");
+    QPointer<ObjectOutputGroupBox> box;
+    QPointer<QDialog> settings;
+    QString failure;
+    QTimer user;
+    actWhenAnOperationRuns(&user, &seen, false, [&](TwProgressDialog* dialog) {
+        window->formatCombo->setCurrentIndex(0);
+        window->addFormatButton->click();
+        box = window->outputBoxes.isEmpty() ? nullptr : window->outputBoxes.last();
+        settings = box ? box->parameterDialogWindow() : nullptr;
+        if (settings && openedBy == QLatin1String("settings button")) {
+            settings->accept();
+            // The window closed by OK goes with the next round of its thread's events.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (settings) {
+                failure = QStringLiteral("the settings window of the new output did not go on OK");
+                return;
+            }
+            box->parameterButton->click();
+            settings = box->parameterDialogWindow();
+        }
+        auto* field = settings ? settings->findChild<QLineEdit*>(QStringLiteral("outputFile")) : nullptr;
+        if (!field) {
+            failure = QStringLiteral("no settings window with an output file field opened");
+            return;
+        }
+        field->setText(typed);
+        seen.cancelled = dialog->isCancelled();
+    });
+    user.start();
+    QTimer::singleShot(0, window, [window, file] { window->loadFile(file, false); });
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.acted, 20000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!seen.cancelled);
+    QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), BuildPace::limitMs(30000));
+    QCOMPARE(window->project()->projectFile(), file);
+    QVERIFY2(settings, "the settings window went when the project had opened");
+    QVERIFY(settings->isVisible());
+    QCOMPARE(settings->findChild<QLineEdit*>(QStringLiteral("outputFile"))->text(), typed);
+    const QList<RtvConfigObjectOutputItem*> items = window->project()->configuration()->output->items;
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(window->outputBoxes.size(), 1);
+    QCOMPARE(window->outputBoxes.first(), box.data());
+    QCOMPARE(box->outputItem(), items.first());
+    QCOMPARE(box->parameterDialogWindow(), settings.data());
+
+    settings->accept();
+    QCOMPARE(items.first()->filename(), typed);
+    QVERIFY(window->isModified());
 }
 
 void TestClosingDuringOperations::untouchedHotspotEditorGoesWithoutAQuestion_data()
