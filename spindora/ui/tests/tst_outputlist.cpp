@@ -28,7 +28,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QDomDocument>
@@ -190,6 +189,13 @@ private:
                          const QString& processing = QString(), const char* format = "png");
     // A window with the project loaded.
     std::unique_ptr<ObjectMainWindow> openWindow(const QString& projectFile);
+    // The outputs of writeProject for a Flash movie, a QuickTime VR movie and an HTML5 page, all
+    // in the folder "out".
+    static QString threeOutputs();
+    // Every file below the folder "out" by its path, with its contents.
+    QMap<QString, QByteArray> outputFiles() const;
+    // The files below "out" made, changed or gone since outputFiles() gave before.
+    QStringList changedOutputs(const QMap<QString, QByteArray>& before) const;
     // "Add" of the kind (item data of the format box) in window.
     void add(ObjectMainWindow& window, const QString& tag);
 };
@@ -273,6 +279,40 @@ std::unique_ptr<ObjectMainWindow> TestOutputList::openWindow(const QString& proj
     if (!projectFile.isEmpty() && window->loadFile(projectFile, false) != 0)
         return nullptr;
     return window;
+}
+
+QString TestOutputList::threeOutputs()
+{
+    return QStringLiteral("<flash><filename>out/cup.swf</filename><html><enabled>0</enabled></html></flash>"
+                          "<qtvr><filename>out/cup.mov</filename><html><enabled>0</enabled></html></qtvr>"
+                          "<htmlcss><filename>out/cup.xml</filename><html><filename>out/cup.html</filename></html>"
+                          "</htmlcss>");
+}
+
+QMap<QString, QByteArray> TestOutputList::outputFiles() const
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(path(QStringLiteral("out")), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile in(it.next());
+        files.insert(in.fileName(), in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("unreadable"));
+    }
+    return files;
+}
+
+QStringList TestOutputList::changedOutputs(const QMap<QString, QByteArray>& before) const
+{
+    const QMap<QString, QByteArray> now = outputFiles();
+    QStringList changed;
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+        if (before.value(it.key()) != it.value() || !before.contains(it.key()))
+            changed << it.key();
+    }
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        if (!now.contains(it.key()))
+            changed << it.key();
+    }
+    return changed;
 }
 
 void TestOutputList::add(ObjectMainWindow& window, const QString& tag)
@@ -1099,10 +1139,7 @@ void TestOutputList::createRefusesMissingPictures()
     QFETCH(QString, message);
     const QString file = writeProject(
         QStringLiteral("cup"), 3, QSize(32, 24),
-        QStringLiteral("<flash><filename>out/cup.swf</filename><html><enabled>0</enabled></html></flash>"
-                       "<qtvr><filename>out/cup.mov</filename><html><enabled>0</enabled></html></qtvr>"
-                       "<htmlcss><filename>out/cup.xml</filename><html><filename>out/cup.html</filename></html>"
-                       "</htmlcss>"));
+        threeOutputs());
     QVERIFY(!file.isEmpty());
     auto window = openWindow(file);
     QVERIFY(window);
@@ -1110,19 +1147,6 @@ void TestOutputList::createRefusesMissingPictures()
     QVERIFY(window->exportAllProcess());
     QVERIFY(asked(TwPrompt::Kind::Warning).isEmpty());
 
-    // Every file of the output folder by its checksum.
-    const auto outputFiles = [this] {
-        QMap<QString, QByteArray> sums;
-        QDirIterator it(path(QStringLiteral("out")), QDir::Files | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile in(it.next());
-            sums.insert(in.fileName(), in.open(QIODevice::ReadOnly)
-                                           ? QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256)
-                                           : QByteArray("unreadable"));
-        }
-        return sums;
-    };
     const QMap<QString, QByteArray> before = outputFiles();
     for (const char* written : {"out/cup.swf", "out/cup.mov", "out/cup.xml", "out/cup.html", "out/images/img_0_0_2.jpg"})
         QVERIFY2(before.contains(path(QLatin1String(written))), written);
@@ -1166,10 +1190,8 @@ void TestOutputList::createRefusesMissingPictures()
             QCOMPARE(warnings.first().text, heading + QStringLiteral("\n\n") + message);
         }
     }
-    const QMap<QString, QByteArray> after = outputFiles();
-    QCOMPARE(after.keys(), before.keys());
-    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
-        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    const QStringList changed = changedOutputs(before);
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1String(", "))));
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -1196,10 +1218,7 @@ void TestOutputList::createTakesPicturesAsTheyAreNow()
     QFETCH(QString, change);
     const QString file = writeProject(
         QStringLiteral("cup"), 3, QSize(96, 64),
-        QStringLiteral("<flash><filename>out/cup.swf</filename><html><enabled>0</enabled></html></flash>"
-                       "<qtvr><filename>out/cup.mov</filename><html><enabled>0</enabled></html></qtvr>"
-                       "<htmlcss><filename>out/cup.xml</filename><html><filename>out/cup.html</filename></html>"
-                       "</htmlcss>"));
+        threeOutputs());
     QVERIFY(!file.isEmpty());
     auto window = openWindow(file);
     QVERIFY(window);
@@ -1209,15 +1228,6 @@ void TestOutputList::createTakesPicturesAsTheyAreNow()
     m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
     QVERIFY(window->exportAllProcess());
     QVERIFY(asked(TwPrompt::Kind::Warning).isEmpty());
-    const auto outputFiles = [this] {
-        QMap<QString, QByteArray> files;
-        QDirIterator it(path(QStringLiteral("out")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile in(it.next());
-            files.insert(in.fileName(), in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("unreadable"));
-        }
-        return files;
-    };
     const QMap<QString, QByteArray> before = outputFiles();
 
     // The pictures' colours as writeProject made them, then as they are now.
@@ -1266,10 +1276,8 @@ void TestOutputList::createTakesPicturesAsTheyAreNow()
         QCOMPARE(sections.size(), 3);
         for (const QString& section : qAsConst(sections))
             QVERIFY2(section.contains(QStringLiteral("'%1' cannot be read").arg(picture1)), qPrintable(section));
-        const QMap<QString, QByteArray> after = outputFiles();
-        QCOMPARE(after.keys(), before.keys());
-        for (auto it = before.constBegin(); it != before.constEnd(); ++it)
-            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        const QStringList changed = changedOutputs(before);
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1String(", "))));
         return;
     }
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.value(0).text));
