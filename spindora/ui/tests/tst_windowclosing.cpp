@@ -548,6 +548,59 @@ QPoint titleBar(const QWindow* window)
     return QPoint(frame.left() + frame.width() / 3, frame.top() + margins.bottom() + title / 2);
 }
 
+// Whether progress shows and has the keyboard, which the window manager gives a new window; one
+// that has not had it for 2 s since it showed is activated.
+bool hasKeyboard(TwProgressDialog* progress, QElapsedTimer* sinceShown)
+{
+    if (!progress->isVisible())
+        return false;
+    if (QApplication::activeWindow() == progress)
+        return true;
+    if (!sinceShown->isValid())
+        sinceShown->start();
+    else if (sinceShown->elapsed() > 2000)
+        progress->activateWindow();
+    return false;
+}
+
+// Holds an operation on its own stack: called from a tick that the operation's progress let
+// through (it processes events in start() and setValue()), runs step every 20 ms there while it
+// processes the events, and lets the operation go on once step answers true. Its own timer: Qt
+// fires no timer again while that timer's tick runs. No event loop of its own: a quit asked for
+// outside the application's event loop (a round's program ended with its last window) ends every
+// later one at once.
+void holdOperation(const std::function<bool()>& step)
+{
+    bool released = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] { released = released || step(); });
+    timer.start(20);
+    while (!released)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Makes the request of window (the capture window's New Project: of the capture window) as a
+// person does, by its keys or a click; false when xdotool could not.
+bool sendRequest(Request request, ObjectMainWindow* window)
+{
+    switch (request) {
+    case Request::New:
+        return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
+    case Request::Open:
+        return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+o")});
+    case Request::Quit:
+        return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    case Request::CloseBox:
+        return clickAt(closeBox(window->windowHandle()), window->windowHandle());
+    case Request::CaptureNew: {
+        const QPushButton* button = ObjectMainWindow::captureWindow()->widgets().newProjectButton;
+        return button->isVisible()
+               && clickAt(button->mapToGlobal(button->rect().center()), button->window()->windowHandle());
+    }
+    }
+    return false;
+}
+
 // One round, driven by a timer so that it acts while the load runs (its progress processes events,
 // and the timer fires there), as a person does: Process Images clicked (after Capture Input for the
 // capture window's request); once the progress window shows, Escape on it; a click on the title bar
@@ -636,19 +689,18 @@ private:
         QCoreApplication::exit(1);
     }
 
-    // Runs the round's steps on the load's stack until the request has cancelled the load (or the
-    // round failed, which ends every event loop). Its own timer ticks: Qt fires no timer again while
-    // its own tick runs.
+    // Runs the round's steps on the load's stack until the request has cancelled the load, or the
+    // round failed.
     void holdLoad(TwProgressDialog* load)
     {
-        QEventLoop gate;
-        QTimer timer;
-        connect(&timer, &QTimer::timeout, this, [this] { tick(); });
         m_held = load;
-        m_gate = &gate;
-        timer.start(20);
-        gate.exec();
-        m_gate = nullptr;
+        m_holding = true;
+        holdOperation([this] {
+            tick();
+            // The request reached the window that runs the load: the load goes on, to its end.
+            return !m_error.isEmpty() || (m_state == State::WaitEnd && m_held && m_held->isCancelled());
+        });
+        m_holding = false;
     }
 
     void tick()
@@ -656,7 +708,7 @@ private:
         if (!m_error.isEmpty())
             return;
         if (m_sinceStart.elapsed() > m_limitMs) {
-            if (m_gate && m_state == State::WaitEnd)
+            if (m_holding && m_state == State::WaitEnd)
                 fail(QStringLiteral("the request did not cancel the load within %1 s").arg(m_limitMs / 1000));
             else
                 fail(QStringLiteral("the round did not end within %1 s (at step %2)")
@@ -676,7 +728,7 @@ private:
         case State::WaitProgress: {
             if (!processing)
                 return;
-            if (!m_gate && !m_held) {
+            if (!m_holding && !m_held) {
                 TwProgressDialog* load = runningProgress();
                 if (load && load->belongsTo(processing))
                     holdLoad(load);
@@ -690,15 +742,8 @@ private:
                 m_moved = true;
             }
             TwProgressDialog* progress = runningProgress();
-            if (!m_moved || !progress || !progress->isVisible())
+            if (!m_moved || !progress || !hasKeyboard(progress, &m_sinceProgress))
                 return;
-            if (QApplication::activeWindow() != progress) {
-                if (!m_sinceProgress.isValid())
-                    m_sinceProgress.start();
-                else if (m_sinceProgress.elapsed() > 2000)
-                    progress->activateWindow();
-                return;
-            }
             m_progress = progress;
             if (!xdotool({QStringLiteral("key"), QStringLiteral("Escape")}))
                 fail(QStringLiteral("xdotool could not press Escape"));
@@ -730,16 +775,11 @@ private:
             loadRanAtRequest = runningProgress() != nullptr;
             m_sinceRequest.start();
             m_state = State::WaitEnd;
-            if (!sendRequest())
+            if (!sendRequest(m_request, m_window))
                 fail(QStringLiteral("xdotool could not make the request"));
             return;
         case State::WaitEnd:
-            // The request reached the window that runs the load: the load goes on, to its end.
-            if (m_gate && m_held && m_held->isCancelled()) {
-                m_gate->quit();
-                return;
-            }
-            if (m_gate || m_request == Request::Quit || m_request == Request::CloseBox)
+            if (m_holding || m_request == Request::Quit || m_request == Request::CloseBox)
                 return;
             // The replacement closes the window first (one closed while the load still ran is hidden
             // and deleted once it is over).
@@ -753,26 +793,6 @@ private:
             }
             return;
         }
-    }
-
-    bool sendRequest()
-    {
-        switch (m_request) {
-        case Request::New:
-            return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
-        case Request::Open:
-            return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+o")});
-        case Request::Quit:
-            return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        case Request::CloseBox:
-            return clickAt(closeBox(m_window->windowHandle()), m_window->windowHandle());
-        case Request::CaptureNew: {
-            const QPushButton* button = ObjectMainWindow::captureWindow()->widgets().newProjectButton;
-            return button->isVisible()
-                   && clickAt(button->mapToGlobal(button->rect().center()), button->window()->windowHandle());
-        }
-        }
-        return false;
     }
 
     // The window the request is made in, while it exists.
@@ -799,9 +819,9 @@ private:
     const int m_limitMs;
     State m_state = State::WaitProgress;
     QPointer<TwProgressDialog> m_progress;
-    // The load held, and the event loop that holds it while it runs.
+    // The load held, and whether the round's steps run on its stack now.
     QPointer<TwProgressDialog> m_held;
-    QEventLoop* m_gate = nullptr;
+    bool m_holding = false;
     QPointer<DialogImageProcessing> m_watched;
     bool m_moved = false;
     bool m_deletedUnderLoad = false;
@@ -871,11 +891,14 @@ protected:
     }
 };
 
-// The project window opens the large picture's project, whose first thumbnail is read for seconds
-// without events; xdotool, started before, presses Ctrl+Q or clicks the close box meanwhile, as a
-// person does right after asking for the project. The request is kept: the load is cancelled and
-// the window closes once it is over, without reading the picture again. Empty when it went so; ms:
-// from the end of the load to the window's end, cancelMs: from the request to the window's end.
+// The project window opens the large picture's project, and Ctrl+Q or the close box comes while
+// its thumbnails load and their progress window shows. The load is held from the first tick that
+// finds it running (its progress lets events through, and the tick is on its stack), in an event
+// loop of the tick's: there the progress window shows, the request is made, and it reaches the
+// window and cancels the load. So the request comes during the load on a fast machine, a slow one
+// and under a sanitiser alike. The load then goes on to see itself cancelled, and the window closes
+// once it is over, without reading the picture after the cancel. Empty when it went so; ms: from
+// the end of the load to the window's end, cancelMs: from the request to the window's end.
 QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& project, Request request,
                           const QDeadlineTimer& deadline, qint64* ms, qint64* cancelMs)
 {
@@ -884,46 +907,79 @@ QString closeWhileOpening(QPointer<ObjectMainWindow>& window, const QString& pro
         return QStringLiteral("the run's time was up before this round");
     if (!readyWindow(window, QString(), deadline, &error))
         return error;
-    // After a short pause: it reaches the X server while this process reads the picture without
-    // events, and is delivered after the progress window's time to show has come.
-    QStringList arguments {QStringLiteral("sleep"), QStringLiteral("0.1")};
-    if (request == Request::Quit) {
-        arguments << QStringLiteral("key") << QStringLiteral("ctrl+q");
-    } else {
-        const QWindow* handle = window->windowHandle();
-        const QPoint box = closeBox(handle) * handle->devicePixelRatio();
-        arguments << QStringLiteral("mousemove") << QString::number(box.x()) << QString::number(box.y())
-                  << QStringLiteral("click") << QStringLiteral("1");
-    }
     CloseWatch watch;
     window->installEventFilter(&watch);
-    QProcess tool;
+    bool held = false;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, &ticks, [&] {
+        TwProgressDialog* load = runningProgress();
+        if (held || !window || !load || !load->belongsTo(window))
+            return;
+        held = true;
+        const int limitMs = waitLimitMs(15000, deadline);
+        QElapsedTimer sinceHeld;
+        sinceHeld.start();
+        QString waitingFor;
+        QElapsedTimer sinceShown;
+        bool clicked = false;
+        bool requested = false;
+        holdOperation([&] {
+            if (error.isEmpty() && sinceHeld.elapsed() > limitMs)
+                error = QStringLiteral("%1 within %2 s of the load held").arg(waitingFor).arg(limitMs / 1000);
+            if (!error.isEmpty())
+                return true;
+            if (!requested) {
+                // Once the progress window shows and has the keyboard: a modal one would block the
+                // project window then.
+                waitingFor = QStringLiteral("the progress window did not show and take the keyboard");
+                if (!clicked && !hasKeyboard(load, &sinceShown))
+                    return false;
+                // A person clicks the project window before its keys.
+                if (request == Request::Quit && QApplication::activeWindow() != window) {
+                    waitingFor = QStringLiteral("the project window did not take the keyboard back");
+                    if (!clicked && !clickAt(titleBar(window->windowHandle()), window->windowHandle()))
+                        error = QStringLiteral("xdotool could not click the title bar of the project window");
+                    clicked = true;
+                    return false;
+                }
+                requested = true;
+                waitingFor = QStringLiteral("the request did not reach the window");
+                if (!sendRequest(request, window))
+                    error = QStringLiteral("xdotool could not make the request");
+                return false;
+            }
+            if (!watch.seen)
+                return false;
+            waitingFor = QStringLiteral("the request reached the window but did not cancel the load");
+            return load->isCancelled();
+        });
+    });
     XServerSession::fromEventLoop([&] {
-        tool.start(QStringLiteral("xdotool"), arguments);
-        if (tool.waitForStarted(10000))
-            window->loadFile(project, false);
+        // At every processing of events: a load over before a longer interval is held all the same.
+        ticks.start(0);
+        window->loadFile(project, false);
+        ticks.stop();
     });
     QElapsedTimer sinceLoad;
     sinceLoad.start();
     const int endLimitMs = waitLimitMs(15000, deadline);
-    const bool ended = QTest::qWaitFor([&] { return !window; }, endLimitMs);
+    const bool ended = held && error.isEmpty() && QTest::qWaitFor([&] { return !window; }, endLimitMs);
     *ms = sinceLoad.elapsed();
     *cancelMs = watch.sinceClose.isValid() ? watch.sinceClose.elapsed() : -1;
-    // It has usually ended while the window closed: waitForFinished is false for a process over.
-    if (tool.state() != QProcess::NotRunning && !tool.waitForFinished(waitLimitMs(20000, deadline)))
-        return QStringLiteral("xdotool did not end");
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return QStringLiteral("xdotool failed: %1").arg(QString::fromLocal8Bit(tool.readAllStandardError()));
     if (window)
         window->removeEventFilter(&watch);
+    if (!error.isEmpty())
+        return error;
+    if (!held)
+        return QStringLiteral("no tick came while the project's thumbnails loaded: the request was not made");
     if (!watch.seen)
         return QStringLiteral("the project opened and the program stayed: the request did not reach the window");
     if (!watch.duringLoad)
         return QStringLiteral("the project had opened before the request: the round tests nothing");
     if (!ended)
         return QStringLiteral("the program did not end within %1 s of the load").arg(endLimitMs / 1000);
-    // The cancelled read was the only one: the start view kept its placeholder. The window's
-    // refresh after the cancel read the picture whole again, without progress and without events.
+    // The cancelled load was the only one: the start view kept its placeholder (a refresh after the
+    // cancel would read the picture whole, without progress and without events).
     if (watch.start && !watch.start->thumbnail().isNull())
         return QStringLiteral("the picture was read again after the load was cancelled: the start view has its thumbnail");
     if (*cancelMs > quitLimitMs)
@@ -1241,10 +1297,11 @@ void TestWindowClosing::closedWhileAProjectOpens_data()
 }
 
 // The project of the 16000 x 12000 JPEG opening in the project window, Ctrl+Q or the close box
-// meanwhile: the program ends once the load is cancelled and over. Its progress window, modal to
-// the project window, had become so by the time the request was delivered, and Qt dropped it. And
-// the cancelled read is the only one: the window's refresh after it read the picture again, whole,
-// without progress, and the program ended only after that read.
+// while its thumbnails load (held until the request has cancelled them): the request reaches the
+// project window, which no modal progress window blocks, and the program ends once the load is
+// cancelled and over, within seconds of the request. The cancelled load is the only one: the start
+// view keeps its placeholder rather than the window's refresh reading the picture whole, without
+// progress, before the program may end.
 void TestWindowClosing::closedWhileAProjectOpens()
 {
     QFETCH(QString, request);
