@@ -172,9 +172,9 @@ private:
     // "exit" (File > Exit clicked); "cancel" clicks the Cancel of the load's progress window
     // instead. Empty when it was given, else why not.
     QString endTheLoadAsTheUser(ObjectMainWindow* window, TwProgressDialog* progress, const QString& request);
-    // Notes the questions in seen and answers the hotspot editor's with hotspot and the
-    // unsaved-changes one with save until the guard it gives ends; the guard then deletes the
-    // window guarded.
+    // Makes a new project window into window, notes the questions in seen and answers the hotspot
+    // editor's with hotspot and the unsaved-changes one with save until the guard it gives ends;
+    // the guard then deletes the window, also when a check failed.
     QScopeGuard<std::function<void()>> answering(Seen* seen, QMessageBox::StandardButton hotspot,
                                                  QMessageBox::StandardButton save, QPointer<ObjectMainWindow>* window);
     // Opens the hotspot editor of the window's project and waits until it shows its picture with
@@ -590,6 +590,7 @@ void TestClosingDuringOperations::actWhenAnOperationRuns(QTimer* user, Seen* see
 QScopeGuard<std::function<void()>> TestClosingDuringOperations::answering(
     Seen* seen, QMessageBox::StandardButton hotspot, QMessageBox::StandardButton save, QPointer<ObjectMainWindow>* window)
 {
+    *window = new ObjectMainWindow;
     m_seen = seen;
     m_hotspotAnswer = hotspot;
     m_saveAnswer = save;
@@ -636,9 +637,8 @@ void TestClosingDuringOperations::replacingTheProjectAsksTheHotspotEditor()
     QVERIFY(QFile::copy(m_first, file));
     const QString title = QStringLiteral("Title changed in the editor");
     Seen seen;
-    auto* window = new ObjectMainWindow;
-    QPointer<ObjectMainWindow> guard(window);
-    const auto cleanup = answering(&seen, QMessageBox::StandardButton(answer), QMessageBox::Save, &guard);
+    QPointer<ObjectMainWindow> window;
+    const auto cleanup = answering(&seen, QMessageBox::StandardButton(answer), QMessageBox::Save, &window);
     showWithFirstProject(window, file);
     if (QTest::currentTestFailed())
         return;
@@ -662,7 +662,7 @@ void TestClosingDuringOperations::replacingTheProjectAsksTheHotspotEditor()
     QCOMPARE(seen.asked, expected);
     QCOMPARE(seen.openDialogs, request == QLatin1String("open") && answer != QMessageBox::Cancel ? 1 : 0);
     if (answer == QMessageBox::Cancel) {
-        QVERIFY(guard);
+        QVERIFY(window);
         QCOMPARE(window->project()->projectFile(), file);
         QVERIFY(editor);
         QVERIFY(editor->isVisible());
@@ -677,7 +677,7 @@ void TestClosingDuringOperations::replacingTheProjectAsksTheHotspotEditor()
         QVERIFY(window->isModified());
         QVERIFY(window->saveProject());
     } else if (request == QLatin1String("quit")) {
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY(!window);
     } else {
         QCOMPARE(window->project()->projectFile(), projectFileAfter(request));
         QVERIFY(!editor);
@@ -767,9 +767,8 @@ void TestClosingDuringOperations::cancelledLoadReadsNoPictureAgain()
     const QString file = copyOf(m_first, QStringLiteral("cancelled.rtvr"));
     QVERIFY(!file.isEmpty());
     Seen seen;
-    auto* window = new ObjectMainWindow;
-    QPointer<ObjectMainWindow> guard(window);
-    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &guard);
+    QPointer<ObjectMainWindow> window;
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
@@ -800,7 +799,7 @@ void TestClosingDuringOperations::cancelledLoadReadsNoPictureAgain()
         window->updateLabels();
         QVERIFY(window->previewLabel->pixmap(Qt::ReturnByValue).isNull());
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 20000);
     }
     QCOMPARE(cells.size(), 4);
     for (int i = 0; i < cells.size(); ++i)
@@ -843,9 +842,8 @@ void TestClosingDuringOperations::windowAnswersWhileAPictureIsHeld()
                           QStringLiteral("shot3.jpg")},
                          QString(), QStringLiteral("<crop><enable>1</enable><orientation>90</orientation></crop>")));
     Seen seen;
-    auto* window = new ObjectMainWindow;
-    QPointer<ObjectMainWindow> guard(window);
-    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &guard);
+    QPointer<ObjectMainWindow> window;
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     FileOpenGate gate(held, BuildPace::limitMs(5000));
@@ -882,7 +880,7 @@ void TestClosingDuringOperations::windowAnswersWhileAPictureIsHeld()
         QTRY_VERIFY_WITH_TIMEOUT(!runningOperation(), BuildPace::limitMs(10000));
         QCOMPARE(window->project()->projectFile(), file);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!guard, BuildPace::limitMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!window, BuildPace::limitMs(10000));
     }
     QCOMPARE(cells.size(), 4);
     for (int i = 0; i < cells.size(); ++i)
@@ -920,9 +918,8 @@ void TestClosingDuringOperations::editsWhileAProjectOpens()
     const QByteArray before = readBytes(file);
     const QString title = QStringLiteral("Title given while the project opens");
     Seen seen;
-    auto* window = new ObjectMainWindow;
-    QPointer<ObjectMainWindow> guard(window);
-    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Save, &guard);
+    QPointer<ObjectMainWindow> window;
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Save, &window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
@@ -953,7 +950,7 @@ void TestClosingDuringOperations::editsWhileAProjectOpens()
         QCOMPARE(window->isModified(), edited);
         window->exitAct->trigger();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!guard, BuildPace::limitMs(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!window, BuildPace::limitMs(30000));
     // (The new output's settings ask on OK whether to create its file.)
     QVERIFY(!seen.savingAskedDuringOperation);
     QCOMPARE(seen.questions, edited ? 1 : 0);
@@ -1018,9 +1015,8 @@ void TestClosingDuringOperations::eachPictureReadOnceWhileAProjectOpens()
                           QStringLiteral("shot3.jpg")},
                          QStringLiteral("<startcolumn>%1</startcolumn>").arg(startColumn)));
     Seen seen;
-    auto* window = new ObjectMainWindow;
-    QPointer<ObjectMainWindow> guard(window);
-    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &guard);
+    QPointer<ObjectMainWindow> window;
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
@@ -1073,9 +1069,8 @@ void TestClosingDuringOperations::settingsWindowOpenedWhileAProjectOpensStays()
     const QString file = copyOf(m_first, QStringLiteral("settings.rtvr"));
     QVERIFY(!file.isEmpty());
     Seen seen;
-    auto* window = new ObjectMainWindow;
-    QPointer<ObjectMainWindow> guard(window);
-    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &guard);
+    QPointer<ObjectMainWindow> window;
+    const auto cleanup = answering(&seen, QMessageBox::Discard, QMessageBox::Discard, &window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
@@ -1150,9 +1145,8 @@ void TestClosingDuringOperations::untouchedHotspotEditorGoesWithoutAQuestion()
     QVERIFY(!file.isEmpty());
     const QByteArray before = readBytes(file);
     Seen seen;
-    auto* window = new ObjectMainWindow;
-    QPointer<ObjectMainWindow> guard(window);
-    const auto cleanup = answering(&seen, QMessageBox::Apply, QMessageBox::Save, &guard);
+    QPointer<ObjectMainWindow> window;
+    const auto cleanup = answering(&seen, QMessageBox::Apply, QMessageBox::Save, &window);
     showWithFirstProject(window, file);
     if (QTest::currentTestFailed())
         return;
@@ -1165,7 +1159,7 @@ void TestClosingDuringOperations::untouchedHotspotEditorGoesWithoutAQuestion()
     QCOMPARE(seen.asked, QStringList());
     QVERIFY(!editor);
     if (request == QLatin1String("quit"))
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY(!window);
     else
         QCOMPARE(window->project()->projectFile(), projectFileAfter(request));
     QCOMPARE(readBytes(file), before);

@@ -34,6 +34,8 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 // The element's text without indentation: tags, texts and order, nothing else.
@@ -114,6 +116,23 @@ bool showWithPoint02Chosen(DialogObjectHotspot* dialog)
     const PointHotspot* current = dialog->hotspotView->currentPointHotspot;
     return current && current->id == QLatin1String("Point02");
 }
+
+// The list fixture's project in an editor shown with Point02 chosen (show()); prompts answers and
+// records what the editor asks until it is gone, also after a failure.
+struct Point02Chosen {
+    bool show()
+    {
+        if (!project)
+            return false;
+        editor.emplace(project.get());
+        return showWithPoint02Chosen(editor->dialog);
+    }
+    DialogObjectHotspot* dialog() const { return editor ? editor->dialog.data() : nullptr; }
+
+    std::unique_ptr<TwObjectProject> project = DialogTest::project(2, 1, 1, QString::fromLatin1(listFixture));
+    Prompts prompts;
+    std::optional<Editor> editor;
+};
 
 // Clicks into field and types text over what it holds.
 void typeInto(QLineEdit* field, const QString& text)
@@ -613,13 +632,9 @@ void TestDialogObjectHotspot::typedTitleIsKeptWhateverComesNext()
 {
     QFETCH(QString, next);
     QFETCH(QStringList, added);
-    auto project = DialogTest::project(2, 1, 1, QString::fromLatin1(listFixture));
-    QVERIFY(project);
-    // Answers what the editor may ask until it is gone, also after a failure.
-    Prompts prompts;
-    Editor editor(project.get());
-    DialogObjectHotspot* dialog = editor.dialog;
-    QVERIFY(showWithPoint02Chosen(dialog));
+    Point02Chosen chosen;
+    QVERIFY(chosen.show());
+    DialogObjectHotspot* dialog = chosen.dialog();
     typeInto(dialog->titleEdit, QStringLiteral("Typed title 1"));
     QCOMPARE(dialog->titleEdit->text(), QStringLiteral("Typed title 1"));
     goOn(dialog, next);
@@ -636,12 +651,12 @@ void TestDialogObjectHotspot::typedTitleIsKeptWhateverComesNext()
         return;
     QCOMPARE(dialog->listItem(DialogObjectHotspot::PointKind, QStringLiteral("Point02"))->text(),
              QStringLiteral("<Point02> Typed title 1"));
-    QCOMPARE(prompts.asked, QStringList());
+    QCOMPARE(chosen.prompts.asked, QStringList());
     // Written in the configuration's order: points, then polygons.
     QStringList expected {"<Point01> Gate", "<Point02> Typed title 1", "<Poly01>"};
     for (const QString& one : qAsConst(added))
         expected.insert(one.startsWith(QLatin1String("<Poly")) ? expected.size() : 2, one);
-    QCOMPARE(writtenPointsAndPolygons(project.get()), expected);
+    QCOMPARE(writtenPointsAndPolygons(chosen.project.get()), expected);
 }
 
 void TestDialogObjectHotspot::typedIdIsJudgedWhateverComesNext_data()
@@ -665,12 +680,9 @@ void TestDialogObjectHotspot::typedIdIsJudgedWhateverComesNext()
     QFETCH(QString, next);
     QFETCH(QString, kept);
     QFETCH(bool, warned);
-    auto project = DialogTest::project(2, 1, 1, QString::fromLatin1(listFixture));
-    QVERIFY(project);
-    Prompts prompts;
-    Editor editor(project.get());
-    DialogObjectHotspot* dialog = editor.dialog;
-    QVERIFY(showWithPoint02Chosen(dialog));
+    Point02Chosen chosen;
+    QVERIFY(chosen.show());
+    DialogObjectHotspot* dialog = chosen.dialog();
     typeInto(dialog->urlEdit, QStringLiteral("https://example.org/typed"));
     typeInto(dialog->idEdit, typed);
     if (typed.isEmpty())
@@ -681,11 +693,11 @@ void TestDialogObjectHotspot::typedIdIsJudgedWhateverComesNext()
     if (QTest::currentTestFailed())
         return;
     // Told once, at the step.
-    QCOMPARE(prompts.asked, warned ? QStringList {idWarning} : QStringList());
+    QCOMPARE(chosen.prompts.asked, warned ? QStringList {idWarning} : QStringList());
     const auto& points = dialog->hotspotView->pointHotspots;
     QCOMPARE(points.at(1)->id, kept);
     QCOMPARE(points.at(1)->url, QStringLiteral("https://example.org/typed"));
-    QCOMPARE(project->configuration()->hotspots->hotspots.at(3)->id(), kept);
+    QCOMPARE(chosen.project->configuration()->hotspots->hotspots.at(3)->id(), kept);
     // The new hotspot has its own id and none of the texts typed.
     for (const auto& point : points) {
         if (point.get() != points.at(1).get())
