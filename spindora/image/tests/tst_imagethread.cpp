@@ -5,14 +5,17 @@
 #include "spindora/image/TwImageThread.h"
 #include "spindora/image/TwProcessorCount.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -35,8 +38,12 @@ extern "C" const char* __tsan_default_suppressions()
 namespace {
 
 std::atomic<int> liveWorkers {0};
+// Whether a worker has failed or thrown at its row, in the run under way.
+std::atomic<bool> workerFailed {false};
 
-// Records its rows; optionally sleeps per row, fails or throws at a given row.
+// Records its rows; optionally sleeps per row, fails or throws at a given row, or holds before a
+// given row until another worker failed, and then until the run asks it to stop (for 20 s at the
+// most each: then it goes on).
 class RecordingThread : public TwImageThread {
 public:
     RecordingThread() { liveWorkers.fetch_add(1); }
@@ -46,22 +53,39 @@ public:
     int sleepMs = 0;
     int failAt = -1;
     int throwAt = -1;
+    int holdAt = -1;
 
 protected:
     void processRows() override
     {
         for (int y = firstRow; continueAt(y); y += rowStep) {
+            if (y == failAt || y == throwAt)
+                workerFailed.store(true);
             if (y == failAt) {
                 fail();
                 continue;
             }
             if (y == throwAt)
                 throw std::runtime_error("row failed");
+            if (y == holdAt) {
+                waitUntil([] { return workerFailed.load(); });
+                waitUntil([this] { return abortRequested.load(); });
+                if (!continueAt(y))
+                    break;
+            }
             if (sleepMs > 0)
                 QThread::msleep(ulong(sleepMs));
             rows->append(y);
             rowDone();
         }
+    }
+
+private:
+    static void waitUntil(const std::function<bool()>& condition)
+    {
+        const QDeadlineTimer deadline(20000);
+        while (!condition() && !deadline.hasExpired())
+            QThread::msleep(1);
     }
 };
 
@@ -137,9 +161,9 @@ private slots:
     void interleavedRows();
     void progressAddsUpRows();
     void cancelStopsEveryWorker();
+    void poolIsSharedAndSized();
     void failureFailsTheRun_data();
     void failureFailsTheRun();
-    void poolIsSharedAndSized();
     void operationInsideAWorker();
     void serialWorkStaysOnItsThread();
     void poolFollowsAffinityMask();
@@ -366,13 +390,20 @@ void TestImageThread::failureFailsTheRun()
         static_cast<RecordingThread*>(worker)->sleepMs = 1;
     auto* failing = static_cast<RecordingThread*>(threads[1]);
     (throwInstead ? failing->throwAt : failing->failAt) = 21;
+    // The other worker cannot finish before the failure, whenever each gets a processor; the two
+    // run side by side also where the pool would have one thread (which then stays, as after a
+    // smaller count).
+    static_cast<RecordingThread*>(threads[0])->holdAt = 40;
+    setImageThreadCount(std::max(2, imageThreadCount()));
+    const auto restore = qScopeGuard([] { setImageThreadCount(0); });
+    workerFailed.store(false);
     assignInterleavedRows(threads, 200, RowOrder::FirstWorkerFirst);
     RecordingProgress progress;
     QCOMPARE(runImageThreads(threads, &progress), -1);
     QCOMPARE(progress.errors, QStringList {notEnoughMemoryText()});
-    // The failing worker stopped at its failing row, the other one soon after.
+    // The failing worker stopped at its failing row, the other one when the run told it to.
     QCOMPARE(rows[1].last(), 19);
-    QVERIFY(rows[0].size() < 100);
+    QVERIFY2(rows[0].isEmpty() || rows[0].last() < 40, qPrintable(QString::number(rows[0].last())));
     QCOMPARE(TwImageThread::runningWorkers(), 0);
     QCOMPARE(liveWorkers.load(), 0);
 }
