@@ -2,11 +2,10 @@
 
 #include "spindora/core/TwEscapeControls.h"
 
-#include <QRecursiveMutex>
 #include <QSet>
-#include <QMutexLocker>
 
 #include <cstdio>
+#include <mutex>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -22,7 +21,9 @@ public:
         return console;
     }
 
-    QRecursiveMutex lock;
+    // A standard one, which the thread sanitiser follows (Qt's own mutexes are not built for it);
+    // recursive for a warning logged while a line is written.
+    std::recursive_mutex lock;
     // The entry being exported, for warnings from any thread.
     QString entry;
 
@@ -121,7 +122,7 @@ ConsoleProgress::~ConsoleProgress()
     if (m_parent)
         return;
     Console& console = Console::instance();
-    const QMutexLocker locker(&console.lock);
+    const std::lock_guard<std::recursive_mutex> locker(console.lock);
     console.setEntry(QString());
     console.clearBar();
 }
@@ -132,7 +133,7 @@ void ConsoleProgress::setTitle(const QString& title)
     if (m_parent)
         return;
     Console& console = Console::instance();
-    const QMutexLocker locker(&console.lock);
+    const std::lock_guard<std::recursive_mutex> locker(console.lock);
     console.setEntry(title);
     if (m_style != Style::Quiet)
         console.writeLine(tr("Exporting %1").arg(title));
@@ -143,7 +144,7 @@ void ConsoleProgress::setText(const QString& text)
     const bool changed = text != this->text();
     TwProgress::setText(text);
     Console& console = Console::instance();
-    const QMutexLocker locker(&console.lock);
+    const std::lock_guard<std::recursive_mutex> locker(console.lock);
     console.flushWarning();
     if (m_parent) {
         // A new stage of the pictures starts its figure afresh.
@@ -159,7 +160,7 @@ void ConsoleProgress::setText(const QString& text)
 void ConsoleProgress::setMaximum(int maximum)
 {
     TwProgress::setMaximum(maximum);
-    const QMutexLocker locker(&Console::instance().lock);
+    const std::lock_guard<std::recursive_mutex> locker(Console::instance().lock);
     m_shownPercent = -1;
 }
 
@@ -175,7 +176,7 @@ void ConsoleProgress::start()
     // Every stage counts from 0 (as in the progress window).
     TwProgress::start();
     TwProgress::setValue(0);
-    const QMutexLocker locker(&Console::instance().lock);
+    const std::lock_guard<std::recursive_mutex> locker(Console::instance().lock);
     m_shownPercent = -1;
 }
 
@@ -183,7 +184,7 @@ void ConsoleProgress::finish()
 {
     TwProgress::finish();
     Console& console = Console::instance();
-    const QMutexLocker locker(&console.lock);
+    const std::lock_guard<std::recursive_mutex> locker(console.lock);
     console.flushWarning();
     if (m_parent)
         console.clearBar();
@@ -194,7 +195,7 @@ void ConsoleProgress::showFigure()
     const qint64 steps = qint64(maximum()) * qMax(1, passCount());
     const qint64 done = qint64(value()) + offset();
     Console& console = Console::instance();
-    const QMutexLocker locker(&console.lock);
+    const std::lock_guard<std::recursive_mutex> locker(console.lock);
     console.flushWarning();
     if (m_style == Style::Quiet || steps <= 0 || done <= 0)
         return;
@@ -216,7 +217,7 @@ void ConsoleProgress::showFigure()
 void ConsoleProgress::error(const QString& message)
 {
     Console& console = Console::instance();
-    const QMutexLocker locker(&console.lock);
+    const std::lock_guard<std::recursive_mutex> locker(console.lock);
     console.noteError(message);
     const QString entry = console.entry;
     console.writeLine(entry.isEmpty() ? tr("Error: %1").arg(message) : tr("%1: error: %2").arg(entry, message));
@@ -230,13 +231,13 @@ TwProgress* ConsoleProgress::subProgress()
 void ConsoleProgress::writeLine(const QString& line)
 {
     Console& console = Console::instance();
-    const QMutexLocker locker(&console.lock);
+    const std::lock_guard<std::recursive_mutex> locker(console.lock);
     console.writeLine(line);
 }
 
 void ConsoleProgress::warning(const QString& message)
 {
     Console& console = Console::instance();
-    const QMutexLocker locker(&console.lock);
+    const std::lock_guard<std::recursive_mutex> locker(console.lock);
     console.holdWarning(message);
 }
