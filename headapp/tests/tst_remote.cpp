@@ -190,12 +190,13 @@ private slots:
                                      || Received(m_head, kHorizontal, "O3", hBefore),
                                  kDeadlineMs);
         QVERIFY(WaitIdle());
-        // Idle: a click on stop does nothing.
+        // Idle: a click on stop sends no stop (the drives' position poll goes on meanwhile).
         const size_t idle = CommandsOf(m_head, kHorizontal).size();
         ClickPad(1, 1);
         QCOMPARE(int(m_page->VisiblePad()->m_state), 0);
         QTest::qWait(50);
-        QCOMPARE(CommandsOf(m_head, kHorizontal).size(), idle);
+        for (const char* stop : {"O1", "O2", "O3"})
+            QVERIFY2(!Received(m_head, kHorizontal, stop, idle), stop);
     }
 
     void goFields_data()
