@@ -15,6 +15,14 @@ function(studio_gtest name)
     PROPERTIES TIMEOUT 120 LABELS "${labels}")
 endfunction()
 
+# ctest's limit for a QtTest program: the sanitised builds run our code several times slower, and
+# the tests' own limits grow alike (spindora/testsupport/BuildPace.h).
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  set(SPINDORA_QTEST_TIMEOUT 900)
+else()
+  set(SPINDORA_QTEST_TIMEOUT 300)
+endif()
+
 # spindora_qtest(NAME SOURCES ... LIBS ... [LABELS ...] [ARGS ...])
 # A QtTest program beside its module, run offscreen as one ctest test (with ARGS, such as the
 # names of the test functions it runs).
@@ -31,7 +39,7 @@ function(spindora_qtest name)
   add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
-    TIMEOUT 300
+    TIMEOUT ${SPINDORA_QTEST_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()
 
@@ -52,6 +60,6 @@ function(spindora_qtest_at_200 name)
                   "XDG_CACHE_HOME=${home}/.cache" ${ARG_ENVIRONMENT})
   set_tests_properties(${name}_200 PROPERTIES
     LABELS "${ARG_LABELS}"
-    TIMEOUT 300
+    TIMEOUT ${SPINDORA_QTEST_TIMEOUT}
     ENVIRONMENT "${environment}")
 endfunction()
