@@ -2,16 +2,42 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
+
+constexpr qint64 nsPerSecond = 1000000000;
+
+qint64 nowNs(clockid_t clock)
+{
+    struct timespec now {};
+    ::clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * nsPerSecond + now.tv_nsec;
+}
+
+// The tick of the coarse clock file times come from; at least a millisecond.
+qint64 coarseTickNs()
+{
+    static const qint64 tick = [] {
+        struct timespec resolution {};
+        if (::clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0)
+            return qint64(10000000);
+        return std::max(qint64(resolution.tv_sec) * nsPerSecond + resolution.tv_nsec, qint64(1000000));
+    }();
+    return tick;
+}
 
 TwFileIdentity identityOf(const QString& path, int flags)
 {
     TwFileIdentity identity;
     struct statx status {};
     const QByteArray name = QFile::encodeName(path);
+    // Before the look: a write that comes during it counts as one after it.
+    identity.seenNs = nowNs(CLOCK_REALTIME);
     if (::statx(AT_FDCWD, name.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &status) != 0
         || !(status.stx_mask & STATX_INO))
         return identity;
@@ -53,9 +79,24 @@ bool TwFileIdentity::sameFile(const TwFileIdentity& other) const
     return (hasBirth && other.hasBirth) || (size == other.size && modifiedNs == other.modifiedNs);
 }
 
-bool TwFileIdentity::sameVersion(const TwFileIdentity& other) const
+bool TwFileIdentity::sameVersion(const TwFileIdentity& now) const
 {
-    if (!exists || !other.exists)
-        return exists == other.exists;
-    return sameInode(other) && size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    if (!exists || !now.exists)
+        return exists == now.exists;
+    return settled() && sameInode(now) && size == now.size && modifiedNs == now.modifiedNs
+           && changedNs == now.changedNs;
+}
+
+bool TwFileIdentity::settled() const
+{
+    // A file stamped after the look (a clock set back, a camera card's local time) is not settled
+    // either: its next write may get the same stamp.
+    return !exists || std::max(modifiedNs, changedNs) + timeGranularityNs() <= seenNs;
+}
+
+qint64 TwFileIdentity::timeGranularityNs() const
+{
+    if (modifiedNs % nsPerSecond == 0 && changedNs % nsPerSecond == 0)
+        return 2 * nsPerSecond;
+    return coarseTickNs();
 }

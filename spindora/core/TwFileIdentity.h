@@ -5,7 +5,10 @@
 // a rename changes neither, but a file renamed and written again between two looks is then taken
 // for another file.
 // What was read from a picture (a thumbnail, an encoded output picture) says by it, too, which
-// version of the file it was made from.
+// version of the file it was made from. A time is only as fine as the file system keeps it (whole
+// seconds on ext4 with small inodes and many network shares, 2 s on FAT, a clock tick elsewhere):
+// a file written again within that time of the look, in place and to the same size, keeps the
+// same identity, so a version seen that soon after its last write is not known by its identity.
 #pragma once
 
 #include <QHashFunctions>
@@ -22,6 +25,8 @@ struct TwFileIdentity {
     qint64 modifiedNs = 0;
     // The inode's last change (a write, a rename, a change of its times): no program sets it back.
     qint64 changedNs = 0;
+    // When the look was taken, by the wall clock the file system stamps its times with.
+    qint64 seenNs = 0;
 
     // The directory entry at path, not following a link there; one that is not there does not exist.
     static TwFileIdentity of(const QString& path);
@@ -35,9 +40,18 @@ struct TwFileIdentity {
     // time: what a file renamed between two looks is recognised by.
     bool sameFile(const TwFileIdentity& other) const;
     // The same file, neither written nor replaced nor given other times since (size, modification
-    // and change times too): what was read from it is still what it holds. Two identities of no
-    // file are the same version of it.
-    bool sameVersion(const TwFileIdentity& other) const;
+    // and change times too): what was read from it (at this identity's look) is still what it
+    // holds. Never where this look came within the file system's time granularity of the file's
+    // last write or change (settled): a later write could have left everything the same. Two
+    // identities of no file are the same version of it.
+    bool sameVersion(const TwFileIdentity& now) const;
+    // The file's last write or change is older than the look by more than the file system's time
+    // granularity: a later write gives it other times. True for no file.
+    bool settled() const;
+    // How fine the file's times are: 2 s where both are whole seconds (FAT keeps 2 s, ext4 with
+    // small inodes and many network shares whole seconds), else the tick of the coarse clock the
+    // kernel stamps times with.
+    qint64 timeGranularityNs() const;
 };
 
 // By device and inode, so that every identity that may be the same file meets in one bucket.

@@ -460,19 +460,22 @@ void TwObjectImage::clearCachedEncodings()
     m_encodedFrom = TwFileIdentity();
 }
 
-void TwObjectImage::updateIfFileChanged()
+TwObjectImage::FileChange TwObjectImage::fileChange() const
 {
     const bool encoded = !m_cachedJpeg.isEmpty() || !m_cachedPng.isEmpty() || !m_cachedPreview.isEmpty();
-    if (m_thumbnail.isNull() && !encoded)
-        return;
+    const bool tried = !m_thumbnail.isNull() || (m_thumbnailTried && !m_thumbnailCancelled);
+    if (!tried && !encoded)
+        return FileChange::None;
     const TwFileIdentity now = pictureFileIdentity();
-    if (!m_thumbnail.isNull() && !m_thumbnailFrom.sameVersion(now)) {
+    if (tried && !m_thumbnailFrom.sameVersion(now)) {
         qCDebug(lcProject) << "The picture" << m_fileName << "changed since its thumbnail was made";
-        updateThumbnail(nullptr);
-    } else if (encoded && !m_encodedFrom.sameVersion(now)) {
-        qCDebug(lcProject) << "The picture" << m_fileName << "changed since its output pictures were made";
-        clearCachedEncodings();
+        return FileChange::Thumbnail;
     }
+    if (encoded && !m_encodedFrom.sameVersion(now)) {
+        qCDebug(lcProject) << "The picture" << m_fileName << "changed since its output pictures were made";
+        return FileChange::Encodings;
+    }
+    return FileChange::None;
 }
 
 TwImage* TwObjectImage::loadProcessedImage(TwProgress* progress)
@@ -522,7 +525,10 @@ void TwObjectImage::updateThumbnailFrom(const TwPictureSource& source, std::uniq
     if (!m_project)
         return;
     clearCachedEncodings();
-    m_thumbnailFrom = picture ? source.identity : TwFileIdentity();
+    m_thumbnailFrom = source.identity;
+    m_thumbnailSource = source;
+    m_thumbnailTried = true;
+    ++m_thumbnailsMade;
     if (picture)
         noteLoaded(source);
     // Noted before the signals below: the windows they reach look at the cell at once.

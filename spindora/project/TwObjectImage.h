@@ -41,6 +41,13 @@ struct TwPictureSource {
     int reduction = 1;
     QSize fullSize;
     bool isEmpty() const { return file.isEmpty() && movieSample.isEmpty(); }
+    // Decodes to the same picture as other: the same file or movie sample, tiling and turns (the
+    // file's version and the reduction aside).
+    bool decodesAs(const TwPictureSource& other) const
+    {
+        return file == other.file && movieSample == other.movieSample && tiled == other.tiled
+               && quarterTurns == other.quarterTurns;
+    }
 
     // For a plain JPEG file (not tiled, not turned): reads its stored size into fullSize and sets
     // reduction to the largest of 2, 4 and 8 at which a region of the full picture keeps at least
@@ -153,6 +160,14 @@ public:
     QImage showableThumbnail() const;
 
     QImage thumbnail() const { return m_thumbnail; }
+    // Counts the thumbnails made or tried (updateThumbnailFrom): a load that waited tells by it
+    // whether the cell was made meanwhile.
+    int thumbnailsMade() const { return m_thumbnailsMade; }
+    // Whether the thumbnail was last made or tried from a picture decoded as source decodes.
+    bool thumbnailDecodedAs(const TwPictureSource& source) const
+    {
+        return m_thumbnailTried && m_thumbnailSource.decodesAs(source);
+    }
     void setThumbnail(const QImage& thumbnail) { m_thumbnail = thumbnail; }
     // The size the picture loads at (turned by the crop orientation) as its file's header gives
     // it, without decoding; invalid where the header does not tell it (TwPictureProbe::pictureSize)
@@ -179,11 +194,15 @@ public:
     void clearCachedEncodings();
     // The version of the picture file the cached encodings were made from (the source's identity).
     void setEncodedFrom(const TwFileIdentity& identity) { m_encodedFrom = identity; }
-    // Whatever the cell made from another version of its picture file than the one there now
-    // (written again, replaced, renamed over) is made again: a thumbnail at once (updateThumbnail,
-    // which drops the encodings too), else the encodings are dropped for the processing chain to
-    // make. Costs a look at the file where nothing changed.
-    void updateIfFileChanged();
+    // What the cell made from another version of its picture file than the one there now (written
+    // again, replaced, renamed over, put back, or seen within its file system's time granularity
+    // of its last write): Thumbnail where its thumbnail was made or tried from another version
+    // (updateThumbnail makes it again and drops the encodings too), also where that read failed;
+    // Encodings where only the encoded output pictures were (clearCachedEncodings, for the
+    // processing chain to make). A thumbnail the user cancelled is not made behind his back. A
+    // look at the file, nothing read.
+    enum class FileChange { None, Encodings, Thumbnail };
+    FileChange fileChange() const;
 
     // Quarter turns for a crop orientation in degrees: multiples of 90 fold into 0..3 (-90 is 3,
     // 450 is 1); other values give 0 and *valid false (valid may be null).
@@ -214,7 +233,12 @@ private:
     TwObjectProject* m_project;
     QString m_fileName;
     QImage m_thumbnail;
-    TwFileIdentity m_thumbnailFrom;  // the version of the file the thumbnail was made from
+    // The version of the file the thumbnail was last made or tried from (m_thumbnailTried): a read
+    // that failed is tried again once the file changed.
+    TwFileIdentity m_thumbnailFrom;
+    bool m_thumbnailTried = false;
+    TwPictureSource m_thumbnailSource;  // what the thumbnail was last made or tried from
+    int m_thumbnailsMade = 0;
     int m_imageWidth = -1;
     int m_imageHeight = -1;
     bool m_thumbnailCancelled = false;

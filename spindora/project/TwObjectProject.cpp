@@ -945,15 +945,6 @@ void TwObjectProject::clearImageCache()
         cell->clearCachedEncodings();
 }
 
-void TwObjectProject::updateChangedCells(int stateLimit)
-{
-    const int cellsPerState = std::max(1, columns() * rows());
-    for (int i = 0; i < m_images.size(); ++i) {
-        if (stateLimit < 1 || (i / cellsPerState) % std::max(1, states()) < stateLimit)
-            m_images.at(i)->updateIfFileChanged();
-    }
-}
-
 void TwObjectProject::setUnmodified()
 {
     syncImagesToConfig();

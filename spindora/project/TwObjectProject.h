@@ -314,10 +314,12 @@ public:
     // names none; a movie input's frame that cannot be read.
     QString unreadableMessage(int index) const;
     // Every cell of the first stateLimit states (0: of all) whose picture file changed since its
-    // thumbnail or its encoded output pictures were made is made again
-    // (TwObjectImage::updateIfFileChanged): what an export writes comes from the files as they
-    // are. A look at each file; a picture is read only where its file changed.
-    void updateChangedCells(int stateLimit = 0);
+    // thumbnail or its encoded output pictures were made or tried is made again
+    // (TwObjectImage::fileChange): what an export writes comes from the files as they are. A look
+    // at each file; a picture is read only where its file changed, the thumbnails made as
+    // updateThumbnails makes them, under progress (whose text, maximum and value are put back
+    // after) with its Cancel. False when cancelled: the changed cells then keep no encoding.
+    [[nodiscard]] bool updateChangedCells(int stateLimit, TwProgress* progress);
     TwOutputCacheParameters outputCacheParameters() const { return m_outputCache; }
     void setOutputCacheParameters(const TwOutputCacheParameters& parameters) { m_outputCache = parameters; }
 
@@ -450,6 +452,12 @@ private:
     int m_animations = 1;
     std::unique_ptr<TwObjectMovieInput> m_movie;
     int m_thumbnailSize = 256;
+    // The thumbnails of cells in their order, their pictures decoded ahead on loader threads,
+    // under progress (text, maximum the cells) with its Cancel; the cells not made then count as
+    // cancelled where noteCancelled. False when cancelled.
+    bool makeThumbnails(const QVector<TwObjectImagePtr>& cells, TwProgress* progress, const QString& text,
+                        bool noteCancelled);
+
     // Set while updateThumbnails runs: the windows it lets refresh meanwhile read no picture.
     bool m_makingThumbnails = false;
     bool m_autoGrow = false;

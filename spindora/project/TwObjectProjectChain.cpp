@@ -963,7 +963,8 @@ bool TwObjectProject::prepareOutputImages(const TwOutputImageOptions& options, T
     const int cells = m_images.size();
     // Encodings made from another version of a cell's picture file are made again, from the file
     // as it is.
-    updateChangedCells(options.stateLimit);
+    if (!updateChangedCells(options.stateLimit, progress))
+        return false;
     const UnreadablePictures unreadable = m_unreadablePictures;
     // A cell's caches change only when the cell itself is rendered, so this may be asked ahead.
     const int cellsPerState = std::max(1, columns() * rows());

@@ -30,10 +30,13 @@ constexpr int inputTypeQtvr = 2;
 struct ThumbnailLoad {
     TwObjectImagePtr cell;
     TwPictureLoad picture;
+    // The cell's thumbnails made when the load began: one made since was made meanwhile.
+    int madeBefore;
 
-    ThumbnailLoad(const TwObjectImagePtr& c, const TwPictureSource& s)
+    ThumbnailLoad(const TwObjectImagePtr& c, const TwPictureSource& s, int made)
         : cell(c)
         , picture(0, s)
+        , madeBefore(made)
     {
     }
     const TwPictureSource& source() const { return picture.source(); }
@@ -44,22 +47,43 @@ struct ThumbnailLoad {
 
 bool TwObjectProject::updateThumbnails(TwProgress* progress)
 {
+    // A copy: a thumbnail's signals reach windows that may edit the grid meanwhile.
+    const QVector<TwObjectImagePtr> cells = m_images;
+    const bool made = makeThumbnails(cells, progress, tr("Loading Thumbnails"), true);
+    if (inputType() != inputTypeQtvr) {
+        const TwObjectImagePtr first = imageAt(0);
+        // A first picture whose read was cancelled keeps the file time its load gave "$t".
+        if (first && first->timestamp().isNull() && first->thumbnailCancelled())
+            takeTimestampFromFirstPicture();
+        else
+            setTimestamp(first ? first->timestamp() : QDateTime());
+    }
+    if (progress)
+        progress->finish();
+    return made;
+}
+
+bool TwObjectProject::makeThumbnails(const QVector<TwObjectImagePtr>& cells, TwProgress* progress,
+                                     const QString& text, bool noteCancelled)
+{
     // From the start: the progress lets events through from its first call on.
     const QScopedValueRollback<bool> making(m_makingThumbnails, true);
     TwProgress* subProgress = nullptr;
     if (progress) {
-        progress->setText(tr("Loading Thumbnails"));
-        progress->setMaximum(m_images.size());
+        progress->setText(text);
+        progress->setMaximum(cells.size());
         progress->start();
         subProgress = progress->subProgress();
     }
     bool cancelled = false;
-    // A copy: a thumbnail's signals reach windows that may edit the grid meanwhile.
-    const QVector<TwObjectImagePtr> cells = m_images;
     // The pictures of the next cells decode on loader threads, one a thread of the pool, while
     // the thumbnails are made here in cell order. A picture decoded whole (no reduced JPEG
     // decoding) may be large: at most two of them are ahead at a time. The sources are taken
     // here, on the cells' thread, when a decode starts.
+    QVector<int> madeBefore;
+    madeBefore.reserve(cells.size());
+    for (const TwObjectImagePtr& cell : cells)
+        madeBefore << cell->thumbnailsMade();
     const int depth = std::max(2, imageThreadCount());
     std::deque<std::unique_ptr<ThumbnailLoad>> ahead;
     int next = 0;
@@ -72,7 +96,7 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
             };
             if (!source.isEmpty() && source.reduction <= 1 && std::count_if(ahead.begin(), ahead.end(), whole) >= 2)
                 return;
-            ahead.push_back(std::make_unique<ThumbnailLoad>(cell, source));
+            ahead.push_back(std::make_unique<ThumbnailLoad>(cell, source, madeBefore.at(next)));
             ++next;
         }
     };
@@ -80,12 +104,29 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
         cancelled = true;
         // Their thumbnails are not made behind the user's back either (see
         // TwObjectImage::thumbnailCancelled).
-        for (int j = i; j < cells.size(); ++j)
-            cells.at(j)->noteThumbnailCancelled();
+        if (noteCancelled) {
+            for (int j = i; j < cells.size(); ++j)
+                cells.at(j)->noteThumbnailCancelled();
+        }
         // Every decode running ahead stops at once, each within a band of rows, rather than
         // being waited for to its picture's last one after the other.
         for (const std::unique_ptr<ThumbnailLoad>& load : ahead)
             load->picture.stop();
+    };
+    // What a decode hands over must still be what the cell would decode now: a window may have
+    // edited the grid or turned the pictures before the decode's turn or while a wait let the
+    // events through. A cell made meanwhile (a refresh of the window's own) from what it holds now
+    // is left as it is; one that changed otherwise is made from what it holds now.
+    const auto handOver = [&](ThumbnailLoad& load) {
+        const TwPictureSource now = load.cell->project() ? load.cell->pictureSource() : TwPictureSource();
+        const bool madeMeanwhile =
+            load.cell->thumbnailsMade() != load.madeBefore && load.cell->thumbnailDecodedAs(now);
+        if (!madeMeanwhile && load.source().decodesAs(now))
+            return true;
+        load.picture.stop();
+        if (!madeMeanwhile)
+            load.cell->updateThumbnail(subProgress);
+        return false;
     };
     for (int i = 0; i < cells.size(); ++i) {
         if (progress) {
@@ -99,38 +140,62 @@ bool TwObjectProject::updateThumbnails(TwProgress* progress)
         std::unique_ptr<ThumbnailLoad> load = std::move(ahead.front());
         ahead.pop_front();
         fill();
-        const TwPictureSource now = load->cell->project() ? load->cell->pictureSource() : TwPictureSource();
-        const TwPictureSource& then = load->source();
-        if (now.file != then.file || now.movieSample != then.movieSample || now.tiled != then.tiled
-            || now.quarterTurns != then.quarterTurns) {
-            // The cell changed meanwhile (a window edited the grid): its picture as it is now.
-            load->take(nullptr);
-            load->cell->updateThumbnail(subProgress);
+        if (!handOver(*load))
             continue;
-        }
         // A picture decoded whole may take long (a large TIFF): the window answers meanwhile,
         // and a Cancel ends the load at once.
         if (progress && !load->picture.wait(progress)) {
             cancelFrom(i);
             break;
         }
+        if (!handOver(*load))
+            continue;
         load->cell->updateThumbnailFrom(load->source(), load->take(subProgress), subProgress);
     }
     // Decodes still running end before their futures go.
     ahead.clear();
-    if (inputType() != inputTypeQtvr) {
-        const TwObjectImagePtr first = imageAt(0);
-        // A first picture whose read was cancelled keeps the file time its load gave "$t".
-        if (first && first->timestamp().isNull() && first->thumbnailCancelled())
-            takeTimestampFromFirstPicture();
-        else
-            setTimestamp(first ? first->timestamp() : QDateTime());
-    }
     if (subProgress)
         subProgress->finish();
-    if (progress)
-        progress->finish();
     return !cancelled;
+}
+
+bool TwObjectProject::updateChangedCells(int stateLimit, TwProgress* progress)
+{
+    const int cellsPerState = std::max(1, columns() * rows());
+    QVector<TwObjectImagePtr> changed;
+    for (int i = 0; i < m_images.size(); ++i) {
+        if (stateLimit >= 1 && (i / cellsPerState) % std::max(1, states()) >= stateLimit)
+            continue;
+        const TwObjectImagePtr& cell = m_images.at(i);
+        switch (cell->fileChange()) {
+        case TwObjectImage::FileChange::Thumbnail:
+            changed << cell;
+            break;
+        case TwObjectImage::FileChange::Encodings:
+            cell->clearCachedEncodings();
+            break;
+        case TwObjectImage::FileChange::None:
+            break;
+        }
+    }
+    if (changed.isEmpty())
+        return true;
+    // Under the caller's progress, which shows its own text and steps again afterwards.
+    const QString text = progress ? progress->text() : QString();
+    const int maximum = progress ? progress->maximum() : 0;
+    const int value = progress ? progress->value() : 0;
+    const bool made = makeThumbnails(changed, progress, tr("Updating Changed Pictures"), false);
+    if (!made) {
+        // Their encodings go too: nothing made of the old versions goes out later.
+        for (const TwObjectImagePtr& cell : qAsConst(changed))
+            cell->clearCachedEncodings();
+    }
+    if (progress) {
+        progress->setText(text);
+        progress->setMaximum(maximum);
+        progress->setValue(value);
+    }
+    return made;
 }
 
 void TwObjectProject::takeTimestampFromFirstPicture()

@@ -746,11 +746,9 @@ void TwXmlVrObject::tileImages(TwProgress* progress, bool generateFiles)
 
     QStringList missing;
     Loading next;
-    if (generateFiles && !order.isEmpty()) {
-        // Thumbnails follow the pictures the tiles are made of.
-        project->updateChangedCells();
+    // Thumbnails follow the pictures the tiles are made of; a Cancel meanwhile ends the run below.
+    if (generateFiles && !order.isEmpty() && project->updateChangedCells(0, progress))
         next = startLoading(0);
-    }
     for (int k = 0; k < order.size() && !m_tilesStopped; ++k) {
         if (progress && progress->isCancelled())
             break;

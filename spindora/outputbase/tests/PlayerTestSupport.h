@@ -7,6 +7,7 @@
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
+#include "spindora/core/TwFileIdentity.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/outputbase/player/TwXmlVrObject.h"
 #include "spindora/project/TwObjectProject.h"
@@ -92,11 +93,33 @@ inline QString settingElements(const QString& settings, const QString& node)
     return xml;
 }
 
+// Waits until the versions of the files are known by their identities (written longer ago than
+// their file system's time granularity), as pictures written well before a project opens are:
+// what is read of them now is not read again at the next use. False after 5 s.
+inline bool waitUntilSettled(const QStringList& paths)
+{
+    return QTest::qWaitFor(
+        [&paths] {
+            for (const QString& path : paths) {
+                if (!TwFileIdentity::ofTarget(path).settled())
+                    return false;
+            }
+            return true;
+        },
+        5000);
+}
+
 // A project of "images" input over a temporary folder, saved there as "p.rtvr" (so "$n" is "p").
 // The folder is kept when the test failed.
 class ProjectFolder {
 public:
     ProjectFolder() { QVERIFY(m_dir.isValid()); }
+    // In a folder of the caller's (on a file system of its own, say).
+    explicit ProjectFolder(const QString& parent)
+        : m_dir(QDir(parent).filePath(QStringLiteral("project-XXXXXX")))
+    {
+        QVERIFY(m_dir.isValid());
+    }
     ~ProjectFolder()
     {
         if (QTest::currentTestFailed()) {

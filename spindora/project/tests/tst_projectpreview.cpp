@@ -5,6 +5,8 @@
 #include "MessageCapture.h"
 #include "TwChainTestSupport.h"
 
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/image/TwColorManagement.h"
 #include "spindora/image/TwImage.h"
 
@@ -12,7 +14,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace ChainTest;
 
@@ -125,6 +129,38 @@ private:
     int m_held;
 };
 
+// The whole progress of a load whose picture in cell `held` waits in the open of its file: at the
+// second report in that cell's turn while the picture is held (the whole's value is the cell under
+// way, counted from 1; the first report is the one before the cell, the second comes from the
+// wait for the picture), as a progress window lets the events through, the window acts (act),
+// then the picture's decoding goes on.
+class ActingWhileHeld : public TwProgress {
+public:
+    ActingWhileHeld(FileOpenGate* gate, int held, std::function<void()> act)
+        : m_gate(gate)
+        , m_held(held)
+        , m_act(std::move(act))
+    {
+    }
+    void setValue(int value) override
+    {
+        TwProgress::setValue(value);
+        if (value == m_held + 1 && m_gate->holdsAnOpen() && m_act && ++m_reportsWhileHeld == 2) {
+            std::exchange(m_act, nullptr)();
+            acted = true;
+            m_gate->open();
+        }
+    }
+
+    bool acted = false;
+
+private:
+    FileOpenGate* m_gate;
+    int m_held;
+    int m_reportsWhileHeld = 0;
+    std::function<void()> m_act;
+};
+
 } // namespace
 
 class TestProjectPreview : public QObject {
@@ -145,6 +181,8 @@ private slots:
     void eachPictureReadOncePerLoad();
     void cancelWhilePictureHeld_data();
     void cancelWhilePictureHeld();
+    void turnedWhilePictureHeld_data();
+    void turnedWhilePictureHeld();
     void outputSize_data();
     void outputSize();
     void previewImage_data();
@@ -495,6 +533,64 @@ void TestProjectPreview::cancelWhilePictureHeld()
             stopped = stopped || (line.contains(file) && line.contains(QLatin1String("cancelled")));
         QVERIFY2(stopped, qPrintable(file + QStringLiteral(" was decoded to its end")));
     }
+}
+
+void TestProjectPreview::turnedWhilePictureHeld_data()
+{
+    QTest::addColumn<int>("held");
+    QTest::addColumn<bool>("refreshed");
+    QTest::newRow("the first cell's picture, turned") << 0 << false;
+    QTest::newRow("the first cell's picture, turned and refreshed as Image Processing does") << 0 << true;
+    QTest::newRow("a later cell's picture, turned and refreshed") << 2 << true;
+}
+
+// While the load waits for a picture decoding ahead (held in the open of its file), the window
+// turns the pictures back upright (Image Processing, whose close refreshes the thumbnails and
+// drops the encodings): after the load every cell and the output size are those of the upright
+// pictures, and a cell the refresh made already is not read once more. The load put back the
+// picture it had decoded turned, with its size.
+void TestProjectPreview::turnedWhilePictureHeld()
+{
+    QFETCH(int, held);
+    QFETCH(bool, refreshed);
+
+    ProjectFolder folder;
+    QVERIFY(folder.writeCells(4, QStringLiteral("gradient")));
+    // Turned from the start: no header of a picture is read before its decoding, so the gate holds
+    // the decoding alone.
+    const std::unique_ptr<TwObjectProject> project =
+        folder.project(4, 1, QStringLiteral("<crop><enable>1</enable><orientation>90</orientation></crop>"));
+    QVERIFY(project);
+    QVector<int> reads(4, 0);
+    QObject counting;
+    for (int i = 0; i < 4; ++i)
+        connect(project->imageAt(i).data(), &TwObjectImage::newThumbnail, &counting, [&reads, i] { ++reads[i]; });
+    FileOpenGate gate(folder.path(QStringLiteral("cell%1.png").arg(held)), BuildPace::limitMs(5000));
+    if (!gate.isClosed())
+        QSKIP("No file lease to be had here: the picture's decoding cannot be held");
+    ActingWhileHeld progress(&gate, held, [&] {
+        project->configuration()->imageprocessing->crop->setOrientation(0);
+        if (refreshed) {
+            gate.open();
+            QVERIFY(project->updateThumbnails(nullptr));
+            project->clearImageCache();
+        }
+    });
+
+    QVERIFY(project->updateThumbnails(&progress));
+    QVERIFY(progress.acted);
+    QVERIFY2(!gate.openedByItself(), "the load waited for the held picture without a report");
+    const QSize upright(pictureWidth, pictureHeight);
+    for (int i = 0; i < 4; ++i) {
+        const TwObjectImagePtr cell = project->imageAt(i);
+        QCOMPARE(QSize(cell->imageWidth(), cell->imageHeight()), upright);
+        QCOMPARE(cell->thumbnail().size().width() > cell->thumbnail().size().height(), true);
+    }
+    QCOMPARE(project->outputSize(false), upright);
+    // The cells before the held one: the load's read, and the refresh's where there was one; the
+    // others one read.
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(reads.at(i), i < held && refreshed ? 2 : 1);
 }
 
 void TestProjectPreview::outputSize_data()

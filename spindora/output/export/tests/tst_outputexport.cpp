@@ -15,6 +15,7 @@
 #include "DamagedPictureSupport.h"
 #include "PlayerTestSupport.h"
 #include "SymbolicLinkChains.h"
+#include "WholeSecondFileSystem.h"
 
 #include "spindora/core/RtvConfigObjectInput.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
@@ -23,6 +24,7 @@
 #include "spindora/outputbase/template/HtmlTemplateOutput.h"
 #include "spindora/skin/tests/SkinTestSupport.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QSettings>
 
@@ -167,6 +169,9 @@ private slots:
     void unreadablePictureFailsItsOutput();
     void changedPicturesGoOutAsTheyAreNow_data();
     void changedPicturesGoOutAsTheyAreNow();
+    void rewrittenWithinTheSameSecond();
+    void pictureReadableAgainShowsItsThumbnail();
+    void touchedPicturesAreMadeUnderTheProgress();
     void fileNamesMeet_data();
     void fileNamesMeet();
 
@@ -1489,8 +1494,13 @@ void TestOutputExport::changedPicturesGoOutAsTheyAreNow()
     ProjectSpec spec;
     spec.columns = 3;
     const QRgb colours[] = {qRgb(200, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 200)};
-    for (int c = 0; c < spec.columns; ++c)
-        QVERIFY(writeColour(folder.path(QStringLiteral("cell_%1_0_0.png").arg(c)), colours[c]));
+    QStringList pictures;
+    for (int c = 0; c < spec.columns; ++c) {
+        pictures << folder.path(QStringLiteral("cell_%1_0_0.png").arg(c));
+        QVERIFY(writeColour(pictures.last(), colours[c]));
+    }
+    // Cell 0 is read once: no version seen within its file system's time granularity.
+    QVERIFY(waitUntilSettled(pictures));
     auto project = folder.project(spec);
     QVERIFY(project);
     QVERIFY(useMoviePages(folder));
@@ -1551,6 +1561,183 @@ void TestOutputExport::changedPicturesGoOutAsTheyAreNow()
                                     .arg(c)
                                     .arg(QColor(pixel).name(), QColor(now[c]).name())));
         }
+    }
+}
+
+namespace {
+
+// Whether pixel shows colour (within the encoders' rounding).
+bool shows(QRgb pixel, QRgb colour)
+{
+    return qAbs(qRed(pixel) - qRed(colour)) <= 8 && qAbs(qGreen(pixel) - qGreen(colour)) <= 8
+           && qAbs(qBlue(pixel) - qBlue(colour)) <= 8;
+}
+
+QRgb centreOf(const QImage& image)
+{
+    return image.isNull() ? qRgba(0, 0, 0, 0) : image.pixel(image.width() / 2, image.height() / 2);
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+// Cancels once the cells whose pictures changed are being made again and the second of them is
+// under way.
+class CancelledWhileChangedCellsAreMade : public RecordingProgress {
+public:
+    void increment() override
+    {
+        RecordingProgress::increment();
+        if (text() == QLatin1String("Updating Changed Pictures") && value() >= 2)
+            setCancelled(true);
+    }
+};
+
+} // namespace
+
+// A picture rewritten in place with the same size within the second its last version was read in,
+// on a file system that keeps whole seconds (size, inode and times all the same as before): the
+// next export of the open project writes it as it is now, and its thumbnail follows. The frame and
+// the thumbnail stayed those of the earlier version, with success.
+void TestOutputExport::rewrittenWithinTheSameSecond()
+{
+    const WholeSecondFileSystem fileSystem;
+    if (!fileSystem.isMounted())
+        QSKIP(qPrintable(QStringLiteral("No file system with whole-second times here: %1").arg(fileSystem.whyNot())));
+    ProjectFolder folder(fileSystem.path());
+    ProjectSpec spec;
+    spec.columns = 2;
+    const QString cell1 = folder.path(QStringLiteral("cell_1_0_0.png"));
+    QVERIFY(writeColour(folder.path(QStringLiteral("cell_0_0_0.png")), qRgb(30, 30, 200)));
+    QVERIFY(writeColour(cell1, qRgb(30, 200, 30)));
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    QVERIFY(useMoviePages(folder));
+    QVERIFY(project->updateThumbnails(nullptr));
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    TwOutputExport exporter(project.get());
+    const QString frame1 = folder.path(QStringLiteral("out/images/img_0_0_1.jpg"));
+    const QRgb red = qRgb(220, 20, 20);
+    const QRgb yellow = qRgb(240, 240, 20);
+
+    // Both writes and the export between them within one second: the round starts as a second
+    // begins, and is tried again where the machine took longer.
+    bool sameSecond = false;
+    for (int round = 0; round < 10 && !sameSecond; ++round) {
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() % 1000 < 100, 2000);
+        QVERIFY(writeColour(cell1, red));
+        const struct stat redVersion = statOf(cell1);
+        QCOMPARE(exporter.createOutput(item, nullptr), 0);
+        QVERIFY(shows(centreOf(QImage(frame1)), red));
+        QVERIFY(writeColour(cell1, yellow));
+        const struct stat yellowVersion = statOf(cell1);
+        QCOMPARE(yellowVersion.st_ino, redVersion.st_ino);
+        QCOMPARE(yellowVersion.st_size, redVersion.st_size);
+        QCOMPARE(yellowVersion.st_mtim.tv_nsec, 0L);
+        sameSecond = yellowVersion.st_mtim.tv_sec == redVersion.st_mtim.tv_sec
+                     && yellowVersion.st_ctim.tv_sec == redVersion.st_ctim.tv_sec;
+    }
+    QVERIFY2(sameSecond, "the two writes never fell within one second");
+
+    RecordingProgress progress;
+    QCOMPARE(exporter.createOutput(item, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    QVERIFY2(shows(centreOf(QImage(frame1)), yellow), qPrintable(QColor(centreOf(QImage(frame1))).name()));
+    QVERIFY2(shows(centreOf(project->imageAt(1)->thumbnail()), yellow),
+             qPrintable(QColor(centreOf(project->imageAt(1)->thumbnail())).name()));
+}
+
+// A picture cut short fails the export, naming it, and its cell shows the placeholder; put back,
+// the next export writes it and the cell shows its thumbnail again, as a fresh start of the
+// program does. The cell kept the placeholder for good.
+void TestOutputExport::pictureReadableAgainShowsItsThumbnail()
+{
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 3;
+    const QRgb colours[] = {qRgb(200, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 200)};
+    for (int c = 0; c < spec.columns; ++c)
+        QVERIFY(writeColour(folder.path(QStringLiteral("cell_%1_0_0.png").arg(c)), colours[c]));
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    QVERIFY(useMoviePages(folder));
+    QVERIFY(project->updateThumbnails(nullptr));
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    TwOutputExport exporter(project.get());
+    QCOMPARE(exporter.createOutput(item, nullptr), 0);
+
+    const QString cell1 = folder.path(QStringLiteral("cell_1_0_0.png"));
+    const QByteArray good = readAll(cell1);
+    QVERIFY(writeBytes(cell1, DamagedPicture::cutShort(good)));
+    RecordingProgress refused;
+    QVERIFY(exporter.createOutput(item, &refused) != 0);
+    QVERIFY2(refused.errors.join(QLatin1Char('\n')).contains(QDir::toNativeSeparators(cell1)),
+             qPrintable(refused.errors.join(QLatin1Char('\n'))));
+    QVERIFY(project->imageAt(1)->thumbnail().isNull());
+
+    QVERIFY(writeBytes(cell1, good));
+    RecordingProgress progress;
+    QCOMPARE(exporter.createOutput(item, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    QVERIFY(shows(centreOf(QImage(folder.path(QStringLiteral("out/images/img_0_0_1.jpg")))), colours[1]));
+    const QImage thumbnail = project->imageAt(1)->showableThumbnail();
+    QVERIFY2(!thumbnail.isNull(), "the cell keeps its placeholder");
+    QVERIFY(shows(centreOf(thumbnail), colours[1]));
+}
+
+// Pictures whose times alone changed (touched, as a backup tool or chmod leaves them) are made
+// again under the export's progress, which shows it, and a Cancel there ends the export at once:
+// the cells not made yet are left for the next export, which writes every frame, and the files of
+// the earlier export stay as they were. Every thumbnail was made again first, without a report or
+// a Cancel.
+void TestOutputExport::touchedPicturesAreMadeUnderTheProgress()
+{
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 6;
+    for (int c = 0; c < spec.columns; ++c)
+        QVERIFY(writeColour(folder.path(QStringLiteral("cell_%1_0_0.png").arg(c)), qRgb(40 * c, 100, 100)));
+    auto project = folder.project(spec);
+    QVERIFY(project);
+    QVERIFY(useMoviePages(folder));
+    QVERIFY(project->updateThumbnails(nullptr));
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    TwOutputExport exporter(project.get());
+    QCOMPARE(exporter.createOutput(item, nullptr), 0);
+    int made = 0;
+    QObject counting;
+    for (int c = 0; c < spec.columns; ++c)
+        connect(project->imageAt(c).data(), &TwObjectImage::newThumbnail, &counting, [&made] { ++made; });
+
+    const qint64 earlier = QDateTime::currentSecsSinceEpoch() - 3600;
+    QStringList pictures;
+    for (int c = 0; c < spec.columns; ++c) {
+        pictures << folder.path(QStringLiteral("cell_%1_0_0.png").arg(c));
+        const struct timespec times[2] = {{earlier, 0}, {earlier, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(pictures.last()).constData(), times, 0), 0);
+    }
+    // Each is made again once, not once more for a version seen too soon after its change.
+    QVERIFY(waitUntilSettled(pictures));
+    const QMap<QString, QByteArray> before = contentsBelow(folder);
+    CancelledWhileChangedCellsAreMade cancelled;
+    QVERIFY(exporter.createOutput(item, &cancelled) != 0);
+    QVERIFY2(cancelled.texts.contains(QStringLiteral("Updating Changed Pictures")),
+             qPrintable(cancelled.texts.join(QLatin1String(", "))));
+    QVERIFY2(made < spec.columns, qPrintable(QStringLiteral("%1 thumbnails made before the Cancel was asked").arg(made)));
+    QCOMPARE(contentsBelow(folder), before);
+
+    RecordingProgress progress;
+    QCOMPARE(exporter.createOutput(item, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
+    QCOMPARE(made, spec.columns);
+    for (int c = 0; c < spec.columns; ++c) {
+        QVERIFY(shows(centreOf(QImage(folder.path(QStringLiteral("out/images/img_0_0_%1.jpg").arg(c)))),
+                      qRgb(40 * c, 100, 100)));
+        QVERIFY(!project->imageAt(c)->thumbnail().isNull());
     }
 }
 
