@@ -46,6 +46,7 @@ void TwWatchedFolder::setFolder(const QString& folder)
     m_marks.clear();
     m_movedFrom.clear();
     m_overflows = 0;
+    m_catchingUp = false;
     m_folder = folder;
     if (folder.isEmpty())
         return;
@@ -107,8 +108,12 @@ void TwWatchedFolder::readEvents()
     QSet<QString> left;
     for (;;) {
         const ssize_t size = ::read(m_notifyFd, buffer, sizeof buffer);
-        if (size <= 0)
+        if (size <= 0) {
+            // Read empty: an event dropped from now on comes with an overflow event of its own.
+            if (size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                m_catchingUp = false;
             break;
+        }
         if (!counted) {
             counted = true;
             ++m_reads;
@@ -118,11 +123,12 @@ void TwWatchedFolder::readEvents()
             offset += ssize_t(sizeof(inotify_event)) + event->len;
             if (event->mask & IN_Q_OVERFLOW) {
                 // The kernel dropped events: what they said of any name is lost, a close as well
-                // as a removal, so no mark holds. Until a name's next event, its file is judged
-                // by the looks alone, as in a folder without events, and the folder is looked at
-                // again whole.
+                // as a removal, so no mark holds. Until its close, or its next event once the
+                // queue was read empty, a file is judged by the looks alone, as in a folder
+                // without events, and the folder is looked at again whole.
                 ++m_overflows;
                 overflowed = true;
+                m_catchingUp = true;
                 m_marks.clear();
                 m_movedFrom.clear();
                 left.clear();
@@ -169,6 +175,10 @@ void TwWatchedFolder::readEvents()
                 marks.complete = true;
                 marks.written = true;
                 completed << name;
+            } else if (m_catchingUp) {
+                // Written or made while events may still be dropped unannounced after an
+                // overflow: its close may be among them, so it is judged by the looks.
+                m_marks.remove(name);
             } else {
                 // Written again (or made anew) after a close: complete only at the next close,
                 // unless it was made and not written (a link).
@@ -179,6 +189,8 @@ void TwWatchedFolder::readEvents()
                 marks.written = true;
             }
         }
+        if (m_afterRead)
+            m_afterRead();
     }
     // Marks bound to the file the name holds now: the one they were written for, as far as the
     // events of this read tell, and the renames among them took them along.

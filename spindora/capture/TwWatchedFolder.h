@@ -26,7 +26,11 @@
 // folder without events, and its next write or close marks it again. So is every file after the
 // kernel's queue of events overflowed (more events came than it holds while they were not read):
 // the events dropped may have closed, written or removed any file, so every mark is forgotten and
-// the listing is said to have changed. The listing's signal and the inotify descriptor are read
+// the listing is said to have changed. The kernel queues one overflow event and, while it is
+// unread, drops what does not fit after it without another, so the events read after it say
+// nothing of the drops among them: until a read finds the queue empty (the watcher caught up with
+// the kernel), a write or creation read makes no mark, and the file is judged by the looks unless
+// its close is read. The listing's signal and the inotify descriptor are read
 // apart: a caller that looks at the listing calls readEvents first, so that the marks of the names
 // it looks at are those of their latest writes.
 //
@@ -39,6 +43,8 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QSocketNotifier;
 
@@ -69,6 +75,9 @@ public:
 
     // Reads the events that inotify holds now, emitting their signals before it returns.
     void readEvents();
+    // Tests only: called inside readEvents once the events of each read of the descriptor were
+    // handled, so that a test can write while the queue is drained.
+    void setAfterRead(std::function<void()> hook) { m_afterRead = std::move(hook); }
 
 signals:
     void directoryChanged(const QString& path);
@@ -105,4 +114,7 @@ private:
     QHash<quint32, MovedFrom> m_movedFrom;
     quint64 m_reads = 0;  // the readEvents calls that read any event
     int m_overflows = 0;
+    // From an overflow until a read finds the queue empty: closes may have been dropped unannounced.
+    bool m_catchingUp = false;
+    std::function<void()> m_afterRead;
 };

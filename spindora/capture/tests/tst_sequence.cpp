@@ -3,6 +3,7 @@
 // Nikon-style simulated camera on the PTP driver: runs and their states, pause, single step,
 // abort with late timers, reshoot, quick shoot, the watched folder, and the failures of storing.
 #include "SequenceTestSupport.h"
+#include "WatchedFolderTestSupport.h"
 
 #include "DamagedPictureSupport.h"
 #include "spindora/capture/TwWatchedFolder.h"
@@ -140,6 +141,8 @@ private slots:
     void churnedFolderIsLookedAtOncePerTick();
     void pictureWhoseCloseWasDroppedIsTaken_data();
     void pictureWhoseCloseWasDroppedIsTaken();
+    void picturesWrittenWhileAnOverflowIsReadAreTakenOrLetGo_data();
+    void picturesWrittenWhileAnOverflowIsReadAreTakenOrLetGo();
     void filesPassedOverLeaveNothingOnceGone_data();
     void filesPassedOverLeaveNothingOnceGone();
     void readThatFoundNoFileWaitsForTheNextTick_data();
@@ -2418,10 +2421,6 @@ void TestSequence::pictureWhoseCloseWasDroppedIsTaken_data()
 void TestSequence::pictureWhoseCloseWasDroppedIsTaken()
 {
     QFETCH(Sequence::FolderMode, mode);
-    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
-    QVERIFY(limit.open(QIODevice::ReadOnly));
-    const int queued = limit.readAll().trimmed().toInt();
-    QVERIFY(queued > 0);
     const QString incoming = startWatching(2, mode, true);
     QVERIFY(!incoming.isEmpty());
     auto* events = m_sequence->findChild<TwWatchedFolder*>();
@@ -2438,14 +2437,7 @@ void TestSequence::pictureWhoseCloseWasDroppedIsTaken()
 
     // Without the event loop, twice as many events as the queue holds: each temporary file is
     // made, written, closed and removed.
-    for (int i = 0; i < queued / 2 + 1; ++i) {
-        const QByteArray name = QFile::encodeName(incoming + QStringLiteral("/.flood_%1.tmp").arg(i));
-        const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        QVERIFY(file >= 0);
-        const bool written = ::write(file, "temporary", 9) == 9;
-        ::close(file);
-        QVERIFY(written && ::unlink(name.constData()) == 0);
-    }
+    QVERIFY(WatchedFolderTest::overflowQueue(incoming));
     QVERIFY(writing.write(first.mid(half)) == first.size() - half);
     writing.close();
 
@@ -2455,6 +2447,52 @@ void TestSequence::pictureWhoseCloseWasDroppedIsTaken()
     QVERIFY(writeFile(incoming + QStringLiteral("/p2.jpg"), second));
     verifyTakenInOrder(mode, incoming, {{QStringLiteral("p1.jpg"), first}, {QStringLiteral("p2.jpg"), second}});
     QVERIFY2(events->markedNames() <= 2, qPrintable(QString::number(events->markedNames())));
+}
+
+void TestSequence::picturesWrittenWhileAnOverflowIsReadAreTakenOrLetGo_data()
+{
+    QTest::addColumn<bool>("inRun");   // the pictures come while a run waits for them, else with no run
+    QTest::newRow("taken by the run") << true;
+    QTest::newRow("let go outside a run") << false;
+}
+
+// A camera tool writes whole pictures while the sequence reads the folder's events after their
+// queue overflowed (another program's temporary files, unread meanwhile): their closes are among
+// the events the kernel drops after its one overflow event without another. Each is judged by the
+// looks all the same: taken by the run in order, or let go outside a run; none stays pending.
+void TestSequence::picturesWrittenWhileAnOverflowIsReadAreTakenOrLetGo()
+{
+    QFETCH(bool, inRun);
+    constexpr int kPictures = 4;
+    QString incoming;
+    if (inRun) {
+        incoming = startWatching(kPictures, Sequence::FolderMode::Copy, true);
+    } else {
+        make(1);
+        incoming = watchIncoming(Sequence::FolderMode::Copy);
+    }
+    QVERIFY(!incoming.isEmpty());
+    auto* events = m_sequence->findChild<TwWatchedFolder*>();
+    auto* files = m_sequence->findChild<TwWatchedFiles*>();
+    QVERIFY(events && files);
+    QList<QPair<QString, QByteArray>> pictures;
+    for (int i = 1; i <= kPictures; ++i)
+        pictures.append(qMakePair(QStringLiteral("p%1.jpg").arg(i), m_camera->device.makePicture(20 * i, 64, 48)));
+
+    // Without the event loop: the queue overflows, then the pictures come as it is read.
+    QVERIFY(WatchedFolderTest::overflowQueue(incoming));
+    const auto draining = WatchedFolderTest::writeWhileDraining(events, incoming, pictures);
+    QTRY_VERIFY_WITH_TIMEOUT(draining->written || draining->failed, kRunTimeout);
+    QVERIFY(!draining->failed);
+    QVERIFY2(events->overflows() >= 1, qPrintable(m_recorder->text()));
+    if (inRun) {
+        verifyTakenInOrder(Sequence::FolderMode::Copy, incoming, pictures);
+    } else {
+        QTRY_VERIFY2_WITH_TIMEOUT(files->heldRecords() == kPictures && !files->hasPendingFiles(),
+                                  qPrintable(m_recorder->text()), kRunTimeout);
+        QVERIFY2(m_recorder->lines.isEmpty(), qPrintable(m_recorder->text()));
+        QVERIFY(m_project->imageAt(0)->isEmpty());
+    }
 }
 
 void TestSequence::filesPassedOverLeaveNothingOnceGone_data()

@@ -1,9 +1,11 @@
 // The watched folder's marks against files written, closed, renamed and swapped as writers and
 // tools do, the folder's events read at different moments: a mark says what happened to the file
 // a name holds now, never to another file that had the name.
+#include "WatchedFolderTestSupport.h"
 #include "spindora/capture/TwWatchedFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@ private slots:
     void removedFilesLeaveNoMarks_data();
     void removedFilesLeaveNoMarks();
     void overflowForgetsEveryMark();
+    void filesWrittenWhileAnOverflowIsReadAreNotHeldBack();
 };
 
 void TestWatchedFolder::marksGoWithTheirFile_data()
@@ -147,10 +150,6 @@ void TestWatchedFolder::removedFilesLeaveNoMarks()
 // changed. The events that come later mark their files again.
 void TestWatchedFolder::overflowForgetsEveryMark()
 {
-    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
-    QVERIFY(limit.open(QIODevice::ReadOnly));
-    const int queued = limit.readAll().trimmed().toInt();
-    QVERIFY(queued > 0);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     TwWatchedFolder watcher;
@@ -164,14 +163,7 @@ void TestWatchedFolder::overflowForgetsEveryMark()
     QCOMPARE(watcher.overflows(), 0);
 
     // Twice as many events as the queue holds: each file is made, written, closed and removed.
-    for (int i = 0; i < queued / 2 + 1; ++i) {
-        const QByteArray name = QFile::encodeName(dir.filePath(QStringLiteral(".flood_%1.tmp").arg(i)));
-        const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        QVERIFY(file >= 0);
-        const bool written = ::write(file, "temporary", 9) == 9;
-        ::close(file);
-        QVERIFY(written && ::unlink(name.constData()) == 0);
-    }
+    QVERIFY(WatchedFolderTest::overflowQueue(dir.path()));
     QVERIFY(writing.write(half) == half.size());
     writing.close();
     watcher.readEvents();
@@ -188,6 +180,42 @@ void TestWatchedFolder::overflowForgetsEveryMark()
     watcher.readEvents();
     QVERIFY(watcher.sawEvents(QStringLiteral("y.jpg")) && watcher.isComplete(QStringLiteral("y.jpg")));
     QCOMPARE(watcher.markedNames(), 1);
+}
+
+// A writer goes on while the watcher reads a queue that overflowed: the kernel drops what does not
+// fit after its one overflow event without another, here the closes of files made and written
+// after that event was queued. None of them is held back as still written: each is judged by the
+// looks, and once the queue was read empty a file's writes mark it as written again.
+void TestWatchedFolder::filesWrittenWhileAnOverflowIsReadAreNotHeldBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TwWatchedFolder watcher;
+    watcher.setFolder(dir.path());
+    QList<QPair<QString, QByteArray>> files;
+    for (int i = 0; i < 5; ++i)
+        files.append(qMakePair(QStringLiteral("p%1.jpg").arg(i), QByteArray(4096 + i, 'x')));
+    QVERIFY(WatchedFolderTest::overflowQueue(dir.path()));
+    const auto draining = WatchedFolderTest::writeWhileDraining(&watcher, dir.path(), files);
+    watcher.readEvents();
+    QVERIFY(!draining->failed);
+    QVERIFY(draining->written);
+    // The queue did overflow once: the closes were dropped after its overflow event.
+    QCOMPARE(watcher.overflows(), 1);
+    for (const auto& file : qAsConst(files)) {
+        QCOMPARE(QFileInfo(dir.filePath(file.first)).size(), qint64(file.second.size()));
+        QVERIFY2(!watcher.sawEvents(file.first) || watcher.isComplete(file.first), qPrintable(file.first));
+    }
+
+    QFile later(dir.filePath(QStringLiteral("later.jpg")));
+    QVERIFY(later.open(QIODevice::WriteOnly) && later.write(files.first().second) == files.first().second.size()
+            && later.flush());
+    watcher.readEvents();
+    QVERIFY(watcher.sawEvents(QStringLiteral("later.jpg")) && !watcher.isComplete(QStringLiteral("later.jpg")));
+    later.close();
+    watcher.readEvents();
+    QVERIFY(watcher.sawEvents(QStringLiteral("later.jpg")) && watcher.isComplete(QStringLiteral("later.jpg")));
+    QCOMPARE(watcher.overflows(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWatchedFolder)
