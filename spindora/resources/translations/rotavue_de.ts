@@ -5858,6 +5858,10 @@ Zeile %2, Spalte %3</translation>
         <translation>Miniaturen werden geladen</translation>
     </message>
     <message>
+        <source>Updating Changed Pictures</source>
+        <translation>Geänderte Bilder werden aktualisiert</translation>
+    </message>
+    <message>
         <source>The file-name pattern was stopped after %1 ms for %2 of %3 pictures: %4</source>
         <translation>Das Dateinamenmuster wurde nach %1 ms für %2 von %3 Bildern angehalten: %4</translation>
     </message>
