@@ -106,17 +106,10 @@ qint64 ObjectOutputGroupBox::outputFileSize()
 {
     if (!item)
         return -1;
+    // The named file alone: the list of the last export's files is gone after a reopen, and the
+    // line must say the same for the same file either way.
     const QString file = outputFilePath();
-    qint64 size = !file.isEmpty() && QFileInfo::exists(file) ? QFileInfo(file).size() : -1;
-    if (!item->writtenFiles.isEmpty()) {
-        size = 0;
-        for (const QString& written : qAsConst(item->writtenFiles)) {
-            const QFileInfo info(written);
-            if (info.exists())
-                size += info.size();
-        }
-    }
-    return size;
+    return !file.isEmpty() && QFileInfo::exists(file) ? QFileInfo(file).size() : -1;
 }
 
 QString ObjectOutputGroupBox::sizeText(qint64 size)

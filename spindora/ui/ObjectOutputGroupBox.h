@@ -44,8 +44,8 @@ public:
 
     // Refreshes the buttons' states and the file line; the kinds add their title and line.
     virtual void updateInfo();
-    // The output file's size; with a list of written files (an HTML5 export) the sum of those that
-    // exist instead. -1 when neither exists.
+    // The named output file's size, whatever else the last export wrote; -1 when it does not
+    // exist.
     virtual qint64 outputFileSize();
     // The output file's name without folder; empty without window.
     QString outputFileName() const;

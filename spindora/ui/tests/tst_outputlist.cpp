@@ -136,6 +136,8 @@ private slots:
     void kindLine_data();
     void kindLine();
     void fileLineAndOpenButton();
+    void fileLineSameAfterReopen_data();
+    void fileLineSameAfterReopen();
 
     void createEachAndAll();
     void writerFailure_data();
@@ -714,8 +716,8 @@ void TestOutputList::fileLineAndOpenButton()
     QCOMPARE(box->fileLabel->fileName, path(QStringLiteral("out/cup.xml")));
     QVERIFY(!box->openButton->isEnabled());
     QVERIFY(box->createButton->isEnabled());
-    // The files of the last HTML5 export count, even without the page; a listed file that is gone
-    // adds nothing.
+    // Only the named file counts, not the other files the last HTML5 export wrote: after a reopen
+    // that list is gone, and the line must not change with it.
     QVERIFY(QDir().mkpath(path(QStringLiteral("out/images"))));
     const QList<QPair<QString, int>> files{{"out/cup.xml", 1200}, {"out/images/a.jpg", 300000}, {"out/images/b.jpg", 500}};
     for (const auto& written : files) {
@@ -726,8 +728,8 @@ void TestOutputList::fileLineAndOpenButton()
     }
     box->outputItem()->writtenFiles << path(QStringLiteral("out/gone.jpg"));
     box->updateInfo();
-    QCOMPARE(box->outputFileSize(), qint64(301700));
-    QCOMPARE(box->fileLabel->text(), QStringLiteral("File: cup.xml (     301.7 kB)"));
+    QCOMPARE(box->outputFileSize(), qint64(1200));
+    QCOMPARE(box->fileLabel->text(), QStringLiteral("File: cup.xml (       1.2 kB)"));
     // The page is what opens: missing, so the button stays off until it exists.
     QVERIFY(!box->openButton->isEnabled());
     QFile page(path(QStringLiteral("out/cup.html")));
@@ -740,6 +742,51 @@ void TestOutputList::fileLineAndOpenButton()
     QVERIFY(QFile::remove(path(QStringLiteral("out/cup.xml"))));
     box->updateInfo();
     QVERIFY(!box->openButton->isEnabled());
+}
+
+void TestOutputList::fileLineSameAfterReopen_data()
+{
+    QTest::addColumn<QString>("outputXml");
+    QTest::addColumn<QString>("fileName"); // relative to the test folder
+    QTest::addColumn<bool>("listsOtherFiles");
+    QTest::newRow("HTML5 with its images") << "<htmlcss><filename>out/mug_00_out.xml</filename><html><filename>"
+                                              "out/mug.html</filename></html></htmlcss>"
+                                           << "out/mug_00_out.xml" << true;
+    QTest::newRow("Flash") << "<flash><filename>out/mug.swf</filename><html><enabled>0</enabled></html></flash>"
+                           << "out/mug.swf" << false;
+    QTest::newRow("QuickTime VR") << "<qtvr><filename>out/mug.mov</filename><html><enabled>0</enabled></html></qtvr>"
+                                  << "out/mug.mov" << false;
+}
+
+void TestOutputList::fileLineSameAfterReopen()
+{
+    QFETCH(QString, outputXml);
+    QFETCH(QString, fileName);
+    QFETCH(bool, listsOtherFiles);
+    const QString file = writeProject(QStringLiteral("mug"), 3, QSize(64, 48), outputXml);
+    QVERIFY(!file.isEmpty());
+    auto window = openWindow(file);
+    QVERIFY(window);
+    ObjectOutputGroupBox* box = window->outputBoxes.value(0);
+    QVERIFY(box);
+    QTest::mouseClick(box->createButton, Qt::LeftButton);
+    QVERIFY2(asked(TwPrompt::Kind::Warning).isEmpty(), qPrintable(asked(TwPrompt::Kind::Warning).value(0).text));
+    const QFileInfo written(path(fileName));
+    QVERIFY(written.exists());
+    // The HTML5 export lists its images too, which a reopened project no longer knows.
+    QCOMPARE(box->outputItem()->writtenFiles.size() > 1, listsOtherFiles);
+    const QString afterExport = box->fileLabel->text();
+
+    // The same unchanged file, without the export's list of what it wrote: the same line.
+    window.reset();
+    window = openWindow(file);
+    QVERIFY(window);
+    box = window->outputBoxes.value(0);
+    QVERIFY(box);
+    QVERIFY(box->outputItem()->writtenFiles.isEmpty());
+    QCOMPARE(box->fileLabel->text(), afterExport);
+    QCOMPARE(afterExport, QStringLiteral("File: %1 (%2)")
+                              .arg(written.fileName(), ObjectOutputGroupBox::sizeText(written.size())));
 }
 
 // --- Creating outputs ------------------------------------------------------------------------
