@@ -1,5 +1,6 @@
 #include "spindora/image/TwImage.h"
 
+#include "spindora/core/TwProgress.h"
 #include "spindora/image/ImageLogging.h"
 #include "spindora/image/TwPixelBufferPool.h"
 #include "spindora/image/TwPixelRows.h"
@@ -193,7 +194,8 @@ void TwImage::releasePixels()
     m_linearTable = nullptr;
 }
 
-bool TwImage::create(int width, int height, int bytesPerChannel, float r, float g, float b, float a)
+bool TwImage::create(int width, int height, int bytesPerChannel, float r, float g, float b, float a,
+                     TwProgress* progress)
 {
     m_iccProfile.clear();
     releasePixels();
@@ -225,8 +227,13 @@ bool TwImage::create(int width, int height, int bytesPerChannel, float r, float 
     if (m_bytesPerChannel != 1 && m_bytesPerChannel != 2 && m_bytesPerChannel != 4)
         m_bytesPerChannel = 1;  // an image never claims a depth it cannot hold
 
-    if (m_pixels->data && a >= 0.0f)
-        fill(r, g, b, a);
+    if (m_pixels->data && a >= 0.0f && !fillBuffer(r, g, b, a, progress)) {
+        // Cancelled: the pages not written yet were never touched, and are given back as they are.
+        qCDebug(lcImage) << "TwImage::create: cancelled while filling" << width << "x" << height;
+        m_errorString = tr("Creating a picture of %1 x %2 pixels was cancelled").arg(width).arg(height);
+        releasePixels();
+        sized = false;
+    }
     buildLinearTable();
     return sized;
 }
@@ -304,19 +311,36 @@ void TwImage::encodeFillPixel(int bytesPerChannel, float r, float g, float b, fl
 
 void TwImage::fill(float r, float g, float b, float a)
 {
+    (void)fillBuffer(r, g, b, a, nullptr);
+}
+
+bool TwImage::fillBuffer(float r, float g, float b, float a, TwProgress* progress)
+{
     if (!m_pixels->data)
-        return;
-    const int bpp = bytesPerPixel();
+        return true;
+    // 4 MB: a few milliseconds of writing into fresh memory, a multiple of every pixel size.
+    constexpr qint64 chunkBytes = qint64(4) << 20;
     uchar* data = m_pixels->data;
     const qint64 size = m_pixels->size;
+    if (progress && progress->isCancelled())
+        return false;
     encodeFillPixel(m_bytesPerChannel, r, g, b, a, data);
-    // Double the filled part until the buffer is full.
-    qint64 filled = bpp;
-    while (filled < size) {
-        const qint64 n = std::min(filled, size - filled);
+    // Double the filled part up to the first chunk, then copy that chunk along the buffer.
+    qint64 filled = bytesPerPixel();
+    const qint64 firstChunk = std::min(size, chunkBytes);
+    while (filled < firstChunk) {
+        const qint64 n = std::min(filled, firstChunk - filled);
         std::memcpy(data + filled, data, size_t(n));
         filled += n;
     }
+    while (filled < size) {
+        if (progress && progress->isCancelled())
+            return false;
+        const qint64 n = std::min(firstChunk, size - filled);
+        std::memcpy(data + filled, data, size_t(n));
+        filled += n;
+    }
+    return true;
 }
 
 quint32 TwImage::toArgb32(const uchar* p, int bytesPerChannel)

@@ -102,9 +102,11 @@ public:
     // texts nor the options). True when the image has the size asked for: pixels of that size,
     // or no pixels for a width or height of 0. False, leaving the image 0 x 0 with errorString()
     // saying why, for a negative size, a depth other than 1, 2 or 4, a size above maxPixelCount
-    // and a failed allocation.
+    // and a failed allocation. With progress (a reader's), the fill asks it between chunks of a
+    // few MB whether the read was cancelled, so that a cancel does not wait for the whole memory
+    // of a large picture to be written: false then too, the image 0 x 0.
     [[nodiscard]] virtual bool create(int width, int height, int bytesPerChannel, float r, float g,
-                                      float b, float a);
+                                      float b, float a, TwProgress* progress = nullptr);
     // Address of pixel (x, y); valid for the aligned run of 256 pixels holding x.
     virtual uchar* pixelPointer(int x, int y, bool forWrite);
     // Loading and saving by first bytes and file suffix (TwImageFormats.cpp). False on any
@@ -369,5 +371,8 @@ protected:
 
 private:
     void init();
+    // fill of the pixel buffer, chunk by chunk; false (the buffer partly written) once progress
+    // answers cancelled before a chunk.
+    bool fillBuffer(float r, float g, float b, float a, TwProgress* progress);
     static std::atomic<qint64> s_maxPixelCount;
 };

@@ -11,8 +11,9 @@
 //
 // A format subclass overrides formatName, read and write (and for lazy readers of tiled images
 // readHeader, readRows, close and isLazyLoading). It reports why it failed with setErrorString,
-// checks header sizes with checkImageSize before allocating anything of that size, and asks
-// isCancelled(progress) once per row.
+// checks header sizes with checkImageSize before allocating anything of that size, hands its
+// progress to TwImage::create (whose clearing of a large picture then stops on a cancel), and
+// asks isCancelled(progress) once per row.
 #pragma once
 
 #include <QCoreApplication>

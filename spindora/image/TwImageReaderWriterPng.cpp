@@ -229,9 +229,11 @@ bool TwImageReaderWriterPng::read(QIODevice* device, TwProgress* progress)
     }
 
     profile = iccProfile(png, info);
-    if (!target->create(width, height, bytesPerChannel, 0, 0, 0, 0) || target->isEmpty()) {
+    if (!target->create(width, height, bytesPerChannel, 0, 0, 0, 0, progress) || target->isEmpty()) {
         png_destroy_read_struct(&png, &info, nullptr);
-        setErrorString(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
+        setErrorString(isCancelled(progress)
+                           ? QStringLiteral("Reading was cancelled")
+                           : QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
         qCWarning(lcImage, "PNG: %s", qPrintable(errorString()));
         return false;
     }

@@ -426,6 +426,8 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
         QByteArray chunk;
         const qint64 entriesPerChunk = 16384;
         for (qint64 first = 0; first < rows; first += entriesPerChunk) {
+            if (isCancelled(progress))
+                return fail(tr("Reading was cancelled"));
             const qint64 n = std::min(entriesPerChunk, rows - first);
             chunk.resize(int(n * entryBytes));
             if (!in.read(chunk.data(), chunk.size()))
@@ -468,8 +470,11 @@ bool TwImageReaderWriterPsb::readHeader(QIODevice* device, TwProgress* progress)
         close();
         return fail(noMemory);
     }
-    if (!target->create(int(width), int(height), m_bytesPerChannel, 0, 0, 0, 0) || target->isEmpty()) {
+    if (!target->create(int(width), int(height), m_bytesPerChannel, 0, 0, 0, 0, progress)
+        || target->isEmpty()) {
         close();
+        if (isCancelled(progress))
+            return fail(tr("Reading was cancelled"));
         const QString reason = target->errorString();
         if (progress)
             progress->error(noMemory);

@@ -103,7 +103,7 @@ bool TwImageReaderWriterRaw::layoutForSize(qint64 fileSize, qint64 pixelCount, i
     return false;
 }
 
-bool TwImageReaderWriterRaw::readHeader(QIODevice* device, TwProgress*)
+bool TwImageReaderWriterRaw::readHeader(QIODevice* device, TwProgress* progress)
 {
     close();
     m_device = device;
@@ -134,9 +134,12 @@ bool TwImageReaderWriterRaw::readHeader(QIODevice* device, TwProgress*)
     } catch (const std::bad_alloc&) {
         return fail(tr("Not enough memory"));
     }
-    if (!target->create(int(width), int(height), m_bytesPerChannel, 0, 0, 0, 0) || target->isEmpty()) {
+    if (!target->create(int(width), int(height), m_bytesPerChannel, 0, 0, 0, 0, progress)
+        || target->isEmpty()) {
         const QString reason = target->errorString();
         close();
+        if (isCancelled(progress))
+            return fail(tr("Reading was cancelled"));
         return fail(reason.isEmpty() ? tr("Not enough memory") : reason);
     }
     return true;

@@ -328,7 +328,10 @@ bool TwImageReaderWriterTiff::readHeader(QIODevice* device, TwProgress* progress
     if (!checkImageSize(width, height, bytesPerChannel, true) || !checkStoredData())
         return false;
 
-    if (!target->create(int(width), int(height), bytesPerChannel, 0, 0, 0, 0) || target->isEmpty()) {
+    if (!target->create(int(width), int(height), bytesPerChannel, 0, 0, 0, 0, progress)
+        || target->isEmpty()) {
+        if (isCancelled(progress))
+            return fail(tr("Reading was cancelled"));
         const QString reason = target->errorString();
         return fail(reason.isEmpty() ? tr("Not enough memory for a picture of %1 x %2 pixels")
                                            .arg(width)

@@ -55,7 +55,7 @@ TwTiledImage::~TwTiledImage()
 // Creation
 
 bool TwTiledImage::create(int width, int height, int bytesPerChannel, float r, float g, float b,
-                          float a)
+                          float a, TwProgress* /*progress*/)
 {
     m_iccProfile.clear();
     freeAllTiles();

@@ -61,9 +61,9 @@ public:
     // Builds a new tile table; no memory is allocated and nothing is filled: (r, g, b, a) becomes
     // the tile fill colour. Keeps path, format and the directories; clears the profile and any
     // recorded failure. True, or false (with errorString set) for a refused size, which leaves
-    // the image 0 x 0.
+    // the image 0 x 0. Quick at any size: progress is not asked.
     [[nodiscard]] bool create(int width, int height, int bytesPerChannel, float r, float g,
-                              float b, float a) override;
+                              float b, float a, TwProgress* progress = nullptr) override;
     // create at the current size and depth with this colour; all contents are dropped.
     void fill(float r, float g, float b, float a) override;
     // The caller holds the tile locked; forWrite marks it dirty.

@@ -1,3 +1,4 @@
+#include "spindora/core/TwProgress.h"
 #include "spindora/image/TwImage.h"
 #include "spindora/image/TwTiffIFD.h"
 
@@ -111,6 +112,8 @@ private slots:
     void createSizes();
     void checkedByteSize();
     void createResetsMetadataButNotTexts();
+    void largeFillReachesEveryPixel_data();
+    void largeFillReachesEveryPixel();
     void sharing();
     void releaseKeepsAnEmptyValidImage();
     void qimageRoundTrip_data();
@@ -377,6 +380,38 @@ void TestImage::createResetsMetadataButNotTexts()
     QCOMPARE(image.artist(), QString("artist"));
     QCOMPARE(image.option("quality").toInt(), 80);
     QCOMPARE(image.option("missing", 7).toInt(), 7);
+}
+
+// A picture of several chunks of the fill and a part of one: every pixel gets the colour, with or
+// without a progress to ask.
+void TestImage::largeFillReachesEveryPixel_data()
+{
+    QTest::addColumn<int>("bytesPerChannel");
+    QTest::addColumn<bool>("withProgress");
+    for (int depth : {1, 2, 4}) {
+        QTest::addRow("%d-bit, created", 8 * depth) << depth << false;
+        QTest::addRow("%d-bit, created for a read", 8 * depth) << depth << true;
+    }
+}
+
+void TestImage::largeFillReachesEveryPixel()
+{
+    QFETCH(int, bytesPerChannel);
+    QFETCH(bool, withProgress);
+    const float r = 0.25f, g = 0.5f, b = 0.75f, a = 1.0f;
+    TwImage pixel(1, 1, bytesPerChannel, r, g, b, a);
+    TwProgress progress;
+    TwImage image;
+    QVERIFY(image.create(1000, 1111, bytesPerChannel, r, g, b, a, withProgress ? &progress : nullptr));
+    const int bpp = image.bytesPerPixel();
+    const uchar* expected = pixel.pixelPointer(0, 0, false);
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (std::memcmp(row + x * bpp, expected, size_t(bpp)) != 0)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) was not filled").arg(x).arg(y)));
+        }
+    }
 }
 
 void TestImage::sharing()
