@@ -1313,6 +1313,10 @@ Größe: %2 x %3</translation>
         <translation>Die Bildgröße %1 x %2 überschreitet die Grenze von %3 Pixeln</translation>
     </message>
     <message>
+        <source>Creating a picture of %1 x %2 pixels was cancelled</source>
+        <translation>Das Anlegen eines Bildes von %1 x %2 Pixeln wurde abgebrochen</translation>
+    </message>
+    <message>
         <source>Not enough memory for an image of %1 x %2 pixels</source>
         <translation>Nicht genügend Speicher für ein Bild von %1 x %2 Pixeln</translation>
     </message>
