@@ -12,6 +12,7 @@
 #include "spindora/ui/hotspots/HotspotImageWidget.h"
 #include "spindora/ui/hotspots/HotspotModel.h"
 #include "spindora/ui/hotspots/HotspotPainter.h"
+#include "spindora/ui/hotspots/HotspotTableView.h"
 #include "spindora/ui/imageprocessing/TwObjectImageViewer.h"
 
 #include <QCheckBox>
@@ -36,7 +37,6 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -147,6 +147,7 @@ DialogObjectHotspot::~DialogObjectHotspot()
     // The model reads the view's lists: it and its views go before the pages, whose order of
     // destruction would otherwise leave it reading a deleted view.
     delete hotspotTable;
+    hotspotTable = nullptr;
     delete hotspotSelection;
     delete hotspotModel;
     hotspotModel = nullptr;
@@ -359,7 +360,7 @@ QWidget* DialogObjectHotspot::createListPage()
     auto* group = new QGroupBox(tr("Hotspot List"), page);
     grid->addWidget(group, 0, 0);
     auto* layout = new QVBoxLayout(group);
-    hotspotTable = new QTableView(group);
+    hotspotTable = new HotspotTableView(group);
     hotspotTable->setShowGrid(true);
     hotspotTable->verticalHeader()->hide();
     hotspotTable->setAlternatingRowColors(true);
@@ -678,6 +679,7 @@ QListWidgetItem* DialogObjectHotspot::listItem(int kind, const QString& id) cons
 
 void DialogObjectHotspot::addPointHotspot()
 {
+    updatePointUIToData();
     auto record = std::make_unique<PointHotspot>();
     record->id = nextPointId();
     appendListItem(PointKind, record->id, QString());
@@ -687,6 +689,7 @@ void DialogObjectHotspot::addPointHotspot()
 
 void DialogObjectHotspot::addPolyHotspot()
 {
+    updatePointUIToData();
     auto record = std::make_unique<PolyHotspot>();
     record->id = nextPolygonId();
     appendListItem(PolygonKind, record->id, QString());
@@ -706,6 +709,8 @@ void DialogObjectHotspot::areaHotspotEditingFinished()
 
 void DialogObjectHotspot::deleteHotspots()
 {
+    // Before the rows move, and kept whatever the answer: what a cell holds.
+    updatePointUIToData();
     if (TwPrompt::warning(this, tr("Delete Hotspot(s)"), tr("Are you sure?"), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
@@ -875,6 +880,10 @@ void DialogObjectHotspot::relabelListItems(int kind, const QString& oldId, const
 
 void DialogObjectHotspot::updatePointUIToData()
 {
+    // First: a cell's text for the current hotspot reaches its fields too, and what follows may
+    // reset the table, which drops the cell's editor.
+    if (hotspotTable)
+        hotspotTable->commitOpenEditors();
     PointHotspot* point = hotspotView->currentPointHotspot;
     PolyHotspot* poly = point ? nullptr : hotspotView->currentPolyHotspot;
     if (!point && !poly)

@@ -28,6 +28,7 @@ class QButtonGroup;
 class QKeyEvent;
 class QScrollArea;
 class HotspotModel;
+class HotspotTableView;
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
@@ -41,7 +42,6 @@ class QListWidgetItem;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
-class QTableView;
 class QTimer;
 class QToolButton;
 class RtvConfigObjectCrop;
@@ -146,7 +146,7 @@ public:
     QCheckBox* areaReuseStates = nullptr;
 
     // The "Hotspot List" page.
-    QTableView* hotspotTable = nullptr;
+    HotspotTableView* hotspotTable = nullptr;
     HotspotModel* hotspotModel = nullptr;
     QItemSelectionModel* hotspotSelection = nullptr;
     QToolButton* listAddPointButton = nullptr;
@@ -264,10 +264,11 @@ public slots:
     void showHSContextMenu(QPoint pos);
     void slotCurrentHotspotChanged();
     void slotHSListClicked(QListWidgetItem* current, QListWidgetItem* previous);
-    // Takes what the fields hold into the current point or polygon hotspot; an id the rules
-    // refuse is put back and the user told. Asked by every way of leaving the current hotspot
-    // and of showing or writing the records, not only by a field losing the focus: an add
-    // button, its shortcut or a drop takes none from the field typed in.
+    // Takes what an open cell of the list page's table holds into its hotspot, then what the
+    // fields hold into the current point or polygon hotspot; an id the rules refuse is put back
+    // and the user told. Asked by every way of leaving the current hotspot and of showing,
+    // changing or writing the records, not only by a field or cell losing the focus: an add
+    // button, its shortcut or a drop takes none from the field or cell typed in.
     void updatePointUIToData();
     void updatePointDataToUI();
     void slotShowPointHsHints();

@@ -11,6 +11,7 @@
 #include "spindora/image/TwImage.h"
 #include "spindora/ui/hotspots/HotspotImageWidget.h"
 #include "spindora/ui/hotspots/HotspotModel.h"
+#include "spindora/ui/hotspots/HotspotTableView.h"
 #include "spindora/ui/imageprocessing/TwObjectImageViewer.h"
 #include "spindora/ui/tests/DialogTestSupport.h"
 
@@ -207,6 +208,52 @@ QStringList writtenPointsAndPolygons(TwObjectProject* project)
     return written;
 }
 
+
+// The user's next step after typing into a cell of the list page's table.
+void goOnInTable(DialogObjectHotspot* dialog, const QString& next)
+{
+    QTableView* table = dialog->hotspotTable;
+    const auto records = [dialog] {
+        return dialog->hotspotView->pointHotspots.size() + dialog->hotspotView->polyHotspots.size();
+    };
+    if (next == QLatin1String("add point button"))
+        QTest::mouseClick(dialog->listAddPointButton, Qt::LeftButton);
+    else if (next == QLatin1String("add polygon button"))
+        QTest::mouseClick(dialog->listAddPolyButton, Qt::LeftButton);
+    // The keys go into the cell's editor; a button's shortcut clicks it a moment later.
+    else if (next == QLatin1String("Ctrl+O") || next == QLatin1String("Ctrl+P")) {
+        const size_t before = records();
+        QTest::keyClick(QApplication::focusWidget(), next.endsWith(QLatin1Char('O')) ? Qt::Key_O : Qt::Key_P,
+                        Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return records() > before; }, 10000));
+    }
+    else if (next == QLatin1String("another row"))
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table->visualRect(table->model()->index(0, 1)).center());
+    else if (next == QLatin1String("the point page"))
+        QTest::mouseClick(dialog->tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                          dialog->tabs->tabBar()->tabRect(0).center());
+    // Point01 alone selected while the cell stays current and open, as ctrl-clicks and F2 leave it.
+    else if (next == QLatin1String("delete of another hotspot")) {
+        dialog->hotspotSelection->select(table->model()->index(0, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Prompts yes(QMessageBox::Yes);
+        QTest::mouseClick(dialog->listDeleteButton, Qt::LeftButton);
+        QCOMPARE(yes.asked, QStringList {QStringLiteral("Are you sure?")});
+    }
+    else if (next != QLatin1String("OK") && next != QLatin1String("the editor's question"))
+        QFAIL(qPrintable(QStringLiteral("no such step: %1").arg(next)));
+}
+
+// Every hotspot written into the project in its order, each as "<id> title".
+QStringList writtenHotspots(TwObjectProject* project)
+{
+    QStringList written;
+    for (const RtvConfigObjectHotspotItem* item : project->configuration()->hotspots->hotspots)
+        written << QStringLiteral("<%1> %2").arg(item->id(), item->title()).trimmed();
+    return written;
+}
+
 } // namespace
 
 class TestDialogObjectHotspot : public QObject {
@@ -230,6 +277,8 @@ private slots:
     void typedTitleIsKeptWhateverComesNext();
     void typedIdIsJudgedWhateverComesNext_data();
     void typedIdIsJudgedWhateverComesNext();
+    void typedCellTitleIsKeptWhateverComesNext_data();
+    void typedCellTitleIsKeptWhateverComesNext();
     void drops_data();
     void drops();
     void gridNavigation();
@@ -705,6 +754,80 @@ void TestDialogObjectHotspot::typedIdIsJudgedWhateverComesNext()
     }
     for (const auto& poly : dialog->hotspotView->polyHotspots)
         QVERIFY(poly->url != QLatin1String("https://example.org/typed"));
+}
+
+void TestDialogObjectHotspot::typedCellTitleIsKeptWhateverComesNext_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("next");
+    // Every hotspot OK writes, in its order: area hotspots, points, polygons.
+    QTest::addColumn<QStringList>("written");
+    const QString typed = QStringLiteral("Typed title table");
+    const QStringList areas {"<3>", "<9> Door"};
+    const QStringList point02Typed = areas + QStringList {"<Point01> Gate", "<Point02> " + typed};
+    const QStringList point03 = point02Typed + QStringList {"<Point03>", "<Poly01>"};
+    const QStringList poly02 = point02Typed + QStringList {"<Poly01>", "<Poly02>"};
+    const QStringList none = point02Typed + QStringList {"<Poly01>"};
+    // None of the first six takes the focus from the cell's editor.
+    QTest::newRow("Point02, add point button") << 1 << "add point button" << point03;
+    QTest::newRow("Point02, add polygon button") << 1 << "add polygon button" << poly02;
+    QTest::newRow("Point02, Ctrl+O") << 1 << "Ctrl+O" << point03;
+    QTest::newRow("Point02, Ctrl+P") << 1 << "Ctrl+P" << poly02;
+    // The new point's row comes before the cell's: its text goes into the hotspot it was typed for.
+    QTest::newRow("Poly01, add point button")
+        << 2 << "add point button" << areas + QStringList {"<Point01> Gate", "<Point02>", "<Point03>", "<Poly01> " + typed};
+    QTest::newRow("area 9, Ctrl+P")
+        << 4 << "Ctrl+P" << QStringList {"<3>", "<9> " + typed, "<Point01> Gate", "<Point02>", "<Poly01>", "<Poly02>"};
+    QTest::newRow("Point02, another row") << 1 << "another row" << none;
+    QTest::newRow("Point02, the point page") << 1 << "the point page" << none;
+    // Point01 goes: the rows below it move up.
+    QTest::newRow("Point02, delete of another hotspot")
+        << 1 << "delete of another hotspot" << areas + QStringList {"<Point02> " + typed, "<Poly01>"};
+    QTest::newRow("Poly01, delete of another hotspot")
+        << 2 << "delete of another hotspot" << areas + QStringList {"<Point02>", "<Poly01> " + typed};
+    QTest::newRow("Point02, OK") << 1 << "OK" << none;
+    QTest::newRow("Point02, the editor's question") << 1 << "the editor's question" << none;
+}
+
+// A title typed into a cell of the list page's table is its hotspot's title whatever the user does
+// next, also where that takes no focus from the cell, and it goes into no other hotspot.
+void TestDialogObjectHotspot::typedCellTitleIsKeptWhateverComesNext()
+{
+    QFETCH(int, row);
+    QFETCH(QString, next);
+    QFETCH(QStringList, written);
+    const QString typed = QStringLiteral("Typed title table");
+    Point02Chosen chosen;
+    QVERIFY(chosen.show());
+    DialogObjectHotspot* dialog = chosen.dialog();
+    QTest::mouseClick(dialog->tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                      dialog->tabs->tabBar()->tabRect(2).center());
+    QTableView* table = dialog->hotspotTable;
+    QTRY_VERIFY(table->isVisible());
+    const QModelIndex title = dialog->hotspotModel->index(row, 3);
+    const QPoint at = table->visualRect(title).center();
+    // A double-click as the window system sends it: press, release, press, double-click, release.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = qobject_cast<QLineEdit*>(table->indexWidget(title))) && editor->hasFocus());
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(editor->text(), typed);
+    goOnInTable(dialog, next);
+    if (QTest::currentTestFailed())
+        return;
+    if (next == QLatin1String("the point page"))
+        QCOMPARE(dialog->titleEdit->text(), typed);
+    if (next != QLatin1String("OK") && next != QLatin1String("the editor's question"))
+        QVERIFY(column(dialog->hotspotModel, 3).contains(typed));
+    finish(dialog, next);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(chosen.prompts.asked, QStringList());
+    QCOMPARE(writtenHotspots(chosen.project.get()), written);
 }
 
 void TestDialogObjectHotspot::drops_data()
