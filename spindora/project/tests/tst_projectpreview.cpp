@@ -161,6 +161,27 @@ private:
     std::function<void()> m_act;
 };
 
+// Four cells of gradient pictures turned a quarter, counting the thumbnails made of each. Turned:
+// no header of a picture is read before its decoding (a plain file's is, to know whether it
+// decodes reduced), so a gate on a picture's file holds its decoding alone.
+struct TurnedCells {
+    ProjectFolder folder;
+    std::unique_ptr<TwObjectProject> project;
+    QVector<int> reads = QVector<int>(4, 0);
+    QObject counting;
+
+    // The test fails where a step does.
+    void make()
+    {
+        QVERIFY(folder.writeCells(4, QStringLiteral("gradient")));
+        project = folder.project(4, 1, QStringLiteral("<crop><enable>1</enable><orientation>90</orientation></crop>"));
+        QVERIFY(project);
+        for (int i = 0; i < 4; ++i)
+            QObject::connect(project->imageAt(i).data(), &TwObjectImage::newThumbnail, &counting,
+                             [this, i] { ++reads[i]; });
+    }
+};
+
 } // namespace
 
 class TestProjectPreview : public QObject {
@@ -490,17 +511,13 @@ void TestProjectPreview::cancelWhilePictureHeld()
 {
     QFETCH(int, held);
 
-    ProjectFolder folder;
-    QVERIFY(folder.writeCells(4, QStringLiteral("gradient")));
-    // Turned: no header of a picture is read before its decoding (a plain file's is, to know
-    // whether it decodes reduced), so the gates hold the decodings alone.
-    const std::unique_ptr<TwObjectProject> project =
-        folder.project(4, 1, QStringLiteral("<crop><enable>1</enable><orientation>90</orientation></crop>"));
-    QVERIFY(project);
-    QVector<int> reads(4, 0);
-    QObject counting;
-    for (int i = 0; i < 4; ++i)
-        connect(project->imageAt(i).data(), &TwObjectImage::newThumbnail, &counting, [&reads, i] { ++reads[i]; });
+    TurnedCells cells;
+    cells.make();
+    if (QTest::currentTestFailed())
+        return;
+    const ProjectFolder& folder = cells.folder;
+    TwObjectProject* project = cells.project.get();
+    const QVector<int>& reads = cells.reads;
     const QString heldFile = folder.path(QStringLiteral("cell%1.png").arg(held));
     const QString aheadFile = folder.path(QStringLiteral("cell%1.png").arg(held + 1));
     const WarningCapture warnings;
@@ -554,17 +571,13 @@ void TestProjectPreview::turnedWhilePictureHeld()
     QFETCH(int, held);
     QFETCH(bool, refreshed);
 
-    ProjectFolder folder;
-    QVERIFY(folder.writeCells(4, QStringLiteral("gradient")));
-    // Turned from the start: no header of a picture is read before its decoding, so the gate holds
-    // the decoding alone.
-    const std::unique_ptr<TwObjectProject> project =
-        folder.project(4, 1, QStringLiteral("<crop><enable>1</enable><orientation>90</orientation></crop>"));
-    QVERIFY(project);
-    QVector<int> reads(4, 0);
-    QObject counting;
-    for (int i = 0; i < 4; ++i)
-        connect(project->imageAt(i).data(), &TwObjectImage::newThumbnail, &counting, [&reads, i] { ++reads[i]; });
+    TurnedCells cells;
+    cells.make();
+    if (QTest::currentTestFailed())
+        return;
+    const ProjectFolder& folder = cells.folder;
+    TwObjectProject* project = cells.project.get();
+    const QVector<int>& reads = cells.reads;
     FileOpenGate gate(folder.path(QStringLiteral("cell%1.png").arg(held)), BuildPace::limitMs(5000));
     if (!gate.isClosed())
         QSKIP("No file lease to be had here: the picture's decoding cannot be held");

@@ -1400,6 +1400,37 @@ bool writeNoise(const QString& path, int seed)
     return image.save(path);
 }
 
+// A project of one row of pictures of 64 x 48 in the colours, written long enough ago to be known
+// by their identities, its thumbnails made as the window makes them, and its HTML5 output exported
+// once from it, as the window keeps it open between exports.
+struct ExportedColours {
+    std::unique_ptr<TwObjectProject> project;
+    RtvConfigObjectOutputItem* item = nullptr;
+    std::unique_ptr<TwOutputExport> exporter;
+
+    // The test fails where a step does.
+    void make(const ProjectFolder& folder, const QVector<QRgb>& colours)
+    {
+        ProjectSpec spec;
+        spec.columns = colours.size();
+        QStringList pictures;
+        for (int c = 0; c < spec.columns; ++c) {
+            pictures << folder.path(QStringLiteral("cell_%1_0_0.png").arg(c));
+            QVERIFY(writeColour(pictures.last(), colours.at(c)));
+        }
+        QVERIFY(waitUntilSettled(pictures));
+        project = folder.project(spec);
+        QVERIFY(project);
+        QVERIFY(useMoviePages(folder));
+        QVERIFY(project->updateThumbnails(nullptr));
+        item = project->configuration()->output->items.value(0);
+        exporter = std::make_unique<TwOutputExport>(project.get());
+        RecordingProgress first;
+        QCOMPARE(exporter->createOutput(item, &first), 0);
+        QCOMPARE(first.errors, QStringList());
+    }
+};
+
 } // namespace
 
 void TestOutputExport::unreadablePictureFailsItsOutput_data()
@@ -1491,24 +1522,13 @@ void TestOutputExport::changedPicturesGoOutAsTheyAreNow()
     QFETCH(QString, change);
 
     ProjectFolder folder;
-    ProjectSpec spec;
-    spec.columns = 3;
     const QRgb colours[] = {qRgb(200, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 200)};
-    QStringList pictures;
-    for (int c = 0; c < spec.columns; ++c) {
-        pictures << folder.path(QStringLiteral("cell_%1_0_0.png").arg(c));
-        QVERIFY(writeColour(pictures.last(), colours[c]));
-    }
-    // Cell 0 is read once: no version seen within its file system's time granularity.
-    QVERIFY(waitUntilSettled(pictures));
-    auto project = folder.project(spec);
-    QVERIFY(project);
-    QVERIFY(useMoviePages(folder));
-    QVERIFY(project->updateThumbnails(nullptr));
-    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
-    TwOutputExport exporter(project.get());
-    RecordingProgress first;
-    QCOMPARE(exporter.createOutput(item, &first), 0);
+    ExportedColours exported;
+    exported.make(folder, {colours[0], colours[1], colours[2]});
+    if (QTest::currentTestFailed())
+        return;
+    TwObjectProject* project = exported.project.get();
+    const int columns = project->columns();
     // What cell 0 made stays what it was: its thumbnail the same picture, its encoding unread.
     QVERIFY(!project->imageAt(0)->cachedJpeg().isEmpty());
     const QByteArray sentinel("not made again");
@@ -1543,11 +1563,11 @@ void TestOutputExport::changedPicturesGoOutAsTheyAreNow()
     }
 
     RecordingProgress second;
-    QCOMPARE(exporter.createOutput(item, &second), 0);
+    QCOMPARE(exported.exporter->createOutput(exported.item, &second), 0);
     QCOMPARE(second.errors, QStringList());
     QVERIFY(project->imageAt(0)->cachedJpeg() == sentinel);
     QCOMPARE(project->imageAt(0)->thumbnail().cacheKey(), untouchedThumbnail);
-    for (int c = 1; c < spec.columns; ++c) {
+    for (int c = 1; c < columns; ++c) {
         const QImage frame(folder.path(QStringLiteral("out/images/img_0_0_%1.jpg").arg(c)));
         QVERIFY(!frame.isNull());
         const QRgb seen = frame.pixel(frame.width() / 2, frame.height() / 2);
@@ -1609,17 +1629,14 @@ void TestOutputExport::rewrittenWithinTheSameSecond()
     if (!fileSystem.isMounted())
         QSKIP(qPrintable(QStringLiteral("No file system with whole-second times here: %1").arg(fileSystem.whyNot())));
     ProjectFolder folder(fileSystem.path());
-    ProjectSpec spec;
-    spec.columns = 2;
+    ExportedColours exported;
+    exported.make(folder, {qRgb(30, 30, 200), qRgb(30, 200, 30)});
+    if (QTest::currentTestFailed())
+        return;
+    TwObjectProject* project = exported.project.get();
+    TwOutputExport& exporter = *exported.exporter;
+    RtvConfigObjectOutputItem* item = exported.item;
     const QString cell1 = folder.path(QStringLiteral("cell_1_0_0.png"));
-    QVERIFY(writeColour(folder.path(QStringLiteral("cell_0_0_0.png")), qRgb(30, 30, 200)));
-    QVERIFY(writeColour(cell1, qRgb(30, 200, 30)));
-    auto project = folder.project(spec);
-    QVERIFY(project);
-    QVERIFY(useMoviePages(folder));
-    QVERIFY(project->updateThumbnails(nullptr));
-    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
-    TwOutputExport exporter(project.get());
     const QString frame1 = folder.path(QStringLiteral("out/images/img_0_0_1.jpg"));
     const QRgb red = qRgb(220, 20, 20);
     const QRgb yellow = qRgb(240, 240, 20);
@@ -1657,18 +1674,14 @@ void TestOutputExport::rewrittenWithinTheSameSecond()
 void TestOutputExport::pictureReadableAgainShowsItsThumbnail()
 {
     ProjectFolder folder;
-    ProjectSpec spec;
-    spec.columns = 3;
     const QRgb colours[] = {qRgb(200, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 200)};
-    for (int c = 0; c < spec.columns; ++c)
-        QVERIFY(writeColour(folder.path(QStringLiteral("cell_%1_0_0.png").arg(c)), colours[c]));
-    auto project = folder.project(spec);
-    QVERIFY(project);
-    QVERIFY(useMoviePages(folder));
-    QVERIFY(project->updateThumbnails(nullptr));
-    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
-    TwOutputExport exporter(project.get());
-    QCOMPARE(exporter.createOutput(item, nullptr), 0);
+    ExportedColours exported;
+    exported.make(folder, {colours[0], colours[1], colours[2]});
+    if (QTest::currentTestFailed())
+        return;
+    TwObjectProject* project = exported.project.get();
+    TwOutputExport& exporter = *exported.exporter;
+    RtvConfigObjectOutputItem* item = exported.item;
 
     const QString cell1 = folder.path(QStringLiteral("cell_1_0_0.png"));
     const QByteArray good = readAll(cell1);
@@ -1697,25 +1710,25 @@ void TestOutputExport::pictureReadableAgainShowsItsThumbnail()
 void TestOutputExport::touchedPicturesAreMadeUnderTheProgress()
 {
     ProjectFolder folder;
-    ProjectSpec spec;
-    spec.columns = 6;
-    for (int c = 0; c < spec.columns; ++c)
-        QVERIFY(writeColour(folder.path(QStringLiteral("cell_%1_0_0.png").arg(c)), qRgb(40 * c, 100, 100)));
-    auto project = folder.project(spec);
-    QVERIFY(project);
-    QVERIFY(useMoviePages(folder));
-    QVERIFY(project->updateThumbnails(nullptr));
-    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
-    TwOutputExport exporter(project.get());
-    QCOMPARE(exporter.createOutput(item, nullptr), 0);
+    QVector<QRgb> colours;
+    for (int c = 0; c < 6; ++c)
+        colours << qRgb(40 * c, 100, 100);
+    ExportedColours exported;
+    exported.make(folder, colours);
+    if (QTest::currentTestFailed())
+        return;
+    TwObjectProject* project = exported.project.get();
+    TwOutputExport& exporter = *exported.exporter;
+    RtvConfigObjectOutputItem* item = exported.item;
+    const int columns = colours.size();
     int made = 0;
     QObject counting;
-    for (int c = 0; c < spec.columns; ++c)
+    for (int c = 0; c < columns; ++c)
         connect(project->imageAt(c).data(), &TwObjectImage::newThumbnail, &counting, [&made] { ++made; });
 
     const qint64 earlier = QDateTime::currentSecsSinceEpoch() - 3600;
     QStringList pictures;
-    for (int c = 0; c < spec.columns; ++c) {
+    for (int c = 0; c < columns; ++c) {
         pictures << folder.path(QStringLiteral("cell_%1_0_0.png").arg(c));
         const struct timespec times[2] = {{earlier, 0}, {earlier, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(pictures.last()).constData(), times, 0), 0);
@@ -1727,16 +1740,16 @@ void TestOutputExport::touchedPicturesAreMadeUnderTheProgress()
     QVERIFY(exporter.createOutput(item, &cancelled) != 0);
     QVERIFY2(cancelled.texts.contains(QStringLiteral("Updating Changed Pictures")),
              qPrintable(cancelled.texts.join(QLatin1String(", "))));
-    QVERIFY2(made < spec.columns, qPrintable(QStringLiteral("%1 thumbnails made before the Cancel was asked").arg(made)));
+    QVERIFY2(made < columns, qPrintable(QStringLiteral("%1 thumbnails made before the Cancel was asked").arg(made)));
     QCOMPARE(contentsBelow(folder), before);
 
     RecordingProgress progress;
     QCOMPARE(exporter.createOutput(item, &progress), 0);
     QCOMPARE(progress.errors, QStringList());
-    QCOMPARE(made, spec.columns);
-    for (int c = 0; c < spec.columns; ++c) {
+    QCOMPARE(made, columns);
+    for (int c = 0; c < columns; ++c) {
         QVERIFY(shows(centreOf(QImage(folder.path(QStringLiteral("out/images/img_0_0_%1.jpg").arg(c)))),
-                      qRgb(40 * c, 100, 100)));
+                      colours.at(c)));
         QVERIFY(!project->imageAt(c)->thumbnail().isNull());
     }
 }
