@@ -7,10 +7,10 @@
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
-#include "spindora/core/TwFileIdentity.h"
 #include "spindora/core/TwProgress.h"
 #include "spindora/outputbase/player/TwXmlVrObject.h"
 #include "spindora/project/TwObjectProject.h"
+#include "SettledFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,22 +91,6 @@ inline QString settingElements(const QString& settings, const QString& node)
         xml += QStringLiteral("<%1>%2</%1>").arg(key, value.toHtmlEscaped());
     }
     return xml;
-}
-
-// Waits until the versions of the files are known by their identities (written longer ago than
-// their file system's time granularity), as pictures written well before a project opens are:
-// what is read of them now is not read again at the next use. False after 5 s.
-inline bool waitUntilSettled(const QStringList& paths)
-{
-    return QTest::qWaitFor(
-        [&paths] {
-            for (const QString& path : paths) {
-                if (!TwFileIdentity::ofTarget(path).settled())
-                    return false;
-            }
-            return true;
-        },
-        5000);
 }
 
 // A project of "images" input over a temporary folder, saved there as "p.rtvr" (so "$n" is "p").

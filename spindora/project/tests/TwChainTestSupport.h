@@ -6,6 +6,7 @@
 
 #include "spindora/core/TwProgress.h"
 #include "spindora/project/TwObjectProject.h"
+#include "SettledFiles.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -162,13 +163,18 @@ public:
     // Writes the picture with the toolkit's own writer (PNG unless the name says otherwise).
     bool write(const QString& name, const QImage& image) const { return image.save(path(name)); }
 
-    // Writes the synthetic picture of each kind, of the given size, as "cell<i>.png".
+    // Writes the synthetic picture of each kind, of the given size, as "cell<i>.png", as a camera
+    // writes them well before a project reads them: the versions settled (waitUntilSettled), so
+    // that what is read of them once is not read again.
     bool writeCells(const QStringList& kinds, const QSize& size = QSize(pictureWidth, pictureHeight)) const
     {
-        for (int i = 0; i < kinds.size(); ++i)
+        QStringList cells;
+        for (int i = 0; i < kinds.size(); ++i) {
+            cells << path(QStringLiteral("cell%1.png").arg(i));
             if (!write(QStringLiteral("cell%1.png").arg(i), picture(kinds.at(i), size.width(), size.height())))
                 return false;
-        return true;
+        }
+        return waitUntilSettled(cells);
     }
     // The same picture in cells 0 .. count - 1.
     bool writeCells(int count, const QString& kind) const
