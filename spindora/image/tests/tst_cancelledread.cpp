@@ -23,6 +23,13 @@
 #define TW_TEST_ASAN 1
 #endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define TW_TEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TW_TEST_TSAN 1
+#endif
+#endif
 
 namespace {
 
@@ -32,9 +39,13 @@ constexpr int kHeight = 12000;
 constexpr qint64 kPictureBytes = qint64(kWidth) * kHeight * 4;
 
 // What a cancelled read may add to the peak resident size: its buffers and the first chunks of
-// the clearing, far below the picture. ASan writes one shadow byte for every 8 bytes it frees.
+// the clearing, far below the picture. ASan writes one shadow byte for every 8 bytes it frees;
+// TSan resets its bookkeeping of the block, half its size, when the block is allocated and freed
+// (seen: 366 MB for the 732 MB picture, of which the clearing touched nothing).
 #ifdef TW_TEST_ASAN
 constexpr qint64 kAllowance = (qint64(64) << 20) + kPictureBytes / 8;
+#elif defined(TW_TEST_TSAN)
+constexpr qint64 kAllowance = (qint64(64) << 20) + kPictureBytes * 5 / 8;
 #else
 constexpr qint64 kAllowance = qint64(64) << 20;
 #endif
