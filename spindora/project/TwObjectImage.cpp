@@ -463,11 +463,11 @@ void TwObjectImage::clearCachedEncodings()
 TwObjectImage::FileChange TwObjectImage::fileChange() const
 {
     const bool encoded = !m_cachedJpeg.isEmpty() || !m_cachedPng.isEmpty() || !m_cachedPreview.isEmpty();
-    const bool tried = !m_thumbnail.isNull() || (m_thumbnailTried && !m_thumbnailCancelled);
+    const bool tried = !m_thumbnail.isNull() || (m_thumbnailsMade > 0 && !m_thumbnailCancelled);
     if (!tried && !encoded)
         return FileChange::None;
     const TwFileIdentity now = pictureFileIdentity();
-    if (tried && !m_thumbnailFrom.sameVersion(now)) {
+    if (tried && !m_thumbnailSource.identity.sameVersion(now)) {
         qCDebug(lcProject) << "The picture" << m_fileName << "changed since its thumbnail was made";
         return FileChange::Thumbnail;
     }
@@ -525,9 +525,7 @@ void TwObjectImage::updateThumbnailFrom(const TwPictureSource& source, std::uniq
     if (!m_project)
         return;
     clearCachedEncodings();
-    m_thumbnailFrom = source.identity;
     m_thumbnailSource = source;
-    m_thumbnailTried = true;
     ++m_thumbnailsMade;
     if (picture)
         noteLoaded(source);

@@ -166,7 +166,7 @@ public:
     // Whether the thumbnail was last made or tried from a picture decoded as source decodes.
     bool thumbnailDecodedAs(const TwPictureSource& source) const
     {
-        return m_thumbnailTried && m_thumbnailSource.decodesAs(source);
+        return m_thumbnailsMade > 0 && m_thumbnailSource.decodesAs(source);
     }
     void setThumbnail(const QImage& thumbnail) { m_thumbnail = thumbnail; }
     // The size the picture loads at (turned by the crop orientation) as its file's header gives
@@ -233,11 +233,10 @@ private:
     TwObjectProject* m_project;
     QString m_fileName;
     QImage m_thumbnail;
-    // The version of the file the thumbnail was last made or tried from (m_thumbnailTried): a read
-    // that failed is tried again once the file changed.
-    TwFileIdentity m_thumbnailFrom;
-    bool m_thumbnailTried = false;
-    TwPictureSource m_thumbnailSource;  // what the thumbnail was last made or tried from
+    // What the thumbnail was last made or tried from, with the file's version then (its identity):
+    // a read that failed is tried again once the file changed. Meaningful once one was made or
+    // tried (m_thumbnailsMade).
+    TwPictureSource m_thumbnailSource;
     int m_thumbnailsMade = 0;
     int m_imageWidth = -1;
     int m_imageHeight = -1;
