@@ -1012,6 +1012,39 @@ void TwTurntableSequence::reportDisappeared(const QString& path)
     emit errorLog(tr("The file '%1' disappeared before it was complete.").arg(path));
 }
 
+void TwTurntableSequence::reportPassedOver(const QString& path, PassedOver why, const QString& other)
+{
+    switch (why) {
+    case PassedOver::PictureSavedAgain:
+        emit messageLog(tr("The file '%1' was saved again under the name of a picture the capture took; it stays that "
+                           "picture and is not taken as a new one.")
+                            .arg(path));
+        break;
+    case PassedOver::PassedOverSavedAgain:
+        emit messageLog(tr("The file '%1' was saved again under the name of a file the capture passed over; it is not "
+                           "taken either.")
+                            .arg(path));
+        break;
+    case PassedOver::CameBack:
+        if (other.isEmpty())
+            emit messageLog(tr("The file '%1' is a picture the capture took, come back; it is not taken again.").arg(path));
+        else
+            emit messageLog(tr("The file '%1' is the picture the capture took as '%2', come back; it is not taken again.")
+                                .arg(path, other));
+        break;
+    case PassedOver::BeforeCameBack:
+        emit messageLog(tr("The file '%1' was in the watched folder before the capture began; it is not taken.").arg(path));
+        break;
+    case PassedOver::SecondName:
+        emit messageLog(tr("The file '%1' is another name of '%2', which the capture knows already; it is not taken.")
+                            .arg(path, other));
+        break;
+    case PassedOver::NotInRun:
+        emit messageLog(tr("The file '%1' came while no capture run wants a picture; it is not taken.").arg(path));
+        break;
+    }
+}
+
 void TwTurntableSequence::directoryChanged(const QString& path)
 {
     Q_UNUSED(path)
@@ -1295,7 +1328,7 @@ void TwTurntableSequence::newImageFile(QString path)
         }
     }
     // A stored file named after the watched file follows its renames.
-    m_files->setStored(name, namedAfter ? QDir::cleanPath(target) : QString());
+    m_files->setStored(name, namedAfter ? QDir::cleanPath(target) : QString(), folderMode == FolderMode::Link);
     pointCellAt(cell, target);
     cell->updateThumbnail(nullptr);
     if (!m_reshooting) {

@@ -71,11 +71,18 @@
 // until the name they want is left; a rename that fails is said, and the cell keeps its file. A
 // name whose file is gone and that holds another file now is that picture saved again (exiftool
 // through a temporary file renamed over it, many editors, one written again in place): a pending
-// file moved over it is dropped without a word, the name stays known as the file it holds now (a
-// pending name keeps its place), and cells keep pointing at it; a known file moved over another
-// known name takes its cells along, as any renamed known file does. A name that holds a file known
+// file moved over it is dropped, the name stays known as the file it holds now (a pending name
+// keeps its place), and cells keep pointing at it; a known file moved over another known name takes
+// its cells along, as any renamed known file does. Not so where the name's file is no picture of
+// the capture there: a file that was in the folder before it was watched is no picture of the run,
+// so whatever comes under its name afterwards (written into it, renamed over it, or after it went)
+// is a new file; and in modes Copy and Move a taken picture whose file counted as gone no longer
+// depends on it, so a file that comes under its name then is a new file too (in mode Link the cell
+// shows the file by its name, and it is that picture saved again). A name that holds a file known
 // under another name that is still there (a hard link) is no new picture; any other name is a new
-// file. Nothing is concluded from a moment that did not hold still: a listing and the look at each
+// file. A whole file that comes and is passed over (a picture saved again, a known file come back, a
+// second name, a file while no run wants one) is named in the log once, with why, so that a run
+// never waits without a word. Nothing is concluded from a moment that did not hold still: a listing and the look at each
 // listed name are two moments, and a file renamed between them (or while the folder is listed) is
 // found under neither name. So a pending or known file that a look finds nowhere keeps what it is
 // and is looked for again by the next looks, whatever the rest of the folder does: it counts as
@@ -338,6 +345,8 @@ private:
     // Says in the error log why a file is not taken; nothing for a picture.
     void reportUnusableFile(const QString& path, TwPictureProbe::Result result, const QString& reason) override;
     void reportDisappeared(const QString& path) override;
+    // Says in the log why a file that came is no new picture.
+    void reportPassedOver(const QString& path, PassedOver why, const QString& other) override;
     // The pictures stored under the old names of the moved files take the new ones, and the cells
     // that show them follow.
     void followKnownFiles(QVector<TwWatchedFiles::Move>* moves) override;

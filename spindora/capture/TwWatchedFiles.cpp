@@ -52,10 +52,14 @@ TwWatchedFiles::TwWatchedFiles(Capture* capture, QObject* parent)
     connect(m_takeTimer, &QTimer::timeout, this, [this] { check(false); });
     connect(m_watcher, &TwWatchedFolder::directoryChanged, this, &TwWatchedFiles::folderChanged);
     connect(m_reader, &TwWholePictureReader::answered, this, &TwWatchedFiles::wholeReadAnswered);
-    // A file that became complete is taken at once rather than at the next tick.
-    connect(m_watcher, &TwWatchedFolder::fileCompleted, this, [this] {
+    // A file that became complete is taken at once rather than at the next tick. A known file
+    // written in place changes nothing of the listing: its close is what says to look at it (a
+    // file there before the folder was watched is a new picture now).
+    connect(m_watcher, &TwWatchedFolder::fileCompleted, this, [this](const QString& name) {
         if (!m_pendingFiles.isEmpty())
             takeSoon();
+        if (m_known.contains(name))
+            folderChanged();
     });
 }
 
@@ -66,6 +70,7 @@ void TwWatchedFiles::setFolder(const QString& folder)
     m_watcher->setFolder(folder);
     m_known.clear();
     m_gone.clear();
+    m_told.clear();
     m_knownMissed = 0;
     m_pendingFiles.clear();
     m_pendingState.clear();
@@ -74,7 +79,7 @@ void TwWatchedFiles::setFolder(const QString& folder)
         return;
     const QDir watched(folder);
     for (const QString& name : watched.entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        m_known.insert(name, KnownFile {TwFileIdentity::of(watched.filePath(name)), QString(), Misses()});
+        m_known.insert(name, KnownFile {TwFileIdentity::of(watched.filePath(name)), QString(), Misses(), Kind::Before});
 }
 
 QString TwWatchedFiles::folder() const
@@ -99,13 +104,14 @@ void TwWatchedFiles::takeSoon()
     m_takeTimer->start();
 }
 
-void TwWatchedFiles::setStored(const QString& name, const QString& stored)
+void TwWatchedFiles::setStored(const QString& name, const QString& stored, bool linked)
 {
     const auto known = m_known.find(name);
     if (known == m_known.end())
         return;
     known->stored = stored;
-    known->passedOver = false;
+    // A picture stored into the folder under the file's own name is linked already.
+    known->kind = linked || known->kind == Kind::Linked ? Kind::Linked : Kind::Picture;
 }
 
 void TwWatchedFiles::forgetKnown(const QString& name)
@@ -115,7 +121,21 @@ void TwWatchedFiles::forgetKnown(const QString& name)
 
 void TwWatchedFiles::addKnown(const QString& name, const TwFileIdentity& identity)
 {
-    m_known.insert(name, KnownFile {identity, QString(), Misses()});
+    m_known.insert(name, KnownFile {identity, QString(), Misses(), Kind::Linked});
+}
+
+bool TwWatchedFiles::newFileReplaces(const KnownFile& known)
+{
+    switch (known.kind) {
+    case Kind::Before:
+        return true;
+    case Kind::Picture:
+        return !known.identity.exists;
+    case Kind::PassedOver:
+    case Kind::Linked:
+        break;
+    }
+    return false;
 }
 
 void TwWatchedFiles::folderChanged()
@@ -160,7 +180,7 @@ void TwWatchedFiles::settleFile(const QString& path)
         identity = TwFileIdentity::of(path);
     dropPendingFile(path);
     // Passed over until the capture says it stored a picture from it.
-    m_known.insert(QFileInfo(path).fileName(), KnownFile {identity, QString(), Misses(), true});
+    m_known.insert(QFileInfo(path).fileName(), KnownFile {identity, QString(), Misses(), Kind::PassedOver});
 }
 
 void TwWatchedFiles::wholeReadAnswered(const TwWholePictureReader::Answer& answer)
@@ -295,6 +315,10 @@ void TwWatchedFiles::check(bool looking)
         }
         if (use == Capture::Use::LetGo) {
             qCDebug(lcCapture).noquote() << "Not in a capture run: " + path;
+            m_told.insert(name);
+            m_capture->reportPassedOver(path, Capture::PassedOver::NotInRun, QString());
+            if (!alive)
+                return;
             continue;
         }
         // Its size and time were looked at above, in this pass: the whole read still holds.
@@ -341,9 +365,25 @@ void TwWatchedFiles::look()
         held.insert(name, identity);
         byInode[keyOf(identity)].append(name);
     }
+    // The capture is told once about a file while its name holds a file.
+    for (auto name = m_told.begin(); name != m_told.end();)
+        name = held.contains(*name) ? std::next(name) : m_told.erase(name);
+    QVector<Told> told;
+    const auto tell = [this, &told, &folder](const QString& name, Capture::PassedOver why, const QString& other) {
+        if (m_told.contains(name))
+            return;
+        m_told.insert(name);
+        told.append(Told {folder.filePath(name), why, other.isEmpty() ? QString() : folder.filePath(other)});
+    };
+    const auto savedAgain = [this](const QString& name) {
+        return m_known.value(name).kind == Kind::PassedOver ? Capture::PassedOver::PassedOverSavedAgain
+                                                            : Capture::PassedOver::PictureSavedAgain;
+    };
 
-    // Every pending file in its place, then every known one.
-    enum class Fate { Stays, Moves, Gone, Merged };
+    // Every pending file in its place, then every known one. Replaced: a known file whose name
+    // holds a new file now, which is pending under it; the known file, wherever it is, is one that
+    // went.
+    enum class Fate { Stays, Moves, Gone, Merged, Replaced };
     struct Record {
         QString name;
         bool pending;
@@ -368,11 +408,23 @@ void TwWatchedFiles::look()
         recordNamed.insert(records.at(i).name, i);
 
     // Each name holds at most one record's file: those still under their own names claim them
-    // first, written since or not (under its own name, an inode used again is that file saved again).
+    // first, written since or not (under its own name, an inode used again is that file saved
+    // again), but for a file there before the folder was watched that was written since: no picture
+    // of the capture, it is a new picture now, whatever wrote it.
     QHash<QString, int> claimed;
     for (int i = 0; i < records.size(); ++i) {
         Record& record = records[i];
-        if (held.value(record.name).sameInode(record.identity)) {
+        const TwFileIdentity now = held.value(record.name);
+        if (now.sameInode(record.identity)) {
+            const bool written = now.size != record.identity.size || now.modifiedNs != record.identity.modifiedNs;
+            if (!record.pending && written) {
+                if (m_known.value(record.name).kind == Kind::Before) {
+                    qCDebug(lcCapture).noquote() << "Written since the folder was watched: " + folder.filePath(record.name);
+                    record.fate = Fate::Replaced;
+                    continue;
+                }
+                tell(record.name, savedAgain(record.name), QString());
+            }
             record.fate = Fate::Stays;
             record.now = record.name;
             record.identity = held.value(record.name);
@@ -388,7 +440,7 @@ void TwWatchedFiles::look()
     };
     for (int i = 0; i < records.size(); ++i) {
         Record& record = records[i];
-        if (record.fate == Fate::Stays || !record.identity.exists)
+        if (record.fate == Fate::Stays || record.fate == Fate::Replaced || !record.identity.exists)
             continue;
         const QStringList candidates = byInode.value(keyOf(record.identity));
         const auto found = std::find_if(candidates.cbegin(), candidates.cend(), [&](const QString& name) {
@@ -418,7 +470,11 @@ void TwWatchedFiles::look()
     // wherever it comes, and the name it was known under when it went follows it, unless another
     // file came under that name meanwhile. Asked only for such names, so that a file that went
     // costs a look nothing.
-    QHash<QString, TwFileIdentity> cameBack;   // name: the file, known again without its old name
+    struct CameBack {
+        TwFileIdentity identity;
+        Kind kind;
+    };
+    QHash<QString, CameBack> cameBack;   // name: the file, known again without its old name
     if (!m_gone.isEmpty()) {
         for (const QString& name : listing) {
             if (!held.contains(name) || claimed.contains(name))
@@ -429,15 +485,24 @@ void TwWatchedFiles::look()
                 continue;
             const int own = recordNamed.value(gone->name, -1);
             const int there = recordNamed.value(name, -1);
+            const Capture::PassedOver why =
+                gone->kind == Kind::Before ? Capture::PassedOver::BeforeCameBack : Capture::PassedOver::CameBack;
             if (own >= 0 && !records.at(own).pending && records.at(own).fate == Fate::Gone
                 && !records.at(own).identity.exists) {
                 records[own].fate = name == records.at(own).name ? Fate::Stays : Fate::Moves;
                 records[own].now = name;
                 records[own].identity = identity;
                 claimed.insert(name, own);
-            } else if (there < 0 || records.at(there).pending || records.at(there).fate != Fate::Gone) {
-                cameBack.insert(name, identity);
+                tell(name, why, gone->name == name ? QString() : gone->name);
+            } else if (there < 0 || records.at(there).pending || records.at(there).fate != Fate::Gone
+                       || newFileReplaces(m_known.value(records.at(there).name))) {
+                // Under a known name whose own file went and that is no picture any more, the
+                // name is this file's now.
+                if (there >= 0 && !records.at(there).pending && records.at(there).fate == Fate::Gone)
+                    records[there].fate = Fate::Replaced;
+                cameBack.insert(name, CameBack {identity, gone->kind});
                 claimed.insert(name, -1);
+                tell(name, why, gone->name == name ? QString() : gone->name);
             }
             // else under a known name whose file went: that picture saved again, as below.
             qCDebug(lcCapture).noquote() << "Came back after it went: " + folder.filePath(gone->name) + " -> "
@@ -447,14 +512,22 @@ void TwWatchedFiles::look()
     }
     // A file moved over the name of a record whose file is gone is that record's file saved again:
     // a known name stays known as the file it holds now (a known file moved there takes its cells
-    // along), a pending one keeps the earlier place.
+    // along), a pending one keeps the earlier place. But a pending file moved over a known name
+    // whose file is no picture of the capture there (newFileReplaces) is a new file under it.
     for (int i = 0; i < records.size(); ++i) {
         if (records.at(i).fate != Fate::Moves)
             continue;
         const int over = recordNamed.value(records.at(i).now, -1);
         if (over < 0 || over == i || records.at(over).fate != Fate::Gone)
             continue;
+        if (!records.at(over).pending && records.at(i).pending && newFileReplaces(m_known.value(records.at(over).name))) {
+            records[over].fate = Fate::Replaced;
+            qCDebug(lcCapture).noquote() << "A new file renamed over a known name: " + folder.filePath(records.at(i).name)
+                                                + " -> " + folder.filePath(records.at(over).name);
+            continue;
+        }
         if (!records.at(over).pending && records.at(i).pending) {
+            tell(records.at(over).name, savedAgain(records.at(over).name), QString());
             records[over].fate = Fate::Stays;
             records[over].now = records.at(over).name;
             records[over].identity = records.at(i).identity;
@@ -468,7 +541,8 @@ void TwWatchedFiles::look()
     }
 
     // Names that hold no record's file: where that name's record's file is gone, it saved again
-    // in place; a second name of a known file (a hard link) is none; else a new file.
+    // in place, unless the known file is no picture of the capture there (newFileReplaces); a
+    // second name of a known file (a hard link) is none; else a new file.
     QStringList fresh;
     for (const QString& name : listing) {
         if (!held.contains(name) || claimed.contains(name))
@@ -476,18 +550,26 @@ void TwWatchedFiles::look()
         const TwFileIdentity identity = held.value(name);
         const int own = recordNamed.value(name, -1);
         if (own >= 0 && records.at(own).fate == Fate::Gone) {
-            qCDebug(lcCapture).noquote() << "Saved again in place: " + folder.filePath(name);
-            records[own].fate = Fate::Stays;
-            records[own].now = name;
-            records[own].identity = identity;
-            claimed.insert(name, own);
-            continue;
+            if (records.at(own).pending || !newFileReplaces(m_known.value(name))) {
+                qCDebug(lcCapture).noquote() << "Saved again in place: " + folder.filePath(name);
+                if (!records.at(own).pending)
+                    tell(name, savedAgain(name), QString());
+                records[own].fate = Fate::Stays;
+                records[own].now = name;
+                records[own].identity = identity;
+                claimed.insert(name, own);
+                continue;
+            }
+            qCDebug(lcCapture).noquote() << "A new file under a known name: " + folder.filePath(name);
+            records[own].fate = Fate::Replaced;
         }
-        const bool secondName = std::any_of(records.cbegin(), records.cend(), [&identity](const Record& record) {
+        const auto first = std::find_if(records.cbegin(), records.cend(), [&identity](const Record& record) {
             return (record.fate == Fate::Stays || record.fate == Fate::Moves) && record.identity.sameFile(identity);
         });
-        if (!secondName)
+        if (first == records.cend())
             fresh << name;
+        else if (!first->pending)
+            tell(name, Capture::PassedOver::SecondName, first->now);
     }
 
     // The pending files in their places, under the names they have now; a read under way answers
@@ -537,29 +619,43 @@ void TwWatchedFiles::look()
             break;
         case Fate::Gone:
             // Gone for good: looked for no more, but a file with its identity that a look finds
-            // later is this file. The name stays known: a file that comes under it later is this
-            // picture saved again. A file passed over leaves nothing: the looks' work and what is
-            // kept follow the files in the folder and the pictures taken, not every name ever seen.
+            // later is this file. A picture's name stays known: a file that comes under it later is
+            // this picture saved again where its cells show it there (newFileReplaces). The name of
+            // a file there before the folder was watched is free for a new picture. A file passed
+            // over leaves nothing: the looks' work and what is kept follow the files in the folder
+            // and the pictures taken, not every name ever seen.
             if (!known.identity.exists)
                 break;
             if (missedFor(&known.missed)) {
                 qCDebug(lcCapture).noquote() << "Gone: " + oldPath;
-                if (known.passedOver) {
+                if (known.kind == Kind::PassedOver) {
                     m_known.remove(record.name);
                     break;
                 }
-                m_gone.insert(keyOf(known.identity), GoneFile {known.identity, record.name});
-                known = KnownFile {TwFileIdentity(), known.stored, Misses(), false};
+                m_gone.insert(keyOf(known.identity), GoneFile {known.identity, record.name, known.kind});
+                if (known.kind == Kind::Before) {
+                    m_known.remove(record.name);
+                    break;
+                }
+                known = KnownFile {TwFileIdentity(), known.stored, Misses(), known.kind};
             } else {
                 ++m_knownMissed;
             }
             break;
+        case Fate::Replaced:
+            // Its name holds a new file now. The known file, where it is (renamed away between two
+            // looks, or removed), is one that went: found again, it is what it was.
+            if (known.kind != Kind::PassedOver && known.identity.exists
+                && !held.value(record.name).sameInode(known.identity))
+                m_gone.insert(keyOf(known.identity), GoneFile {known.identity, record.name, known.kind});
+            knownDropped << record.name;
+            break;
         case Fate::Merged:
-            // One file known under two names: kept when either name was of a picture taken.
-            if (!known.passedOver && !records.at(record.into).pending) {
+            // One file known under two names: known as the most either was (a picture taken).
+            if (!records.at(record.into).pending) {
                 const auto into = m_known.find(records.at(record.into).name);
-                if (into != m_known.end())
-                    into->passedOver = false;
+                if (into != m_known.end() && known.kind > into->kind)
+                    into->kind = known.kind;
             }
             knownDropped << record.name;
             break;
@@ -591,7 +687,7 @@ void TwWatchedFiles::look()
         moves[i].stored = moved.at(i).stored;
     }
     for (auto back = cameBack.cbegin(); back != cameBack.cend(); ++back)
-        m_known.insert(back.key(), KnownFile {back.value(), QString(), Misses()});
+        m_known.insert(back.key(), KnownFile {back.value().identity, QString(), Misses(), back.value().kind});
 
     for (const QString& name : qAsConst(fresh)) {
         const QString full = folder.filePath(name);
@@ -601,7 +697,7 @@ void TwWatchedFiles::look()
         if (kind != FileKind::Regular) {
             if (kind == FileKind::Other) {
                 qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + full;
-                m_known.insert(name, KnownFile {held.value(name), QString(), Misses(), true});
+                m_known.insert(name, KnownFile {held.value(name), QString(), Misses(), Kind::PassedOver});
             }
             continue;
         }
@@ -612,15 +708,20 @@ void TwWatchedFiles::look()
         m_pendingState.insert(full, file);
     }
     // Last, once every file is where this look found it: the capture's calls may process events.
-    if (moves.isEmpty())
-        return;
     const QPointer<TwWatchedFiles> alive(this);
-    m_capture->followKnownFiles(&moves);
-    if (!alive)
-        return;
-    for (const Move& move : qAsConst(moves)) {
-        const auto known = m_known.find(move.to);
-        if (known != m_known.end())
-            known->stored = move.stored;
+    if (!moves.isEmpty()) {
+        m_capture->followKnownFiles(&moves);
+        if (!alive)
+            return;
+        for (const Move& move : qAsConst(moves)) {
+            const auto known = m_known.find(move.to);
+            if (known != m_known.end())
+                known->stored = move.stored;
+        }
+    }
+    for (const Told& file : qAsConst(told)) {
+        m_capture->reportPassedOver(file.path, file.why, file.other);
+        if (!alive)
+            return;
     }
 }

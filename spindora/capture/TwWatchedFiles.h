@@ -17,7 +17,11 @@
 // known file that went is kept by device and inode, consulted only for names a look finds new. Only
 // that of a picture taken or of a file there before the folder was watched, though: a file passed
 // over leaves nothing once it went, so that what the looks go through and keep follows the files in
-// the folder and the pictures taken, however many other files came and went.
+// the folder and the pictures taken, however many other files came and went. A known file's kind
+// (Kind) says what a file that comes under its name is: a file there before the folder was watched
+// gives its name up to whatever comes under it (its close says to look where it is written in
+// place), a picture stored elsewhere gives it up once its file counted as gone, and a linked
+// picture keeps it.
 //
 // Threads: GUI thread only, but for the whole reads on the reader's thread (TwWholePictureReader).
 // The capture's calls may process events: a tick that would begin inside one is made once the one
@@ -34,6 +38,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -76,6 +81,15 @@ public:
         // Known files found under new names, all of them from one look and known under their new
         // names already; each stored is where its picture is afterwards.
         virtual void followKnownFiles(QVector<Move>* moves) = 0;
+        // Why a file that came into the folder, or was written there, is no new picture: a known
+        // picture saved again (in place, or a file renamed over it), a file passed over saved
+        // again, a known file come back after it went, a file there before the folder was watched
+        // come back, another name of a known file (a hard link), a whole picture that came while
+        // no run wants one.
+        enum class PassedOver { PictureSavedAgain, PassedOverSavedAgain, CameBack, BeforeCameBack, SecondName, NotInRun };
+        // Said once per file: the file at path is passed over, and why; other is the name of the
+        // known file it is, where that is another.
+        virtual void reportPassedOver(const QString& path, PassedOver why, const QString& other) = 0;
 
     protected:
         ~Capture() = default;
@@ -100,7 +114,9 @@ public:
     // under the file's name (empty: none named after it), which follows the file's renames (a file
     // it says nothing of was passed over); a file moved away, whose name is free for the next; a
     // file it stored into the folder itself.
-    void setStored(const QString& name, const QString& stored);
+    // A linked picture's cells show the file where it is (Link), so a file that comes under its
+    // name later is that picture saved again.
+    void setStored(const QString& name, const QString& stored, bool linked);
     void forgetKnown(const QString& name);
     void addKnown(const QString& name, const TwFileIdentity& identity);
     // Tests only: the records the looks go through and keep, for known names and for known files
@@ -119,6 +135,11 @@ private:
         int looks = 0;
         qint64 since = -1;  // m_clock's time of the first of them
     };
+    // What a known file is to the capture, from the least to the most it holds on to: passed over
+    // (taken as no picture, or let go outside a run), there before the folder was watched, the
+    // source of a picture stored elsewhere (Copy, Move), a picture the cells show where it is (Link,
+    // or one the capture stored into the folder itself).
+    enum class Kind { PassedOver, Before, Picture, Linked };
     // What the ticks saw of a file not taken yet.
     struct PendingFile {
         TwFileIdentity identity;  // when listed, then at the last look
@@ -138,12 +159,25 @@ private:
         TwFileIdentity identity;  // the file the name held at the last look that found it; none once it went
         QString stored;           // the picture the capture stored from it under its name
         Misses missed;
-        bool passedOver = false;  // the capture stored no picture from it, nor was it there before
+        Kind kind = Kind::Before;
     };
+    // Whether another file under the name of a known file whose file the look does not find there
+    // is a new file, rather than that file saved again: for a file there before the folder was
+    // watched, which is no picture of the capture; for the source of a stored picture once its file
+    // counted as gone, as the stored picture no longer depends on it. A linked picture's cells follow
+    // its name, and a file passed over that did not count as gone yet is saved again.
+    static bool newFileReplaces(const KnownFile& known);
     // A known file that went, by device and inode: a name that holds it again is that file.
     struct GoneFile {
         TwFileIdentity identity;
         QString name;  // its known name when it went
+        Kind kind;
+    };
+    // What a look tells the capture about a file passed over, once it is done.
+    struct Told {
+        QString path;
+        Capture::PassedOver why;
+        QString other;  // the known file's path, where that is another
     };
     using InodeKey = QPair<quint64, quint64>;
     static InodeKey keyOf(const TwFileIdentity& identity) { return qMakePair(identity.device, identity.inode); }
@@ -185,4 +219,7 @@ private:
     QHash<QString, PendingFile> m_pendingState;
     QHash<QString, KnownFile> m_known;
     QHash<InodeKey, GoneFile> m_gone;
+    // The names of the folder whose files the capture was told about (reportPassedOver), while the
+    // looks find them there.
+    QSet<QString> m_told;
 };

@@ -137,6 +137,12 @@ private slots:
     void takenPictureRenamedInAStorm();
     void takenPictureThatWentAndCameBackIsNoNewPicture_data();
     void takenPictureThatWentAndCameBackIsNoNewPicture();
+    void newShotsUnderTheNamesOfFilesThereBefore_data();
+    void newShotsUnderTheNamesOfFilesThereBefore();
+    void newFileUnderTheNameOfAPictureThatWent_data();
+    void newFileUnderTheNameOfAPictureThatWent();
+    void wholeFilesPassedOverAreSaidOnce_data();
+    void wholeFilesPassedOverAreSaidOnce();
     void churnedFolderIsLookedAtOncePerTick_data();
     void churnedFolderIsLookedAtOncePerTick();
     void pictureWhoseCloseWasDroppedIsTaken_data();
@@ -195,6 +201,22 @@ private:
         auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
         return tick && QTest::qWaitFor([tick] { return !tick->isActive(); }, kRunTimeout);
     }
+    // Counts the looks at the watched folder by the file sentinel in it, which every look lists.
+    void countLooks(const QString& sentinel)
+    {
+        m_looks = 0;
+        m_sequence->setBeforeLooking([this, sentinel](const QString& path) {
+            if (path == sentinel && QThread::currentThread() == qApp->thread())
+                ++m_looks;
+        });
+    }
+    // Waits until count more looks came than when it was called, and no further one is due.
+    bool waitForLooks(int count)
+    {
+        auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
+        const int from = m_looks;
+        return tick && QTest::qWaitFor([&] { return m_looks >= from + count && !tick->isActive(); }, kRunTimeout);
+    }
     // A whole PNG picture (8-bit RGB) of 64 x 48 pixels.
     static QByteArray pngPicture();
     // The rows of a watched run that links the pictures where they come, with the folder's
@@ -229,6 +251,7 @@ private:
     std::unique_ptr<TwObjectProject> m_project;
     std::unique_ptr<Sequence> m_sequence;
     std::unique_ptr<Recorder> m_recorder;
+    int m_looks = 0;
 };
 
 void TestSequence::initTestCase()
@@ -1596,6 +1619,11 @@ void TestSequence::watchedPictureSavedAgainInPlace()
     QVERIFY2(m_project->imageAt(1)->isEmpty(), qPrintable(m_project->imageAt(1)->fileName()));
     QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
     QCOMPARE(m_project->imageAt(0)->fileName(), stored);
+    // The run does not wait without a word: the log names the file and why, once.
+    const QString savedAgain = QStringLiteral("message: The file '%1' was saved again under the name of a picture the capture "
+                                              "took; it stays that picture and is not taken as a new one.")
+                                   .arg(first);
+    QVERIFY2(m_recorder->lines.count(savedAgain) == 1, qPrintable(m_recorder->text()));
 
     // Renamed once more, it is still the picture taken: a linked cell follows it, and so does a
     // copy named after it.
@@ -2317,6 +2345,250 @@ void TestSequence::takenPictureThatWentAndCameBackIsNoNewPicture()
     QVERIFY(writeFile(incoming + QStringLiteral("/p2.jpg"), second));
 
     verifyTakenInOrder(mode, incoming, {{back, first}, {QStringLiteral("p2.jpg"), second}});
+    const QString cameBack = back == QLatin1String("p1.jpg")
+        ? QStringLiteral("message: The file '%1/p1.jpg' is a picture the capture took, come back; it is not taken again.").arg(incoming)
+        : QStringLiteral("message: The file '%1/%2' is the picture the capture took as '%1/p1.jpg', come back; it is not taken again.")
+              .arg(incoming, back);
+    QVERIFY2(m_recorder->lines.count(cameBack) == 1, qPrintable(m_recorder->text()));
+}
+
+void TestSequence::newShotsUnderTheNamesOfFilesThereBefore_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    QTest::addColumn<QString>("how");   // how each new shot comes under the name of an earlier object's file:
+                                        // "in place" (written into that file), "renamed over" (written beside it
+                                        // under a temporary name and renamed over it), "after it went" (the earlier
+                                        // files removed during the run, each new one written under its name later),
+                                        // "renamed in after it went" (the same, renamed in from another folder)
+    using Mode = Sequence::FolderMode;
+    const QList<QPair<Mode, QString>> modes {{Mode::Link, QStringLiteral("link")}, {Mode::Copy, QStringLiteral("copy")},
+                                             {Mode::Move, QStringLiteral("move")}};
+    for (const auto& mode : modes) {
+        for (const QString& how : {QStringLiteral("in place"), QStringLiteral("renamed over"), QStringLiteral("after it went"),
+                                   QStringLiteral("renamed in after it went")})
+            QTest::newRow(qPrintable(mode.second + QStringLiteral(", ") + how)) << mode.first << true << how;
+    }
+    // Without events a write in place changes nothing the folder reports; the others change its listing.
+    QTest::newRow("copy, renamed over, no completion events") << Mode::Copy << false << "renamed over";
+    QTest::newRow("move, after it went, no completion events") << Mode::Move << false << "after it went";
+    QTest::newRow("link, renamed in after it went, no completion events") << Mode::Link << false << "renamed in after it went";
+}
+
+// A studio photographs object after object into one watched folder, and the camera writes the same
+// names for each: the folder holds the last object's shots when the run begins. Those files are no
+// pictures of the run, but what comes under their names once it began is: written in place, renamed
+// over them or after they went, each new shot is the next cell's picture, in every mode, and the
+// log calls none of them a picture saved again.
+void TestSequence::newShotsUnderTheNamesOfFilesThereBefore()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    QFETCH(QString, how);
+    make(3);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    const QString outside = m_dir->filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(incoming) && QDir().mkpath(outside));
+    const auto name = [&incoming](int i) { return incoming + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')); };
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(writeFile(name(i), m_camera->device.makePicture(200.0 + 10.0 * i, 48, 64)));
+    QVERIFY(writeFile(incoming + QStringLiteral("/other.txt"), "other"));
+    QCOMPARE(watchIncoming(mode), incoming);
+    countLooks(incoming + QStringLiteral("/other.txt"));
+    m_sequence->setCompletionEvents(events);
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    if (how.endsWith(QLatin1String("after it went"))) {
+        // Cleared for the next object; the looks count the files gone before the shots come.
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QFile::remove(name(i)));
+        QVERIFY(waitForLooks(2));
+    }
+
+    QList<QByteArray> shot;
+    for (int i = 0; i < 3; ++i) {
+        shot << m_camera->device.makePicture(30.0 + 50.0 * i, 64, 48);
+        if (how == QLatin1String("in place") || how == QLatin1String("after it went")) {
+            QVERIFY(writeFile(name(i), shot.last()));
+        } else {
+            const QString temporary = how == QLatin1String("renamed over") ? name(i) + QStringLiteral("_tmp")
+                                                                         : outside + QStringLiteral("/shot.tmp");
+            QVERIFY(writeFile(temporary, shot.last()));
+            QCOMPARE(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(name(i)).constData()), 0);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(i)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+    }
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("saved again")).isEmpty(), qPrintable(m_recorder->text()));
+    for (int i = 0; i < 3; ++i) {
+        const QString stored = mode == Sequence::FolderMode::Link ? name(i) : shots() + QLatin1Char('/') + QFileInfo(name(i)).fileName();
+        QCOMPARE(m_project->imageAt(i)->fileName(), stored);
+        QVERIFY2(readFile(stored) == shot.at(i), qPrintable(QStringLiteral("cell %1").arg(i)));
+        QCOMPARE(QFileInfo::exists(name(i)), mode != Sequence::FolderMode::Move);
+    }
+}
+
+void TestSequence::newFileUnderTheNameOfAPictureThatWent_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount)
+    using Mode = Sequence::FolderMode;
+    QTest::newRow("copy") << Mode::Copy << true;
+    QTest::newRow("copy, no completion events") << Mode::Copy << false;
+    QTest::newRow("link") << Mode::Link << true;
+}
+
+// A.JPG is taken and removed; once the looks count it gone, another picture comes as A.JPG, then
+// B.JPG. A copied picture no longer depends on its file: the new A.JPG is the next cell's picture,
+// stored beside the first. A linked cell shows its file where it is: the new A.JPG is that
+// picture saved again, its cell shows it, the log says so once, and B.JPG is the next cell's.
+void TestSequence::newFileUnderTheNameOfAPictureThatWent()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    const bool copied = mode == Sequence::FolderMode::Copy;
+    const QString watched = startWatching(copied ? 3 : 2, mode, events, 1);
+    QVERIFY(!watched.isEmpty());
+    countLooks(watched + QStringLiteral("/other_0.txt"));
+    const QString a = watched + QStringLiteral("/A.JPG");
+    const QString b = watched + QStringLiteral("/B.JPG");
+    const QByteArray first = m_camera->device.makePicture(20, 64, 48);
+    const QByteArray again = m_camera->device.makePicture(140, 64, 48);
+    const QByteArray last = m_camera->device.makePicture(260, 64, 48);
+    QVERIFY(writeFile(a, first));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), kRunTimeout);
+    QVERIFY(waitForFolderSettled());
+    QVERIFY(QFile::remove(a));
+    QVERIFY(waitForLooks(2));
+    QVERIFY(writeFile(a, again));
+    if (copied)
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(1)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+    else
+        QVERIFY(waitForLooks(1));
+    QVERIFY(writeFile(b, last));
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString savedAgain = QStringLiteral("message: The file '%1' was saved again under the name of a picture the capture "
+                                              "took; it stays that picture and is not taken as a new one.")
+                                   .arg(a);
+    if (copied) {
+        const QStringList cells {shots() + QStringLiteral("/A.JPG"), shots() + QStringLiteral("/A_1.JPG"), shots() + QStringLiteral("/B.JPG")};
+        const QList<QByteArray> pictures {first, again, last};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(m_project->imageAt(i)->fileName(), cells.at(i));
+            QVERIFY2(readFile(cells.at(i)) == pictures.at(i), qPrintable(cells.at(i)));
+        }
+        QCOMPARE(m_recorder->lines.count(savedAgain), 0);
+    } else {
+        QCOMPARE(m_project->imageAt(0)->fileName(), a);
+        QCOMPARE(readFile(a), again);
+        QCOMPARE(m_project->imageAt(1)->fileName(), b);
+        QCOMPARE(m_recorder->lines.count(savedAgain), 1);
+    }
+}
+
+void TestSequence::wholeFilesPassedOverAreSaidOnce_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<QString>("what");   // what comes into the folder after the first picture was taken
+    QTest::addColumn<QString>("said");   // the line, "%1" for the watched folder
+    using Mode = Sequence::FolderMode;
+    const QString savedAgain = QStringLiteral("message: The file '%1/p1.jpg' was saved again under the name of a picture the "
+                                              "capture took; it stays that picture and is not taken as a new one.");
+    QTest::newRow("link, the taken picture written again in place, twice")
+        << Mode::Link << "in place" << savedAgain;
+    QTest::newRow("copy, the taken picture written again in place, twice")
+        << Mode::Copy << "in place" << savedAgain;
+    QTest::newRow("copy, another picture renamed over the taken one, twice")
+        << Mode::Copy << "renamed over" << savedAgain;
+    QTest::newRow("link, a hard link to the taken picture")
+        << Mode::Link << "hard link"
+        << "message: The file '%1/link.jpg' is another name of '%1/p1.jpg', which the capture knows already; it is not taken.";
+    QTest::newRow("copy, a file there before moved out and back")
+        << Mode::Copy << "before back"
+        << "message: The file '%1/back.jpg' was in the watched folder before the capture began; it is not taken.";
+    QTest::newRow("copy, a picture after an abort")
+        << Mode::Copy << "after an abort"
+        << "message: The file '%1/late.jpg' came while no capture run wants a picture; it is not taken.";
+}
+
+// A whole file that comes into the watched folder and is passed over is named in the log once,
+// with why, so that a run never waits without a word; none of them is a cell's picture.
+void TestSequence::wholeFilesPassedOverAreSaidOnce()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(QString, what);
+    QFETCH(QString, said);
+    make(2);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    const QString away = m_dir->filePath(QStringLiteral("away"));
+    QVERIFY(QDir().mkpath(incoming) && QDir().mkpath(away));
+    QVERIFY(writeFile(incoming + QStringLiteral("/before.jpg"), m_camera->device.makePicture(300, 64, 48)));
+    QVERIFY(writeFile(incoming + QStringLiteral("/other.txt"), "other"));
+    QCOMPARE(watchIncoming(mode), incoming);
+    countLooks(incoming + QStringLiteral("/other.txt"));
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    const QString p1 = incoming + QStringLiteral("/p1.jpg");
+    const QByteArray first = m_camera->device.makePicture(20, 64, 48);
+    QVERIFY(writeFile(p1, first));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), kRunTimeout);
+    QVERIFY(waitForFolderSettled());
+    const QString line = said.arg(incoming);
+
+    if (what == QLatin1String("after an abort")) {
+        m_sequence->abort();
+        QVERIFY(writeFile(incoming + QStringLiteral("/late.jpg"), m_camera->device.makePicture(150, 64, 48)));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_recorder->lines.contains(line), qPrintable(m_recorder->text()), kRunTimeout);
+        QVERIFY(waitForFolderSettled());
+        QCOMPARE(m_recorder->lines.count(line), 1);
+        QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+        QVERIFY(m_project->imageAt(1)->isEmpty());
+        return;
+    }
+    // Done twice: the second time is said no more.
+    for (int time = 0; time < 2; ++time) {
+        const QByteArray tagged = m_camera->device.makePicture(20, 80 + 16 * time, 60);
+        if (what == QLatin1String("in place")) {
+            QVERIFY(writeFile(p1, tagged));
+            QVERIFY(waitForLooks(1));
+        } else if (what == QLatin1String("renamed over")) {
+            QVERIFY(writeFile(p1 + QStringLiteral("_tmp"), tagged));
+            QCOMPARE(::rename(QFile::encodeName(p1 + QStringLiteral("_tmp")).constData(), QFile::encodeName(p1).constData()), 0);
+            QVERIFY(waitForLooks(1));
+        } else if (what == QLatin1String("hard link")) {
+            if (time == 0) {
+                QCOMPARE(::link(QFile::encodeName(p1).constData(), QFile::encodeName(incoming + QStringLiteral("/link.jpg")).constData()), 0);
+                QVERIFY(waitForLooks(1));
+            }
+        } else if (what == QLatin1String("before back")) {
+            // Out, gone for the looks, back under another name (the second time it stays out).
+            const QString from = time == 0 ? incoming + QStringLiteral("/before.jpg") : incoming + QStringLiteral("/back.jpg");
+            QVERIFY(QFile::rename(from, away + QStringLiteral("/before.jpg")));
+            QVERIFY(waitForLooks(2));
+            if (time == 0) {
+                QVERIFY(QFile::rename(away + QStringLiteral("/before.jpg"), incoming + QStringLiteral("/back.jpg")));
+                QVERIFY(waitForLooks(1));
+            }
+        }
+        QVERIFY2(m_recorder->lines.contains(line), qPrintable(m_recorder->text()));
+    }
+    QCOMPARE(m_recorder->lines.count(line), 1);
+    QVERIFY2(m_project->imageAt(1)->isEmpty(), qPrintable(m_recorder->text()));
+    const QByteArray next = m_camera->device.makePicture(90, 64, 48);
+    QVERIFY(writeFile(incoming + QStringLiteral("/p2.jpg"), next));
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QString folder = mode == Sequence::FolderMode::Link ? incoming : shots();
+    QCOMPARE(m_project->imageAt(1)->fileName(), folder + QStringLiteral("/p2.jpg"));
+    QCOMPARE(readFile(folder + QStringLiteral("/p2.jpg")), next);
+    QCOMPARE(m_recorder->lines.count(line), 1);
 }
 
 void TestSequence::churnedFolderIsLookedAtOncePerTick_data()
@@ -2490,7 +2762,14 @@ void TestSequence::picturesWrittenWhileAnOverflowIsReadAreTakenOrLetGo()
     } else {
         QTRY_VERIFY2_WITH_TIMEOUT(files->heldRecords() == kPictures && !files->hasPendingFiles(),
                                   qPrintable(m_recorder->text()), kRunTimeout);
-        QVERIFY2(m_recorder->lines.isEmpty(), qPrintable(m_recorder->text()));
+        // Each named once, with why, and nothing else said.
+        QStringList said;
+        for (const auto& picture : qAsConst(pictures))
+            said << QStringLiteral("message: The file '%1/%2' came while no capture run wants a picture; it is not taken.")
+                        .arg(incoming, picture.first);
+        QStringList lines = m_recorder->lines;
+        lines.sort();
+        QCOMPARE(lines, said);
         QVERIFY(m_project->imageAt(0)->isEmpty());
     }
 }

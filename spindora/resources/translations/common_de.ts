@@ -1913,6 +1913,34 @@ Größe: %2 x %3</translation>
         <translation>Der Ordner &apos;%1&apos; kann nicht angelegt werden.</translation>
     </message>
     <message>
+        <source>The file &apos;%1&apos; was saved again under the name of a picture the capture took; it stays that picture and is not taken as a new one.</source>
+        <translation>Die Datei &apos;%1&apos; wurde unter dem Namen eines Bildes, das die Aufnahme übernommen hat, erneut gespeichert; sie bleibt dieses Bild und wird nicht als neues übernommen.</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; was saved again under the name of a file the capture passed over; it is not taken either.</source>
+        <translation>Die Datei &apos;%1&apos; wurde unter dem Namen einer Datei, die die Aufnahme übergangen hat, erneut gespeichert; auch sie wird nicht übernommen.</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; is a picture the capture took, come back; it is not taken again.</source>
+        <translation>Die Datei &apos;%1&apos; ist ein Bild, das die Aufnahme schon übernommen hat, und ist zurückgekommen; sie wird nicht noch einmal übernommen.</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; is the picture the capture took as &apos;%2&apos;, come back; it is not taken again.</source>
+        <translation>Die Datei &apos;%1&apos; ist das Bild, das die Aufnahme als &apos;%2&apos; übernommen hat, und ist zurückgekommen; sie wird nicht noch einmal übernommen.</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; was in the watched folder before the capture began; it is not taken.</source>
+        <translation>Die Datei &apos;%1&apos; lag schon vor Beginn der Aufnahme im überwachten Ordner; sie wird nicht übernommen.</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; is another name of &apos;%2&apos;, which the capture knows already; it is not taken.</source>
+        <translation>Die Datei &apos;%1&apos; ist ein weiterer Name von &apos;%2&apos;, die der Aufnahme schon bekannt ist; sie wird nicht übernommen.</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; came while no capture run wants a picture; it is not taken.</source>
+        <translation>Die Datei &apos;%1&apos; kam, während keine Aufnahme ein Bild erwartet; sie wird nicht übernommen.</translation>
+    </message>
+    <message>
         <source>The file &apos;%1&apos; disappeared before it was complete.</source>
         <translation>Die Datei &apos;%1&apos; ist verschwunden, bevor sie vollständig war.</translation>
     </message>

@@ -150,7 +150,9 @@ void TestCaptureRun::watched_data()
                                                   // once taken), "storm K" (renamed a thousand times), "part"
                                                   // (written whole as "NAME.part" and left); and for the run:
                                                   // "crowd N" (N other files in the folder before it is
-                                                  // watched), "look K L C" (step K's file renamed to L's name
+                                                  // watched), "before K" (a picture of an earlier
+                                                  // object under step K's name in the folder before it is
+                                                  // watched, 45 pixels wide), "look K L C" (step K's file renamed to L's name
                                                   // between a look's listing and its look at the name, once
                                                   // cell C is stored), "open K" (step K's ".part" file renamed
                                                   // to its name just before its whole read opens it), "refuse
@@ -304,6 +306,26 @@ void TestCaptureRun::watched_data()
     QTest::newRow("opens that find no file while the folder lists the picture")
         << "2,1,1" << QStringList{"whole", "refuse 0 4", "until 0", "whole"} << true << QStringList{"--timeout", "60000"} << 0
         << QStringList{"captured 2 pictures into"} << QList<int>{60, 61} << 1;
+    // A studio photographs object after object into one watched folder, the camera numbering each
+    // object's shots from the same start: the folder holds the last object's shots under the names
+    // the new ones get. Those are no pictures of the run, but each new shot is, whether it is written
+    // in place, comes through a temporary file renamed over the old one, or comes after the old ones
+    // were removed; nothing is said to be saved again.
+    const QStringList earlierObject {"before 0", "before 1", "before 2", "before 3"};
+    QTest::newRow("new shots written in place over an earlier object's")
+        << "4,1,1" << earlierObject + QStringList{"whole 0", "wait 3", "whole 1", "wait 3", "whole 2", "wait 3", "whole 3"}
+        << false << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 4 pictures into"}
+        << QList<int>{60, 61, 62, 63} << 1;
+    QTest::newRow("new shots renamed over an earlier object's")
+        << "4,1,1" << earlierObject + QStringList{"renamed 0", "until 0", "renamed 1", "until 1", "renamed 2", "until 2", "renamed 3"}
+        << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 4 pictures into"}
+        << QList<int>{60, 61, 62, 63} << 1;
+    QTest::newRow("new shots under an earlier object's names after they were removed")
+        << "4,1,1"
+        << earlierObject + QStringList{"remove 0", "remove 1", "remove 2", "remove 3", "wait 3", "whole 0", "until 0", "renamed 1",
+                                       "until 1", "whole 2", "until 2", "renamed 3"}
+        << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 4 pictures into"}
+        << QList<int>{60, 61, 62, 63} << 1;
     QTest::newRow("no whole picture comes") << "1,1,1" << QStringList{"junk", "empty"} << true
                                             << QStringList{"--give-up", "1000", "--timeout", "15000"} << 1
                                             << QStringList{"the image (1/1/1) got no whole picture from \"DROP\" within 15000 ms",
@@ -359,6 +381,7 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     int pictures = 0;
     // What the run is given besides the writer's steps.
     int crowd = 0;
+    QStringList earlier;
     int churnSeconds = 0;
     int refuseSeconds = 0;
     QProcessEnvironment runEnvironment = environment();
@@ -373,6 +396,10 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
         const QString mode = words.first();
         if (mode == QLatin1String("crowd")) {
             crowd = words.at(1).toInt();
+            continue;
+        }
+        if (mode == QLatin1String("before")) {
+            earlier << shot(words.at(1).toInt());
             continue;
         }
         if (mode == QLatin1String("refuse")) {
@@ -479,6 +506,10 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     });
     fifoWatcher.start(2);
     // Other files, there before the folder is watched.
+    for (const QString& name : qAsConst(earlier))
+        QCOMPARE(ToolTest::run(convert, {QStringLiteral("-size"), QStringLiteral("45x40"), QStringLiteral("gradient:green-white"),
+                                         drop + QLatin1Char('/') + name}),
+                 0);
     for (int i = 0; i < crowd; ++i) {
         const int file = ::open(QFile::encodeName(drop + QStringLiteral("/crowd_%1.txt").arg(i, 5, 10, QLatin1Char('0'))).constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -547,6 +578,10 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
         if (line.startsWith(QLatin1String("error: ")))
             QVERIFY2(expectedErrors.contains(line), qPrintable(line + QLatin1Char('\n') + output));
     }
+    // Files there before the run are no pictures of it, and what comes under their names is no
+    // picture saved again.
+    if (!earlier.isEmpty())
+        QVERIFY2(!output.contains(QStringLiteral("saved again")), qPrintable(output));
     // The looks keep their pace through another program's churn: the run ends soon after it.
     if (churnSeconds > 0)
         QVERIFY2(endedAfterChurn >= 0 && endedAfterChurn <= churnSeconds * 5000,
