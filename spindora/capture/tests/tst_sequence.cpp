@@ -2360,13 +2360,17 @@ void TestSequence::newShotsUnderTheNamesOfFilesThereBefore_data()
                                         // "in place" (written into that file), "renamed over" (written beside it
                                         // under a temporary name and renamed over it), "after it went" (the earlier
                                         // files removed during the run, each new one written under its name later),
-                                        // "renamed in after it went" (the same, renamed in from another folder)
+                                        // "renamed in after it went" (the same, renamed in from another folder),
+                                        // "moved aside as a look lists it" (the earlier file renamed to another name
+                                        // and the new one written under its name, between a look's listing and its
+                                        // look at the name: the earlier file is found under its new name later, and
+                                        // is still no picture of the run)
     using Mode = Sequence::FolderMode;
     const QList<QPair<Mode, QString>> modes {{Mode::Link, QStringLiteral("link")}, {Mode::Copy, QStringLiteral("copy")},
                                              {Mode::Move, QStringLiteral("move")}};
     for (const auto& mode : modes) {
         for (const QString& how : {QStringLiteral("in place"), QStringLiteral("renamed over"), QStringLiteral("after it went"),
-                                   QStringLiteral("renamed in after it went")})
+                                   QStringLiteral("renamed in after it went"), QStringLiteral("moved aside as a look lists it")})
             QTest::newRow(qPrintable(mode.second + QStringLiteral(", ") + how)) << mode.first << true << how;
     }
     // Without events a write in place changes nothing the folder reports; the others change its listing.
@@ -2393,6 +2397,7 @@ void TestSequence::newShotsUnderTheNamesOfFilesThereBefore()
     for (int i = 0; i < 3; ++i)
         QVERIFY(writeFile(name(i), m_camera->device.makePicture(200.0 + 10.0 * i, 48, 64)));
     QVERIFY(writeFile(incoming + QStringLiteral("/other.txt"), "other"));
+    QVERIFY(writeFile(incoming + QStringLiteral("/nudge_0.txt"), "nudge"));
     QCOMPARE(watchIncoming(mode), incoming);
     countLooks(incoming + QStringLiteral("/other.txt"));
     m_sequence->setCompletionEvents(events);
@@ -2410,6 +2415,18 @@ void TestSequence::newShotsUnderTheNamesOfFilesThereBefore()
         shot << m_camera->device.makePicture(30.0 + 50.0 * i, 64, 48);
         if (how == QLatin1String("in place") || how == QLatin1String("after it went")) {
             QVERIFY(writeFile(name(i), shot.last()));
+        } else if (how == QLatin1String("moved aside as a look lists it")) {
+            bool done = false;
+            const QString aside = incoming + QStringLiteral("/aside_%1.JPG").arg(i);
+            m_sequence->setBeforeLooking([&](const QString& looked) {
+                if (done || looked != name(i) || QThread::currentThread() != qApp->thread())
+                    return;
+                done = QFile::rename(name(i), aside) && writeFile(name(i), shot.last());
+            });
+            // Something for the folder's next look to see: a file there before, renamed.
+            const auto nudge = [&incoming](int n) { return incoming + QStringLiteral("/nudge_%1.txt").arg(n); };
+            QVERIFY(QFile::rename(nudge(i), nudge(i + 1)));
+            QTRY_VERIFY_WITH_TIMEOUT(done, kRunTimeout);
         } else {
             const QString temporary = how == QLatin1String("renamed over") ? name(i) + QStringLiteral("_tmp")
                                                                          : outside + QStringLiteral("/shot.tmp");
@@ -2428,6 +2445,15 @@ void TestSequence::newShotsUnderTheNamesOfFilesThereBefore()
         QCOMPARE(m_project->imageAt(i)->fileName(), stored);
         QVERIFY2(readFile(stored) == shot.at(i), qPrintable(QStringLiteral("cell %1").arg(i)));
         QCOMPARE(QFileInfo::exists(name(i)), mode != Sequence::FolderMode::Move);
+    }
+    // The earlier files moved aside stay where they are, taken by no cell.
+    if (how == QLatin1String("moved aside as a look lists it")) {
+        for (int i = 0; i < 3; ++i) {
+            const QString aside = incoming + QStringLiteral("/aside_%1.JPG").arg(i);
+            QVERIFY(QFileInfo::exists(aside));
+            QVERIFY2(m_recorder->lines.filter(aside).filter(QStringLiteral("before the capture began")).size() <= 1,
+                     qPrintable(m_recorder->text()));
+        }
     }
 }
 
