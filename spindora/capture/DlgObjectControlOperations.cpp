@@ -731,11 +731,18 @@ bool DlgObjectControl::createSequence()
         return false;
     }
     const int mode = w.folderMode->currentData().toInt();
+    // A relative image path is resolved once, now, and the field shows the folder: every picture
+    // of the capture goes there, whatever the pictures stored meanwhile make of the project's
+    // folders.
+    const QString typed = QDir::fromNativeSeparators(w.imagePath->text().trimmed());
+    const QString folder = TwTurntableSequence::absoluteDownloadFolder(typed, project());
+    if (!folder.isEmpty() && QDir::isRelativePath(typed))
+        w.imagePath->setText(QDir::toNativeSeparators(folder));
     // Pictures are written into the image path unless they stay where they are, or replace an
     // image sequence's own files.
     const bool stores = (source == 0 || (source == 1 && mode != 0)) && !isImageSequence(project());
     if (stores) {
-        const QString problem = imageFolderProblem(w.imagePath->text());
+        const QString problem = imageFolderProblem(folder);
         if (!problem.isEmpty()) {
             addErrorLogMsg(problem);
             TwPrompt::critical(this, tr("Start Capture"), problem);
@@ -760,9 +767,9 @@ bool DlgObjectControl::createSequence()
         sequence->setCounts(w.columns->value(), 1, 1);
         sequence->setStartPosition(0, w.captureRow->value() - 1, w.captureState->value() - 1);
     }
-    sequence->downloadFolder = w.imagePath->text();
+    sequence->downloadFolder = QDir::toNativeSeparators(folder);
     if (stores)
-        QDir().mkpath(QDir::fromNativeSeparators(w.imagePath->text()));
+        QDir().mkpath(folder);
     sequence->triggerMode = TwTurntableSequence::TriggerMode(triggerMode);
     sequence->imageSource = TwTurntableSequence::ImageSource(source);
     if (source == 1) {

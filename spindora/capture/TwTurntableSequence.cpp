@@ -373,13 +373,33 @@ QStringList TwTurntableSequence::otherFilesReplaced(const QVector<int>& cells) c
     return files;
 }
 
+QString TwTurntableSequence::absoluteDownloadFolder(const QString& folder, const TwObjectProject* project)
+{
+    const QString typed = QDir::fromNativeSeparators(folder.trimmed());
+    const QString expanded = project && !typed.isEmpty() ? project->expandPlaceholders(typed) : typed;
+    if (expanded.isEmpty() || !QDir::isRelativePath(expanded))
+        return expanded;
+    // Not the project's base path: that of a project of individual images without a file is the
+    // folder of its first image, which the capture's own first picture may change.
+    const QString projectFile = project ? project->projectFile() : QString();
+    const QDir base(projectFile.isEmpty() ? QDir::currentPath() : QFileInfo(projectFile).absolutePath());
+    return QDir::cleanPath(base.absoluteFilePath(expanded));
+}
+
 QString TwTurntableSequence::downloadFolderPath() const
 {
     const QString folder = QDir::fromNativeSeparators(downloadFolder.trimmed());
     if (folder.isEmpty() || !m_project)
         return folder;
-    // A relative folder lies below the project's base folder.
-    return m_project->absoluteFilePath(folder, true);
+    if (!QDir::isRelativePath(folder))
+        return m_project->absoluteFilePath(folder, true);
+    // A relative folder is resolved once, so that every picture goes into the folder the first one
+    // went into.
+    if (m_resolvedFrom != downloadFolder) {
+        m_resolvedFrom = downloadFolder;
+        m_resolvedFolder = absoluteDownloadFolder(downloadFolder, m_project);
+    }
+    return m_resolvedFolder;
 }
 
 // ---- slots ----

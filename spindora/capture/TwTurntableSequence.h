@@ -173,6 +173,11 @@ public:
     int postTriggerPause = 5000;   // ms, length of Capture Pause
     bool renameImages = false;
     QString downloadFolder;        // native or "/" separators
+    // folder as the pictures of a capture go into it: absolute, "/" separators, the project's
+    // placeholders expanded; empty for none. A relative folder lies below the project file's
+    // folder or, without a project file, below the working folder, which stands in for the
+    // project's; project may be null.
+    static QString absoluteDownloadFolder(const QString& folder, const TwObjectProject* project);
     // Asked once before a run, quick shoot, reshoot or single step from idle would replace
     // pictures that exist (an image-sequence project stores each picture in place of its cell's
     // own file), with those files; false keeps them: nothing is written and the sequence ends
@@ -298,8 +303,12 @@ private:
     // The existing files, sorted, that the renamed pictures of cells would replace although no
     // image of the project refers to them.
     QStringList otherFilesReplaced(const QVector<int>& cells) const;
-    // The download folder as an absolute path with "/" separators; empty when none is set.
+    // The download folder as an absolute path with "/" separators; empty when none is set. A
+    // relative one is resolved once for as long as downloadFolder says the same.
     QString downloadFolderPath() const;
+    // The text of downloadFolder that downloadFolderPath resolved last, and the folder it gave.
+    mutable QString m_resolvedFrom;
+    mutable QString m_resolvedFolder;
     // Whether a picture that arrives now belongs to the current cell (not a test shot, not early).
     bool expectsPicture() const;
     // What follows a stored picture.

@@ -37,6 +37,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -127,6 +128,8 @@ private slots:
     void previewFitsItsView();
     void otherFilesInTheImagePathAreAskedAbout_data();
     void otherFilesInTheImagePathAreAskedAbout();
+    void relativeImagePathIsOneFolder_data();
+    void relativeImagePathIsOneFolder();
     void watchedPictureRenamedLaterIsTakenOnce_data();
     void watchedPictureRenamedLaterIsTakenOnce();
     void folderModeIsKept_data();
@@ -1451,6 +1454,62 @@ void TestCaptureWindow::otherFilesInTheImagePathAreAskedAbout()
         QCOMPARE(entriesOf(shots), earlier);
     QVERIFY(!feeder || !feeder->failed);
     feeder.reset();
+    window->doUnloadScript();
+}
+
+void TestCaptureWindow::relativeImagePathIsOneFolder_data()
+{
+    QTest::addColumn<QString>("typed");    // the Image Path; "<dir>" stands for the working folder
+    QTest::addColumn<QString>("folder");   // where every picture goes, below the working folder
+    QTest::newRow("relative") << "shots" << "shots";
+    QTest::newRow("another relative name") << "cap2" << "cap2";
+    QTest::newRow("absolute") << "<dir>/elsewhere/shots" << "elsewhere/shots";
+}
+
+// An Image Path typed relative is resolved when the capture starts, for a project without a file
+// below the working folder, and the field shows that folder from then on: every picture of the
+// run goes there, although the first one stored gives the project the base path the path was
+// resolved against. An absolute path stays as typed.
+void TestCaptureWindow::relativeImagePathIsOneFolder()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, folder);
+    const QString working = QDir::currentPath();
+    const auto restore = qScopeGuard([working] { QDir::setCurrent(working); });
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    // As the system names the working folder.
+    const QDir base(QDir::currentPath());
+    typed.replace(QLatin1String("<dir>"), base.path());
+    const QString expected = base.filePath(folder);
+
+    TwObjectProject* project = m_owner.project.get();
+    const int columns = project->columns();
+    QVERIFY(columns > 2);
+    PluggedCamera camera;
+    auto window = makeRunWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    const QString watched = m_dir->filePath(QStringLiteral("watched"));
+    QVERIFY(takePicturesFrom(*window, QStringLiteral("copy"), &camera.device, watched));
+    const auto picture = [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); };
+    WatchedFeeder feeder(*window, watched, m_dir->path(), picture);
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+    w.imagePath->setText(QDir::toNativeSeparators(typed));
+
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    QCOMPARE(w.imagePath->text(), QDir::toNativeSeparators(expected));
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+    QVERIFY(!feeder.failed);
+    QCOMPARE(feeder.fed, columns);
+    QStringList names;
+    for (int column = 0; column < columns; ++column) {
+        const QString file = project->image(column, 0, 0)->fileName();
+        QCOMPARE(QFileInfo(file).path(), expected);
+        names << QFileInfo(file).fileName();
+        QVERIFY2(SequenceTest::readFile(file) == picture(column), qPrintable(file));
+    }
+    QCOMPARE(entriesOf(expected), names);
+    QCOMPARE(QDir(expected).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(w.imagePath->text(), QDir::toNativeSeparators(expected));
     window->doUnloadScript();
 }
 

@@ -157,6 +157,8 @@ private slots:
     void abortedRunFollowsTakenPictures();
     void storage_data();
     void storage();
+    void relativeDownloadFolderHoldsEveryPicture_data();
+    void relativeDownloadFolderHoldsEveryPicture();
     void sequenceInputReplacesTheCellsOwnFile();
     void sequenceInputAsksBeforeReplacing_data();
     void sequenceInputAsksBeforeReplacing();
@@ -3085,6 +3087,88 @@ void TestSequence::storage()
     if (stored == QLatin1String("DSC_0001_1.JPG"))
         QVERIFY(m_recorder->lines.contains(QStringLiteral("message: '%1' belongs to another image; the picture is stored as '%2'.")
                                                .arg(earlierPath, cell->fileName())));
+}
+
+void TestSequence::relativeDownloadFolderHoldsEveryPicture_data()
+{
+    QTest::addColumn<QString>("cycle");           // "run" or "quick shoot"
+    QTest::addColumn<Sequence::ImageSource>("source");
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<QString>("projectFile");     // below the working folder; empty for none
+    QTest::addColumn<QString>("folder");          // where every picture goes, below the working folder
+
+    using S = Sequence::ImageSource;
+    using M = Sequence::FolderMode;
+    QTest::newRow("camera pictures") << "run" << S::Camera << M::Link << "" << "shots";
+    QTest::newRow("quick shoot") << "quick shoot" << S::Camera << M::Link << "" << "shots";
+    QTest::newRow("watched files copied") << "run" << S::WatchedFolder << M::Copy << "" << "shots";
+    QTest::newRow("watched files moved") << "run" << S::WatchedFolder << M::Move << "" << "shots";
+    QTest::newRow("project with a file") << "run" << S::Camera << M::Link << "saved/object.rtvr" << "saved/shots";
+}
+
+// A relative download folder lies below the project file's folder, or below the working folder
+// for a project without a file. The first picture stored makes its folder the base path of a
+// project of individual images without a file: the pictures after it still go into the same
+// folder, not into one below it.
+void TestSequence::relativeDownloadFolderHoldsEveryPicture()
+{
+    QFETCH(QString, cycle);
+    QFETCH(Sequence::ImageSource, source);
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(QString, projectFile);
+    QFETCH(QString, folder);
+
+    const QString working = QDir::currentPath();
+    const auto restore = qScopeGuard([working] { QDir::setCurrent(working); });
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    // As the system names the working folder.
+    const QDir base(QDir::currentPath());
+    constexpr int cells = 3;
+    make(cells);
+    QString watched;
+    if (source == Sequence::ImageSource::WatchedFolder) {
+        watched = watchIncoming(mode);
+        QVERIFY(!watched.isEmpty());
+    }
+    if (!projectFile.isEmpty())
+        m_project->setProjectFile(base.filePath(projectFile));
+    m_sequence->downloadFolder = QStringLiteral("shots");
+
+    QList<QByteArray> written;
+    if (cycle == QLatin1String("quick shoot")) {
+        m_sequence->quickShootPolls = 20;
+        // The camera fires at every cell the table passes, not where it stops past the last.
+        connect(&m_table->host, &TwTurntableControl::currentTableChanged, this, [this](int column, int, int) {
+            if (column < m_project->columns())
+                m_camera->device.capture();
+        });
+        m_sequence->quickShoot();
+    } else {
+        m_sequence->start();
+    }
+    for (int column = 0; !watched.isEmpty() && column < cells; ++column) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_sequence->state() == Sequence::DownloadImage
+                                     && m_sequence->downloadPosition().column == column,
+                                 kRunTimeout);
+        written << m_camera->device.makePicture(30.0 * column, 64, 48);
+        QVERIFY(writeFile(watched + QStringLiteral("/pic_%1.jpg").arg(column), written.last()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(column)->isEmpty(), kRunTimeout);
+    }
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+
+    const QString expected = base.filePath(folder);
+    QStringList names;
+    for (int column = 0; column < cells; ++column) {
+        const QString file = m_project->imageAt(column)->fileName();
+        QCOMPARE(QFileInfo(file).path(), expected);
+        names << QFileInfo(file).fileName();
+        const QByteArray bytes = watched.isEmpty() ? m_camera->picture(names.last()) : written.at(column);
+        QVERIFY2(!bytes.isEmpty() && readFile(file) == bytes, qPrintable(file));
+    }
+    QCOMPARE(QDir(expected).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), names);
+    QVERIFY(!QFileInfo::exists(expected + QStringLiteral("/shots")));
 }
 
 void TestSequence::sequenceInputReplacesTheCellsOwnFile()
