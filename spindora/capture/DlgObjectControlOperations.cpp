@@ -733,10 +733,11 @@ bool DlgObjectControl::createSequence()
     const int mode = w.folderMode->currentData().toInt();
     // A relative image path is resolved once, now, and the field shows the folder: every picture
     // of the capture goes there, whatever the pictures stored meanwhile make of the project's
-    // folders.
+    // folders. A path with placeholders stays as typed, for the next project to fill in anew.
     const QString typed = QDir::fromNativeSeparators(w.imagePath->text().trimmed());
     const QString folder = TwTurntableSequence::absoluteDownloadFolder(typed, project());
-    if (!folder.isEmpty() && QDir::isRelativePath(typed))
+    const bool placeholders = project() && project()->expandPlaceholders(typed) != typed;
+    if (!folder.isEmpty() && QDir::isRelativePath(typed) && !placeholders)
         w.imagePath->setText(QDir::toNativeSeparators(folder));
     // Pictures are written into the image path unless they stay where they are, or replace an
     // image sequence's own files.
