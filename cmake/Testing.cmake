@@ -63,3 +63,14 @@ function(spindora_qtest_at_200 name)
     TIMEOUT ${SPINDORA_QTEST_TIMEOUT}
     ENVIRONMENT "${environment}")
 endfunction()
+
+# spindora_test_uses_skewfs(NAME)
+# The test NAME mounts tools/skewfs (spindora/testsupport/SkewedClockShare.h): it is told the
+# daemon's path, which is built before it. Without the daemon (no libfuse3) it is told nothing,
+# and its tests on such a share skip, saying so.
+function(spindora_test_uses_skewfs name)
+  if(TARGET ${name} AND TARGET skewfs)
+    target_compile_definitions(${name} PRIVATE SKEWFS_PROGRAM="$<TARGET_FILE:skewfs>")
+    add_dependencies(${name} skewfs)
+  endif()
+endfunction()

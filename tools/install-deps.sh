@@ -20,6 +20,8 @@ set -eu
 # openbox: the window test runs the windows under xvfb-run with a window manager, which frames
 # them, to see that each window's frame fits the screen. xdotool: the closing test presses keys
 # and clicks close boxes through the X server, as a person does.
+# libfuse3-dev and fuse3: tools/skewfs plays a network share whose server's clock is behind ours
+# through FUSE, for the tests of pictures on such shares (fuse3 unmounts it where not root).
 packages="
   cmake ninja-build g++ ccache pkg-config mold
   libgtest-dev libgmock-dev
@@ -42,6 +44,7 @@ packages="
   libqt5serialport5-dev libudev-dev
   qtwebengine5-dev
   haxe
+  libfuse3-dev fuse3
 "
 
 missing=""

@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,16 +34,38 @@ qint64 coarseTickNs()
     return tick;
 }
 
-TwFileIdentity identityOf(const QString& path, int flags)
+// The file systems that the local kernel stamps with this machine's clock (statfs(2)). Everything
+// else may take its times from another machine's: NFS, SMB, 9p, Ceph, AFS, cluster file systems
+// from their servers', anything through FUSE from wherever its daemon has them, and a file system
+// not known here from anywhere.
+bool stampsByOurClock(quint32 type)
 {
-    TwFileIdentity identity;
-    struct statx status {};
-    const QByteArray name = QFile::encodeName(path);
-    // Before the look: a write that comes during it counts as one after it.
-    identity.seenNs = nowNs(CLOCK_REALTIME);
-    if (::statx(AT_FDCWD, name.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &status) != 0
-        || !(status.stx_mask & STATX_INO))
-        return identity;
+    switch (type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case MSDOS_SUPER_MAGIC: // vfat and msdos
+    case EXFAT_SUPER_MAGIC:
+    case 0x7366746e: // ntfs3
+    case 0x5346544e: // the older ntfs driver
+    case F2FS_SUPER_MAGIC:
+    case 0x482b: // hfsplus
+    case 0x3153464a: // jfs
+    case REISERFS_SUPER_MAGIC:
+    case NILFS_SUPER_MAGIC:
+    case 0x2fc12fc1: // zfs
+    case 0xca451a4e: // bcachefs
+    case OVERLAYFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void fill(TwFileIdentity& identity, const struct statx& status)
+{
     identity.exists = true;
     identity.device = (quint64(status.stx_dev_major) << 32) | status.stx_dev_minor;
     identity.inode = status.stx_ino;
@@ -50,6 +75,40 @@ TwFileIdentity identityOf(const QString& path, int flags)
     identity.size = qint64(status.stx_size);
     identity.modifiedNs = qint64(status.stx_mtime.tv_sec) * 1000000000 + status.stx_mtime.tv_nsec;
     identity.changedNs = qint64(status.stx_ctime.tv_sec) * 1000000000 + status.stx_ctime.tv_nsec;
+}
+
+TwFileIdentity entryIdentityOf(const QString& path)
+{
+    TwFileIdentity identity;
+    struct statx status {};
+    const QByteArray name = QFile::encodeName(path);
+    // Before the look: a write that comes during it counts as one after it.
+    identity.seenNs = nowNs(CLOCK_REALTIME);
+    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) == 0
+        && (status.stx_mask & STATX_INO))
+        fill(identity, status);
+    return identity;
+}
+
+// The file and its file system asked through one descriptor, so that both answers are of the
+// same file even where a link on the way is changed meanwhile.
+TwFileIdentity targetIdentityOf(const QString& path)
+{
+    TwFileIdentity identity;
+    const QByteArray name = QFile::encodeName(path);
+    identity.seenNs = nowNs(CLOCK_REALTIME);
+    const int file = ::open(name.constData(), O_PATH | O_CLOEXEC);
+    if (file < 0)
+        return identity;
+    struct statx status {};
+    if (::statx(file, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) == 0
+        && (status.stx_mask & STATX_INO)) {
+        fill(identity, status);
+        struct statfs fileSystem {};
+        identity.stampedByOurClock =
+            ::fstatfs(file, &fileSystem) == 0 && stampsByOurClock(quint32(fileSystem.f_type));
+    }
+    ::close(file);
     return identity;
 }
 
@@ -57,12 +116,12 @@ TwFileIdentity identityOf(const QString& path, int flags)
 
 TwFileIdentity TwFileIdentity::of(const QString& path)
 {
-    return identityOf(path, AT_SYMLINK_NOFOLLOW);
+    return entryIdentityOf(path);
 }
 
 TwFileIdentity TwFileIdentity::ofTarget(const QString& path)
 {
-    return identityOf(path, 0);
+    return targetIdentityOf(path);
 }
 
 bool TwFileIdentity::sameInode(const TwFileIdentity& other) const
@@ -89,9 +148,10 @@ bool TwFileIdentity::sameVersion(const TwFileIdentity& now) const
 
 bool TwFileIdentity::settled() const
 {
-    // A file stamped after the look (a clock set back, a camera card's local time) is not settled
-    // either: its next write may get the same stamp.
-    return !exists || std::max(modifiedNs, changedNs) + timeGranularityNs() <= seenNs;
+    // Times stamped by another machine's clock tell nothing against our look. A file stamped after
+    // the look (a clock set back, a camera card's local time) is not settled either: its next
+    // write may get the same stamp.
+    return !exists || (stampedByOurClock && std::max(modifiedNs, changedNs) + timeGranularityNs() <= seenNs);
 }
 
 qint64 TwFileIdentity::timeGranularityNs() const

@@ -9,6 +9,10 @@
 // seconds on ext4 with small inodes and many network shares, 2 s on FAT, a clock tick elsewhere):
 // a file written again within that time of the look, in place and to the same size, keeps the
 // same identity, so a version seen that soon after its last write is not known by its identity.
+// That is told by this machine's clock, which only the file systems of the local kernel stamp
+// times with: a network share (or anything through FUSE) takes them from its server's clock,
+// which may be behind ours by any amount, so that a version written a moment ago looks old. A
+// version on a file system not known to take our clock is never known by its identity.
 #pragma once
 
 #include <QHashFunctions>
@@ -20,17 +24,24 @@ struct TwFileIdentity {
     quint64 inode = 0;
     bool exists = false;
     bool hasBirth = false;
+    // The file system stamps the file's times with this machine's clock (a local one), so that
+    // they can be compared with seenNs. Asked by ofTarget only.
+    bool stampedByOurClock = false;
     qint64 birthNs = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
     // The inode's last change (a write, a rename, a change of its times): no program sets it back.
     qint64 changedNs = 0;
-    // When the look was taken, by the wall clock the file system stamps its times with.
+    // When the look was taken, by this machine's wall clock.
     qint64 seenNs = 0;
 
     // The directory entry at path, not following a link there; one that is not there does not exist.
+    // It does not ask which clock stamps the file's times, which would double the cost of a look
+    // at a watched folder of many files: its identities never count as settled, and are no
+    // versions to keep (sameVersion).
     static TwFileIdentity of(const QString& path);
-    // The file path leads to, through symbolic links: the one a read of path reads.
+    // The file path leads to, through symbolic links: the one a read of path reads. Also asks its
+    // file system which clock stamps its times: what a version of a picture is taken with.
     static TwFileIdentity ofTarget(const QString& path);
 
     // The same inode, not one used again (told by the birth time where both have one): what the
@@ -46,7 +57,9 @@ struct TwFileIdentity {
     // identities of no file are the same version of it.
     bool sameVersion(const TwFileIdentity& now) const;
     // The file's last write or change is older than the look by more than the file system's time
-    // granularity: a later write gives it other times. True for no file.
+    // granularity: a later write gives it other times. Never where the file system does not stamp
+    // by our clock (a share, FUSE; or not asked, as by of()), nor where the times lie ahead of the
+    // look. True for no file.
     bool settled() const;
     // How fine the file's times are: 2 s where both are whole seconds (FAT keeps 2 s, ext4 with
     // small inodes and many network shares whole seconds), else the tick of the coarse clock the

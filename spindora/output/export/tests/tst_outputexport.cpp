@@ -10,10 +10,13 @@
 // or through a link out of the output folder; projects whose pictures went missing or are no
 // pictures; pictures cut short, undecodable or gone while the writer works, which fail their
 // output and leave its files as they were; and pictures changed on disk after an export, which
-// the next export of the same project takes as they are now.
+// the next export of the same project takes as they are now, also where they were written again
+// within the second of a file system that keeps whole seconds, or on a share whose server's clock
+// is behind ours.
 #include "spindora/core/TwSettingsStore.h"
 #include "DamagedPictureSupport.h"
 #include "PlayerTestSupport.h"
+#include "SkewedClockShare.h"
 #include "SymbolicLinkChains.h"
 #include "WholeSecondFileSystem.h"
 
@@ -169,6 +172,7 @@ private slots:
     void unreadablePictureFailsItsOutput();
     void changedPicturesGoOutAsTheyAreNow_data();
     void changedPicturesGoOutAsTheyAreNow();
+    void rewrittenWithinTheSameSecond_data();
     void rewrittenWithinTheSameSecond();
     void pictureReadableAgainShowsItsThumbnail();
     void touchedPicturesAreMadeUnderTheProgress();
@@ -1408,8 +1412,9 @@ struct ExportedColours {
     RtvConfigObjectOutputItem* item = nullptr;
     std::unique_ptr<TwOutputExport> exporter;
 
-    // The test fails where a step does.
-    void make(const ProjectFolder& folder, const QVector<QRgb>& colours)
+    // The test fails where a step does. On a share whose clock cannot be compared with ours no
+    // version is ever known by its identity (settled): there the pictures are not waited for.
+    void make(const ProjectFolder& folder, const QVector<QRgb>& colours, bool settles = true)
     {
         ProjectSpec spec;
         spec.columns = colours.size();
@@ -1418,7 +1423,8 @@ struct ExportedColours {
             pictures << folder.path(QStringLiteral("cell_%1_0_0.png").arg(c));
             QVERIFY(writeColour(pictures.last(), colours.at(c)));
         }
-        QVERIFY(waitUntilSettled(pictures));
+        if (settles)
+            QVERIFY(waitUntilSettled(pictures));
         project = folder.project(spec);
         QVERIFY(project);
         QVERIFY(useMoviePages(folder));
@@ -1619,20 +1625,44 @@ public:
 
 } // namespace
 
+void TestOutputExport::rewrittenWithinTheSameSecond_data()
+{
+    QTest::addColumn<int>("serverBehind"); // seconds; -1: a local file system
+
+    QTest::newRow("ext4 with small inodes") << -1;
+    QTest::newRow("share 2 s behind") << 2;
+    QTest::newRow("share 5 s behind") << 5;
+}
+
 // A picture rewritten in place with the same size within the second its last version was read in,
 // on a file system that keeps whole seconds (size, inode and times all the same as before): the
-// next export of the open project writes it as it is now, and its thumbnail follows. The frame and
-// the thumbnail stayed those of the earlier version, with success.
+// next export of the open project writes it as it is now, and its thumbnail follows. So too on a
+// share whose server stamps whole seconds by a clock 2 s or more behind ours, where a version
+// written a moment ago looked older than the file system's time granularity. The frame and the
+// thumbnail stayed those of the earlier version, with success.
 void TestOutputExport::rewrittenWithinTheSameSecond()
 {
-    const WholeSecondFileSystem fileSystem;
-    if (!fileSystem.isMounted())
-        QSKIP(qPrintable(QStringLiteral("No file system with whole-second times here: %1").arg(fileSystem.whyNot())));
-    ProjectFolder folder(fileSystem.path());
+    QFETCH(int, serverBehind);
+    std::unique_ptr<WholeSecondFileSystem> local;
+    std::unique_ptr<SkewedClockShare> share;
+    QString root;
+    if (serverBehind < 0) {
+        local = std::make_unique<WholeSecondFileSystem>();
+        if (!local->isMounted())
+            QSKIP(qPrintable(QStringLiteral("No file system with whole-second times here: %1").arg(local->whyNot())));
+        root = local->path();
+    } else {
+        share = std::make_unique<SkewedClockShare>(serverBehind);
+        if (!share->isMounted())
+            QSKIP(qPrintable(QStringLiteral("No share whose clock is behind ours here: %1").arg(share->whyNot())));
+        root = share->path();
+    }
+    ProjectFolder folder(root);
     ExportedColours exported;
-    exported.make(folder, {qRgb(30, 30, 200), qRgb(30, 200, 30)});
+    exported.make(folder, {qRgb(30, 30, 200), qRgb(30, 200, 30)}, !share);
     if (QTest::currentTestFailed())
         return;
+    const qint64 madeIn = QDateTime::currentSecsSinceEpoch();
     TwObjectProject* project = exported.project.get();
     TwOutputExport& exporter = *exported.exporter;
     RtvConfigObjectOutputItem* item = exported.item;
@@ -1641,11 +1671,14 @@ void TestOutputExport::rewrittenWithinTheSameSecond()
     const QRgb red = qRgb(220, 20, 20);
     const QRgb yellow = qRgb(240, 240, 20);
 
-    // Both writes and the export between them within one second: the round starts as a second
+    // Both writes and the export between them within one second of the file system's clock (which
+    // is ours, or whole seconds behind it): the round starts as a second after the project's
     // begins, and is tried again where the machine took longer.
     bool sameSecond = false;
     for (int round = 0; round < 10 && !sameSecond; ++round) {
-        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() % 1000 < 100, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > madeIn
+                                     && QDateTime::currentMSecsSinceEpoch() % 1000 < 100,
+                                 3000);
         QVERIFY(writeColour(cell1, red));
         const struct stat redVersion = statOf(cell1);
         QCOMPARE(exporter.createOutput(item, nullptr), 0);
