@@ -2321,15 +2321,9 @@ void TestSequence::takenPictureThatWentAndCameBackIsNoNewPicture()
     QVERIFY(writeFile(other, "other"));
     QCOMPARE(watchIncoming(mode), incoming);
     m_sequence->setCompletionEvents(events);
-    int looks = 0;
-    m_sequence->setBeforeLooking([&](const QString& path) {
-        if (path == other && QThread::currentThread() == qApp->thread())
-            ++looks;
-    });
+    countLooks(other);
     m_sequence->start();
     QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
-    auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
-    QVERIFY(tick);
     const QByteArray first = m_camera->device.makePicture(20, 64, 48);
     const QByteArray second = m_camera->device.makePicture(90, 64, 48);
     QVERIFY(writeFile(incoming + QStringLiteral("/p1.jpg"), first));
@@ -2338,11 +2332,9 @@ void TestSequence::takenPictureThatWentAndCameBackIsNoNewPicture()
 
     // Gone for the looks: found nowhere by two of them a tick apart, and no longer looked for.
     QVERIFY(QFile::rename(incoming + QStringLiteral("/p1.jpg"), away + QStringLiteral("/p1.jpg")));
-    const int before = looks;
-    QTRY_VERIFY_WITH_TIMEOUT(looks >= before + 2 && !tick->isActive(), kRunTimeout);
+    QVERIFY(waitForLooks(2));
     QVERIFY(QFile::rename(away + QStringLiteral("/p1.jpg"), incoming + QLatin1Char('/') + back));
-    const int returned = looks;
-    QTRY_VERIFY_WITH_TIMEOUT(looks > returned && !tick->isActive(), kRunTimeout);
+    QVERIFY(waitForLooks(1));
     QVERIFY2(m_project->imageAt(1)->isEmpty(), qPrintable(m_recorder->text()));
     QVERIFY(writeFile(incoming + QStringLiteral("/p2.jpg"), second));
 
@@ -2636,12 +2628,7 @@ void TestSequence::churnedFolderIsLookedAtOncePerTick()
     const QString incoming = startWatching(5, mode, events, 1000);
     QVERIFY(!incoming.isEmpty());
     // Every look lists it once.
-    const QString counted = incoming + QStringLiteral("/other_0.txt");
-    int looks = 0;
-    m_sequence->setBeforeLooking([&](const QString& path) {
-        if (path == counted && QThread::currentThread() == qApp->thread())
-            ++looks;
-    });
+    countLooks(incoming + QStringLiteral("/other_0.txt"));
     QList<QByteArray> pictures;
     for (int i = 0; i < 5; ++i)
         pictures << m_camera->device.makePicture(30.0 + 60.0 * i, 64, 48);
@@ -2654,7 +2641,7 @@ void TestSequence::churnedFolderIsLookedAtOncePerTick()
     auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
     QVERIFY(tick);
     QSignalSpy ticks(tick, &QTimer::timeout);
-    const int looksBefore = looks;
+    const int looksBefore = m_looks;
     QElapsedTimer churning;
     churning.start();
     // A thousand temporary files, each removed 300 ms after it was made; the third and fourth
@@ -2687,7 +2674,7 @@ void TestSequence::churnedFolderIsLookedAtOncePerTick()
     QVERIFY(!failed);
     // At most one look per tick, at the ticks' pace, through the churn.
     const int ticked = ticks.size();
-    QVERIFY2(looks - looksBefore <= ticked, qPrintable(QStringLiteral("%1 looks in %2 ticks").arg(looks - looksBefore).arg(ticked)));
+    QVERIFY2(m_looks - looksBefore <= ticked, qPrintable(QStringLiteral("%1 looks in %2 ticks").arg(m_looks - looksBefore).arg(ticked)));
     QVERIFY2(qint64(ticked) <= churning.elapsed() / m_sequence->fileTick + 2,
              qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticked).arg(churning.elapsed())));
     QVERIFY(writeFile(path(4), pictures.at(4)));
