@@ -25,6 +25,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -2410,17 +2411,18 @@ void TestSequence::newShotsUnderTheNamesOfFilesThereBefore()
         if (how == QLatin1String("in place") || how == QLatin1String("after it went")) {
             QVERIFY(writeFile(name(i), shot.last()));
         } else if (how == QLatin1String("moved aside as a look lists it")) {
-            bool done = false;
-            const QString aside = incoming + QStringLiteral("/aside_%1.JPG").arg(i);
-            m_sequence->setBeforeLooking([&](const QString& looked) {
-                if (done || looked != name(i) || QThread::currentThread() != qApp->thread())
+            // The hook outlives this step (each whole read keeps a copy): it holds what it needs.
+            const auto done = std::make_shared<std::atomic<bool>>(false);
+            m_sequence->setBeforeLooking([done, target = name(i), aside = incoming + QStringLiteral("/aside_%1.JPG").arg(i),
+                                          bytes = shot.last()](const QString& looked) {
+                if (*done || looked != target || QThread::currentThread() != qApp->thread())
                     return;
-                done = QFile::rename(name(i), aside) && writeFile(name(i), shot.last());
+                *done = QFile::rename(target, aside) && writeFile(target, bytes);
             });
             // Something for the folder's next look to see: a file there before, renamed.
             const auto nudge = [&incoming](int n) { return incoming + QStringLiteral("/nudge_%1.txt").arg(n); };
             QVERIFY(QFile::rename(nudge(i), nudge(i + 1)));
-            QTRY_VERIFY_WITH_TIMEOUT(done, kRunTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(done->load(), kRunTimeout);
         } else {
             const QString temporary = how == QLatin1String("renamed over") ? name(i) + QStringLiteral("_tmp")
                                                                          : outside + QStringLiteral("/shot.tmp");
