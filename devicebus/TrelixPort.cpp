@@ -153,13 +153,15 @@ void CTrelixPort::QueueReceived(const uint8_t* bytes, size_t count, std::string&
 bool CTrelixPort::Receiver()
 {
     m_nReceiverThreadId = platform::CurrentThreadId();
-    ++m_nThreadsStarted;
     if (!m_bReady) {
+        ++m_nThreadsStarted;
         m_nReceiverThreadId = 0;
         return false;
     }
+    // Counted as started once the listener heard it: Init returns only after that.
     if (m_pListener)
         m_pListener->NotifyPortRecvOn();
+    ++m_nThreadsStarted;
 
     std::string partial;
     uint8_t buffer[kChunk];
