@@ -22,6 +22,11 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
 else()
   set(SPINDORA_QTEST_TIMEOUT 300)
 endif()
+# The environment of a QtTest program: offscreen, and Qt's own limit for one test function (five
+# minutes by default) no shorter than ctest's for the whole program, so that a long function of a
+# sanitised build gets the time its program gets.
+set(SPINDORA_QTEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8"
+    "QTEST_FUNCTION_TIMEOUT=${SPINDORA_QTEST_TIMEOUT}000")
 
 # spindora_qtest(NAME SOURCES ... LIBS ... [LABELS ...] [ARGS ...])
 # A QtTest program beside its module, run offscreen as one ctest test (with ARGS, such as the
@@ -40,7 +45,7 @@ function(spindora_qtest name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${SPINDORA_QTEST_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    ENVIRONMENT "${SPINDORA_QTEST_ENVIRONMENT}")
 endfunction()
 
 # spindora_qtest_at_200(NAME [ARGS ...] [LABELS ...] [ENVIRONMENT ...])
@@ -55,7 +60,7 @@ function(spindora_qtest_at_200 name)
   set(home "${CMAKE_CURRENT_BINARY_DIR}/${name}_200-home")
   file(MAKE_DIRECTORY "${home}")
   add_test(NAME ${name}_200 COMMAND ${name} ${ARG_ARGS})
-  set(environment "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8" "QT_SCALE_FACTOR=2" "HOME=${home}"
+  set(environment ${SPINDORA_QTEST_ENVIRONMENT} "QT_SCALE_FACTOR=2" "HOME=${home}"
                   "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
                   "XDG_CACHE_HOME=${home}/.cache" ${ARG_ENVIRONMENT})
   set_tests_properties(${name}_200 PROPERTIES
