@@ -28,6 +28,15 @@ endif()
 set(SPINDORA_QTEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8"
     "QTEST_FUNCTION_TIMEOUT=${SPINDORA_QTEST_TIMEOUT}000")
 
+# studio_qtest_timeout(TEST SECONDS)
+# ctest's limit for the QtTest test TEST, and Qt's own for one test function alike. Qt 5's watchdog
+# may keep one deadline over several short functions when its thread is late to see one end on a
+# loaded machine, so a shorter limit of its own can end a program well within ctest's.
+function(studio_qtest_timeout test seconds)
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds}
+    ENVIRONMENT_MODIFICATION "QTEST_FUNCTION_TIMEOUT=set:${seconds}000")
+endfunction()
+
 # spindora_qtest(NAME SOURCES ... LIBS ... [LABELS ...] [ARGS ...])
 # A QtTest program beside its module, run offscreen as one ctest test (with ARGS, such as the
 # names of the test functions it runs).
