@@ -437,6 +437,9 @@ private slots:
                 Click(page, "pause");
                 QTRY_VERIFY_WITH_TIMEOUT(Button(page, "start")->isEnabled(), kRecordingDeadlineMs);
             }
+            // The page counts a reference run done when a state message of the drive finds it
+            // idle; on a loaded machine the messages of the first moves may all find it busy.
+            QTRY_VERIFY_WITH_TIMEOUT(page.m_state.m_referenceState[1] == 2, kRecordingDeadlineMs);
             Click(page, "close");
         });
         QCOMPARE(status, 0);

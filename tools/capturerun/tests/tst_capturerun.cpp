@@ -2,6 +2,7 @@
 // returned; failures and command-line errors give their exit codes. With a watched folder, a
 // writer of the test's own writes the pictures the ways other programs do, and ImageMagick's
 // identify reads back what reached the cells.
+#include "BuildPace.h"
 #include "ToolTestSupport.h"
 
 #include <QDir>
@@ -582,9 +583,10 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     // picture saved again.
     if (!earlier.isEmpty())
         QVERIFY2(!output.contains(QStringLiteral("saved again")), qPrintable(output));
-    // The looks keep their pace through another program's churn: the run ends soon after it.
+    // The looks keep their pace through another program's churn: the run ends soon after it (a
+    // sanitised build looks at the ten thousand files several times slower).
     if (churnSeconds > 0)
-        QVERIFY2(endedAfterChurn >= 0 && endedAfterChurn <= churnSeconds * 5000,
+        QVERIFY2(endedAfterChurn >= 0 && endedAfterChurn <= BuildPace::limitMs(churnSeconds * 5000),
                  qPrintable(QStringLiteral("the run ended %1 ms after the churn\n").arg(endedAfterChurn) + output));
     // Opens that find no file are tried again at the pace of the looks (a second), not at once.
     if (refuseSeconds > 0) {
