@@ -33,8 +33,20 @@ set(SPINDORA_QTEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8"
 # may keep one deadline over several short functions when its thread is late to see one end on a
 # loaded machine, so a shorter limit of its own can end a program well within ctest's.
 function(studio_qtest_timeout test seconds)
-  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds}
-    ENVIRONMENT_MODIFICATION "QTEST_FUNCTION_TIMEOUT=set:${seconds}000")
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "QTEST_FUNCTION_TIMEOUT=set:${seconds}000")
+endfunction()
+
+# studio_test_home(TEST)
+# The test TEST gets a home folder of its own in the build tree, with its settings, data and cache
+# folders: what it keeps there (Qt's settings, also those of Qt's test mode below the home folder)
+# never meets what another test keeps, nor what the same test keeps in another build tested at the
+# same time. Kept whatever ENVIRONMENT the test is given later.
+function(studio_test_home test)
+  set(home "${CMAKE_CURRENT_BINARY_DIR}/${test}-home")
+  file(MAKE_DIRECTORY "${home}")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "HOME=set:${home}"
+    "XDG_CONFIG_HOME=set:${home}/.config" "XDG_DATA_HOME=set:${home}/.local/share" "XDG_CACHE_HOME=set:${home}/.cache")
 endfunction()
 
 # spindora_qtest(NAME SOURCES ... LIBS ... [LABELS ...] [ARGS ...])
@@ -55,27 +67,23 @@ function(spindora_qtest name)
     LABELS "${ARG_LABELS}"
     TIMEOUT ${SPINDORA_QTEST_TIMEOUT}
     ENVIRONMENT "${SPINDORA_QTEST_ENVIRONMENT}")
+  studio_test_home(${name})
 endfunction()
 
 # spindora_qtest_at_200(NAME [ARGS ...] [LABELS ...] [ENVIRONMENT ...])
-# The QtTest program NAME once more at 200 % as the test NAME_200. It gets a home folder of its
-# own, so that its settings, data and cache never meet those of the run at 100 % when ctest runs
-# both at once.
+# The QtTest program NAME once more at 200 % as the test NAME_200, with a home folder of its own.
 function(spindora_qtest_at_200 name)
   if(NOT STUDIO_BUILD_TESTS OR NOT TARGET ${name})
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "ARGS;LABELS;ENVIRONMENT" ${ARGN})
-  set(home "${CMAKE_CURRENT_BINARY_DIR}/${name}_200-home")
-  file(MAKE_DIRECTORY "${home}")
   add_test(NAME ${name}_200 COMMAND ${name} ${ARG_ARGS})
-  set(environment ${SPINDORA_QTEST_ENVIRONMENT} "QT_SCALE_FACTOR=2" "HOME=${home}"
-                  "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
-                  "XDG_CACHE_HOME=${home}/.cache" ${ARG_ENVIRONMENT})
+  set(environment ${SPINDORA_QTEST_ENVIRONMENT} "QT_SCALE_FACTOR=2" ${ARG_ENVIRONMENT})
   set_tests_properties(${name}_200 PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${SPINDORA_QTEST_TIMEOUT}
     ENVIRONMENT "${environment}")
+  studio_test_home(${name}_200)
 endfunction()
 
 # spindora_test_uses_skewfs(NAME)
