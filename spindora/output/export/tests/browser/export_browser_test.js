@@ -117,8 +117,13 @@ async function pageChecks(browser, m) {
 		await t.step(`${name}: touch swipe turns`, async () => {
 			const cdp = await page.context().newCDPSession(page);
 			const before = await shownFrame(page);
-			const p = await t.framePoint(page, 0.5, 0.3);
-			await t.swipe(cdp, p, { x: p.x - 40, y: p.y });
+			const at = await t.framePoint(page, 0.5, 0.3);
+			const p = { x: Math.round(at.x), y: Math.round(at.y) };
+			// One column of the player's drag (100 pixels at sensitivity 1), held before the finger
+			// lifts: the turn is one column, without a fling, whose length depends on the machine's
+			// pace and may bring a movie of two columns back where it began.
+			const column = await page.evaluate(() => Math.round(100 / obj.config.sensitivity));
+			await t.swipe(cdp, p, { x: p.x - column, y: p.y }, 300);
 			await page.waitForFunction((b) => obj.displayedFrame.column !== b.column, before, WAIT);
 			await page.waitForFunction(() => obj.inertia === 0, null, WAIT);
 			await frameOnScreen(page, m, await shownFrame(page), 'frame after the swipe');
