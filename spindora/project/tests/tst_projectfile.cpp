@@ -6,6 +6,7 @@
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/core/TwProgress.h"
+#include "BuildPace.h"
 #include "ToolTestSupport.h"
 #include "spindora/project/TwObjectProject.h"
 
@@ -352,7 +353,7 @@ void TestProjectFile::largestSequenceLoadsInSeconds()
     // On a slow machine the names may run out of time; then the window is told.
     if (QFileInfo(project.image(511, 511)->fileName()).fileName() != QLatin1String("img_511_511"))
         QVERIFY(!project.loadWarnings().isEmpty());
-    QVERIFY2(clock.elapsed() < 45000, "the names of a grid must not take minutes");
+    QVERIFY2(clock.elapsed() < BuildPace::limitMs(45000), "the names of a grid must not take minutes");
 }
 
 void TestProjectFile::settingsAmongManyElementsLoadInSeconds_data()
@@ -385,7 +386,7 @@ void TestProjectFile::settingsAmongManyElementsLoadInSeconds()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("copy")));
     QCOMPARE(project.save(dir.filePath(QStringLiteral("copy/many.rtvr")), nullptr), 0);
     qInfo("loaded and saved in %lld ms", clock.elapsed());
-    QVERIFY2(clock.elapsed() < 60000, "a load must not take minutes");
+    QVERIFY2(clock.elapsed() < BuildPace::limitMs(60000), "a load must not take minutes");
 }
 
 void TestProjectFile::derivedNodesCountTowardsTheLimit_data()
