@@ -119,11 +119,19 @@ async function pageChecks(browser, m) {
 			const before = await shownFrame(page);
 			const at = await t.framePoint(page, 0.5, 0.3);
 			const p = { x: Math.round(at.x), y: Math.round(at.y) };
-			// One column of the player's drag (100 pixels at sensitivity 1), held before the finger
-			// lifts: the turn is one column, without a fling, whose length depends on the machine's
-			// pace and may bring a movie of two columns back where it began.
+			// Out four columns of the player's drag (100 pixels a column at sensitivity 1) and back
+			// three, held before the finger lifts: a turn of one column. The browser sends no move
+			// within its touch slop of the start, and a fling, whose length depends on the machine's
+			// pace, may bring a movie of two columns back where it began.
 			const column = await page.evaluate(() => Math.round(100 / obj.config.sensitivity));
-			await t.swipe(cdp, p, { x: p.x - column, y: p.y }, 300);
+			const touch = (type, x) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: x === undefined ? [] : [{ x, y: p.y }] });
+			await touch('touchStart', p.x);
+			for (let i = 1; i <= 8; i++)
+				await touch('touchMove', p.x - column * 4 * i / 8);
+			for (let i = 1; i <= 6; i++)
+				await touch('touchMove', p.x - column * (4 - 3 * i / 6));
+			await new Promise((resolve) => setTimeout(resolve, 300));
+			await touch('touchEnd');
 			await page.waitForFunction((b) => obj.displayedFrame.column !== b.column, before, WAIT);
 			await page.waitForFunction(() => obj.inertia === 0, null, WAIT);
 			await frameOnScreen(page, m, await shownFrame(page), 'frame after the swipe');

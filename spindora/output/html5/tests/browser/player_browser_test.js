@@ -182,9 +182,8 @@ async function dragAcross(page, before) {
 	await page.waitForFunction(() => obj.inertia === 0, null, WAIT);
 }
 
-// One finger from `from` to `to` in eight moves, through the DevTools session cdp; with holdMs,
-// held still that long before it lifts (a finger that stops before it lifts gives no fling).
-async function swipe(cdp, from, to, holdMs = 0) {
+// One finger from `from` to `to` in eight moves, through the DevTools session cdp.
+async function swipe(cdp, from, to) {
 	const points = 8;
 	await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: from.x, y: from.y }] });
 	for (let i = 1; i <= points; i++) {
@@ -192,8 +191,6 @@ async function swipe(cdp, from, to, holdMs = 0) {
 			type: 'touchMove', touchPoints: [{ x: from.x + (to.x - from.x) * i / points, y: from.y + (to.y - from.y) * i / points }],
 		});
 	}
-	if (holdMs > 0)
-		await new Promise((resolve) => setTimeout(resolve, holdMs));
 	await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
