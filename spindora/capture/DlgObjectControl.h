@@ -247,7 +247,8 @@ public:
     void updateStateCombo();
     // Stops and lets go of everything that refers to the current project; the owner calls it
     // before it replaces or drops the project, and the window takes the next one from the event
-    // loop (takeProject), once the owner has put it in place.
+    // loop (takeProject), once the owner has put it in place, with the Image Path that project
+    // gives a window opened then (initialImagePath).
     void releaseProject();
 
     // TwTurnTableViewSource
@@ -328,6 +329,8 @@ private:
     void loadCaptureSettings();
     void fillScriptCombo();
     void updateTemplateFiles();
+    // The Image Path a window opened now shows: the project's folder, else the last one used, else
+    // the user's pictures.
     void initialImagePath();
     // Connects to the owner's project when it is another one than the last (none: nothing).
     void followProject();

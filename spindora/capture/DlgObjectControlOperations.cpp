@@ -106,8 +106,17 @@ void DlgObjectControl::releaseProject()
     projectConnections.clear();
     followedProject = nullptr;
     projectReleased = true;
-    // The owner puts its next project in place after this returns.
-    QTimer::singleShot(0, this, &DlgObjectControl::takeProject);
+    // The owner puts its next project in place after this returns. The Image Path follows it as
+    // a window opened then would show it, unless this window loaded it itself (New Project, which
+    // takes it at once and chooses the folder).
+    QTimer::singleShot(0, this, [this] {
+        const bool replacedByOwner = projectReleased;
+        takeProject();
+        if (replacedByOwner) {
+            initialImagePath();
+            updateImagePathNote();
+        }
+    });
 }
 
 void DlgObjectControl::takeProject()

@@ -1062,6 +1062,11 @@ void TwTurntableSequence::reportPassedOver(const QString& path, PassedOver why, 
     case PassedOver::NotInRun:
         emit messageLog(tr("The file '%1' came while no capture run wants a picture; it is not taken.").arg(path));
         break;
+    case PassedOver::BeforeNotWritten:
+        emit messageLog(tr("The file '%1' was in the watched folder before the capture began; only its times or attributes "
+                           "changed since, nothing was written into it, so it is not taken.")
+                            .arg(path));
+        break;
     }
 }
 

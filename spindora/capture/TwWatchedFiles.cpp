@@ -52,6 +52,7 @@ TwWatchedFiles::TwWatchedFiles(Capture* capture, QObject* parent)
     connect(m_takeTimer, &QTimer::timeout, this, [this] { check(false); });
     connect(m_watcher, &TwWatchedFolder::directoryChanged, this, &TwWatchedFiles::folderChanged);
     connect(m_reader, &TwWholePictureReader::answered, this, &TwWatchedFiles::wholeReadAnswered);
+    connect(m_reader, &TwWholePictureReader::digested, this, &TwWatchedFiles::digestAnswered);
     // A file that became complete is taken at once rather than at the next tick. A known file
     // written in place changes nothing of the listing: its close is what says to look at it (a
     // file there before the folder was watched is a new picture now).
@@ -71,15 +72,27 @@ void TwWatchedFiles::setFolder(const QString& folder)
     m_known.clear();
     m_gone.clear();
     m_told.clear();
+    m_judging.clear();
+    m_beforeContent.clear();
+    m_listedReads.clear();
     m_knownMissed = 0;
     m_pendingFiles.clear();
     m_pendingState.clear();
     m_reader->cancelAll();
     if (folder.isEmpty())
         return;
+    // Listed after the watch was set: the events tell every write from the listing on. What each
+    // file holds is read on the reader's thread, after any picture, to tell a file only touched
+    // from one written into where the events cannot tell (none come, or some were lost).
+    const int events = eventsMark();
     const QDir watched(folder);
-    for (const QString& name : watched.entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        m_known.insert(name, KnownFile {TwFileIdentity::of(watched.filePath(name)), QString(), Misses(), Kind::Before});
+    for (const QString& name : watched.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString path = watched.filePath(name);
+        const TwFileIdentity identity = TwFileIdentity::of(path);
+        m_known.insert(name, KnownFile {identity, QString(), Misses(), Kind::Before, events});
+        if (identity.exists)
+            m_listedReads.insert(m_reader->digest(path), identity);
+    }
 }
 
 QString TwWatchedFiles::folder() const
@@ -91,6 +104,9 @@ void TwWatchedFiles::setCompletionEvents(bool enabled)
 {
     m_watcher->setCompletionEvents(enabled);
     m_watcher->setFolder(m_watcher->folder());
+    // Watched anew: the events told nothing of the files between the two watches.
+    for (KnownFile& known : m_known)
+        known.eventsFrom = -1;
 }
 
 void TwWatchedFiles::setBeforeLooking(std::function<void(const QString& path)> hook)
@@ -116,7 +132,10 @@ void TwWatchedFiles::setStored(const QString& name, const QString& stored, bool 
 
 void TwWatchedFiles::forgetKnown(const QString& name)
 {
-    m_known.remove(name);
+    const KnownFile known = m_known.take(name);
+    dropJudging(name);
+    if (known.identity.exists)
+        m_gone.insert(keyOf(known.identity), GoneFile {known.identity, name, Kind::Picture, true});
 }
 
 void TwWatchedFiles::addKnown(const QString& name, const TwFileIdentity& identity)
@@ -156,8 +175,103 @@ void TwWatchedFiles::startTick()
 
 void TwWatchedFiles::scheduleTick()
 {
-    if (!m_pendingFiles.isEmpty() || m_knownMissed > 0)
+    if (!m_pendingFiles.isEmpty() || m_knownMissed > 0 || !m_judging.isEmpty())
         startTick();
+}
+
+int TwWatchedFiles::eventsMark() const
+{
+    return m_watcher->tellsWrites() ? m_watcher->overflows() : -1;
+}
+
+void TwWatchedFiles::dropJudging(const QString& name)
+{
+    const auto judging = m_judging.find(name);
+    if (judging == m_judging.end())
+        return;
+    if (judging->digesting != 0)
+        m_reader->cancel(judging->digesting);
+    m_judging.erase(judging);
+}
+
+TwWatchedFiles::Verdict TwWatchedFiles::judgeBefore(const QString& name, const KnownFile& known, const TwFileIdentity& now,
+                                                    bool changed, bool dataWritten)
+{
+    const auto content = m_beforeContent.find(keyOf(now));
+    if (dataWritten) {
+        dropJudging(name);
+        if (content != m_beforeContent.end())
+            m_beforeContent.erase(content);
+        return Verdict::Written;
+    }
+    auto judging = m_judging.find(name);
+    if (judging == m_judging.end()) {
+        if (!changed)
+            return Verdict::Unchanged;
+        judging = m_judging.insert(name, Judging {known.identity, known.eventsFrom, now, m_clock.elapsed(), 0,
+                                                  TwFileIdentity(), QByteArray()});
+    }
+    const auto notWritten = [&] {
+        dropJudging(name);
+        if (content != m_beforeContent.end())
+            content->identity = now;
+        return Verdict::NotWritten;
+    };
+    // The events tell every write since the file was known as it was: none came. Concluded once
+    // the file held still for a file tick (a write's event comes after the times it gives).
+    if (judging->eventsFrom >= 0 && judging->eventsFrom == eventsMark()) {
+        if (!judging->seen.sameStamps(now)) {
+            judging->seen = now;
+            judging->seenAt = m_clock.elapsed();
+            return Verdict::Undecided;
+        }
+        if (m_clock.elapsed() - judging->seenAt < m_capture->fileTickMs())
+            return Verdict::Undecided;
+        return notWritten();
+    }
+    // Events were lost, or none come: what the file holds now against what it held. Without a read
+    // of it as it was, data may have been written: a new picture.
+    if (content == m_beforeContent.end() || !content->identity.sameStamps(judging->baseline)) {
+        dropJudging(name);
+        return Verdict::Written;
+    }
+    if (judging->contentAt.sameStamps(now)) {
+        if (judging->content == content->digest)
+            return notWritten();
+        dropJudging(name);
+        m_beforeContent.erase(content);
+        return Verdict::Written;
+    }
+    // Read as it is now, on the reader's thread; asked again where it changed since the last ask.
+    if (judging->digesting == 0 || !judging->seen.sameStamps(now)) {
+        if (judging->digesting != 0)
+            m_reader->cancel(judging->digesting);
+        judging->digesting = m_reader->digest(QDir(folder()).filePath(name));
+        judging->seen = now;
+        judging->seenAt = m_clock.elapsed();
+    }
+    return Verdict::Undecided;
+}
+
+void TwWatchedFiles::digestAnswered(const TwWholePictureReader::Digest& digest)
+{
+    const auto listed = m_listedReads.find(digest.id);
+    if (listed != m_listedReads.end()) {
+        // Read as it was listed: what it held when the folder was watched.
+        if (digest.identity.exists && digest.identity.sameStamps(listed.value()))
+            m_beforeContent.insert(keyOf(listed.value()), BeforeContent {listed.value(), digest.digest});
+        m_listedReads.erase(listed);
+        return;
+    }
+    for (Judging& judging : m_judging) {
+        if (judging.digesting != digest.id)
+            continue;
+        judging.digesting = 0;
+        judging.contentAt = digest.identity;
+        judging.content = digest.digest;
+        startTick();
+        return;
+    }
 }
 
 void TwWatchedFiles::tick()
@@ -409,20 +523,34 @@ void TwWatchedFiles::look()
 
     // Each name holds at most one record's file: those still under their own names claim them
     // first, written since or not (under its own name, an inode used again is that file saved
-    // again), but for a file there before the folder was watched that was written since: no picture
-    // of the capture, it is a new picture now, whatever wrote it.
+    // again), but for a file there before the folder was watched that data was written into since
+    // (judgeBefore): no picture of the capture, it is a new picture now, whatever wrote it. One whose
+    // times or attributes only changed stays what it was.
     QHash<QString, int> claimed;
+    // The files data was written into since their marks were made, by device and inode.
+    QHash<InodeKey, TwFileIdentity> writtenInto;
+    for (const TwFileIdentity& file : m_watcher->filesWrittenInto())
+        writtenInto.insert(keyOf(file), file);
     for (int i = 0; i < records.size(); ++i) {
         Record& record = records[i];
         const TwFileIdentity now = held.value(record.name);
         if (now.sameInode(record.identity)) {
             const bool written = now.size != record.identity.size || now.modifiedNs != record.identity.modifiedNs;
-            if (!record.pending && written) {
-                if (m_known.value(record.name).kind == Kind::Before) {
+            const KnownFile known = record.pending ? KnownFile() : m_known.value(record.name);
+            if (!record.pending && known.kind == Kind::Before) {
+                const Verdict verdict =
+                    judgeBefore(record.name, known, now, written, writtenInto.value(keyOf(now)).sameInode(now));
+                if (verdict == Verdict::Written) {
                     qCDebug(lcCapture).noquote() << "Written since the folder was watched: " + folder.filePath(record.name);
                     record.fate = Fate::Replaced;
                     continue;
                 }
+                if (verdict == Verdict::NotWritten) {
+                    qCDebug(lcCapture).noquote() << "Only its times changed since the folder was watched: "
+                                                        + folder.filePath(record.name);
+                    tell(record.name, Capture::PassedOver::BeforeNotWritten, QString());
+                }
+            } else if (!record.pending && written) {
                 tell(record.name, savedAgain(record.name), QString());
             }
             record.fate = Fate::Stays;
@@ -485,8 +613,11 @@ void TwWatchedFiles::look()
                 continue;
             const int own = recordNamed.value(gone->name, -1);
             const int there = recordNamed.value(name, -1);
-            const Capture::PassedOver why =
-                gone->kind == Kind::Before ? Capture::PassedOver::BeforeCameBack : Capture::PassedOver::CameBack;
+            // A picture the capture moved away is there under another name of it (a hard link); a
+            // file that went is come back.
+            const Capture::PassedOver why = gone->movedAway && name != gone->name ? Capture::PassedOver::SecondName
+                                          : gone->kind == Kind::Before            ? Capture::PassedOver::BeforeCameBack
+                                                                                  : Capture::PassedOver::CameBack;
             if (own >= 0 && !records.at(own).pending && records.at(own).fate == Fate::Gone
                 && !records.at(own).identity.exists) {
                 records[own].fate = name == records.at(own).name ? Fate::Stays : Fate::Moves;
@@ -542,8 +673,11 @@ void TwWatchedFiles::look()
 
     // Names that hold no record's file: where that name's record's file is gone, it saved again
     // in place, unless the known file is no picture of the capture there (newFileReplaces); a
-    // second name of a known file (a hard link) is none; else a new file.
+    // second name of a known file (a hard link) is none; else a new file, once whatever its names:
+    // under the one it was written through where the events tell, else under the first. Its other
+    // names are second names of it from the next look on.
     QStringList fresh;
+    QHash<InodeKey, int> freshFiles;  // the place in fresh
     for (const QString& name : listing) {
         if (!held.contains(name) || claimed.contains(name))
             continue;
@@ -566,10 +700,18 @@ void TwWatchedFiles::look()
         const auto first = std::find_if(records.cbegin(), records.cend(), [&identity](const Record& record) {
             return (record.fate == Fate::Stays || record.fate == Fate::Moves) && record.identity.sameFile(identity);
         });
-        if (first == records.cend())
+        if (first != records.cend()) {
+            if (!first->pending)
+                tell(name, Capture::PassedOver::SecondName, first->now);
+            continue;
+        }
+        const auto other = freshFiles.constFind(keyOf(identity));
+        if (other == freshFiles.cend() || !held.value(fresh.at(other.value())).sameFile(identity)) {
+            freshFiles.insert(keyOf(identity), fresh.size());
             fresh << name;
-        else if (!first->pending)
-            tell(name, Capture::PassedOver::SecondName, first->now);
+        } else if (m_watcher->sawEvents(name) && !m_watcher->sawEvents(fresh.at(other.value()))) {
+            fresh[other.value()] = name;
+        }
     }
 
     // The pending files in their places, under the names they have now; a read under way answers
@@ -609,10 +751,13 @@ void TwWatchedFiles::look()
             continue;
         }
         KnownFile& known = m_known[record.name];
+        if (record.fate != Fate::Stays)
+            dropJudging(record.name);
         switch (record.fate) {
         case Fate::Stays:
         case Fate::Moves:
             known.identity = record.identity;
+            known.eventsFrom = eventsMark();
             known.missed = Misses();
             if (record.fate == Fate::Moves)
                 knownMoves.append(qMakePair(record.name, record.now));
@@ -687,7 +832,7 @@ void TwWatchedFiles::look()
         moves[i].stored = moved.at(i).stored;
     }
     for (auto back = cameBack.cbegin(); back != cameBack.cend(); ++back)
-        m_known.insert(back.key(), KnownFile {back.value().identity, QString(), Misses(), back.value().kind});
+        m_known.insert(back.key(), KnownFile {back.value().identity, QString(), Misses(), back.value().kind, eventsMark()});
 
     for (const QString& name : qAsConst(fresh)) {
         const QString full = folder.filePath(name);

@@ -19,9 +19,10 @@
 // over leaves nothing once it went, so that what the looks go through and keep follows the files in
 // the folder and the pictures taken, however many other files came and went. A known file's kind
 // (Kind) says what a file that comes under its name is: a file there before the folder was watched
-// gives its name up to whatever comes under it (its close says to look where it is written in
-// place), a picture stored elsewhere gives it up once its file counted as gone, and a linked
-// picture keeps it.
+// gives its name up to whatever comes under it, or to data written into it (its close says to look
+// where it is written in place; a change of its times or attributes alone is no new picture), a
+// picture stored elsewhere gives it up once its file counted as gone, and a linked picture keeps
+// it. One file is one picture whatever its names: a second name (a hard link) is passed over.
 //
 // Threads: GUI thread only, but for the whole reads on the reader's thread (TwWholePictureReader).
 // The capture's calls may process events: a tick that would begin inside one is made once the one
@@ -85,8 +86,10 @@ public:
         // picture saved again (in place, or a file renamed over it), a file passed over saved
         // again, a known file come back after it went, a file there before the folder was watched
         // come back, another name of a known file (a hard link), a whole picture that came while
-        // no run wants one.
-        enum class PassedOver { PictureSavedAgain, PassedOverSavedAgain, CameBack, BeforeCameBack, SecondName, NotInRun };
+        // no run wants one, a file there before the folder was watched whose times or attributes
+        // changed while nothing was written into it (a touch, a backup tool setting times).
+        enum class PassedOver { PictureSavedAgain, PassedOverSavedAgain, CameBack, BeforeCameBack, SecondName, NotInRun,
+                                BeforeNotWritten };
         // Said once per file: the file at path is passed over, and why; other is the name of the
         // known file it is, where that is another.
         virtual void reportPassedOver(const QString& path, PassedOver why, const QString& other) = 0;
@@ -117,11 +120,16 @@ public:
     // A linked picture's cells show the file where it is (Link), so a file that comes under its
     // name later is that picture saved again.
     void setStored(const QString& name, const QString& stored, bool linked);
+    // Moved away by the capture: its name is free, and another name of the file left in the folder (a
+    // hard link) is that picture.
     void forgetKnown(const QString& name);
     void addKnown(const QString& name, const TwFileIdentity& identity);
     // Tests only: the records the looks go through and keep, for known names and for known files
     // that went.
     int heldRecords() const { return m_known.size() + m_gone.size(); }
+    // Tests only: the reads of what the files there before the folder was watched held that are
+    // still to come.
+    int listedReadsWaiting() const { return m_listedReads.size(); }
 
 public slots:
     // The file tick: one look at the folder, then each pending file is checked.
@@ -160,7 +168,33 @@ private:
         QString stored;           // the picture the capture stored from it under its name
         Misses missed;
         Kind kind = Kind::Before;
+        int eventsFrom = -1;      // eventsMark() when identity was found
     };
+    // Whether data was written into a file there before the folder was watched, whose name holds it
+    // and whose times changed: only then is it a new picture. Told by the folder's events where they
+    // tell every write since the file was last found unchanged, once it held still for a file tick;
+    // else by what it holds against what it held when the folder was watched.
+    enum class Verdict { Unchanged, Written, NotWritten, Undecided };
+    struct Judging {
+        TwFileIdentity baseline;  // as it was last known before its times changed
+        int eventsFrom = -1;      // the baseline's eventsMark()
+        TwFileIdentity seen;      // at the look that last saw it change
+        qint64 seenAt = 0;        // m_clock's time of that look
+        quint64 digesting = 0;    // the content read asked for; 0 for none
+        TwFileIdentity contentAt; // the file as the last content read found it
+        QByteArray content;
+    };
+    // What a file there before the folder was watched held then, as read while it was so.
+    struct BeforeContent {
+        TwFileIdentity identity;
+        QByteArray digest;
+    };
+    Verdict judgeBefore(const QString& name, const KnownFile& known, const TwFileIdentity& now, bool changed,
+                        bool dataWritten);
+    void dropJudging(const QString& name);
+    // The watcher's overflows where its events tell every write now, else -1: events told every
+    // write between two looks where both give the same mark, not -1.
+    int eventsMark() const;
     // Whether another file under the name of a known file whose file the look does not find there
     // is a new file, rather than that file saved again: for a file there before the folder was
     // watched, which is no picture of the capture; for the source of a stored picture once its file
@@ -172,6 +206,7 @@ private:
         TwFileIdentity identity;
         QString name;  // its known name when it went
         Kind kind;
+        bool movedAway = false;  // by the capture (Move): a name that holds it is another name of that picture
     };
     // What a look tells the capture about a file passed over, once it is done.
     struct Told {
@@ -190,6 +225,7 @@ private:
     // or a pending or known file saved again under its own name.
     void look();
     void wholeReadAnswered(const TwWholePictureReader::Answer& answer);
+    void digestAnswered(const TwWholePictureReader::Digest& digest);
     void dropPendingFile(const QString& path);
     // The pending file at path is done with: its name is known from now on, as the file it holds.
     void settleFile(const QString& path);
@@ -222,4 +258,11 @@ private:
     // The names of the folder whose files the capture was told about (reportPassedOver), while the
     // looks find them there.
     QSet<QString> m_told;
+    // Files there before the folder was watched whose times changed, by name, until it is known
+    // whether data was written into them.
+    QHash<QString, Judging> m_judging;
+    // What each file there before the folder was watched held then, by device and inode, and the
+    // content reads asked for at the watch's start (the file as listed).
+    QHash<InodeKey, BeforeContent> m_beforeContent;
+    QHash<quint64, TwFileIdentity> m_listedReads;
 };

@@ -89,6 +89,16 @@ bool TwWatchedFolder::sawEvents(const QString& name) const
     return marks && (marks->seen || marks->complete);
 }
 
+QVector<TwFileIdentity> TwWatchedFolder::filesWrittenInto() const
+{
+    QVector<TwFileIdentity> files;
+    for (const Marks& marks : m_marks) {
+        if (marks.dataWritten && marks.file.exists)
+            files.append(marks.file);
+    }
+    return files;
+}
+
 void TwWatchedFolder::forget(const QString& name)
 {
     m_marks.remove(name);
@@ -186,6 +196,7 @@ void TwWatchedFolder::readEvents()
                 marks.seen = true;
                 marks.complete = false;
                 marks.linked = (event->mask & IN_CREATE) != 0;
+                marks.dataWritten = marks.dataWritten || (event->mask & IN_MODIFY) != 0;
                 marks.written = true;
             }
         }

@@ -43,6 +43,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -67,10 +68,18 @@ public:
     bool isComplete(const QString& name) const;
     // inotify reported anything for the file the name holds: its completion will be reported too.
     bool sawEvents(const QString& name) const;
+    // The files that data was written into (IN_MODIFY: a write or a truncation, not a change of
+    // times, permissions or owner, which give IN_ATTRIB) since their marks were made, whatever
+    // name they were written through: each as its name held it at the end of the read that saw it.
+    QVector<TwFileIdentity> filesWrittenInto() const;
+    // Every write into a file of the folder since the marks were forgotten is known to the marks:
+    // inotify watches it and no event was dropped since a read found the queue empty. A caller that
+    // judged files by the marks before an overflow (overflows()) judges them by their content after.
+    bool tellsWrites() const { return m_notifyFd >= 0 && !m_catchingUp; }
     void forget(const QString& name);
     // Tests only: the names marks are held for.
     int markedNames() const { return m_marks.size(); }
-    // Tests only: how often the kernel's queue of events overflowed since the folder was set.
+    // How often the kernel's queue of events overflowed since the folder was set.
     int overflows() const { return m_overflows; }
 
     // Reads the events that inotify holds now, emitting their signals before it returns.
@@ -92,6 +101,7 @@ private:
         bool seen = false;      // any event: its completion will be reported too
         bool complete = false;  // closed after writing, or moved in
         bool linked = false;    // created and not written since: a link (or a file not yet written, which is empty)
+        bool dataWritten = false;  // data written into it (IN_MODIFY), not only its times or attributes changed
         bool written = false;   // touched by the read under way: bound to the file once it is over
         TwFileIdentity file;    // the file they were made for
     };

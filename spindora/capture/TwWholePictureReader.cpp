@@ -2,6 +2,8 @@
 
 #include "spindora/core/TwProgress.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QPointer>
 
 #include <algorithm>
@@ -25,19 +27,63 @@ TwWholePictureReader::~TwWholePictureReader()
         m_thread.join();
 }
 
+TwWholePictureReader::Digest TwWholePictureReader::digestOf(const QString& path)
+{
+    Digest digest;
+    digest.path = path;
+    QFile file;
+    QString reason;
+    if (!TwPictureProbe::openRegularFile(&file, path, &reason))
+        return digest;
+    const TwFileIdentity before = TwFileIdentity::ofDescriptor(file.handle());
+    if (!before.exists)
+        return digest;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(before.size));
+    const QByteArray head = file.read(kDigestSample);
+    hash.addData(head);
+    const qint64 tailAt = std::max(qint64(head.size()), before.size - kDigestSample);
+    if (before.size > tailAt && file.seek(tailAt))
+        hash.addData(file.read(before.size - tailAt));
+    // Written while it was read: the sample may mix two versions.
+    const TwFileIdentity after = TwFileIdentity::ofDescriptor(file.handle());
+    if (!after.sameStamps(before) || head.size() != std::min(before.size, kDigestSample))
+        return digest;
+    digest.identity = before;
+    digest.digest = hash.result();
+    return digest;
+}
+
+void TwWholePictureReader::startThread()
+{
+    if (m_thread.joinable())
+        return;
+    try {
+        m_thread = std::thread([this] { serve(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the request waits, and the next one tries again.
+    }
+}
+
 quint64 TwWholePictureReader::read(const QString& path, const TwPictureProbe::WholeReadOptions& options)
 {
     const quint64 id = ++m_lastId;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back({id, path, options, m_beforeOpen});
-        if (!m_thread.joinable()) {
-            try {
-                m_thread = std::thread([this] { serve(); });
-            } catch (const std::system_error&) {
-                // No thread to be had: the request waits, and the next read tries again.
-            }
-        }
+        startThread();
+    }
+    m_wake.notify_one();
+    return id;
+}
+
+quint64 TwWholePictureReader::digest(const QString& path)
+{
+    const quint64 id = ++m_lastId;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_digestRequests.push_back({id, path, TwPictureProbe::WholeReadOptions(), {}, true});
+        startThread();
     }
     m_wake.notify_one();
     return id;
@@ -46,10 +92,13 @@ quint64 TwWholePictureReader::read(const QString& path, const TwPictureProbe::Wh
 void TwWholePictureReader::cancel(quint64 id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(), [id](const Request& r) { return r.id == id; }),
-                     m_requests.end());
+    for (std::deque<Request>* requests : {&m_requests, &m_digestRequests})
+        requests->erase(std::remove_if(requests->begin(), requests->end(), [id](const Request& r) { return r.id == id; }),
+                        requests->end());
     m_answers.erase(std::remove_if(m_answers.begin(), m_answers.end(), [id](const Answer& a) { return a.id == id; }),
                     m_answers.end());
+    m_digests.erase(std::remove_if(m_digests.begin(), m_digests.end(), [id](const Digest& d) { return d.id == id; }),
+                    m_digests.end());
     if (m_reading == id)
         m_cancelReading = true;
 }
@@ -58,7 +107,9 @@ void TwWholePictureReader::cancelAll()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.clear();
+    m_digestRequests.clear();
     m_answers.clear();
+    m_digests.clear();
     if (m_reading != 0)
         m_cancelReading = true;
 }
@@ -69,24 +120,35 @@ void TwWholePictureReader::serve()
         Request request;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_requests.empty(); });
+            m_wake.wait(lock, [this] { return m_stopping || !m_requests.empty() || !m_digestRequests.empty(); });
             if (m_stopping)
                 return;
-            request = m_requests.front();
-            m_requests.pop_front();
+            std::deque<Request>& queue = m_requests.empty() ? m_digestRequests : m_requests;
+            request = std::move(queue.front());
+            queue.pop_front();
             m_reading = request.id;
             m_cancelReading = false;
         }
-        TwCancelFlag progress(m_cancelReading);
-        request.options.progress = &progress;
-        if (request.beforeOpen)
-            request.beforeOpen(request.path);
-        Answer answer {request.id, request.path, TwPictureProbe::readWhole(request.path, request.options)};
+        Answer answer;
+        Digest digest;
+        if (request.digest) {
+            digest = digestOf(request.path);
+            digest.id = request.id;
+        } else {
+            TwCancelFlag progress(m_cancelReading);
+            request.options.progress = &progress;
+            if (request.beforeOpen)
+                request.beforeOpen(request.path);
+            answer = Answer {request.id, request.path, TwPictureProbe::readWhole(request.path, request.options)};
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_reading = 0;
         if (m_cancelReading || m_stopping)
             continue;
-        m_answers.push_back(std::move(answer));
+        if (request.digest)
+            m_digests.push_back(std::move(digest));
+        else
+            m_answers.push_back(std::move(answer));
         if (!m_deliveryPosted) {
             m_deliveryPosted = true;
             // This object lives until the thread is joined: the call cannot outlive it, and one
@@ -99,15 +161,22 @@ void TwWholePictureReader::serve()
 void TwWholePictureReader::deliver()
 {
     std::deque<Answer> answers;
+    std::deque<Digest> digests;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         answers.swap(m_answers);
+        digests.swap(m_digests);
         m_deliveryPosted = false;
     }
     // A slot may delete the reader (with the sequence that owns it).
     const QPointer<TwWholePictureReader> alive(this);
     for (const Answer& answer : answers) {
         emit answered(answer);
+        if (!alive)
+            return;
+    }
+    for (const Digest& digest : digests) {
+        emit digested(digest);
         if (!alive)
             return;
     }

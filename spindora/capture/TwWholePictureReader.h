@@ -1,7 +1,9 @@
 // Reads the files of a watched folder whole (TwPictureProbe::readWhole) on a thread of its own, so
 // that the window stays responsive while a large picture is decoded. Files are read one at a time,
 // in the order asked for; each answer comes back to the owner's thread through a queued call and
-// is emitted there as answered().
+// is emitted there as answered(). On the same thread, after every whole read asked for, a file's
+// content is sampled (digest()): whether a file holds what it held, where no event tells whether
+// data was written into it; those answers come as digested().
 //
 // An answer says what the file was when it was read (its size and modification time): the owner
 // takes it only while the file still is so.
@@ -14,6 +16,7 @@
 // picture; answers not delivered by then are dropped.
 #pragma once
 
+#include "spindora/core/TwFileIdentity.h"
 #include "spindora/image/TwPictureProbe.h"
 
 #include <QObject>
@@ -36,12 +39,28 @@ public:
         TwPictureProbe::WholeRead read;
     };
 
+    // A sample of what a file holds: its size, its first and its last kDigestSample bytes, hashed,
+    // with the file's identity as its descriptor showed it before and after the reads. No
+    // identity (identity.exists false) where the file could not be opened as a regular file or
+    // changed while it was read.
+    struct Digest {
+        quint64 id = 0;  // the number digest() gave the request
+        QString path;
+        TwFileIdentity identity;
+        QByteArray digest;
+    };
+    static constexpr qint64 kDigestSample = 32 * 1024;
+    // The digest of path, read now, on the caller's thread.
+    static Digest digestOf(const QString& path);
+
     explicit TwWholePictureReader(QObject* parent = nullptr);
     ~TwWholePictureReader() override;
 
     // Queues a whole read of path; the number (never 0) comes back with its answer. options'
     // progress is not used: the reader cancels through its own.
     quint64 read(const QString& path, const TwPictureProbe::WholeReadOptions& options);
+    // Queues a digest of path, read once no whole read waits; the number (never 0) comes back with it.
+    quint64 digest(const QString& path);
     // Drops the request: not read when it waits, stopped when it is being read; no answer comes.
     void cancel(quint64 id);
     // cancel for every request.
@@ -52,6 +71,7 @@ public:
 
 signals:
     void answered(const TwWholePictureReader::Answer& answer);
+    void digested(const TwWholePictureReader::Digest& digest);
 
 private:
     struct Request {
@@ -59,7 +79,10 @@ private:
         QString path;
         TwPictureProbe::WholeReadOptions options;
         std::function<void(const QString& path)> beforeOpen;
+        bool digest = false;
     };
+    // Starts the thread for the first request (under the mutex).
+    void startThread();
 
     void serve();
     // Emits the answers that came since the last call (queued from the reading thread).
@@ -68,7 +91,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Request> m_requests;
+    std::deque<Request> m_digestRequests;  // read once m_requests is empty
     std::deque<Answer> m_answers;
+    std::deque<Digest> m_digests;
     quint64 m_reading = 0;          // the request being read; 0 for none
     bool m_deliveryPosted = false;  // a deliver() is queued and has not run yet
     bool m_stopping = false;

@@ -90,20 +90,30 @@ TwFileIdentity entryIdentityOf(const QString& path)
     return identity;
 }
 
+TwFileIdentity descriptorIdentityOf(int descriptor)
+{
+    TwFileIdentity identity;
+    identity.seenNs = nowNs(CLOCK_REALTIME);
+    struct statx status {};
+    if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) == 0
+        && (status.stx_mask & STATX_INO))
+        fill(identity, status);
+    return identity;
+}
+
 // The file and its file system asked through one descriptor, so that both answers are of the
 // same file even where a link on the way is changed meanwhile.
 TwFileIdentity targetIdentityOf(const QString& path)
 {
-    TwFileIdentity identity;
     const QByteArray name = QFile::encodeName(path);
-    identity.seenNs = nowNs(CLOCK_REALTIME);
     const int file = ::open(name.constData(), O_PATH | O_CLOEXEC);
-    if (file < 0)
-        return identity;
-    struct statx status {};
-    if (::statx(file, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) == 0
-        && (status.stx_mask & STATX_INO)) {
-        fill(identity, status);
+    if (file < 0) {
+        TwFileIdentity none;
+        none.seenNs = nowNs(CLOCK_REALTIME);
+        return none;
+    }
+    TwFileIdentity identity = descriptorIdentityOf(file);
+    if (identity.exists) {
         struct statfs fileSystem {};
         identity.stampedByOurClock =
             ::fstatfs(file, &fileSystem) == 0 && stampsByOurClock(quint32(fileSystem.f_type));
@@ -124,6 +134,11 @@ TwFileIdentity TwFileIdentity::ofTarget(const QString& path)
     return targetIdentityOf(path);
 }
 
+TwFileIdentity TwFileIdentity::ofDescriptor(int descriptor)
+{
+    return descriptorIdentityOf(descriptor);
+}
+
 bool TwFileIdentity::sameInode(const TwFileIdentity& other) const
 {
     if (!exists || !other.exists || device != other.device || inode != other.inode)
@@ -142,8 +157,12 @@ bool TwFileIdentity::sameVersion(const TwFileIdentity& now) const
 {
     if (!exists || !now.exists)
         return exists == now.exists;
-    return settled() && sameInode(now) && size == now.size && modifiedNs == now.modifiedNs
-           && changedNs == now.changedNs;
+    return settled() && sameStamps(now);
+}
+
+bool TwFileIdentity::sameStamps(const TwFileIdentity& other) const
+{
+    return sameInode(other) && size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
 }
 
 bool TwFileIdentity::settled() const

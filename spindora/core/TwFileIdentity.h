@@ -43,6 +43,8 @@ struct TwFileIdentity {
     // The file path leads to, through symbolic links: the one a read of path reads. Also asks its
     // file system which clock stamps its times: what a version of a picture is taken with.
     static TwFileIdentity ofTarget(const QString& path);
+    // The file open as descriptor, without asking which clock stamps its times (as of()).
+    static TwFileIdentity ofDescriptor(int descriptor);
 
     // The same inode, not one used again (told by the birth time where both have one): what the
     // folder's marks of a file stay valid for while it is written.
@@ -56,6 +58,10 @@ struct TwFileIdentity {
     // last write or change (settled): a later write could have left everything the same. Two
     // identities of no file are the same version of it.
     bool sameVersion(const TwFileIdentity& now) const;
+    // The same inode with the same size, modification and change times: nothing told by the file
+    // system changed between the two looks, however soon after a write they came (no version:
+    // a write within the time granularity leaves them all the same).
+    bool sameStamps(const TwFileIdentity& other) const;
     // The file's last write or change is older than the look by more than the file system's time
     // granularity: a later write gives it other times. Never where the file system does not stamp
     // by our clock (a share, FUSE; or not asked, as by of()), nor where the times lie ahead of the

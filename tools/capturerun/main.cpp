@@ -41,12 +41,13 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHash>
 #include <QSettings>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVector>
 #include <QWidget>
@@ -289,8 +290,16 @@ int main(int argc, char** argv)
             printLine(QStringLiteral("run: row %1, state %2").arg(run.row + 1).arg(run.state + 1));
         else
             printLine(QStringLiteral("run: rows 1 to %1, states 1 to %2").arg(run.rows).arg(run.states));
-        // How long the run has waited for its next picture.
-        QElapsedTimer clock;
+        // The run's end, or its time-out: the wait for the next picture, started again by each
+        // stored picture. The loop sleeps until one of them comes.
+        QEventLoop waiting;
+        QTimer timeoutTimer;
+        timeoutTimer.setSingleShot(true);
+        bool timedOut = false;
+        QObject::connect(&timeoutTimer, &QTimer::timeout, [&timedOut, &waiting] {
+            timedOut = true;
+            waiting.quit();
+        });
         TwTurntableSequence sequence(&project, &camera, &host);
         sequence.preTriggerPause = pauseMs;
         sequence.postTriggerPause = pauseMs;
@@ -304,10 +313,18 @@ int main(int argc, char** argv)
         QObject::connect(&sequence, &TwTurntableSequence::messageLog, [](const QString& line) { printLine(QStringLiteral("message: ") + line); });
         QObject::connect(&sequence, &TwTurntableSequence::errorLog, [](const QString& line) { printLine(QStringLiteral("error: ") + line); });
         QObject::connect(&sequence, &TwTurntableSequence::debugLog, [](const QString& line) { printLine(QStringLiteral("debug: ") + line); });
-        QObject::connect(&sequence, &TwTurntableSequence::finished, [&finished] { finished = true; });
-        QObject::connect(&sequence, &TwTurntableSequence::aborted, [&aborted] { aborted = true; });
+        QObject::connect(&sequence, &TwTurntableSequence::finished, [&finished, &waiting] {
+            finished = true;
+            waiting.quit();
+        });
+        QObject::connect(&sequence, &TwTurntableSequence::aborted, [&aborted, &waiting] {
+            aborted = true;
+            waiting.quit();
+        });
         // The wait is for the next picture: a stored one starts it again.
-        QObject::connect(&sequence, &TwTurntableSequence::currentImageChanged, [&clock] { clock.restart(); });
+        QObject::connect(&sequence, &TwTurntableSequence::currentImageChanged, [&timeoutTimer, timeoutMs] {
+            timeoutTimer.start(timeoutMs);
+        });
         if (watching) {
             // As the capture window sets up its image source "Watched Folder" in Copy mode; the
             // trigger stays the camera's.
@@ -317,16 +334,18 @@ int main(int argc, char** argv)
             sequence.setWatchedFolder(drop);
             printLine(QStringLiteral("watching: ") + drop);
         }
-        clock.start();
+        timeoutTimer.start(timeoutMs);
         sequence.start();
-        while (!finished && !aborted && !clock.hasExpired(timeoutMs))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        const TwTurntablePosition& waiting = sequence.downloadPosition();
+        // The run may have ended inside start(): the loop is entered only for what is still to come.
+        if (!finished && !aborted && !timedOut)
+            waiting.exec();
+        timeoutTimer.stop();
+        const TwTurntablePosition& position = sequence.downloadPosition();
         if (aborted) {
             exitCode = failure(QStringLiteral("the run of row %1, state %2 was aborted").arg(run.row + 1).arg(run.state + 1));
-        } else if (!finished && watching && !waiting.isFinished()) {
+        } else if (!finished && watching && !position.isFinished()) {
             exitCode = failure(QStringLiteral("the image (%1/%2/%3) got no whole picture from \"%4\" within %5 ms")
-                                   .arg(waiting.column + 1).arg(run.row + waiting.row + 1).arg(run.state + waiting.state + 1)
+                                   .arg(position.column + 1).arg(run.row + position.row + 1).arg(run.state + position.state + 1)
                                    .arg(drop).arg(timeoutMs));
         } else if (!finished) {
             exitCode = failure(QStringLiteral("the run of row %1, state %2 did not end in time").arg(run.row + 1).arg(run.state + 1));

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -130,6 +131,9 @@ private slots:
     void otherFilesInTheImagePathAreAskedAbout();
     void relativeImagePathIsOneFolder_data();
     void relativeImagePathIsOneFolder();
+    void imagePathFollowsAReplacedProject();
+    void earlierFileOnlyTouchedIsNoPicture_data();
+    void earlierFileOnlyTouchedIsNoPicture();
     void watchedPictureRenamedLaterIsTakenOnce_data();
     void watchedPictureRenamedLaterIsTakenOnce();
     void folderModeIsKept_data();
@@ -1510,6 +1514,107 @@ void TestCaptureWindow::relativeImagePathIsOneFolder()
     QCOMPARE(entriesOf(expected), names);
     QCOMPARE(QDir(expected).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(w.imagePath->text(), QDir::toNativeSeparators(expected));
+    window->doUnloadScript();
+}
+
+// With the window open on project A, the owner opens project B (Open, Recent Files): the Image
+// Path shows B's folder, as a window opened then shows it, and a Start stores B's pictures there,
+// none in A's folder.
+void TestCaptureWindow::imagePathFollowsAReplacedProject()
+{
+    const QString folderA = m_dir->filePath(QStringLiteral("object_a"));
+    const QString folderB = m_dir->filePath(QStringLiteral("object_b"));
+    QVERIFY(QDir().mkpath(folderA) && QDir().mkpath(folderB));
+    m_owner.project = SequenceTest::makeProject(3, 1, 1);
+    m_owner.project->setProjectFile(folderA + QStringLiteral("/a.rtvr"));
+    PluggedCamera camera;
+    auto window = std::make_unique<DlgObjectControl>(&m_owner, nullptr);
+    const DlgObjectControl::Widgets& w = window->widgets();
+    window->show();
+    w.preTriggerDelay->setValue(0);
+    w.postTriggerDelay->setValue(0);
+    const auto shown = [&w] { return QDir::cleanPath(QDir::fromNativeSeparators(w.imagePath->text())); };
+    QCOMPARE(shown(), folderA);
+
+    window->releaseProject();
+    m_owner.project = SequenceTest::makeProject(4, 1, 1);
+    m_owner.project->setProjectFile(folderB + QStringLiteral("/b.rtvr"));
+    TwObjectProject* project = m_owner.project.get();
+    QTRY_COMPARE(window->project(), project);
+    QCOMPARE(w.columns->value(), 4);
+    QCOMPARE(shown(), folderB);
+
+    const QString watched = m_dir->filePath(QStringLiteral("watched"));
+    QVERIFY(takePicturesFrom(*window, QStringLiteral("copy"), &camera.device, watched));
+    const auto picture = [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); };
+    WatchedFeeder feeder(*window, watched, m_dir->path(), picture);
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+    QVERIFY(!feeder.failed);
+    for (int column = 0; column < 4; ++column) {
+        const QString file = project->image(column, 0, 0)->absoluteFilename();
+        QCOMPARE(QFileInfo(file).path(), folderB);
+        QVERIFY2(SequenceTest::readFile(file) == picture(column), qPrintable(file));
+    }
+    QCOMPARE(entriesOf(folderA), QStringList());
+    window->doUnloadScript();
+}
+
+void TestCaptureWindow::earlierFileOnlyTouchedIsNoPicture_data()
+{
+    QTest::addColumn<int>("mode");   // the watched folder's Mode, as its item data
+    QTest::newRow("link") << 0;
+    QTest::newRow("copy") << 1;
+    QTest::newRow("move") << 2;
+}
+
+// The watched folder holds the last object's shots, and one of them is touched while the run
+// waits for its first picture: nothing was written into it, so every image gets the next new shot,
+// the earlier files stay as they were, the log says once why the touched one was passed over, and
+// the run finishes.
+void TestCaptureWindow::earlierFileOnlyTouchedIsNoPicture()
+{
+    QFETCH(int, mode);
+    TwObjectProject* project = m_owner.project.get();
+    const int columns = project->columns();
+    PluggedCamera camera;
+    auto window = makeRunWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    const QString watched = m_dir->filePath(QStringLiteral("watched"));
+    QVERIFY(takePicturesFrom(*window, QStringLiteral("copy"), &camera.device, watched));
+    w.folderMode->setCurrentIndex(w.folderMode->findData(mode));
+    QList<QByteArray> earlier;
+    const auto earlierShot = [&watched](int n) { return watched + QStringLiteral("/IMG_%1.JPG").arg(n, 4, 10, QLatin1Char('0')); };
+    for (int n = 0; n < columns; ++n) {
+        earlier << camera.device.makePicture(200.0 + 10.0 * n, 24, 32);
+        QVERIFY(SequenceTest::writeFile(earlierShot(n), earlier.last()));
+    }
+    QVERIFY(loadScript(*window, QStringLiteral("table")));
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->currentSequence() && window->currentSequence()->state() == TwTurntableSequence::DownloadImage,
+                             runTimeout);
+    QCOMPARE(QProcess::execute(QStringLiteral("touch"), {earlierShot(2)}), 0);
+    const QString notWritten = QStringLiteral("The file '%1' was in the watched folder before the capture began; only its "
+                                              "times or attributes changed since, nothing was written into it, so it is not "
+                                              "taken.")
+                                   .arg(earlierShot(2));
+    QTRY_VERIFY2_WITH_TIMEOUT(w.log->toPlainText().contains(notWritten), qPrintable(w.log->toPlainText()), runTimeout);
+
+    const auto picture = [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); };
+    WatchedFeeder feeder(*window, watched, m_dir->path(), picture);
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+    QVERIFY(!feeder.failed);
+    QCOMPARE(feeder.fed, columns);
+    const QString stored = mode == 0 ? watched : m_dir->filePath(QStringLiteral("shots"));
+    for (int column = 0; column < columns; ++column) {
+        const QString file = project->image(column, 0, 0)->absoluteFilename();
+        QCOMPARE(file, stored + QStringLiteral("/shot_%1.jpg").arg(column));
+        QVERIFY2(SequenceTest::readFile(file) == picture(column), qPrintable(file));
+    }
+    for (int n = 0; n < columns; ++n)
+        QVERIFY2(SequenceTest::readFile(earlierShot(n)) == earlier.at(n), qPrintable(earlierShot(n)));
+    QCOMPARE(w.log->toPlainText().count(notWritten), 1);
     window->doUnloadScript();
 }
 

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
@@ -140,6 +141,10 @@ private slots:
     void takenPictureThatWentAndCameBackIsNoNewPicture();
     void newShotsUnderTheNamesOfFilesThereBefore_data();
     void newShotsUnderTheNamesOfFilesThereBefore();
+    void earlierFileOnlyTouchedIsNoPicture_data();
+    void earlierFileOnlyTouchedIsNoPicture();
+    void hardLinkedFileIsOnePicture_data();
+    void hardLinkedFileIsOnePicture();
     void newFileUnderTheNameOfAPictureThatWent_data();
     void newFileUnderTheNameOfAPictureThatWent();
     void wholeFilesPassedOverAreSaidOnce_data();
@@ -222,6 +227,22 @@ private:
     }
     // A whole PNG picture (8-bit RGB) of 64 x 48 pixels.
     static QByteArray pngPicture();
+    // The watched folder's modes, each with its name for a row.
+    static QList<QPair<Sequence::FolderMode, QString>> folderModes()
+    {
+        using Mode = Sequence::FolderMode;
+        return {{Mode::Link, QStringLiteral("link")}, {Mode::Copy, QStringLiteral("copy")}, {Mode::Move, QStringLiteral("move")}};
+    }
+    // The last object's shot i, there before the run, in the watched folder <dir>/incoming.
+    QString earlierShot(int i) const
+    {
+        return m_dir->filePath(QStringLiteral("incoming/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+    }
+    // A run of three cells over watchIncoming, the folder giving completion events or not, which
+    // holds three shots of the last object (earlierShot), other.txt (every look lists it: the looks
+    // are counted) and nudge_0.txt when it is watched, waiting for its first picture; the shots'
+    // bytes.
+    QList<QByteArray> watchAfterAnEarlierObject(Sequence::FolderMode mode, bool events);
     // The rows of a watched run that links the pictures where they come, with the folder's
     // completion events, and of one that copies them, without (a network mount).
     static void addLinkAndCopyWithoutEventsRows();
@@ -2361,8 +2382,7 @@ void TestSequence::newShotsUnderTheNamesOfFilesThereBefore_data()
                                         // look at the name: the earlier file is found under its new name later, and
                                         // is still no picture of the run)
     using Mode = Sequence::FolderMode;
-    const QList<QPair<Mode, QString>> modes {{Mode::Link, QStringLiteral("link")}, {Mode::Copy, QStringLiteral("copy")},
-                                             {Mode::Move, QStringLiteral("move")}};
+    const QList<QPair<Mode, QString>> modes = folderModes();
     for (const auto& mode : modes) {
         for (const QString& how : {QStringLiteral("in place"), QStringLiteral("renamed over"), QStringLiteral("after it went"),
                                    QStringLiteral("renamed in after it went"), QStringLiteral("moved aside as a look lists it")})
@@ -2379,25 +2399,39 @@ void TestSequence::newShotsUnderTheNamesOfFilesThereBefore_data()
 // pictures of the run, but what comes under their names once it began is: written in place, renamed
 // over them or after they went, each new shot is the next cell's picture, in every mode, and the
 // log calls none of them a picture saved again.
+QList<QByteArray> TestSequence::watchAfterAnEarlierObject(Sequence::FolderMode mode, bool events)
+{
+    make(3);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    QList<QByteArray> earlier;
+    if (!QDir().mkpath(incoming))
+        return earlier;
+    for (int i = 0; i < 3; ++i) {
+        earlier << m_camera->device.makePicture(200.0 + 10.0 * i, 48, 64);
+        if (!writeFile(earlierShot(i), earlier.last()))
+            return {};
+    }
+    if (!writeFile(incoming + QStringLiteral("/other.txt"), "other") || !writeFile(incoming + QStringLiteral("/nudge_0.txt"), "nudge")
+        || watchIncoming(mode) != incoming)
+        return {};
+    countLooks(incoming + QStringLiteral("/other.txt"));
+    m_sequence->setCompletionEvents(events);
+    m_sequence->start();
+    if (!QTest::qWaitFor([this] { return m_sequence->state() == Sequence::DownloadImage; }, kRunTimeout))
+        return {};
+    return earlier;
+}
+
 void TestSequence::newShotsUnderTheNamesOfFilesThereBefore()
 {
     QFETCH(Sequence::FolderMode, mode);
     QFETCH(bool, events);
     QFETCH(QString, how);
-    make(3);
+    QVERIFY(!watchAfterAnEarlierObject(mode, events).isEmpty());
     const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
     const QString outside = m_dir->filePath(QStringLiteral("outside"));
-    QVERIFY(QDir().mkpath(incoming) && QDir().mkpath(outside));
-    const auto name = [&incoming](int i) { return incoming + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')); };
-    for (int i = 0; i < 3; ++i)
-        QVERIFY(writeFile(name(i), m_camera->device.makePicture(200.0 + 10.0 * i, 48, 64)));
-    QVERIFY(writeFile(incoming + QStringLiteral("/other.txt"), "other"));
-    QVERIFY(writeFile(incoming + QStringLiteral("/nudge_0.txt"), "nudge"));
-    QCOMPARE(watchIncoming(mode), incoming);
-    countLooks(incoming + QStringLiteral("/other.txt"));
-    m_sequence->setCompletionEvents(events);
-    m_sequence->start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    QVERIFY(QDir().mkpath(outside));
+    const auto name = [this](int i) { return earlierShot(i); };
     if (how.endsWith(QLatin1String("after it went"))) {
         // Cleared for the next object; the looks count the files gone before the shots come.
         for (int i = 0; i < 3; ++i)
@@ -2451,6 +2485,173 @@ void TestSequence::newShotsUnderTheNamesOfFilesThereBefore()
                      qPrintable(m_recorder->text()));
         }
     }
+}
+
+void TestSequence::earlierFileOnlyTouchedIsNoPicture_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("events");   // completion events from the folder (off: a network mount, judged by content)
+    QTest::addColumn<QString>("how");   // what is done to the earlier IMG_0001.JPG once the run waits: "touch" or
+                                        // "touch -d 2020-01-01" (touch(1): the file opened for writing, its times
+                                        // set, nothing written), "chmod" (its permissions changed), "written in place"
+                                        // (a new shot written into it: the first cell's picture)
+    using Mode = Sequence::FolderMode;
+    const QList<QPair<Mode, QString>> modes = folderModes();
+    for (const auto& mode : modes) {
+        for (const QString& how : {QStringLiteral("touch"), QStringLiteral("touch -d 2020-01-01")})
+            QTest::newRow(qPrintable(mode.second + QStringLiteral(", ") + how)) << mode.first << true << how;
+    }
+    QTest::newRow("copy, chmod") << Mode::Copy << true << "chmod";
+    QTest::newRow("copy, touch, no completion events") << Mode::Copy << false << "touch";
+    QTest::newRow("move, touch -d 2020-01-01, no completion events") << Mode::Move << false << "touch -d 2020-01-01";
+    QTest::newRow("link, chmod, no completion events") << Mode::Link << false << "chmod";
+    QTest::newRow("copy, written in place, no completion events") << Mode::Copy << false << "written in place";
+    QTest::newRow("move, written in place") << Mode::Move << true << "written in place";
+}
+
+// The folder holds the last object's shots when the run begins, and one of them only gets new
+// times (a backup tool, a touch) or permissions while the run waits: nothing was written into it,
+// so it is no picture of the run, whatever the folder says of its times. The new shots after it
+// are the cells' pictures, the earlier file stays where it is as it was, and the log says once why
+// it was passed over. A new shot written into it is the first cell's picture.
+void TestSequence::earlierFileOnlyTouchedIsNoPicture()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, events);
+    QFETCH(QString, how);
+    const QList<QByteArray> earlier = watchAfterAnEarlierObject(mode, events);
+    QVERIFY(!earlier.isEmpty());
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    const auto name = [this](int i) { return earlierShot(i); };
+    // What the earlier files held is known before anything is done to them.
+    auto* files = m_sequence->findChild<TwWatchedFiles*>();
+    QVERIFY(files);
+    QTRY_COMPARE_WITH_TIMEOUT(files->listedReadsWaiting(), 0, kRunTimeout);
+
+    const QString touched = name(1);
+    QList<QPair<QString, QByteArray>> pictures;   // each cell's file in the watched folder, and its bytes
+    if (how == QLatin1String("chmod")) {
+        QVERIFY(QFile::setPermissions(touched, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    } else if (how == QLatin1String("written in place")) {
+        pictures.append(qMakePair(touched, m_camera->device.makePicture(15.0, 64, 48)));
+        QVERIFY(writeFile(touched, pictures.last().second));
+    } else {
+        QStringList arguments = how.split(QLatin1Char(' ')).mid(1);
+        QCOMPARE(QProcess::execute(QStringLiteral("touch"), arguments << touched), 0);
+    }
+    // Something for the folder's next look to see where no event says to look at the file.
+    QVERIFY(QFile::rename(incoming + QStringLiteral("/nudge_0.txt"), incoming + QStringLiteral("/nudge_1.txt")));
+    const QString notWritten = QStringLiteral("message: The file '%1' was in the watched folder before the capture began; "
+                                              "only its times or attributes changed since, nothing was written into it, "
+                                              "so it is not taken.")
+                                   .arg(touched);
+    if (how.startsWith(QLatin1String("touch")))
+        QTRY_VERIFY2_WITH_TIMEOUT(m_recorder->lines.contains(notWritten), qPrintable(m_recorder->text()), kRunTimeout);
+    else
+        QVERIFY(waitForLooks(1));
+    while (pictures.size() < 3) {
+        const QString shot = incoming + QStringLiteral("/NEW_%1.JPG").arg(pictures.size());
+        pictures.append(qMakePair(shot, m_camera->device.makePicture(40.0 + 60.0 * pictures.size(), 64, 48)));
+        QVERIFY(writeFile(shot + QStringLiteral(".tmp"), pictures.last().second));
+        QVERIFY(QFile::rename(shot + QStringLiteral(".tmp"), shot));
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(pictures.size() - 1)->isEmpty(), qPrintable(m_recorder->text()),
+                                  kRunTimeout);
+    }
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    for (int i = 0; i < 3; ++i) {
+        const QString stored = mode == Sequence::FolderMode::Link ? pictures.at(i).first
+                                                                  : shots() + QLatin1Char('/') + QFileInfo(pictures.at(i).first).fileName();
+        QCOMPARE(m_project->imageAt(i)->fileName(), stored);
+        QVERIFY2(readFile(stored) == pictures.at(i).second, qPrintable(QStringLiteral("cell %1").arg(i)));
+    }
+    // The earlier files no cell took stay where they are, as they were.
+    for (int i = 0; i < 3; ++i) {
+        if (how == QLatin1String("written in place") && i == 1)
+            continue;
+        QVERIFY2(readFile(name(i)) == earlier.at(i), qPrintable(name(i)));
+    }
+    QCOMPARE(m_recorder->lines.count(notWritten), how.startsWith(QLatin1String("touch")) ? 1 : 0);
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("saved again")).isEmpty(), qPrintable(m_recorder->text()));
+}
+
+void TestSequence::hardLinkedFileIsOnePicture_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<QString>("how");   // "earlier, written through NAME" (IMG_0000.JPG and a hard link IMG_0000_alias.JPG
+                                        // to it there before the run, a new shot written in place through NAME),
+                                        // "new, linked at once" (a new shot comes as two names of one file)
+    using Mode = Sequence::FolderMode;
+    const QList<QPair<Mode, QString>> modes = folderModes();
+    for (const auto& mode : modes) {
+        QTest::newRow(qPrintable(mode.second + QStringLiteral(", earlier, written through IMG_0000.JPG")))
+            << mode.first << "earlier, written through IMG_0000.JPG";
+        QTest::newRow(qPrintable(mode.second + QStringLiteral(", new, linked at once"))) << mode.first << "new, linked at once";
+    }
+    QTest::newRow("copy, earlier, written through IMG_0000_alias.JPG") << Mode::Copy << "earlier, written through IMG_0000_alias.JPG";
+}
+
+// One file is one picture whatever its names. A new shot written into an earlier file that has a
+// second name (a hard link) is the first cell's picture once, and the next shot is the second
+// cell's; so is a new shot that comes under two names at once. The other name is passed over with
+// a log line, also once the picture was moved away.
+void TestSequence::hardLinkedFileIsOnePicture()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(QString, how);
+    make(2);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    const QString outside = m_dir->filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(incoming) && QDir().mkpath(outside));
+    QVERIFY(writeFile(incoming + QStringLiteral("/other.txt"), "other"));
+    const QString original = incoming + QStringLiteral("/IMG_0000.JPG");
+    const QString alias = incoming + QStringLiteral("/IMG_0000_alias.JPG");
+    const bool earlier = how.startsWith(QLatin1String("earlier"));
+    if (earlier) {
+        QVERIFY(writeFile(original, m_camera->device.makePicture(300, 48, 64)));
+        QCOMPARE(::link(QFile::encodeName(original).constData(), QFile::encodeName(alias).constData()), 0);
+    }
+    QCOMPARE(watchIncoming(mode), incoming);
+    countLooks(incoming + QStringLiteral("/other.txt"));
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    const QByteArray first = m_camera->device.makePicture(20, 64, 48);
+    if (earlier) {
+        QVERIFY(writeFile(how.endsWith(QLatin1String("alias.JPG")) ? alias : original, first));
+    } else {
+        const QString made = outside + QStringLiteral("/shot.JPG");
+        QVERIFY(writeFile(made, first));
+        for (const QString& target : {original, alias})
+            QCOMPARE(::link(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()), 0);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+    // The other name is said to be one of the picture's once the looks found it so.
+    const QString secondName = QStringLiteral("message: The file '%1' is another name of '%2', which the capture knows "
+                                              "already; it is not taken.");
+    const QString taken = QFileInfo(m_project->imageAt(0)->fileName()).fileName();
+    QVERIFY2(taken == QFileInfo(original).fileName() || taken == QFileInfo(alias).fileName(), qPrintable(taken));
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_recorder->lines.filter(QStringLiteral("is another name of")).isEmpty(),
+                              qPrintable(m_recorder->text()), kRunTimeout);
+    const QString b = incoming + QStringLiteral("/B.JPG");
+    const QByteArray second = m_camera->device.makePicture(140, 64, 48);
+    QVERIFY(writeFile(b + QStringLiteral(".tmp"), second));
+    QVERIFY(QFile::rename(b + QStringLiteral(".tmp"), b));
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    QVERIFY2(readFile(m_project->imageAt(0)->absoluteFilename()) == first, qPrintable(m_recorder->text()));
+    QVERIFY2(readFile(m_project->imageAt(1)->absoluteFilename()) == second, qPrintable(m_recorder->text()));
+    QCOMPARE(QFileInfo(m_project->imageAt(1)->fileName()).fileName(), QStringLiteral("B.JPG"));
+    // One name taken, the other said once to be another name of it.
+    const QString takenPath = incoming + QLatin1Char('/') + taken;
+    const QString other = takenPath == alias ? original : alias;
+    QCOMPARE(m_recorder->lines.count(secondName.arg(other, takenPath)), 1);
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("saved again")).isEmpty(), qPrintable(m_recorder->text()));
+    QVERIFY(QFileInfo::exists(other));
 }
 
 void TestSequence::newFileUnderTheNameOfAPictureThatWent_data()

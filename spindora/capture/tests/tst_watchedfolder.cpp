@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -23,6 +25,8 @@ private slots:
     void marksGoWithTheirFile();
     void removedFilesLeaveNoMarks_data();
     void removedFilesLeaveNoMarks();
+    void writesAreToldFromChangesOfTimes_data();
+    void writesAreToldFromChangesOfTimes();
     void overflowForgetsEveryMark();
     void filesWrittenWhileAnOverflowIsReadAreNotHeldBack();
 };
@@ -144,6 +148,69 @@ void TestWatchedFolder::removedFilesLeaveNoMarks()
     QVERIFY(watcher.sawEvents(QStringLiteral("kept.jpg")) && watcher.isComplete(QStringLiteral("kept.jpg")));
 }
 
+void TestWatchedFolder::writesAreToldFromChangesOfTimes_data()
+{
+    QTest::addColumn<QString>("how");     // what is done to the file there before the watch (x.jpg, with a hard link y.jpg)
+    QTest::addColumn<bool>("written");    // data written into it
+    QTest::newRow("written anew in place") << "truncate and write" << true;
+    QTest::newRow("the same size written in place") << "overwrite" << true;
+    QTest::newRow("written through its other name") << "overwrite y.jpg" << true;
+    QTest::newRow("cut short") << "truncate" << true;
+    QTest::newRow("appended to") << "append" << true;
+    QTest::newRow("touch") << "touch" << false;
+    QTest::newRow("touch -d 2020-01-01") << "touch -d 2020-01-01" << false;
+    QTest::newRow("chmod") << "chmod" << false;
+    QTest::newRow("opened for writing and closed") << "open" << false;
+}
+
+// A file only touched (touch(1) opens it for writing and sets its times), given other permissions or
+// opened and closed without a write is no file data was written into; a write, a truncation or an
+// append through any of its names is.
+void TestWatchedFolder::writesAreToldFromChangesOfTimes()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString x = dir.filePath(QStringLiteral("x.jpg"));
+    const QString y = dir.filePath(QStringLiteral("y.jpg"));
+    const QByteArray bytes(8192, 'x');
+    {
+        QFile file(x);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    QCOMPARE(::link(QFile::encodeName(x).constData(), QFile::encodeName(y).constData()), 0);
+    TwWatchedFolder watcher;
+    watcher.setFolder(dir.path());
+    QVERIFY(watcher.tellsWrites());
+    const TwFileIdentity before = TwFileIdentity::of(x);
+
+    const QStringList words = how.split(QLatin1Char(' '));
+    if (words.first() == QLatin1String("touch")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("touch"), words.mid(1) << x), 0);
+    } else if (how == QLatin1String("chmod")) {
+        QVERIFY(QFile::setPermissions(x, QFile::ReadOwner | QFile::WriteOwner));
+    } else {
+        QFile file(how == QLatin1String("overwrite y.jpg") ? y : x);
+        const QByteArray other(bytes.size(), 'y');
+        if (how == QLatin1String("truncate and write"))
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(other) == other.size());
+        else if (how == QLatin1String("truncate"))
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(100));
+        else if (how == QLatin1String("append"))
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(other) == other.size());
+        else if (how.startsWith(QLatin1String("overwrite")))
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.write(other) == other.size());
+        else
+            QVERIFY(file.open(QIODevice::ReadWrite));
+    }
+    watcher.readEvents();
+    const QVector<TwFileIdentity> files = watcher.filesWrittenInto();
+    const bool told = std::any_of(files.cbegin(), files.cend(), [&](const TwFileIdentity& file) { return file.sameInode(before); });
+    QCOMPARE(told, written);
+    QVERIFY(watcher.tellsWrites());
+}
+
 // More events come than the kernel's queue holds while the watcher does not read them (another
 // program's temporary files): the close of a file written meanwhile may be among those dropped,
 // as may the removal of another, so no mark holds afterwards and the listing is said to have
@@ -171,8 +238,9 @@ void TestWatchedFolder::overflowForgetsEveryMark()
     QCOMPARE(watcher.markedNames(), 0);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().first().toString(), dir.path());
-    // The queue did overflow: the close could not have been read.
+    // The queue did overflow: the close could not have been read, nor any write told.
     QCOMPARE(watcher.overflows(), 1);
+    QVERIFY(watcher.filesWrittenInto().isEmpty());
 
     QFile later(dir.filePath(QStringLiteral("y.jpg")));
     QVERIFY(later.open(QIODevice::WriteOnly) && later.write(half) == half.size());

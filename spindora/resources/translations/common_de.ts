@@ -1941,6 +1941,10 @@ Größe: %2 x %3</translation>
         <translation>Die Datei &apos;%1&apos; kam, während keine Aufnahme ein Bild erwartet; sie wird nicht übernommen.</translation>
     </message>
     <message>
+        <source>The file &apos;%1&apos; was in the watched folder before the capture began; only its times or attributes changed since, nothing was written into it, so it is not taken.</source>
+        <translation>Die Datei &apos;%1&apos; lag schon vor Beginn der Aufnahme im überwachten Ordner; seither änderten sich nur ihre Zeiten oder Attribute, hineingeschrieben wurde nichts, daher wird sie nicht übernommen.</translation>
+    </message>
+    <message>
         <source>The file &apos;%1&apos; disappeared before it was complete.</source>
         <translation>Die Datei &apos;%1&apos; ist verschwunden, bevor sie vollständig war.</translation>
     </message>

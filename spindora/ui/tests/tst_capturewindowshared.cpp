@@ -11,12 +11,15 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 static void initCoreResources()
@@ -30,6 +33,7 @@ private slots:
     void initTestCase();
     void oneWindowForAllProjectWindows();
     void captureMarksTheSavedProjectModified();
+    void imagePathFollowsAProjectOpenedWhileOpen();
 };
 
 void TestCaptureWindowShared::initTestCase()
@@ -139,6 +143,50 @@ void TestCaptureWindowShared::captureMarksTheSavedProjectModified()
         QCOMPARE(reopened.image(column, 0, 0)->absoluteFilename(),
                  window->project()->image(column, 0, 0)->absoluteFilename());
     QCOMPARE(reopened.image(1, 0, 0)->absoluteFilename(), drop + QStringLiteral("/shot_1.jpg"));
+}
+
+// The capture window open on project A, File > Recent Files opens project B: the capture window
+// shows B's columns and B's folder as its Image Path, as a capture window opened then shows them.
+void TestCaptureWindowShared::imagePathFollowsAProjectOpenedWhileOpen()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folderA = dir.filePath(QStringLiteral("object_a"));
+    const QString folderB = dir.filePath(QStringLiteral("object_b"));
+    QVERIFY(QDir().mkpath(folderA) && QDir().mkpath(folderB));
+    const QString fileA = folderA + QStringLiteral("/a.rtvr");
+    const QString fileB = folderB + QStringLiteral("/b.rtvr");
+    QCOMPARE(SequenceTest::makeProject(3, 1, 1)->save(fileA, nullptr), 0);
+    QCOMPARE(SequenceTest::makeProject(5, 1, 1)->save(fileB, nullptr), 0);
+    const std::unique_ptr<ObjectMainWindow> window = std::make_unique<ObjectMainWindow>();
+    QCOMPARE(window->loadFile(fileB, false), 0);
+    QCOMPARE(window->loadFile(fileA, false), 0);
+    window->openControlWindow();
+    QPointer<DlgObjectControl> capture = ObjectMainWindow::captureWindow();
+    QVERIFY(capture);
+    const DlgObjectControl::Widgets& w = capture->widgets();
+    const auto shown = [&w] { return QDir::cleanPath(QDir::fromNativeSeparators(w.imagePath->text())); };
+    QCOMPARE(shown(), folderA);
+    QCOMPARE(w.columns->value(), 3);
+
+    QMenu* recent = nullptr;
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        if (menu->title() == QStringLiteral("Recent Files"))
+            recent = menu;
+    }
+    QVERIFY(recent);
+    QAction* openB = nullptr;
+    for (QAction* action : recent->actions()) {
+        if (action->data().toString() == fileB)
+            openB = action;
+    }
+    QVERIFY(openB);
+    openB->trigger();
+    QTRY_COMPARE(capture->project(), window->project());
+    QCOMPARE(window->project()->projectFile(), fileB);
+    QTRY_COMPARE(w.columns->value(), 5);
+    QTRY_COMPARE(shown(), folderB);
+    QCOMPARE(capture->widgets().projectLabel->text(), QStringLiteral("b.rtvr"));
 }
 
 QTEST_MAIN(TestCaptureWindowShared)

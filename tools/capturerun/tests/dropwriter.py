@@ -34,6 +34,8 @@ that are there already:
               two minutes at most; NAME "-"
   rename      the file SOURCE of DROP, there already, renamed to NAME (as mv does)
   remove      NAME, there already, removed; SOURCE is "-"
+  retime      NAME, there already, given new times by touch(1), which opens it for writing and
+              writes nothing: to now where SOURCE is "now", else to the date SOURCE (touch -d)
   stop, cont  the process SOURCE stopped (SIGSTOP) or let go on (SIGCONT), so that what is done in
               between reaches it all at once; NAME "-"
   part        written whole as "NAME.part", closed and left so (another program renames it)
@@ -151,7 +153,7 @@ def churn(folder, seconds):
 def write(mode, source, target):
     data = b""
     if source != "-" and mode not in ("magick", "fifo", "symlink", "hardlink", "exchange", "wait", "until", "rename",
-                                      "stop", "cont", "wander", "churn"):
+                                      "stop", "cont", "wander", "churn", "retime"):
         with open(source, "rb") as picture:
             data = picture.read()
     if mode == "whole":
@@ -261,6 +263,8 @@ def write(mode, source, target):
         os.rename(os.path.join(os.path.dirname(target), source), target)
     elif mode == "remove":
         os.remove(target)
+    elif mode == "retime":
+        subprocess.run(["touch", target] if source == "now" else ["touch", "-d", source, target], check=True)
     elif mode == "stop" or mode == "cont":
         os.kill(int(source), signal.SIGSTOP if mode == "stop" else signal.SIGCONT)
     elif mode == "symlink":

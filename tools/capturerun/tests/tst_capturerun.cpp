@@ -29,6 +29,7 @@ private slots:
     void watched();
     void othersFilesStay_data();
     void othersFilesStay();
+    void waitForAPictureSleeps();
 
 private:
     // The turntable script's settings go to the test's folder, never to the user's.
@@ -153,7 +154,10 @@ void TestCaptureRun::watched_data()
                                                   // "crowd N" (N other files in the folder before it is
                                                   // watched), "before K" (a picture of an earlier
                                                   // object under step K's name in the folder before it is
-                                                  // watched, 45 pixels wide), "look K L C" (step K's file renamed to L's name
+                                                  // watched, 45 pixels wide), "alias K L" (a hard link under step L's
+                                                  // name to step K's earlier picture, before the folder is watched),
+                                                  // "retime K [DATE]" (step K's file given new times by touch(1),
+                                                  // nothing written), "look K L C" (step K's file renamed to L's name
                                                   // between a look's listing and its look at the name, once
                                                   // cell C is stored), "open K" (step K's ".part" file renamed
                                                   // to its name just before its whole read opens it), "refuse
@@ -327,6 +331,30 @@ void TestCaptureRun::watched_data()
                                        "until 1", "whole 2", "until 2", "renamed 3"}
         << true << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 4 pictures into"}
         << QList<int>{60, 61, 62, 63} << 1;
+    // One of the earlier object's shots only gets new times while the run waits (touch, a backup
+    // tool): nothing was written into it, so it is no picture of the run, and every new shot after
+    // it is; the log says why it was passed over.
+    const QString onlyTimes = QStringLiteral("message: The file 'DROP/%1' was in the watched folder before the capture began; "
+                                             "only its times or attributes changed since, nothing was written into it, so it "
+                                             "is not taken.");
+    for (const QString& when : {QString(), QStringLiteral(" 2020-01-01")}) {
+        QTest::newRow(qPrintable(QStringLiteral("an earlier object's shot given new times") + when))
+            << "4,1,1"
+            << earlierObject + QStringList{"wait 2", "retime 2" + when, "wait 1", "renamed 10", "until 0", "renamed 11",
+                                           "until 1", "renamed 12", "until 2", "renamed 13"}
+            << true << QStringList{"--timeout", "60000"} << 0
+            << QStringList{"captured 4 pictures into", onlyTimes.arg(QStringLiteral("shot_02.jpg"))}
+            << QList<int>{60, 61, 62, 63} << 1;
+    }
+    // An earlier shot with a second name (a hard link) gets a new shot written into it: one
+    // picture, and the next shot is the next cell's.
+    QTest::newRow("a new shot written into an earlier shot that has a second name")
+        << "2,1,1" << QStringList{"before 0", "alias 0 9", "whole 0", "until 0", "renamed 1"} << true
+        << QStringList{"--timeout", "60000"} << 0
+        << QStringList{"captured 2 pictures into",
+                       "message: The file 'DROP/shot_09.jpg' is another name of 'DROP/shot_00.jpg', which the capture knows "
+                       "already; it is not taken."}
+        << QList<int>{60, 61} << 1;
     QTest::newRow("no whole picture comes") << "1,1,1" << QStringList{"junk", "empty"} << true
                                             << QStringList{"--give-up", "1000", "--timeout", "15000"} << 1
                                             << QStringList{"the image (1/1/1) got no whole picture from \"DROP\" within 15000 ms",
@@ -383,6 +411,7 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     // What the run is given besides the writer's steps.
     int crowd = 0;
     QStringList earlier;
+    QList<QPair<QString, QString>> aliases;   // the earlier picture, its other name
     int churnSeconds = 0;
     int refuseSeconds = 0;
     QProcessEnvironment runEnvironment = environment();
@@ -401,6 +430,14 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
         }
         if (mode == QLatin1String("before")) {
             earlier << shot(words.at(1).toInt());
+            continue;
+        }
+        if (mode == QLatin1String("alias")) {
+            aliases << qMakePair(shot(words.at(1).toInt()), shot(words.at(2).toInt()));
+            continue;
+        }
+        if (mode == QLatin1String("retime")) {
+            steps << mode << (words.size() > 2 ? words.at(2) : QStringLiteral("now")) << shot(words.at(1).toInt());
             continue;
         }
         if (mode == QLatin1String("refuse")) {
@@ -510,6 +547,10 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     for (const QString& name : qAsConst(earlier))
         QCOMPARE(ToolTest::run(convert, {QStringLiteral("-size"), QStringLiteral("45x40"), QStringLiteral("gradient:green-white"),
                                          drop + QLatin1Char('/') + name}),
+                 0);
+    for (const auto& alias : qAsConst(aliases))
+        QCOMPARE(::link(QFile::encodeName(drop + QLatin1Char('/') + alias.first).constData(),
+                        QFile::encodeName(drop + QLatin1Char('/') + alias.second).constData()),
                  0);
     for (int i = 0; i < crowd; ++i) {
         const int file = ::open(QFile::encodeName(drop + QStringLiteral("/crowd_%1.txt").arg(i, 5, 10, QLatin1Char('0'))).constData(),
@@ -729,6 +770,67 @@ void TestCaptureRun::othersFilesStay()
         }
     }
     QVERIFY2(output.contains(QStringLiteral("project: ") + folder + QLatin1Char('/') + project), qPrintable(output));
+}
+
+namespace {
+
+// The CPU time a process used so far (user and system), in clock ticks; -1 when it is gone.
+qint64 cpuTicksOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name in parentheses, which may hold spaces: utime and stime
+    // are the 14th and 15th fields of the line.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
+
+} // namespace
+
+// A tethered capture spends most of its time waiting for the next picture: the wait sleeps until
+// the run's end or its time-out comes, costing next to nothing, and the time-out is still noticed.
+void TestCaptureRun::waitForAPictureSleeps()
+{
+    const QString base = m_dir.filePath(QStringLiteral("sleeps"));
+    const QString drop = base + QStringLiteral("/drop");
+    const QString folder = base + QStringLiteral("/pictures");
+    QVERIFY(QDir().mkpath(drop) && QDir().mkpath(folder));
+    const int timeoutMs = BuildPace::limitMs(8000);
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QString output;
+    connect(&process, &QProcess::readyRead, this, [&] { output += QString::fromLocal8Bit(process.readAll()); });
+    process.start(QStringLiteral(CAPTURERUN_PROGRAM), {QStringLiteral("--grid"), QStringLiteral("1,1,1"), QStringLiteral("--watched"), drop,
+                                                       QStringLiteral("--timeout"), QString::number(timeoutMs), folder});
+    // Waiting for the first cell's picture: the camera was released.
+    QVERIFY2(QTest::qWaitFor([&] { return output.contains(QStringLiteral("message: State: Download Image")); }, 120000),
+             qPrintable(output));
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 before = cpuTicksOf(process.processId());
+    QVERIFY(before >= 0);
+    // A while of the wait, measured while the process still waits.
+    const qint64 measuredMs = timeoutMs / 2;
+    QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= measuredMs; }, timeoutMs));
+    const qint64 after = cpuTicksOf(process.processId());
+    const qint64 wallMs = clock.elapsed();
+    QVERIFY2(after >= before && process.state() == QProcess::Running, qPrintable(output));
+    const double cpuMs = double(after - before) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    QVERIFY2(cpuMs < 0.1 * double(wallMs),
+             qPrintable(QStringLiteral("%1 ms of CPU time in %2 ms of waiting").arg(cpuMs).arg(wallMs)));
+
+    // The time-out ends the wait, with its reason.
+    QVERIFY(process.waitForFinished(4 * timeoutMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    output += QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(output.contains(QStringLiteral("got no whole picture from \"%1\" within %2 ms").arg(drop).arg(timeoutMs)),
+             qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureRun)
