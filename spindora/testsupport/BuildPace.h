@@ -8,19 +8,34 @@
 
 namespace BuildPace {
 
+// Clang tells its sanitisers by __has_feature, GCC by macros of their own.
+#if defined(__has_feature)
+#define STUDIO_HAS_FEATURE(feature) __has_feature(feature)
+#else
+#define STUDIO_HAS_FEATURE(feature) 0
+#endif
+
+constexpr bool addressSanitized()
+{
+#if defined(__SANITIZE_ADDRESS__) || STUDIO_HAS_FEATURE(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+}
+
+constexpr bool threadSanitized()
+{
+#if defined(__SANITIZE_THREAD__) || STUDIO_HAS_FEATURE(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+}
+
 constexpr bool sanitized()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
+    return addressSanitized() || threadSanitized();
 }
 
 constexpr bool optimised()

@@ -4,6 +4,8 @@
 // and clicks that come through the X server (xdotool), the window manager's close box.
 #pragma once
 
+#include "AllocationStacks.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QProcess>
@@ -52,6 +54,14 @@ inline Run runOnXServer(const QStringList& arguments, const QString& screen, int
     // The live preview's web engine, where it starts, draws without a GPU.
     environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    // The run starts Qt WebEngine's Chromium, whose blocks kept until the end of the process the
+    // suppression file names by its library. The fast unwinder's stack of a block made inside the
+    // system's libraries may stop after a frame or two, or end in a stale address (of a library
+    // unloaded since, reported as whatever lies there at exit), naming nothing of Chromium's. Whole
+    // stacks name the library that made the block, so nothing but the system's own blocks is
+    // suppressed.
+    if (BuildPace::addressSanitized())
+        AllocationStacks::recordWholeStacks(&environment, true);
 
     QProcess run;
     run.setProcessEnvironment(environment);

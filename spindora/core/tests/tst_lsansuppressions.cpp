@@ -5,7 +5,11 @@
 // itself as a child that leaks on purpose, in code of ours that QtCore, QtGui, QtWidgets, Qt Script
 // and Qt D-Bus (over libdbus) call, with the suppression file, and expects the leak to be reported; the controls go
 // the same ways without leaking and expect nothing, although Qt and the libraries under it leave
-// their own memory behind.
+// their own memory behind. Each way once with the stacks the fast unwinder records (frame
+// pointers: most runs) and once with whole stacks (the unwind tables: the runs on an X server,
+// which start Qt WebEngine's Chromium).
+#include "AllocationStacks.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -222,6 +226,8 @@ void TestLsanSuppressions::oursStillReported_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("reported");
+    QTest::addColumn<bool>("wholeStacks");   // the allocations' stacks from the unwind tables, as the runs on an X server
+                                             // take them (fast_unwind_on_malloc=0), else by frame pointers
     const struct {
         const char* kind;
         const char* way;
@@ -235,9 +241,13 @@ void TestLsanSuppressions::oursStillReported_data()
         {"qtdbus-call", "a method a D-Bus call runs"},
         {"qtscript-function", "a function a script calls"},
     };
-    for (const auto& way : ways) {
-        QTest::addRow("leak in %s", way.way) << QString::fromLatin1(way.kind) << true;
-        QTest::addRow("no leak in %s", way.way) << QString::fromLatin1(way.kind) + QStringLiteral("-control") << false;
+    for (const bool wholeStacks : {false, true}) {
+        const char* unwinder = wholeStacks ? ", whole stacks" : "";
+        for (const auto& way : ways) {
+            QTest::addRow("leak in %s%s", way.way, unwinder) << QString::fromLatin1(way.kind) << true << wholeStacks;
+            QTest::addRow("no leak in %s%s", way.way, unwinder)
+                << QString::fromLatin1(way.kind) + QStringLiteral("-control") << false << wholeStacks;
+        }
     }
 }
 
@@ -248,11 +258,15 @@ void TestLsanSuppressions::oursStillReported()
 #else
     QFETCH(QString, kind);
     QFETCH(bool, reported);
+    QFETCH(bool, wholeStacks);
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("print_suppressions=0 exitcode=23 suppressions=") +
                                                            QStringLiteral(STUDIO_LSAN_SUPPRESSIONS));
+    // Whole stacks pass through every library on the way, so that an entry naming one that calls
+    // our code would hide our leak there.
+    AllocationStacks::recordWholeStacks(&environment, wholeStacks);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
