@@ -128,7 +128,9 @@ TEST_F(RemoteHead, JogPressesDoubleTheSpeed)
         EXPECT_EQ(VANTORcontrol_servo_state(m_context), kLeft);
     }
     EXPECT_TRUE(horizontal->IsMoving());
-    EXPECT_GT(horizontal->Counter(), 0) << "to the left: the counter counts up";
+    // The simulated drive counts the steps it made since its last start, at the pace of its own
+    // thread: the first one may not have come on a loaded machine yet.
+    EXPECT_TRUE(Eventually([&] { return horizontal->Counter() > 0; })) << "to the left: the counter counts up";
     EXPECT_TRUE(Has(horizontal->Commands(), "G3"));
 
     const size_t before = horizontal->CommandCount();
