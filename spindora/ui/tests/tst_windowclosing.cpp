@@ -134,6 +134,10 @@ struct WindowKind {
     // The window has done what it does after opening (loaded its picture); every other round
     // closes it only then, the others at once.
     std::function<bool(QWidget*)> settled = nullptr;
+    // What it does after opening runs under a window-modal progress window, which takes the clicks
+    // meant for the window while it shows (its close box and buttons do nothing then, as for a
+    // person): those clicks come once it settled, in every round.
+    bool clicksWaitForSettling = false;
 };
 
 QVector<Closing> closings(const WindowKind& kind)
@@ -176,7 +180,14 @@ QVector<WindowKind> windowKinds()
         {"viewingparameter", click(&ObjectMainWindow::viewingParameterButton),
          [](ObjectMainWindow* w) -> QWidget* { return w->viewingParameterDialog(); }, QStringLiteral("Cancel")},
         {"hotspot", click(&ObjectMainWindow::hotspotButton),
-         [](ObjectMainWindow* w) -> QWidget* { return w->hotspotDialog(); }, QStringLiteral("Cancel")},
+         [](ObjectMainWindow* w) -> QWidget* { return w->hotspotDialog(); }, QStringLiteral("Cancel"), true, false,
+         true, 3,
+         [](QWidget* window) {
+             // The point page's first picture is loaded (a timer loads it after the window opened).
+             const auto* editor = static_cast<DialogObjectHotspot*>(window);
+             return !editor->cellChanged && !editor->reloadBusy && !window->findChild<TwProgressDialog*>();
+         },
+         true},
         {"convert", click(&ObjectMainWindow::convertButton),
          [](ObjectMainWindow* w) -> QWidget* { return w->convertDialog(); }, QStringLiteral("Cancel")},
         {"capture", click(&ObjectMainWindow::captureInputButton),
@@ -192,10 +203,32 @@ QVector<WindowKind> windowKinds()
 
 // --- The second process: the windows on the X server ------------------------------------------
 
-// Counts the key releases of Escape that reach the program.
-class EscapeReleases : public QObject {
+// Counts the key releases of Escape that reach the program, and notes the widget that the last
+// release of a mouse button reached.
+class InputReceipts : public QObject {
 public:
-    int count = 0;
+    int escapeReleases = 0;
+    int mouseReleases = 0;
+    QPointer<QWidget> mouseReleasedOn;
+
+    void forgetMouse()
+    {
+        mouseReleases = 0;
+        mouseReleasedOn = nullptr;
+        m_widgetToCome = false;
+    }
+
+    // The widget that the last release of a mouse button reached, for a message.
+    QString mouseReleaseTarget() const
+    {
+        if (!mouseReleasedOn)
+            return mouseReleases ? QStringLiteral("a widget that is gone") : QStringLiteral("nothing");
+        const auto* button = qobject_cast<const QAbstractButton*>(mouseReleasedOn.data());
+        return QStringLiteral("%1 \"%2\" in %3")
+            .arg(QLatin1String(mouseReleasedOn->metaObject()->className()),
+                 button ? button->text() : mouseReleasedOn->objectName(),
+                 QLatin1String(mouseReleasedOn->window()->metaObject()->className()));
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -204,9 +237,22 @@ protected:
         if (event->type() == QEvent::KeyRelease && watched->isWindowType()
             && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
             && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-            ++count;
+            ++escapeReleases;
+        // A mouse release reaches the window, then the widget under the pointer (then its parents).
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (watched->isWindowType()) {
+                ++mouseReleases;
+                m_widgetToCome = true;
+            } else if (m_widgetToCome && watched->isWidgetType()) {
+                mouseReleasedOn = static_cast<QWidget*>(watched);
+                m_widgetToCome = false;
+            }
+        }
         return false;
     }
+
+private:
+    bool m_widgetToCome = false;
 };
 
 // Runs xdotool on this process's X server; false, with its messages on standard error, when it fails.
@@ -356,6 +402,8 @@ private:
             return false;
         m_spent.opening += phase.restart();
         QPointer<QWidget> window = kind.window(m_project);
+        if (kind.clicksWaitForSettling && (closing == Closing::CloseBox || closing == Closing::CloseButton))
+            whenSettled = true;
         if (whenSettled && kind.settled
             && !QTest::qWaitFor([&] { return window && kind.settled(window); }, waitLimitMs(20000, m_deadline))) {
             *error = QStringLiteral("the window did not settle");
@@ -366,14 +414,14 @@ private:
         bool refreshes = kind.refreshesThumbnails;
         switch (closing) {
         case Closing::Escape: {
-            const int released = m_releases.count;
+            const int released = m_receipts.escapeReleases;
             if (!xdotool({QStringLiteral("key"), QStringLiteral("Escape")})) {
                 *error = QStringLiteral("xdotool could not press Escape");
                 return false;
             }
             if (!kind.escapeCloses) {
                 // The release arrives after the press: once it did, the window had its Escape.
-                if (!QTest::qWaitFor([&] { return m_releases.count > released; }, waitLimitMs(10000, m_deadline))) {
+                if (!QTest::qWaitFor([&] { return m_receipts.escapeReleases > released; }, waitLimitMs(10000, m_deadline))) {
                     *error = QStringLiteral("the release of Escape did not reach the program");
                     return false;
                 }
@@ -406,6 +454,7 @@ private:
                 *error = QStringLiteral("the window has no button \"%1\"").arg(kind.closeButton);
                 return false;
             }
+            m_receipts.forgetMouse();
             if (!clickAt(button->mapToGlobal(button->rect().center()), window->windowHandle())) {
                 *error = QStringLiteral("xdotool could not click \"%1\"").arg(kind.closeButton);
                 return false;
@@ -421,6 +470,8 @@ private:
         m_spent.acting += phase.restart();
         if (!QTest::qWaitFor([&] { return !window || !window->isVisible(); }, waitLimitMs(20000, m_deadline))) {
             *error = QStringLiteral("the window did not close");
+            if (closing == Closing::CloseButton)
+                *error += QStringLiteral(" (the click was released on %1)").arg(m_receipts.mouseReleaseTarget());
             return false;
         }
         m_spent.closing += phase.restart();
@@ -448,10 +499,10 @@ private:
     Spent m_spent;
     const QDeadlineTimer m_deadline;
     bool m_outOfTime = false;
-    EscapeReleases m_releases;
+    InputReceipts m_receipts;
 
 public:
-    void watchKeys() { qApp->installEventFilter(&m_releases); }
+    void watchInput() { qApp->installEventFilter(&m_receipts); }
 };
 
 // Opens the sample project and closes every modeless window of its window many times, writing
@@ -464,7 +515,7 @@ int closeWindows(int argc, char** argv)
         return failed;
     ObjectMainWindow* project = run.window();
     WindowCloser closer(project, deadline);
-    closer.watchKeys();
+    closer.watchInput();
     QJsonArray windows;
     QString stoppedIn;
     for (const WindowKind& kind : windowKinds()) {
