@@ -2628,13 +2628,10 @@ void TestSequence::hardLinkedFileIsOnePicture()
             QCOMPARE(::link(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()), 0);
     }
     QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
-    // The other name is said to be one of the picture's once the looks found it so.
-    const QString secondName = QStringLiteral("message: The file '%1' is another name of '%2', which the capture knows "
-                                              "already; it is not taken.");
     const QString taken = QFileInfo(m_project->imageAt(0)->fileName()).fileName();
     QVERIFY2(taken == QFileInfo(original).fileName() || taken == QFileInfo(alias).fileName(), qPrintable(taken));
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_recorder->lines.filter(QStringLiteral("is another name of")).isEmpty(),
-                              qPrintable(m_recorder->text()), kRunTimeout);
+    // The other name is said to be one of the picture's by the first look after the picture was
+    // taken: whenever the folder gives the next reason to look, at the latest with B.JPG.
     const QString b = incoming + QStringLiteral("/B.JPG");
     const QByteArray second = m_camera->device.makePicture(140, 64, 48);
     QVERIFY(writeFile(b + QStringLiteral(".tmp"), second));
@@ -2647,6 +2644,8 @@ void TestSequence::hardLinkedFileIsOnePicture()
     QVERIFY2(readFile(m_project->imageAt(1)->absoluteFilename()) == second, qPrintable(m_recorder->text()));
     QCOMPARE(QFileInfo(m_project->imageAt(1)->fileName()).fileName(), QStringLiteral("B.JPG"));
     // One name taken, the other said once to be another name of it.
+    const QString secondName = QStringLiteral("message: The file '%1' is another name of '%2', which the capture knows "
+                                              "already; it is not taken.");
     const QString takenPath = incoming + QLatin1Char('/') + taken;
     const QString other = takenPath == alias ? original : alias;
     QCOMPARE(m_recorder->lines.count(secondName.arg(other, takenPath)), 1);
