@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -1067,6 +1068,13 @@ void TwTurntableSequence::reportPassedOver(const QString& path, PassedOver why, 
                            "changed since, nothing was written into it, so it is not taken.")
                             .arg(path));
         break;
+    case PassedOver::BeforeSampleUnchanged:
+        emit messageLog(tr("The file '%1' was in the watched folder before the capture began; its times or attributes "
+                           "changed since, but its size and its first and last %2 KiB are what they were then, so it is "
+                           "not taken.")
+                            .arg(path)
+                            .arg(TwWholePictureReader::kDigestSample / 1024));
+        break;
     }
 }
 
@@ -1307,6 +1315,9 @@ void TwTurntableSequence::newImageFile(QString path)
     };
     const QString name = QFileInfo(path).fileName();
     bool namedAfter = false;
+    // The watched file as it was stored, and whether it had other names then.
+    const TwFileIdentity watched = TwFileIdentity::of(path);
+    bool otherNames = false;
     if (folderMode != FolderMode::Link) {
         target = targetPath(cell, name, QByteArray(), path, &namedAfter);
         if (target.isEmpty())
@@ -1318,7 +1329,10 @@ void TwTurntableSequence::newImageFile(QString path)
             reason = tr("The folder '%1' cannot be created.").arg(folder);
         if (ok && folderMode == FolderMode::Move) {
             // A rename within one file system; across file systems a checked copy of the bytes
-            // read whole, then the original goes.
+            // read whole, then the original goes. The watched file lives on where the rename took
+            // it, or under other names it has (hard links); else the file system frees its inode.
+            struct stat original {};
+            otherNames = ::lstat(QFile::encodeName(path).constData(), &original) == 0 && original.st_nlink > 1;
             ok = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0;
             if (ok) {
                 // Written again between the read and the rename: what was read whole goes in its
@@ -1344,7 +1358,7 @@ void TwTurntableSequence::newImageFile(QString path)
         }
         // Moved away, its name is free for the next picture.
         if (folderMode == FolderMode::Move && !TwFileIdentity::of(path).exists)
-            m_files->forgetKnown(name);
+            m_files->forgetKnown(name, otherNames || TwFileIdentity::of(target).sameInode(watched));
         // A copy into the watched folder itself is no new picture; it is a watched file of its own,
         // which cells follow as they follow linked ones.
         if (QDir(QFileInfo(target).absolutePath()) == QDir(watchedFolder())) {

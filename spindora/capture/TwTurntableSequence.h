@@ -76,7 +76,9 @@
 // its cells along, as any renamed known file does. Not so where the name's file is no picture of
 // the capture there: a file that was in the folder before it was watched is no picture of the run,
 // so whatever comes under its name afterwards (written into it, renamed over it, or after it went)
-// is a new file; and in modes Copy and Move a taken picture whose file counted as gone no longer
+// is a new file; written into it means holding other than it held when the folder was watched, as
+// no event of the folder proves that nothing was written (a share's server, a mapping, a name
+// outside the folder write without one); and in modes Copy and Move a taken picture whose file counted as gone no longer
 // depends on it, so a file that comes under its name then is a new file too (in mode Link the cell
 // shows the file by its name, and it is that picture saved again). A name that holds a file known
 // under another name that is still there (a hard link) is no new picture; any other name is a new
@@ -94,7 +96,7 @@
 // held back for a close: each is judged by the looks alone until its next event. A whole read
 // whose open found no file is no answer about the file: it is read where the next tick's look
 // finds it, never at once. In Move mode a taken file leaves the folder, and its name is free for
-// the next picture. All of this holds alike where the folder gives no events (a network mount).
+// the next picture; moved to another file system, its inode is free for the next file as well. All of this holds alike where the folder gives no events (a network mount).
 // After an abort, as after Finished, the looks go on while the folder is watched: the cells of the
 // pictures taken follow their files, and files that come are let go as outside a run.
 //

@@ -81,15 +81,14 @@ void TwWatchedFiles::setFolder(const QString& folder)
     m_reader->cancelAll();
     if (folder.isEmpty())
         return;
-    // Listed after the watch was set: the events tell every write from the listing on. What each
-    // file holds is read on the reader's thread, after any picture, to tell a file only touched
-    // from one written into where the events cannot tell (none come, or some were lost).
-    const int events = eventsMark();
+    // Listed after the watch was set. What each file holds is read on the reader's thread, after
+    // any picture, to tell a file only touched from one written into: no event of a write is no
+    // proof of none.
     const QDir watched(folder);
     for (const QString& name : watched.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         const QString path = watched.filePath(name);
         const TwFileIdentity identity = TwFileIdentity::of(path);
-        m_known.insert(name, KnownFile {identity, QString(), Misses(), Kind::Before, events});
+        m_known.insert(name, KnownFile {identity, QString(), Misses(), Kind::Before});
         if (identity.exists)
             m_listedReads.insert(m_reader->digest(path), identity);
     }
@@ -104,9 +103,6 @@ void TwWatchedFiles::setCompletionEvents(bool enabled)
 {
     m_watcher->setCompletionEvents(enabled);
     m_watcher->setFolder(m_watcher->folder());
-    // Watched anew: the events told nothing of the files between the two watches.
-    for (KnownFile& known : m_known)
-        known.eventsFrom = -1;
 }
 
 void TwWatchedFiles::setBeforeLooking(std::function<void(const QString& path)> hook)
@@ -130,11 +126,11 @@ void TwWatchedFiles::setStored(const QString& name, const QString& stored, bool 
     known->kind = linked || known->kind == Kind::Linked ? Kind::Linked : Kind::Picture;
 }
 
-void TwWatchedFiles::forgetKnown(const QString& name)
+void TwWatchedFiles::forgetKnown(const QString& name, bool fileLivesOn)
 {
     const KnownFile known = m_known.take(name);
     dropJudging(name);
-    if (known.identity.exists)
+    if (known.identity.exists && fileLivesOn)
         m_gone.insert(keyOf(known.identity), GoneFile {known.identity, name, Kind::Picture, true});
 }
 
@@ -179,11 +175,6 @@ void TwWatchedFiles::scheduleTick()
         startTick();
 }
 
-int TwWatchedFiles::eventsMark() const
-{
-    return m_watcher->tellsWrites() ? m_watcher->overflows() : -1;
-}
-
 void TwWatchedFiles::dropJudging(const QString& name)
 {
     const auto judging = m_judging.find(name);
@@ -194,61 +185,60 @@ void TwWatchedFiles::dropJudging(const QString& name)
     m_judging.erase(judging);
 }
 
-TwWatchedFiles::Verdict TwWatchedFiles::judgeBefore(const QString& name, const KnownFile& known, const TwFileIdentity& now,
-                                                    bool changed, bool dataWritten)
+TwWatchedFiles::Verdict TwWatchedFiles::judgeBefore(const QString& name, const TwFileIdentity& now, bool changed,
+                                                    bool dataWritten)
 {
-    const auto content = m_beforeContent.find(keyOf(now));
-    if (dataWritten) {
+    // What the file held when the folder was watched: kept by device and inode, for this file only
+    // where the inode is not one used again since (told by the birth time where there is one).
+    const auto before = m_beforeContent.find(keyOf(now));
+    const auto written = [&] {
         dropJudging(name);
-        if (content != m_beforeContent.end())
-            m_beforeContent.erase(content);
+        if (before != m_beforeContent.end())
+            m_beforeContent.erase(before);
         return Verdict::Written;
-    }
+    };
+    // An event of a write is proof of one.
+    if (dataWritten)
+        return written();
     auto judging = m_judging.find(name);
     if (judging == m_judging.end()) {
         if (!changed)
             return Verdict::Unchanged;
-        judging = m_judging.insert(name, Judging {known.identity, known.eventsFrom, now, m_clock.elapsed(), 0,
-                                                  TwFileIdentity(), QByteArray()});
+        judging = m_judging.insert(name, Judging());
+        judging->seen = now;
+        judging->seenAt = m_clock.elapsed();
     }
-    const auto notWritten = [&] {
-        dropJudging(name);
-        if (content != m_beforeContent.end())
-            content->identity = now;
-        return Verdict::NotWritten;
-    };
-    // The events tell every write since the file was known as it was: none came. Concluded once
-    // the file held still for a file tick (a write's event comes after the times it gives).
-    if (judging->eventsFrom >= 0 && judging->eventsFrom == eventsMark()) {
-        if (!judging->seen.sameStamps(now)) {
-            judging->seen = now;
-            judging->seenAt = m_clock.elapsed();
-            return Verdict::Undecided;
+    // No event is no proof of none. Without a read of what it held then (changed before it), or at
+    // another size than then, data was written.
+    if (before == m_beforeContent.end() || !before->identity.sameInode(now) || now.size != before->identity.size)
+        return written();
+    if (!judging->seen.sameStamps(now)) {
+        judging->seen = now;
+        judging->seenAt = m_clock.elapsed();
+    }
+    // What it holds now against what it held then, whatever became of its attributes meanwhile:
+    // any difference is a write. The same is concluded only from a read asked once the file held
+    // still for a file tick, as a write gives a file its times before its data.
+    const qint64 tick = m_capture->fileTickMs();
+    const bool answered = judging->contentAt.sameStamps(now);
+    if (answered) {
+        // Not to be read now (its permissions): what it holds is not known to be the same.
+        if (judging->unreadable || judging->content != before->digest)
+            return written();
+        if (judging->contentAskedAt - judging->seenAt >= tick) {
+            dropJudging(name);
+            return TwWholePictureReader::digestCoversWhole(now.size) ? Verdict::NotWritten : Verdict::SampleUnchanged;
         }
-        if (m_clock.elapsed() - judging->seenAt < m_capture->fileTickMs())
-            return Verdict::Undecided;
-        return notWritten();
     }
-    // Events were lost, or none come: what the file holds now against what it held. Without a read
-    // of it as it was, data may have been written: a new picture.
-    if (content == m_beforeContent.end() || !content->identity.sameStamps(judging->baseline)) {
-        dropJudging(name);
-        return Verdict::Written;
-    }
-    if (judging->contentAt.sameStamps(now)) {
-        if (judging->content == content->digest)
-            return notWritten();
-        dropJudging(name);
-        m_beforeContent.erase(content);
-        return Verdict::Written;
-    }
-    // Read as it is now, on the reader's thread; asked again where it changed since the last ask.
-    if (judging->digesting == 0 || !judging->seen.sameStamps(now)) {
+    // Read as it is now, on the reader's thread: asked where no read is under way for the file as it
+    // is now, and asked again where the last one came before the file held still.
+    const bool underWay = judging->digesting != 0 && judging->askedFor.sameStamps(now);
+    if (!underWay && (!answered || m_clock.elapsed() - judging->seenAt >= tick)) {
         if (judging->digesting != 0)
             m_reader->cancel(judging->digesting);
         judging->digesting = m_reader->digest(QDir(folder()).filePath(name));
-        judging->seen = now;
-        judging->seenAt = m_clock.elapsed();
+        judging->askedFor = now;
+        judging->askedAt = m_clock.elapsed();
     }
     return Verdict::Undecided;
 }
@@ -267,8 +257,11 @@ void TwWatchedFiles::digestAnswered(const TwWholePictureReader::Digest& digest)
         if (judging.digesting != digest.id)
             continue;
         judging.digesting = 0;
-        judging.contentAt = digest.identity;
+        // A file that could not be opened, as the look that asked found it.
+        judging.contentAt = digest.unreadable ? judging.askedFor : digest.identity;
+        judging.contentAskedAt = judging.askedAt;
         judging.content = digest.digest;
+        judging.unreadable = digest.unreadable;
         startTick();
         return;
     }
@@ -329,8 +322,12 @@ void TwWatchedFiles::check(bool looking)
     }
     m_checking = true;
     const QPointer<TwWatchedFiles> alive(this);
-    if (looking)
+    if (looking) {
         look();
+        // The capture told of the look may delete the tracker (a window that replaces its capture).
+        if (!alive)
+            return;
+    }
     const QVector<QString> pending = m_pendingFiles;
     for (const QString& path : pending) {
         // Taken, dropped or renamed meanwhile (by the capture, a nested event).
@@ -458,6 +455,35 @@ bool TwWatchedFiles::missedFor(Misses* missed) const
     return missed->looks >= kMissesForGone && now - missed->since >= m_capture->fileTickMs();
 }
 
+// The table the passes of one look share, filled pass by pass.
+struct TwWatchedFiles::Look {
+    explicit Look(const QString& path) : folder(path) {}
+
+    QDir folder;
+    // What each name holds now (the names that hold a file), and the names by inode.
+    QStringList listing;
+    QHash<QString, TwFileIdentity> held;
+    QHash<InodeKey, QStringList> byInode;
+    // Every pending file in its place, then every known one, and each by its name before the look.
+    QVector<Record> records;
+    QHash<QString, int> recordNamed;
+    // The names whose file is accounted for: the record whose file it is, or -1 for a known file
+    // come back.
+    QHash<QString, int> claimed;
+    // Known files that went, come back under a name without a record of theirs: known again there.
+    struct CameBack {
+        TwFileIdentity identity;
+        Kind kind;
+    };
+    QHash<QString, CameBack> cameBack;
+    // The names of new files, one each, in the listing's order.
+    QStringList fresh;
+    // The known files found under new names, for the capture.
+    QVector<Move> moves;
+    // What the capture is told once the look is done.
+    QVector<Told> told;
+};
+
 void TwWatchedFiles::look()
 {
     // Also after an abort: the cells of the pictures taken follow their files as after Finished.
@@ -465,265 +491,301 @@ void TwWatchedFiles::look()
         return;
     ++m_looks;
     m_watcher->readEvents();
-    const QDir folder(this->folder());
-    // What each name holds now, and the names by inode.
-    const QStringList listing = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    QHash<QString, TwFileIdentity> held;
-    QHash<InodeKey, QStringList> byInode;
-    for (const QString& name : listing) {
+    Look look(folder());
+    listNames(look);
+    gatherRecords(look);
+    claimOwnNames(look);
+    findRenamedFiles(look);
+    findComeBack(look);
+    settleMovesOverNames(look);
+    findNewNames(look);
+    applyFates(look);
+    // Last, once every file is where this look found it: the capture's calls may process events.
+    tellCapture(look);
+}
+
+void TwWatchedFiles::tell(Look& look, const QString& name, Capture::PassedOver why, const QString& other)
+{
+    if (m_told.contains(name))
+        return;
+    m_told.insert(name);
+    look.told.append(Told {look.folder.filePath(name), why, other.isEmpty() ? QString() : look.folder.filePath(other)});
+}
+
+TwWatchedFiles::Capture::PassedOver TwWatchedFiles::savedAgain(const QString& name) const
+{
+    return m_known.value(name).kind == Kind::PassedOver ? Capture::PassedOver::PassedOverSavedAgain
+                                                        : Capture::PassedOver::PictureSavedAgain;
+}
+
+void TwWatchedFiles::merge(Look& look, int from, int into)
+{
+    look.records[from].fate = Fate::Merged;
+    look.records[from].into = into;
+    look.records[into].place = std::min(look.records[into].place, look.records[from].place);
+}
+
+void TwWatchedFiles::listNames(Look& look)
+{
+    look.listing = look.folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : qAsConst(look.listing)) {
         if (m_beforeLooking)
-            m_beforeLooking(folder.filePath(name));
-        const TwFileIdentity identity = TwFileIdentity::of(folder.filePath(name));
+            m_beforeLooking(look.folder.filePath(name));
+        const TwFileIdentity identity = TwFileIdentity::of(look.folder.filePath(name));
         if (!identity.exists)
             continue;
-        held.insert(name, identity);
-        byInode[keyOf(identity)].append(name);
+        look.held.insert(name, identity);
+        look.byInode[keyOf(identity)].append(name);
     }
     // The capture is told once about a file while its name holds a file.
     for (auto name = m_told.begin(); name != m_told.end();)
-        name = held.contains(*name) ? std::next(name) : m_told.erase(name);
-    QVector<Told> told;
-    const auto tell = [this, &told, &folder](const QString& name, Capture::PassedOver why, const QString& other) {
-        if (m_told.contains(name))
-            return;
-        m_told.insert(name);
-        told.append(Told {folder.filePath(name), why, other.isEmpty() ? QString() : folder.filePath(other)});
-    };
-    const auto savedAgain = [this](const QString& name) {
-        return m_known.value(name).kind == Kind::PassedOver ? Capture::PassedOver::PassedOverSavedAgain
-                                                            : Capture::PassedOver::PictureSavedAgain;
-    };
+        name = look.held.contains(*name) ? std::next(name) : m_told.erase(name);
+}
 
-    // Every pending file in its place, then every known one. Replaced: a known file whose name
-    // holds a new file now, which is pending under it; the known file, wherever it is, is one that
-    // went.
-    enum class Fate { Stays, Moves, Gone, Merged, Replaced };
-    struct Record {
-        QString name;
-        bool pending;
-        int place;
-        TwFileIdentity identity;
-        Fate fate = Fate::Gone;
-        QString now;      // the name it has now (Stays, Moves)
-        int into = -1;    // Merged: the record it went into
-    };
-    QVector<Record> records;
+void TwWatchedFiles::gatherRecords(Look& look) const
+{
     for (int place = 0; place < m_pendingFiles.size(); ++place) {
         const QString& path = m_pendingFiles.at(place);
-        records.append(Record {QFileInfo(path).fileName(), true, place, m_pendingState.value(path).identity, Fate::Gone,
-                               QString(), -1});
+        look.records.append(Record {QFileInfo(path).fileName(), true, place, m_pendingState.value(path).identity,
+                                    Fate::Gone, QString(), -1});
     }
     QStringList knownNames = m_known.keys();
     knownNames.sort();
     for (const QString& name : qAsConst(knownNames))
-        records.append(Record {name, false, INT_MAX, m_known.value(name).identity, Fate::Gone, QString(), -1});
-    QHash<QString, int> recordNamed;
-    for (int i = 0; i < records.size(); ++i)
-        recordNamed.insert(records.at(i).name, i);
+        look.records.append(Record {name, false, INT_MAX, m_known.value(name).identity, Fate::Gone, QString(), -1});
+    for (int i = 0; i < look.records.size(); ++i)
+        look.recordNamed.insert(look.records.at(i).name, i);
+}
 
-    // Each name holds at most one record's file: those still under their own names claim them
-    // first, written since or not (under its own name, an inode used again is that file saved
-    // again), but for a file there before the folder was watched that data was written into since
-    // (judgeBefore): no picture of the capture, it is a new picture now, whatever wrote it. One whose
-    // times or attributes only changed stays what it was.
-    QHash<QString, int> claimed;
+// Each name holds at most one record's file: those still under their own names claim them first,
+// written since or not (under its own name, an inode used again is that file saved again), but for
+// a file there before the folder was watched that data was written into since (judgeBefore): no
+// picture of the capture, it is a new picture now, whatever wrote it. One that holds what it held
+// then stays what it was.
+void TwWatchedFiles::claimOwnNames(Look& look)
+{
     // The files data was written into since their marks were made, by device and inode.
     QHash<InodeKey, TwFileIdentity> writtenInto;
     for (const TwFileIdentity& file : m_watcher->filesWrittenInto())
         writtenInto.insert(keyOf(file), file);
-    for (int i = 0; i < records.size(); ++i) {
-        Record& record = records[i];
-        const TwFileIdentity now = held.value(record.name);
-        if (now.sameInode(record.identity)) {
-            const bool written = now.size != record.identity.size || now.modifiedNs != record.identity.modifiedNs;
-            const KnownFile known = record.pending ? KnownFile() : m_known.value(record.name);
-            if (!record.pending && known.kind == Kind::Before) {
-                const Verdict verdict =
-                    judgeBefore(record.name, known, now, written, writtenInto.value(keyOf(now)).sameInode(now));
-                if (verdict == Verdict::Written) {
-                    qCDebug(lcCapture).noquote() << "Written since the folder was watched: " + folder.filePath(record.name);
-                    record.fate = Fate::Replaced;
-                    continue;
-                }
-                if (verdict == Verdict::NotWritten) {
-                    qCDebug(lcCapture).noquote() << "Only its times changed since the folder was watched: "
-                                                        + folder.filePath(record.name);
-                    tell(record.name, Capture::PassedOver::BeforeNotWritten, QString());
-                }
-            } else if (!record.pending && written) {
-                tell(record.name, savedAgain(record.name), QString());
+    for (int i = 0; i < look.records.size(); ++i) {
+        Record& record = look.records[i];
+        const TwFileIdentity now = look.held.value(record.name);
+        if (!now.sameInode(record.identity))
+            continue;
+        const bool changed = now.size != record.identity.size || now.modifiedNs != record.identity.modifiedNs;
+        if (!record.pending && m_known.value(record.name).kind == Kind::Before) {
+            const Verdict verdict = judgeBefore(record.name, now, changed, writtenInto.value(keyOf(now)).sameInode(now));
+            if (verdict == Verdict::Written) {
+                qCDebug(lcCapture).noquote() << "Written since the folder was watched: " + look.folder.filePath(record.name);
+                record.fate = Fate::Replaced;
+                continue;
             }
-            record.fate = Fate::Stays;
-            record.now = record.name;
-            record.identity = held.value(record.name);
-            claimed.insert(record.name, i);
+            if (verdict == Verdict::NotWritten || verdict == Verdict::SampleUnchanged) {
+                qCDebug(lcCapture).noquote() << "Only its times changed since the folder was watched: "
+                                                    + look.folder.filePath(record.name);
+                tell(look, record.name,
+                     verdict == Verdict::NotWritten ? Capture::PassedOver::BeforeNotWritten
+                                                    : Capture::PassedOver::BeforeSampleUnchanged,
+                     QString());
+            }
+        } else if (!record.pending && changed) {
+            tell(look, record.name, savedAgain(record.name), QString());
         }
+        record.fate = Fate::Stays;
+        record.now = record.name;
+        record.identity = now;
+        look.claimed.insert(record.name, i);
     }
-    // Two records meet in one: under the name of the one that keeps it, in the earlier place,
-    // known when either was.
-    const auto merge = [&records](int from, int into) {
-        records[from].fate = Fate::Merged;
-        records[from].into = into;
-        records[into].place = std::min(records[into].place, records[from].place);
-    };
-    for (int i = 0; i < records.size(); ++i) {
-        Record& record = records[i];
+}
+
+// A record whose name no longer holds its file is found under another name that holds it; two
+// records meet in one where that name's file is another record's: under the name of the one that
+// keeps it, in the earlier place, known where either was.
+void TwWatchedFiles::findRenamedFiles(Look& look) const
+{
+    for (int i = 0; i < look.records.size(); ++i) {
+        Record& record = look.records[i];
         if (record.fate == Fate::Stays || record.fate == Fate::Replaced || !record.identity.exists)
             continue;
-        const QStringList candidates = byInode.value(keyOf(record.identity));
+        const QStringList candidates = look.byInode.value(keyOf(record.identity));
         const auto found = std::find_if(candidates.cbegin(), candidates.cend(), [&](const QString& name) {
-            return name != record.name && held.value(name).sameFile(record.identity);
+            return name != record.name && look.held.value(name).sameFile(record.identity);
         });
         if (found == candidates.cend())
             continue;
-        const int other = claimed.value(*found, -1);
+        const int other = look.claimed.value(*found, -1);
         if (other >= 0) {
             // One file known twice (under two names of it, one of which went): one record, known
             // where either is.
-            if (!records.at(other).pending || record.pending) {
-                merge(i, other);
+            if (!look.records.at(other).pending || record.pending) {
+                merge(look, i, other);
             } else {
                 record.fate = Fate::Moves;
                 record.now = *found;
-                merge(other, i);
-                claimed.insert(*found, i);
+                merge(look, other, i);
+                look.claimed.insert(*found, i);
             }
             continue;
         }
         record.fate = Fate::Moves;
         record.now = *found;
-        claimed.insert(*found, i);
+        look.claimed.insert(*found, i);
     }
-    // A known file that went comes back under a name that holds no record's file: it is that file,
-    // wherever it comes, and the name it was known under when it went follows it, unless another
-    // file came under that name meanwhile. Asked only for such names, so that a file that went
-    // costs a look nothing.
-    struct CameBack {
-        TwFileIdentity identity;
-        Kind kind;
-    };
-    QHash<QString, CameBack> cameBack;   // name: the file, known again without its old name
-    if (!m_gone.isEmpty()) {
-        for (const QString& name : listing) {
-            if (!held.contains(name) || claimed.contains(name))
-                continue;
-            const TwFileIdentity identity = held.value(name);
-            const auto gone = m_gone.find(keyOf(identity));
-            if (gone == m_gone.end() || !gone->identity.sameFile(identity))
-                continue;
-            const int own = recordNamed.value(gone->name, -1);
-            const int there = recordNamed.value(name, -1);
-            // A picture the capture moved away is there under another name of it (a hard link); a
-            // file that went is come back.
-            const Capture::PassedOver why = gone->movedAway && name != gone->name ? Capture::PassedOver::SecondName
-                                          : gone->kind == Kind::Before            ? Capture::PassedOver::BeforeCameBack
-                                                                                  : Capture::PassedOver::CameBack;
-            if (own >= 0 && !records.at(own).pending && records.at(own).fate == Fate::Gone
-                && !records.at(own).identity.exists) {
-                records[own].fate = name == records.at(own).name ? Fate::Stays : Fate::Moves;
-                records[own].now = name;
-                records[own].identity = identity;
-                claimed.insert(name, own);
-                tell(name, why, gone->name == name ? QString() : gone->name);
-            } else if (there < 0 || records.at(there).pending || records.at(there).fate != Fate::Gone
-                       || newFileReplaces(m_known.value(records.at(there).name))) {
-                // Under a known name whose own file went and that is no picture any more, the
-                // name is this file's now.
-                if (there >= 0 && !records.at(there).pending && records.at(there).fate == Fate::Gone)
-                    records[there].fate = Fate::Replaced;
-                cameBack.insert(name, CameBack {identity, gone->kind});
-                claimed.insert(name, -1);
-                tell(name, why, gone->name == name ? QString() : gone->name);
-            }
-            // else under a known name whose file went: that picture saved again, as below.
-            qCDebug(lcCapture).noquote() << "Came back after it went: " + folder.filePath(gone->name) + " -> "
-                                                + folder.filePath(name);
-            m_gone.erase(gone);
+}
+
+// A known file that went comes back under a name that holds no record's file: it is that file,
+// wherever it comes, and the name it was known under when it went follows it, unless another file
+// came under that name meanwhile. Asked only for such names, so that a file that went costs a look
+// nothing.
+void TwWatchedFiles::findComeBack(Look& look)
+{
+    if (m_gone.isEmpty())
+        return;
+    QVector<Record>& records = look.records;
+    for (const QString& name : qAsConst(look.listing)) {
+        if (!look.held.contains(name) || look.claimed.contains(name))
+            continue;
+        const TwFileIdentity identity = look.held.value(name);
+        const auto gone = m_gone.find(keyOf(identity));
+        if (gone == m_gone.end() || !gone->identity.sameFile(identity))
+            continue;
+        const int own = look.recordNamed.value(gone->name, -1);
+        const int there = look.recordNamed.value(name, -1);
+        // Another name of a known file (a picture the capture moved away, whose file lives on); else
+        // the file that went is come back.
+        const Capture::PassedOver why = !secondNameOf(look, name, identity).name.isEmpty() ? Capture::PassedOver::SecondName
+                                      : gone->kind == Kind::Before ? Capture::PassedOver::BeforeCameBack
+                                                                   : Capture::PassedOver::CameBack;
+        if (own >= 0 && !records.at(own).pending && records.at(own).fate == Fate::Gone && !records.at(own).identity.exists) {
+            records[own].fate = name == records.at(own).name ? Fate::Stays : Fate::Moves;
+            records[own].now = name;
+            records[own].identity = identity;
+            look.claimed.insert(name, own);
+            tell(look, name, why, gone->name == name ? QString() : gone->name);
+        } else if (there < 0 || records.at(there).pending || records.at(there).fate != Fate::Gone
+                   || newFileReplaces(m_known.value(records.at(there).name))) {
+            // Under a known name whose own file went and that is no picture any more, the name is
+            // this file's now.
+            if (there >= 0 && !records.at(there).pending && records.at(there).fate == Fate::Gone)
+                records[there].fate = Fate::Replaced;
+            look.cameBack.insert(name, Look::CameBack {identity, gone->kind});
+            look.claimed.insert(name, -1);
+            tell(look, name, why, gone->name == name ? QString() : gone->name);
         }
+        // else under a known name whose file went: that picture saved again, as findNewNames says.
+        qCDebug(lcCapture).noquote() << "Came back after it went: " + look.folder.filePath(gone->name) + " -> "
+                                            + look.folder.filePath(name);
+        m_gone.erase(gone);
     }
-    // A file moved over the name of a record whose file is gone is that record's file saved again:
-    // a known name stays known as the file it holds now (a known file moved there takes its cells
-    // along), a pending one keeps the earlier place. But a pending file moved over a known name
-    // whose file is no picture of the capture there (newFileReplaces) is a new file under it.
+}
+
+// A file moved over the name of a record whose file is gone is that record's file saved again: a
+// known name stays known as the file it holds now (a known file moved there takes its cells along),
+// a pending one keeps the earlier place. But a pending file moved over a known name whose file is
+// no picture of the capture there (newFileReplaces) is a new file under it.
+void TwWatchedFiles::settleMovesOverNames(Look& look)
+{
+    QVector<Record>& records = look.records;
     for (int i = 0; i < records.size(); ++i) {
         if (records.at(i).fate != Fate::Moves)
             continue;
-        const int over = recordNamed.value(records.at(i).now, -1);
+        const int over = look.recordNamed.value(records.at(i).now, -1);
         if (over < 0 || over == i || records.at(over).fate != Fate::Gone)
             continue;
         if (!records.at(over).pending && records.at(i).pending && newFileReplaces(m_known.value(records.at(over).name))) {
             records[over].fate = Fate::Replaced;
-            qCDebug(lcCapture).noquote() << "A new file renamed over a known name: " + folder.filePath(records.at(i).name)
-                                                + " -> " + folder.filePath(records.at(over).name);
+            qCDebug(lcCapture).noquote() << "A new file renamed over a known name: " + look.folder.filePath(records.at(i).name)
+                                                + " -> " + look.folder.filePath(records.at(over).name);
             continue;
         }
         if (!records.at(over).pending && records.at(i).pending) {
-            tell(records.at(over).name, savedAgain(records.at(over).name), QString());
+            tell(look, records.at(over).name, savedAgain(records.at(over).name), QString());
             records[over].fate = Fate::Stays;
             records[over].now = records.at(over).name;
             records[over].identity = records.at(i).identity;
-            claimed.insert(records.at(over).name, over);
-            merge(i, over);
-            qCDebug(lcCapture).noquote() << "Saved again under a name already taken: " + folder.filePath(records.at(i).name)
-                                                + " -> " + folder.filePath(records.at(over).name);
+            look.claimed.insert(records.at(over).name, over);
+            merge(look, i, over);
+            qCDebug(lcCapture).noquote() << "Saved again under a name already taken: " + look.folder.filePath(records.at(i).name)
+                                                + " -> " + look.folder.filePath(records.at(over).name);
         } else {
-            merge(over, i);
+            merge(look, over, i);
         }
     }
+}
 
-    // Names that hold no record's file: where that name's record's file is gone, it saved again
-    // in place, unless the known file is no picture of the capture there (newFileReplaces); a
-    // second name of a known file (a hard link) is none; else a new file, once whatever its names:
-    // under the one it was written through where the events tell, else under the first. Its other
-    // names are second names of it from the next look on.
-    QStringList fresh;
-    QHash<InodeKey, int> freshFiles;  // the place in fresh
-    for (const QString& name : listing) {
-        if (!held.contains(name) || claimed.contains(name))
+TwWatchedFiles::FirstName TwWatchedFiles::secondNameOf(const Look& look, const QString& name,
+                                                       const TwFileIdentity& identity) const
+{
+    for (const Record& record : look.records) {
+        if ((record.fate == Fate::Stays || record.fate == Fate::Moves) && record.now != name
+            && record.identity.sameFile(identity))
+            return FirstName {record.now, record.pending};
+    }
+    const auto gone = m_gone.constFind(keyOf(identity));
+    if (gone != m_gone.cend() && gone->movedAway && gone->name != name && gone->identity.sameFile(identity))
+        return FirstName {gone->name, false};
+    return FirstName();
+}
+
+// Names that hold no record's file: where that name's record's file is gone, it saved again in
+// place, unless the known file is no picture of the capture there (newFileReplaces); a second name
+// of a known file (a hard link) is none; else a new file, once whatever its names: under the one it
+// was written through where the events tell, else under the first. Its other names are second
+// names of it from the next look on.
+void TwWatchedFiles::findNewNames(Look& look)
+{
+    QVector<Record>& records = look.records;
+    QHash<InodeKey, int> freshFiles;  // the place in look.fresh
+    for (const QString& name : qAsConst(look.listing)) {
+        if (!look.held.contains(name) || look.claimed.contains(name))
             continue;
-        const TwFileIdentity identity = held.value(name);
-        const int own = recordNamed.value(name, -1);
+        const TwFileIdentity identity = look.held.value(name);
+        const int own = look.recordNamed.value(name, -1);
         if (own >= 0 && records.at(own).fate == Fate::Gone) {
             if (records.at(own).pending || !newFileReplaces(m_known.value(name))) {
-                qCDebug(lcCapture).noquote() << "Saved again in place: " + folder.filePath(name);
+                qCDebug(lcCapture).noquote() << "Saved again in place: " + look.folder.filePath(name);
                 if (!records.at(own).pending)
-                    tell(name, savedAgain(name), QString());
+                    tell(look, name, savedAgain(name), QString());
                 records[own].fate = Fate::Stays;
                 records[own].now = name;
                 records[own].identity = identity;
-                claimed.insert(name, own);
+                look.claimed.insert(name, own);
                 continue;
             }
-            qCDebug(lcCapture).noquote() << "A new file under a known name: " + folder.filePath(name);
+            qCDebug(lcCapture).noquote() << "A new file under a known name: " + look.folder.filePath(name);
             records[own].fate = Fate::Replaced;
         }
-        const auto first = std::find_if(records.cbegin(), records.cend(), [&identity](const Record& record) {
-            return (record.fate == Fate::Stays || record.fate == Fate::Moves) && record.identity.sameFile(identity);
-        });
-        if (first != records.cend()) {
-            if (!first->pending)
-                tell(name, Capture::PassedOver::SecondName, first->now);
+        const FirstName first = secondNameOf(look, name, identity);
+        if (!first.name.isEmpty()) {
+            if (!first.pending)
+                tell(look, name, Capture::PassedOver::SecondName, first.name);
             continue;
         }
         const auto other = freshFiles.constFind(keyOf(identity));
-        if (other == freshFiles.cend() || !held.value(fresh.at(other.value())).sameFile(identity)) {
-            freshFiles.insert(keyOf(identity), fresh.size());
-            fresh << name;
-        } else if (m_watcher->sawEvents(name) && !m_watcher->sawEvents(fresh.at(other.value()))) {
-            fresh[other.value()] = name;
+        if (other == freshFiles.cend() || !look.held.value(look.fresh.at(other.value())).sameFile(identity)) {
+            freshFiles.insert(keyOf(identity), look.fresh.size());
+            look.fresh << name;
+        } else if (m_watcher->sawEvents(name) && !m_watcher->sawEvents(look.fresh.at(other.value()))) {
+            look.fresh[other.value()] = name;
         }
     }
+}
 
-    // The pending files in their places, under the names they have now; a read under way answers
-    // for the old name or file. A file found nowhere (renamed between the listing and the look at
-    // its name, or while the folder was listed) is looked for again, whatever the rest of the
-    // folder did, and counts as gone only when looks a file tick apart all find it nowhere.
+// The pending files in their places, under the names they have now; a read under way answers for
+// the old name or file. A file found nowhere (renamed between the listing and the look at its name,
+// or while the folder was listed) is looked for again, whatever the rest of the folder did, and
+// counts as gone only when looks a file tick apart all find it nowhere. The known files under their
+// names now, and the new files pending.
+void TwWatchedFiles::applyFates(Look& look)
+{
+    const QDir& folder = look.folder;
     QVector<QPair<int, QString>> order;   // place, path
     QHash<QString, PendingFile> state;
     QVector<QPair<QString, QString>> knownMoves;
     QStringList knownDropped;
     m_knownMissed = 0;
-    for (const Record& record : qAsConst(records)) {
+    for (const Record& record : qAsConst(look.records)) {
         const QString oldPath = folder.filePath(record.name);
         if (record.pending) {
             PendingFile file = m_pendingState.take(oldPath);
@@ -757,7 +819,6 @@ void TwWatchedFiles::look()
         case Fate::Stays:
         case Fate::Moves:
             known.identity = record.identity;
-            known.eventsFrom = eventsMark();
             known.missed = Misses();
             if (record.fate == Fate::Moves)
                 knownMoves.append(qMakePair(record.name, record.now));
@@ -791,14 +852,14 @@ void TwWatchedFiles::look()
             // Its name holds a new file now. The known file, where it is (renamed away between two
             // looks, or removed), is one that went: found again, it is what it was.
             if (known.kind != Kind::PassedOver && known.identity.exists
-                && !held.value(record.name).sameInode(known.identity))
+                && !look.held.value(record.name).sameInode(known.identity))
                 m_gone.insert(keyOf(known.identity), GoneFile {known.identity, record.name, known.kind});
             knownDropped << record.name;
             break;
         case Fate::Merged:
             // One file known under two names: known as the most either was (a picture taken).
-            if (!records.at(record.into).pending) {
-                const auto into = m_known.find(records.at(record.into).name);
+            if (!look.records.at(record.into).pending) {
+                const auto into = m_known.find(look.records.at(record.into).name);
                 if (into != m_known.end() && known.kind > into->kind)
                     into->kind = known.kind;
             }
@@ -815,26 +876,25 @@ void TwWatchedFiles::look()
     // The known files under their new names, all at once: a file may take the name another one
     // left in the same look. Over a name another known file had, that name's own stored picture
     // is no longer named after a watched file.
-    QVector<Move> moves;
     for (const auto& move : qAsConst(knownMoves)) {
-        moves.append(Move {move.first, move.second, QString()});
+        look.moves.append(Move {move.first, move.second, QString()});
         qCDebug(lcCapture).noquote() << "Renamed after it was handled: " + folder.filePath(move.first) + " -> "
                                             + folder.filePath(move.second);
     }
     QVector<KnownFile> moved;
-    for (const Move& move : qAsConst(moves))
+    for (const Move& move : qAsConst(look.moves))
         moved.append(m_known.take(move.from));
     for (const QString& name : qAsConst(knownDropped))
         m_known.remove(name);
-    for (int i = 0; i < moves.size(); ++i) {
+    for (int i = 0; i < look.moves.size(); ++i) {
         // With the identity this look found it by (the next may miss it, renamed once more).
-        m_known.insert(moves.at(i).to, moved.at(i));
-        moves[i].stored = moved.at(i).stored;
+        m_known.insert(look.moves.at(i).to, moved.at(i));
+        look.moves[i].stored = moved.at(i).stored;
     }
-    for (auto back = cameBack.cbegin(); back != cameBack.cend(); ++back)
-        m_known.insert(back.key(), KnownFile {back.value().identity, QString(), Misses(), back.value().kind, eventsMark()});
+    for (auto back = look.cameBack.cbegin(); back != look.cameBack.cend(); ++back)
+        m_known.insert(back.key(), KnownFile {back.value().identity, QString(), Misses(), back.value().kind});
 
-    for (const QString& name : qAsConst(fresh)) {
+    for (const QString& name : qAsConst(look.fresh)) {
         const QString full = folder.filePath(name);
         // The listing names links to FIFOs and devices too: only regular files are looked at
         // (after links), and nothing else is ever opened.
@@ -842,29 +902,32 @@ void TwWatchedFiles::look()
         if (kind != FileKind::Regular) {
             if (kind == FileKind::Other) {
                 qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + full;
-                m_known.insert(name, KnownFile {held.value(name), QString(), Misses(), Kind::PassedOver});
+                m_known.insert(name, KnownFile {look.held.value(name), QString(), Misses(), Kind::PassedOver});
             }
             continue;
         }
         qCDebug(lcCapture).noquote() << "New File " + full;
         m_pendingFiles.append(full);
         PendingFile file;
-        file.identity = held.value(name);
+        file.identity = look.held.value(name);
         m_pendingState.insert(full, file);
     }
-    // Last, once every file is where this look found it: the capture's calls may process events.
+}
+
+void TwWatchedFiles::tellCapture(Look& look)
+{
     const QPointer<TwWatchedFiles> alive(this);
-    if (!moves.isEmpty()) {
-        m_capture->followKnownFiles(&moves);
+    if (!look.moves.isEmpty()) {
+        m_capture->followKnownFiles(&look.moves);
         if (!alive)
             return;
-        for (const Move& move : qAsConst(moves)) {
+        for (const Move& move : qAsConst(look.moves)) {
             const auto known = m_known.find(move.to);
             if (known != m_known.end())
                 known->stored = move.stored;
         }
     }
-    for (const Told& file : qAsConst(told)) {
+    for (const Told& file : qAsConst(look.told)) {
         m_capture->reportPassedOver(file.path, file.why, file.other);
         if (!alive)
             return;

@@ -19,10 +19,18 @@
 // over leaves nothing once it went, so that what the looks go through and keep follows the files in
 // the folder and the pictures taken, however many other files came and went. A known file's kind
 // (Kind) says what a file that comes under its name is: a file there before the folder was watched
-// gives its name up to whatever comes under it, or to data written into it (its close says to look
-// where it is written in place; a change of its times or attributes alone is no new picture), a
-// picture stored elsewhere gives it up once its file counted as gone, and a linked picture keeps
-// it. One file is one picture whatever its names: a second name (a hard link) is passed over.
+// gives its name up to whatever comes under it, or to data written into it (a change of its times
+// or attributes alone is no new picture: only a file that holds what it held when the folder was
+// watched is one that was only touched), a picture stored elsewhere gives it up once its file
+// counted as gone, and a linked picture keeps it. One file is one picture whatever its names: a
+// second name (a hard link) is passed over, as is one of a picture the capture moved away while
+// that picture's file lives on.
+//
+// A look is a row of passes over one table of records (Look), each named for what it decides:
+// what each name holds, the records of the pending and known files, the names that still hold
+// their own files (where an earlier file is judged), files found under other names, known files
+// come back, files moved over a name, new names, and the fates applied. An earlier file is judged
+// in judgeBefore alone, and whether a file is another name of a known one in secondNameOf alone.
 //
 // Threads: GUI thread only, but for the whole reads on the reader's thread (TwWholePictureReader).
 // The capture's calls may process events: a tick that would begin inside one is made once the one
@@ -87,9 +95,11 @@ public:
         // again, a known file come back after it went, a file there before the folder was watched
         // come back, another name of a known file (a hard link), a whole picture that came while
         // no run wants one, a file there before the folder was watched whose times or attributes
-        // changed while nothing was written into it (a touch, a backup tool setting times).
+        // changed while it holds what it held then (a touch, a backup tool setting times): all of
+        // it compared (BeforeNotWritten), or a file larger than the sample of its size, first and
+        // last TwWholePictureReader::kDigestSample bytes that were compared (BeforeSampleUnchanged).
         enum class PassedOver { PictureSavedAgain, PassedOverSavedAgain, CameBack, BeforeCameBack, SecondName, NotInRun,
-                                BeforeNotWritten };
+                                BeforeNotWritten, BeforeSampleUnchanged };
         // Said once per file: the file at path is passed over, and why; other is the name of the
         // known file it is, where that is another.
         virtual void reportPassedOver(const QString& path, PassedOver why, const QString& other) = 0;
@@ -120,9 +130,11 @@ public:
     // A linked picture's cells show the file where it is (Link), so a file that comes under its
     // name later is that picture saved again.
     void setStored(const QString& name, const QString& stored, bool linked);
-    // Moved away by the capture: its name is free, and another name of the file left in the folder (a
-    // hard link) is that picture.
-    void forgetKnown(const QString& name);
+    // Moved away by the capture: its name is free. Where its file lives on (renamed within its file
+    // system, or with other names left when a copy to another one removed this name), another name
+    // of that file in the folder (a hard link) is that picture; where it does not, its identity is
+    // free for a new file (the file system may give its inode to the next one).
+    void forgetKnown(const QString& name, bool fileLivesOn);
     void addKnown(const QString& name, const TwFileIdentity& identity);
     // Tests only: the records the looks go through and keep, for known names and for known files
     // that went.
@@ -168,33 +180,36 @@ private:
         QString stored;           // the picture the capture stored from it under its name
         Misses missed;
         Kind kind = Kind::Before;
-        int eventsFrom = -1;      // eventsMark() when identity was found
     };
-    // Whether data was written into a file there before the folder was watched, whose name holds it
-    // and whose times changed: only then is it a new picture. Told by the folder's events where they
-    // tell every write since the file was last found unchanged, once it held still for a file tick;
-    // else by what it holds against what it held when the folder was watched.
-    enum class Verdict { Unchanged, Written, NotWritten, Undecided };
+    // Whether data was written into a file there before the folder was watched, whose name holds it:
+    // only then is it a new picture. The folder's event of a write proves one, but no event proves
+    // none (a share written by another machine, a shared mapping, a name outside the folder are
+    // written without one): a file of another size than then is written into, and one whose times
+    // changed is compared with what it held when the folder was watched, whatever became of its
+    // attributes meanwhile. Only one that holds the same is not written into (NotWritten, or
+    // SampleUnchanged where the sample compared is not all of it).
+    enum class Verdict { Unchanged, Written, NotWritten, SampleUnchanged, Undecided };
     struct Judging {
-        TwFileIdentity baseline;  // as it was last known before its times changed
-        int eventsFrom = -1;      // the baseline's eventsMark()
-        TwFileIdentity seen;      // at the look that last saw it change
-        qint64 seenAt = 0;        // m_clock's time of that look
-        quint64 digesting = 0;    // the content read asked for; 0 for none
-        TwFileIdentity contentAt; // the file as the last content read found it
+        TwFileIdentity seen;         // at the look that last saw it change
+        qint64 seenAt = 0;           // m_clock's time of that look
+        quint64 digesting = 0;       // the content read asked for; 0 for none
+        TwFileIdentity askedFor;     // the file as the look found it when that read was asked
+        qint64 askedAt = 0;          // m_clock's time of the ask
+        TwFileIdentity contentAt;    // the file as the last content read found it
+        qint64 contentAskedAt = 0;   // m_clock's time that read was asked
         QByteArray content;
+        bool unreadable = false;     // the last content read could not open it
     };
     // What a file there before the folder was watched held then, as read while it was so.
     struct BeforeContent {
         TwFileIdentity identity;
         QByteArray digest;
     };
-    Verdict judgeBefore(const QString& name, const KnownFile& known, const TwFileIdentity& now, bool changed,
-                        bool dataWritten);
+    // The one judgement of a file there before the folder was watched whose name holds it now (an
+    // inode used again under its name included): dataWritten, the folder's events saw data written
+    // into it; changed, its size or modification time changed since the last look.
+    Verdict judgeBefore(const QString& name, const TwFileIdentity& now, bool changed, bool dataWritten);
     void dropJudging(const QString& name);
-    // The watcher's overflows where its events tell every write now, else -1: events told every
-    // write between two looks where both give the same mark, not -1.
-    int eventsMark() const;
     // Whether another file under the name of a known file whose file the look does not find there
     // is a new file, rather than that file saved again: for a file there before the folder was
     // watched, which is no picture of the capture; for the source of a stored picture once its file
@@ -206,7 +221,8 @@ private:
         TwFileIdentity identity;
         QString name;  // its known name when it went
         Kind kind;
-        bool movedAway = false;  // by the capture (Move): a name that holds it is another name of that picture
+        bool movedAway = false;  // by the capture (Move), its file living on: a name that holds it is another
+                                 // name of that picture
     };
     // What a look tells the capture about a file passed over, once it is done.
     struct Told {
@@ -222,8 +238,62 @@ private:
     // One look at the folder (its events read first, so that the names' marks are those of their
     // latest writes): each pending and known file is found by what it is, wherever its name is
     // now, and names that hold none of them are new files, a known file that went and came back,
-    // or a pending or known file saved again under its own name.
+    // or a pending or known file saved again under its own name. The passes below, in their order.
     void look();
+
+    // What a look decided of a pending or known file (Record::fate). Replaced: a known file whose
+    // name holds a new file now, which is pending under it; the known file, wherever it is, is one
+    // that went.
+    enum class Fate { Stays, Moves, Gone, Merged, Replaced };
+    // A pending or known file at a look: every pending file in its place, then every known one.
+    struct Record {
+        QString name;
+        bool pending;
+        int place;
+        TwFileIdentity identity;  // before the look; once found, as it found it
+        Fate fate = Fate::Gone;
+        QString now;              // the name it has now (Stays, Moves)
+        int into = -1;            // Merged: the record it went into
+    };
+    // The table the passes of one look share (TwWatchedFiles.cpp).
+    struct Look;
+    // What each name of the folder holds now.
+    void listNames(Look& look);
+    // The records of the pending and known files, as the looks before left them.
+    void gatherRecords(Look& look) const;
+    // The records whose names still hold their files claim them; a file there before the folder was
+    // watched is judged (judgeBefore) and gives its name up where data was written into it.
+    void claimOwnNames(Look& look);
+    // The records found under another name (renamed), and two records met in one file.
+    void findRenamedFiles(Look& look) const;
+    // The known files that went come back under names no record claimed.
+    void findComeBack(Look& look);
+    // The records moved over the name of one whose file is gone: that file saved again, or a new
+    // file under an earlier file's name.
+    void settleMovesOverNames(Look& look);
+    // The names that hold no record's file: a file saved again in place, another name of a known
+    // file, or a new file.
+    void findNewNames(Look& look);
+    // The pending and known files as the look found them, and the new ones pending.
+    void applyFates(Look& look);
+    // The capture told of the known files' renames and of the files passed over, last: its calls
+    // may process events, or delete the tracker.
+    void tellCapture(Look& look);
+    // The one answer to whether the file under name (holding identity) is another name of a file
+    // known already (a hard link): the record whose file it is, under another name at this look
+    // (Stays or Moves), or a picture the capture moved away whose file lives on. Its name in the
+    // folder (pending: a file not taken yet, of which nothing is said), or none.
+    struct FirstName {
+        QString name;
+        bool pending = false;
+    };
+    FirstName secondNameOf(const Look& look, const QString& name, const TwFileIdentity& identity) const;
+    // The capture is told once about the file under name while the name holds a file.
+    void tell(Look& look, const QString& name, Capture::PassedOver why, const QString& other);
+    // Why a known file saved again is passed over.
+    Capture::PassedOver savedAgain(const QString& name) const;
+    // Two records met in one: under the name of the one that keeps it, in the earlier place.
+    static void merge(Look& look, int from, int into);
     void wholeReadAnswered(const TwWholePictureReader::Answer& answer);
     void digestAnswered(const TwWholePictureReader::Digest& digest);
     void dropPendingFile(const QString& path);

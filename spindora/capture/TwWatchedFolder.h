@@ -69,12 +69,13 @@ public:
     // inotify reported anything for the file the name holds: its completion will be reported too.
     bool sawEvents(const QString& name) const;
     // The files that data was written into (IN_MODIFY: a write or a truncation, not a change of
-    // times, permissions or owner, which give IN_ATTRIB) since their marks were made, whatever
-    // name they were written through: each as its name held it at the end of the read that saw it.
+    // times, permissions or owner, which give IN_ATTRIB) since their marks were made, through any
+    // of their names in the folder: each as its name held it at the end of the read that saw it.
+    // A proof of a write, but no list of them all: inotify tells nothing of a write by another
+    // machine into a share, through a shared mapping or through a name outside the folder.
     QVector<TwFileIdentity> filesWrittenInto() const;
-    // Every write into a file of the folder since the marks were forgotten is known to the marks:
-    // inotify watches it and no event was dropped since a read found the queue empty. A caller that
-    // judged files by the marks before an overflow (overflows()) judges them by their content after.
+    // Every event for the folder since the marks were forgotten reached the marks: inotify watches
+    // it and none was dropped since a read found the queue empty (overflows()).
     bool tellsWrites() const { return m_notifyFd >= 0 && !m_catchingUp; }
     void forget(const QString& name);
     // Tests only: the names marks are held for.

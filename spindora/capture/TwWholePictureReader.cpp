@@ -33,8 +33,12 @@ TwWholePictureReader::Digest TwWholePictureReader::digestOf(const QString& path)
     digest.path = path;
     QFile file;
     QString reason;
-    if (!TwPictureProbe::openRegularFile(&file, path, &reason))
+    bool notAFile = false;
+    bool noFile = false;
+    if (!TwPictureProbe::openRegularFile(&file, path, &reason, &notAFile, &noFile)) {
+        digest.unreadable = !notAFile && !noFile;
         return digest;
+    }
     const TwFileIdentity before = TwFileIdentity::ofDescriptor(file.handle());
     if (!before.exists)
         return digest;

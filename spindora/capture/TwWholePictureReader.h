@@ -42,14 +42,19 @@ public:
     // A sample of what a file holds: its size, its first and its last kDigestSample bytes, hashed,
     // with the file's identity as its descriptor showed it before and after the reads. No
     // identity (identity.exists false) where the file could not be opened as a regular file or
-    // changed while it was read.
+    // changed while it was read; unreadable where it is a regular file that could not be opened
+    // or read (its permissions, an error of its file system).
     struct Digest {
         quint64 id = 0;  // the number digest() gave the request
         QString path;
         TwFileIdentity identity;
         QByteArray digest;
+        bool unreadable = false;
     };
     static constexpr qint64 kDigestSample = 32 * 1024;
+    // Whether the sample of a file of size is all it holds (no bytes between its first and its last
+    // kDigestSample).
+    static constexpr bool digestCoversWhole(qint64 size) { return size <= 2 * kDigestSample; }
     // The digest of path, read now, on the caller's thread.
     static Digest digestOf(const QString& path);
 

@@ -18,7 +18,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using SequenceStates = QList<TwTurntableSequence::States>;
 Q_DECLARE_METATYPE(SequenceStates)
@@ -47,6 +53,46 @@ inline QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A JPEG picture made size bytes long by comment segments after its start marker, which every
+// reader passes over: another shot of the same size as an earlier one. Empty where the picture is
+// no JPEG, is longer than size or falls short of it by less than one segment (4 bytes).
+inline QByteArray paddedPicture(const QByteArray& jpeg, qint64 size)
+{
+    qint64 missing = size - jpeg.size();
+    if (!jpeg.startsWith("\xFF\xD8") || missing < 0 || (missing > 0 && missing < 4))
+        return QByteArray();
+    QByteArray comments;
+    while (missing > 0) {
+        // A segment holds 65,533 bytes at most; the last one at least none.
+        qint64 segment = std::min<qint64>(missing, 65537);
+        if (missing - segment > 0 && missing - segment < 4)
+            segment = missing - 4;
+        const qint64 length = segment - 2;
+        comments += QByteArray("\xFF\xFE") + char(length >> 8) + char(length & 0xFF) + QByteArray(int(segment - 4), 'c');
+        missing -= segment;
+    }
+    return jpeg.left(2) + comments + jpeg.mid(2);
+}
+
+// Writes bytes into the file at path, which holds as many already, through a shared mapping of it
+// flushed with msync: a write that inotify tells no watcher of the file's folder.
+inline bool writeThroughMapping(const QString& path, const QByteArray& bytes)
+{
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    const off_t size = ::lseek(file, 0, SEEK_END);
+    void* mapped = size == off_t(bytes.size()) && size > 0
+                       ? ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0)
+                       : MAP_FAILED;
+    ::close(file);
+    if (mapped == MAP_FAILED)
+        return false;
+    std::memcpy(mapped, bytes.constData(), size_t(bytes.size()));
+    const bool synced = ::msync(mapped, size_t(bytes.size()), MS_SYNC) == 0;
+    return ::munmap(mapped, size_t(bytes.size())) == 0 && synced;
 }
 
 // The camera as the capture window connects it: session, device information, properties; its

@@ -11,10 +11,13 @@
 #include "spindora/capture/ObjectControlLightTable.h"
 #include "spindora/capture/TwScriptUI.h"
 #include "spindora/capture/TwTurntableScripts.h"
+#include "spindora/capture/TwWatchedFiles.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectImageProcessing.h"
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/core/widgets/TwFileLineEdit.h"
+
+#include "spindora/testsupport/SkewedClockShare.h"
 
 #include "platform/portmap.h"
 #include "tools/simhead/controlmodule.h"
@@ -45,6 +48,8 @@
 #include <QtTest>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 using namespace CaptureWindowTest;
 
@@ -84,6 +89,48 @@ bool startDirectHead(simhead::SimulatedHead& head, std::string* error)
 QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// The n-th shot in folder under the name the camera gives it, which the last object's n-th shot
+// had too.
+QString earlierShot(const QString& folder, int n)
+{
+    return folder + QStringLiteral("/IMG_%1.JPG").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+// What the log says of a file there before the capture began that was only touched.
+QString notWrittenLine(const QString& path)
+{
+    return QStringLiteral("The file '%1' was in the watched folder before the capture began; only its times or "
+                          "attributes changed since, nothing was written into it, so it is not taken.")
+        .arg(path);
+}
+
+// Gives the file at path the modification time of an hour ago, as the last object's shots have:
+// on a share, whose times are whole seconds, a write or a touch in the second the file was made
+// would leave its times as they were.
+bool makeAnHourOld(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+        && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+}
+
+// Starts the window's run and waits until it waits for its first picture and has read what each
+// file in the watched folder held when it began: only from then on can a file there only touched
+// be told from one written into.
+bool startAfterAnEarlierObject(DlgObjectControl& window)
+{
+    QTest::mouseClick(window.widgets().startButton, Qt::LeftButton);
+    return QTest::qWaitFor(
+        [&window] {
+            TwTurntableSequence* sequence = window.currentSequence();
+            if (!sequence || sequence->state() != TwTurntableSequence::DownloadImage)
+                return false;
+            auto* files = sequence->findChild<TwWatchedFiles*>();
+            return files && files->listedReadsWaiting() == 0;
+        },
+        runTimeout);
 }
 
 } // namespace
@@ -134,6 +181,8 @@ private slots:
     void imagePathFollowsAReplacedProject();
     void earlierFileOnlyTouchedIsNoPicture_data();
     void earlierFileOnlyTouchedIsNoPicture();
+    void earlierFileWrittenWithoutAnEventIsANewShot_data();
+    void earlierFileWrittenWithoutAnEventIsANewShot();
     void watchedPictureRenamedLaterIsTakenOnce_data();
     void watchedPictureRenamedLaterIsTakenOnce();
     void folderModeIsKept_data();
@@ -147,6 +196,13 @@ private:
     std::unique_ptr<DlgObjectControl> makeWindow();
     // makeWindow, shown, its runs without pauses before and after each picture.
     std::unique_ptr<DlgObjectControl> makeRunWindow();
+    // makeRunWindow with the table script loaded, taking its pictures from the watched folder in
+    // mode (the Mode's item data). The folder holds the last object's shots, one for each column
+    // under the name the camera gives it again (earlierShot), written into server (the watched
+    // folder itself, or the folder behind the share it is on); earlier gets their bytes in turn.
+    // None where the folder could not be set up.
+    std::unique_ptr<DlgObjectControl> makeWindowAfterAnEarlierObject(SimulatedCamera* camera, int mode, const QString& watched,
+                                                                    const QString& server, QList<QByteArray>* earlier);
     std::unique_ptr<QTemporaryDir> m_dir;
     Owner m_owner;
 };
@@ -189,6 +245,26 @@ std::unique_ptr<DlgObjectControl> TestCaptureWindow::makeRunWindow()
     window->show();
     window->widgets().preTriggerDelay->setValue(0);
     window->widgets().postTriggerDelay->setValue(0);
+    return window;
+}
+
+std::unique_ptr<DlgObjectControl> TestCaptureWindow::makeWindowAfterAnEarlierObject(SimulatedCamera* camera, int mode,
+                                                                                    const QString& watched,
+                                                                                    const QString& server,
+                                                                                    QList<QByteArray>* earlier)
+{
+    auto window = makeRunWindow();
+    const DlgObjectControl::Widgets& w = window->widgets();
+    if (!takePicturesFrom(*window, QStringLiteral("copy"), camera, watched))
+        return nullptr;
+    w.folderMode->setCurrentIndex(w.folderMode->findData(mode));
+    for (int n = 0; n < m_owner.project->columns(); ++n) {
+        *earlier << camera->makePicture(200.0 + 10.0 * n, 24, 32);
+        if (!SequenceTest::writeFile(earlierShot(server, n), earlier->last()))
+            return nullptr;
+    }
+    if (!loadScript(*window, QStringLiteral("table")))
+        return nullptr;
     return window;
 }
 
@@ -1579,26 +1655,14 @@ void TestCaptureWindow::earlierFileOnlyTouchedIsNoPicture()
     TwObjectProject* project = m_owner.project.get();
     const int columns = project->columns();
     PluggedCamera camera;
-    auto window = makeRunWindow();
-    const DlgObjectControl::Widgets& w = window->widgets();
     const QString watched = m_dir->filePath(QStringLiteral("watched"));
-    QVERIFY(takePicturesFrom(*window, QStringLiteral("copy"), &camera.device, watched));
-    w.folderMode->setCurrentIndex(w.folderMode->findData(mode));
     QList<QByteArray> earlier;
-    const auto earlierShot = [&watched](int n) { return watched + QStringLiteral("/IMG_%1.JPG").arg(n, 4, 10, QLatin1Char('0')); };
-    for (int n = 0; n < columns; ++n) {
-        earlier << camera.device.makePicture(200.0 + 10.0 * n, 24, 32);
-        QVERIFY(SequenceTest::writeFile(earlierShot(n), earlier.last()));
-    }
-    QVERIFY(loadScript(*window, QStringLiteral("table")));
-    QTest::mouseClick(w.startButton, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window->currentSequence() && window->currentSequence()->state() == TwTurntableSequence::DownloadImage,
-                             runTimeout);
-    QCOMPARE(QProcess::execute(QStringLiteral("touch"), {earlierShot(2)}), 0);
-    const QString notWritten = QStringLiteral("The file '%1' was in the watched folder before the capture began; only its "
-                                              "times or attributes changed since, nothing was written into it, so it is not "
-                                              "taken.")
-                                   .arg(earlierShot(2));
+    auto window = makeWindowAfterAnEarlierObject(&camera.device, mode, watched, watched, &earlier);
+    QVERIFY(window);
+    const DlgObjectControl::Widgets& w = window->widgets();
+    QVERIFY(startAfterAnEarlierObject(*window));
+    QCOMPARE(QProcess::execute(QStringLiteral("touch"), {earlierShot(watched, 2)}), 0);
+    const QString notWritten = notWrittenLine(earlierShot(watched, 2));
     QTRY_VERIFY2_WITH_TIMEOUT(w.log->toPlainText().contains(notWritten), qPrintable(w.log->toPlainText()), runTimeout);
 
     const auto picture = [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); };
@@ -1613,8 +1677,134 @@ void TestCaptureWindow::earlierFileOnlyTouchedIsNoPicture()
         QVERIFY2(SequenceTest::readFile(file) == picture(column), qPrintable(file));
     }
     for (int n = 0; n < columns; ++n)
-        QVERIFY2(SequenceTest::readFile(earlierShot(n)) == earlier.at(n), qPrintable(earlierShot(n)));
+        QVERIFY2(SequenceTest::readFile(earlierShot(watched, n)) == earlier.at(n), qPrintable(earlierShot(watched, n)));
     QCOMPARE(w.log->toPlainText().count(notWritten), 1);
+    window->doUnloadScript();
+}
+
+void TestCaptureWindow::earlierFileWrittenWithoutAnEventIsANewShot_data()
+{
+    QTest::addColumn<int>("mode");      // the watched folder's Mode, as its item data
+    QTest::addColumn<QString>("how");   // how the new shot gets into the earlier file, see below
+    const QList<QPair<int, QString>> modes {{0, QStringLiteral("link")}, {1, QStringLiteral("copy")}, {2, QStringLiteral("move")}};
+    const QList<QPair<QString, QString>> hows {
+        {QStringLiteral("mapping"), QStringLiteral("through a shared mapping")},
+        {QStringLiteral("outside name"), QStringLiteral("through its name outside the folder")},
+        {QStringLiteral("share"), QStringLiteral("on a share, by the server")},
+        {QStringLiteral("share, touch"), QStringLiteral("only touched on a share, by the server")},
+    };
+    for (const auto& mode : modes) {
+        for (const auto& how : hows)
+            QTest::newRow(qPrintable(mode.second + QStringLiteral(", ") + how.second)) << mode.first << how.first;
+    }
+}
+
+// The watched folder holds the last object's shots, and while the run waits for its first picture
+// a new shot of the same size is written into one of them where the folder tells of no write:
+// through a shared mapping of it ("mapping"), through a hard link to it outside the folder ("outside
+// name"), or, on a share, by the share's server into its copy ("share"). What the file holds tells
+// the write, so the new shot is the first image's picture (in Link the earlier file itself), the
+// next shots fill the other images, the other earlier files stay as they were and the log calls the
+// new shot neither a picture saved again nor a file only touched. A file the server only touches
+// ("share, touch") holds what it held, so it stays no picture and the log says so once.
+void TestCaptureWindow::earlierFileWrittenWithoutAnEventIsANewShot()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, how);
+    const bool onShare = how.startsWith(QLatin1String("share"));
+    const bool written = how != QLatin1String("share, touch");
+    std::unique_ptr<SkewedClockShare> share;
+    if (onShare) {
+        share = std::make_unique<SkewedClockShare>(0);
+        if (!share->isMounted())
+            QSKIP(qPrintable(share->whyNot()));
+    }
+    // The watched folder; the folder its files are written into (on a share, the server's folder
+    // behind it); where the next shots are written before they are renamed into it (on a share, the
+    // share itself, so that the rename stays on it).
+    const QString watched = onShare ? share->path() + QStringLiteral("/watched") : m_dir->filePath(QStringLiteral("watched"));
+    const QString server = onShare ? share->folder() + QStringLiteral("/watched") : watched;
+    const QString scratch = onShare ? share->path() : m_dir->path();
+    // Three images, as few as reach the earlier IMG_0002.JPG: each picture that comes through the
+    // watched folder takes the run a couple of file ticks.
+    m_owner.project = SequenceTest::makeProject(3, 1, 1);
+    TwObjectProject* project = m_owner.project.get();
+    const int columns = project->columns();
+    PluggedCamera camera;
+    QList<QByteArray> earlier;
+    auto window = makeWindowAfterAnEarlierObject(&camera.device, mode, watched, server, &earlier);
+    QVERIFY(window);
+    const DlgObjectControl::Widgets& w = window->widgets();
+    for (int n = 0; n < columns; ++n)
+        QVERIFY2(makeAnHourOld(earlierShot(server, n)), qPrintable(earlierShot(server, n)));
+    // A file there before, renamed later through the watched folder: something for the folder's
+    // next look to see, as no event says to look at the file written into.
+    QVERIFY(SequenceTest::writeFile(server + QStringLiteral("/nudge_0.txt"), "nudge"));
+    const QString target = earlierShot(watched, 2);
+    const QString outsideName = m_dir->filePath(QStringLiteral("outside/IMG_0002.JPG"));
+    if (how == QLatin1String("outside name")) {
+        QVERIFY(QDir().mkpath(QFileInfo(outsideName).path()));
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(outsideName).constData()), 0);
+    }
+    QVERIFY(startAfterAnEarlierObject(*window));
+
+    const QByteArray shot = SequenceTest::paddedPicture(camera.device.makePicture(15.0, 16, 12), earlier.at(2).size());
+    QVERIFY(!shot.isEmpty() && shot != earlier.at(2));
+    if (how == QLatin1String("mapping")) {
+        QVERIFY(SequenceTest::writeThroughMapping(target, shot));
+        // Where the file keeps its times of an hour ago (tmpfs), nothing that the capture could
+        // look at tells the write from none.
+        if (QFileInfo(target).lastModified().secsTo(QDateTime::currentDateTime()) > 600)
+            QSKIP("The watched folder's file system gives a file written through a mapping no new times (tmpfs)");
+    } else if (how == QLatin1String("outside name")) {
+        QVERIFY(SequenceTest::writeFile(outsideName, shot));
+    } else if (how == QLatin1String("share")) {
+        QVERIFY(SequenceTest::writeFile(earlierShot(server, 2), shot));
+    } else {
+        QCOMPARE(QProcess::execute(QStringLiteral("touch"), {earlierShot(server, 2)}), 0);
+    }
+    QVERIFY(QFile::rename(watched + QStringLiteral("/nudge_0.txt"), watched + QStringLiteral("/nudge_1.txt")));
+    const QString notWritten = notWrittenLine(target);
+    if (written)
+        QTRY_VERIFY2_WITH_TIMEOUT(!project->image(0, 0, 0)->isEmpty(), qPrintable(w.log->toPlainText()), runTimeout);
+    else
+        QTRY_VERIFY2_WITH_TIMEOUT(w.log->toPlainText().contains(notWritten), qPrintable(w.log->toPlainText()), runTimeout);
+
+    const auto picture = [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); };
+    WatchedFeeder feeder(*window, watched, scratch, picture);
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+    QVERIFY(!feeder.failed);
+    const int first = written ? 1 : 0;   // the first image the feeder's shots went to
+    QCOMPARE(feeder.fed, columns - first);
+    const QString stored = mode == 0 ? watched : m_dir->filePath(QStringLiteral("shots"));
+    if (written) {
+        const QString file = project->image(0, 0, 0)->absoluteFilename();
+        QCOMPARE(file, mode == 0 ? target : stored + QStringLiteral("/IMG_0002.JPG"));
+        QVERIFY2(SequenceTest::readFile(file) == shot, qPrintable(file));
+        // Copied, the shot stays where it was written; moved, it is gone from there.
+        if (mode == 2)
+            QVERIFY(!QFileInfo::exists(target));
+        else
+            QVERIFY(SequenceTest::readFile(target) == shot);
+    }
+    for (int column = first; column < columns; ++column) {
+        const QString file = project->image(column, 0, 0)->absoluteFilename();
+        QCOMPARE(file, stored + QStringLiteral("/shot_%1.jpg").arg(column - first));
+        QVERIFY2(SequenceTest::readFile(file) == picture(column - first), qPrintable(file));
+    }
+    for (int n = 0; n < columns; ++n) {
+        if (n != 2 || !written)
+            QVERIFY2(SequenceTest::readFile(earlierShot(watched, n)) == earlier.at(n), qPrintable(earlierShot(watched, n)));
+    }
+    const QString log = w.log->toPlainText();
+    QVERIFY2(!log.contains(QStringLiteral("saved again")), qPrintable(log));
+    if (written) {
+        QVERIFY2(!log.contains(QStringLiteral("nothing was written into it")), qPrintable(log));
+        // Nor was the new shot passed over for any other reason before it was taken.
+        QVERIFY2(log.split(QLatin1Char('\n')).filter(target).filter(QStringLiteral("not taken")).isEmpty(), qPrintable(log));
+    } else {
+        QCOMPARE(log.count(notWritten), 1);
+    }
     window->doUnloadScript();
 }
 

@@ -6,6 +6,8 @@
 #include "WatchedFolderTestSupport.h"
 
 #include "DamagedPictureSupport.h"
+#include "SkewedClockShare.h"
+#include "WholeSecondFileSystem.h"
 #include "spindora/capture/TwWatchedFolder.h"
 #include "spindora/image/TwImageFormats.h"
 #include "spindora/image/TwImageReaderWriterPng.h"
@@ -145,6 +147,12 @@ private slots:
     void earlierFileOnlyTouchedIsNoPicture();
     void hardLinkedFileIsOnePicture_data();
     void hardLinkedFileIsOnePicture();
+    void earlierFileWrittenWithoutAnEventIsANewShot_data();
+    void earlierFileWrittenWithoutAnEventIsANewShot();
+    void earlierFileTouchedAfterDroppedEventsIsNoPicture_data();
+    void earlierFileTouchedAfterDroppedEventsIsNoPicture();
+    void movedPictureThatLeftItsFileSystemFreesItsInode();
+    void deletedWhileAPassedOverFileIsReported();
     void newFileUnderTheNameOfAPictureThatWent_data();
     void newFileUnderTheNameOfAPictureThatWent();
     void wholeFilesPassedOverAreSaidOnce_data();
@@ -193,8 +201,8 @@ private:
     // Cell 0 holds an earlier picture in the file that a picture from the watched folder replaces
     // (Copy and Move, named by a rename pattern) or beside it (Link); its path.
     QString holdEarlierPicture(Sequence::FolderMode mode, const QByteArray& earlier);
-    // Takes pictures from <dir>/incoming in the mode, released by hand; the folder.
-    QString watchIncoming(Sequence::FolderMode mode);
+    // Takes pictures from <dir>/incoming (or watched) in the mode, released by hand; the folder.
+    QString watchIncoming(Sequence::FolderMode mode, const QString& watched = QString());
     // A run of cells cells over watchIncoming, the folder giving completion events or not and
     // holding others empty files of other programs (each look lists them), waiting for its first
     // picture; the watched folder, empty on failure.
@@ -250,6 +258,10 @@ private:
     // order, under their names in the watched folder: there in mode Link, in the shots folder else.
     void verifyTakenInOrder(Sequence::FolderMode mode, const QString& watched,
                             const QList<QPair<QString, QByteArray>>& pictures);
+    // New shots NEW_<cell>.JPG come into watched (written beside it, then renamed in), each once
+    // the cell before holds its picture, until pictures (names in watched, bytes: the cells' pictures
+    // so far) has one for each of the run's cells; then verifyTakenInOrder.
+    void shootTheRestAndVerify(Sequence::FolderMode mode, const QString& watched, QList<QPair<QString, QByteArray>> pictures);
     // waitForEnd, or a reshoot's end: paused with Finished next.
     bool waitForCycleEnd()
     {
@@ -928,9 +940,9 @@ QString TestSequence::holdEarlierPicture(Sequence::FolderMode mode, const QByteA
     return path;
 }
 
-QString TestSequence::watchIncoming(Sequence::FolderMode mode)
+QString TestSequence::watchIncoming(Sequence::FolderMode mode, const QString& folder)
 {
-    const QString watched = m_dir->filePath(QStringLiteral("incoming"));
+    const QString watched = folder.isEmpty() ? m_dir->filePath(QStringLiteral("incoming")) : folder;
     if (!QDir().mkpath(watched))
         return QString();
     m_sequence->fileTick = 20;
@@ -982,6 +994,20 @@ void TestSequence::verifyTakenInOrder(Sequence::FolderMode mode, const QString& 
         QTRY_COMPARE_WITH_TIMEOUT(m_project->imageAt(i)->fileName(), path, kRunTimeout);
         QVERIFY2(readFile(path) == pictures.at(i).second, qPrintable(QStringLiteral("cell %1: %2").arg(i).arg(path)));
     }
+}
+
+void TestSequence::shootTheRestAndVerify(Sequence::FolderMode mode, const QString& watched,
+                                         QList<QPair<QString, QByteArray>> pictures)
+{
+    while (pictures.size() < m_project->imageCount()) {
+        const QString shot = watched + QStringLiteral("/NEW_%1.JPG").arg(pictures.size());
+        pictures.append(qMakePair(QFileInfo(shot).fileName(), m_camera->device.makePicture(40.0 + 60.0 * pictures.size(), 64, 48)));
+        QVERIFY(writeFile(shot + QStringLiteral(".tmp"), pictures.last().second));
+        QVERIFY(QFile::rename(shot + QStringLiteral(".tmp"), shot));
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(pictures.size() - 1)->isEmpty(), qPrintable(m_recorder->text()),
+                                  kRunTimeout);
+    }
+    verifyTakenInOrder(mode, watched, pictures);
 }
 
 bool TestSequence::waitForTicks(int count, const std::function<bool()>& stop)
@@ -2533,7 +2559,7 @@ void TestSequence::earlierFileOnlyTouchedIsNoPicture()
     if (how == QLatin1String("chmod")) {
         QVERIFY(QFile::setPermissions(touched, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     } else if (how == QLatin1String("written in place")) {
-        pictures.append(qMakePair(touched, m_camera->device.makePicture(15.0, 64, 48)));
+        pictures.append(qMakePair(QFileInfo(touched).fileName(), m_camera->device.makePicture(15.0, 64, 48)));
         QVERIFY(writeFile(touched, pictures.last().second));
     } else {
         QStringList arguments = how.split(QLatin1Char(' ')).mid(1);
@@ -2549,24 +2575,9 @@ void TestSequence::earlierFileOnlyTouchedIsNoPicture()
         QTRY_VERIFY2_WITH_TIMEOUT(m_recorder->lines.contains(notWritten), qPrintable(m_recorder->text()), kRunTimeout);
     else
         QVERIFY(waitForLooks(1));
-    while (pictures.size() < 3) {
-        const QString shot = incoming + QStringLiteral("/NEW_%1.JPG").arg(pictures.size());
-        pictures.append(qMakePair(shot, m_camera->device.makePicture(40.0 + 60.0 * pictures.size(), 64, 48)));
-        QVERIFY(writeFile(shot + QStringLiteral(".tmp"), pictures.last().second));
-        QVERIFY(QFile::rename(shot + QStringLiteral(".tmp"), shot));
-        QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(pictures.size() - 1)->isEmpty(), qPrintable(m_recorder->text()),
-                                  kRunTimeout);
-    }
-
-    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
-    QCOMPARE(m_recorder->finished, 1);
-    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
-    for (int i = 0; i < 3; ++i) {
-        const QString stored = mode == Sequence::FolderMode::Link ? pictures.at(i).first
-                                                                  : shots() + QLatin1Char('/') + QFileInfo(pictures.at(i).first).fileName();
-        QCOMPARE(m_project->imageAt(i)->fileName(), stored);
-        QVERIFY2(readFile(stored) == pictures.at(i).second, qPrintable(QStringLiteral("cell %1").arg(i)));
-    }
+    shootTheRestAndVerify(mode, incoming, pictures);
+    if (QTest::currentTestFailed())
+        return;
     // The earlier files no cell took stay where they are, as they were.
     for (int i = 0; i < 3; ++i) {
         if (how == QLatin1String("written in place") && i == 1)
@@ -2651,6 +2662,289 @@ void TestSequence::hardLinkedFileIsOnePicture()
     QCOMPARE(m_recorder->lines.count(secondName.arg(other, takenPath)), 1);
     QVERIFY2(m_recorder->lines.filter(QStringLiteral("saved again")).isEmpty(), qPrintable(m_recorder->text()));
     QVERIFY(QFileInfo::exists(other));
+}
+
+void TestSequence::earlierFileWrittenWithoutAnEventIsANewShot_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<bool>("share");       // the watched folder on a share another machine writes (tools/skewfs)
+    QTest::addColumn<QString>("how");      // what is done to the earlier IMG_0001.JPG once the run waits: a new shot
+                                           // written "through a shared mapping" (of the same size), "through its name
+                                           // outside the folder" (a hard link made before the run), on the share "by the
+                                           // server" ("the same size", "another size", "renamed over it": a file written
+                                           // beside it and renamed over it there); or "touched" (by the server on a share)
+    QTest::addColumn<int>("earlierSize");  // the earlier shots' size; 0: a few kilobytes
+    QTest::addColumn<QString>("outcome");  // "taken" (the first cell's picture), else passed over with the line that
+                                           // says all of it was compared ("whole") or its sample was ("sample")
+    using Mode = Sequence::FolderMode;
+    const QList<QPair<Mode, QString>> modes = folderModes();
+    for (const auto& mode : modes) {
+        const QString prefix = mode.second + QStringLiteral(", ");
+        for (const QString& how : {QStringLiteral("through a shared mapping"), QStringLiteral("through its name outside the folder")})
+            QTest::newRow(qPrintable(prefix + how)) << mode.first << false << how << 0 << "taken";
+        for (const QString& how : {QStringLiteral("by the server, the same size"), QStringLiteral("by the server, another size"),
+                                   QStringLiteral("by the server, renamed over it")})
+            QTest::newRow(qPrintable(prefix + QStringLiteral("on a share, ") + how)) << mode.first << true << how << 0 << "taken";
+        QTest::newRow(qPrintable(prefix + QStringLiteral("on a share, touched by the server")))
+            << mode.first << true << "touched" << 0 << "whole";
+    }
+    // Larger than the sample compared: the log says what was found.
+    QTest::newRow("copy, touched, larger than its sample") << Mode::Copy << false << "touched" << 100 * 1024 << "sample";
+    QTest::newRow("move, through a shared mapping, larger than its sample")
+        << Mode::Move << false << "through a shared mapping" << 100 * 1024 << "taken";
+}
+
+// A new shot written into a file that was in the watched folder before the run is a new picture
+// however it was written, also where the folder's events say nothing of the write: another machine
+// writing into a share, a shared mapping, another name of the file outside the folder. It is the
+// first cell's picture, the shots after it are the next cells', and nothing is said to be saved
+// again. An earlier file only touched there stays no picture, and the log says what was compared.
+void TestSequence::earlierFileWrittenWithoutAnEventIsANewShot()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(bool, share);
+    QFETCH(QString, how);
+    QFETCH(int, earlierSize);
+    QFETCH(QString, outcome);
+    std::unique_ptr<SkewedClockShare> mount;
+    if (share) {
+        mount = std::make_unique<SkewedClockShare>(0);
+        if (!mount->isMounted())
+            QSKIP(qPrintable(QStringLiteral("No share to test on: ") + mount->whyNot()));
+    }
+    make(3);
+    // The folder as the capture sees it, and as the share's server writes it.
+    const QString incoming = share ? mount->path() + QStringLiteral("/incoming") : m_dir->filePath(QStringLiteral("incoming"));
+    const QString served = share ? mount->folder() + QStringLiteral("/incoming") : incoming;
+    const QString outside = m_dir->filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(served) && QDir().mkpath(outside));
+    const auto earlierName = [](int i) { return QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')); };
+    // The last object's shots, from an hour ago, all of one size, as is the new shot written into
+    // one of them where it keeps the size.
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 3; ++i)
+        pictures << m_camera->device.makePicture(200.0 + 10.0 * i, 48, 64);
+    const QByteArray shot = m_camera->device.makePicture(15.0, 64, 48);
+    qint64 size = earlierSize;
+    for (const QByteArray& picture : qAsConst(pictures) + QList<QByteArray> {shot})
+        size = std::max<qint64>(size, picture.size() + 64);
+    QList<QByteArray> earlier;
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (int i = 0; i < 3; ++i) {
+        earlier << paddedPicture(pictures.at(i), size);
+        QVERIFY(!earlier.last().isEmpty());
+        QFile file(served + QLatin1Char('/') + earlierName(i));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier.last()) == size && file.flush());
+        QVERIFY(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+    }
+    const QString written = served + QLatin1Char('/') + earlierName(1);
+    const QString alias = outside + QLatin1Char('/') + earlierName(1);
+    if (how.endsWith(QLatin1String("outside the folder")))
+        QCOMPARE(::link(QFile::encodeName(written).constData(), QFile::encodeName(alias).constData()), 0);
+    QVERIFY(writeFile(incoming + QStringLiteral("/other.txt"), "other") && writeFile(incoming + QStringLiteral("/nudge_0.txt"), "nudge"));
+    QCOMPARE(watchIncoming(mode, incoming), incoming);
+    countLooks(incoming + QStringLiteral("/other.txt"));
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    // What the earlier files held is known before anything is done to them.
+    auto* files = m_sequence->findChild<TwWatchedFiles*>();
+    QVERIFY(files);
+    QTRY_COMPARE_WITH_TIMEOUT(files->listedReadsWaiting(), 0, kRunTimeout);
+
+    // Each cell's file in the watched folder, and its bytes.
+    QList<QPair<QString, QByteArray>> taken;
+    const QString earlierPath = incoming + QLatin1Char('/') + earlierName(1);
+    if (outcome == QLatin1String("taken")) {
+        const bool sameSize = how.contains(QLatin1String("mapping")) || how.endsWith(QLatin1String("the same size"))
+                              || how.endsWith(QLatin1String("renamed over it"));
+        taken.append(qMakePair(earlierName(1), sameSize ? paddedPicture(shot, size) : shot));
+    }
+    if (how == QLatin1String("touched")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("touch"), {written}), 0);
+    } else if (how.contains(QLatin1String("mapping"))) {
+        QVERIFY(writeThroughMapping(written, taken.last().second));
+        // A file system that gives a file written through a mapping no new times leaves nothing
+        // for any look to tell the write by.
+        if (QFileInfo(written).lastModified() < anHourAgo.addSecs(60))
+            QSKIP("The file system gives a file written through a mapping no new times");
+    } else if (how.endsWith(QLatin1String("outside the folder"))) {
+        QVERIFY(writeFile(alias, taken.last().second));
+    } else if (how.endsWith(QLatin1String("renamed over it"))) {
+        QVERIFY(writeFile(written + QStringLiteral(".tmp"), taken.last().second));
+        QCOMPARE(::rename(QFile::encodeName(written + QStringLiteral(".tmp")).constData(), QFile::encodeName(written).constData()), 0);
+    } else {
+        QVERIFY(writeFile(written, taken.last().second));
+    }
+    // Something for the folder's next look to see, through the folder as the capture sees it.
+    QVERIFY(QFile::rename(incoming + QStringLiteral("/nudge_0.txt"), incoming + QStringLiteral("/nudge_1.txt")));
+    const QString passedOver =
+        outcome == QLatin1String("sample")
+            ? QStringLiteral("message: The file '%1' was in the watched folder before the capture began; its times or "
+                             "attributes changed since, but its size and its first and last 32 KiB are what they were then, "
+                             "so it is not taken.")
+            : QStringLiteral("message: The file '%1' was in the watched folder before the capture began; only its times or "
+                             "attributes changed since, nothing was written into it, so it is not taken.");
+    if (outcome == QLatin1String("taken"))
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+    else
+        QTRY_VERIFY2_WITH_TIMEOUT(m_recorder->lines.contains(passedOver.arg(earlierPath)), qPrintable(m_recorder->text()),
+                                  kRunTimeout);
+    shootTheRestAndVerify(mode, incoming, taken);
+    if (QTest::currentTestFailed())
+        return;
+    // The earlier files no cell took stay where they are, as they were.
+    for (int i = 0; i < 3; ++i) {
+        if (outcome == QLatin1String("taken") && i == 1)
+            continue;
+        QVERIFY2(readFile(incoming + QLatin1Char('/') + earlierName(i)) == earlier.at(i), qPrintable(earlierName(i)));
+    }
+    QCOMPARE(m_recorder->lines.count(passedOver.arg(earlierPath)), outcome == QLatin1String("taken") ? 0 : 1);
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("before the capture began")).size() == (outcome == QLatin1String("taken") ? 0 : 1),
+             qPrintable(m_recorder->text()));
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("saved again")).isEmpty(), qPrintable(m_recorder->text()));
+}
+
+void TestSequence::earlierFileTouchedAfterDroppedEventsIsNoPicture_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<QString>("how");   // what changes the earlier IMG_0001.JPG's attributes first: "chmod" (its
+                                        // permissions), "linked outside" (a hard link to it outside the folder)
+    const QList<QPair<Sequence::FolderMode, QString>> modes = folderModes();
+    for (const auto& mode : modes) {
+        for (const QString& how : {QStringLiteral("chmod"), QStringLiteral("linked outside")})
+            QTest::newRow(qPrintable(mode.second + QStringLiteral(", ") + how)) << mode.first << how;
+    }
+}
+
+// An earlier file whose attributes changed while the run waits (its permissions, another name of
+// it), seen so by a look, and that is then touched while the kernel dropped the folder's events: it
+// holds what it held when the capture began, so it is no picture, and the log says so once. The
+// new shots after it are the cells' pictures, and the earlier files stay as they were.
+void TestSequence::earlierFileTouchedAfterDroppedEventsIsNoPicture()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(QString, how);
+    const QList<QByteArray> earlier = watchAfterAnEarlierObject(mode, true);
+    QVERIFY(!earlier.isEmpty());
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    auto* files = m_sequence->findChild<TwWatchedFiles*>();
+    auto* events = m_sequence->findChild<TwWatchedFolder*>();
+    QVERIFY(files && events);
+    QTRY_COMPARE_WITH_TIMEOUT(files->listedReadsWaiting(), 0, kRunTimeout);
+
+    const QString touched = earlierShot(1);
+    if (how == QLatin1String("chmod")) {
+        QVERIFY(QFile::setPermissions(touched, QFile::ReadOwner | QFile::WriteOwner));
+    } else {
+        const QString outside = m_dir->filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(outside));
+        QCOMPARE(::link(QFile::encodeName(touched).constData(), QFile::encodeName(outside + QStringLiteral("/IMG_0001.JPG")).constData()),
+                 0);
+    }
+    // A look finds it so (another program's file made and removed beside it).
+    QVERIFY(writeFile(incoming + QStringLiteral("/other.tmp"), "other"));
+    QVERIFY(QFile::remove(incoming + QStringLiteral("/other.tmp")));
+    QVERIFY(waitForLooks(1));
+    // Without the event loop: the queue overflows, and the touch is among the events dropped.
+    QVERIFY(WatchedFolderTest::overflowQueue(incoming));
+    QCOMPARE(QProcess::execute(QStringLiteral("touch"), {touched}), 0);
+    const QString notWritten = QStringLiteral("message: The file '%1' was in the watched folder before the capture began; "
+                                              "only its times or attributes changed since, nothing was written into it, "
+                                              "so it is not taken.")
+                                   .arg(touched);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_recorder->lines.contains(notWritten), qPrintable(m_recorder->text()), kRunTimeout);
+    QVERIFY2(events->overflows() >= 1, qPrintable(m_recorder->text()));
+
+    shootTheRestAndVerify(mode, incoming, {});
+    if (QTest::currentTestFailed())
+        return;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(readFile(earlierShot(i)) == earlier.at(i), qPrintable(earlierShot(i)));
+    QCOMPARE(m_recorder->lines.count(notWritten), 1);
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("saved again")).isEmpty(), qPrintable(m_recorder->text()));
+}
+
+// In mode Move the folder's pictures go to a folder on another file system: each is copied and its
+// file in the watched folder removed, which frees its inode. A download tool writes each shot
+// under a temporary name, gives it the camera's time and renames it; the next shot, of the same
+// size and second, gets the inode the last one freed, on a file system without birth times. It is
+// a new picture, not another name of the one moved away: each shot is its cell's picture.
+void TestSequence::movedPictureThatLeftItsFileSystemFreesItsInode()
+{
+    WholeSecondFileSystem fileSystem;
+    if (!fileSystem.isMounted())
+        QSKIP(qPrintable(QStringLiteral("No file system of whole seconds to test on: ") + fileSystem.whyNot()));
+    make(3);
+    const QString incoming = fileSystem.path() + QStringLiteral("/incoming");
+    QVERIFY(QDir().mkpath(incoming));
+    QCOMPARE(watchIncoming(Sequence::FolderMode::Move, incoming), incoming);
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    const QDateTime cameraSecond = QDateTime::currentDateTime().addSecs(-600);
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 3; ++i)
+        pictures << m_camera->device.makePicture(30.0 + 100.0 * i, 64, 48);
+    qint64 size = 0;
+    for (const QByteArray& picture : qAsConst(pictures))
+        size = std::max<qint64>(size, picture.size() + 64);
+    QList<quint64> inodes;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("SHOT_%1.JPG").arg(i);
+        const QString temporary = incoming + QStringLiteral("/.tmp_") + name;
+        pictures[i] = i < 2 ? paddedPicture(pictures.at(i), size) : pictures.at(i);
+        {
+            QFile file(temporary);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pictures.at(i)) == pictures.at(i).size() && file.flush());
+            QVERIFY(file.setFileTime(cameraSecond, QFileDevice::FileModificationTime));
+        }
+        inodes << TwFileIdentity::of(temporary).inode;
+        QVERIFY(QFile::rename(temporary, incoming + QLatin1Char('/') + name));
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(i)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+        // Moved away: copied, its file in the watched folder removed.
+        QVERIFY(!QFileInfo::exists(incoming + QLatin1Char('/') + name));
+    }
+    // The file system gave the second shot the first one's inode: of the same size and time, it is
+    // that file by everything the file system tells.
+    QCOMPARE(inodes.at(1), inodes.at(0));
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    for (int i = 0; i < 3; ++i) {
+        const QString stored = shots() + QStringLiteral("/SHOT_%1.JPG").arg(i);
+        QCOMPARE(m_project->imageAt(i)->fileName(), stored);
+        QVERIFY2(readFile(stored) == pictures.at(i), qPrintable(stored));
+    }
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("another name")).isEmpty(), qPrintable(m_recorder->text()));
+}
+
+// The capture window may replace the sequence from a slot that runs while the sequence says why it
+// passed over a file (the log line shown while events are processed): the look that found the file
+// returns into a sequence that is gone, and nothing of it runs on.
+void TestSequence::deletedWhileAPassedOverFileIsReported()
+{
+    QVERIFY(!watchAfterAnEarlierObject(Sequence::FolderMode::Copy, true).isEmpty());
+    auto* files = m_sequence->findChild<TwWatchedFiles*>();
+    QVERIFY(files);
+    QTRY_COMPARE_WITH_TIMEOUT(files->listedReadsWaiting(), 0, kRunTimeout);
+    bool deleted = false;
+    connect(m_sequence.get(), &Sequence::messageLog, this, [&, this](const QString& line) {
+        if (deleted || !line.contains(QLatin1String("before the capture began")))
+            return;
+        QTimer::singleShot(0, this, [&, this] {
+            m_recorder.reset();
+            m_sequence.reset();
+            deleted = true;
+        });
+        QTRY_VERIFY(deleted);
+    });
+    QCOMPARE(QProcess::execute(QStringLiteral("touch"), {earlierShot(1)}), 0);
+    QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("incoming/nudge_0.txt")), m_dir->filePath(QStringLiteral("incoming/nudge_1.txt"))));
+    QTRY_VERIFY_WITH_TIMEOUT(deleted, kRunTimeout);
+    // Whatever of it was due runs now: nothing, as it is gone.
+    QCoreApplication::processEvents();
+    QVERIFY(m_project->imageAt(0)->isEmpty());
 }
 
 void TestSequence::newFileUnderTheNameOfAPictureThatWent_data()

@@ -1945,6 +1945,10 @@ Größe: %2 x %3</translation>
         <translation>Die Datei &apos;%1&apos; lag schon vor Beginn der Aufnahme im überwachten Ordner; seither änderten sich nur ihre Zeiten oder Attribute, hineingeschrieben wurde nichts, daher wird sie nicht übernommen.</translation>
     </message>
     <message>
+        <source>The file &apos;%1&apos; was in the watched folder before the capture began; its times or attributes changed since, but its size and its first and last %2 KiB are what they were then, so it is not taken.</source>
+        <translation>Die Datei &apos;%1&apos; lag schon vor Beginn der Aufnahme im überwachten Ordner; seither änderten sich ihre Zeiten oder Attribute, aber ihre Größe und ihre ersten und letzten %2 KiB sind wie damals, daher wird sie nicht übernommen.</translation>
+    </message>
+    <message>
         <source>The file &apos;%1&apos; disappeared before it was complete.</source>
         <translation>Die Datei &apos;%1&apos; ist verschwunden, bevor sie vollständig war.</translation>
     </message>

@@ -4,7 +4,9 @@
 Usage: dropwriter.py DROP MODE SOURCE NAME [MODE SOURCE NAME ...]
 
 Each triple writes the picture SOURCE ("-" for none) into DROP as NAME, or does something to files
-that are there already:
+that are there already. A NAME given as an absolute path names a file outside DROP instead: another
+name of a file in DROP (a hard link), or the file as the server of a share that DROP is on keeps it
+(written there, it is written by another machine).
   whole       written at once
   touch       created empty and closed, the data half a second later (touch, then the writer)
   slow        written in three parts, with pauses longer than the watcher's check of a second
@@ -54,10 +56,19 @@ that are there already:
   flood       another program makes, writes, closes and removes temporary files ".flood_N.tmp"
               one after the other, for twice as many events as the kernel holds for a watcher
               that does not read them (fs.inotify.max_queued_events); SOURCE and NAME "-"
+  padded      SOURCE, padded with comment segments to the size of NAME (there already), written
+              into NAME from its start without truncating it: the file keeps its size throughout
+  mapped      as padded, but written through a shared mapping of NAME (mmap MAP_SHARED, then
+              msync), which makes no write call at all
+  chmod       NAME, there already, given the permissions SOURCE (octal, as chmod(1) takes them)
+  nudge       another program makes a hidden folder ".nudge_N" in DROP and removes it at once: the
+              folder's listing changed, and no file that a look could find half written came;
+              SOURCE and NAME "-"
 Exit code 0 when every file was written, 1 when one could not be, 2 for a wrong command line.
 """
 
 import ctypes
+import mmap
 import os
 import random
 import signal
@@ -74,6 +85,8 @@ wander_failures = []
 churns = []
 # The files "half" began, by name: the open file and the rest of its data.
 half_written = {}
+# The hidden folders "nudge" made and removed, in order.
+nudges = []
 
 
 def png(width, height, damage_data=False, bad_crc=False):
@@ -150,10 +163,32 @@ def churn(folder, seconds):
         wander_failures.append("churn: %s" % error)
 
 
+def padded(data, size):
+    """The JPEG data with comment segments (FF FE, a length that counts itself, the comment) after
+    its start of image marker, so that it is size bytes long."""
+    if data[:2] != b"\xff\xd8":
+        raise OSError("the picture to pad is no JPEG")
+    rest = size - len(data)
+    segments = []
+    while rest > 0:
+        # A segment holds at most 65533 bytes of comment, and 4 bytes at least in all; no remainder
+        # of 1 to 3 bytes is left for a last one.
+        length = min(rest, 65537)
+        if rest - length in (1, 2, 3):
+            length -= 4
+        if length < 4:
+            raise OSError("a picture of %d bytes cannot be padded to %d" % (len(data), size))
+        segments.append(b"\xff\xfe" + struct.pack(">H", length - 2) + b"p" * (length - 4))
+        rest -= length
+    if rest < 0:
+        raise OSError("a picture of %d bytes is larger than %d" % (len(data), size))
+    return data[:2] + b"".join(segments) + data[2:]
+
+
 def write(mode, source, target):
     data = b""
     if source != "-" and mode not in ("magick", "fifo", "symlink", "hardlink", "exchange", "wait", "until", "rename",
-                                      "stop", "cont", "wander", "churn", "retime"):
+                                      "stop", "cont", "wander", "churn", "retime", "chmod"):
         with open(source, "rb") as picture:
             data = picture.read()
     if mode == "whole":
@@ -247,6 +282,23 @@ def write(mode, source, target):
                 out.write(b"temporary")
             os.remove(name)
         print("dropwriter: the flood is over (%d files)" % (events // 2 + 1), flush=True)
+    elif mode == "padded":
+        data = padded(data, os.path.getsize(target))
+        with open(target, "r+b") as out:
+            out.write(data)
+    elif mode == "mapped":
+        with open(target, "r+b") as out:
+            data = padded(data, os.fstat(out.fileno()).st_size)
+            with mmap.mmap(out.fileno(), len(data), mmap.MAP_SHARED, mmap.PROT_READ | mmap.PROT_WRITE) as mapping:
+                mapping[:] = data
+                mapping.flush()
+    elif mode == "chmod":
+        os.chmod(target, int(source, 8))
+    elif mode == "nudge":
+        folder = os.path.join(os.path.dirname(target), ".nudge_%d" % len(nudges))
+        nudges.append(folder)
+        os.mkdir(folder)
+        os.rmdir(folder)
     elif mode == "calm":
         for thread in churns:
             thread.join()

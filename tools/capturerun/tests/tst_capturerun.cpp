@@ -3,6 +3,7 @@
 // writer of the test's own writes the pictures the ways other programs do, and ImageMagick's
 // identify reads back what reached the cells.
 #include "BuildPace.h"
+#include "SkewedClockShare.h"
 #include "ToolTestSupport.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 class TestCaptureRun : public QObject {
@@ -34,9 +36,10 @@ private slots:
 private:
     // The turntable script's settings go to the test's folder, never to the user's.
     QProcessEnvironment environment() const;
-    // One capture of watched(), in the folder base.
-    void watchedRun(const QString& base, const QString& grid, const QStringList& plan, bool renamed,
-                    const QStringList& arguments, int exitCode, const QStringList& said, const QList<int>& widths);
+    // One capture of watched(), in the folder base; the watched folder on share where one is given.
+    void watchedRun(const QString& base, const SkewedClockShare* share, const QString& grid, const QStringList& plan,
+                    bool renamed, const QStringList& arguments, int exitCode, const QStringList& said,
+                    const QList<int>& widths);
 
     QTemporaryDir m_dir;
 };
@@ -168,7 +171,23 @@ void TestCaptureRun::watched_data()
                                                   // (a picture half written, its file left open), "finish K"
                                                   // (step K's half written file written whole and closed),
                                                   // "flood" (another program's temporary files come and go,
-                                                  // more events than the kernel holds for the run)
+                                                  // more events than the kernel holds for the run); "padded",
+                                                  // "mapped" (a new picture written into an earlier one at its
+                                                  // size, in place or through a shared mapping), "chmod K
+                                                  // MODE" (step K's file given new permissions), "nudge"
+                                                  // (another program's folder made and removed, so that the
+                                                  // run looks), "outlink K" (a hard link outside the folder
+                                                  // to step K's file), "through K" (a new picture written
+                                                  // into step K's file through its name outside the folder,
+                                                  // opened with truncation); "server MODE ..." (the step
+                                                  // done by the server of the share the folder is on, to the
+                                                  // file as it keeps it); and for the run: "share" (the
+                                                  // folder is on a share that another machine writes too,
+                                                  // tools/skewfs),
+                                                  // "before K large" (the earlier picture larger than any new
+                                                  // one), "outside K" (a hard link outside the folder to step
+                                                  // K's earlier picture, before the folder is watched), "kept
+                                                  // K" (step K's earlier picture holds afterwards what it held)
     QTest::addColumn<bool>("renamed");            // stored under the rename pattern, else under the watched names
     QTest::addColumn<QStringList>("arguments");   // besides the grid, the rename pattern, DROP and FOLDER
     QTest::addColumn<int>("exitCode");
@@ -355,6 +374,53 @@ void TestCaptureRun::watched_data()
                        "message: The file 'DROP/shot_09.jpg' is another name of 'DROP/shot_00.jpg', which the capture knows "
                        "already; it is not taken."}
         << QList<int>{60, 61} << 1;
+    // A new shot written into an earlier shot where the folder's events tell nothing of the write:
+    // written by another machine on the share the folder is on (at the earlier shot's size, at
+    // another, or renamed over it), through a shared mapping, or through the file's other name
+    // outside the folder. It is a new picture all the same, and so is the next shot. Where nothing in
+    // the folder changes with the write (the server's, the other name's), the run looks at the next
+    // change of the folder's listing, another program's here.
+    const QStringList bySharesServer {"share", "before 0 large", "wait 2"};
+    const QStringList afterItTheNext {"nudge", "until 0", "whole 1"};
+    const QList<QPair<QString, QString>> serverWrites {{QStringLiteral("at its size"), QStringLiteral("server padded 0")},
+                                                       {QStringLiteral("at another size"), QStringLiteral("server whole 0")},
+                                                       {QStringLiteral("renamed over it"), QStringLiteral("server renamed 0")}};
+    for (const auto& write : serverWrites) {
+        QTest::newRow(qPrintable(QStringLiteral("a new shot written into an earlier shot on a share by another machine, ")
+                                 + write.first))
+            << "2,1,1" << bySharesServer + QStringList{write.second} + afterItTheNext << true
+            << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 2 pictures into"} << QList<int>{60, 61} << 1;
+    }
+    // One that the other machine only gave new times holds what it held: no picture of the run.
+    QTest::newRow("an earlier shot on a share given new times by another machine")
+        << "2,1,1"
+        << QStringList{"share", "before 0", "wait 2", "server retime 0", "nudge", "renamed 10", "until 0", "renamed 11", "kept 0"}
+        << true << QStringList{"--timeout", "60000"} << 0
+        << QStringList{"captured 2 pictures into", onlyTimes.arg(QStringLiteral("shot_00.jpg"))} << QList<int>{60, 61} << 1;
+    QTest::newRow("a new shot written into an earlier shot through a shared mapping")
+        << "2,1,1" << QStringList{"before 0 large", "wait 2", "mapped 0", "until 0", "whole 1"} << true
+        << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 2 pictures into"} << QList<int>{60, 61} << 1;
+    QTest::newRow("a new shot written into an earlier shot through its name outside the folder")
+        << "2,1,1" << QStringList{"before 0", "outside 0", "wait 2", "through 0"} + afterItTheNext << true
+        << QStringList{"--timeout", "60000"} << 0 << QStringList{"captured 2 pictures into"} << QList<int>{60, 61} << 1;
+    // An earlier shot gets new permissions or a name outside the folder, which the run looks at;
+    // then, while the run is stopped, more events than the kernel holds are dropped and the shot
+    // gets new times. It holds what it held when the run began: no picture of the run, and each
+    // new shot is the next cell's.
+    for (const QString& attribute : {QStringLiteral("chmod 2 600"), QStringLiteral("outlink 2")}) {
+        const QString what = attribute.startsWith(QLatin1String("chmod")) ? QStringLiteral("new permissions")
+                                                                          : QStringLiteral("a name outside the folder");
+        QTest::newRow(qPrintable(QStringLiteral("an earlier shot given %1, then touched while the run's events were dropped")
+                                     .arg(what)))
+            << "4,1,1"
+            << earlierObject + QStringList{"wait 2", attribute, "nudge", "wait 1.5", "stop", "flood", "retime 2", "cont",
+                                           "renamed 10", "until 0", "renamed 11", "until 1", "renamed 12", "until 2",
+                                           "renamed 13", "kept 2"}
+            << true << QStringList{"--timeout", "60000"} << 0
+            << QStringList{"captured 4 pictures into", "Events of the watched folder DROP were lost",
+                           onlyTimes.arg(QStringLiteral("shot_02.jpg"))}
+            << QList<int>{60, 61, 62, 63} << 1;
+    }
     QTest::newRow("no whole picture comes") << "1,1,1" << QStringList{"junk", "empty"} << true
                                             << QStringList{"--give-up", "1000", "--timeout", "15000"} << 1
                                             << QStringList{"the image (1/1/1) got no whole picture from \"DROP\" within 15000 ms",
@@ -383,24 +449,38 @@ void TestCaptureRun::watched()
         SKIP_WITHOUT_TOOL("ImageMagick (convert, identify) is not installed");
     if (!plan.filter(QRegularExpression(QStringLiteral("^exiftool "))).isEmpty() && !ToolTest::has(QStringLiteral("exiftool")))
         SKIP_WITHOUT_TOOL("exiftool is not installed");
+    // A watched folder on a share that another machine writes too, mounted for the row's runs.
+    std::unique_ptr<SkewedClockShare> share;
+    if (plan.contains(QStringLiteral("share"))) {
+        share = std::make_unique<SkewedClockShare>(0);
+        if (!share->isMounted())
+            QSKIP(qPrintable(QStringLiteral("No share can be mounted here: %1").arg(share->whyNot())));
+    }
     const QString row = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
     for (int run = 0; run < runs; ++run) {
         const QString base = runs == 1 ? row : row + QStringLiteral("/run_%1").arg(run + 1);
-        watchedRun(base, grid, plan, renamed, arguments, exitCode, said, widths);
+        watchedRun(base, share.get(), grid, plan, renamed, arguments, exitCode, said, widths);
         if (QTest::currentTestFailed())
             return;
     }
 }
 
-void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const QStringList& plan, bool renamed,
-                                const QStringList& arguments, int exitCode, const QStringList& said, const QList<int>& widths)
+void TestCaptureRun::watchedRun(const QString& base, const SkewedClockShare* share, const QString& grid,
+                                const QStringList& plan, bool renamed, const QStringList& arguments, int exitCode,
+                                const QStringList& said, const QList<int>& widths)
 {
     const QString convert = ToolTest::find(QStringLiteral("convert"));
     const QString identify = ToolTest::find(QStringLiteral("identify"));
-    const QString drop = base + QStringLiteral("/drop");
+    // On a share, the watched folder is the run's folder there, and the server keeps its files in
+    // the folder behind the share ("server" steps write there, as another machine does).
+    const QString onShare = share ? QDir(m_dir.path()).relativeFilePath(base) + QStringLiteral("/drop") : QString();
+    const QString drop = share ? share->path() + QLatin1Char('/') + onShare : base + QStringLiteral("/drop");
+    const QString server = share ? share->folder() + QLatin1Char('/') + onShare : QString();
     const QString folder = base + QStringLiteral("/pictures");
     const QString sources = base + QStringLiteral("/sources");
-    QVERIFY(QDir().mkpath(drop) && QDir().mkpath(folder) && QDir().mkpath(sources));
+    // Other names of the watched files, outside the watched folder.
+    const QString outside = base + QStringLiteral("/outside");
+    QVERIFY(QDir().mkpath(drop) && QDir().mkpath(folder) && QDir().mkpath(sources) && QDir().mkpath(outside));
 
     // The writer's steps; the names of the pictures written, in order.
     const auto shot = [](int step) { return QStringLiteral("shot_%1.jpg").arg(step, 2, 10, QLatin1Char('0')); };
@@ -411,7 +491,10 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     // What the run is given besides the writer's steps.
     int crowd = 0;
     QStringList earlier;
+    QStringList largeEarlier;                 // those of them larger than any new picture
     QList<QPair<QString, QString>> aliases;   // the earlier picture, its other name
+    QStringList outsideNames;                 // the earlier pictures with another name outside the folder
+    QStringList keptEarlier;                  // the earlier pictures that stay byte for byte
     int churnSeconds = 0;
     int refuseSeconds = 0;
     QProcessEnvironment runEnvironment = environment();
@@ -422,22 +505,50 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
                               runEnvironment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
     };
     for (int i = 0; i < plan.size(); ++i) {
-        const QStringList words = plan.at(i).split(QLatin1Char(' '));
+        QStringList words = plan.at(i).split(QLatin1Char(' '));
+        // A step of the share's server writes the file as the folder behind the share holds it.
+        const bool onServer = words.first() == QLatin1String("server");
+        if (onServer) {
+            QVERIFY2(share, qPrintable(plan.at(i)));
+            words.removeFirst();
+        }
+        const auto named = [&](int step) { return onServer ? server + QLatin1Char('/') + shot(step) : shot(step); };
         const QString mode = words.first();
+        if (mode == QLatin1String("share"))
+            continue;
         if (mode == QLatin1String("crowd")) {
             crowd = words.at(1).toInt();
             continue;
         }
         if (mode == QLatin1String("before")) {
             earlier << shot(words.at(1).toInt());
+            if (words.size() > 2 && words.at(2) == QLatin1String("large"))
+                largeEarlier << earlier.last();
             continue;
         }
         if (mode == QLatin1String("alias")) {
             aliases << qMakePair(shot(words.at(1).toInt()), shot(words.at(2).toInt()));
             continue;
         }
+        if (mode == QLatin1String("outside")) {
+            outsideNames << shot(words.at(1).toInt());
+            continue;
+        }
+        if (mode == QLatin1String("outlink")) {
+            steps << QStringLiteral("hardlink") << drop + QLatin1Char('/') + shot(words.at(1).toInt())
+                  << outside + QLatin1Char('/') + shot(words.at(1).toInt());
+            continue;
+        }
+        if (mode == QLatin1String("kept")) {
+            keptEarlier << shot(words.at(1).toInt());
+            continue;
+        }
         if (mode == QLatin1String("retime")) {
-            steps << mode << (words.size() > 2 ? words.at(2) : QStringLiteral("now")) << shot(words.at(1).toInt());
+            steps << mode << (words.size() > 2 ? words.at(2) : QStringLiteral("now")) << named(words.at(1).toInt());
+            continue;
+        }
+        if (mode == QLatin1String("chmod")) {
+            steps << mode << words.at(2) << named(words.at(1).toInt());
             continue;
         }
         if (mode == QLatin1String("refuse")) {
@@ -452,7 +563,7 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
             steps << mode << words.at(1) << QStringLiteral("-");
             continue;
         }
-        if (mode == QLatin1String("calm") || mode == QLatin1String("flood")) {
+        if (mode == QLatin1String("calm") || mode == QLatin1String("flood") || mode == QLatin1String("nudge")) {
             steps << mode << QStringLiteral("-") << QStringLiteral("-");
             continue;
         }
@@ -514,7 +625,12 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
             ++pictures;
             writtenNames << shot(words.size() > 1 ? words.at(1).toInt() : i);
         }
-        steps << mode << source << shot(words.size() > 1 ? words.at(1).toInt() : i);
+        const int step = words.size() > 1 ? words.at(1).toInt() : i;
+        // Written through the file's other name outside the folder, opened with truncation.
+        if (mode == QLatin1String("through"))
+            steps << QStringLiteral("whole") << source << outside + QLatin1Char('/') + shot(step);
+        else
+            steps << mode << source << named(step);
     }
 
     // The user's pictures under the names the cells' pictures are stored under (the pattern's or
@@ -543,14 +659,25 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
         }
     });
     fifoWatcher.start(2);
-    // Other files, there before the folder is watched.
-    for (const QString& name : qAsConst(earlier))
-        QCOMPARE(ToolTest::run(convert, {QStringLiteral("-size"), QStringLiteral("45x40"), QStringLiteral("gradient:green-white"),
-                                         drop + QLatin1Char('/') + name}),
-                 0);
+    // Other files, there before the folder is watched. A large one carries a long comment (a
+    // camera's notes), so that a new picture padded to its size fits in.
+    QMap<QString, QByteArray> earlierContent;
+    for (const QString& name : qAsConst(earlier)) {
+        QStringList options {QStringLiteral("-size"), QStringLiteral("45x40"), QStringLiteral("gradient:green-white")};
+        if (largeEarlier.contains(name))
+            options << QStringLiteral("-set") << QStringLiteral("comment") << QString(1500, QLatin1Char('n'));
+        QCOMPARE(ToolTest::run(convert, options << drop + QLatin1Char('/') + name), 0);
+        QFile picture(drop + QLatin1Char('/') + name);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        earlierContent.insert(name, picture.readAll());
+    }
     for (const auto& alias : qAsConst(aliases))
         QCOMPARE(::link(QFile::encodeName(drop + QLatin1Char('/') + alias.first).constData(),
                         QFile::encodeName(drop + QLatin1Char('/') + alias.second).constData()),
+                 0);
+    for (const QString& name : qAsConst(outsideNames))
+        QCOMPARE(::link(QFile::encodeName(drop + QLatin1Char('/') + name).constData(),
+                        QFile::encodeName(outside + QLatin1Char('/') + name).constData()),
                  0);
     for (int i = 0; i < crowd; ++i) {
         const int file = ::open(QFile::encodeName(drop + QStringLiteral("/crowd_%1.txt").arg(i, 5, 10, QLatin1Char('0'))).constData(),
@@ -624,6 +751,12 @@ void TestCaptureRun::watchedRun(const QString& base, const QString& grid, const 
     // picture saved again.
     if (!earlier.isEmpty())
         QVERIFY2(!output.contains(QStringLiteral("saved again")), qPrintable(output));
+    // Those that only got new times or attributes hold what they held.
+    for (const QString& name : qAsConst(keptEarlier)) {
+        QFile picture(drop + QLatin1Char('/') + name);
+        QVERIFY2(picture.open(QIODevice::ReadOnly), qPrintable(name));
+        QVERIFY2(picture.readAll() == earlierContent.value(name), qPrintable(name));
+    }
     // The looks keep their pace through another program's churn: the run ends soon after it (a
     // sanitised build looks at the ten thousand files several times slower).
     if (churnSeconds > 0)
