@@ -75,6 +75,14 @@ QStringList normalStates(int count)
     return names << QStringLiteral("Finished");
 }
 
+// The log line for a file there before the capture began whose times or attributes only changed.
+QString notWrittenLine(const QString& path)
+{
+    return QStringLiteral("message: The file '%1' was in the watched folder before the capture began; only its times "
+                          "or attributes changed since, nothing was written into it, so it is not taken.")
+        .arg(path);
+}
+
 } // namespace
 
 class TestSequence : public QObject {
@@ -2567,10 +2575,7 @@ void TestSequence::earlierFileOnlyTouchedIsNoPicture()
     }
     // Something for the folder's next look to see where no event says to look at the file.
     QVERIFY(QFile::rename(incoming + QStringLiteral("/nudge_0.txt"), incoming + QStringLiteral("/nudge_1.txt")));
-    const QString notWritten = QStringLiteral("message: The file '%1' was in the watched folder before the capture began; "
-                                              "only its times or attributes changed since, nothing was written into it, "
-                                              "so it is not taken.")
-                                   .arg(touched);
+    const QString notWritten = notWrittenLine(touched);
     if (how.startsWith(QLatin1String("touch")))
         QTRY_VERIFY2_WITH_TIMEOUT(m_recorder->lines.contains(notWritten), qPrintable(m_recorder->text()), kRunTimeout);
     else
@@ -2782,12 +2787,12 @@ void TestSequence::earlierFileWrittenWithoutAnEventIsANewShot()
             ? QStringLiteral("message: The file '%1' was in the watched folder before the capture began; its times or "
                              "attributes changed since, but its size and its first and last 32 KiB are what they were then, "
                              "so it is not taken.")
-            : QStringLiteral("message: The file '%1' was in the watched folder before the capture began; only its times or "
-                             "attributes changed since, nothing was written into it, so it is not taken.");
+                  .arg(earlierPath)
+            : notWrittenLine(earlierPath);
     if (outcome == QLatin1String("taken"))
         QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
     else
-        QTRY_VERIFY2_WITH_TIMEOUT(m_recorder->lines.contains(passedOver.arg(earlierPath)), qPrintable(m_recorder->text()),
+        QTRY_VERIFY2_WITH_TIMEOUT(m_recorder->lines.contains(passedOver), qPrintable(m_recorder->text()),
                                   kRunTimeout);
     shootTheRestAndVerify(mode, incoming, taken);
     if (QTest::currentTestFailed())
@@ -2798,7 +2803,7 @@ void TestSequence::earlierFileWrittenWithoutAnEventIsANewShot()
             continue;
         QVERIFY2(readFile(incoming + QLatin1Char('/') + earlierName(i)) == earlier.at(i), qPrintable(earlierName(i)));
     }
-    QCOMPARE(m_recorder->lines.count(passedOver.arg(earlierPath)), outcome == QLatin1String("taken") ? 0 : 1);
+    QCOMPARE(m_recorder->lines.count(passedOver), outcome == QLatin1String("taken") ? 0 : 1);
     QVERIFY2(m_recorder->lines.filter(QStringLiteral("before the capture began")).size() == (outcome == QLatin1String("taken") ? 0 : 1),
              qPrintable(m_recorder->text()));
     QVERIFY2(m_recorder->lines.filter(QStringLiteral("saved again")).isEmpty(), qPrintable(m_recorder->text()));
@@ -2848,10 +2853,7 @@ void TestSequence::earlierFileTouchedAfterDroppedEventsIsNoPicture()
     // Without the event loop: the queue overflows, and the touch is among the events dropped.
     QVERIFY(WatchedFolderTest::overflowQueue(incoming));
     QCOMPARE(QProcess::execute(QStringLiteral("touch"), {touched}), 0);
-    const QString notWritten = QStringLiteral("message: The file '%1' was in the watched folder before the capture began; "
-                                              "only its times or attributes changed since, nothing was written into it, "
-                                              "so it is not taken.")
-                                   .arg(touched);
+    const QString notWritten = notWrittenLine(touched);
     QTRY_VERIFY2_WITH_TIMEOUT(m_recorder->lines.contains(notWritten), qPrintable(m_recorder->text()), kRunTimeout);
     QVERIFY2(events->overflows() >= 1, qPrintable(m_recorder->text()));
 
