@@ -6,6 +6,7 @@
 #include "spindora/core/widgets/TwProgressDialog.h"
 #include "spindora/core/widgets/TwWindowFit.h"
 #include "spindora/image/TwTileCache.h"
+#include "spindora/output/export/TwOutputExport.h"
 #include "spindora/outputbase/template/HtmlTemplate.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/skin/Skin.h"
@@ -214,6 +215,16 @@ bool ObjectMainWindow::postponeWhileOperationsRun(const QString& key, std::funct
             runPostponedRequests();
         });
     }
+    return true;
+}
+
+bool ObjectMainWindow::postponeWhileExporting(std::function<void()> refresh)
+{
+    const QList<TwProgressDialog*> running = runningOperations();
+    if (running.isEmpty() || !TwOutputExport::isRunning(m_project.get()))
+        return false;
+    qCInfo(lcUi) << "The project is refreshed once its export is over";
+    TwProgressDialog::whenGone(running, this, std::move(refresh));
     return true;
 }
 

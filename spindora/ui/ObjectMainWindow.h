@@ -204,12 +204,15 @@ public slots:
     // the cropped output size; then its settings dialog, whose Cancel removes the output again.
     void addFormatClicked();
     // "Create All": the save-first note and Save as for a project never saved, the question, then
-    // exportAllProcess and fresh texts in every box.
+    // exportAllProcess and fresh texts in every box. While another export of the project runs
+    // (TwOutputExport::isRunning; Escape hid its window), a box says so before anything is asked.
     void exportAll();
     // Writes every output with a file name under a progress window; the busy cursor is restored
     // on every path. One box lists every output that failed. False when cancelled or one failed,
     // and when the export's check (TwOutputExport::checkFiles: missing pictures, shared or own
     // files) refused before anything was written, which one box says under a heading for its kind.
+    // The project is held for the whole run (TwOutputExport::hold); false, with a box saying so,
+    // when another export of it is under way.
     bool exportAllProcess();
     // Rebuilds the list from the project: after every New and every load. The box of an output
     // already listed stays as it is, with its open settings dialog.
@@ -299,7 +302,8 @@ public slots:
     // output pictures.
     void openImageProcessing();
     void openImageProcessingClosed();
-    // What the window's closing refreshes; run after the window is gone.
+    // What the window's closing refreshes; run after the window is gone, and after an export of
+    // the project that runs then (postponeWhileExporting).
     void refreshAfterImageProcessing();
 
 public:
@@ -339,8 +343,14 @@ private:
     void seedUserFolders();
     void restoreWindowGeometry();
     void applyMemorySetting();
-    // Rebuilds the grid from the configuration and reloads the thumbnails under a progress window.
+    // Rebuilds the grid from the configuration and reloads the thumbnails under a progress window;
+    // after an export of the project that runs then (postponeWhileExporting).
     void reloadGrid(const QString& text);
+    // An export of the project (its window hidden by Escape) writes the cells' output pictures it
+    // made, which a rebuild of the grid or a refresh of the thumbnails drops or replaces under it:
+    // while one runs in this window, refresh runs once the window's operations are over, and the
+    // answer is true (the caller does nothing now). False when none runs.
+    bool postponeWhileExporting(std::function<void()> refresh);
     // The windows over the project's configuration go before a load replaces it, and the capture
     // window lets go of the project until the next one is in place. Every caller waits for the
     // operations running in them first (readyToReplaceProject, the destructor after the close);

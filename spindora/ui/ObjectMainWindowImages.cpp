@@ -38,7 +38,7 @@ void ObjectMainWindow::openImageProcessingClosed()
 void ObjectMainWindow::refreshAfterImageProcessing()
 {
     // The window goes with its project when the project is replaced or this window closes.
-    if (!m_project)
+    if (!m_project || postponeWhileExporting([this] { refreshAfterImageProcessing(); }))
         return;
     TwProgressDialog dialog(this);
     TwProgress* progress = dialog.currentProgress();

@@ -54,6 +54,14 @@ const QString saveFirstNote()
                                 "used as the base for all exported files.");
 }
 
+// Create All starts nothing while another export of the project runs (its window hidden by
+// Escape), and says so.
+void refuseWhileExporting(ObjectMainWindow* window)
+{
+    qCInfo(lcUi) << "Create All was refused: another export of the project is under way";
+    TwPrompt::information(window, ObjectMainWindow::tr("Create All"), ObjectOutputProgressDialog::exportRunningText());
+}
+
 // A box just added to the list of a shown window: the window grows within the screen where the
 // list needs the room, and the list scrolls to the box where the screen has too little.
 void showNewOutputBox(ObjectMainWindow* window, ObjectOutputGroupBox* box)
@@ -278,6 +286,11 @@ void ObjectMainWindow::exportAll()
 {
     if (!m_project || m_project->isNullProject() || !m_project->configuration())
         return;
+    // Before any question: nothing would come of the answers.
+    if (TwOutputExport::isRunning(m_project.get())) {
+        refuseWhileExporting(this);
+        return;
+    }
     if (!m_project->configuration()->output->items.isEmpty() && m_project->projectFile().isEmpty()) {
         TwMessageBox::showOnce(saveFirstNote(), QStringLiteral("projectsaved"));
         if (saveAsFile() != 0)
@@ -300,11 +313,18 @@ bool ObjectMainWindow::exportAllProcess()
     bool cancelled = false;
     int total = 0;
     {
+        if (!m_project || m_project->isNullProject() || !m_project->configuration())
+            return false;
+        // Held over every output and the events processed between them, which start no other
+        // export of the project; let go before the boxes below.
+        TwOutputExport exporter(m_project.get());
+        if (!exporter.hold()) {
+            refuseWhileExporting(this);
+            return false;
+        }
         ObjectOutputProgressDialog dialog(this);
         TwProgress* progress = dialog.currentProgress();
         TwProgress* itemProgress = progress->subProgress();
-        if (!m_project || m_project->isNullProject() || !m_project->configuration())
-            return false;
         BusyCursor busy;
         // Guarded: the items belong to the configuration, which nothing may replace meanwhile.
         QList<QPointer<RtvConfigObjectOutputItem>> items;
@@ -313,7 +333,6 @@ bool ObjectMainWindow::exportAllProcess()
         total = items.size();
         progress->start();
         progress->setMaximum(items.size());
-        TwOutputExport exporter(m_project.get());
         // A project whose cells lack pictures, and outputs that would write one file, other pictures
         // into one folder, or one of the project's own files, are refused before anything of the
         // run is written.

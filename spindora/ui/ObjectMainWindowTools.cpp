@@ -106,6 +106,8 @@ void ObjectMainWindow::openLightTableClosed()
 
 void ObjectMainWindow::reloadGrid(const QString& text)
 {
+    if (postponeWhileExporting([this, text] { reloadGrid(text); }))
+        return;
     TwProgressDialog dialog(this);
     TwProgress* progress = dialog.currentProgress();
     progress->start();

@@ -229,6 +229,14 @@ int ObjectOutputGroupBox::exportFile()
     TwObjectProject* project = mainWindow->project();
     if (item->filename().isEmpty() || !project || project->isNullProject())
         return NothingWritten;
+    // Another export of the project runs below this one (Escape hid its window): the export
+    // would refuse, so nothing is asked.
+    if (TwOutputExport::isRunning(project)) {
+        qCInfo(lcUi).noquote() << "The output" << outputFilePath()
+                               << "was not created: another export of the project is under way";
+        TwPrompt::information(this, tr("Create Output"), ObjectOutputProgressDialog::exportRunningText());
+        return TwOutputExport::ExportRunning;
+    }
     if (project->projectFile().isEmpty()) {
         TwMessageBox::showOnce(tr("The project must be saved before exporting the first file.\nThe project directory is "
                                   "used as the base for all exported files."),
@@ -249,7 +257,8 @@ int ObjectOutputGroupBox::exportFile()
         return NothingWritten;
     }
 
-    // The progress window is modal: the list cannot change under the export.
+    // The progress window is modal, but Escape hides it while the export goes on (TwProgressDialog):
+    // another export of the project is refused meanwhile (TwOutputExport::isRunning).
     QPointer<ObjectOutputGroupBox> self(this);
     QString failure;
     QString missingPictures;

@@ -29,7 +29,9 @@ class TwFileLabel;
 class ObjectOutputGroupBox : public QGroupBox {
     Q_OBJECT
 public:
-    // Results of openParameter and exportFile; any other value is the writer's.
+    // Results of openParameter and exportFile; any other value is the export's
+    // (TwOutputExport::createOutput: ExportRunning, before any question, while another export of
+    // the project runs).
     enum Result {
         Success = 0,
         NoDialog = 1,        // openParameter: no settings dialog for this kind of item

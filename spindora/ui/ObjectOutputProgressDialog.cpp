@@ -28,3 +28,9 @@ QString ObjectOutputProgressDialog::failureText(const QString& output, QStringLi
         messages.append(tr("The reason is unknown."));
     return QDir::toNativeSeparators(output) + QLatin1Char('\n') + messages.join(QLatin1Char('\n'));
 }
+
+QString ObjectOutputProgressDialog::exportRunningText()
+{
+    return tr("An export of this project is still running; its progress window may be hidden. Try again once it has "
+              "ended.");
+}

@@ -22,6 +22,9 @@ public:
     // The text of one failed output: its file name, then the writer's messages and its error
     // string (each once); "The reason is unknown." when there is neither.
     static QString failureText(const QString& output, QStringList messages, const QString& errorString);
+    // Why Create All or an output's Create starts nothing while another export of the project runs
+    // (TwOutputExport::isRunning): Escape hid its window, and it goes on.
+    static QString exportRunningText();
 
 private:
     QStringList m_errors;

@@ -23,11 +23,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -663,9 +665,57 @@ private:
     TwObjectProject::UnreadablePictures m_was;
 };
 
+// The exporter under way for each project (createOutput, hold). Guarded for exports of other
+// projects on other threads; one project's exports all run on its thread.
+std::mutex runningMutex;
+QHash<const TwObjectProject*, const TwOutputExport*>& runningExports()
+{
+    static QHash<const TwObjectProject*, const TwOutputExport*> running;
+    return running;
+}
+
 } // namespace
 
 TwOutputExport::TwOutputExport(TwObjectProject* project) : m_project(project) {}
+
+TwOutputExport::~TwOutputExport()
+{
+    release();
+}
+
+bool TwOutputExport::isRunning(const TwObjectProject* project)
+{
+    const std::lock_guard<std::mutex> lock(runningMutex);
+    return project && runningExports().contains(project);
+}
+
+bool TwOutputExport::claim()
+{
+    const std::lock_guard<std::mutex> lock(runningMutex);
+    QHash<const TwObjectProject*, const TwOutputExport*>& running = runningExports();
+    const auto it = running.constFind(m_project);
+    if (it != running.constEnd())
+        return it.value() == this;
+    running.insert(m_project, this);
+    return true;
+}
+
+void TwOutputExport::release()
+{
+    const std::lock_guard<std::mutex> lock(runningMutex);
+    QHash<const TwObjectProject*, const TwOutputExport*>& running = runningExports();
+    const auto it = running.find(m_project);
+    if (it != running.end() && it.value() == this)
+        running.erase(it);
+}
+
+bool TwOutputExport::hold()
+{
+    if (!m_project || !claim())
+        return false;
+    m_held = true;
+    return true;
+}
 
 void TwOutputExport::fail(const QString& message, TwProgress* progress)
 {
@@ -791,6 +841,22 @@ int TwOutputExport::createOutput(RtvConfigObjectOutputItem* item, TwProgress* pr
         m_errorString = tr("There is no project to export.");
         return UnknownOutput;
     }
+    // Another export of the project below this one on the stack (this one runs in the events it
+    // processes) would find the cells' encoded pictures made again, or gone, when it goes on.
+    if (m_creating || !claim()) {
+        m_refusal = ExportRunning;
+        fail(tr("Another export of the project '%1' is under way; this export was not started. Try again once "
+                "that export has ended.")
+                 .arg(QDir::toNativeSeparators(QDir::cleanPath(m_project->projectFile()))),
+             progress);
+        return ExportRunning;
+    }
+    m_creating = true;
+    const auto done = qScopeGuard([this] {
+        m_creating = false;
+        if (!m_held)
+            release();
+    });
     // Refused before the writer starts: it would replace the project's or another output's file,
     // or write empty frames.
     if (const int refused = ownFiles(item, progress))

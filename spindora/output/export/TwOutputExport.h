@@ -9,7 +9,8 @@
 // through (a loop of symbolic links, more links than the system follows); OutsideFolder for an
 // output whose writer would refuse one of its files at its turn for a symbolic link that leads out
 // of the folder it keeps the file in or points to nothing; MissingPictures for a project whose
-// cells lack pictures (checkPictures); a writer's non-zero result is passed on;
+// cells lack pictures (checkPictures); ExportRunning while another export of the project is under
+// way (isRunning); a writer's non-zero result is passed on;
 // a template that cannot be found, read, run or written gives HtmlTemplateOutput::Failed. Every
 // failure is reported through the progress (TwProgress::error) and kept in errorString(); the GUI
 // shows it in a box titled "Template Error" or its own, a batch run logs it.
@@ -61,6 +62,14 @@
 // encoded output pictures) is made again where the file changed since
 // (TwObjectProject::updateChangedCells).
 //
+// One export of a project at a time: its cells keep one encoded picture each, which an export
+// makes (TwObjectProject::prepareOutputImages) and then writes. An export processes events through
+// its progress (a window whose progress Escape hid goes on answering), so another export of the
+// project could start inside it and make those pictures again under it, or leave them empty when
+// it is cancelled. createOutput therefore refuses (ExportRunning, saying so) while another
+// exporter of the project creates an output or holds the project for a run of several (hold), and
+// the windows ask isRunning before their questions.
+//
 // Lives on the user-interface thread, like the project and the writers; one object may run any
 // number of exports of its project, one at a time.
 #pragma once
@@ -86,13 +95,27 @@ public:
     static constexpr int OutsideFolder = -4;
     static constexpr int UnwritableName = -5;
     static constexpr int MissingPictures = -6;
+    static constexpr int ExportRunning = -7;
 
     explicit TwOutputExport(TwObjectProject* project);
+    // Lets go of the project when it holds it.
+    ~TwOutputExport();
+    TwOutputExport(const TwOutputExport&) = delete;
+    TwOutputExport& operator=(const TwOutputExport&) = delete;
+
+    // Whether an export of the project is under way: an exporter of it is inside createOutput or
+    // holds it (hold).
+    static bool isRunning(const TwObjectProject* project);
+    // Holds the project for this exporter until it ends, so that the events processed between the
+    // outputs of a run start no other export of it (Create All). False, and nothing held, when
+    // another export of the project is under way.
+    bool hold();
 
     // The export for the item's kind: QuickTime VR, Flash or HTML5, tested in this order (the
     // kinds derive from each other's bases), after assignPages, the check that it writes none of
     // the project's own files and no other output one of its files, and checkPictures; the writer
-    // fails on a picture it cannot read whole. progress may be null.
+    // fails on a picture it cannot read whole. ExportRunning, before anything else, while another
+    // export of the project is under way (or this exporter's own). progress may be null.
     int createOutput(RtvConfigObjectOutputItem* item, TwProgress* progress);
 
     // Whether every cell of the grid has a picture to export, looked at now, not as the project
@@ -117,8 +140,8 @@ public:
     // export, checkPictures. A batch export and Create All ask this before they write anything.
     bool checkFiles(TwProgress* progress);
     // Why the last check (checkPictures, checkFiles, or createOutput's before its writer) refused:
-    // ProjectFile, SharedFile, UnwritableName, OutsideFolder or MissingPictures, the first that
-    // applies; 0 when it passed. A window chooses the heading of the messages by it.
+    // ExportRunning, ProjectFile, SharedFile, UnwritableName, OutsideFolder or MissingPictures, the
+    // first that applies; 0 when it passed. A window chooses the heading of the messages by it.
     int refusal() const { return m_refusal; }
 
     int exportQuickTime(RtvConfigObjectOutputQtvr* item, TwProgress* progress);
@@ -149,7 +172,15 @@ private:
     // unless a file of that name is there already. Failures are only logged.
     void copyFlashController(RtvConfigObjectOutputFlash* item);
 
+    // Makes this exporter the one under way for the project; false when another one is.
+    bool claim();
+    // Lets go of the project when this exporter is the one under way for it.
+    void release();
+
     TwObjectProject* m_project = nullptr;
     QString m_errorString;
     int m_refusal = 0;
+    // Whether hold() holds the project until the end, and whether createOutput runs.
+    bool m_held = false;
+    bool m_creating = false;
 };

@@ -4243,6 +4243,10 @@ Der Projektordner ist die Basis aller exportierten Dateien.</translation>
         <source>The reason is unknown.</source>
         <translation>Der Grund ist unbekannt.</translation>
     </message>
+    <message>
+        <source>An export of this project is still running; its progress window may be hidden. Try again once it has ended.</source>
+        <translation>Ein Export dieses Projekts läuft noch; sein Fortschrittsfenster ist vielleicht ausgeblendet. Versuchen Sie es erneut, sobald er beendet ist.</translation>
+    </message>
 </context>
 <context>
     <name>ObjectQtvrOutputGroupBox</name>
@@ -5934,6 +5938,10 @@ Zeile %2, Spalte %3</translation>
     <message>
         <source>There is no project to export.</source>
         <translation>Es gibt kein Projekt zum Exportieren.</translation>
+    </message>
+    <message>
+        <source>Another export of the project &apos;%1&apos; is under way; this export was not started. Try again once that export has ended.</source>
+        <translation>Ein anderer Export des Projekts &apos;%1&apos; läuft gerade; dieser Export wurde nicht begonnen. Versuchen Sie es erneut, sobald jener Export beendet ist.</translation>
     </message>
     <message>
         <source>The output is of no kind that can be exported.</source>

@@ -2,8 +2,9 @@
 // written to disk (names, counters, player window), removing, the result codes, the texts of a box
 // under English and German locales, Create and Create All through the real writers (also failing
 // ones, outputs over the project's own files, also through symbolic links, projects whose
-// pictures went missing, and pictures changed or cut short on disk after an export), the
-// immediate-create question, the preview
+// pictures went missing, and pictures changed or cut short on disk after an export; a second
+// export, or a refresh of the project, asked for while one runs behind its hidden progress
+// window), the immediate-create question, the preview
 // through the running web server fetched with curl, and the generic Flash player read by the
 // independent SWF walker. Every question is answered through the prompt seam; the show-once note
 // is closed by a timer.
@@ -11,6 +12,7 @@
 #include "SymbolicLinkChains.h"
 #include "ToolTestSupport.h"
 
+#include "spindora/capture/DialogObjectLightTable.h"
 #include "spindora/core/ProjectEnums.h"
 #include "spindora/core/RtvConfigObject.h"
 #include "spindora/core/RtvConfigObjectOutput.h"
@@ -25,9 +27,11 @@
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/ObjectMainWindow.h"
 #include "spindora/ui/ObjectOutputGroupBox.h"
+#include "spindora/ui/imageprocessing/DialogImageProcessing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QDomDocument>
@@ -160,6 +164,8 @@ private slots:
     void preview();
     void packagePageInTheFileManager();
     void createAllCancelled();
+    void secondExportWhileOneRuns_data();
+    void secondExportWhileOneRuns();
 
     void genericFlashPlayer();
 
@@ -1515,6 +1521,167 @@ void TestOutputList::createAllCancelled()
     QVERIFY(asked(TwPrompt::Kind::Warning).isEmpty());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!window->findChild<TwProgressDialog*>());
+}
+
+void TestOutputList::secondExportWhileOneRuns_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("meanwhile");
+    for (const char* first : {"Create All", "Create"}) {
+        for (const char* second : {"Create All", "Create"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, then %2").arg(QLatin1String(first), QLatin1String(second))))
+                << first << second;
+    }
+    QTest::newRow("Create All, the image-processing window closed meanwhile") << "Create All"
+                                                                             << "image processing closed";
+    QTest::newRow("Create All, the light table closed by Cancel meanwhile") << "Create All" << "light table cancelled";
+}
+
+// An export whose progress window Escape hid goes on, and the window answers meanwhile: a second
+// Create All or Create of the project started then is refused before its question, saying why, and
+// the first export writes every picture whole with its own result. The pictures change on disk
+// before the second starts, as a camera or an editor changes them, and Cancel is pressed in any
+// second progress window: an export made inside the first would make the cells' pictures again,
+// and its Cancel would leave them empty under the first. Closing the image-processing window or
+// the light table by Cancel meanwhile refreshes the project once the export is over, not under it.
+void TestOutputList::secondExportWhileOneRuns()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, meanwhile);
+    const int columns = 8;
+    const QString file = writeProject(
+        QStringLiteral("cup"), columns, QSize(64, 48),
+        QStringLiteral("<htmlcss><filename>out/cup.xml</filename><html><filename>out/cup.html</filename></html>"
+                       "</htmlcss>"));
+    QVERIFY(!file.isEmpty());
+    auto window = openWindow(file);
+    QVERIFY(window);
+    TwObjectProject* project = window->project();
+    ObjectOutputGroupBox* box = window->outputBoxes.value(0);
+    QVERIFY(box);
+    m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
+    QPointer<QDialog> tool;
+    if (meanwhile == QLatin1String("image processing closed")) {
+        window->openImageProcessing();
+        auto* processing = window->imageProcessingDialog();
+        tool = processing;
+        QVERIFY(tool && QTest::qWaitForWindowExposed(tool));
+        QTRY_VERIFY(processing->cellLoads() > 0 && TwProgressDialog::running().isEmpty());
+    } else if (meanwhile == QLatin1String("light table cancelled")) {
+        window->openLightTable();
+        tool = window->lightTableDialog();
+        QVERIFY(tool && QTest::qWaitForWindowExposed(tool));
+        QTRY_VERIFY(TwProgressDialog::running().isEmpty());
+    }
+
+    const bool refreshes = tool;
+
+    // Acts once the first export writes its pictures: its writer's line says so when it starts,
+    // which processes events.
+    QPointer<TwProgressDialog> firstDialog;
+    QString problem = QStringLiteral("the first export wrote no pictures under its progress window");
+    bool hiddenWithoutCancel = false;
+    int askedBefore = 0;
+    QTimer secondsCancel;
+    secondsCancel.setInterval(0);
+    connect(&secondsCancel, &QTimer::timeout, this, [&firstDialog] {
+        for (TwProgressDialog* dialog : TwProgressDialog::running()) {
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (dialog != firstDialog && buttons && buttons->button(QDialogButtonBox::Cancel))
+                buttons->button(QDialogButtonBox::Cancel)->click();
+        }
+    });
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, this, [&] {
+        TwProgressDialog* dialog = TwProgressDialog::running().value(0);
+        bool writing = false;
+        for (int level = 0; dialog && level < TwProgressDialog::LineCount; ++level)
+            writing = writing || dialog->line(level)->label()->text().contains(QLatin1String("Image Export"));
+        if (!writing)
+            return;
+        user.stop();
+        firstDialog = dialog;
+        // Escape hides the window once the user sees it.
+        problem = QStringLiteral("the first export's progress window was never shown");
+        if (!QTest::qWaitFor([&firstDialog] { return !firstDialog || firstDialog->hasBeenShown(); }, 20000)
+            || !firstDialog)
+            return;
+        QTest::keyClick(firstDialog, Qt::Key_Escape);
+        hiddenWithoutCancel = !firstDialog->isVisible() && !firstDialog->isCancelled();
+        for (int c = 0; c < columns; ++c) {
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(qRgb(200, 40 * c, 20));
+            problem = QStringLiteral("picture %1 could not be written again").arg(c);
+            if (!picture.save(path(QStringLiteral("pictures/img_%1.png").arg(c))))
+                return;
+        }
+        problem.clear();
+        askedBefore = m_asked.size();
+        if (meanwhile == QLatin1String("image processing closed")) {
+            // Closed as its close box closes it; what its going queues has run once a call queued
+            // after it has.
+            bool gone = false;
+            connect(tool, &QObject::destroyed, this, [this, &gone] {
+                QMetaObject::invokeMethod(this, [&gone] { gone = true; }, Qt::QueuedConnection);
+            });
+            tool->close();
+            if (!QTest::qWaitFor([&gone] { return gone; }, 20000))
+                problem = QStringLiteral("the image-processing window did not go");
+        } else if (meanwhile == QLatin1String("light table cancelled")) {
+            tool->reject();
+        } else {
+            secondsCancel.start();
+            QTest::mouseClick(meanwhile == QLatin1String("Create All")
+                                  ? static_cast<QWidget*>(window->createAllButton)
+                                  : static_cast<QWidget*>(box->createButton),
+                              Qt::LeftButton);
+            secondsCancel.stop();
+        }
+    });
+    user.start();
+
+    if (first == QLatin1String("Create All"))
+        QVERIFY(window->exportAllProcess());
+    else
+        QCOMPARE(box->exportFile(), 0);
+    user.stop();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(hiddenWithoutCancel);
+
+    // A second export said why and asked nothing; the first reported no failure.
+    const QList<TwPrompt::Request> afterwards = m_asked.mid(askedBefore);
+    if (meanwhile == QLatin1String("Create All") || meanwhile == QLatin1String("Create")) {
+        QCOMPARE(afterwards.size(), 1);
+        QCOMPARE(afterwards.first().kind, TwPrompt::Kind::Information);
+        QCOMPARE(afterwards.first().title, meanwhile == QLatin1String("Create All") ? QStringLiteral("Create All")
+                                                                                    : QStringLiteral("Create Output"));
+        QCOMPARE(afterwards.first().text,
+                 QStringLiteral("An export of this project is still running; its progress window may be hidden. "
+                                "Try again once it has ended."));
+    }
+    for (const TwPrompt::Request& request : qAsConst(m_asked))
+        QVERIFY2(request.kind != TwPrompt::Kind::Warning, qPrintable(request.text));
+
+    // Every picture of the first export is there whole.
+    QStringList pictures;
+    QDirIterator it(path(QStringLiteral("out")), {QStringLiteral("img_*")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        pictures << it.next();
+        QVERIFY2(!QImage(pictures.last()).isNull(), qPrintable(pictures.last()));
+    }
+    QCOMPARE(pictures.size(), columns);
+    QVERIFY(QFileInfo(path(QStringLiteral("out/cup.html"))).size() > 0);
+    QVERIFY(!QApplication::overrideCursor());
+
+    // The refresh the closing asked for comes once the export is over: the cells' output pictures
+    // it made are dropped.
+    if (refreshes)
+        QTRY_VERIFY(project->imageAt(0)->cachedJpeg().isEmpty() && TwProgressDialog::running().isEmpty());
+
+    // Once it is over, the project exports again.
+    QTRY_VERIFY(TwProgressDialog::running().isEmpty());
+    QVERIFY(window->exportAllProcess());
 }
 
 // --- The generic Flash player ----------------------------------------------------------------

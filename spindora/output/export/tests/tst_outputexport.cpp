@@ -12,7 +12,8 @@
 // output and leave its files as they were; and pictures changed on disk after an export, which
 // the next export of the same project takes as they are now, also where they were written again
 // within the second of a file system that keeps whole seconds, or on a share whose server's clock
-// is behind ours.
+// is behind ours; and exports of a project started while another of it is under way, which are
+// refused.
 #include "spindora/core/TwSettingsStore.h"
 #include "DamagedPictureSupport.h"
 #include "PlayerTestSupport.h"
@@ -31,6 +32,7 @@
 #include <QDirIterator>
 #include <QSettings>
 
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -176,6 +178,9 @@ private slots:
     void rewrittenWithinTheSameSecond();
     void pictureReadableAgainShowsItsThumbnail();
     void touchedPicturesAreMadeUnderTheProgress();
+    void nestedExportRefused_data();
+    void nestedExportRefused();
+    void heldProjectRefusesOtherExporters();
     void fileNamesMeet_data();
     void fileNamesMeet();
 
@@ -1785,6 +1790,140 @@ void TestOutputExport::touchedPicturesAreMadeUnderTheProgress()
                       colours.at(c)));
         QVERIFY(!project->imageAt(c)->thumbnail().isNull());
     }
+}
+
+namespace {
+
+// Runs its action once the HTML5 writer's progress reaches the second cell while the cells' output
+// pictures are made, the first of them made: where a window's events run inside an export.
+class ActingAtSecondCell : public RecordingProgress {
+public:
+    std::function<void()> action;
+
+    void setValue(int value) override
+    {
+        RecordingProgress::setValue(value);
+        if (value >= 2 && text() == QLatin1String("HTML5 export") && action)
+            std::exchange(action, nullptr)();
+    }
+};
+
+} // namespace
+
+void TestOutputExport::nestedExportRefused_data()
+{
+    QTest::addColumn<QString>("nested");  // the output the export inside creates
+    QTest::addColumn<bool>("changed");    // the pictures changed on disk before it
+    QTest::addColumn<bool>("cancelled");  // its progress cancelled
+    QTest::newRow("the same output, its pictures changed, cancelled") << "same" << true << true;
+    QTest::newRow("the same output, its pictures changed") << "same" << true << false;
+    QTest::newRow("another output, of PNG pictures") << "png" << false << false;
+}
+
+// An export of the project started inside another (in the events the other processes) is refused,
+// saying why, before it touches the cells' output pictures: made again, or left empty by its
+// cancel, they would fail the other or mix into it. The other writes every picture it made whole,
+// with its own result; once it is over the project exports again.
+void TestOutputExport::nestedExportRefused()
+{
+    QFETCH(QString, nested);
+    QFETCH(bool, changed);
+    QFETCH(bool, cancelled);
+
+    ProjectFolder folder;
+    ProjectSpec spec;
+    spec.columns = 4;
+    auto project = folder.projectWithPictures(spec);
+    QVERIFY(project);
+    QVERIFY(useMoviePages(folder));
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    QVERIFY(item);
+    RtvConfigObjectOutputItem* inside = item;
+    if (nested == QLatin1String("png")) {
+        inside = addItem<RtvConfigObjectOutputHtmlCss>(project.get(), QStringLiteral("htmlcss"),
+                                                       QStringLiteral("png/movie.xml"));
+        applySettings(inside, QStringLiteral("imageformat=0"));
+        inside->html->setEnabled(false);
+    }
+
+    TwOutputExport exporter(project.get());
+    TwOutputExport second(project.get());
+    RecordingProgress secondProgress;
+    secondProgress.setCancelled(cancelled);
+    int secondResult = 0;
+    bool runningMeanwhile = false;
+    ActingAtSecondCell progress;
+    progress.action = [&] {
+        runningMeanwhile = TwOutputExport::isRunning(project.get());
+        // Saved whole and renamed over the old one, as an editor saves: the export reads either whole.
+        for (int c = 0; changed && c < spec.columns; ++c) {
+            const QString cell = folder.path(QStringLiteral("cell_%1_0_0.png").arg(c));
+            QVERIFY(writeColour(cell + QStringLiteral(".new.png"), qRgb(200, 40 * c, 20)));
+            QCOMPARE(::rename(QFile::encodeName(cell + QStringLiteral(".new.png")).constData(), QFile::encodeName(cell).constData()), 0);
+        }
+        secondResult = second.createOutput(inside, &secondProgress);
+    };
+    QVERIFY(!TwOutputExport::isRunning(project.get()));
+    QCOMPARE(exporter.createOutput(item, &progress), 0);
+    QVERIFY2(!progress.action, "the writer's progress never reached the second cell");
+    QCOMPARE(progress.errors, QStringList());
+    QCOMPARE(exporter.errorString(), QString());
+    QVERIFY(runningMeanwhile);
+
+    const QString message = QStringLiteral("Another export of the project '%1' is under way; this export was not "
+                                           "started. Try again once that export has ended.")
+                                .arg(QDir::toNativeSeparators(QDir::cleanPath(folder.path(QStringLiteral("p.rtvr")))));
+    QCOMPARE(secondResult, TwOutputExport::ExportRunning);
+    QCOMPARE(second.refusal(), TwOutputExport::ExportRunning);
+    QCOMPARE(secondProgress.errors, QStringList{message});
+    QCOMPARE(second.errorString(), message);
+    QCOMPARE(item->writtenFiles.size(), spec.columns + 2);
+    for (int c = 0; c < spec.columns; ++c) {
+        const QString picture = folder.path(QStringLiteral("out/images/img_0_0_%1.jpg").arg(c));
+        QVERIFY2(item->writtenFiles.contains(picture), qPrintable(picture));
+        QVERIFY2(!QImage(picture).isNull(), qPrintable(picture));
+    }
+    if (inside != item)
+        QVERIFY(!QFileInfo::exists(folder.path(QStringLiteral("png"))));
+
+    // Let go when the first ended.
+    QVERIFY(!TwOutputExport::isRunning(project.get()));
+    RecordingProgress again;
+    QCOMPARE(second.createOutput(inside, &again), 0);
+    QCOMPARE(again.errors, QStringList());
+    QCOMPARE(second.errorString(), QString());
+}
+
+// An exporter holding the project for a run of several outputs (Create All) refuses the exports of
+// other exporters between its outputs too, creates its own, and lets go when it ends.
+void TestOutputExport::heldProjectRefusesOtherExporters()
+{
+    ProjectFolder folder;
+    auto project = folder.projectWithPictures(twoCells());
+    QVERIFY(project);
+    RtvConfigObjectOutputItem* item = project->configuration()->output->items.value(0);
+    QVERIFY(item);
+    TwOutputExport other(project.get());
+    {
+        TwOutputExport run(project.get());
+        QVERIFY(run.hold());
+        QVERIFY(TwOutputExport::isRunning(project.get()));
+        QVERIFY(!other.hold());
+        RecordingProgress refused;
+        QCOMPARE(other.createOutput(item, &refused), TwOutputExport::ExportRunning);
+        QCOMPARE(refused.errors.size(), 1);
+        QVERIFY(!QFileInfo::exists(folder.path(QStringLiteral("out"))));
+        RecordingProgress own;
+        QCOMPARE(run.createOutput(item, &own), 0);
+        QCOMPARE(own.errors, QStringList());
+        // Still held between its outputs.
+        QVERIFY(TwOutputExport::isRunning(project.get()));
+        QCOMPARE(other.createOutput(item, &refused), TwOutputExport::ExportRunning);
+    }
+    QVERIFY(!TwOutputExport::isRunning(project.get()));
+    RecordingProgress progress;
+    QCOMPARE(other.createOutput(item, &progress), 0);
+    QCOMPARE(progress.errors, QStringList());
 }
 
 namespace {
