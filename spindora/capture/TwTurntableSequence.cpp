@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,7 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
     , m_files(new TwWatchedFiles(this, this))
     , m_preTriggerTimer(new QTimer(this))
     , m_postTriggerTimer(new QTimer(this))
+    , m_earlierReadingTimer(new QTimer(this))
 {
     if (m_project) {
         const int columns = m_project->columns();
@@ -78,6 +80,16 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
     m_postTriggerTimer->setObjectName(QStringLiteral("postTriggerPause"));
     m_postTriggerTimer->setSingleShot(true);
     connect(m_postTriggerTimer, &QTimer::timeout, this, &TwTurntableSequence::postTriggerPauseEnded);
+    m_earlierReadingTimer->setSingleShot(true);
+    connect(m_earlierReadingTimer, &QTimer::timeout, this, [this] {
+        if (m_files->knowsEarlierFiles())
+            return;
+        m_earlierReadingSaid = true;
+        emit messageLog(tr("Reading what the files that were in the watched folder before the capture hold (%1 still to "
+                           "read): the capture begins once they are read.")
+                            .arg(m_files->listedReadsWaiting()));
+    });
+    connect(m_files, &TwWatchedFiles::earlierFilesKnown, this, &TwTurntableSequence::earlierFilesRead);
     if (m_camera) {
         connect(m_camera, &TwCameraControl::newImage, this,
                 qOverload<QByteArray, QString>(&TwTurntableSequence::newImage));
@@ -111,6 +123,54 @@ void TwTurntableSequence::setStartPosition(int column, int row, int state)
 void TwTurntableSequence::setWatchedFolder(const QString& folder)
 {
     m_files->setFolder(folder);
+    m_earlierReadingSaid = false;
+    m_earlierReadingTimer->stop();
+    // Said where it takes long (thousands of files, a share): the run waits for it.
+    if (!m_files->knowsEarlierFiles())
+        m_earlierReadingTimer->start(earlierReadingNotice);
+}
+
+bool TwTurntableSequence::knowsEarlierFiles() const
+{
+    return m_files->knowsEarlierFiles();
+}
+
+void TwTurntableSequence::earlierFilesRead()
+{
+    m_earlierReadingTimer->stop();
+    if (std::exchange(m_earlierReadingSaid, false))
+        emit messageLog(tr("The files that were in the watched folder before the capture are read."));
+    const QPointer<TwTurntableSequence> alive(this);
+    emit earlierFilesKnown();
+    if (!alive || m_stopped)
+        return;
+    // A run that waited for them begins (paused, it begins at resume).
+    if (m_state == Start)
+        setState(CapturingImage);
+}
+
+bool TwTurntableSequence::waitForEarlierFiles()
+{
+    if (imageSource != ImageSource::WatchedFolder || m_files->knowsEarlierFiles())
+        return true;
+    const QPointer<TwTurntableSequence> alive(this);
+    bool aborted = false;
+    QEventLoop waiting;
+    connect(m_files, &TwWatchedFiles::earlierFilesKnown, &waiting, &QEventLoop::quit);
+    connect(this, &TwTurntableSequence::aborted, &waiting, [&aborted, &waiting] {
+        aborted = true;
+        waiting.quit();
+    });
+    connect(this, &QObject::destroyed, &waiting, &QEventLoop::quit);
+    // Asked once the wake-ups are armed: a reading that ends before is not waited for.
+    if (!m_files->knowsEarlierFiles())
+        waiting.exec();
+    return alive && !aborted;
+}
+
+void TwTurntableSequence::setBeforeSampling(std::function<void(const QString& path)> hook)
+{
+    m_files->setBeforeSampling(std::move(hook));
 }
 
 QString TwTurntableSequence::watchedFolder() const
@@ -165,11 +225,13 @@ void TwTurntableSequence::setState(States requested)
             return;
         m_nextState = target;
         m_state = Paused;
+        m_files->runChanged();
         emit stateChanged(Paused);
         return;
     }
     m_state = target;
     m_nextState = Unknown;
+    m_files->runChanged();
     const quint64 cycle = m_cycle;
     emit stateChanged(target);
     // A slot of the signal may have aborted the run and begun another (a reshoot, a reset):
@@ -185,7 +247,10 @@ void TwTurntableSequence::enterState(States target)
         return;
     switch (target) {
     case Start:
-        setState(CapturingImage);
+        // The first picture once what the files already in the watched folder hold is known
+        // (earlierFilesRead): a file there is judged only against what it held then.
+        if (knowsEarlierFiles())
+            setState(CapturingImage);
         break;
     case CapturingImage:
         post(&TwTurntableSequence::triggerCamera);
@@ -439,8 +504,9 @@ void TwTurntableSequence::start()
     m_turntable->startSequence(m_turntable->position.columns, m_turntable->position.rows);
     if (!alive)
         return;
-    // The first picture at once, without a pre-trigger pause.
-    setState(CapturingImage);
+    // The first picture at once, without a pre-trigger pause; where the files already in the
+    // watched folder are still being read, once they are (Start waits).
+    setState(knowsEarlierFiles() ? CapturingImage : Start);
 }
 
 void TwTurntableSequence::pause()
@@ -480,6 +546,9 @@ void TwTurntableSequence::finish()
 void TwTurntableSequence::singleStep()
 {
     if (m_stopped)
+        return;
+    // From idle, the step is a capture of its own: it begins once the earlier files are known.
+    if (!m_pauseRequested && (!waitForEarlierFiles() || m_stopped))
         return;
     if (!checkStorage())
         return;
@@ -616,6 +685,9 @@ void TwTurntableSequence::reshoot(int column, int row, int state)
         emit errorLog(tr("No turn table"));
         return;
     }
+    // The files already in the watched folder known first; what follows is asked after the wait.
+    if (!waitForEarlierFiles())
+        return;
     // Two cycles at once would share the pauses, the table and the download position: the
     // running one's picture would go to the other's cell or the table would turn under it.
     if (isRunning()) {
@@ -669,6 +741,9 @@ void TwTurntableSequence::quickShoot()
         emit errorLog(tr("No turn table"));
         return;
     }
+    // The shots count once what the files already in the watched folder hold is known.
+    if (!waitForEarlierFiles())
+        return;
     if (!checkStorage() || keepsPictures(blockCells()))
         return;
     beginCycle();
@@ -1002,6 +1077,11 @@ bool TwTurntableSequence::acceptsWatchedFiles() const
 bool TwTurntableSequence::followsFiles() const
 {
     return imageSource == ImageSource::WatchedFolder;
+}
+
+bool TwTurntableSequence::awaitsPictures() const
+{
+    return followsFiles() && isRunning();
 }
 
 TwWatchedFiles::Capture::Use TwTurntableSequence::useOfWholeFile() const
@@ -1358,7 +1438,9 @@ void TwTurntableSequence::newImageFile(QString path)
         }
         // Moved away, its name is free for the next picture.
         if (folderMode == FolderMode::Move && !TwFileIdentity::of(path).exists)
-            m_files->forgetKnown(name, otherNames || TwFileIdentity::of(target).sameInode(watched));
+            m_files->forgetKnown(name, otherNames || TwFileIdentity::of(target).sameInode(watched), QDir::cleanPath(target),
+                                 whole.data.isEmpty() ? TwWholePictureReader::digestOf(target).digest
+                                                      : TwWholePictureReader::digestOfBytes(whole.data));
         // A copy into the watched folder itself is no new picture; it is a watched file of its own,
         // which cells follow as they follow linked ones.
         if (QDir(QFileInfo(target).absolutePath()) == QDir(watchedFolder())) {

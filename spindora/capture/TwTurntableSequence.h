@@ -96,7 +96,12 @@
 // held back for a close: each is judged by the looks alone until its next event. A whole read
 // whose open found no file is no answer about the file: it is read where the next tick's look
 // finds it, never at once. In Move mode a taken file leaves the folder, and its name is free for
-// the next picture; moved to another file system, its inode is free for the next file as well. All of this holds alike where the folder gives no events (a network mount).
+// the next picture; moved to another file system, or once its file is gone from where it was
+// stored, its inode is free for the next file as well (asked when a file with it comes). All of
+// this holds alike where the folder gives no events (a network mount); where other machines write
+// into the folder (a share), its events hear none of that, so the folder is looked at once per file
+// tick while a run awaits pictures. What the files there before the folder was watched held is
+// read first: a capture begins only then (setWatchedFolder).
 // After an abort, as after Finished, the looks go on while the folder is watched: the cells of the
 // pictures taken follow their files, and files that come are let go as outside a run.
 //
@@ -201,6 +206,10 @@ public:
     // it after a slow download from the camera; tests shorten it.
     static constexpr int defaultUnusableFileTimeout = 30000;
     int unusableFileTimeout = defaultUnusableFileTimeout;
+    // How long the reading of what the files already in the watched folder hold may take before
+    // the log says that the capture waits for it; tests shorten it.
+    static constexpr int defaultEarlierReadingNotice = 1000;
+    int earlierReadingNotice = defaultEarlierReadingNotice;
     // The quick shoot's wait for outstanding pictures: this many polls without a new picture,
     // each pollMs long (about 30 s).
     static constexpr int defaultQuickShootPolls = 3000;
@@ -212,15 +221,24 @@ public:
     void setStartPosition(int column, int row, int state);
     void setRenamePattern(const QString& pattern) { m_renamePattern = pattern; }
     QString renamePattern() const { return m_renamePattern; }
-    // Watches folder from now on; the files already in it are not taken.
+    // Watches folder from now on; the files already in it are not taken. What they hold is read
+    // first, in the background: a run, quick shoot, single step or reshoot that takes watched files
+    // begins once it is known (a run waits in Start; the log says so where it takes longer than
+    // earlierReadingNotice), so that such a file is judged only against what it held then.
     void setWatchedFolder(const QString& folder);
     QString watchedFolder() const;
+    // What the files already in the watched folder hold is read (true without any).
+    bool knowsEarlierFiles() const;
     // Off plays a watched folder on a network mount, where no completion events come.
     void setCompletionEvents(bool enabled);
     // Tests only: called with the path of each name of the watched folder just after a look listed
     // it and before it looks at what the name holds, and on the reader's thread just before a
     // whole read opens a file, so that a test can rename a file at exactly those moments.
     void setBeforeLooking(std::function<void(const QString& path)> hook);
+    // Tests only: called on the reader's thread with the path of a file just before a read of what
+    // it holds (its sample: the files already in the folder, an earlier file whose times changed)
+    // opens it, so that a test can hold that read back or change the file at that moment.
+    void setBeforeSampling(std::function<void(const QString& path)> hook);
 
     // The display name of a state (0: the current one); empty for a value that is no state.
     QString stateName(States s = Unknown) const;
@@ -276,6 +294,8 @@ signals:
     void currentImageChanged(int column, int row, int state);
     // The table's cursor after a move.
     void currentTableChanged(int column, int row, int state);
+    // knowsEarlierFiles() became true.
+    void earlierFilesKnown();
     // Every picture from the camera, with the project cell it was stored into or -1, -1, -1.
     void newImage(QByteArray data, QString fileName, int column, int row, int state);
 
@@ -344,8 +364,15 @@ private:
     void pointCellAt(TwObjectImage* cell, const QString& path);
     void failStorage(const QString& message, const QString& reason = QString());
     bool acceptsWatchedFiles() const;
+    // The files already in the watched folder are read: a run waiting in Start begins.
+    void earlierFilesRead();
+    // Returns once the files already in the watched folder are read (at once unless pictures come
+    // from the folder), processing events meanwhile; false when the sequence was aborted or
+    // deleted meanwhile.
+    bool waitForEarlierFiles();
     // The watched files' questions and news (TwWatchedFiles::Capture).
     bool followsFiles() const override;
+    bool awaitsPictures() const override;
     int fileTickMs() const override { return fileTick; }
     int unusableFileTimeoutMs() const override { return unusableFileTimeout; }
     // The whole-read options for watched files: as the project loads pictures, with the bytes kept
@@ -404,4 +431,7 @@ private:
     // The two pauses; named, so that tests can see whether one runs.
     QTimer* m_preTriggerTimer;
     QTimer* m_postTriggerTimer;
+    // Says in the log that the reading of the earlier files takes long, and whether it did.
+    QTimer* m_earlierReadingTimer;
+    bool m_earlierReadingSaid = false;
 };

@@ -20,6 +20,10 @@ namespace {
 // counts as gone: one look misses a file renamed between its listing and its look at the name.
 constexpr int kMissesForGone = 2;
 
+// Reads of what a file there when the folder was watched holds, where each found it changing while
+// it was read (written, or given new attributes): then what it held is not known.
+constexpr int kListedReads = 3;
+
 // What a watched file is after links, from one look at it: one renamed away while it is looked at
 // is gone, never something else than a regular file.
 enum class FileKind { Gone, Regular, Other };
@@ -81,16 +85,16 @@ void TwWatchedFiles::setFolder(const QString& folder)
     m_reader->cancelAll();
     if (folder.isEmpty())
         return;
-    // Listed after the watch was set. What each file holds is read on the reader's thread, after
-    // any picture, to tell a file only touched from one written into: no event of a write is no
-    // proof of none.
+    // Listed after the watch was set. What each file holds is read on the reader's thread, to tell
+    // a file only touched from one written into (no event of a write is no proof of none), before
+    // the first look: a change is judged only against what the file held before it.
     const QDir watched(folder);
     for (const QString& name : watched.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         const QString path = watched.filePath(name);
         const TwFileIdentity identity = TwFileIdentity::of(path);
         m_known.insert(name, KnownFile {identity, QString(), Misses(), Kind::Before});
         if (identity.exists)
-            m_listedReads.insert(m_reader->digest(path), identity);
+            m_listedReads.insert(m_reader->digest(path), ListedRead {name, identity});
     }
 }
 
@@ -111,6 +115,11 @@ void TwWatchedFiles::setBeforeLooking(std::function<void(const QString& path)> h
     m_reader->setBeforeOpen(std::move(hook));
 }
 
+void TwWatchedFiles::setBeforeSampling(std::function<void(const QString& path)> hook)
+{
+    m_reader->setBeforeDigest(std::move(hook));
+}
+
 void TwWatchedFiles::takeSoon()
 {
     m_takeTimer->start();
@@ -126,12 +135,12 @@ void TwWatchedFiles::setStored(const QString& name, const QString& stored, bool 
     known->kind = linked || known->kind == Kind::Linked ? Kind::Linked : Kind::Picture;
 }
 
-void TwWatchedFiles::forgetKnown(const QString& name, bool fileLivesOn)
+void TwWatchedFiles::forgetKnown(const QString& name, bool fileLivesOn, const QString& storedAt, const QByteArray& digest)
 {
     const KnownFile known = m_known.take(name);
     dropJudging(name);
     if (known.identity.exists && fileLivesOn)
-        m_gone.insert(keyOf(known.identity), GoneFile {known.identity, name, Kind::Picture, true});
+        m_gone.insert(keyOf(known.identity), GoneFile {known.identity, name, Kind::Picture, true, storedAt, digest});
 }
 
 void TwWatchedFiles::addKnown(const QString& name, const TwFileIdentity& identity)
@@ -161,6 +170,17 @@ void TwWatchedFiles::folderChanged()
         startTick();
 }
 
+void TwWatchedFiles::runChanged()
+{
+    scheduleTick();
+}
+
+bool TwWatchedFiles::looksByItself() const
+{
+    return !folder().isEmpty() && m_capture->followsFiles() && m_capture->awaitsPictures()
+           && m_watcher->sharedWithOtherMachines();
+}
+
 void TwWatchedFiles::startTick()
 {
     if (m_fileTimer->isActive())
@@ -171,7 +191,9 @@ void TwWatchedFiles::startTick()
 
 void TwWatchedFiles::scheduleTick()
 {
-    if (!m_pendingFiles.isEmpty() || m_knownMissed > 0 || !m_judging.isEmpty())
+    if (!knowsEarlierFiles())
+        return;
+    if (!m_pendingFiles.isEmpty() || m_knownMissed > 0 || !m_judging.isEmpty() || looksByItself())
         startTick();
 }
 
@@ -243,14 +265,43 @@ TwWatchedFiles::Verdict TwWatchedFiles::judgeBefore(const QString& name, const T
     return Verdict::Undecided;
 }
 
+void TwWatchedFiles::listedReadAnswered(const TwWholePictureReader::Digest& digest)
+{
+    ListedRead listed = m_listedReads.take(digest.id);
+    const QString path = QDir(folder()).filePath(listed.name);
+    if (digest.changing && listed.reads < kListedReads) {
+        ++listed.reads;
+        m_listedReads.insert(m_reader->digest(path), listed);
+        return;
+    }
+    if (digest.identity.exists) {
+        // What it held when the folder began to count: a change before the read (new times or
+        // permissions, another name, a write) is the file as it was then. The name's record is the
+        // file read, where the name holds it (not through a link).
+        m_beforeContent.insert(keyOf(digest.identity), BeforeContent {digest.identity, digest.digest});
+        const auto known = m_known.find(listed.name);
+        if (known != m_known.end() && known->kind == Kind::Before && TwFileIdentity::of(path).sameInode(digest.identity))
+            known->identity = digest.identity;
+    }
+    if (!knowsEarlierFiles())
+        return;
+    // Events of writes before now are of the files as they were read, or as they were when the
+    // capture began: no write of the capture's.
+    for (auto known = m_known.cbegin(); known != m_known.cend(); ++known) {
+        if (known->kind == Kind::Before)
+            m_watcher->forget(known.key());
+    }
+    qCDebug(lcCapture).noquote() << "The files there before the folder was watched are read: " + folder();
+    const QPointer<TwWatchedFiles> alive(this);
+    emit earlierFilesKnown();
+    if (alive)
+        startTick();
+}
+
 void TwWatchedFiles::digestAnswered(const TwWholePictureReader::Digest& digest)
 {
-    const auto listed = m_listedReads.find(digest.id);
-    if (listed != m_listedReads.end()) {
-        // Read as it was listed: what it held when the folder was watched.
-        if (digest.identity.exists && digest.identity.sameStamps(listed.value()))
-            m_beforeContent.insert(keyOf(listed.value()), BeforeContent {listed.value(), digest.digest});
-        m_listedReads.erase(listed);
+    if (m_listedReads.contains(digest.id)) {
+        listedReadAnswered(digest);
         return;
     }
     for (Judging& judging : m_judging) {
@@ -487,7 +538,8 @@ struct TwWatchedFiles::Look {
 void TwWatchedFiles::look()
 {
     // Also after an abort: the cells of the pictures taken follow their files as after Finished.
-    if (folder().isEmpty() || !m_capture->followsFiles())
+    // Not before what the files there then held is known: nothing is judged against less.
+    if (folder().isEmpty() || !m_capture->followsFiles() || !knowsEarlierFiles())
         return;
     ++m_looks;
     m_watcher->readEvents();
@@ -650,6 +702,15 @@ void TwWatchedFiles::findComeBack(Look& look)
         const auto gone = m_gone.find(keyOf(identity));
         if (gone == m_gone.end() || !gone->identity.sameFile(identity))
             continue;
+        // A picture moved away whose file lives on nowhere else: the picture moved back holds what it
+        // held; anything else is a new file the file system gave the inode the picture's file left
+        // (of the same size and time, where no birth time tells the two apart).
+        if (gone->movedAway && !livesOn(look, gone.value(), identity) && !gone->digest.isEmpty()
+            && TwWholePictureReader::digestOf(look.folder.filePath(name)).digest != gone->digest) {
+            qCDebug(lcCapture).noquote() << "A new file in the inode of a picture moved away: " + look.folder.filePath(name);
+            m_gone.erase(gone);
+            continue;
+        }
         const int own = look.recordNamed.value(gone->name, -1);
         const int there = look.recordNamed.value(name, -1);
         // Another name of a known file (a picture the capture moved away, whose file lives on); else
@@ -723,9 +784,17 @@ TwWatchedFiles::FirstName TwWatchedFiles::secondNameOf(const Look& look, const Q
             return FirstName {record.now, record.pending};
     }
     const auto gone = m_gone.constFind(keyOf(identity));
-    if (gone != m_gone.cend() && gone->movedAway && gone->name != name && gone->identity.sameFile(identity))
+    if (gone != m_gone.cend() && gone->movedAway && gone->name != name && gone->identity.sameFile(identity)
+        && livesOn(look, gone.value(), identity))
         return FirstName {gone->name, false};
     return FirstName();
+}
+
+bool TwWatchedFiles::livesOn(const Look& look, const GoneFile& gone, const TwFileIdentity& identity) const
+{
+    if (!gone.storedAt.isEmpty() && TwFileIdentity::of(gone.storedAt).sameInode(identity))
+        return true;
+    return identity.links > quint64(look.byInode.value(keyOf(identity)).size());
 }
 
 // Names that hold no record's file: where that name's record's file is gone, it saved again in
@@ -838,7 +907,7 @@ void TwWatchedFiles::applyFates(Look& look)
                     m_known.remove(record.name);
                     break;
                 }
-                m_gone.insert(keyOf(known.identity), GoneFile {known.identity, record.name, known.kind});
+                m_gone.insert(keyOf(known.identity), GoneFile {known.identity, record.name, known.kind, false, QString(), QByteArray()});
                 if (known.kind == Kind::Before) {
                     m_known.remove(record.name);
                     break;
@@ -853,7 +922,7 @@ void TwWatchedFiles::applyFates(Look& look)
             // looks, or removed), is one that went: found again, it is what it was.
             if (known.kind != Kind::PassedOver && known.identity.exists
                 && !look.held.value(record.name).sameInode(known.identity))
-                m_gone.insert(keyOf(known.identity), GoneFile {known.identity, record.name, known.kind});
+                m_gone.insert(keyOf(known.identity), GoneFile {known.identity, record.name, known.kind, false, QString(), QByteArray()});
             knownDropped << record.name;
             break;
         case Fate::Merged:

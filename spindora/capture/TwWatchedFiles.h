@@ -7,9 +7,11 @@
 //
 // The pace: the folder is looked at once per file tick, whatever it does meanwhile (one listing,
 // then one look at what each listed name holds), and only while there is something to look for:
-// a pending file, a known one that a look missed, or a change of the listing since the last tick.
-// The folder's events only start the ticks, and a completion or a whole read's answer only lets a
-// file already read whole be taken at once; nothing else looks at the folder or reads a file. A
+// a pending file, a known one that a look missed, a change of the listing since the last tick, or,
+// where other machines write into the folder unheard (a share: its events hear only what this
+// machine does there), a run that awaits pictures. The folder's events only start the ticks, and a
+// completion or a whole read's answer only lets a file already read whole be taken at once;
+// nothing else looks at the folder or reads a file. A
 // tick's work is one look and one check of each pending file the look found, however many files
 // the looks miss: what a look concludes about a file depends on that file's own names and
 // identity. A file that looks a file tick apart all find nowhere counts as gone (a pending one is
@@ -21,10 +23,13 @@
 // (Kind) says what a file that comes under its name is: a file there before the folder was watched
 // gives its name up to whatever comes under it, or to data written into it (a change of its times
 // or attributes alone is no new picture: only a file that holds what it held when the folder was
-// watched is one that was only touched), a picture stored elsewhere gives it up once its file
+// watched is one that was only touched; what each held is read before the first look, which waits
+// for it, and a capture begins only then), a picture stored elsewhere gives it up once its file
 // counted as gone, and a linked picture keeps it. One file is one picture whatever its names: a
 // second name (a hard link) is passed over, as is one of a picture the capture moved away while
-// that picture's file lives on.
+// that picture's file lives on (asked when the name is found: the stored picture is that file, or
+// it has names outside the folder); a file that got the inode of a moved picture whose file is gone
+// is a new file, unless it holds what the picture held (the picture moved back).
 //
 // A look is a row of passes over one table of records (Look), each named for what it decides:
 // what each name holds, the records of the pending and known files, the names that still hold
@@ -76,6 +81,9 @@ public:
 
         // Whether the files are followed at all (pictures come from the watched folder).
         virtual bool followsFiles() const = 0;
+        // A run is under way that takes pictures from the folder (paused or not): where other
+        // machines write into the folder unheard, it is looked at once per file tick meanwhile.
+        virtual bool awaitsPictures() const = 0;
         // The file tick, and how long a file that is empty or no whole picture may stay so.
         virtual int fileTickMs() const = 0;
         virtual int unusableFileTimeoutMs() const = 0;
@@ -116,8 +124,12 @@ public:
     QString folder() const;
     // Off plays a folder on a network mount, where no completion events come.
     void setCompletionEvents(bool enabled);
-    // Tests only: see TwTurntableSequence::setBeforeLooking.
+    // Tests only: see TwTurntableSequence::setBeforeLooking and setBeforeSampling.
     void setBeforeLooking(std::function<void(const QString& path)> hook);
+    void setBeforeSampling(std::function<void(const QString& path)> hook);
+    // What the files there when the folder was watched held is read (each as the reading found it,
+    // whatever its times or attributes did before): the looks begin only then, and so may a capture.
+    bool knowsEarlierFiles() const { return m_listedReads.isEmpty(); }
 
     bool hasPendingFiles() const { return !m_pendingFiles.isEmpty(); }
     // A file read whole and waiting for the capture is taken at once rather than at the next tick.
@@ -131,10 +143,11 @@ public:
     // name later is that picture saved again.
     void setStored(const QString& name, const QString& stored, bool linked);
     // Moved away by the capture: its name is free. Where its file lives on (renamed within its file
-    // system, or with other names left when a copy to another one removed this name), another name
-    // of that file in the folder (a hard link) is that picture; where it does not, its identity is
-    // free for a new file (the file system may give its inode to the next one).
-    void forgetKnown(const QString& name, bool fileLivesOn);
+    // system to storedAt, or with other names left when a copy to another one removed this name),
+    // another name of that file in the folder (a hard link) is that picture while it still does;
+    // where it does not, its identity is free for a new file (the file system may give its inode to
+    // the next one). digest: what the picture holds (TwWholePictureReader::digestOfBytes).
+    void forgetKnown(const QString& name, bool fileLivesOn, const QString& storedAt, const QByteArray& digest);
     void addKnown(const QString& name, const TwFileIdentity& identity);
     // Tests only: the records the looks go through and keep, for known names and for known files
     // that went.
@@ -148,6 +161,12 @@ public slots:
     void tick();
     // The folder's listing changed: the next tick is started, at the pace of the looks.
     void folderChanged();
+    // The capture's run began, went on or ended (awaitsPictures).
+    void runChanged();
+
+signals:
+    // knowsEarlierFiles() became true.
+    void earlierFilesKnown();
 
 private:
     // Looks found a file nowhere, in a row.
@@ -221,8 +240,10 @@ private:
         TwFileIdentity identity;
         QString name;  // its known name when it went
         Kind kind;
-        bool movedAway = false;  // by the capture (Move), its file living on: a name that holds it is another
-                                 // name of that picture
+        bool movedAway = false;  // by the capture (Move), its file living on then: a name that holds it is another
+                                 // name of that picture while it still does (livesOn)
+        QString storedAt;        // moved away: where the capture stored it
+        QByteArray digest;       // moved away: what it held (TwWholePictureReader::digestOfBytes)
     };
     // What a look tells the capture about a file passed over, once it is done.
     struct Told {
@@ -288,6 +309,14 @@ private:
         bool pending = false;
     };
     FirstName secondNameOf(const Look& look, const QString& name, const TwFileIdentity& identity) const;
+    // Whether the file of a picture the capture moved away, which a name in the folder holds now
+    // (identity as the look found it), lives on besides: the stored picture is it, or it has names
+    // outside the folder. Else that name is the file's only one: the picture moved back, or a new
+    // file in the inode the picture's file left.
+    bool livesOn(const Look& look, const GoneFile& gone, const TwFileIdentity& identity) const;
+    // Whether the pace of the looks is kept without news from the folder: a run awaits pictures
+    // from a folder that other machines write into unheard.
+    bool looksByItself() const;
     // The capture is told once about the file under name while the name holds a file.
     void tell(Look& look, const QString& name, Capture::PassedOver why, const QString& other);
     // Why a known file saved again is passed over.
@@ -301,8 +330,10 @@ private:
     void settleFile(const QString& path);
     // Starts the next tick, at the pace of the looks, unless one is due already.
     void startTick();
-    // The same where there is something to look for.
+    // The same where there is something to look for (never before the earlier files are known).
     void scheduleTick();
+    // A content read of a file listed when the folder was watched answered.
+    void listedReadAnswered(const TwWholePictureReader::Digest& digest);
     // Whether a look missed a file that counts as gone now (and counts the miss).
     bool missedFor(Misses* missed) const;
 
@@ -332,7 +363,13 @@ private:
     // whether data was written into them.
     QHash<QString, Judging> m_judging;
     // What each file there before the folder was watched held then, by device and inode, and the
-    // content reads asked for at the watch's start (the file as listed).
+    // content reads asked for at the watch's start (the file as listed, and the reads asked for it:
+    // one that changed while it was read is read again, a few times).
     QHash<InodeKey, BeforeContent> m_beforeContent;
-    QHash<quint64, TwFileIdentity> m_listedReads;
+    struct ListedRead {
+        QString name;
+        TwFileIdentity identity;
+        int reads = 1;
+    };
+    QHash<quint64, ListedRead> m_listedReads;
 };

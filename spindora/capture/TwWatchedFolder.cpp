@@ -99,6 +99,11 @@ QVector<TwFileIdentity> TwWatchedFolder::filesWrittenInto() const
     return files;
 }
 
+bool TwWatchedFolder::sharedWithOtherMachines() const
+{
+    return !m_folder.isEmpty() && !TwFileIdentity::onLocalFileSystem(m_folder);
+}
+
 void TwWatchedFolder::forget(const QString& name)
 {
     m_marks.remove(name);

@@ -6,7 +6,8 @@
 // inotify, a file is complete once it was closed after writing, moved into the folder, or made by
 // a link (symlink(), link(): created and never written through the folder since, so no close
 // comes for it). Where no such event comes (a network mount, where another machine writes), the
-// watcher sees no event for the file at all (sawEvents tells the two cases apart). Complete says
+// watcher sees no event for the file at all (sawEvents tells the two cases apart), nor a change of
+// the listing (sharedWithOtherMachines says where that may be). Complete says
 // nothing about the content: a program that creates its file first and fills it later closes it
 // empty once, one that appends in parts closes it after each, and a link may lead to a file still
 // written elsewhere. The caller therefore takes a file only when it is not empty, its size did not
@@ -77,6 +78,10 @@ public:
     // Every event for the folder since the marks were forgotten reached the marks: inotify watches
     // it and none was dropped since a read found the queue empty (overflows()).
     bool tellsWrites() const { return m_notifyFd >= 0 && !m_catchingUp; }
+    // The folder lies where other machines may write into it (a network share, FUSE, a file system
+    // not known to be this machine's alone: TwFileIdentity::onLocalFileSystem): its events hear
+    // only what this machine does there, so no event may be all the news there is.
+    bool sharedWithOtherMachines() const;
     void forget(const QString& name);
     // Tests only: the names marks are held for.
     int markedNames() const { return m_marks.size(); }

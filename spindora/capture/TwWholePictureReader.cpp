@@ -20,11 +20,33 @@ TwWholePictureReader::~TwWholePictureReader()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
         m_requests.clear();
+        m_digestRequests.clear();
         m_cancelReading = true;
     }
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+}
+
+namespace {
+
+// The sample of a file of size bytes whose first bytes are head and whose last ones (after head) tail.
+QByteArray sampleDigest(qint64 size, const QByteArray& head, const QByteArray& tail)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(size));
+    hash.addData(head);
+    hash.addData(tail);
+    return hash.result();
+}
+
+} // namespace
+
+QByteArray TwWholePictureReader::digestOfBytes(const QByteArray& bytes)
+{
+    const QByteArray head = bytes.left(int(kDigestSample));
+    const qint64 tailAt = std::max(qint64(head.size()), qint64(bytes.size()) - kDigestSample);
+    return sampleDigest(bytes.size(), head, bytes.mid(int(tailAt)));
 }
 
 TwWholePictureReader::Digest TwWholePictureReader::digestOf(const QString& path)
@@ -42,19 +64,20 @@ TwWholePictureReader::Digest TwWholePictureReader::digestOf(const QString& path)
     const TwFileIdentity before = TwFileIdentity::ofDescriptor(file.handle());
     if (!before.exists)
         return digest;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArray::number(before.size));
     const QByteArray head = file.read(kDigestSample);
-    hash.addData(head);
     const qint64 tailAt = std::max(qint64(head.size()), before.size - kDigestSample);
+    QByteArray tail;
     if (before.size > tailAt && file.seek(tailAt))
-        hash.addData(file.read(before.size - tailAt));
+        tail = file.read(before.size - tailAt);
     // Written while it was read: the sample may mix two versions.
     const TwFileIdentity after = TwFileIdentity::ofDescriptor(file.handle());
-    if (!after.sameStamps(before) || head.size() != std::min(before.size, kDigestSample))
+    if (!after.sameStamps(before) || head.size() != std::min(before.size, kDigestSample)
+        || tail.size() != before.size - tailAt) {
+        digest.changing = after.exists;
         return digest;
+    }
     digest.identity = before;
-    digest.digest = hash.result();
+    digest.digest = sampleDigest(before.size, head, tail);
     return digest;
 }
 
@@ -86,7 +109,7 @@ quint64 TwWholePictureReader::digest(const QString& path)
     const quint64 id = ++m_lastId;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_digestRequests.push_back({id, path, TwPictureProbe::WholeReadOptions(), {}, true});
+        m_digestRequests.push_back({id, path, TwPictureProbe::WholeReadOptions(), m_beforeDigest, true});
         startThread();
     }
     m_wake.notify_one();
@@ -136,6 +159,8 @@ void TwWholePictureReader::serve()
         Answer answer;
         Digest digest;
         if (request.digest) {
+            if (request.beforeOpen)
+                request.beforeOpen(request.path);
             digest = digestOf(request.path);
             digest.id = request.id;
         } else {

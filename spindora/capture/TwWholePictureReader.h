@@ -50,6 +50,8 @@ public:
         TwFileIdentity identity;
         QByteArray digest;
         bool unreadable = false;
+        // The file changed while it was read (identity none): read again, it may hold still.
+        bool changing = false;
     };
     static constexpr qint64 kDigestSample = 32 * 1024;
     // Whether the sample of a file of size is all it holds (no bytes between its first and its last
@@ -57,6 +59,8 @@ public:
     static constexpr bool digestCoversWhole(qint64 size) { return size <= 2 * kDigestSample; }
     // The digest of path, read now, on the caller's thread.
     static Digest digestOf(const QString& path);
+    // The digest of a file that holds bytes, as digestOf takes it.
+    static QByteArray digestOfBytes(const QByteArray& bytes);
 
     explicit TwWholePictureReader(QObject* parent = nullptr);
     ~TwWholePictureReader() override;
@@ -73,6 +77,9 @@ public:
     // Tests only: called on the reading thread with the path just before each read opens it, so
     // that a test can rename the file at that moment. Taken by the reads asked for from now on.
     void setBeforeOpen(std::function<void(const QString& path)> hook) { m_beforeOpen = std::move(hook); }
+    // Tests only: the same for the digests asked for from now on, so that a test can hold a digest
+    // back or change the file just before it is read.
+    void setBeforeDigest(std::function<void(const QString& path)> hook) { m_beforeDigest = std::move(hook); }
 
 signals:
     void answered(const TwWholePictureReader::Answer& answer);
@@ -105,5 +112,6 @@ private:
     std::atomic<bool> m_cancelReading {false};
     quint64 m_lastId = 0;           // GUI thread only
     std::function<void(const QString& path)> m_beforeOpen;  // GUI thread only; each request has its copy
+    std::function<void(const QString& path)> m_beforeDigest;  // the same, for digests
     std::thread m_thread;
 };

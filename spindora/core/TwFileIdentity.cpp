@@ -75,6 +75,7 @@ void fill(TwFileIdentity& identity, const struct statx& status)
     identity.size = qint64(status.stx_size);
     identity.modifiedNs = qint64(status.stx_mtime.tv_sec) * 1000000000 + status.stx_mtime.tv_nsec;
     identity.changedNs = qint64(status.stx_ctime.tv_sec) * 1000000000 + status.stx_ctime.tv_nsec;
+    identity.links = status.stx_nlink;
 }
 
 TwFileIdentity entryIdentityOf(const QString& path)
@@ -137,6 +138,13 @@ TwFileIdentity TwFileIdentity::ofTarget(const QString& path)
 TwFileIdentity TwFileIdentity::ofDescriptor(int descriptor)
 {
     return descriptorIdentityOf(descriptor);
+}
+
+bool TwFileIdentity::onLocalFileSystem(const QString& path)
+{
+    // The file systems that only the local kernel writes are those it stamps with its own clock.
+    struct statfs fileSystem {};
+    return ::statfs(QFile::encodeName(path).constData(), &fileSystem) == 0 && stampsByOurClock(quint32(fileSystem.f_type));
 }
 
 bool TwFileIdentity::sameInode(const TwFileIdentity& other) const

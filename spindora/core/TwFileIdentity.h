@@ -34,6 +34,8 @@ struct TwFileIdentity {
     qint64 changedNs = 0;
     // When the look was taken, by this machine's wall clock.
     qint64 seenNs = 0;
+    // The names the file has (hard links), anywhere on its file system.
+    quint64 links = 0;
 
     // The directory entry at path, not following a link there; one that is not there does not exist.
     // It does not ask which clock stamps the file's times, which would double the cost of a look
@@ -45,6 +47,11 @@ struct TwFileIdentity {
     static TwFileIdentity ofTarget(const QString& path);
     // The file open as descriptor, without asking which clock stamps its times (as of()).
     static TwFileIdentity ofDescriptor(int descriptor);
+    // Whether path lies on a file system of this machine's own kernel (a disk, tmpfs, an overlay of
+    // them), which no other machine writes: a watch of a folder there hears every change made in it.
+    // False for a network share, anything through FUSE and a file system not known here, and for
+    // a path that cannot be asked. Asked anew at every call (a share may be mounted over a folder).
+    static bool onLocalFileSystem(const QString& path);
 
     // The same inode, not one used again (told by the birth time where both have one): what the
     // folder's marks of a file stay valid for while it is written.

@@ -7,11 +7,14 @@
 // the project is saved beside the pictures.
 //
 // With --watched the pictures come from a watched folder instead, as the capture window's image
-// source "Watched Folder" in Copy mode takes them: the camera is still released at each cell, but
-// each cell's picture is the next file that another program writes into that folder, copied into
-// the folder of the pictures once it is a whole picture. The whole grid is then one run (the table
+// source "Watched Folder" takes them, in its mode Copy unless --mode names Link or Move: the camera
+// is still released at each cell, but each cell's picture is the next file that another program
+// writes into that folder, copied (or moved) into the folder of the pictures once it is a whole
+// picture, or linked where it is. The whole grid is then one run (the table
 // turns on through every row and state), so that the folder is watched from the first cell to the
-// last and no file that comes between two rows is missed; "watching: " says when files count. A
+// last and no file that comes between two rows is missed. What the files already in the folder
+// hold is read first; "watching: " says when files count (a file there before that is written into
+// afterwards is a new picture, one only touched is none). A
 // file renamed within the folder is the same picture, taken once: a copy stored under its name
 // (without --rename) takes its new name too, and a file renamed over a picture taken before (a
 // picture saved again in place, as exiftool does) is no new picture.
@@ -133,10 +136,11 @@ int main(int argc, char** argv)
         "Captures an object project's grid with the simulated camera on the simulated turntable,\n"
         "driven by the shipped direct turntable script, into FOLDER; prints the log and every file\n"
         "written. With --watched each cell's picture is the next file another program writes into\n"
-        "DROP instead, copied into FOLDER once it is a whole picture (not empty, no longer growing,\n"
-        "closed, and all of its data read by the image engine as the program loads it; FIFOs,\n"
-        "sockets and devices are passed over unopened); the whole grid is then one run, and files\n"
-        "in DROP before \"watching:\" is printed do not count. A file renamed within DROP is the\n"
+        "DROP instead, copied into FOLDER (or moved there, or linked where it is: --mode) once it\n"
+        "is a whole picture (not empty, no longer growing, closed, and all of its data read by the\n"
+        "image engine as the program loads it; FIFOs, sockets and devices are passed over\n"
+        "unopened); the whole grid is then one run, and files in DROP before \"watching:\" is\n"
+        "printed do not count: what they hold is read first. A file renamed within DROP is the\n"
         "same picture, taken once: its copy, when stored under its name, takes the new name too,\n"
         "and a file renamed over a picture taken before (saved again in place) is no new one.\n"
         "A file in FOLDER that the run did not write is never replaced: a picture or the project\n"
@@ -168,7 +172,12 @@ int main(int argc, char** argv)
                                                    "stay unchanged before it is reported and passed over (default %1).")
                                         .arg(TwTurntableSequence::defaultUnusableFileTimeout),
                                     QStringLiteral("ms"), QString::number(TwTurntableSequence::defaultUnusableFileTimeout));
-    parser.addOptions({grid, rename, pause, script, watched, timeout, giveUp});
+    const QCommandLineOption mode(QStringLiteral("mode"),
+                                  QStringLiteral("With --watched: what becomes of each picture, as the capture window's Mode: "
+                                                 "\"copy\" into FOLDER (the default), \"move\" into FOLDER, or \"link\" "
+                                                 "(the cell shows the file where it is in DROP)."),
+                                  QStringLiteral("link|copy|move"), QStringLiteral("copy"));
+    parser.addOptions({grid, rename, pause, script, watched, timeout, giveUp, mode});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("Where the pictures and the project go."));
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -197,6 +206,15 @@ int main(int argc, char** argv)
     const bool watching = parser.isSet(watched);
     if (parser.isSet(giveUp) && !watching)
         return usageError(QStringLiteral("--give-up needs --watched"));
+    if (parser.isSet(mode) && !watching)
+        return usageError(QStringLiteral("--mode needs --watched"));
+    const QHash<QString, TwTurntableSequence::FolderMode> folderModes {
+        {QStringLiteral("link"), TwTurntableSequence::FolderMode::Link},
+        {QStringLiteral("copy"), TwTurntableSequence::FolderMode::Copy},
+        {QStringLiteral("move"), TwTurntableSequence::FolderMode::Move}};
+    if (!folderModes.contains(parser.value(mode)))
+        return usageError(QStringLiteral("\"%1\" is no mode: link, copy or move").arg(parser.value(mode)));
+    const TwTurntableSequence::FolderMode folderMode = folderModes.value(parser.value(mode));
     const QString drop = watching ? QDir(parser.value(watched)).absolutePath() : QString();
     if (watching && !QFileInfo(drop).isDir())
         return usageError(QStringLiteral("\"%1\" is no folder to watch").arg(parser.value(watched)));
@@ -326,12 +344,27 @@ int main(int argc, char** argv)
             timeoutTimer.start(timeoutMs);
         });
         if (watching) {
-            // As the capture window sets up its image source "Watched Folder" in Copy mode; the
+            // As the capture window sets up its image source "Watched Folder" in the mode; the
             // trigger stays the camera's.
             sequence.imageSource = TwTurntableSequence::ImageSource::WatchedFolder;
-            sequence.folderMode = TwTurntableSequence::FolderMode::Copy;
+            sequence.folderMode = folderMode;
             sequence.unusableFileTimeout = giveUpMs;
             sequence.setWatchedFolder(drop);
+            // Files count once what those already there hold is known: a file there before is
+            // judged against it.
+            if (!sequence.knowsEarlierFiles()) {
+                QEventLoop reading;
+                QObject::connect(&sequence, &TwTurntableSequence::earlierFilesKnown, &reading, &QEventLoop::quit);
+                QObject::connect(&timeoutTimer, &QTimer::timeout, &reading, &QEventLoop::quit);
+                timeoutTimer.start(timeoutMs);
+                if (!sequence.knowsEarlierFiles())
+                    reading.exec();
+                timeoutTimer.stop();
+                if (!sequence.knowsEarlierFiles()) {
+                    exitCode = failure(QStringLiteral("the files already in \"%1\" were not read within %2 ms").arg(drop).arg(timeoutMs));
+                    break;
+                }
+            }
             printLine(QStringLiteral("watching: ") + drop);
         }
         timeoutTimer.start(timeoutMs);

@@ -17,6 +17,7 @@
 #include "spindora/core/RtvConfigObjectUserdata.h"
 #include "spindora/core/widgets/TwFileLineEdit.h"
 
+#include "spindora/testsupport/BuildPace.h"
 #include "spindora/testsupport/SkewedClockShare.h"
 
 #include "platform/portmap.h"
@@ -28,6 +29,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -48,6 +50,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -133,6 +139,60 @@ bool startAfterAnEarlierObject(DlgObjectControl& window)
         runTimeout);
 }
 
+// Holds back the reads of what the files in the watched folder hold, for every run the window
+// begins from now on, until open() or the gate's end. A sequence asks for those reads as soon as
+// it is given its folder, each with the hook of that moment, and the window gives it the folder
+// inside Start: so the hook is set as the window takes the sequence it made as its child, which
+// comes first.
+class EarlierReadsGate : public QObject {
+public:
+    explicit EarlierReadsGate(QWidget* window) { window->installEventFilter(this); }
+    ~EarlierReadsGate() override { open(); }
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_held->mutex);
+            m_held->open = true;
+        }
+        m_held->opened.notify_all();
+    }
+    // A read waits at the gate.
+    bool holds() const
+    {
+        std::lock_guard<std::mutex> lock(m_held->mutex);
+        return m_held->waiting > 0;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            if (auto* made = qobject_cast<TwTurntableSequence*>(static_cast<QChildEvent*>(event)->child()))
+                made->setBeforeSampling([held = m_held](const QString&) { held->pass(); });
+        }
+        return false;
+    }
+
+private:
+    // Shared with the reader's thread, which may call the hook until it is joined.
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        int waiting = 0;
+        void pass()
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++waiting;
+            // Bounded, so that a test that went wrong before opening cannot keep a join waiting.
+            const std::chrono::milliseconds bound(BuildPace::limitMs(5 * runTimeout));
+            opened.wait_for(lock, bound, [this] { return open; });
+            --waiting;
+        }
+    };
+    std::shared_ptr<Held> m_held = std::make_shared<Held>();
+};
+
 } // namespace
 
 class TestCaptureWindow : public QObject {
@@ -183,6 +243,10 @@ private slots:
     void earlierFileOnlyTouchedIsNoPicture();
     void earlierFileWrittenWithoutAnEventIsANewShot_data();
     void earlierFileWrittenWithoutAnEventIsANewShot();
+    void shotsTheShareServerWritesAreTaken_data();
+    void shotsTheShareServerWritesAreTaken();
+    void runWaitsForTheEarlierFiles_data();
+    void runWaitsForTheEarlierFiles();
     void watchedPictureRenamedLaterIsTakenOnce_data();
     void watchedPictureRenamedLaterIsTakenOnce();
     void folderModeIsKept_data();
@@ -200,9 +264,10 @@ private:
     // mode (the Mode's item data). The folder holds the last object's shots, one for each column
     // under the name the camera gives it again (earlierShot), written into server (the watched
     // folder itself, or the folder behind the share it is on); earlier gets their bytes in turn.
-    // None where the folder could not be set up.
+    // With anHourOld the shots are an hour old. None where the folder could not be set up.
     std::unique_ptr<DlgObjectControl> makeWindowAfterAnEarlierObject(SimulatedCamera* camera, int mode, const QString& watched,
-                                                                    const QString& server, QList<QByteArray>* earlier);
+                                                                    const QString& server, QList<QByteArray>* earlier,
+                                                                    bool anHourOld = false);
     std::unique_ptr<QTemporaryDir> m_dir;
     Owner m_owner;
 };
@@ -251,7 +316,8 @@ std::unique_ptr<DlgObjectControl> TestCaptureWindow::makeRunWindow()
 std::unique_ptr<DlgObjectControl> TestCaptureWindow::makeWindowAfterAnEarlierObject(SimulatedCamera* camera, int mode,
                                                                                     const QString& watched,
                                                                                     const QString& server,
-                                                                                    QList<QByteArray>* earlier)
+                                                                                    QList<QByteArray>* earlier,
+                                                                                    bool anHourOld)
 {
     auto window = makeRunWindow();
     const DlgObjectControl::Widgets& w = window->widgets();
@@ -260,7 +326,8 @@ std::unique_ptr<DlgObjectControl> TestCaptureWindow::makeWindowAfterAnEarlierObj
     w.folderMode->setCurrentIndex(w.folderMode->findData(mode));
     for (int n = 0; n < m_owner.project->columns(); ++n) {
         *earlier << camera->makePicture(200.0 + 10.0 * n, 24, 32);
-        if (!SequenceTest::writeFile(earlierShot(server, n), earlier->last()))
+        if (!SequenceTest::writeFile(earlierShot(server, n), earlier->last())
+            || (anHourOld && !makeAnHourOld(earlierShot(server, n))))
             return nullptr;
     }
     if (!loadScript(*window, QStringLiteral("table")))
@@ -1732,11 +1799,9 @@ void TestCaptureWindow::earlierFileWrittenWithoutAnEventIsANewShot()
     const int columns = project->columns();
     PluggedCamera camera;
     QList<QByteArray> earlier;
-    auto window = makeWindowAfterAnEarlierObject(&camera.device, mode, watched, server, &earlier);
+    auto window = makeWindowAfterAnEarlierObject(&camera.device, mode, watched, server, &earlier, true);
     QVERIFY(window);
     const DlgObjectControl::Widgets& w = window->widgets();
-    for (int n = 0; n < columns; ++n)
-        QVERIFY2(makeAnHourOld(earlierShot(server, n)), qPrintable(earlierShot(server, n)));
     // A file there before, renamed later through the watched folder: something for the folder's
     // next look to see, as no event says to look at the file written into.
     QVERIFY(SequenceTest::writeFile(server + QStringLiteral("/nudge_0.txt"), "nudge"));
@@ -1804,6 +1869,249 @@ void TestCaptureWindow::earlierFileWrittenWithoutAnEventIsANewShot()
         QVERIFY2(log.split(QLatin1Char('\n')).filter(target).filter(QStringLiteral("not taken")).isEmpty(), qPrintable(log));
     } else {
         QCOMPARE(log.count(notWritten), 1);
+    }
+    window->doUnloadScript();
+}
+
+void TestCaptureWindow::shotsTheShareServerWritesAreTaken_data()
+{
+    QTest::addColumn<int>("mode");            // the watched folder's Mode, as its item data
+    QTest::addColumn<QStringList>("shots");   // how each image's shot comes, and its name: see below
+    const QList<QPair<int, QString>> modes {
+        {0, QStringLiteral("link")}, {1, QStringLiteral("copy")}, {2, QStringLiteral("move")}};
+    const QList<QPair<QString, QStringList>> sessions {
+        {QStringLiteral("new names"),
+         {QStringLiteral("new A.JPG"), QStringLiteral("new B.JPG"), QStringLiteral("new C.JPG")}},
+        {QStringLiteral("a new shot into an earlier file"),
+         {QStringLiteral("new A.JPG"), QStringLiteral("into IMG_0000.JPG"), QStringLiteral("new C.JPG")}},
+        {QStringLiteral("a shot renamed over an earlier file"),
+         {QStringLiteral("new A.JPG"), QStringLiteral("over IMG_0001.JPG"), QStringLiteral("new C.JPG")}},
+        {QStringLiteral("downloaded under temporary names"),
+         {QStringLiteral("download A.JPG"), QStringLiteral("download B.JPG"), QStringLiteral("download C.JPG")}},
+    };
+    for (const auto& mode : modes) {
+        for (const auto& session : sessions)
+            QTest::newRow(qPrintable(mode.second + QStringLiteral(", ") + session.first))
+                << mode.first << session.second;
+    }
+}
+
+// The watched folder lies on a share, holding the last object's shots, and only the share's server
+// writes the new ones (a camera tethered to another computer): the folder's events tell of none.
+// Each shot comes once the image before holds its picture: under a new name ("new"), written into a
+// file of the last object ("into"), written beside the folder and renamed over such a file
+// ("over"), or written into the folder under a temporary name and renamed to its own once the
+// capture has seen it there, as a download tool does ("download"). Once the run has begun, the test
+// does nothing through the mount. The capture looks at the folder by itself: each image gets its
+// shot within a few checks of its write, in order, and the run finishes by itself; no shot is
+// called a picture saved again or passed over.
+void TestCaptureWindow::shotsTheShareServerWritesAreTaken()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, shots);
+    SkewedClockShare share(0);
+    if (!share.isMounted())
+        QSKIP(qPrintable(share.whyNot()));
+    const QString watched = share.path() + QStringLiteral("/watched");
+    const QString server = share.folder() + QStringLiteral("/watched");
+    m_owner.project = SequenceTest::makeProject(shots.size(), 1, 1);
+    TwObjectProject* project = m_owner.project.get();
+    const int columns = project->columns();
+    PluggedCamera camera;
+    QList<QByteArray> earlier;
+    auto window = makeWindowAfterAnEarlierObject(&camera.device, mode, watched, server, &earlier, true);
+    QVERIFY(window);
+    const DlgObjectControl::Widgets& w = window->widgets();
+    QVERIFY(startAfterAnEarlierObject(*window));
+    const auto* files = window->currentSequence()->findChild<TwWatchedFiles*>();
+    QVERIFY(files);
+
+    // A shot is whole once a check finds it unchanged since the one before; the share's times of
+    // whole seconds may take one check more.
+    const int withinMs = BuildPace::limitMs(10 * TwTurntableSequence::defaultFileTick);
+    const QString stored = mode == 0 ? watched : m_dir->filePath(QStringLiteral("shots"));
+    QList<QByteArray> taken;
+    for (int column = 0; column < columns; ++column) {
+        const QString how = shots.at(column).section(QLatin1Char(' '), 0, 0);
+        const QString name = shots.at(column).section(QLatin1Char(' '), 1);
+        const QString onServer = server + QLatin1Char('/') + name;
+        const double degrees = 15.0 + 30.0 * column;
+        QByteArray shot = camera.device.makePicture(degrees, 32, 24);
+        // Of the earlier file's size, so that only what it holds tells the new shot.
+        if (how == QLatin1String("into"))
+            shot = SequenceTest::paddedPicture(camera.device.makePicture(degrees, 16, 12), QFileInfo(onServer).size());
+        QVERIFY(!shot.isEmpty() && !earlier.contains(shot));
+        const QDeadlineTimer deadline(withinMs);
+        if (how == QLatin1String("new") || how == QLatin1String("into")) {
+            QVERIFY(SequenceTest::writeFile(onServer, shot));
+        } else if (how == QLatin1String("over")) {
+            const QString beside = share.folder() + QStringLiteral("/incoming_") + name;
+            QVERIFY(SequenceTest::writeFile(beside, shot));
+            QCOMPARE(std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(onServer).constData()), 0);
+        } else {
+            const QString temporary = server + QStringLiteral("/.") + name + QStringLiteral(".part");
+            QVERIFY(SequenceTest::writeFile(temporary, shot));
+            QVERIFY2(QTest::qWaitFor([files] { return files->hasPendingFiles(); }, int(deadline.remainingTime())),
+                     qPrintable(QStringLiteral("The capture did not find %1 within %2 ms.\n%3")
+                                    .arg(temporary).arg(withinMs).arg(w.log->toPlainText())));
+            QCOMPARE(std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(onServer).constData()), 0);
+        }
+        const QString file = stored + QLatin1Char('/') + name;
+        const TwObjectImagePtr cell = project->image(column, 0, 0);
+        QVERIFY2(QTest::qWaitFor([&] { return cell->absoluteFilename() == file; }, int(deadline.remainingTime())),
+                 qPrintable(QStringLiteral("Image %1 does not hold %2 within %3 ms of its write, but '%4'.\n%5")
+                                .arg(column)
+                                .arg(file)
+                                .arg(withinMs)
+                                .arg(cell->absoluteFilename(), w.log->toPlainText())));
+        // What the image shows, read where the server wrote it in mode Link.
+        QVERIFY2(SequenceTest::readFile(mode == 0 ? onServer : file) == shot, qPrintable(file));
+        for (int later = column + 1; later < columns; ++later) {
+            const TwObjectImagePtr next = project->image(later, 0, 0);
+            QVERIFY2(next->isEmpty(), qPrintable(next->absoluteFilename()));
+        }
+        taken << shot;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), withinMs);
+    // The buttons go back once the run says it finished, which comes after its state does.
+    QTRY_VERIFY_WITH_TIMEOUT(w.startButton->isEnabled() && !w.pauseButton->isEnabled(), withinMs);
+
+    for (int column = 0; column < columns; ++column) {
+        const QString name = shots.at(column).section(QLatin1Char(' '), 1);
+        QCOMPARE(project->image(column, 0, 0)->absoluteFilename(), stored + QLatin1Char('/') + name);
+        if (mode != 0)
+            QVERIFY2(SequenceTest::readFile(stored + QLatin1Char('/') + name) == taken.at(column), qPrintable(name));
+        // Copied or linked, the shot stays where the server wrote it; moved, it is gone from there.
+        const QString onServer = server + QLatin1Char('/') + name;
+        if (mode == 2)
+            QVERIFY2(!QFileInfo::exists(onServer), qPrintable(onServer));
+        else
+            QVERIFY2(SequenceTest::readFile(onServer) == taken.at(column), qPrintable(onServer));
+    }
+    for (int n = 0; n < columns; ++n) {
+        if (!shots.filter(QFileInfo(earlierShot(server, n)).fileName()).isEmpty())
+            continue;
+        QVERIFY2(SequenceTest::readFile(earlierShot(server, n)) == earlier.at(n), qPrintable(earlierShot(server, n)));
+    }
+    const QString log = w.log->toPlainText();
+    QVERIFY2(!log.contains(QStringLiteral("saved again")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("disappeared")), qPrintable(log));
+    for (const QString& how : shots) {
+        const QString name = watched + QLatin1Char('/') + how.section(QLatin1Char(' '), 1);
+        const QStringList passedOver = log.split(QLatin1Char('\n')).filter(name).filter(QStringLiteral("not taken"));
+        QVERIFY2(passedOver.isEmpty(), qPrintable(log));
+    }
+    window->doUnloadScript();
+}
+
+void TestCaptureWindow::runWaitsForTheEarlierFiles_data()
+{
+    QTest::addColumn<QString>("then");   // what comes while the run waits: see below
+    QTest::newRow("read, the run begins") << "read";
+    QTest::newRow("Abort clicked") << "abort";
+    QTest::newRow("closed with the close box, then gone") << "close";
+}
+
+// The watched folder holds the last object's shots, and what they hold is read before the run
+// begins; here the reading is held back until the test lets it go. Meanwhile the window shows a
+// running capture in the state "Start", the log says after a second that the capture waits for the
+// reading, and no picture is asked for. Once the files are read ("read"), the log says so, the first
+// picture is asked for and the run takes the next shots. Abort clicked meanwhile ends the run
+// Aborted, and the reading that ends after it begins nothing: a shot that comes then is no picture.
+// The window closed with its close box keeps its run as it does any run; gone then (as with the
+// project window that owns it), it takes the run and its reading along.
+void TestCaptureWindow::runWaitsForTheEarlierFiles()
+{
+    QFETCH(QString, then);
+    m_owner.project = SequenceTest::makeProject(2, 1, 1);
+    TwObjectProject* project = m_owner.project.get();
+    const int columns = project->columns();
+    PluggedCamera camera;
+    const QString watched = m_dir->filePath(QStringLiteral("watched"));
+    QList<QByteArray> earlier;
+    auto window = makeWindowAfterAnEarlierObject(&camera.device, 1, watched, watched, &earlier);
+    QVERIFY(window);
+    const DlgObjectControl::Widgets& w = window->widgets();
+    EarlierReadsGate gate(window.get());
+
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    const QPointer<TwTurntableSequence> sequence = window->currentSequence();
+    QVERIFY(sequence);
+    QCOMPARE(w.statusLabel->text(), QStringLiteral("Start"));
+    QTRY_VERIFY_WITH_TIMEOUT(gate.holds(), runTimeout);
+    const QString reading =
+        QStringLiteral("Reading what the files that were in the watched folder before the capture hold "
+                       "(%1 still to read): the capture begins once they are read.")
+            .arg(columns);
+    QTRY_VERIFY2_WITH_TIMEOUT(w.log->toPlainText().contains(reading), qPrintable(w.log->toPlainText()), runTimeout);
+    QCOMPARE(w.statusLabel->text(), QStringLiteral("Start"));
+    QCOMPARE(stateLines(w.log->toPlainText()), QStringList {QStringLiteral("Start")});
+    QVERIFY(!w.startButton->isEnabled());
+    QVERIFY(!w.quickButton->isEnabled());
+    QVERIFY(w.pauseButton->isEnabled());
+    QVERIFY(w.abortButton->isEnabled());
+    auto* files = sequence->findChild<TwWatchedFiles*>();
+    QVERIFY(files);
+    const QString read = QStringLiteral("The files that were in the watched folder before the capture are read.");
+    // The file of the first image that has one; none where no picture was taken.
+    const auto firstTaken = [project, columns] {
+        for (int column = 0; column < columns; ++column) {
+            if (!project->image(column, 0, 0)->isEmpty())
+                return project->image(column, 0, 0)->absoluteFilename();
+        }
+        return QString();
+    };
+
+    if (then == QLatin1String("read")) {
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Download Image (1/1)"), runTimeout);
+        const QString log = w.log->toPlainText();
+        QCOMPARE(stateLines(log), (QStringList {QStringLiteral("Start"), QStringLiteral("Capturing Image (1/1)"),
+                                                QStringLiteral("Download Image (1/1)")}));
+        QCOMPARE(log.count(reading), 1);
+        QCOMPARE(log.count(read), 1);
+        const int asked = log.indexOf(QStringLiteral("State: Capturing Image"));
+        QVERIFY2(log.indexOf(reading) < log.indexOf(read) && log.indexOf(read) < asked, qPrintable(log));
+        const auto picture = [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); };
+        WatchedFeeder feeder(*window, watched, m_dir->path(), picture);
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusLabel->text(), QStringLiteral("Finished"), runTimeout);
+        QVERIFY(!feeder.failed);
+        QCOMPARE(feeder.fed, columns);
+        for (int column = 0; column < columns; ++column) {
+            const QString file = m_dir->filePath(QStringLiteral("shots/shot_%1.jpg").arg(column));
+            QCOMPARE(project->image(column, 0, 0)->absoluteFilename(), file);
+            QVERIFY2(SequenceTest::readFile(file) == picture(column), qPrintable(file));
+        }
+    } else if (then == QLatin1String("abort")) {
+        QTest::mouseClick(w.abortButton, Qt::LeftButton);
+        QCOMPARE(w.statusLabel->text(), QStringLiteral("Aborted"));
+        QVERIFY(w.startButton->isEnabled());
+        QVERIFY(!w.pauseButton->isEnabled());
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(files->listedReadsWaiting(), 0, runTimeout);
+        // A shot that comes once they are read is let go as outside a run, and said so.
+        const QString shot = watched + QStringLiteral("/shot_0.jpg");
+        const QString beside = m_dir->filePath(QStringLiteral("shot_0.jpg"));
+        QVERIFY(SequenceTest::writeFile(beside, camera.device.makePicture(30.0, 32, 24)));
+        QVERIFY(QFile::rename(beside, shot));
+        const QString outside =
+            QStringLiteral("The file '%1' came while no capture run wants a picture; it is not taken.").arg(shot);
+        QTRY_VERIFY2_WITH_TIMEOUT(w.log->toPlainText().contains(outside), qPrintable(w.log->toPlainText()), runTimeout);
+        QCOMPARE(w.statusLabel->text(), QStringLiteral("Aborted"));
+        QCOMPARE(stateLines(w.log->toPlainText()), (QStringList {QStringLiteral("Start"), QStringLiteral("Aborted")}));
+        QVERIFY(w.startButton->isEnabled());
+        QCOMPARE(firstTaken(), QString());
+    } else {
+        window->close();
+        QVERIFY(window->isHidden());
+        QCOMPARE(w.statusLabel->text(), QStringLiteral("Start"));
+        // The reads may go on or stop as the window goes: the gate only has to let the reader end.
+        gate.open();
+        window.reset();
+        QVERIFY(!sequence);
+        QCoreApplication::processEvents();
+        QCOMPARE(firstTaken(), QString());
+        return;
     }
     window->doUnloadScript();
 }

@@ -23,12 +23,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -160,6 +162,12 @@ private slots:
     void earlierFileTouchedAfterDroppedEventsIsNoPicture_data();
     void earlierFileTouchedAfterDroppedEventsIsNoPicture();
     void movedPictureThatLeftItsFileSystemFreesItsInode();
+    void newShotInTheInodeOfAMovedPictureWhoseFileIsGone_data();
+    void newShotInTheInodeOfAMovedPictureWhoseFileIsGone();
+    void earlierFileChangedBeforeItWasReadIsNoPicture_data();
+    void earlierFileChangedBeforeItWasReadIsNoPicture();
+    void shareWrittenOnlyByItsServerIsLookedAt_data();
+    void shareWrittenOnlyByItsServerIsLookedAt();
     void deletedWhileAPassedOverFileIsReported();
     void newFileUnderTheNameOfAPictureThatWent_data();
     void newFileUnderTheNameOfAPictureThatWent();
@@ -288,6 +296,14 @@ private:
     // Once the run waits for a picture, a whole picture appears in watched under name at once
     // (written beside it, then renamed into it); its bytes, empty on failure.
     QByteArray dropWhenWaiting(const QString& watched, const QString& name);
+    // Three shots of a download tool in one camera second, the first two of one size (the file
+    // system may give the second the first one's inode); empty on failure.
+    QList<QByteArray> shotsOfOneSize();
+    // A download tool's shot: bytes written into folder as ".tmp_NAME", given the camera's time,
+    // then renamed to name; the inode it had, 0 on failure. linkedAs, where given, is another name
+    // of the file made before the rename.
+    static quint64 downloadShot(const QString& folder, const QString& name, const QByteArray& bytes, const QDateTime& time,
+                                const QString& linkedAs = QString());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Camera> m_camera;
@@ -1025,6 +1041,38 @@ bool TestSequence::waitForTicks(int count, const std::function<bool()>& stop)
         return false;
     QSignalSpy checks(tick, &QTimer::timeout);
     return QTest::qWaitFor([&] { return checks.size() >= count || (stop && stop()); }, kRunTimeout);
+}
+
+QList<QByteArray> TestSequence::shotsOfOneSize()
+{
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 3; ++i)
+        pictures << m_camera->device.makePicture(30.0 + 100.0 * i, 64, 48);
+    qint64 size = 0;
+    for (const QByteArray& picture : qAsConst(pictures))
+        size = std::max<qint64>(size, picture.size() + 64);
+    for (int i = 0; i < 2; ++i) {
+        pictures[i] = paddedPicture(pictures.at(i), size);
+        if (pictures.at(i).isEmpty())
+            return {};
+    }
+    return pictures;
+}
+
+quint64 TestSequence::downloadShot(const QString& folder, const QString& name, const QByteArray& bytes, const QDateTime& time,
+                                   const QString& linkedAs)
+{
+    const QString temporary = folder + QStringLiteral("/.tmp_") + name;
+    {
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+            || !file.setFileTime(time, QFileDevice::FileModificationTime))
+            return 0;
+    }
+    if (!linkedAs.isEmpty() && ::link(QFile::encodeName(temporary).constData(), QFile::encodeName(linkedAs).constData()) != 0)
+        return 0;
+    const quint64 inode = TwFileIdentity::of(temporary).inode;
+    return QFile::rename(temporary, folder + QLatin1Char('/') + name) ? inode : 0;
 }
 
 QByteArray TestSequence::pngPicture()
@@ -2884,24 +2932,13 @@ void TestSequence::movedPictureThatLeftItsFileSystemFreesItsInode()
     QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
 
     const QDateTime cameraSecond = QDateTime::currentDateTime().addSecs(-600);
-    QList<QByteArray> pictures;
-    for (int i = 0; i < 3; ++i)
-        pictures << m_camera->device.makePicture(30.0 + 100.0 * i, 64, 48);
-    qint64 size = 0;
-    for (const QByteArray& picture : qAsConst(pictures))
-        size = std::max<qint64>(size, picture.size() + 64);
+    const QList<QByteArray> pictures = shotsOfOneSize();
+    QVERIFY(!pictures.isEmpty());
     QList<quint64> inodes;
     for (int i = 0; i < 3; ++i) {
         const QString name = QStringLiteral("SHOT_%1.JPG").arg(i);
-        const QString temporary = incoming + QStringLiteral("/.tmp_") + name;
-        pictures[i] = i < 2 ? paddedPicture(pictures.at(i), size) : pictures.at(i);
-        {
-            QFile file(temporary);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pictures.at(i)) == pictures.at(i).size() && file.flush());
-            QVERIFY(file.setFileTime(cameraSecond, QFileDevice::FileModificationTime));
-        }
-        inodes << TwFileIdentity::of(temporary).inode;
-        QVERIFY(QFile::rename(temporary, incoming + QLatin1Char('/') + name));
+        inodes << downloadShot(incoming, name, pictures.at(i), cameraSecond);
+        QVERIFY(inodes.last() != 0);
         QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(i)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
         // Moved away: copied, its file in the watched folder removed.
         QVERIFY(!QFileInfo::exists(incoming + QLatin1Char('/') + name));
@@ -2919,6 +2956,250 @@ void TestSequence::movedPictureThatLeftItsFileSystemFreesItsInode()
         QVERIFY2(readFile(stored) == pictures.at(i), qPrintable(stored));
     }
     QVERIFY2(m_recorder->lines.filter(QStringLiteral("another name")).isEmpty(), qPrintable(m_recorder->text()));
+}
+
+void TestSequence::newShotInTheInodeOfAMovedPictureWhoseFileIsGone_data()
+{
+    QTest::addColumn<QString>("how");   // what becomes of the first picture once it was moved out of the watched folder:
+                                        // "stored picture removed" (the pictures stored on the folder's file system, the
+                                        // picture moved there by a rename and then removed from it), "other name removed"
+                                        // (stored on another file system: copied and its name in the folder removed, it
+                                        // lived on through a name outside the folder, which is then removed too), "moved
+                                        // back" (the stored picture moved back into the folder by hand, as "A_back.JPG")
+    QTest::newRow("stored picture removed") << "stored picture removed";
+    QTest::newRow("other name removed") << "other name removed";
+    QTest::newRow("moved back") << "moved back";
+}
+
+// In mode Move on a file system without birth times, a download tool writes each shot under a
+// temporary name, gives it the camera's second and renames it in. The first picture leaves the
+// folder; once its file is gone for good the next shot, of the same size and second, gets its
+// inode: it is a new picture, not another name of the first (whether the moved picture's file
+// lives on is asked where it is now). The first picture moved back into the folder by hand is that
+// picture come back, and the next shot is the next cell's.
+void TestSequence::newShotInTheInodeOfAMovedPictureWhoseFileIsGone()
+{
+    QFETCH(QString, how);
+    WholeSecondFileSystem fileSystem;
+    if (!fileSystem.isMounted())
+        QSKIP(qPrintable(QStringLiteral("No file system of whole seconds to test on: ") + fileSystem.whyNot()));
+    make(3);
+    const QString incoming = fileSystem.path() + QStringLiteral("/incoming");
+    const QString outside = fileSystem.path() + QStringLiteral("/outside");
+    QVERIFY(QDir().mkpath(incoming) && QDir().mkpath(outside));
+    const bool removed = how != QLatin1String("moved back");
+    const QString stored = how == QLatin1String("other name removed") ? shots() : fileSystem.path() + QStringLiteral("/stored");
+    QCOMPARE(watchIncoming(Sequence::FolderMode::Move, incoming), incoming);
+    m_sequence->downloadFolder = stored;
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    const QDateTime cameraSecond = QDateTime::currentDateTime().addSecs(-600);
+    const QList<QByteArray> pictures = shotsOfOneSize();
+    QVERIFY(!pictures.isEmpty());
+    const QStringList names {QStringLiteral("A.JPG"), QStringLiteral("B.JPG"), QStringLiteral("C.JPG")};
+    const auto download = [&](int i) {
+        const bool linked = i == 0 && how == QLatin1String("other name removed");
+        return downloadShot(incoming, names.at(i), pictures.at(i), cameraSecond,
+                            linked ? outside + QLatin1Char('/') + names.at(i) : QString());
+    };
+    const quint64 first = download(0);
+    QVERIFY(first != 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+    QVERIFY(!QFileInfo::exists(incoming + QStringLiteral("/A.JPG")));
+    const QString firstStored = stored + QStringLiteral("/A.JPG");
+    QCOMPARE(m_project->imageAt(0)->fileName(), firstStored);
+    if (how == QLatin1String("stored picture removed"))
+        QVERIFY(QFile::remove(firstStored));
+    else if (how == QLatin1String("other name removed"))
+        QVERIFY(QFile::remove(outside + QStringLiteral("/A.JPG")));
+    else
+        QVERIFY(QFile::rename(firstStored, incoming + QStringLiteral("/A_back.JPG")));
+
+    const quint64 second = download(1);
+    QVERIFY(second != 0);
+    // The file system gave the second shot the first one's inode: of the same size and time, it is
+    // that file by everything the file system tells.
+    if (removed)
+        QCOMPARE(second, first);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(1)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+    QVERIFY(download(2) != 0);
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    for (int i = 1; i < 3; ++i) {
+        const QString path = stored + QLatin1Char('/') + names.at(i);
+        QCOMPARE(m_project->imageAt(i)->fileName(), path);
+        QVERIFY2(readFile(path) == pictures.at(i), qPrintable(path));
+    }
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("another name")).isEmpty(), qPrintable(m_recorder->text()));
+    const QString cameBack = QStringLiteral("message: The file '%1/A_back.JPG' is the picture the capture took as '%1/A.JPG', "
+                                            "come back; it is not taken again.")
+                                 .arg(incoming);
+    QCOMPARE(m_recorder->lines.count(cameBack), removed ? 0 : 1);
+    if (!removed)
+        QVERIFY(readFile(incoming + QStringLiteral("/A_back.JPG")) == pictures.at(0));
+}
+
+void TestSequence::earlierFileChangedBeforeItWasReadIsNoPicture_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<QString>("how");   // what is done to the earlier IMG_0001.JPG while the run was asked to begin and the
+                                        // read of what the file holds is about to open it: "touched" (touch(1)); "chmod,
+                                        // touched later", "linked outside, touched later" (new permissions, or a hard link
+                                        // outside the folder, then; touched once the run waits for its first picture)
+    for (const auto& mode : folderModes()) {
+        for (const QString& how : {QStringLiteral("touched"), QStringLiteral("chmod, touched later"),
+                                   QStringLiteral("linked outside, touched later")})
+            QTest::newRow(qPrintable(mode.second + QStringLiteral(", ") + how)) << mode.first << how;
+    }
+}
+
+// What each file already in the watched folder holds is read before any is judged: a file whose
+// times change is compared with it. A run asked to begin while that read is under way waits for
+// it (the log says so): a touch, new permissions or another name given to an earlier file before
+// its read, and a touch at any later moment, find it holding what it held, so it is no picture of
+// the run, and the new shots are the cells' pictures.
+void TestSequence::earlierFileChangedBeforeItWasReadIsNoPicture()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(QString, how);
+    make(3);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    QVERIFY(QDir().mkpath(incoming));
+    QList<QByteArray> earlier;
+    for (int i = 0; i < 3; ++i) {
+        earlier << m_camera->device.makePicture(200.0 + 10.0 * i, 48, 64);
+        QVERIFY(writeFile(earlierShot(i), earlier.last()));
+    }
+    QVERIFY(writeFile(incoming + QStringLiteral("/other.txt"), "other") && writeFile(incoming + QStringLiteral("/nudge_0.txt"), "nudge"));
+    // The first read of what IMG_0001.JPG holds waits at a gate the test opens once it changed the
+    // file; opened in any case when the test ends, so that the reader is never left waiting.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool reached = false;
+        bool open = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const auto openGate = [gate] {
+        {
+            const std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->wake.notify_all();
+    };
+    const auto opened = qScopeGuard(openGate);
+    const QString held = earlierShot(1);
+    m_sequence->setBeforeSampling([gate, held](const QString& path) {
+        if (path != held)
+            return;
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->reached = true;
+        gate->wake.notify_all();
+        gate->wake.wait(lock, [&gate] { return gate->open; });
+    });
+    m_sequence->earlierReadingNotice = 0;
+    QCOMPARE(watchIncoming(mode), incoming);
+    countLooks(incoming + QStringLiteral("/other.txt"));
+    m_sequence->start();
+    QVERIFY(QTest::qWaitFor([&gate] {
+        const std::lock_guard<std::mutex> lock(gate->mutex);
+        return gate->reached;
+    }, kRunTimeout));
+    // The run waits for the read, and says so.
+    const QRegularExpression readingLine(QStringLiteral(
+        "^message: Reading what the files that were in the watched folder before the capture hold \\(\\d+ still to read\\): "
+        "the capture begins once they are read\\.$"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_recorder->lines.filter(readingLine).isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+    if (how == QLatin1String("touched")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("touch"), {held}), 0);
+    } else if (how.startsWith(QLatin1String("chmod"))) {
+        QVERIFY(QFile::setPermissions(held, QFile::ReadOwner | QFile::WriteOwner));
+    } else {
+        const QString outside = m_dir->filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(outside));
+        QCOMPARE(::link(QFile::encodeName(held).constData(), QFile::encodeName(outside + QStringLiteral("/IMG_0001.JPG")).constData()), 0);
+    }
+    // Something for a look to see while the run waits for the read.
+    QVERIFY(QFile::rename(incoming + QStringLiteral("/nudge_0.txt"), incoming + QStringLiteral("/nudge_1.txt")));
+    openGate();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    // The run began once the files were read, and said why it waited.
+    const QStringList states = m_recorder->stateNames();
+    QVERIFY2(states.indexOf(QStringLiteral("Start")) == 0, qPrintable(m_recorder->text()));
+    QVERIFY2(m_recorder->lines.filter(readingLine).size() == 1, qPrintable(m_recorder->text()));
+    const int read = m_recorder->lines.indexOf(QStringLiteral("message: The files that were in the watched folder before the capture are read."));
+    QVERIFY2(read >= 0 && read < m_recorder->lines.indexOf(QStringLiteral("message: State: Capturing Image (1/1)")),
+             qPrintable(m_recorder->text()));
+
+    const QString notWritten = notWrittenLine(held);
+    if (how.endsWith(QLatin1String("touched later"))) {
+        QCOMPARE(QProcess::execute(QStringLiteral("touch"), {held}), 0);
+        QVERIFY(QFile::rename(incoming + QStringLiteral("/nudge_1.txt"), incoming + QStringLiteral("/nudge_2.txt")));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_recorder->lines.contains(notWritten), qPrintable(m_recorder->text()), kRunTimeout);
+    } else {
+        QVERIFY(waitForFolderSettled());
+    }
+    shootTheRestAndVerify(mode, incoming, {});
+    if (QTest::currentTestFailed())
+        return;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(readFile(earlierShot(i)) == earlier.at(i), qPrintable(earlierShot(i)));
+    QCOMPARE(m_recorder->lines.count(notWritten), how.endsWith(QLatin1String("touched later")) ? 1 : 0);
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("saved again")).isEmpty(), qPrintable(m_recorder->text()));
+}
+
+void TestSequence::shareWrittenOnlyByItsServerIsLookedAt_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    for (const auto& mode : folderModes())
+        QTest::newRow(qPrintable(mode.second)) << mode.first;
+}
+
+// The watched folder is on a share whose pictures only its server writes (a camera tethered to
+// another computer, one uploading to a NAS this machine mounts): nothing happens in the folder on
+// this machine, so no event of it says to look. The run looks by itself, once per tick while it
+// waits: a new shot under a new name, one written into a file there before the run and another
+// under a new name, each written once the cell before holds its picture, are the cells' pictures
+// in that order, and the run ends by itself. The looks go on while nothing comes.
+void TestSequence::shareWrittenOnlyByItsServerIsLookedAt()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    SkewedClockShare share(0);
+    if (!share.isMounted())
+        QSKIP(qPrintable(QStringLiteral("No share to test on: ") + share.whyNot()));
+    make(3);
+    const QString incoming = share.path() + QStringLiteral("/incoming");
+    const QString served = share.folder() + QStringLiteral("/incoming");
+    QVERIFY(QDir().mkpath(served));
+    // The last object's shot, from an hour ago.
+    const QByteArray earlier = m_camera->device.makePicture(200.0, 48, 64);
+    {
+        QFile file(served + QStringLiteral("/IMG_0000.JPG"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size() && file.flush());
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(writeFile(served + QStringLiteral("/other.txt"), "other"));
+    QCOMPARE(watchIncoming(mode, incoming), incoming);
+    countLooks(incoming + QStringLiteral("/other.txt"));
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    // Nothing comes, and the folder is looked at all the same.
+    const int looks = m_looks;
+    QTRY_VERIFY_WITH_TIMEOUT(m_looks >= looks + 3, kRunTimeout);
+
+    QList<QPair<QString, QByteArray>> taken;
+    const QStringList names {QStringLiteral("A.JPG"), QStringLiteral("IMG_0000.JPG"), QStringLiteral("C.JPG")};
+    for (int i = 0; i < names.size(); ++i) {
+        taken.append(qMakePair(names.at(i), m_camera->device.makePicture(30.0 + 70.0 * i, 64, 48)));
+        QVERIFY(writeFile(served + QLatin1Char('/') + names.at(i), taken.last().second));
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(i)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+    }
+    verifyTakenInOrder(mode, incoming, taken);
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("saved again")).isEmpty(), qPrintable(m_recorder->text()));
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("before the capture began")).isEmpty(), qPrintable(m_recorder->text()));
 }
 
 // The capture window may replace the sequence from a slot that runs while the sequence says why it

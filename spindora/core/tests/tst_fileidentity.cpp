@@ -1,7 +1,8 @@
 // When a version of a file is known by its identity (settled): on the test's own folder, once its
 // last write is older than the file system's time granularity by this machine's clock; on a share
 // whose server stamps the times (played by tools/skewfs), never, however old its times look; and
-// never for an identity taken by of(), which does not ask which clock stamps the times.
+// never for an identity taken by of(), which does not ask which clock stamps the times. Also
+// whether a folder lies on a file system of this machine's own, and how many names a file has.
 #include "spindora/core/TwFileIdentity.h"
 
 #include "SkewedClockShare.h"
@@ -16,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +70,8 @@ private slots:
     void writtenJustNow();
     void writtenLongAgo_data();
     void writtenLongAgo();
+    void localFileSystemAndNames_data();
+    void localFileSystemAndNames();
 };
 
 void TestFileIdentity::writtenJustNow_data()
@@ -154,4 +158,37 @@ void TestFileIdentity::writtenLongAgo()
 }
 
 QTEST_GUILESS_MAIN(TestFileIdentity)
+void TestFileIdentity::localFileSystemAndNames_data()
+{
+    QTest::addColumn<int>("serverBehind"); // seconds; -1: the test's own folder
+    QTest::addColumn<bool>("local");
+
+    QTest::newRow("own folder") << -1 << true;
+    QTest::newRow("share on our clock") << 0 << false;
+}
+
+// Whether a folder is this machine's own (its events hear every change of it) is told by its file
+// system, not by its clock: a share on our clock is no local folder. A file's names are counted
+// wherever they are, one more for a hard link in another folder, one less once it is removed.
+void TestFileIdentity::localFileSystemAndNames()
+{
+    QFETCH(int, serverBehind);
+    QFETCH(bool, local);
+    const TestFolder folder(serverBehind);
+    if (!folder.isThere())
+        QSKIP(qPrintable(QStringLiteral("No share here: %1").arg(folder.whyNot())));
+    QCOMPARE(TwFileIdentity::onLocalFileSystem(folder.path(QStringLiteral("."))), local);
+    QVERIFY(!TwFileIdentity::onLocalFileSystem(folder.path(QStringLiteral("missing/folder"))));
+
+    const QString picture = folder.path(QStringLiteral("picture.png"));
+    QVERIFY(writeFile(picture, "picture"));
+    QCOMPARE(TwFileIdentity::of(picture).links, quint64(1));
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("other"))));
+    const QString other = folder.path(QStringLiteral("other/picture.png"));
+    QCOMPARE(::link(QFile::encodeName(picture).constData(), QFile::encodeName(other).constData()), 0);
+    QCOMPARE(TwFileIdentity::of(picture).links, quint64(2));
+    QVERIFY(QFile::remove(other));
+    QCOMPARE(TwFileIdentity::of(picture).links, quint64(1));
+}
+
 #include "tst_fileidentity.moc"

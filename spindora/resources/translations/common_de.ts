@@ -1949,6 +1949,14 @@ Größe: %2 x %3</translation>
         <translation>Die Datei &apos;%1&apos; lag schon vor Beginn der Aufnahme im überwachten Ordner; seither änderten sich ihre Zeiten oder Attribute, aber ihre Größe und ihre ersten und letzten %2 KiB sind wie damals, daher wird sie nicht übernommen.</translation>
     </message>
     <message>
+        <source>Reading what the files that were in the watched folder before the capture hold (%1 still to read): the capture begins once they are read.</source>
+        <translation>Der Inhalt der Dateien, die schon vor der Aufnahme im überwachten Ordner lagen, wird gelesen (noch %1): die Aufnahme beginnt, sobald er gelesen ist.</translation>
+    </message>
+    <message>
+        <source>The files that were in the watched folder before the capture are read.</source>
+        <translation>Die Dateien, die schon vor der Aufnahme im überwachten Ordner lagen, sind gelesen.</translation>
+    </message>
+    <message>
         <source>The file &apos;%1&apos; disappeared before it was complete.</source>
         <translation>Die Datei &apos;%1&apos; ist verschwunden, bevor sie vollständig war.</translation>
     </message>

@@ -1,6 +1,7 @@
 // Preloaded into capturerun by its tests (LD_PRELOAD): renames a file of the watched folder from
 // inside the program's own call at the one moment a test needs, which no writer outside can hit,
-// or lets the program's opens of a file find no file for a while; preloaded into the program's
+// lets the program's opens of a file find no file for a while, or holds its first read of a file
+// until the test has changed the file; preloaded into the program's
 // batch export, it damages a picture once the writer has begun. The rules act once:
 //   RENAME_AT_LOOK="FROM|TO|AFTER"  at the first statx() of FROM once the file AFTER exists (a look
 //                                   at the folder has listed FROM and now looks at what it holds),
@@ -11,6 +12,14 @@
 //                                   milliseconds from the first one, while the file stays listed
 //                                   and looked at (a network mount whose cache lags); at exit
 //                                   "renameatmoment: refused N opens of PATH" goes to standard error.
+//   HOLD_OPEN="PATH|GATE"           the first non-blocking open() of PATH (a read of what the file
+//                                   holds, or its whole read) waits until the file GATE exists, a
+//                                   minute at most, so that a test can change PATH before the
+//                                   program reads it; "renameatmoment: holding the open of PATH"
+//                                   goes to standard error when the wait begins, and
+//                                   "renameatmoment: let go the open of PATH" when the gate came
+//                                   ("renameatmoment: no gate came; the open of PATH goes on"
+//                                   when it did not).
 //   CHANGE_AT_WRITE="FOLDER|FILE|SIZE"
 //                                   at the first open() for writing in FOLDER or below (an export's
 //                                   first output file, or its unnamed temporary file there), FILE
@@ -55,6 +64,11 @@ static long long refuseMs = -1;
 static atomic_llong refusingSince = -1;
 static atomic_int refusedOpens;
 
+// HOLD_OPEN: from is the file, to the gate.
+static struct Rule atHold;
+// How long a held open waits for its gate at most: a test that never opens it fails, not hangs.
+static const long long holdLimitMs = 60000;
+
 static void take(char* into, size_t size, const char* from)
 {
     size_t length = strlen(from);
@@ -98,6 +112,7 @@ __attribute__((constructor)) static void readRules(void)
     parse(&atOpen, "RENAME_AT_OPEN");
     parse(&atWrite, "CHANGE_AT_WRITE");
     parse(&atCount, "CHANGE_AT_OPEN");
+    parse(&atHold, "HOLD_OPEN");
     const char* refuse = getenv("REFUSE_OPEN");
     const char* bar = refuse ? strrchr(refuse, '|') : NULL;
     if (bar && (size_t)(bar - refuse) < sizeof refusedPath) {
@@ -181,12 +196,33 @@ int statx(int directory, const char* path, int flags, unsigned int mask, struct 
     return real(directory, path, flags, mask, status);
 }
 
+// HOLD_OPEN: the first open of the rule's file waits for its gate.
+static void holdAtOpen(struct Rule* rule, const char* path)
+{
+    if (!rule->active || !path || atomic_load(&rule->done) || strcmp(path, rule->from) != 0)
+        return;
+    if (atomic_exchange(&rule->done, 1))
+        return;
+    fprintf(stderr, "renameatmoment: holding the open of %s\n", path);
+    const long long since = nowMs();
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    while (access(rule->to, F_OK) != 0) {
+        if (nowMs() - since >= holdLimitMs) {
+            fprintf(stderr, "renameatmoment: no gate came; the open of %s goes on\n", path);
+            return;
+        }
+        nanosleep(&pause, NULL);
+    }
+    fprintf(stderr, "renameatmoment: let go the open of %s\n", path);
+}
+
 static int openAt(const char* symbol, const char* path, int flags, mode_t mode)
 {
     int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, symbol);
     changeAtWrite(&atWrite, path, flags);
     changeAtOpen(&atCount, path);
     if (flags & O_NONBLOCK) {
+        holdAtOpen(&atHold, path);
         act(&atOpen, path);
         if (refused(path)) {
             errno = ENOENT;

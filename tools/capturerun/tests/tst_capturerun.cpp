@@ -3,6 +3,7 @@
 // writer of the test's own writes the pictures the ways other programs do, and ImageMagick's
 // identify reads back what reached the cells.
 #include "BuildPace.h"
+#include "CaptureRunHome.h"
 #include "SkewedClockShare.h"
 #include "ToolTestSupport.h"
 
@@ -46,27 +47,14 @@ private:
 
 QProcessEnvironment TestCaptureRun::environment() const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-    return environment;
+    return CaptureRunHome::environment(m_dir.path());
 }
 
 void TestCaptureRun::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(QFileInfo(QStringLiteral(CAPTURERUN_PROGRAM)).isExecutable());
-    // The head control library under the "vantor" script reads the simulated table's assembly
-    // description and its settings from the documents folder that user-dirs.dirs names.
-    const QString documents = m_dir.filePath(QStringLiteral("Documents"));
-    const QString head = documents + QStringLiteral("/VANTORmodular");
-    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("config"))) && QDir().mkpath(head));
-    QFile dirs(m_dir.filePath(QStringLiteral("config/user-dirs.dirs")));
-    QVERIFY(dirs.open(QIODevice::WriteOnly));
-    QVERIFY(dirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n") > 0 && dirs.flush());
-    QFile settings(head + QStringLiteral("/settings.cfg"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    QVERIFY(settings.write("maxDeviceId = 1\npreShotTime = 0.05\nexposureTime = 0.1\nrecoverTime = 0\n") > 0 && settings.flush());
-    QVERIFY(QFile::copy(QStringLiteral(SIMHEAD_TURNTABLE_ASM), head + QStringLiteral("/kelvarhead.asm")));
+    CaptureRunHome::prepare(m_dir.path());
 }
 
 void TestCaptureRun::runs_data()
@@ -101,6 +89,12 @@ void TestCaptureRun::runs_data()
     QTest::newRow("bad time-out") << QStringList{"--timeout", "soon", "FOLDER"} << 2 << "\"soon\" is no time-out" << QStringList();
     QTest::newRow("give-up without a watched folder") << QStringList{"--give-up", "100", "FOLDER"} << 2
                                                       << "--give-up needs --watched" << QStringList();
+    // The watched folder's mode, as the capture window's: only with a watched folder, and one of three.
+    QTest::newRow("mode without a watched folder") << QStringList{"--mode", "link", "FOLDER"} << 2
+                                                   << "--mode needs --watched" << QStringList();
+    QTest::newRow("bad mode") << QStringList{"--watched", m_dir.path(), "--mode", "sideways", "FOLDER"} << 2
+                              << "\"sideways\" is no mode: link, copy or move" << QStringList();
+    QTest::newRow("help names the mode") << QStringList{"--help"} << 0 << "--mode <link|copy|move>" << QStringList();
 }
 
 void TestCaptureRun::runs()
