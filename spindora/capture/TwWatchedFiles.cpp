@@ -230,8 +230,8 @@ TwWatchedFiles::Verdict TwWatchedFiles::judgeBefore(const QString& name, const T
         judging->seen = now;
         judging->seenAt = m_clock.elapsed();
     }
-    // No event is no proof of none. Without a read of what it held then (changed before it), or at
-    // another size than then, data was written.
+    // No event is no proof of none. Without a read of what it held then (unreadable, or changing
+    // through every read), or at another size than then, data was written.
     if (before == m_beforeContent.end() || !before->identity.sameInode(now) || now.size != before->identity.size)
         return written();
     if (!judging->seen.sameStamps(now)) {

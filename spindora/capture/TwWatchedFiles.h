@@ -219,7 +219,8 @@ private:
         QByteArray content;
         bool unreadable = false;     // the last content read could not open it
     };
-    // What a file there before the folder was watched held then, as read while it was so.
+    // What a file there before the folder was watched held when the capture began: as the read
+    // before the first look found it.
     struct BeforeContent {
         TwFileIdentity identity;
         QByteArray digest;
