@@ -1,5 +1,9 @@
 #include "spindora/core/TwFileIdentity.h"
 
+#include "spindora/core/CoreLogging.h"
+#include "spindora/core/TwEscapeControls.h"
+#include "spindora/core/TwMountInfo.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -8,6 +12,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -62,6 +67,53 @@ bool stampsByOurClock(quint32 type)
     default:
         return false;
     }
+}
+
+// How many overlays deep the layers are followed. The kernel stacks two at most
+// (FILESYSTEM_MAX_STACK_DEPTH); a layer that leads back to an overlay above it (one mounted over its
+// own lower folder, which it hides) ends here, not known to be local.
+constexpr int overlayDepthBound = 4;
+
+// The text of /proc/self/mountinfo, read when first asked: at most once per question, and only
+// where an overlay is met.
+class MountTable {
+public:
+    const QByteArray& text()
+    {
+        if (!m_read) {
+            m_text = ownMountInfo();
+            m_read = true;
+        }
+        return m_text;
+    }
+
+private:
+    QByteArray m_text;
+    bool m_read = false;
+};
+
+// Whether the file system at name and every one beneath it (an overlay's layers, depth overlays
+// down already) are the local kernel's own.
+bool everyFileSystemLocal(const QByteArray& name, MountTable& mounts, int depth)
+{
+    // statfs and stat follow links and trigger an automount as the watch of the folder does.
+    struct statfs fileSystem {};
+    if (::statfs(name.constData(), &fileSystem) != 0 || !stampsByOurClock(quint32(fileSystem.f_type)))
+        return false;
+    if (quint32(fileSystem.f_type) != OVERLAYFS_SUPER_MAGIC)
+        return true;
+    // A folder of an overlay has the overlay's device, which its line in the table has.
+    struct stat status {};
+    if (depth >= overlayDepthBound || ::stat(name.constData(), &status) != 0)
+        return false;
+    const QByteArrayList layers = overlayLayers(mounts.text(), major(status.st_dev), minor(status.st_dev));
+    if (layers.isEmpty()) {
+        qCDebug(lcCore).noquote() << "The overlay at" << twEscapeControls(QFile::decodeName(name))
+                                  << "counts as shared: /proc/self/mountinfo does not tell its layers";
+        return false;
+    }
+    return std::all_of(layers.cbegin(), layers.cend(),
+                       [&](const QByteArray& layer) { return everyFileSystemLocal(layer, mounts, depth + 1); });
 }
 
 void fill(TwFileIdentity& identity, const struct statx& status)
@@ -142,9 +194,10 @@ TwFileIdentity TwFileIdentity::ofDescriptor(int descriptor)
 
 bool TwFileIdentity::onLocalFileSystem(const QString& path)
 {
-    // The file systems that only the local kernel writes are those it stamps with its own clock.
-    struct statfs fileSystem {};
-    return ::statfs(QFile::encodeName(path).constData(), &fileSystem) == 0 && stampsByOurClock(quint32(fileSystem.f_type));
+    // The file systems that only the local kernel writes are those it stamps with its own clock;
+    // an overlay is written through its layers.
+    MountTable mounts;
+    return everyFileSystemLocal(QFile::encodeName(path), mounts, 0);
 }
 
 bool TwFileIdentity::sameInode(const TwFileIdentity& other) const

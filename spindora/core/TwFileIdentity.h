@@ -47,10 +47,19 @@ struct TwFileIdentity {
     static TwFileIdentity ofTarget(const QString& path);
     // The file open as descriptor, without asking which clock stamps its times (as of()).
     static TwFileIdentity ofDescriptor(int descriptor);
-    // Whether path lies on a file system of this machine's own kernel (a disk, tmpfs, an overlay of
-    // them), which no other machine writes: a watch of a folder there hears every change made in it.
-    // False for a network share, anything through FUSE and a file system not known here, and for
-    // a path that cannot be asked. Asked anew at every call (a share may be mounted over a folder).
+    // Whether path lies on file systems of this machine's own kernel only (a disk, tmpfs), which no
+    // other machine writes: a watch of a folder there hears every change made in it. An overlay is
+    // as local as each of its layers (the upper folder, every lower and data-only one, an overlay
+    // among them looked through in turn, a few deep at most): one over a share (a diskless client's
+    // root, a container's view of a share) shows what the server writes without an event. Its
+    // layers are told by /proc/self/mountinfo, read once by a call that meets an overlay; an overlay
+    // whose layers the table does not tell, or tells by names this process cannot follow (relative
+    // ones, another mount namespace's), does not count as local. False for a network share,
+    // anything through FUSE and a file system not known here, and for a path that cannot be asked.
+    // Meant for a folder: a file of an overlay whose layers lie on several file systems may have a
+    // device of its own, which the table does not list, and then does not count. Asked anew at
+    // every call (a share may be mounted over a folder, an overlay over a share), on any thread; it
+    // waits as long as a stat of the path and of each layer does.
     static bool onLocalFileSystem(const QString& path);
 
     // The same inode, not one used again (told by the birth time where both have one): what the
