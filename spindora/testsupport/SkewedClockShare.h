@@ -4,6 +4,33 @@
 // object; the daemon runs as its child and ends, unmounting, when the test process does, however
 // it ends. Where FUSE, the permission to mount or the daemon is missing, isMounted() is false and
 // whyNot() says why.
+//
+// The share also plays a server that answers slowly and one that stops answering, changed while
+// mounted through the daemon's control file (in the object's temporary folder, outside the
+// mirrored one, so that no listing shows it):
+//   setDelay(ms)           every getattr (and so every lookup of each component of a path),
+//                          opendir and readdir waits ms before it answers, as over a WAN
+//                          without an attribute cache; given at start by the constructor
+//   blockReads(pattern)    a read of a file the pattern names waits in the daemon until
+//   blockOpens(pattern)    releaseBlocked() (or the share's end), an open alike: a server that
+//                          stopped answering; a pattern (fnmatch) without "/" names files by
+//                          their name, one with "/" by their path below path(); patterns add up
+//   held()                 what waits at a block now: "read NAME", "open NAME", NAME below path()
+//   stopServer()           kills the daemon: the mount stays (isMounted() stays true) and
+//                          answers ENOTCONN, "Transport endpoint is not connected", as a share
+//                          whose server went; the object still unmounts it at its end
+// Each change returns once the daemon has taken it (it answers in a file beside the control
+// file), so that what a test does next meets the new setting; false, with whyNot(), where the
+// share is not mounted, its server was stopped or the daemon did not take it within 10 s.
+//
+// Threads: the object is used on the thread that made it; what it sets holds for every thread's
+// requests. A read held at a block holds the thread that made it: make it on a thread of the
+// test's own, which the share's end lets go (the held read fails, as does one held when the
+// server is stopped). While a read of a file is held, an open of that file waits as well, in the
+// kernel: an open drops the file's cached pages and waits for the page the held read fills. The
+// daemon answers at most ten requests at once, so hold only a few. A process killed while its
+// request waits at a block or a delay gets its answer (an error), so that it ends and lets go of
+// the mount.
 #pragma once
 
 #include <QDeadlineTimer>
@@ -11,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -25,7 +53,13 @@
 
 class SkewedClockShare {
 public:
-    explicit SkewedClockShare(int secondsBehind) { mount(secondsBehind); }
+    // A share whose server's clock is secondsBehind seconds behind ours and whose server waits
+    // delayMs before each answer of getattr, opendir and readdir.
+    explicit SkewedClockShare(int secondsBehind, int delayMs = 0)
+        : m_delayMs(delayMs)
+    {
+        mount(secondsBehind);
+    }
     ~SkewedClockShare()
     {
         unmount();
@@ -44,8 +78,122 @@ public:
     QString path() const { return m_mountPoint; }
     // The folder the share mirrors, with this machine's times.
     QString folder() const { return m_folder; }
+    // The daemon's control file (tools/skewfs/control.h), for the tests of the daemon itself; its
+    // answer is beside it, with ".answer".
+    QString controlFile() const { return m_controlFile; }
+
+    bool setDelay(int ms)
+    {
+        const int before = m_delayMs;
+        m_delayMs = ms;
+        if (changed())
+            return true;
+        m_delayMs = before;
+        return false;
+    }
+    bool blockReads(const QString& pattern) { return block(m_blockedReads, pattern); }
+    bool blockOpens(const QString& pattern) { return block(m_blockedOpens, pattern); }
+    // Every read and open waiting at a block goes on.
+    bool releaseBlocked()
+    {
+        const QStringList reads = m_blockedReads;
+        const QStringList opens = m_blockedOpens;
+        m_blockedReads.clear();
+        m_blockedOpens.clear();
+        if (changed())
+            return true;
+        m_blockedReads = reads;
+        m_blockedOpens = opens;
+        return false;
+    }
+
+    QStringList held() const
+    {
+        QStringList held;
+        for (const QString& line : answer().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("held ")))
+                held << line.mid(5);
+        }
+        return held;
+    }
+
+    // Kills the daemon, leaving its mount answering ENOTCONN. True once it has ended.
+    bool stopServer()
+    {
+        if (!m_mounted || m_daemon.state() == QProcess::NotRunning) {
+            m_whyNot = m_mounted ? QStringLiteral("the share's server was stopped already")
+                                 : QStringLiteral("the share is not mounted");
+            return false;
+        }
+        m_daemon.kill();
+        if (!m_daemon.waitForFinished(10000)) {
+            m_whyNot = QStringLiteral("skewfs did not end within 10 s of being killed");
+            return false;
+        }
+        return true;
+    }
 
 private:
+    bool block(QStringList& patterns, const QString& pattern)
+    {
+        patterns << pattern;
+        if (changed())
+            return true;
+        patterns.removeLast();
+        return false;
+    }
+
+    QString answer() const
+    {
+        QFile file(m_controlFile + QStringLiteral(".answer"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+
+    // Writes the settings under a new serial and waits until the daemon says it took them.
+    bool changed()
+    {
+        if (!m_mounted || m_daemon.state() == QProcess::NotRunning) {
+            m_whyNot = m_mounted ? QStringLiteral("the share's server was stopped")
+                                 : QStringLiteral("the share is not mounted");
+            return false;
+        }
+        const QString serial = QString::number(++m_serial);
+        QString text = QStringLiteral("serial %1\ndelay %2\n").arg(serial).arg(m_delayMs);
+        for (const QString& pattern : qAsConst(m_blockedReads))
+            text += QStringLiteral("block %1\n").arg(pattern);
+        for (const QString& pattern : qAsConst(m_blockedOpens))
+            text += QStringLiteral("block-open %1\n").arg(pattern);
+        // Replaced whole (a rename into place), so that the daemon never reads half of it.
+        QSaveFile control(m_controlFile);
+        if (!control.open(QIODevice::WriteOnly) || control.write(text.toLocal8Bit()) < 0 || !control.commit()) {
+            m_whyNot = QStringLiteral("cannot write the control file %1: %2").arg(m_controlFile, control.errorString());
+            return false;
+        }
+        const QString taken = QStringLiteral("taken %1\n").arg(serial);
+        const QString refused = QStringLiteral("refused %1:").arg(serial);
+        const QDeadlineTimer deadline(10000);
+        while (true) {
+            const QString answered = answer();
+            if (answered.startsWith(taken))
+                return true;
+            if (answered.startsWith(refused)) {
+                m_whyNot = QStringLiteral("skewfs refused the settings: %1").arg(answered.section(QLatin1Char('\n'), 0, 0));
+                return false;
+            }
+            // Waits a moment, and hears of a daemon that ended meanwhile.
+            if (m_daemon.state() == QProcess::NotRunning || m_daemon.waitForFinished(5)) {
+                m_whyNot = QStringLiteral("skewfs ended (exit status %1): %2")
+                               .arg(m_daemon.exitCode())
+                               .arg(QString::fromLocal8Bit(m_daemon.readAll()).trimmed());
+                return false;
+            }
+            if (deadline.hasExpired()) {
+                m_whyNot = QStringLiteral("skewfs did not take the settings within 10 s: %1").arg(answered.trimmed());
+                return false;
+            }
+        }
+    }
+
     void mount(int secondsBehind)
     {
         if (!m_dir.isValid()) {
@@ -71,6 +219,7 @@ private:
         }
         m_folder = m_dir.filePath(QStringLiteral("folder"));
         m_mountPoint = m_dir.filePath(QStringLiteral("mounted"));
+        m_controlFile = m_dir.filePath(QStringLiteral("control"));
         const QString markerName = QStringLiteral(".skewfs-mounted");
         QFile marker(QDir(m_folder).filePath(markerName));
         if (!QDir().mkpath(m_folder) || !QDir().mkpath(m_mountPoint) || !marker.open(QIODevice::WriteOnly)) {
@@ -80,7 +229,8 @@ private:
         marker.close();
 
         m_daemon.setProcessChannelMode(QProcess::MergedChannels);
-        m_daemon.start(program, {QStringLiteral("--behind"), QString::number(secondsBehind),
+        m_daemon.start(program, {QStringLiteral("--behind"), QString::number(secondsBehind), QStringLiteral("--delay"),
+                                 QString::number(m_delayMs), QStringLiteral("--control"), m_controlFile,
                                  QStringLiteral("--end-with-stdin"), m_folder, m_mountPoint});
         if (!m_daemon.waitForStarted(10000)) {
             m_whyNot = QStringLiteral("skewfs did not start: %1").arg(m_daemon.errorString());
@@ -109,8 +259,13 @@ private:
     // Lazily where something still holds a file open there; the daemon ends either way.
     void unmount()
     {
-        if (m_daemon.state() == QProcess::NotRunning)
+        if (m_daemon.state() == QProcess::NotRunning) {
+            // A server stopped (or gone by itself) leaves its mount behind, answering nothing.
+            if (m_mounted && !detach(false))
+                detach(true);
+            m_mounted = false;
             return;
+        }
         if (!detach(false))
             detach(true);
         // Without the standard input it waits on, the daemon unmounts (if it is still mounted) and
@@ -138,7 +293,13 @@ private:
     QTemporaryDir m_dir;
     QString m_folder;
     QString m_mountPoint;
+    QString m_controlFile;
     QString m_whyNot;
     QProcess m_daemon;
     bool m_mounted = false;
+    // What the control file says, written whole at each change.
+    int m_delayMs = 0;
+    QStringList m_blockedReads;
+    QStringList m_blockedOpens;
+    int m_serial = 0;
 };
