@@ -101,6 +101,10 @@ void DlgObjectControl::followProject()
 void DlgObjectControl::releaseProject()
 {
     dropSequence();
+    // No cycle is left, and the dropped sequence tells of its end no more: a run or quick shoot that
+    // was under way or waited for the earlier files leaves the buttons as for none.
+    resetRunButtons();
+    updateButtons();
     for (const QMetaObject::Connection& connection : qAsConst(projectConnections))
         disconnect(connection);
     projectConnections.clear();
@@ -857,7 +861,9 @@ void DlgObjectControl::doQuickShoot()
                 camera->stopLiveView();
             camera->setShootToRam(false);
         }
-        // The quick shoot returns when it is over; the window's slots run inside it meanwhile.
+        // The quick shoot returns when it is over, the window's slots running inside it meanwhile;
+        // or at once, waiting in Start for the files already in the watched folder to be read, and
+        // it goes on from there: a running sequence keeps the window busy until it is over.
         QPointer<DlgObjectControl> self(this);
         quickShooting = true;
         updateButtons();

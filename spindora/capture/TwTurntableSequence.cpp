@@ -90,6 +90,13 @@ TwTurntableSequence::TwTurntableSequence(TwObjectProject* project, QObject* came
                             .arg(m_files->listedReadsWaiting()));
     });
     connect(m_files, &TwWatchedFiles::earlierFilesKnown, this, &TwTurntableSequence::earlierFilesRead);
+    // The application's quit ends a wait in Start: nothing begins on the way out.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (waitsToBegin())
+                abort();
+        });
+    }
     if (m_camera) {
         connect(m_camera, &TwCameraControl::newImage, this,
                 qOverload<QByteArray, QString>(&TwTurntableSequence::newImage));
@@ -125,8 +132,13 @@ void TwTurntableSequence::setWatchedFolder(const QString& folder)
     m_files->setFolder(folder);
     m_earlierReadingSaid = false;
     m_earlierReadingTimer->stop();
+    armEarlierReadingNotice();
+}
+
+void TwTurntableSequence::armEarlierReadingNotice()
+{
     // Said where it takes long (thousands of files, a share): the run waits for it.
-    if (!m_files->knowsEarlierFiles())
+    if (!m_files->knowsEarlierFiles() && !m_earlierReadingSaid && !m_earlierReadingTimer->isActive())
         m_earlierReadingTimer->start(earlierReadingNotice);
 }
 
@@ -144,28 +156,90 @@ void TwTurntableSequence::earlierFilesRead()
     emit earlierFilesKnown();
     if (!alive || m_stopped)
         return;
-    // A run that waited for them begins (paused, it begins at resume).
+    // A cycle that waited for them begins (paused, it begins at resume).
     if (m_state == Start)
-        setState(CapturingImage);
+        beginStarted();
 }
 
-bool TwTurntableSequence::waitForEarlierFiles()
+bool TwTurntableSequence::waitsToBegin() const
+{
+    return !m_stopped && (m_state == Start || (m_state == Paused && m_nextState == Start));
+}
+
+bool TwTurntableSequence::waitsInStart(Cycle cycle)
 {
     if (imageSource != ImageSource::WatchedFolder || m_files->knowsEarlierFiles())
+        return false;
+    // Where the pictures could not be stored at all, refused at once as without a wait (and asked
+    // again once it is over: the folders may go meanwhile).
+    if (!checkStorage())
         return true;
-    const QPointer<TwTurntableSequence> alive(this);
-    bool aborted = false;
-    QEventLoop waiting;
-    connect(m_files, &TwWatchedFiles::earlierFilesKnown, &waiting, &QEventLoop::quit);
-    connect(this, &TwTurntableSequence::aborted, &waiting, [&aborted, &waiting] {
-        aborted = true;
-        waiting.quit();
-    });
-    connect(this, &QObject::destroyed, &waiting, &QEventLoop::quit);
-    // Asked once the wake-ups are armed: a reading that ends before is not waited for.
-    if (!m_files->knowsEarlierFiles())
-        waiting.exec();
-    return alive && !aborted;
+    // A quick shoot or reshoot begins its cycle here, as it does without a wait: what an earlier
+    // cycle had started ends, nothing is left paused, and an aborted sequence runs again. A step
+    // from idle goes on in the sequence's cycle, as it does without a wait.
+    if (cycle != Cycle::SingleStep) {
+        beginCycle();
+        m_stopped = false;
+        m_pauseRequested = false;
+    }
+    // No picture is expected before the cycle begins.
+    m_quickShooting = false;
+    m_reshooting = false;
+    m_singleStepping = false;
+    m_starting = cycle;
+    armEarlierReadingNotice();
+    setState(Start);
+    return true;
+}
+
+void TwTurntableSequence::beginStarted()
+{
+    if (m_starting == Cycle::Run) {
+        setState(CapturingImage);
+        return;
+    }
+    // From the event loop, as every entry action that calls out: the quick shoot's script and its
+    // wait for the pictures, a reshoot's move, a question.
+    post(&TwTurntableSequence::beginWaitedCycle);
+}
+
+void TwTurntableSequence::beginWaitedCycle()
+{
+    if (m_stopped || m_state != Start)
+        return;
+    if (m_pauseRequested) {
+        // Paused before it began: resume begins it (enterState(Start)).
+        m_nextState = Start;
+        m_state = Paused;
+        m_files->runChanged();
+        emit stateChanged(Paused);
+        return;
+    }
+    switch (m_starting) {
+    case Cycle::Run:
+        break;   // begun by beginStarted itself
+    case Cycle::QuickShoot:
+        beginQuickShoot(true);
+        return;
+    case Cycle::SingleStep:
+        beginSingleStep(true);
+        return;
+    case Cycle::Reshoot:
+        beginReshoot(m_reshootCell.column, m_reshootCell.row, m_reshootCell.state, true);
+        return;
+    }
+}
+
+void TwTurntableSequence::refuseBegun(bool waited)
+{
+    // The cycle waited in Start: it ends, as one that is aborted.
+    if (waited && !m_stopped)
+        abort();
+}
+
+bool TwTurntableSequence::changedDuringQuestion(bool waited) const
+{
+    return waited && (m_stopped || m_state != Start);
 }
 
 void TwTurntableSequence::setBeforeSampling(std::function<void(const QString& path)> hook)
@@ -247,10 +321,10 @@ void TwTurntableSequence::enterState(States target)
         return;
     switch (target) {
     case Start:
-        // The first picture once what the files already in the watched folder hold is known
+        // The cycle begins once what the files already in the watched folder hold is known
         // (earlierFilesRead): a file there is judged only against what it held then.
         if (knowsEarlierFiles())
-            setState(CapturingImage);
+            beginStarted();
         break;
     case CapturingImage:
         post(&TwTurntableSequence::triggerCamera);
@@ -506,6 +580,9 @@ void TwTurntableSequence::start()
         return;
     // The first picture at once, without a pre-trigger pause; where the files already in the
     // watched folder are still being read, once they are (Start waits).
+    m_starting = Cycle::Run;
+    if (!knowsEarlierFiles())
+        armEarlierReadingNotice();
     setState(knowsEarlierFiles() ? CapturingImage : Start);
 }
 
@@ -534,6 +611,9 @@ void TwTurntableSequence::abort()
     beginCycle();
     m_pauseRequested = false;
     m_stopped = true;
+    // No capture waits for the earlier files any more: the log promises none.
+    m_earlierReadingTimer->stop();
+    m_earlierReadingSaid = false;
     setState(Aborted);
     emit aborted();
 }
@@ -547,19 +627,30 @@ void TwTurntableSequence::singleStep()
 {
     if (m_stopped)
         return;
-    // From idle, the step is a capture of its own: it begins once the earlier files are known.
-    if (!m_pauseRequested && (!waitForEarlierFiles() || m_stopped))
+    // From idle, the step is a capture of its own: it waits in Start until the earlier files are
+    // known, and what it asks comes after.
+    if (!m_pauseRequested && waitsInStart(Cycle::SingleStep))
         return;
-    if (!checkStorage())
+    beginSingleStep(false);
+}
+
+void TwTurntableSequence::beginSingleStep(bool waited)
+{
+    if (!checkStorage()) {
+        refuseBegun(waited);
         return;
+    }
     // A step from idle begins a capture of the current cell; a paused run was asked at its start.
+    // (One that waited in Start begins from idle: it began it unpaused, beginWaitedCycle.)
     if (!m_pauseRequested && !m_downloadPosition.isFinished() && m_startPosition.index() >= 0
         && keepsPictures({m_startPosition.index() + m_downloadPosition.index()}))
+        return;
+    if (changedDuringQuestion(waited))
         return;
     m_quickShooting = false;
     m_reshooting = false;
     m_singleStepping = true;
-    if (m_pauseRequested) {
+    if (m_pauseRequested && !waited) {
         resume();
     } else {
         interleavedDownload = false;
@@ -685,18 +776,28 @@ void TwTurntableSequence::reshoot(int column, int row, int state)
         emit errorLog(tr("No turn table"));
         return;
     }
-    // The files already in the watched folder known first; what follows is asked after the wait.
-    if (!waitForEarlierFiles())
-        return;
     // Two cycles at once would share the pauses, the table and the download position: the
-    // running one's picture would go to the other's cell or the table would turn under it.
+    // running one's picture would go to the other's cell or the table would turn under it. Asked
+    // before a wait in Start too, which would take the running cycle's place.
     if (isRunning()) {
         emit errorLog(tr("The image (%1/%2/%3) cannot be reshot while a capture is running.")
                           .arg(column + 1).arg(row + 1).arg(state + 1));
         return;
     }
-    if (!checkStorage())
+    // The files already in the watched folder known first: the reshoot waits in Start, and what
+    // follows is asked after the wait.
+    m_reshootCell = {column, row, state};
+    if (waitsInStart(Cycle::Reshoot))
         return;
+    beginReshoot(column, row, state, false);
+}
+
+void TwTurntableSequence::beginReshoot(int column, int row, int state, bool waited)
+{
+    if (!checkStorage()) {
+        refuseBegun(waited);
+        return;
+    }
     // The picture goes to startPosition + downloadPosition: the chosen cell relative to the
     // captured block, so that it replaces the chosen cell's picture whatever the start position.
     TwTurntablePosition cell;
@@ -705,9 +806,10 @@ void TwTurntableSequence::reshoot(int column, int row, int state)
     if (cell.index() < 0 || !m_project->image(column, row, state)) {
         emit errorLog(tr("The image (%1/%2/%3) is not part of the captured rows and states.")
                           .arg(column + 1).arg(row + 1).arg(state + 1));
+        refuseBegun(waited);
         return;
     }
-    if (keepsPictures({m_project->imageIndex(column, row, state, 0)}))
+    if (keepsPictures({m_project->imageIndex(column, row, state, 0)}) || changedDuringQuestion(waited))
         return;
     // Cleared only for a reshoot that runs: a refused one leaves an aborted sequence stopped.
     beginCycle();
@@ -741,10 +843,20 @@ void TwTurntableSequence::quickShoot()
         emit errorLog(tr("No turn table"));
         return;
     }
-    // The shots count once what the files already in the watched folder hold is known.
-    if (!waitForEarlierFiles())
+    // The shots count once what the files already in the watched folder hold is known: until then
+    // the quick shoot waits in Start, and what it asks comes after.
+    if (waitsInStart(Cycle::QuickShoot))
         return;
-    if (!checkStorage() || keepsPictures(blockCells()))
+    beginQuickShoot(false);
+}
+
+void TwTurntableSequence::beginQuickShoot(bool waited)
+{
+    if (!checkStorage()) {
+        refuseBegun(waited);
+        return;
+    }
+    if (keepsPictures(blockCells()) || changedDuringQuestion(waited))
         return;
     beginCycle();
     m_quickShooting = true;
@@ -1089,6 +1201,9 @@ TwWatchedFiles::Capture::Use TwTurntableSequence::useOfWholeFile() const
     // A file after the last cell is taken, to say that no cell is left for it; one outside any run is
     // let go, and one in a run waits until the run wants a picture.
     const bool inRun = m_state != Unknown && m_state != Finished && m_state != Aborted;
+    // A cycle that waits to begin says where its pictures go only once it begins.
+    if (waitsToBegin())
+        return Use::Hold;
     if (m_downloadPosition.isFinished())
         return Use::Take;
     if (!inRun)

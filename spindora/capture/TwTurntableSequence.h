@@ -101,7 +101,12 @@
 // this holds alike where the folder gives no events (a network mount); where other machines write
 // into the folder (a share), its events hear none of that, so the folder is looked at once per file
 // tick while a run awaits pictures. What the files there before the folder was watched held is
-// read first: a capture begins only then (setWatchedFolder).
+// read first: a capture begins only then (setWatchedFolder). A run, quick shoot, single step from
+// idle or reshoot asked meanwhile waits in Start, with no event loop of its own, and goes on from
+// the reading's end (paused there, from resume); what a quick shoot, step or reshoot asks comes
+// then, with its storage checked again (as before the wait), and one that cannot begin then ends
+// Aborted. An abort, the application's quit (aboutToQuit: the main loop is over) and the
+// sequence's deletion end the wait, and nothing begins after them.
 // After an abort, as after Finished, the looks go on while the folder is watched: the cells of the
 // pictures taken follow their files, and files that come are let go as outside a run.
 //
@@ -223,8 +228,9 @@ public:
     QString renamePattern() const { return m_renamePattern; }
     // Watches folder from now on; the files already in it are not taken. What they hold is read
     // first, in the background: a run, quick shoot, single step or reshoot that takes watched files
-    // begins once it is known (a run waits in Start; the log says so where it takes longer than
-    // earlierReadingNotice), so that such a file is judged only against what it held then.
+    // begins once it is known (each waits in Start; the log says so where it takes longer than
+    // earlierReadingNotice, unless the wait was aborted), so that such a file is judged only
+    // against what it held then.
     void setWatchedFolder(const QString& folder);
     QString watchedFolder() const;
     // What the files already in the watched folder hold is read (true without any).
@@ -364,12 +370,31 @@ private:
     void pointCellAt(TwObjectImage* cell, const QString& path);
     void failStorage(const QString& message, const QString& reason = QString());
     bool acceptsWatchedFiles() const;
-    // The files already in the watched folder are read: a run waiting in Start begins.
+    // The files already in the watched folder are read: a cycle waiting in Start begins.
     void earlierFilesRead();
-    // Returns once the files already in the watched folder are read (at once unless pictures come
-    // from the folder), processing events meanwhile; false when the sequence was aborted or
-    // deleted meanwhile.
-    bool waitForEarlierFiles();
+    // The cycles that wait in Start for the earlier files, each going on as it would have begun.
+    enum class Cycle { Run, QuickShoot, SingleStep, Reshoot };
+    // Where pictures come from the watched folder and what its files held is still being read:
+    // cycle waits for it in Start and begins from earlierFilesRead, or checkStorage refuses it at
+    // once, saying why (true). False: it begins now.
+    bool waitsInStart(Cycle cycle);
+    // A cycle waits in Start (paused there, or paused once the files were read) and has not begun.
+    bool waitsToBegin() const;
+    // The cycle that waited in Start begins: a run at once, the others from the event loop
+    // (beginWaitedCycle), as they call out.
+    void beginStarted();
+    void beginWaitedCycle();
+    // What each cycle does once it no longer waits for the earlier files; waited: it waited in
+    // Start, so that a check that fails now ends it Aborted (refuseBegun), and it goes on after a
+    // question only where nothing ended or replaced it meanwhile (changedDuringQuestion).
+    void beginQuickShoot(bool waited);
+    void beginSingleStep(bool waited);
+    void beginReshoot(int column, int row, int state, bool waited);
+    void refuseBegun(bool waited);
+    bool changedDuringQuestion(bool waited) const;
+    // Starts the log's notice that the capture waits for the earlier files, where they are still
+    // read and it has not been said yet.
+    void armEarlierReadingNotice();
     // The watched files' questions and news (TwWatchedFiles::Capture).
     bool followsFiles() const override;
     bool awaitsPictures() const override;
@@ -416,6 +441,14 @@ private:
     bool m_stopped = false;
     // Counts the cycles begun (beginCycle); a posted action runs only in its own.
     quint64 m_cycle = 0;
+    // The cycle Start begins, and the project cell a reshoot that waits there shoots.
+    Cycle m_starting = Cycle::Run;
+    struct ProjectCell {
+        int column = 0;
+        int row = 0;
+        int state = 0;
+    };
+    ProjectCell m_reshootCell;
     bool m_quickShooting = false;
     bool m_reshooting = false;
     bool m_singleStepping = false;
@@ -431,7 +464,8 @@ private:
     // The two pauses; named, so that tests can see whether one runs.
     QTimer* m_preTriggerTimer;
     QTimer* m_postTriggerTimer;
-    // Says in the log that the reading of the earlier files takes long, and whether it did.
+    // Says in the log that the reading of the earlier files takes long, and whether it did (since
+    // the folder was set or the last abort).
     QTimer* m_earlierReadingTimer;
     bool m_earlierReadingSaid = false;
 };

@@ -15,11 +15,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -169,6 +171,32 @@ struct Recorder {
     SequenceStates states;
     int finished = 0;
     int aborted = 0;
+};
+
+// Calls act once, from the event loop, as soon as condition holds: as a click of the user comes,
+// also while a call of the sequence (or the window) has not returned yet.
+class WhenThen : public QObject {
+public:
+    WhenThen(std::function<bool()> condition, std::function<void()> act)
+        : m_condition(std::move(condition))
+        , m_act(std::move(act))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (!m_condition())
+                return;
+            m_timer.stop();
+            m_act();
+            m_done = true;
+        });
+        m_timer.start(5);
+    }
+    bool done() const { return m_done; }
+
+private:
+    std::function<bool()> m_condition;
+    std::function<void()> m_act;
+    QTimer m_timer;
+    bool m_done = false;
 };
 
 // The log of a normal run over count cells of one row, as the sequence writes it: picture,

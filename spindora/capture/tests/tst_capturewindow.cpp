@@ -34,6 +34,7 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -247,6 +248,8 @@ private slots:
     void shotsTheShareServerWritesAreTaken();
     void runWaitsForTheEarlierFiles_data();
     void runWaitsForTheEarlierFiles();
+    void quickShootAndReshootWaitForTheEarlierFiles_data();
+    void quickShootAndReshootWaitForTheEarlierFiles();
     void watchedPictureRenamedLaterIsTakenOnce_data();
     void watchedPictureRenamedLaterIsTakenOnce();
     void folderModeIsKept_data();
@@ -2113,6 +2116,235 @@ void TestCaptureWindow::runWaitsForTheEarlierFiles()
         QCOMPARE(firstTaken(), QString());
         return;
     }
+    window->doUnloadScript();
+}
+
+void TestCaptureWindow::quickShootAndReshootWaitForTheEarlierFiles_data()
+{
+    QTest::addColumn<QString>("cycle");   // "quick shoot" (its button), "reshoot" (of image 1 from the light table,
+                                          // after a run that waited for the reading was aborted)
+    QTest::addColumn<QString>("then");    // what comes while it waits for the held reading: "read" (the reading goes
+                                          // on), "quit" (the application's quit, as File > Exit reaches it), "last
+                                          // window closed" (the window's close box, the last window of the running
+                                          // program: its quit), "closed, then gone" (the close box; then the window
+                                          // goes, as with the project window that owns it), "another project" (the
+                                          // owner replaces the project), "abort" (Abort clicked)
+    for (const QString cycle : {"quick shoot", "reshoot"}) {
+        for (const QString then : {"read", "quit", "last window closed", "closed, then gone", "another project", "abort"})
+            QTest::newRow(qPrintable(cycle + QStringLiteral(", ") + then)) << cycle << then;
+    }
+}
+
+// The watched folder holds the last object's shots, whose reading is held back. A quick shoot, or
+// a reshoot asked of the window's sequence after Abort ended a run that waited, waits in "Start":
+// the window is busy meanwhile (its Start, Quick Shoot and New Project buttons off), the log says
+// after a second that the capture waits, and the table does not turn. Read, the cycle begins and
+// takes the next shots, the window busy while the quick shoot runs and free once it is over. The
+// application's quit (File > Exit, the last window closed) and Abort end the wait, another project
+// and the window gone take the sequence along: nothing begins, also once the reading ends, no
+// picture is taken, the table never turns, and the log promises no capture.
+void TestCaptureWindow::quickShootAndReshootWaitForTheEarlierFiles()
+{
+    QFETCH(QString, cycle);
+    QFETCH(QString, then);
+    QSettings().setValue(QStringLiteral("ignoremessage/quickshoottrigger"), true);
+    m_owner.project = SequenceTest::makeProject(2, 1, 1);
+    TwObjectProject* project = m_owner.project.get();
+    const int columns = project->columns();
+    PluggedCamera camera;
+    const QString watched = m_dir->filePath(QStringLiteral("watched"));
+    QList<QByteArray> earlier;
+    auto window = makeWindowAfterAnEarlierObject(&camera.device, 1, watched, watched, &earlier);
+    QVERIFY(window);
+    const DlgObjectControl::Widgets& w = window->widgets();
+    auto gate = std::make_unique<EarlierReadsGate>(window.get());
+    const QString reading =
+        QStringLiteral("Reading what the files that were in the watched folder before the capture hold "
+                       "(%1 still to read): the capture begins once they are read.")
+            .arg(columns);
+    const QString read = QStringLiteral("The files that were in the watched folder before the capture are read.");
+    const bool reshoot = cycle == QLatin1String("reshoot");
+    QStringList statesBefore;
+    if (reshoot) {
+        // A run that waits for the reading, aborted once it said so: the window keeps its sequence.
+        QTest::mouseClick(w.startButton, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(w.log->toPlainText().contains(reading), qPrintable(w.log->toPlainText()), runTimeout);
+        QTest::mouseClick(w.abortButton, Qt::LeftButton);
+        QCOMPARE(w.statusLabel->text(), QStringLiteral("Aborted"));
+        QVERIFY(w.startButton->isEnabled());
+        statesBefore = QStringList {QStringLiteral("Start"), QStringLiteral("Aborted")};
+        w.rightTabs->setCurrentWidget(w.imagesPage);
+    }
+    const int readingsBefore = reshoot ? 1 : 0;
+    QObject scope;
+    int tableMoves = 0;
+    bool busyWhileRunning = true;
+    connect(window->turntableHost(), &TwTurntableControl::currentTableChanged, &scope, [&] {
+        ++tableMoves;
+        busyWhileRunning = busyWhileRunning && window->isBusy() && !w.startButton->isEnabled() && !w.quickButton->isEnabled()
+                           && !w.newProjectButton->isEnabled();
+    });
+    const auto ask = [&] {
+        if (!reshoot) {
+            QTest::mouseClick(w.quickButton, Qt::LeftButton);
+            return;
+        }
+        ObjectControlLightTable* table = window->lightTableWidget();
+        table->showImageAt(0, 0, 0);
+        std::unique_ptr<QMenu> menu(table->createContextMenu(table->anchorImage()));
+        menu->actions().first()->trigger();
+    };
+    const auto firstTaken = [&project, columns] {
+        for (int column = 0; column < columns; ++column) {
+            if (!project->image(column, 0, 0)->isEmpty())
+                return project->image(column, 0, 0)->absoluteFilename();
+        }
+        return QString();
+    };
+    // The shots once the cycle waits for a picture (a quick shoot's run inside the call that begins
+    // it, once read).
+    std::unique_ptr<WatchedFeeder> feeder;
+    if (then == QLatin1String("read"))
+        feeder = std::make_unique<WatchedFeeder>(*window, watched, m_dir->path(),
+                                                 [&](int n) { return camera.device.makePicture(30.0 * n, 32, 24); });
+
+    // Once the capture said that it waits, as the user's next action comes: the wait may be inside
+    // the call that asked for the cycle.
+    QString statusWhileWaiting;
+    bool busyWhileWaiting = false;
+    int movesWhileWaiting = -1;
+    QPointer<TwTurntableSequence> sequence;
+    std::unique_ptr<TwObjectProject> replaced;
+    SequenceTest::WhenThen ending([&] { return w.log->toPlainText().count(reading) == readingsBefore + 1; }, [&] {
+        sequence = window->currentSequence();
+        statusWhileWaiting = w.statusLabel->text();
+        busyWhileWaiting = window->isBusy() && !w.startButton->isEnabled() && !w.quickButton->isEnabled()
+                           && !w.newProjectButton->isEnabled() && !w.cameraButton->isEnabled();
+        movesWhileWaiting = tableMoves;
+        if (then == QLatin1String("read")) {
+            gate->open();
+        } else if (then == QLatin1String("quit")) {
+            QCoreApplication::quit();
+        } else if (then == QLatin1String("last window closed") || then == QLatin1String("closed, then gone")) {
+            window->close();
+        } else if (then == QLatin1String("another project")) {
+            // As the project window does when it opens another project. The dropped sequence goes
+            // from the event loop, and its reader with it: the gate only has to let the reader end.
+            window->releaseProject();
+            gate->open();
+            replaced = std::move(m_owner.project);
+            m_owner.project = SequenceTest::makeProject(2, 1, 1);
+        } else {
+            QTest::mouseClick(w.abortButton, Qt::LeftButton);
+        }
+    });
+    if (then == QLatin1String("quit") || then == QLatin1String("last window closed")) {
+        // The program's main loop, with its quit once the last window closed (as the program's start
+        // connects it); the cycle is asked for in it, as a click asks for it.
+        const QMetaObject::Connection quitting = connect(qApp, &QGuiApplication::lastWindowClosed, qApp, &QCoreApplication::quit);
+        bool bounded = false;
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, &scope, [&bounded] {
+            bounded = true;
+            QCoreApplication::quit();
+        });
+        bound.start(runTimeout);
+        QTimer::singleShot(0, &scope, ask);
+        QCoreApplication::exec();
+        disconnect(quitting);
+        QVERIFY2(!bounded, qPrintable(w.log->toPlainText()));
+    } else {
+        ask();
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(ending.done(), qPrintable(w.log->toPlainText()), runTimeout);
+    QVERIFY2(statusWhileWaiting == QLatin1String("Start"), qPrintable(statusWhileWaiting + QLatin1Char('\n') + w.log->toPlainText()));
+    QVERIFY(busyWhileWaiting);
+    QCOMPARE(movesWhileWaiting, 0);
+
+    if (then == QLatin1String("read")) {
+        const QStringList begun = reshoot ? QStringList {QStringLiteral("Start"), QStringLiteral("Move Pause"),
+                                                         QStringLiteral("Capturing Image (1/1)"),
+                                                         QStringLiteral("Download Image (1/1)"),
+                                                         QStringLiteral("Capture Pause"), QStringLiteral("Finished")}
+                                          : QStringList {QStringLiteral("Start"), QStringLiteral("Download Image (1/1)"),
+                                                         QStringLiteral("Finished")};
+        QTRY_VERIFY2_WITH_TIMEOUT(stateLines(w.log->toPlainText()) == statesBefore + begun,
+                                  qPrintable(w.log->toPlainText()), runTimeout);
+        QVERIFY(!feeder->failed);
+        for (int column = 0; column < (reshoot ? 1 : columns); ++column) {
+            const QString file = m_dir->filePath(QStringLiteral("shots/shot_%1.jpg").arg(column));
+            QTRY_COMPARE_WITH_TIMEOUT(project->image(column, 0, 0)->absoluteFilename(), file, runTimeout);
+            QVERIFY2(SequenceTest::readFile(file) == camera.device.makePicture(30.0 * column, 32, 24), qPrintable(file));
+        }
+        const QString log = w.log->toPlainText();
+        QCOMPARE(log.count(read), 1);
+        QVERIFY2(log.lastIndexOf(reading) < log.indexOf(read)
+                     && log.indexOf(read) < log.lastIndexOf(QStringLiteral("State: ") + begun.at(1)),
+                 qPrintable(log));
+        // Busy while it ran, free once it is over.
+        if (!reshoot)
+            QVERIFY(tableMoves >= columns && busyWhileRunning);
+        QTRY_VERIFY_WITH_TIMEOUT(w.startButton->isEnabled(), runTimeout);
+        QVERIFY(w.quickButton->isEnabled() && w.newProjectButton->isEnabled());
+        QVERIFY(!window->isBusy());
+        window->doUnloadScript();
+        return;
+    }
+
+    if (then == QLatin1String("closed, then gone")) {
+        QVERIFY(window->isHidden());
+        QCOMPARE(w.statusLabel->text(), QStringLiteral("Start"));
+        // The reads may go on or stop as the window goes: the gate only has to let the reader end.
+        gate->open();
+        window.reset();
+        QVERIFY(!sequence);
+        QCoreApplication::processEvents();
+        QCOMPARE(firstTaken(), QString());
+        QCOMPARE(tableMoves, 0);
+        return;
+    }
+
+    if (then == QLatin1String("another project")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!sequence, runTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(window->project() == m_owner.project.get(), runTimeout);
+        QCOMPARE(stateLines(w.log->toPlainText()), (statesBefore + QStringList {QStringLiteral("Start")}));
+        // The window is free for the next project's capture.
+        QVERIFY(!window->isBusy());
+        QVERIFY(w.startButton->isEnabled() && w.quickButton->isEnabled() && w.newProjectButton->isEnabled());
+        QVERIFY(!w.pauseButton->isEnabled());
+        project = replaced.get();
+        QCOMPARE(firstTaken(), QString());
+        QCOMPARE(tableMoves, 0);
+        QVERIFY(!w.log->toPlainText().contains(read));
+        window->doUnloadScript();
+        return;
+    }
+
+    // Ended by the quit or the abort.
+    QVERIFY(sequence);
+    auto* files = sequence->findChild<TwWatchedFiles*>();
+    QVERIFY(files);
+    QCOMPARE(w.statusLabel->text(), QStringLiteral("Aborted"));
+    QCOMPARE(stateLines(w.log->toPlainText()), (statesBefore + QStringList {QStringLiteral("Start"), QStringLiteral("Aborted")}));
+    QVERIFY(!window->isBusy());
+    QVERIFY(w.startButton->isEnabled() && w.quickButton->isEnabled() && w.newProjectButton->isEnabled());
+    gate->open();
+    QTRY_COMPARE_WITH_TIMEOUT(files->listedReadsWaiting(), 0, runTimeout);
+    // A shot that comes once they are read is let go as outside a run, and said so.
+    const QString shot = watched + QStringLiteral("/shot_0.jpg");
+    const QString beside = m_dir->filePath(QStringLiteral("shot_0.jpg"));
+    QVERIFY(SequenceTest::writeFile(beside, camera.device.makePicture(30.0, 32, 24)));
+    QVERIFY(QFile::rename(beside, shot));
+    const QString outside = QStringLiteral("The file '%1' came while no capture run wants a picture; it is not taken.").arg(shot);
+    QTRY_VERIFY2_WITH_TIMEOUT(w.log->toPlainText().contains(outside), qPrintable(w.log->toPlainText()), runTimeout);
+    QCOMPARE(w.statusLabel->text(), QStringLiteral("Aborted"));
+    QCOMPARE(stateLines(w.log->toPlainText()), (statesBefore + QStringList {QStringLiteral("Start"), QStringLiteral("Aborted")}));
+    QCOMPARE(firstTaken(), QString());
+    QCOMPARE(tableMoves, 0);
+    // The log promises no capture after the end.
+    QCOMPARE(w.log->toPlainText().count(reading), readingsBefore + 1);
+    QVERIFY2(!w.log->toPlainText().contains(read), qPrintable(w.log->toPlainText()));
     window->doUnloadScript();
 }
 

@@ -77,6 +77,32 @@ QStringList normalStates(int count)
     return names << QStringLiteral("Finished");
 }
 
+// Holds the read of what one earlier file holds (setBeforeSampling) on the reader's thread until
+// the test lets it go; let go after a bound in any case, so that a test gone wrong never keeps the
+// reader waiting.
+struct SampleGate {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool reached = false;
+    bool open = false;
+
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        reached = true;
+        wake.notify_all();
+        wake.wait_for(lock, std::chrono::milliseconds(4 * kRunTimeout), [this] { return open; });
+    }
+    void letGo()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        wake.notify_all();
+    }
+};
+
 // The log line for a file there before the capture began whose times or attributes only changed.
 QString notWrittenLine(const QString& path)
 {
@@ -166,6 +192,8 @@ private slots:
     void newShotInTheInodeOfAMovedPictureWhoseFileIsGone();
     void earlierFileChangedBeforeItWasReadIsNoPicture_data();
     void earlierFileChangedBeforeItWasReadIsNoPicture();
+    void cycleWaitsForTheEarlierFilesInStart_data();
+    void cycleWaitsForTheEarlierFilesInStart();
     void shareWrittenOnlyByItsServerIsLookedAt_data();
     void shareWrittenOnlyByItsServerIsLookedAt();
     void deletedWhileAPassedOverFileIsReported();
@@ -3149,6 +3177,204 @@ void TestSequence::earlierFileChangedBeforeItWasReadIsNoPicture()
         QVERIFY2(readFile(earlierShot(i)) == earlier.at(i), qPrintable(earlierShot(i)));
     QCOMPARE(m_recorder->lines.count(notWritten), how.endsWith(QLatin1String("touched later")) ? 1 : 0);
     QVERIFY2(m_recorder->lines.filter(QStringLiteral("saved again")).isEmpty(), qPrintable(m_recorder->text()));
+}
+
+void TestSequence::cycleWaitsForTheEarlierFilesInStart_data()
+{
+    QTest::addColumn<QString>("cycle");   // "run", "quick shoot", "single step" (from idle) or "reshoot" (of cell 0)
+    QTest::addColumn<QString>("then");    // what comes while the cycle waits for the held read: "read" (the read goes
+                                          // on), "paused" (a pause, the read, then resume), "quit" (the application's
+                                          // quit ends its main loop, as File > Exit and the last window's close reach
+                                          // it), "abort", "aborted, begun again" (abort, then the same cycle once more),
+                                          // "folder gone" (the watched folder renamed away before the read goes on)
+    for (const QString cycle : {"run", "quick shoot", "single step", "reshoot"}) {
+        for (const QString then : {"read", "paused", "quit", "abort"})
+            QTest::newRow(qPrintable(cycle + QStringLiteral(", ") + then)) << cycle << then;
+        // A stopped sequence takes no step.
+        if (cycle != QLatin1String("single step"))
+            QTest::newRow(qPrintable(cycle + QStringLiteral(", aborted, begun again"))) << cycle << "aborted, begun again";
+        // A run checks its storage before it waits.
+        if (cycle != QLatin1String("run"))
+            QTest::newRow(qPrintable(cycle + QStringLiteral(", folder gone"))) << cycle << "folder gone";
+    }
+}
+
+// The watched folder holds an earlier object's shots, and the read of what one of them holds is
+// held back. A run, a quick shoot, a single step from idle and a reshoot asked meanwhile each wait
+// in the state Start, running, without a move of the table; what the three others check and ask
+// (here whether an earlier project's file may be replaced) comes once the files are read, a run's
+// before. Read, each begins as it would have without the wait; paused meanwhile, it begins at
+// resume. The application's quit and an abort end the wait: nothing begins, not even once the
+// read goes on, and the log promises no capture after them ("aborted, begun again": a cycle asked
+// again waits and says so again). A cycle whose watched folder is gone once the files are read
+// ends Aborted, saying why.
+void TestSequence::cycleWaitsForTheEarlierFilesInStart()
+{
+    QFETCH(QString, cycle);
+    QFETCH(QString, then);
+    make(2);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    QVERIFY(QDir().mkpath(incoming));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(writeFile(earlierShot(i), m_camera->device.makePicture(200.0 + 10.0 * i, 48, 64)));
+    const auto gate = std::make_shared<SampleGate>();
+    const auto opened = qScopeGuard([gate] { gate->letGo(); });
+    const QString held = earlierShot(0);
+    m_sequence->setBeforeSampling([gate, held](const QString& path) {
+        if (path == held)
+            gate->pass();
+    });
+    m_sequence->earlierReadingNotice = 0;
+    m_sequence->quickShootPolls = 5;
+    // Cell 0's renamed picture would replace an earlier project's file: asked about once.
+    m_sequence->renameImages = true;
+    m_sequence->setRenamePattern(QStringLiteral("'image_' + column + '.jpg'"));
+    QVERIFY(QDir().mkpath(shots()));
+    QVERIFY(writeFile(shots() + QStringLiteral("/image_0.jpg"), "an earlier project's picture"));
+    QList<bool> askedOnceRead;   // for each question, whether the earlier files were read then
+    m_sequence->confirmReplacingOtherFiles = [&](const QStringList&) {
+        askedOnceRead << m_sequence->knowsEarlierFiles();
+        return true;
+    };
+    QCOMPARE(watchIncoming(Sequence::FolderMode::Copy), incoming);
+    QObject scope;
+    int tableMoves = 0;
+    connect(&m_table->host, &TwTurntableControl::currentTableChanged, &scope, [&] { ++tableMoves; });
+    connect(&m_table->host, &TwTurntableControl::debugLog, &scope, [&](const QString& line) {
+        if (line == QLatin1String("step") || line.startsWith(QLatin1String("moveTo")))
+            ++tableMoves;
+    });
+    const QRegularExpression readingLine(QStringLiteral(
+        "^message: Reading what the files that were in the watched folder before the capture hold \\(\\d+ still to read\\): "
+        "the capture begins once they are read\\.$"));
+    const QString readLine = QStringLiteral("message: The files that were in the watched folder before the capture are read.");
+    const auto readingSaid = [&] { return m_recorder->lines.filter(readingLine).size(); };
+    // The states a cycle goes through once it begins, up to its wait for the first picture (the
+    // quick shoot's ends with no picture coming).
+    const QMap<QString, QStringList> begun {
+        {QStringLiteral("run"), {QStringLiteral("Capturing Image (1/1)"), QStringLiteral("Download Image (1/1)")}},
+        {QStringLiteral("quick shoot"), {QStringLiteral("Download Image (1/1)"), QStringLiteral("Finished")}},
+        {QStringLiteral("single step"),
+         {QStringLiteral("Move Pause"), QStringLiteral("Capturing Image (1/1)"), QStringLiteral("Download Image (1/1)")}},
+        {QStringLiteral("reshoot"),
+         {QStringLiteral("Move Pause"), QStringLiteral("Capturing Image (1/1)"), QStringLiteral("Download Image (1/1)")}}};
+    const auto beganAsItself = [&] {
+        const QStringList states = m_recorder->stateNames();
+        return states.size() >= begun[cycle].size() && states.mid(states.size() - begun[cycle].size()) == begun[cycle];
+    };
+    const bool asksFirst = cycle == QLatin1String("run");
+
+    // Once the capture said that it waits, as the user's next click comes: the wait may be inside
+    // the call that asked for the cycle.
+    Sequence::States waitingIn = Sequence::Unknown;
+    bool runningMeanwhile = false;
+    int movesMeanwhile = -1;
+    int questionsMeanwhile = -1;
+    WhenThen ending([&] { return readingSaid() == 1; }, [&] {
+        waitingIn = m_sequence->state();
+        runningMeanwhile = m_sequence->isRunning();
+        movesMeanwhile = tableMoves;
+        questionsMeanwhile = askedOnceRead.size();
+        if (then == QLatin1String("read")) {
+            gate->letGo();
+        } else if (then == QLatin1String("paused")) {
+            m_sequence->pause();
+            gate->letGo();
+        } else if (then == QLatin1String("quit")) {
+            QCoreApplication::quit();
+        } else if (then == QLatin1String("folder gone")) {
+            QVERIFY(QDir().rename(incoming, incoming + QStringLiteral("_gone")));
+            gate->letGo();
+        } else {
+            m_sequence->abort();
+        }
+    });
+    if (then == QLatin1String("quit")) {
+        // The program's main loop, in which the cycle is asked for as a click asks for it.
+        bool bounded = false;
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, &scope, [&bounded] {
+            bounded = true;
+            QCoreApplication::quit();
+        });
+        bound.start(kRunTimeout);
+        QTimer::singleShot(0, &scope, [&] { beginCycle(cycle); });
+        QCoreApplication::exec();
+        QVERIFY2(!bounded, qPrintable(m_recorder->text()));
+    } else {
+        beginCycle(cycle);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(ending.done(), qPrintable(m_recorder->text()), kRunTimeout);
+    QVERIFY2(waitingIn == Sequence::Start, qPrintable(m_recorder->text()));
+    QVERIFY(runningMeanwhile);
+    QCOMPARE(movesMeanwhile, 0);
+    QCOMPARE(questionsMeanwhile, asksFirst ? 1 : 0);
+
+    if (then == QLatin1String("read")) {
+        QTRY_VERIFY2_WITH_TIMEOUT(beganAsItself(), qPrintable(m_recorder->text()), kRunTimeout);
+        QCOMPARE(m_recorder->stateNames(), QStringList {QStringLiteral("Start")} + begun[cycle]);
+        QCOMPARE(askedOnceRead, QList<bool> {!asksFirst});
+        const int read = m_recorder->lines.indexOf(readLine);
+        QVERIFY2(read >= 0 && read < m_recorder->lines.indexOf(QStringLiteral("message: State: ") + begun[cycle].first()),
+                 qPrintable(m_recorder->text()));
+        return;
+    }
+    if (then == QLatin1String("paused")) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::Paused, kRunTimeout);
+        QCOMPARE(m_sequence->nextState(), asksFirst ? Sequence::CapturingImage : Sequence::Start);
+        QVERIFY(m_sequence->isRunning());
+        QVERIFY(m_sequence->knowsEarlierFiles());
+        QCOMPARE(tableMoves, 0);
+        QCOMPARE(askedOnceRead.size(), asksFirst ? 1 : 0);
+        m_sequence->resume();
+        QTRY_VERIFY2_WITH_TIMEOUT(beganAsItself(), qPrintable(m_recorder->text()), kRunTimeout);
+        QCOMPARE(askedOnceRead, QList<bool> {!asksFirst});
+        return;
+    }
+    if (then == QLatin1String("folder gone")) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::Aborted, kRunTimeout);
+        QCOMPARE(m_recorder->stateNames(), (QStringList {QStringLiteral("Start"), QStringLiteral("Aborted")}));
+        QVERIFY2(m_recorder->lines.contains(QStringLiteral("error: The watched folder '%1' does not exist.").arg(incoming)),
+                 qPrintable(m_recorder->text()));
+        QVERIFY(askedOnceRead.isEmpty());
+        QCOMPARE(tableMoves, 0);
+        return;
+    }
+
+    // Ended by the quit or the abort.
+    QCOMPARE(m_sequence->state(), Sequence::Aborted);
+    QCOMPARE(m_recorder->stateNames(), (QStringList {QStringLiteral("Start"), QStringLiteral("Aborted")}));
+    if (then == QLatin1String("aborted, begun again")) {
+        // Asked again while the read is still held: it waits again, and says so again.
+        WhenThen reading([&] { return readingSaid() == 2; }, [&] { gate->letGo(); });
+        beginCycle(cycle);
+        QTRY_VERIFY2_WITH_TIMEOUT(reading.done() && beganAsItself(), qPrintable(m_recorder->text()), kRunTimeout);
+        QCOMPARE(m_recorder->stateNames(),
+                 (QStringList {QStringLiteral("Start"), QStringLiteral("Aborted"), QStringLiteral("Start")} + begun[cycle]));
+        QCOMPARE(m_recorder->lines.count(readLine), 1);
+        const int secondReading = m_recorder->lines.lastIndexOf(readingLine);
+        QVERIFY2(m_recorder->lines.indexOf(readLine) > secondReading, qPrintable(m_recorder->text()));
+        QCOMPARE(askedOnceRead, (asksFirst ? QList<bool> {false, false} : QList<bool> {true}));
+        return;
+    }
+    gate->letGo();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sequence->knowsEarlierFiles(), kRunTimeout);
+    // A shot that comes once they are read is no picture of a run, and said so.
+    const QString shot = incoming + QStringLiteral("/shot.jpg");
+    const QString beside = m_dir->filePath(QStringLiteral("shot.jpg"));
+    QVERIFY(writeFile(beside, m_camera->device.makePicture(30.0, 64, 48)) && QFile::rename(beside, shot));
+    const QString outside = QStringLiteral("message: The file '%1' came while no capture run wants a picture; it is not taken.").arg(shot);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_recorder->lines.contains(outside), qPrintable(m_recorder->text()), kRunTimeout);
+    QCOMPARE(m_sequence->state(), Sequence::Aborted);
+    QCOMPARE(m_recorder->stateNames(), (QStringList {QStringLiteral("Start"), QStringLiteral("Aborted")}));
+    QCOMPARE(tableMoves, 0);
+    QCOMPARE(askedOnceRead.size(), asksFirst ? 1 : 0);
+    QVERIFY(storedCells().isEmpty());
+    QCOMPARE(m_recorder->finished, 0);
+    // Nothing promises a capture after the end.
+    QCOMPARE(readingSaid(), 1);
+    QVERIFY2(!m_recorder->lines.contains(readLine), qPrintable(m_recorder->text()));
 }
 
 void TestSequence::shareWrittenOnlyByItsServerIsLookedAt_data()
