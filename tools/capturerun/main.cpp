@@ -23,12 +23,15 @@
 // there (by a user's file, or an earlier run's) is stored under a free name, "_1", "_2", ... before
 // its suffix, with a "message: " line saying so; the project file too ("capture_1.rtvr").
 //
-// The run fails (exit status 1, with a line saying why) when the table cannot be reached, when a
-// run is aborted (a failed write, a rename pattern that leaves the folder), when a run waits
-// longer than its time-out for a picture and when a cell has no whole picture at the end: a cell
-// counts only when the image engine reads all of its file's data as the program loads it
-// (TwPictureProbe::readWhole), the rule the watched folder takes files by; "not whole: " names
-// each one that does not. A wrong command line is exit status 2.
+// The run fails (exit status 1, with a line saying why) when the table cannot be reached, when what
+// the files already in the watched folder hold is not read within the time-out, when a run cannot
+// begin (at once: its start refused, with the sequence's reason as an "error: " line, as for a
+// watched folder gone once its files were read), when a run is aborted (a failed write, a rename
+// pattern that leaves the folder), when a run waits longer than its time-out for a picture and
+// when a cell has no whole picture at the end: a cell counts only when the image engine reads all
+// of its file's data as the program loads it (TwPictureProbe::readWhole), the rule the watched
+// folder takes files by; "not whole: " names each one that does not. A wrong command line is exit
+// status 2.
 #include "platform/portmap.h"
 #include "spindora/capture/TwTurntableControl.h"
 #include "spindora/capture/TwTurntableSequence.h"
@@ -146,8 +149,9 @@ int main(int argc, char** argv)
         "A file in FOLDER that the run did not write is never replaced: a picture or the project\n"
         "whose name is taken there is stored under a free name (\"_1\", \"_2\", ... before its\n"
         "suffix), as the \"message:\" and \"project:\" lines say.\n"
-        "Exit code: 0 when every cell got a whole picture, 1 when a run failed, waited too long for\n"
-        "a picture or a picture is missing, 2 for a wrong command line."));
+        "Exit code: 0 when every cell got a whole picture, 1 when a run could not begin, failed,\n"
+        "waited longer than --timeout for a picture or for what the files already in DROP hold\n"
+        "to be read, or a picture is missing, 2 for a wrong command line."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption grid(QStringLiteral("grid"), QStringLiteral("The project's columns, rows and states (default 24,1,1)."),
@@ -164,8 +168,9 @@ int main(int argc, char** argv)
                                                     "into FOLDER, instead of the camera's (the camera is still released)."),
                                      QStringLiteral("DROP"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("How long a run may wait for its next picture before it fails "
-                                                    "(default 600000)."),
+                                     QStringLiteral("How long a run may wait for its next picture before it fails, "
+                                                    "and with --watched how long the reading of what the files "
+                                                    "already in DROP hold may take (default 600000)."),
                                      QStringLiteral("ms"), QStringLiteral("600000"));
     const QCommandLineOption giveUp(QStringLiteral("give-up"),
                                     QStringLiteral("With --watched: how long a file in DROP that is empty or no picture may "
@@ -369,6 +374,12 @@ int main(int argc, char** argv)
         }
         timeoutTimer.start(timeoutMs);
         sequence.start();
+        // A start refused (the watched folder gone since its files were read) leaves the sequence
+        // idle and says why in its error log: no picture comes, so none is waited for.
+        if (!finished && !aborted && !sequence.isRunning()) {
+            exitCode = failure(QStringLiteral("the run of row %1, state %2 could not begin").arg(run.row + 1).arg(run.state + 1));
+            break;
+        }
         // The run may have ended inside start(): the loop is entered only for what is still to come.
         if (!finished && !aborted && !timedOut)
             waiting.exec();

@@ -95,6 +95,9 @@ void TestCaptureRun::runs_data()
     QTest::newRow("bad mode") << QStringList{"--watched", m_dir.path(), "--mode", "sideways", "FOLDER"} << 2
                               << "\"sideways\" is no mode: link, copy or move" << QStringList();
     QTest::newRow("help names the mode") << QStringList{"--help"} << 0 << "--mode <link|copy|move>" << QStringList();
+    QTest::newRow("help says that the time-out bounds the reading of the files already there")
+        << QStringList{"--help"} << 0
+        << "waited longer than --timeout for a picture or for what the files already in DROP hold\nto be read" << QStringList();
 }
 
 void TestCaptureRun::runs()

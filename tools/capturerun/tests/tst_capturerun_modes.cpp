@@ -1,8 +1,8 @@
 // The capturerun tool with a watched folder in each of the capture window's modes (--mode copy,
 // link, move), read back by what it printed, stored and returned: pictures that the server of a
-// share writes, of which the folder's events say nothing, and a file that was in the folder before
-// the capture and changes while the capture reads what the files there hold. Beside tst_capturerun,
-// so that a parallel ctest runs both at once.
+// share writes, of which the folder's events say nothing, a file that was in the folder before
+// the capture and changes while the capture reads what the files there hold, and a watched folder
+// that goes while they are read. Beside tst_capturerun, so that a parallel ctest runs both at once.
 #include "BuildPace.h"
 #include "CaptureRunHome.h"
 #include "SkewedClockShare.h"
@@ -181,6 +181,7 @@ private slots:
     void shareWrittenByItsServer();
     void earlierFileChangedAsTheCaptureBegins_data();
     void earlierFileChangedAsTheCaptureBegins();
+    void runThatCannotBeginEndsAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -392,6 +393,51 @@ void TestCaptureRunModes::earlierFileChangedAsTheCaptureBegins()
                                                             + QStringLiteral(R"( \(\d+ still to read\): the capture begins once they are read\.)")));
     QVERIFY2(readingAt >= 0 && readingAt < output.indexOf(read) && output.indexOf(read) < output.indexOf(watching),
              qPrintable(run.ending()));
+}
+
+// The watched folder goes (a share unmounted, the folder renamed) while the capture reads what the
+// file already in it holds, which a library preloaded into the run (tests/renameatmoment.c) holds
+// back until the folder is gone. The read finds no file, and "watching:" comes; then the run's
+// start is refused, as the sequence says, and capturerun ends at once, long before its time-out:
+// exit 1 with a line saying that the run could not begin, no cell named, no picture, no project.
+void TestCaptureRunModes::runThatCannotBeginEndsAtOnce()
+{
+    RowFolder row(QDir::tempPath() + QStringLiteral("/capturerun_gone-XXXXXX"));
+    QVERIFY(row.isValid());
+    const QString drop = row.filePath(QStringLiteral("drop"));
+    const QString folder = row.filePath(QStringLiteral("pictures"));
+    const QString gate = row.filePath(QStringLiteral("gate"));
+    QVERIFY(QDir().mkpath(drop) && QDir().mkpath(folder));
+    const QString earlier = drop + QStringLiteral("/IMG_0001.JPG");
+    QVERIFY(writeWhole(earlier, QByteArray(4096, 'e')));
+
+    QProcessEnvironment environment = CaptureRunHome::environment(m_dir.path());
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(RENAME_PRELOAD));
+    // Preloaded before a sanitizer's runtime, which is then not the first library.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    environment.insert(QStringLiteral("HOLD_OPEN"), earlier + QLatin1Char('|') + gate);
+    CaptureRun run(environment);
+    const int timeoutMs = BuildPace::limitMs(120000);
+    run.start({QStringLiteral("--grid"), QStringLiteral("2,1,1"), QStringLiteral("--watched"), drop, QStringLiteral("--timeout"),
+               QString::number(timeoutMs), folder});
+    QVERIFY2(run.waitFor(QStringLiteral("renameatmoment: holding the open of ") + earlier, 120000), qPrintable(run.ending()));
+    QVERIFY(!run.output().contains(QStringLiteral("watching: ")));
+    QVERIFY(QDir().rename(drop, drop + QStringLiteral("_gone")));
+    QVERIFY(writeWhole(gate, QByteArray()));
+    // At once: well within the time-out the run would wait for a picture.
+    QVERIFY2(run.waitForEnd(timeoutMs / 2), qPrintable(run.ending()));
+    QVERIFY2(!run.succeeded(), qPrintable(run.ending()));
+    QVERIFY2(run.ending().startsWith(QStringLiteral("capturerun exit 1;")), qPrintable(run.ending()));
+    const QString output = run.output();
+    const int watching = output.indexOf(QStringLiteral("watching: ") + drop);
+    const int refused = output.indexOf(QStringLiteral("error: The watched folder '%1' does not exist.").arg(drop));
+    const int couldNot = output.indexOf(QStringLiteral("capturerun: the run of row 1, state 1 could not begin"));
+    QVERIFY2(watching >= 0 && watching < refused && refused < couldNot, qPrintable(run.ending()));
+    QVERIFY2(!output.contains(QStringLiteral("got no whole picture")) && !output.contains(QStringLiteral("did not end in time")),
+             qPrintable(run.ending()));
+    QVERIFY(run.written().isEmpty());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCaptureRunModes)
