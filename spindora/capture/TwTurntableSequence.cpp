@@ -257,6 +257,11 @@ void TwTurntableSequence::setBeforeLooking(std::function<void(const QString& pat
     m_files->setBeforeLooking(std::move(hook));
 }
 
+void TwTurntableSequence::setBeforeOpening(std::function<void(const QString& path)> hook)
+{
+    m_files->setBeforeOpening(std::move(hook));
+}
+
 void TwTurntableSequence::setCompletionEvents(bool enabled)
 {
     m_files->setCompletionEvents(enabled);
@@ -1273,6 +1278,17 @@ void TwTurntableSequence::reportPassedOver(const QString& path, PassedOver why, 
     }
 }
 
+void TwTurntableSequence::reportFolderUnreadable(const QString& why)
+{
+    emit errorLog(tr("The watched folder '%1' cannot be read: %2. The capture looks at it again until it can.")
+                      .arg(watchedFolder(), why));
+}
+
+void TwTurntableSequence::reportFolderReadableAgain()
+{
+    emit messageLog(tr("The watched folder '%1' can be read again.").arg(watchedFolder()));
+}
+
 void TwTurntableSequence::directoryChanged(const QString& path)
 {
     Q_UNUSED(path)
@@ -1558,7 +1574,7 @@ void TwTurntableSequence::newImageFile(QString path)
                                                       : TwWholePictureReader::digestOfBytes(whole.data));
         // A copy into the watched folder itself is no new picture; it is a watched file of its own,
         // which cells follow as they follow linked ones.
-        if (QDir(QFileInfo(target).absolutePath()) == QDir(watchedFolder())) {
+        if (m_files->isWatchedFolder(QFileInfo(target).absolutePath())) {
             m_files->addKnown(QFileInfo(target).fileName(), TwFileIdentity::of(target));
             namedAfter = false;
         }

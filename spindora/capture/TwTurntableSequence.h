@@ -110,11 +110,13 @@
 // After an abort, as after Finished, the looks go on while the folder is watched: the cells of the
 // pictures taken follow their files, and files that come are let go as outside a run.
 //
-// Threads: GUI thread only, but for the whole reads of watched files on the reader's thread, which
-// touches nothing of the sequence (deleting the sequence stops it). Script calls, the quick-shoot
-// wait and the end of newImage process events, so the sequence's own slots run nested inside each
-// other; the stopped flag, tested on entry of every slot and after a move, makes nested calls after
-// an abort change nothing but the following of the watched files above; an abort, and every run,
+// Threads: GUI thread only, but for the whole reads of watched files on the reader's thread and the
+// looks at the watched folder on theirs (TwWatchedFiles.h), which touch nothing of the sequence and
+// are never waited for: the window's thread never waits on the watched folder's file system, and
+// deleting the sequence stops them, or lets go one that its file system does not answer. Script
+// calls, the quick-shoot wait and the end of newImage process events, so the sequence's own slots
+// run nested inside each other; the stopped flag, tested on entry of every slot and after a move,
+// makes nested calls after an abort change nothing but the following of the watched files above; an abort, and every run,
 // quick shoot or reshoot that begins, stops the pauses and drops the actions posted before (a
 // trigger, a move, finished()), so that nothing of an earlier cycle reaches the next one. A reshoot
 // is refused while another cycle runs.
@@ -238,9 +240,12 @@ public:
     // Off plays a watched folder on a network mount, where no completion events come.
     void setCompletionEvents(bool enabled);
     // Tests only: called with the path of each name of the watched folder just after a look listed
-    // it and before it looks at what the name holds, and on the reader's thread just before a
-    // whole read opens a file, so that a test can rename a file at exactly those moments.
+    // it and before it looks at what the name holds (on the looks' thread), so that a test can
+    // rename a file at exactly that moment.
     void setBeforeLooking(std::function<void(const QString& path)> hook);
+    // Tests only: called on the reader's thread with the path of a file just before a whole read
+    // opens it.
+    void setBeforeOpening(std::function<void(const QString& path)> hook);
     // Tests only: called on the reader's thread with the path of a file just before a read of what
     // it holds (its sample: the files already in the folder, an earlier file whose times changed)
     // opens it, so that a test can hold that read back or change the file at that moment.
@@ -410,6 +415,9 @@ private:
     void reportDisappeared(const QString& path) override;
     // Says in the log why a file that came is no new picture.
     void reportPassedOver(const QString& path, PassedOver why, const QString& other) override;
+    // Says in the log that the watched folder cannot be looked at, and why; and once it can again.
+    void reportFolderUnreadable(const QString& why) override;
+    void reportFolderReadableAgain() override;
     // The pictures stored under the old names of the moved files take the new ones, and the cells
     // that show them follow.
     void followKnownFiles(QVector<TwWatchedFiles::Move>* moves) override;

@@ -4,7 +4,6 @@
 #include "spindora/capture/io/CaptureLogging.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
-#include <sys/stat.h>
 
 namespace {
 
@@ -24,17 +22,9 @@ constexpr int kMissesForGone = 2;
 // it was read (written, or given new attributes): then what it held is not known.
 constexpr int kListedReads = 3;
 
-// What a watched file is after links, from one look at it: one renamed away while it is looked at
-// is gone, never something else than a regular file.
-enum class FileKind { Gone, Regular, Other };
-
-FileKind kindOf(const QString& path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return FileKind::Gone;
-    return S_ISREG(status.st_mode) ? FileKind::Regular : FileKind::Other;
-}
+// A name the look could not decide about yet (claimed, so that it is taken for nothing): what its
+// file holds is asked by the next look.
+constexpr int kUndecided = -2;
 
 } // namespace
 
@@ -42,7 +32,8 @@ TwWatchedFiles::TwWatchedFiles(Capture* capture, QObject* parent)
     : QObject(parent)
     , m_capture(capture)
     , m_watcher(new TwWatchedFolder(this))
-    , m_reader(new TwWholePictureReader(this))
+    , m_reader(nullptr)
+    , m_looker(nullptr)
     , m_fileTimer(new QTimer(this))
     , m_takeTimer(new QTimer(this))
 {
@@ -53,10 +44,9 @@ TwWatchedFiles::TwWatchedFiles(Capture* capture, QObject* parent)
     connect(m_fileTimer, &QTimer::timeout, this, &TwWatchedFiles::tick);
     m_takeTimer->setSingleShot(true);
     m_takeTimer->setInterval(0);
-    connect(m_takeTimer, &QTimer::timeout, this, [this] { check(false); });
+    connect(m_takeTimer, &QTimer::timeout, this, &TwWatchedFiles::askTake);
     connect(m_watcher, &TwWatchedFolder::directoryChanged, this, &TwWatchedFiles::folderChanged);
-    connect(m_reader, &TwWholePictureReader::answered, this, &TwWatchedFiles::wholeReadAnswered);
-    connect(m_reader, &TwWholePictureReader::digested, this, &TwWatchedFiles::digestAnswered);
+    makeWorkers();
     // A file that became complete is taken at once rather than at the next tick. A known file
     // written in place changes nothing of the listing: its close is what says to look at it (a
     // file there before the folder was watched is a new picture now).
@@ -70,6 +60,21 @@ TwWatchedFiles::TwWatchedFiles(Capture* capture, QObject* parent)
 
 TwWatchedFiles::~TwWatchedFiles() = default;
 
+void TwWatchedFiles::makeWorkers()
+{
+    // A read or a look still under way may be one that its file system does not answer: the
+    // readers that asked them are let go (never waited for), and new ones ask from now on.
+    delete m_reader;
+    delete m_looker;
+    m_reader = new TwWholePictureReader(this);
+    m_looker = new TwWholePictureReader(this);
+    m_reader->setBeforeOpen(m_beforeOpening);
+    m_reader->setBeforeDigest(m_beforeSampling);
+    connect(m_reader, &TwWholePictureReader::answered, this, &TwWatchedFiles::wholeReadAnswered);
+    connect(m_reader, &TwWholePictureReader::digested, this, &TwWatchedFiles::digestAnswered);
+    connect(m_looker, &TwWholePictureReader::surveyed, this, &TwWatchedFiles::lookAnswered);
+}
+
 void TwWatchedFiles::setFolder(const QString& folder)
 {
     m_watcher->setFolder(folder);
@@ -82,25 +87,41 @@ void TwWatchedFiles::setFolder(const QString& folder)
     m_knownMissed = 0;
     m_pendingFiles.clear();
     m_pendingState.clear();
-    m_reader->cancelAll();
+    m_held.clear();
+    m_sweptTo.clear();
+    m_answerLater.clear();
+    m_folderIdentity = TwFileIdentity();
+    m_shared = false;
+    m_unreadable.clear();
+    m_lastLookMs = 0;
+    m_fileTimer->stop();
+    m_takeTimer->stop();
+    makeWorkers();
+    m_asked = 0;
+    m_takeAsked = 0;
+    m_takeAfter = false;
+    m_lookAfter = false;
+    m_lookBeforeTake = 0;
+    m_listed = folder.isEmpty();
     if (folder.isEmpty())
         return;
-    // Listed after the watch was set. What each file holds is read on the reader's thread, to tell
-    // a file only touched from one written into (no event of a write is no proof of none), before
-    // the first look: a change is judged only against what the file held before it.
-    const QDir watched(folder);
-    for (const QString& name : watched.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        const QString path = watched.filePath(name);
-        const TwFileIdentity identity = TwFileIdentity::of(path);
-        m_known.insert(name, KnownFile {identity, QString(), Misses(), Kind::Before});
-        if (identity.exists)
-            m_listedReads.insert(m_reader->digest(path), ListedRead {name, identity});
-    }
+    // Listed after the watch was set (listEarlierFiles), off the window's thread.
+    askLook();
 }
 
 QString TwWatchedFiles::folder() const
 {
     return m_watcher->folder();
+}
+
+bool TwWatchedFiles::isWatchedFolder(const QString& path) const
+{
+    if (folder().isEmpty())
+        return false;
+    // Before the first look, by the path, as the folder was given.
+    if (!m_folderIdentity.exists)
+        return QDir::cleanPath(QDir(path).absolutePath()) == QDir::cleanPath(QDir(folder()).absolutePath());
+    return TwFileIdentity::ofTarget(path).sameInode(m_folderIdentity);
 }
 
 void TwWatchedFiles::setCompletionEvents(bool enabled)
@@ -111,12 +132,18 @@ void TwWatchedFiles::setCompletionEvents(bool enabled)
 
 void TwWatchedFiles::setBeforeLooking(std::function<void(const QString& path)> hook)
 {
-    m_beforeLooking = hook;
+    m_beforeLooking = std::move(hook);
+}
+
+void TwWatchedFiles::setBeforeOpening(std::function<void(const QString& path)> hook)
+{
+    m_beforeOpening = hook;
     m_reader->setBeforeOpen(std::move(hook));
 }
 
 void TwWatchedFiles::setBeforeSampling(std::function<void(const QString& path)> hook)
 {
+    m_beforeSampling = hook;
     m_reader->setBeforeDigest(std::move(hook));
 }
 
@@ -177,23 +204,33 @@ void TwWatchedFiles::runChanged()
 
 bool TwWatchedFiles::looksByItself() const
 {
+    // A folder that could not be looked at is looked at again while a run waits, whatever it is.
     return !folder().isEmpty() && m_capture->followsFiles() && m_capture->awaitsPictures()
-           && m_watcher->sharedWithOtherMachines();
+           && (m_shared || !m_unreadable.isEmpty());
 }
 
 void TwWatchedFiles::startTick()
 {
     if (m_fileTimer->isActive())
         return;
+    // Paced by what the looks cost, too: a share that takes longer than a tick to answer one is
+    // given as long again before the next.
+    const qint64 pace = std::max<qint64>(m_capture->fileTickMs(), m_lastLookMs);
     const qint64 since = m_sinceLook.isValid() ? m_sinceLook.elapsed() : LLONG_MAX;
-    m_fileTimer->start(int(std::max<qint64>(0, m_capture->fileTickMs() - std::min<qint64>(since, INT_MAX))));
+    m_fileTimer->start(int(std::clamp<qint64>(pace - std::min<qint64>(since, INT_MAX), 0, INT_MAX)));
 }
 
 void TwWatchedFiles::scheduleTick()
 {
+    if (!m_listed) {
+        // The first look is asked again at the pace of the looks until the folder can be listed.
+        if (m_asked == 0 && !folder().isEmpty())
+            startTick();
+        return;
+    }
     if (!knowsEarlierFiles())
         return;
-    if (!m_pendingFiles.isEmpty() || m_knownMissed > 0 || !m_judging.isEmpty() || looksByItself())
+    if (m_lookAfter || !m_pendingFiles.isEmpty() || m_knownMissed > 0 || !m_judging.isEmpty() || looksByItself())
         startTick();
 }
 
@@ -280,11 +317,15 @@ void TwWatchedFiles::listedReadAnswered(const TwWholePictureReader::Digest& dige
         // file read, where the name holds it (not through a link).
         m_beforeContent.insert(keyOf(digest.identity), BeforeContent {digest.identity, digest.digest});
         const auto known = m_known.find(listed.name);
-        if (known != m_known.end() && known->kind == Kind::Before && TwFileIdentity::of(path).sameInode(digest.identity))
+        if (known != m_known.end() && known->kind == Kind::Before && digest.named.sameInode(digest.identity))
             known->identity = digest.identity;
     }
-    if (!knowsEarlierFiles())
-        return;
+    if (knowsEarlierFiles())
+        earlierFilesRead();
+}
+
+void TwWatchedFiles::earlierFilesRead()
+{
     // Events of writes before now are of the files as they were read, or as they were when the
     // capture began: no write of the capture's.
     for (auto known = m_known.cbegin(); known != m_known.cend(); ++known) {
@@ -320,7 +361,161 @@ void TwWatchedFiles::digestAnswered(const TwWholePictureReader::Digest& digest)
 
 void TwWatchedFiles::tick()
 {
-    check(true);
+    if (folder().isEmpty())
+        return;
+    // One look at a time. The one under way may have listed the folder before what this tick
+    // came for (an event): another look follows its answer.
+    if (m_asked != 0) {
+        m_lookAfter = true;
+        return;
+    }
+    if (m_listed && (!m_capture->followsFiles() || !knowsEarlierFiles()))
+        return;
+    askLook();
+}
+
+void TwWatchedFiles::askLook()
+{
+    m_lookAfter = false;
+    TwFolderSurvey::Request request;
+    request.folder = folder();
+    if (m_listed) {
+        request.beforeLooking = m_beforeLooking;
+        // The marks of the names the look asks are those of their latest writes (bound to what
+        // the look finds there).
+        m_watcher->readEvents();
+        m_askedAfterRead = m_watcher->eventReads();
+        // What the files waited for hold, whatever the look costs: the pending ones, those whose
+        // writes the events told and not bound yet, the earlier files judged, and the names that
+        // hold the inode of a picture moved away.
+        for (const QString& path : qAsConst(m_pendingFiles))
+            request.first.insert(QFileInfo(path).fileName());
+        for (const QString& name : m_watcher->namesToBind())
+            request.first.insert(name);
+        for (auto judging = m_judging.cbegin(); judging != m_judging.cend(); ++judging)
+            request.first.insert(judging.key());
+        for (const GoneFile& gone : qAsConst(m_gone)) {
+            if (gone.movedAway)
+                request.movedAway.insert(keyOf(gone.identity), gone.storedAt);
+        }
+        for (auto held = m_held.cbegin(); held != m_held.cend(); ++held) {
+            request.known.insert(held.key());
+            if (request.movedAway.contains(keyOf(held->identity)))
+                request.first.insert(held.key());
+        }
+        request.sweptTo = m_sweptTo;
+        // On a share, the others as a tick allows, from where the last look stopped; on this
+        // machine's own file systems, which answer at once, every name at every look.
+        request.budgetMs = m_shared ? m_capture->fileTickMs() : -1;
+    }
+    m_asked = m_looker->survey(request);
+}
+
+void TwWatchedFiles::askTake()
+{
+    if (m_takeAsked != 0) {
+        m_takeAfter = true;
+        return;
+    }
+    TwFolderSurvey::Request request;
+    request.folder = folder();
+    request.firstOnly = true;
+    for (const QString& path : qAsConst(m_pendingFiles)) {
+        if (m_pendingState.value(path).checked)
+            request.first.insert(QFileInfo(path).fileName());
+    }
+    if (request.first.isEmpty() || folder().isEmpty())
+        return;
+    m_takeAsked = m_looker->survey(request);
+}
+
+void TwWatchedFiles::lookAgainAfterTake()
+{
+    if (m_asked != 0)
+        m_lookBeforeTake = m_asked;
+    const auto made = std::remove_if(m_answerLater.begin(), m_answerLater.end(),
+                                     [](const QPair<bool, TwFolderSurvey::Answer>& later) { return later.first; });
+    if (made != m_answerLater.end() || m_lookBeforeTake != 0)
+        m_lookAfter = true;
+    m_answerLater.erase(made, m_answerLater.end());
+}
+
+void TwWatchedFiles::lookAnswered(const TwFolderSurvey::Answer& survey)
+{
+    const bool looked = survey.id == m_asked;
+    if (!looked && survey.id != m_takeAsked)
+        return;
+    if (looked) {
+        m_asked = 0;
+        m_lastLookMs = survey.costMs;
+        if (std::exchange(m_lookBeforeTake, 0) == survey.id) {
+            m_lookAfter = true;
+            if (!m_checking)
+                scheduleTick();
+            return;
+        }
+        if (!m_listed) {
+            listEarlierFiles(survey);
+            return;
+        }
+    } else {
+        m_takeAsked = 0;
+        if (std::exchange(m_takeAfter, false))
+            takeSoon();
+    }
+    if (m_checking) {
+        // Made once the check under way is over (the capture processes events inside it).
+        m_answerLater.append(qMakePair(looked, survey));
+        return;
+    }
+    check(survey, looked);
+}
+
+bool TwWatchedFiles::folderReadable(const TwFolderSurvey::Answer& survey)
+{
+    QString why = survey.error;
+    if (why.isEmpty() && m_folderIdentity.exists && !survey.folderIdentity.sameInode(m_folderIdentity))
+        why = tr("it is no longer the folder the capture began to watch (a share unmounted, or the folder replaced)");
+    if (!why.isEmpty()) {
+        qCDebug(lcCapture).noquote() << "The watched folder cannot be looked at: " + folder() + ": " + why;
+        if (m_unreadable.isEmpty()) {
+            m_unreadable = why;
+            m_capture->reportFolderUnreadable(why);
+        }
+        return false;
+    }
+    m_shared = !survey.local;
+    if (!m_unreadable.isEmpty()) {
+        m_unreadable.clear();
+        m_capture->reportFolderReadableAgain();
+    }
+    return true;
+}
+
+void TwWatchedFiles::listEarlierFiles(const TwFolderSurvey::Answer& survey)
+{
+    const QPointer<TwWatchedFiles> alive(this);
+    if (!folderReadable(survey)) {
+        if (alive)
+            scheduleTick();
+        return;
+    }
+    m_folderIdentity = survey.folderIdentity;
+    m_listed = true;
+    // What each file holds is read on the reader's thread, to tell a file only touched from one
+    // written into (no event of a write is no proof of none), before the first look: a change is
+    // judged only against what the file held before it.
+    const QDir watched(folder());
+    for (const QString& name : survey.names) {
+        const TwFolderSurvey::Name named = survey.asked.value(name);
+        if (!named.listed)
+            continue;
+        m_held.insert(name, named);
+        m_known.insert(name, KnownFile {named.identity, QString(), Misses(), Kind::Before});
+        m_listedReads.insert(m_reader->digest(watched.filePath(name)), ListedRead {name, named.identity});
+    }
+    if (m_listedReads.isEmpty())
+        earlierFilesRead();
 }
 
 void TwWatchedFiles::dropPendingFile(const QString& path)
@@ -335,7 +530,7 @@ void TwWatchedFiles::settleFile(const QString& path)
     // What the last look found under the name: a file renamed since is found by it at the next.
     TwFileIdentity identity = m_pendingState.value(path).identity;
     if (!identity.exists)
-        identity = TwFileIdentity::of(path);
+        identity = m_held.value(QFileInfo(path).fileName()).identity;
     dropPendingFile(path);
     // Passed over until the capture says it stored a picture from it.
     m_known.insert(QFileInfo(path).fileName(), KnownFile {identity, QString(), Misses(), Kind::PassedOver});
@@ -359,22 +554,24 @@ void TwWatchedFiles::wholeReadAnswered(const TwWholePictureReader::Answer& answe
     const bool opened = answer.read.size >= 0;
     if (opened && (answer.read.size != file.size || answer.read.modified != file.modified))
         return;   // the next tick sees the change and starts the wait over
+    // Changed (or renamed, or swapped) right after the read: read again once a later look finds it
+    // unchanged.
+    if (opened && !answer.stillSo) {
+        file.seenAtLook = m_looks;
+        return;
+    }
     file.check = answer.read;
     file.checked = true;
     takeSoon();
 }
 
-void TwWatchedFiles::check(bool looking)
+void TwWatchedFiles::check(const TwFolderSurvey::Answer& survey, bool looked)
 {
-    if (m_checking) {
-        // The capture processes events inside a check: this one comes once it is over.
-        (looking ? m_lookAgain : m_takeAgain) = true;
-        return;
-    }
     m_checking = true;
     const QPointer<TwWatchedFiles> alive(this);
-    if (looking) {
-        look();
+    bool looking = false;
+    if (looked) {
+        looking = look(survey);
         // The capture told of the look may delete the tracker (a window that replaces its capture).
         if (!alive)
             return;
@@ -398,21 +595,24 @@ void TwWatchedFiles::check(bool looking)
         if (file.missed.looks > 0 || (!looking && !file.checked))
             continue;
         const QString name = QFileInfo(path).fileName();
-        const FileKind kind = kindOf(path);
+        // As the look found it, or, between looks, as it is now (the names of the files read
+        // whole asked again just before they are taken).
+        if (!looking && !survey.asked.contains(name))
+            continue;
+        const TwFolderSurvey::Name named = looking ? m_held.value(name) : survey.asked.value(name);
         // Renamed since the look (while another picture was stored): found where it is by the next.
-        if (kind == FileKind::Gone)
+        if (!named.listed || !named.identity.sameInode(file.identity))
             continue;
         // Made a FIFO, socket or device (or a link to one) since it was listed: never opened.
-        if (kind == FileKind::Other) {
+        if (!named.regular) {
             settleFile(path);
             m_capture->reportUnusableFile(path, TwPictureProbe::Result::NotAFile, QString());
             if (!alive)
                 return;
             continue;
         }
-        const QFileInfo info(path);
-        const qint64 size = info.size();
-        const QDateTime modified = info.lastModified();
+        const qint64 size = named.size;
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(named.modifiedNs / 1000000);
         if (size != file.size || modified != file.modified) {
             // Written since; between looks its read no longer holds, and the next tick says so.
             if (!looking)
@@ -462,7 +662,7 @@ void TwWatchedFiles::check(bool looking)
         }
         // Where the folder reports writes, a file still open for writing may be half written
         // whatever its size says (a writer that pauses longer than a tick).
-        if (m_watcher->sawEvents(name) && !m_watcher->isComplete(name))
+        if (m_watcher->sawEvents(name, file.identity) && !m_watcher->isComplete(name, file.identity))
             continue;
         // A whole file waits for the capture to want a picture; files it does not want are let go.
         const Capture::Use use = m_capture->useOfWholeFile();
@@ -487,14 +687,17 @@ void TwWatchedFiles::check(bool looking)
         m_capture->takeFile(path, whole);
         if (!alive)
             return;
+        lookAgainAfterTake();
     }
     m_checking = false;
-    if (looking)
+    if (looked)
         m_sinceLook.start();
-    if (std::exchange(m_takeAgain, false))
-        takeSoon();
-    if (std::exchange(m_lookAgain, false))
-        startTick();
+    if (!m_answerLater.isEmpty()) {
+        // An answer that came during the check: made now.
+        const QPair<bool, TwFolderSurvey::Answer> later = m_answerLater.takeFirst();
+        check(later.second, later.first);
+        return;
+    }
     scheduleTick();
 }
 
@@ -514,6 +717,9 @@ struct TwWatchedFiles::Look {
     // What each name holds now (the names that hold a file), and the names by inode.
     QStringList listing;
     QHash<QString, TwFileIdentity> held;
+    // What the look knows of every name of the folder it lists (of one it did not ask: what the
+    // looks before found), files or not.
+    QHash<QString, TwFolderSurvey::Name> named;
     QHash<InodeKey, QStringList> byInode;
     // Every pending file in its place, then every known one, and each by its name before the look.
     QVector<Record> records;
@@ -535,16 +741,21 @@ struct TwWatchedFiles::Look {
     QVector<Told> told;
 };
 
-void TwWatchedFiles::look()
+bool TwWatchedFiles::look(const TwFolderSurvey::Answer& survey)
 {
     // Also after an abort: the cells of the pictures taken follow their files as after Finished.
-    // Not before what the files there then held is known: nothing is judged against less.
-    if (folder().isEmpty() || !m_capture->followsFiles() || !knowsEarlierFiles())
-        return;
+    // Not before what the files there then held is known: nothing is judged against less. Nor
+    // from a folder that could not be listed: nothing is concluded of its files meanwhile.
+    if (folder().isEmpty() || survey.folder != folder() || !m_capture->followsFiles() || !knowsEarlierFiles())
+        return false;
+    const QPointer<TwWatchedFiles> alive(this);
+    if (!folderReadable(survey))
+        return false;
+    if (!alive)
+        return false;
     ++m_looks;
-    m_watcher->readEvents();
     Look look(folder());
-    listNames(look);
+    listNames(look, survey);
     gatherRecords(look);
     claimOwnNames(look);
     findRenamedFiles(look);
@@ -552,8 +763,12 @@ void TwWatchedFiles::look()
     settleMovesOverNames(look);
     findNewNames(look);
     applyFates(look);
+    // What the names hold from now on; the names asked this time hold what this look found.
+    m_held = look.named;
+    m_sweptTo = survey.sweptTo;
     // Last, once every file is where this look found it: the capture's calls may process events.
     tellCapture(look);
+    return true;
 }
 
 void TwWatchedFiles::tell(Look& look, const QString& name, Capture::PassedOver why, const QString& other)
@@ -577,18 +792,26 @@ void TwWatchedFiles::merge(Look& look, int from, int into)
     look.records[into].place = std::min(look.records[into].place, look.records[from].place);
 }
 
-void TwWatchedFiles::listNames(Look& look)
+void TwWatchedFiles::listNames(Look& look, const TwFolderSurvey::Answer& survey)
 {
-    look.listing = look.folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& name : qAsConst(look.listing)) {
-        if (m_beforeLooking)
-            m_beforeLooking(look.folder.filePath(name));
-        const TwFileIdentity identity = TwFileIdentity::of(look.folder.filePath(name));
-        if (!identity.exists)
+    QHash<QString, TwFileIdentity> asked;
+    for (const QString& name : survey.names) {
+        const auto fresh = survey.asked.constFind(name);
+        if (fresh != survey.asked.cend())
+            asked.insert(name, fresh->identity);
+        const auto known = m_held.constFind(name);
+        if (fresh == survey.asked.cend() && known == m_held.cend())
+            continue;   // not asked yet: asked first by the next look
+        const TwFolderSurvey::Name named = fresh != survey.asked.cend() ? fresh.value() : known.value();
+        look.named.insert(name, named);
+        if (!named.listed || !named.identity.exists)
             continue;
-        look.held.insert(name, identity);
-        look.byInode[keyOf(identity)].append(name);
+        look.listing << name;
+        look.held.insert(name, named.identity);
+        look.byInode[keyOf(named.identity)].append(name);
     }
+    // The marks of the writes the events told before the look was asked are the files' it found.
+    m_watcher->bindMarks(asked, m_askedAfterRead);
     // The capture is told once about a file while its name holds a file.
     for (auto name = m_told.begin(); name != m_told.end();)
         name = look.held.contains(*name) ? std::next(name) : m_told.erase(name);
@@ -702,11 +925,16 @@ void TwWatchedFiles::findComeBack(Look& look)
         const auto gone = m_gone.find(keyOf(identity));
         if (gone == m_gone.end() || !gone->identity.sameFile(identity))
             continue;
-        // A picture moved away whose file lives on nowhere else: the picture moved back holds what it
-        // held; anything else is a new file the file system gave the inode the picture's file left
-        // (of the same size and time, where no birth time tells the two apart).
-        if (gone->movedAway && !livesOn(look, gone.value(), identity) && !gone->digest.isEmpty()
-            && TwWholePictureReader::digestOf(look.folder.filePath(name)).digest != gone->digest) {
+        // The inode of a picture moved away: only a file that holds what the picture held is that
+        // picture's (moved back, or another name of it); anything else is a new file the file
+        // system gave the inode the picture's file left (of the same size and time, where no birth
+        // time tells the two apart), whatever names it has besides. Not known before the look
+        // asked what it holds: the next one does.
+        if (gone->movedAway && !look.named.value(name).sampled) {
+            look.claimed.insert(name, kUndecided);
+            continue;
+        }
+        if (gone->movedAway && !holdsPicture(look, name, gone.value())) {
             qCDebug(lcCapture).noquote() << "A new file in the inode of a picture moved away: " + look.folder.filePath(name);
             m_gone.erase(gone);
             continue;
@@ -783,18 +1011,27 @@ TwWatchedFiles::FirstName TwWatchedFiles::secondNameOf(const Look& look, const Q
             && record.identity.sameFile(identity))
             return FirstName {record.now, record.pending};
     }
+    // A picture moved away: this name had its file already before (a second name it was given
+    // in the folder, which the move left), or the file lives on elsewhere too.
     const auto gone = m_gone.constFind(keyOf(identity));
     if (gone != m_gone.cend() && gone->movedAway && gone->name != name && gone->identity.sameFile(identity)
-        && livesOn(look, gone.value(), identity))
+        && holdsPicture(look, name, gone.value())
+        && (m_held.value(name).identity.sameFile(identity) || livesOn(look, name, gone.value(), identity)))
         return FirstName {gone->name, false};
     return FirstName();
 }
 
-bool TwWatchedFiles::livesOn(const Look& look, const GoneFile& gone, const TwFileIdentity& identity) const
+bool TwWatchedFiles::livesOn(const Look& look, const QString& name, const GoneFile& gone, const TwFileIdentity& identity) const
 {
-    if (!gone.storedAt.isEmpty() && TwFileIdentity::of(gone.storedAt).sameInode(identity))
+    if (!gone.storedAt.isEmpty() && look.named.value(name).storedAt.sameInode(identity))
         return true;
     return identity.links > quint64(look.byInode.value(keyOf(identity)).size());
+}
+
+bool TwWatchedFiles::holdsPicture(const Look& look, const QString& name, const GoneFile& gone)
+{
+    const TwFolderSurvey::Name named = look.named.value(name);
+    return named.sampled && (gone.digest.isEmpty() || named.digest == gone.digest);
 }
 
 // Names that hold no record's file: where that name's record's file is gone, it saved again in
@@ -835,7 +1072,8 @@ void TwWatchedFiles::findNewNames(Look& look)
         if (other == freshFiles.cend() || !look.held.value(look.fresh.at(other.value())).sameFile(identity)) {
             freshFiles.insert(keyOf(identity), look.fresh.size());
             look.fresh << name;
-        } else if (m_watcher->sawEvents(name) && !m_watcher->sawEvents(look.fresh.at(other.value()))) {
+        } else if (m_watcher->sawEvents(name, identity)
+                   && !m_watcher->sawEvents(look.fresh.at(other.value()), look.held.value(look.fresh.at(other.value())))) {
             look.fresh[other.value()] = name;
         }
     }
@@ -967,12 +1205,9 @@ void TwWatchedFiles::applyFates(Look& look)
         const QString full = folder.filePath(name);
         // The listing names links to FIFOs and devices too: only regular files are looked at
         // (after links), and nothing else is ever opened.
-        const FileKind kind = kindOf(full);
-        if (kind != FileKind::Regular) {
-            if (kind == FileKind::Other) {
-                qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + full;
-                m_known.insert(name, KnownFile {look.held.value(name), QString(), Misses(), Kind::PassedOver});
-            }
+        if (!look.named.value(name).regular) {
+            qCDebug(lcCapture).noquote() << "Not a regular file, passed over: " + full;
+            m_known.insert(name, KnownFile {look.held.value(name), QString(), Misses(), Kind::PassedOver});
             continue;
         }
         qCDebug(lcCapture).noquote() << "New File " + full;

@@ -10,8 +10,8 @@
 // a pending file, a known one that a look missed, a change of the listing since the last tick, or,
 // where other machines write into the folder unheard (a share: its events hear only what this
 // machine does there), a run that awaits pictures. The folder's events only start the ticks, and a
-// completion or a whole read's answer only lets a file already read whole be taken at once;
-// nothing else looks at the folder or reads a file. A
+// completion or a whole read's answer only lets a file already read whole be taken at once (its
+// name asked again first, as a look would); nothing else looks at the folder or reads a file. A
 // tick's work is one look and one check of each pending file the look found, however many files
 // the looks miss: what a look concludes about a file depends on that file's own names and
 // identity. A file that looks a file tick apart all find nowhere counts as gone (a pending one is
@@ -26,10 +26,24 @@
 // watched is one that was only touched; what each held is read before the first look, which waits
 // for it, and a capture begins only then), a picture stored elsewhere gives it up once its file
 // counted as gone, and a linked picture keeps it. One file is one picture whatever its names: a
-// second name (a hard link) is passed over, as is one of a picture the capture moved away while
-// that picture's file lives on (asked when the name is found: the stored picture is that file, or
-// it has names outside the folder); a file that got the inode of a moved picture whose file is gone
-// is a new file, unless it holds what the picture held (the picture moved back).
+// second name (a hard link) is passed over, as is one of a picture the capture moved away, where
+// it holds what the picture held and had the file before the move or while the file lives on
+// (asked when the name is found: the stored picture is that file, or it has names outside the
+// folder); a file in the inode of a moved picture that holds something else is a new file,
+// whatever other names it has, and one that holds what it held otherwise is the picture moved back.
+//
+// What a look asks of the folder's file system (the listing, what each name holds, the samples of
+// what files hold) is asked on a thread of its own (TwFolderSurvey, on a reader of the looks'
+// own), and the window's thread goes on meanwhile: a share may answer each ask in tens of
+// milliseconds, or not at all. The look's passes run once its answer comes, over what it found;
+// the next look is asked a file tick after that, or after as long as the last look took where
+// that was longer. On a share a look asks what the files waited for hold, then the names never
+// seen (a new shot shows as a new name), then as many others as a file tick allows, a few at a
+// time, from where the last one stopped; the names not asked keep what the look before found (on
+// this machine's own file systems every name is asked at every look). A folder that cannot
+// be listed (a share whose server went: "Transport endpoint is not connected", one unmounted
+// under the capture, a folder removed) is said once and looked at again at the pace of the looks,
+// while nothing is concluded about its files; that it can be read again is said too.
 //
 // A look is a row of passes over one table of records (Look), each named for what it decides:
 // what each name holds, the records of the pending and known files, the names that still hold
@@ -37,12 +51,14 @@
 // come back, files moved over a name, new names, and the fates applied. An earlier file is judged
 // in judgeBefore alone, and whether a file is another name of a known one in secondNameOf alone.
 //
-// Threads: GUI thread only, but for the whole reads on the reader's thread (TwWholePictureReader).
-// The capture's calls may process events: a tick that would begin inside one is made once the one
-// under way is over. Lifetime: the capture outlives the tracker (it owns it); a capture that
+// Threads: GUI thread only, but for the whole reads on the reader's thread and the looks' asks on
+// theirs (TwWholePictureReader: neither is waited for, and one that its file system does not
+// answer is let go when the folder changes or the tracker goes). The capture's calls may process
+// events: a look's answer that comes inside one is made once the one under way is over. Lifetime: the capture outlives the tracker (it owns it); a capture that
 // deletes the tracker from inside one of its calls is noticed when the call returns.
 #pragma once
 
+#include "spindora/capture/TwFolderSurvey.h"
 #include "spindora/capture/TwWholePictureReader.h"
 #include "spindora/core/TwFileIdentity.h"
 #include "spindora/image/TwPictureProbe.h"
@@ -111,6 +127,10 @@ public:
         // Said once per file: the file at path is passed over, and why; other is the name of the
         // known file it is, where that is another.
         virtual void reportPassedOver(const QString& path, PassedOver why, const QString& other) = 0;
+        // The watched folder could not be looked at, and why (said once until it can be again);
+        // and that it can be again.
+        virtual void reportFolderUnreadable(const QString& why) = 0;
+        virtual void reportFolderReadableAgain() = 0;
 
     protected:
         ~Capture() = default;
@@ -122,14 +142,18 @@ public:
     // Watches folder from now on (empty: none); the files in it now are known, and nothing else is.
     void setFolder(const QString& folder);
     QString folder() const;
+    // Whether path leads to the watched folder, as the first look found it: by its identity, so
+    // that nothing of a share's path is asked again but the folder itself.
+    bool isWatchedFolder(const QString& path) const;
     // Off plays a folder on a network mount, where no completion events come.
     void setCompletionEvents(bool enabled);
-    // Tests only: see TwTurntableSequence::setBeforeLooking and setBeforeSampling.
+    // Tests only: see TwTurntableSequence::setBeforeLooking, setBeforeOpening and setBeforeSampling.
     void setBeforeLooking(std::function<void(const QString& path)> hook);
+    void setBeforeOpening(std::function<void(const QString& path)> hook);
     void setBeforeSampling(std::function<void(const QString& path)> hook);
     // What the files there when the folder was watched held is read (each as the reading found it,
     // whatever its times or attributes did before): the looks begin only then, and so may a capture.
-    bool knowsEarlierFiles() const { return m_listedReads.isEmpty(); }
+    bool knowsEarlierFiles() const { return m_listed && m_listedReads.isEmpty(); }
 
     bool hasPendingFiles() const { return !m_pendingFiles.isEmpty(); }
     // A file read whole and waiting for the capture is taken at once rather than at the next tick.
@@ -152,8 +176,11 @@ public:
     // Tests only: the records the looks go through and keep, for known names and for known files
     // that went.
     int heldRecords() const { return m_known.size() + m_gone.size(); }
-    // Tests only: the reads of what the files there before the folder was watched held that are
-    // still to come.
+    // Tests only: a look was asked and its answer not made yet; and the looks made so far.
+    bool isLooking() const { return m_asked != 0 || m_takeAsked != 0 || !m_answerLater.isEmpty(); }
+    quint64 looksMade() const { return m_looks; }
+    // The reads of what the files there before the folder was watched held that are still to come
+    // (0 before the folder was listed).
     int listedReadsWaiting() const { return m_listedReads.size(); }
 
 public slots:
@@ -182,7 +209,7 @@ private:
     // What the ticks saw of a file not taken yet.
     struct PendingFile {
         TwFileIdentity identity;  // when listed, then at the last look
-        qint64 size = -1;         // at the last tick; -1 before the first
+        qint64 size = -1;         // after links, at the last tick; -1 before the first
         QDateTime modified;
         QElapsedTimer unchanged;  // since size or time last changed
         quint64 seenAtLook = 0;   // the look whose tick last saw it change (or a read find no file): a
@@ -255,13 +282,30 @@ private:
     using InodeKey = QPair<quint64, quint64>;
     static InodeKey keyOf(const TwFileIdentity& identity) { return qMakePair(identity.device, identity.inode); }
 
-    // The tick's checks; looking: after a look, else only files read whole are taken.
-    void check(bool looking);
-    // One look at the folder (its events read first, so that the names' marks are those of their
-    // latest writes): each pending and known file is found by what it is, wherever its name is
-    // now, and names that hold none of them are new files, a known file that went and came back,
-    // or a pending or known file saved again under its own name. The passes below, in their order.
-    void look();
+    // New readers for the whole reads and for the looks; those there before are let go.
+    void makeWorkers();
+    // Asks the next look at the folder of the looks' reader (its events read first, so that the
+    // marks of the names it asks are those of their latest writes).
+    void askLook();
+    // A look's answer: the folder's first listing, or a look the tick's checks follow.
+    void lookAnswered(const TwFolderSurvey::Answer& survey);
+    // The folder as the first look found it: its files are known, and what each holds is read.
+    void listEarlierFiles(const TwFolderSurvey::Answer& survey);
+    // Whether the look could see the folder; says when it could not, and when it can again.
+    bool folderReadable(const TwFolderSurvey::Answer& survey);
+    // The tick's checks after a look (looked), or the take of the files read whole once the names
+    // they had were asked again (TwFolderSurvey::Request::firstOnly).
+    void check(const TwFolderSurvey::Answer& survey, bool looked);
+    // Asks whether the files read whole are still what was read, to take them at once.
+    void askTake();
+    // What a look under way, or one answered and not made yet, found is the folder as it was
+    // before the capture took a file (and moved it away, in Move): it is asked anew.
+    void lookAgainAfterTake();
+    // One look at the folder, as survey found it: each pending and known file is found by what it
+    // is, wherever its name is now, and names that hold none of them are new files, a known file
+    // that went and came back, or a pending or known file saved again under its own name. The
+    // passes below, in their order. False where the folder could not be looked at.
+    bool look(const TwFolderSurvey::Answer& survey);
 
     // What a look decided of a pending or known file (Record::fate). Replaced: a known file whose
     // name holds a new file now, which is pending under it; the known file, wherever it is, is one
@@ -279,8 +323,9 @@ private:
     };
     // The table the passes of one look share (TwWatchedFiles.cpp).
     struct Look;
-    // What each name of the folder holds now.
-    void listNames(Look& look);
+    // What each name of the folder holds now: as the look found it, or as the one before did
+    // where this one did not ask; what the folder's events marked is bound to it.
+    void listNames(Look& look, const TwFolderSurvey::Answer& survey);
     // The records of the pending and known files, as the looks before left them.
     void gatherRecords(Look& look) const;
     // The records whose names still hold their files claim them; a file there before the folder was
@@ -303,7 +348,8 @@ private:
     void tellCapture(Look& look);
     // The one answer to whether the file under name (holding identity) is another name of a file
     // known already (a hard link): the record whose file it is, under another name at this look
-    // (Stays or Moves), or a picture the capture moved away whose file lives on. Its name in the
+    // (Stays or Moves), or a picture the capture moved away whose file this is (it holds what the
+    // picture held) and that lives on or had this name before it was moved away. Its name in the
     // folder (pending: a file not taken yet, of which nothing is said), or none.
     struct FirstName {
         QString name;
@@ -314,7 +360,10 @@ private:
     // (identity as the look found it), lives on besides: the stored picture is it, or it has names
     // outside the folder. Else that name is the file's only one: the picture moved back, or a new
     // file in the inode the picture's file left.
-    bool livesOn(const Look& look, const GoneFile& gone, const TwFileIdentity& identity) const;
+    bool livesOn(const Look& look, const QString& name, const GoneFile& gone, const TwFileIdentity& identity) const;
+    // Whether the file under name holds what the picture the capture moved away held (asked by the
+    // look, as the inode is that picture's); false where the look did not ask.
+    static bool holdsPicture(const Look& look, const QString& name, const GoneFile& gone);
     // Whether the pace of the looks is kept without news from the folder: a run awaits pictures
     // from a folder that other machines write into unheard.
     bool looksByItself() const;
@@ -329,18 +378,47 @@ private:
     void dropPendingFile(const QString& path);
     // The pending file at path is done with: its name is known from now on, as the file it holds.
     void settleFile(const QString& path);
-    // Starts the next tick, at the pace of the looks, unless one is due already.
+    // Starts the next tick, at the pace of the looks (a file tick after the last one, or as long as
+    // it took where that was longer), unless one is due already.
     void startTick();
     // The same where there is something to look for (never before the earlier files are known).
     void scheduleTick();
     // A content read of a file listed when the folder was watched answered.
     void listedReadAnswered(const TwWholePictureReader::Digest& digest);
+    // What every file listed when the folder was watched held is known: the looks begin.
+    void earlierFilesRead();
     // Whether a look missed a file that counts as gone now (and counts the miss).
     bool missedFor(Misses* missed) const;
 
     Capture* m_capture;
     TwWatchedFolder* m_watcher;
     TwWholePictureReader* m_reader;
+    // The looks' asks, on a thread of their own: a look never waits behind a read.
+    TwWholePictureReader* m_looker;
+    quint64 m_asked = 0;           // the look asked for and not answered yet; 0 for none
+    quint64 m_takeAsked = 0;       // the same for a take (askTake)
+    bool m_takeAfter = false;      // another take was asked for while one was under way
+    bool m_lookAfter = false;      // a tick came while the look was under way: one more is owed
+    quint64 m_lookBeforeTake = 0;  // the look under way when the capture took a file: made anew
+    quint64 m_askedAfterRead = 0;  // the folder's event reads before it was asked
+    qint64 m_lastLookMs = 0;       // what the last look took
+    // The first look found the folder's files (knowsEarlierFiles waits for it too).
+    bool m_listed = true;
+    // What each name of the folder held at the last look that asked it, for the names the last
+    // look found there; the sweep of the names goes on after sweptTo.
+    QHash<QString, TwFolderSurvey::Name> m_held;
+    QString m_sweptTo;
+    // The folder as the first look found it: another one under its path (a share unmounted) is
+    // no look at it.
+    TwFileIdentity m_folderIdentity;
+    // Other machines may write into it: not every file system beneath it is this machine's own.
+    // Asked by every look.
+    bool m_shared = false;
+    // Why the folder could not be looked at, as said; empty while it can.
+    QString m_unreadable;
+    // The answers of looks (true) and takes that came while a check was under way, made once it
+    // is over.
+    QVector<QPair<bool, TwFolderSurvey::Answer>> m_answerLater;
     QTimer* m_fileTimer;
     QTimer* m_takeTimer;
     QElapsedTimer m_clock;      // since the tracker was made
@@ -348,10 +426,9 @@ private:
     quint64 m_looks = 0;
     int m_knownMissed = 0;      // known files the last look missed, not gone yet
     bool m_checking = false;
-    // A tick, or a take at once, came while a check was under way.
-    bool m_lookAgain = false;
-    bool m_takeAgain = false;
-    std::function<void(const QString& path)> m_beforeLooking;
+    std::function<void(const QString& path)> m_beforeLooking;  // called on the looks' thread
+    std::function<void(const QString& path)> m_beforeOpening;  // on the reader's
+    std::function<void(const QString& path)> m_beforeSampling;  // on the reader's
     // In the order they came.
     QVector<QString> m_pendingFiles;
     QHash<QString, PendingFile> m_pendingState;

@@ -69,23 +69,24 @@ void TwWatchedFolder::setFolder(const QString& folder)
 #endif
 }
 
-const TwWatchedFolder::Marks* TwWatchedFolder::marksOf(const QString& name) const
+const TwWatchedFolder::Marks* TwWatchedFolder::marksOf(const QString& name, const TwFileIdentity& file) const
 {
     const auto found = m_marks.constFind(name);
-    if (found == m_marks.cend() || !found->file.sameInode(TwFileIdentity::of(pathOf(name))))
+    // Not bound yet: the name's events are the latest news of whatever file it holds.
+    if (found == m_marks.cend() || (!found->written && !found->file.sameInode(file)))
         return nullptr;
     return &found.value();
 }
 
-bool TwWatchedFolder::isComplete(const QString& name) const
+bool TwWatchedFolder::isComplete(const QString& name, const TwFileIdentity& file) const
 {
-    const Marks* marks = marksOf(name);
+    const Marks* marks = marksOf(name, file);
     return marks && (marks->complete || marks->linked);
 }
 
-bool TwWatchedFolder::sawEvents(const QString& name) const
+bool TwWatchedFolder::sawEvents(const QString& name, const TwFileIdentity& file) const
 {
-    const Marks* marks = marksOf(name);
+    const Marks* marks = marksOf(name, file);
     return marks && (marks->seen || marks->complete);
 }
 
@@ -93,15 +94,30 @@ QVector<TwFileIdentity> TwWatchedFolder::filesWrittenInto() const
 {
     QVector<TwFileIdentity> files;
     for (const Marks& marks : m_marks) {
-        if (marks.dataWritten && marks.file.exists)
+        if (marks.dataWritten && !marks.written && marks.file.exists)
             files.append(marks.file);
     }
     return files;
 }
 
-bool TwWatchedFolder::sharedWithOtherMachines() const
+QStringList TwWatchedFolder::namesToBind() const
 {
-    return !m_folder.isEmpty() && !TwFileIdentity::onLocalFileSystem(m_folder);
+    QStringList names;
+    for (auto marks = m_marks.cbegin(); marks != m_marks.cend(); ++marks) {
+        if (marks->written)
+            names << marks.key();
+    }
+    return names;
+}
+
+void TwWatchedFolder::bindMarks(const QHash<QString, TwFileIdentity>& held, quint64 upToRead)
+{
+    for (auto marks = m_marks.begin(); marks != m_marks.end(); ++marks) {
+        if (marks->written && marks->read <= upToRead) {
+            marks->written = false;
+            marks->file = held.value(marks.key());
+        }
+    }
 }
 
 void TwWatchedFolder::forget(const QString& name)
@@ -165,6 +181,7 @@ void TwWatchedFolder::readEvents()
                     marks = Marks();
                     marks.complete = true;
                     marks.written = true;
+                    marks.read = m_reads;
                     completed << name;
                 } else if (left.contains(name)) {
                     // Back to a name a file left in this read: a rename there and back and two
@@ -189,6 +206,7 @@ void TwWatchedFolder::readEvents()
                 marks.linked = false;
                 marks.complete = true;
                 marks.written = true;
+                marks.read = m_reads;
                 completed << name;
             } else if (m_catchingUp) {
                 // Written or made while events may still be dropped unannounced after an
@@ -203,19 +221,15 @@ void TwWatchedFolder::readEvents()
                 marks.linked = (event->mask & IN_CREATE) != 0;
                 marks.dataWritten = marks.dataWritten || (event->mask & IN_MODIFY) != 0;
                 marks.written = true;
+                marks.read = m_reads;
             }
         }
         if (m_afterRead)
             m_afterRead();
     }
-    // Marks bound to the file the name holds now: the one they were written for, as far as the
-    // events of this read tell, and the renames among them took them along.
-    for (auto marks = m_marks.begin(); marks != m_marks.end(); ++marks) {
-        if (marks->written) {
-            marks->written = false;
-            marks->file = TwFileIdentity::of(pathOf(marks.key()));
-        }
-    }
+    // The marks this read touched are bound at the next look (bindMarks), to the file the name
+    // holds then: the one they were written for, as far as the events tell, and the renames
+    // among them took them along.
     // A first half whose second came neither in its read nor in the next left the folder.
     for (auto moved = m_movedFrom.begin(); moved != m_movedFrom.end();)
         moved = moved->read < m_reads ? m_movedFrom.erase(moved) : std::next(moved);

@@ -20,8 +20,10 @@
 // files that swap names in one step (renameat2 with RENAME_EXCHANGE) give the same events as a
 // rename there and back, or as a file renamed over another and renamed again. So marks count only
 // for the file they were made for: each is bound to the file (TwFileIdentity) its name holds at
-// the end of the read that saw its writes, and a name that holds another file since has none;
-// marks not bound yet that a rename takes back to a name a file left in the same read are dropped,
+// the first look at the folder after the read that saw its writes (bindMarks: the caller's look,
+// asked off the window's thread, which never waits on the folder's file system), and a name that
+// holds another file since has none; until then they count for whatever file the name holds.
+// Marks not bound yet that a rename takes back to a name a file left in the same read are dropped,
 // as they may be the other file's. Which file a name holds is the caller's to find by looking at
 // the files (the folder's events say when to look); a file without marks is judged as one of a
 // folder without events, and its next write or close marks it again. So is every file after the
@@ -43,6 +45,7 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
+#include <QStringList>
 #include <QString>
 #include <QVector>
 
@@ -64,24 +67,28 @@ public:
     // Takes effect at the next setFolder. On by default.
     void setCompletionEvents(bool enabled) { m_completionEvents = enabled; }
 
-    // The file the name holds was closed after writing, moved into the folder or made by a link
-    // since its marks were forgotten, and not written since.
-    bool isComplete(const QString& name) const;
+    // The file the name holds (file: as the caller's last look found it) was closed after writing,
+    // moved into the folder or made by a link since its marks were forgotten, and not written since.
+    bool isComplete(const QString& name, const TwFileIdentity& file) const;
     // inotify reported anything for the file the name holds: its completion will be reported too.
-    bool sawEvents(const QString& name) const;
+    bool sawEvents(const QString& name, const TwFileIdentity& file) const;
     // The files that data was written into (IN_MODIFY: a write or a truncation, not a change of
     // times, permissions or owner, which give IN_ATTRIB) since their marks were made, through any
-    // of their names in the folder: each as its name held it at the end of the read that saw it.
-    // A proof of a write, but no list of them all: inotify tells nothing of a write by another
-    // machine into a share, through a shared mapping or through a name outside the folder.
+    // of their names in the folder: each as its name held it at the look after the read that saw
+    // it (bound marks only). A proof of a write, but no list of them all: inotify tells nothing of
+    // a write by another machine into a share, through a shared mapping or through a name outside
+    // the folder.
     QVector<TwFileIdentity> filesWrittenInto() const;
+    // The names whose marks are not bound to a file yet, and the count of the reads of events so
+    // far: a look asked after the reads up to that count binds the marks those reads made.
+    QStringList namesToBind() const;
+    quint64 eventReads() const { return m_reads; }
+    // Binds the marks made by the reads up to upToRead to the files their names hold at a look
+    // taken after those reads (held: what each name held then; a name that held none has no file).
+    void bindMarks(const QHash<QString, TwFileIdentity>& held, quint64 upToRead);
     // Every event for the folder since the marks were forgotten reached the marks: inotify watches
     // it and none was dropped since a read found the queue empty (overflows()).
     bool tellsWrites() const { return m_notifyFd >= 0 && !m_catchingUp; }
-    // The folder lies where other machines may write into it (a network share, FUSE, a file system
-    // not known to be this machine's alone: TwFileIdentity::onLocalFileSystem): its events hear
-    // only what this machine does there, so no event may be all the news there is.
-    bool sharedWithOtherMachines() const;
     void forget(const QString& name);
     // Tests only: the names marks are held for.
     int markedNames() const { return m_marks.size(); }
@@ -108,12 +115,12 @@ private:
         bool complete = false;  // closed after writing, or moved in
         bool linked = false;    // created and not written since: a link (or a file not yet written, which is empty)
         bool dataWritten = false;  // data written into it (IN_MODIFY), not only its times or attributes changed
-        bool written = false;   // touched by the read under way: bound to the file once it is over
+        bool written = false;   // touched by a read since the last binding: bound at the next look
+        quint64 read = 0;       // the read that touched it last
         TwFileIdentity file;    // the file they were made for
     };
-    // The marks of name that hold for the file it holds now; null for none.
-    const Marks* marksOf(const QString& name) const;
-    QString pathOf(const QString& name) const { return m_folder + QLatin1Char('/') + name; }
+    // The marks of name that hold for file, the one it holds now; null for none.
+    const Marks* marksOf(const QString& name, const TwFileIdentity& file) const;
 
     // The first half of a move, waiting for its second by cookie, with the marks it took along.
     struct MovedFrom {

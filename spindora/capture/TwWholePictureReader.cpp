@@ -4,28 +4,48 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
 #include <system_error>
 
+namespace {
+
+// How long the reader's end waits for its thread to leave a read it cancelled: a decode stops
+// within a row; a thread still in the read after this is blocked by its file system, and let go.
+constexpr auto kEndWait = std::chrono::milliseconds(100);
+
+} // namespace
+
 TwWholePictureReader::TwWholePictureReader(QObject* parent)
     : QObject(parent)
+    , m_shared(std::make_shared<Shared>())
 {
+    m_shared->owner = this;
 }
 
 TwWholePictureReader::~TwWholePictureReader()
 {
+    bool ended = true;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-        m_requests.clear();
-        m_digestRequests.clear();
-        m_cancelReading = true;
+        std::unique_lock<std::mutex> lock(m_shared->mutex);
+        m_shared->owner = nullptr;
+        m_shared->stopping = true;
+        m_shared->surveys.clear();
+        m_shared->requests.clear();
+        m_shared->digestRequests.clear();
+        m_shared->cancelReading = true;
+        m_shared->wake.notify_all();
+        if (m_thread.joinable())
+            ended = m_shared->end.wait_for(lock, kEndWait, [this] { return m_shared->ended; });
     }
-    m_wake.notify_all();
-    if (m_thread.joinable())
+    if (!m_thread.joinable())
+        return;
+    if (ended)
         m_thread.join();
+    else
+        m_thread.detach();
 }
 
 namespace {
@@ -81,108 +101,142 @@ TwWholePictureReader::Digest TwWholePictureReader::digestOf(const QString& path)
     return digest;
 }
 
-void TwWholePictureReader::startThread()
+quint64 TwWholePictureReader::queue(std::deque<Request> Shared::*queue, Request request)
 {
-    if (m_thread.joinable())
-        return;
-    try {
-        m_thread = std::thread([this] { serve(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the request waits, and the next one tries again.
+    request.id = ++m_lastId;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        (m_shared.get()->*queue).push_back(std::move(request));
+        if (!m_thread.joinable()) {
+            try {
+                m_thread = std::thread(&TwWholePictureReader::serve, m_shared);
+            } catch (const std::system_error&) {
+                // No thread to be had: the request waits, and the next one tries again.
+            }
+        }
     }
+    m_shared->wake.notify_one();
+    return m_lastId;
 }
 
 quint64 TwWholePictureReader::read(const QString& path, const TwPictureProbe::WholeReadOptions& options)
 {
-    const quint64 id = ++m_lastId;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_requests.push_back({id, path, options, m_beforeOpen});
-        startThread();
-    }
-    m_wake.notify_one();
-    return id;
+    Request request;
+    request.path = path;
+    request.options = options;
+    request.beforeOpen = m_beforeOpen;
+    return queue(&Shared::requests, std::move(request));
 }
 
 quint64 TwWholePictureReader::digest(const QString& path)
 {
-    const quint64 id = ++m_lastId;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_digestRequests.push_back({id, path, TwPictureProbe::WholeReadOptions(), m_beforeDigest, true});
-        startThread();
-    }
-    m_wake.notify_one();
-    return id;
+    Request request;
+    request.path = path;
+    request.beforeOpen = m_beforeDigest;
+    request.digest = true;
+    return queue(&Shared::digestRequests, std::move(request));
+}
+
+quint64 TwWholePictureReader::survey(const TwFolderSurvey::Request& survey)
+{
+    Request request;
+    request.path = survey.folder;
+    request.survey = std::make_shared<const TwFolderSurvey::Request>(survey);
+    return queue(&Shared::surveys, std::move(request));
 }
 
 void TwWholePictureReader::cancel(quint64 id)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (std::deque<Request>* requests : {&m_requests, &m_digestRequests})
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    Shared& shared = *m_shared;
+    for (std::deque<Request>* requests : {&shared.surveys, &shared.requests, &shared.digestRequests})
         requests->erase(std::remove_if(requests->begin(), requests->end(), [id](const Request& r) { return r.id == id; }),
                         requests->end());
-    m_answers.erase(std::remove_if(m_answers.begin(), m_answers.end(), [id](const Answer& a) { return a.id == id; }),
-                    m_answers.end());
-    m_digests.erase(std::remove_if(m_digests.begin(), m_digests.end(), [id](const Digest& d) { return d.id == id; }),
-                    m_digests.end());
-    if (m_reading == id)
-        m_cancelReading = true;
+    const auto dropFrom = [id](auto& answers) {
+        answers.erase(std::remove_if(answers.begin(), answers.end(), [id](const auto& a) { return a.id == id; }),
+                      answers.end());
+    };
+    dropFrom(shared.answers);
+    dropFrom(shared.digests);
+    dropFrom(shared.surveyAnswers);
+    if (shared.reading == id)
+        shared.cancelReading = true;
 }
 
 void TwWholePictureReader::cancelAll()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_requests.clear();
-    m_digestRequests.clear();
-    m_answers.clear();
-    m_digests.clear();
-    if (m_reading != 0)
-        m_cancelReading = true;
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    Shared& shared = *m_shared;
+    shared.surveys.clear();
+    shared.requests.clear();
+    shared.digestRequests.clear();
+    shared.answers.clear();
+    shared.digests.clear();
+    shared.surveyAnswers.clear();
+    if (shared.reading != 0)
+        shared.cancelReading = true;
 }
 
-void TwWholePictureReader::serve()
+void TwWholePictureReader::serve(const std::shared_ptr<Shared>& sharedState)
 {
+    Shared& shared = *sharedState;
     for (;;) {
         Request request;
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_requests.empty() || !m_digestRequests.empty(); });
-            if (m_stopping)
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            shared.wake.wait(lock, [&shared] {
+                return shared.stopping || !shared.surveys.empty() || !shared.requests.empty() || !shared.digestRequests.empty();
+            });
+            if (shared.stopping) {
+                shared.ended = true;
+                shared.end.notify_all();
                 return;
-            std::deque<Request>& queue = m_requests.empty() ? m_digestRequests : m_requests;
+            }
+            std::deque<Request>& queue = !shared.surveys.empty()  ? shared.surveys
+                                         : !shared.requests.empty() ? shared.requests
+                                                                    : shared.digestRequests;
             request = std::move(queue.front());
             queue.pop_front();
-            m_reading = request.id;
-            m_cancelReading = false;
+            shared.reading = request.id;
+            shared.cancelReading = false;
         }
         Answer answer;
         Digest digest;
-        if (request.digest) {
+        TwFolderSurvey::Answer survey;
+        if (request.survey) {
+            survey = TwFolderSurvey::take(*request.survey, shared.cancelReading);
+            survey.id = request.id;
+        } else if (request.digest) {
             if (request.beforeOpen)
                 request.beforeOpen(request.path);
             digest = digestOf(request.path);
             digest.id = request.id;
+            digest.named = TwFileIdentity::of(request.path);
         } else {
-            TwCancelFlag progress(m_cancelReading);
+            TwCancelFlag progress(shared.cancelReading);
             request.options.progress = &progress;
             if (request.beforeOpen)
                 request.beforeOpen(request.path);
-            answer = Answer {request.id, request.path, TwPictureProbe::readWhole(request.path, request.options)};
+            answer = Answer {request.id, request.path, TwPictureProbe::readWhole(request.path, request.options), false};
+            // Asked here, not by the owner: the owner's thread never waits on the folder's file system.
+            const QFileInfo after(request.path);
+            answer.stillSo = after.isFile() && after.size() == answer.read.size && after.lastModified() == answer.read.modified;
         }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_reading = 0;
-        if (m_cancelReading || m_stopping)
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.reading = 0;
+        if (shared.cancelReading || shared.stopping)
             continue;
-        if (request.digest)
-            m_digests.push_back(std::move(digest));
+        if (request.survey)
+            shared.surveyAnswers.push_back(std::move(survey));
+        else if (request.digest)
+            shared.digests.push_back(std::move(digest));
         else
-            m_answers.push_back(std::move(answer));
-        if (!m_deliveryPosted) {
-            m_deliveryPosted = true;
-            // This object lives until the thread is joined: the call cannot outlive it, and one
-            // still queued when it goes is dropped with it.
-            QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+            shared.answers.push_back(std::move(answer));
+        if (!shared.deliveryPosted && shared.owner) {
+            shared.deliveryPosted = true;
+            // Posted while the owner is there (under the mutex its end takes): a call still queued
+            // when it goes is dropped with it.
+            QMetaObject::invokeMethod(shared.owner, "deliver", Qt::QueuedConnection);
         }
     }
 }
@@ -191,14 +245,21 @@ void TwWholePictureReader::deliver()
 {
     std::deque<Answer> answers;
     std::deque<Digest> digests;
+    std::deque<TwFolderSurvey::Answer> surveys;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        answers.swap(m_answers);
-        digests.swap(m_digests);
-        m_deliveryPosted = false;
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        answers.swap(m_shared->answers);
+        digests.swap(m_shared->digests);
+        surveys.swap(m_shared->surveyAnswers);
+        m_shared->deliveryPosted = false;
     }
     // A slot may delete the reader (with the sequence that owns it).
     const QPointer<TwWholePictureReader> alive(this);
+    for (const TwFolderSurvey::Answer& survey : surveys) {
+        emit surveyed(survey);
+        if (!alive)
+            return;
+    }
     for (const Answer& answer : answers) {
         emit answered(answer);
         if (!alive)

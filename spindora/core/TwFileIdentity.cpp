@@ -130,16 +130,18 @@ void fill(TwFileIdentity& identity, const struct statx& status)
     identity.links = status.stx_nlink;
 }
 
-TwFileIdentity entryIdentityOf(const QString& path)
+TwFileIdentity entryIdentityOf(int folder, const QString& path, quint32* mode = nullptr)
 {
     TwFileIdentity identity;
     struct statx status {};
     const QByteArray name = QFile::encodeName(path);
     // Before the look: a write that comes during it counts as one after it.
     identity.seenNs = nowNs(CLOCK_REALTIME);
-    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) == 0
+    if (::statx(folder, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) == 0
         && (status.stx_mask & STATX_INO))
         fill(identity, status);
+    if (mode)
+        *mode = identity.exists ? status.stx_mode : 0;
     return identity;
 }
 
@@ -179,7 +181,12 @@ TwFileIdentity targetIdentityOf(const QString& path)
 
 TwFileIdentity TwFileIdentity::of(const QString& path)
 {
-    return entryIdentityOf(path);
+    return entryIdentityOf(AT_FDCWD, path);
+}
+
+TwFileIdentity TwFileIdentity::inFolder(int folderDescriptor, const QString& name, quint32* mode)
+{
+    return entryIdentityOf(folderDescriptor, name, mode);
 }
 
 TwFileIdentity TwFileIdentity::ofTarget(const QString& path)

@@ -42,6 +42,11 @@ struct TwFileIdentity {
     // at a watched folder of many files: its identities never count as settled, and are no
     // versions to keep (sameVersion).
     static TwFileIdentity of(const QString& path);
+    // The same for the entry name of the folder open as folderDescriptor: asked of that folder
+    // directly, without looking up the folders of a path again (each lookup a question to a
+    // share's server). *mode, where given, gets the entry's type and permissions (st_mode; 0 for
+    // none).
+    static TwFileIdentity inFolder(int folderDescriptor, const QString& name, quint32* mode = nullptr);
     // The file path leads to, through symbolic links: the one a read of path reads. Also asks its
     // file system which clock stamps its times: what a version of a picture is taken with.
     static TwFileIdentity ofTarget(const QString& path);

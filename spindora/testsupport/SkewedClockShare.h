@@ -19,6 +19,10 @@
 //   stopServer()           kills the daemon: the mount stays (isMounted() stays true) and
 //                          answers ENOTCONN, "Transport endpoint is not connected", as a share
 //                          whose server went; the object still unmounts it at its end
+//   unmountLazily()        unmounts the share under whoever uses it (umount -l): its path leads
+//                          to the folder it was mounted on from now on
+// A test that holds a read which the program must not wait for releases it after a while through
+// ReleaseHeldReads (below), so that a program that does wait fails the test rather than hangs it.
 // Each change returns once the daemon has taken it (it answers in a file beside the control
 // file), so that what a test does next meets the new setting; false, with whyNot(), where the
 // share is not mounted, its server was stopped or the daemon did not take it within 10 s.
@@ -46,7 +50,11 @@
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -128,6 +136,15 @@ public:
         m_daemon.kill();
         if (!m_daemon.waitForFinished(10000)) {
             m_whyNot = QStringLiteral("skewfs did not end within 10 s of being killed");
+            return false;
+        }
+        return true;
+    }
+
+    bool unmountLazily()
+    {
+        if (!m_mounted || !detach(true)) {
+            m_whyNot = QStringLiteral("the share could not be unmounted");
             return false;
         }
         return true;
@@ -302,4 +319,43 @@ private:
     QStringList m_blockedReads;
     QStringList m_blockedOpens;
     int m_serial = 0;
+};
+
+// Lets go of the share's held reads and opens after limitMs, on a thread of its own, unless the
+// test says it is over first: the test holds a read that the program must not wait for, and a
+// program that waits for it all the same goes on after limitMs, and fails the test, rather than
+// hanging it. Only the watchdog touches the share until over() returned.
+class ReleaseHeldReads {
+public:
+    ReleaseHeldReads(SkewedClockShare* share, int limitMs)
+        : m_thread([this, share, limitMs] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return m_over; }))
+                m_released = share->releaseBlocked();
+        })
+    {
+    }
+    ~ReleaseHeldReads() { over(); }
+    ReleaseHeldReads(const ReleaseHeldReads&) = delete;
+    ReleaseHeldReads& operator=(const ReleaseHeldReads&) = delete;
+
+    // The test went on without the held reads: the watchdog ends. Whether it had let them go.
+    bool over()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_over = true;
+        }
+        m_done.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_released;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_over = false;
+    bool m_released = false;
+    std::thread m_thread;
 };

@@ -263,13 +263,10 @@ Control::Waited Control::waitUntil(std::unique_lock<std::mutex>& lock, Clock::ti
     }
 }
 
-int Control::answerSlowly(pid_t asker)
+int Control::answerAfter(Waited waited)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_settings.delayMs == 0)
-        return 0;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_settings.delayMs);
-    switch (waitUntil(lock, deadline, asker, [] { return false; })) {
+    // What the asker gets: the answer itself, or why it waited in vain.
+    switch (waited) {
     case Waited::Done:
         return 0;
     case Waited::Stopping:
@@ -278,6 +275,15 @@ int Control::answerSlowly(pid_t asker)
         return -EINTR;
     }
     return 0;
+}
+
+int Control::answerSlowly(pid_t asker)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_settings.delayMs == 0)
+        return 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_settings.delayMs);
+    return answerAfter(waitUntil(lock, deadline, asker, [] { return false; }));
 }
 
 int Control::holdWhileBlocked(Operation operation, const char* path, pid_t asker)
@@ -299,15 +305,7 @@ int Control::holdWhileBlocked(Operation operation, const char* path, pid_t asker
     if (--m_held[held] == 0)
         m_held.erase(held);
     writeAnswerLocked();
-    switch (waited) {
-    case Waited::Done:
-        return 0;
-    case Waited::Stopping:
-        return -EIO;
-    case Waited::AskerGone:
-        return -EINTR;
-    }
-    return 0;
+    return answerAfter(waited);
 }
 
 void Control::readControlFile()

@@ -89,6 +89,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     enum class Waited { Done, Stopping, AskerGone };
+    static int answerAfter(Waited waited);
 
     template <typename Done>
     Waited waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, pid_t asker, Done done);

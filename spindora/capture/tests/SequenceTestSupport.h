@@ -8,6 +8,7 @@
 #include "spindora/project/TwObjectProject.h"
 #include "tools/simcamera/simulatedcameracontrol.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGridLayout>
 #include <QRegularExpression>
@@ -142,6 +143,25 @@ struct Table {
     QWidget window;
     TwTurntableControl host;
 };
+
+// The program's main loop (QCoreApplication::exec), in which first is called from the event loop,
+// as a click calls it, until something quits the application; quit by itself after boundMs, so
+// that a test whose quit never came fails rather than hangs. Whether it was quit by the bound.
+inline bool runMainLoop(const std::function<void()>& first, int boundMs)
+{
+    QObject scope;
+    bool bounded = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &scope, [&bounded] {
+        bounded = true;
+        QCoreApplication::quit();
+    });
+    bound.start(boundMs);
+    QTimer::singleShot(0, &scope, first);
+    QCoreApplication::exec();
+    return bounded;
+}
 
 // Everything the sequence says, in order: "message: ...", "error: ...", "debug: ...", and its
 // state changes.

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -17,6 +18,34 @@
 #include <vector>
 
 namespace WatchedFolderTest {
+
+// The file a name of the watcher's folder holds now, as a look at the folder finds it.
+inline TwFileIdentity fileAt(const TwWatchedFolder& watcher, const QString& name)
+{
+    return TwFileIdentity::of(watcher.folder() + QLatin1Char('/') + name);
+}
+
+// The watcher's marks of the file the name holds now.
+inline bool sawEvents(const TwWatchedFolder& watcher, const QString& name)
+{
+    return watcher.sawEvents(name, fileAt(watcher, name));
+}
+inline bool isComplete(const TwWatchedFolder& watcher, const QString& name)
+{
+    return watcher.isComplete(name, fileAt(watcher, name));
+}
+
+// What a look at the folder does with its watcher: the events read, and the marks they made bound
+// to the files their names hold then.
+inline void look(TwWatchedFolder* watcher)
+{
+    watcher->readEvents();
+    const quint64 reads = watcher->eventReads();
+    QHash<QString, TwFileIdentity> held;
+    for (const QString& name : watcher->namesToBind())
+        held.insert(name, fileAt(*watcher, name));
+    watcher->bindMarks(held, reads);
+}
 
 // How many events the kernel queues for one inotify watcher; 0 when unknown.
 inline int queueLimit()

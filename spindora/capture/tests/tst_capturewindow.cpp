@@ -18,6 +18,7 @@
 #include "spindora/core/widgets/TwFileLineEdit.h"
 
 #include "spindora/testsupport/BuildPace.h"
+#include "spindora/testsupport/EventGapMeter.h"
 #include "spindora/testsupport/SkewedClockShare.h"
 
 #include "platform/portmap.h"
@@ -258,6 +259,9 @@ private slots:
     void imagePathNoteFollowsTheMode();
     void logLinesArePlainText_data();
     void logLinesArePlainText();
+    void windowLetsGoAReadThatDoesNotAnswer_data();
+    void windowLetsGoAReadThatDoesNotAnswer();
+    void slowShareKeepsTheWindowAnswering();
 
 private:
     std::unique_ptr<DlgObjectControl> makeWindow();
@@ -2242,16 +2246,7 @@ void TestCaptureWindow::quickShootAndReshootWaitForTheEarlierFiles()
         // The program's main loop, with its quit once the last window closed (as the program's start
         // connects it); the cycle is asked for in it, as a click asks for it.
         const QMetaObject::Connection quitting = connect(qApp, &QGuiApplication::lastWindowClosed, qApp, &QCoreApplication::quit);
-        bool bounded = false;
-        QTimer bound;
-        bound.setSingleShot(true);
-        connect(&bound, &QTimer::timeout, &scope, [&bounded] {
-            bounded = true;
-            QCoreApplication::quit();
-        });
-        bound.start(runTimeout);
-        QTimer::singleShot(0, &scope, ask);
-        QCoreApplication::exec();
+        const bool bounded = SequenceTest::runMainLoop(ask, runTimeout);
         disconnect(quitting);
         QVERIFY2(!bounded, qPrintable(w.log->toPlainText()));
     } else {
@@ -2393,6 +2388,105 @@ void TestCaptureWindow::watchedPictureRenamedLaterIsTakenOnce()
     const QString log = w.log->toPlainText();
     for (const QString& fault : {QStringLiteral("disappeared"), QStringLiteral("No current image!")})
         QVERIFY2(!log.contains(fault), qPrintable(log));
+    window->doUnloadScript();
+}
+
+void TestCaptureWindow::windowLetsGoAReadThatDoesNotAnswer_data()
+{
+    QTest::addColumn<QString>("then");   // "gone" (closed with its close box, then deleted, as the project
+                                         // window's end takes it along), "another project" (the owner opens
+                                         // another project)
+    QTest::newRow("closed, then gone") << "gone";
+    QTest::newRow("another project opened") << "another project";
+}
+
+// A run waits in "Start" for what the files already in the watched folder hold, and the read of
+// one of them does not answer (a share whose server stopped answering reads). The window goes, or
+// the owner opens another project, at once all the same: nothing waits for that read, which fails
+// or goes on by itself once the share answers.
+void TestCaptureWindow::windowLetsGoAReadThatDoesNotAnswer()
+{
+    QFETCH(QString, then);
+    SkewedClockShare share(0);
+    if (!share.isMounted())
+        QSKIP(qPrintable(share.whyNot()));
+    const QString watched = share.path() + QStringLiteral("/watched");
+    const QString server = share.folder() + QStringLiteral("/watched");
+    m_owner.project = SequenceTest::makeProject(2, 1, 1);
+    PluggedCamera camera;
+    QList<QByteArray> earlier;
+    auto window = makeWindowAfterAnEarlierObject(&camera.device, 1, watched, server, &earlier);
+    QVERIFY(window);
+    const DlgObjectControl::Widgets& w = window->widgets();
+    const QString held = QFileInfo(earlierShot(watched, 0)).fileName();
+    QVERIFY2(share.blockReads(held), qPrintable(share.whyNot()));
+
+    QTest::mouseClick(w.startButton, Qt::LeftButton);
+    const QPointer<TwTurntableSequence> sequence = window->currentSequence();
+    QVERIFY(sequence);
+    QTRY_VERIFY_WITH_TIMEOUT(share.held().contains(QStringLiteral("read watched/") + held), runTimeout);
+    QCOMPARE(w.statusLabel->text(), QStringLiteral("Start"));
+
+    // Where the window waited for the read, the share answers after a while, and the test fails
+    // rather than hangs.
+    ReleaseHeldReads watchdog(&share, BuildPace::limitMs(20000));
+    QElapsedTimer goes;
+    goes.start();
+    if (then == QLatin1String("gone")) {
+        window->close();
+        window.reset();
+    } else {
+        window->releaseProject();
+        m_owner.project = SequenceTest::makeProject(3, 1, 1);
+        // As long as it takes, up to a while: the watchdog's time decides.
+        (void)QTest::qWaitFor([&] { return window->project() == m_owner.project.get() && !sequence; },
+                              BuildPace::limitMs(30000));
+    }
+    const qint64 tookMs = goes.elapsed();
+    QVERIFY2(!watchdog.over(), "the window waited for the held read until the share answered");
+    QVERIFY(!sequence);
+    QVERIFY2(tookMs < 3000, qPrintable(QStringLiteral("it took %1 ms").arg(tookMs)));
+    QVERIFY2(share.releaseBlocked(), qPrintable(share.whyNot()));
+    if (window)
+        window->doUnloadScript();
+}
+
+// The watched folder is on a share whose server answers each stat, listing and lookup in 20 ms
+// and holds hundreds of files from before. While the run waits, the window keeps answering, and a
+// shot the server writes under a new name is in its cell within a few checks of its write.
+void TestCaptureWindow::slowShareKeepsTheWindowAnswering()
+{
+    SkewedClockShare share(0);
+    if (!share.isMounted())
+        QSKIP(qPrintable(share.whyNot()));
+    const QString watched = share.path() + QStringLiteral("/watched");
+    const QString server = share.folder() + QStringLiteral("/watched");
+    m_owner.project = SequenceTest::makeProject(1, 1, 1);
+    TwObjectProject* project = m_owner.project.get();
+    PluggedCamera camera;
+    QList<QByteArray> earlier;
+    auto window = makeWindowAfterAnEarlierObject(&camera.device, 1, watched, server, &earlier);
+    QVERIFY(window);
+    const QByteArray filler(2048, 'x');
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(SequenceTest::writeFile(server + QStringLiteral("/OLD_%1.JPG").arg(i, 4, 10, QLatin1Char('0')), filler));
+    QVERIFY(startAfterAnEarlierObject(*window));
+    QVERIFY2(share.setDelay(20), qPrintable(share.whyNot()));
+    const auto fast = qScopeGuard([&share] { share.setDelay(0); });
+
+    EventGapMeter gaps;
+    const QByteArray shot = camera.device.makePicture(40, 32, 24);
+    QVERIFY(SequenceTest::writeFile(server + QStringLiteral("/.S.JPG.part"), shot));
+    QVERIFY(QFile::rename(server + QStringLiteral("/.S.JPG.part"), server + QStringLiteral("/S.JPG")));
+    const QString stored = m_dir->filePath(QStringLiteral("shots/S.JPG"));
+    // A few checks (one to see the new name, one to find it unchanged, a read, a take), each
+    // asking the share: well within 15 seconds.
+    const int withinMs = BuildPace::limitMs(15 * TwTurntableSequence::defaultFileTick);
+    QVERIFY2(QTest::qWaitFor([&] { return project->image(0, 0, 0)->absoluteFilename() == stored; }, withinMs),
+             qPrintable(QStringLiteral("not taken within %1 ms\n").arg(withinMs) + window->widgets().log->toPlainText()));
+    QVERIFY2(gaps.longestMs() < BuildPace::limitMs(1000), qPrintable(QStringLiteral("the window did not get to its events for %1 ms").arg(gaps.longestMs())));
+    QVERIFY(SequenceTest::readFile(stored) == shot);
+    QTRY_COMPARE_WITH_TIMEOUT(window->widgets().statusLabel->text(), QStringLiteral("Finished"), withinMs);
     window->doUnloadScript();
 }
 

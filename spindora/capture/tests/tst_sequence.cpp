@@ -5,7 +5,9 @@
 #include "SequenceTestSupport.h"
 #include "WatchedFolderTestSupport.h"
 
+#include "BuildPace.h"
 #include "DamagedPictureSupport.h"
+#include "EventGapMeter.h"
 #include "SkewedClockShare.h"
 #include "WholeSecondFileSystem.h"
 #include "spindora/capture/TwWatchedFolder.h"
@@ -21,7 +23,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -29,6 +33,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <sys/resource.h>
@@ -196,6 +201,16 @@ private slots:
     void cycleWaitsForTheEarlierFilesInStart();
     void shareWrittenOnlyByItsServerIsLookedAt_data();
     void shareWrittenOnlyByItsServerIsLookedAt();
+    void writeDuringALookIsLookedAtAfterIt_data();
+    void writeDuringALookIsLookedAtAfterIt();
+    void readThatDoesNotAnswerHoldsNothingUp_data();
+    void readThatDoesNotAnswerHoldsNothingUp();
+    void slowShareKeepsTheWindowAnswering_data();
+    void slowShareKeepsTheWindowAnswering();
+    void shareThatCannotBeReadIsSaidOnce_data();
+    void shareThatCannotBeReadIsSaidOnce();
+    void newShotWithItsOwnOtherNameInTheInodeOfAMovedPicture_data();
+    void newShotWithItsOwnOtherNameInTheInodeOfAMovedPicture();
     void deletedWhileAPassedOverFileIsReported();
     void newFileUnderTheNameOfAPictureThatWent_data();
     void newFileUnderTheNameOfAPictureThatWent();
@@ -259,23 +274,29 @@ private:
     bool waitForFolderSettled()
     {
         auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
-        return tick && QTest::qWaitFor([tick] { return !tick->isActive(); }, kRunTimeout);
+        auto* files = m_sequence->findChild<TwWatchedFiles*>();
+        return tick && files && QTest::qWaitFor([tick, files] { return !tick->isActive() && !files->isLooking(); }, kRunTimeout);
     }
-    // Counts the looks at the watched folder by the file sentinel in it, which every look lists.
+    // Counts the looks at the watched folder by the file sentinel in it, which every look lists
+    // (on the looks' thread).
     void countLooks(const QString& sentinel)
     {
         m_looks = 0;
         m_sequence->setBeforeLooking([this, sentinel](const QString& path) {
-            if (path == sentinel && QThread::currentThread() == qApp->thread())
+            if (path == sentinel)
                 ++m_looks;
         });
     }
-    // Waits until count more looks came than when it was called, and no further one is due.
+    // Waits until count more looks came than when it was called, were made, and no further one is
+    // due.
     bool waitForLooks(int count)
     {
         auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
+        auto* files = m_sequence->findChild<TwWatchedFiles*>();
         const int from = m_looks;
-        return tick && QTest::qWaitFor([&] { return m_looks >= from + count && !tick->isActive(); }, kRunTimeout);
+        return tick && files && QTest::qWaitFor([&] {
+            return m_looks >= from + count && !tick->isActive() && !files->isLooking();
+        }, kRunTimeout);
     }
     // A whole PNG picture (8-bit RGB) of 64 x 48 pixels.
     static QByteArray pngPicture();
@@ -339,7 +360,7 @@ private:
     std::unique_ptr<TwObjectProject> m_project;
     std::unique_ptr<Sequence> m_sequence;
     std::unique_ptr<Recorder> m_recorder;
-    int m_looks = 0;
+    std::atomic<int> m_looks {0};
 };
 
 void TestSequence::initTestCase()
@@ -1747,9 +1768,7 @@ void TestSequence::watchedPictureSavedAgainInPlace()
     file.close();
     QCOMPARE(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(first).constData()), 0);
     // Done with once no file is pending any more.
-    auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
-    QVERIFY(tick);
-    QTRY_VERIFY_WITH_TIMEOUT(!tick->isActive(), kRunTimeout);
+    QVERIFY(waitForFolderSettled());
     QVERIFY2(m_project->imageAt(1)->isEmpty(), qPrintable(m_project->imageAt(1)->fileName()));
     QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
     QCOMPARE(m_project->imageAt(0)->fileName(), stored);
@@ -2199,7 +2218,11 @@ void TestSequence::picturesKnownByWhatTheyAreInOneLook()
         QTRY_VERIFY_WITH_TIMEOUT(!m_project->imageAt(1)->isEmpty(), kRunTimeout);
     }
 
-    // Every step before the event loop runs again: the sequence sees them in one look.
+    // Every step while no look is under way and before the event loop runs again (which asks the
+    // next): the sequence sees them in one look.
+    auto* watcher = m_sequence->findChild<TwWatchedFiles*>();
+    QVERIFY(watcher);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLooking(), kRunTimeout);
     int next = 2;
     for (const QString& step : steps) {
         const QStringList words = step.split(QLatin1Char(' '));
@@ -2316,7 +2339,7 @@ void TestSequence::fileMissedByOneLookIsNoNewPicture()
     const QString renamed = taken ? path("p1") : path("before");
     std::atomic<bool> done {false};
     m_sequence->setBeforeLooking([&](const QString& looked) {
-        if (!done && looked == renamed && QThread::currentThread() == qApp->thread())
+        if (!done && looked == renamed)
             done = QFile::rename(renamed, path("p9"));
     });
     QVERIFY(writeFile(path("p3"), pictures.at(2)));
@@ -2362,8 +2385,8 @@ void TestSequence::fileRenamedJustBeforeItsWholeRead()
     const QString part = watched + QStringLiteral("/x1.jpg.part");
     const QString final = watched + QStringLiteral("/x1.jpg");
     std::atomic<bool> done {false};
-    m_sequence->setBeforeLooking([&](const QString& opened) {
-        if (!done && opened == part && QThread::currentThread() != qApp->thread())
+    m_sequence->setBeforeOpening([&](const QString& opened) {
+        if (!done && opened == part)
             done = QFile::rename(part, final);
     });
     const QByteArray first = m_camera->device.makePicture(20, 64, 48);
@@ -2559,7 +2582,7 @@ void TestSequence::newShotsUnderTheNamesOfFilesThereBefore()
             const auto done = std::make_shared<std::atomic<bool>>(false);
             m_sequence->setBeforeLooking([done, target = name(i), aside = incoming + QStringLiteral("/aside_%1.JPG").arg(i),
                                           bytes = shot.last()](const QString& looked) {
-                if (*done || looked != target || QThread::currentThread() != qApp->thread())
+                if (*done || looked != target)
                     return;
                 *done = QFile::rename(target, aside) && writeFile(target, bytes);
             });
@@ -3070,6 +3093,331 @@ void TestSequence::newShotInTheInodeOfAMovedPictureWhoseFileIsGone()
         QVERIFY(readFile(incoming + QStringLiteral("/A_back.JPG")) == pictures.at(0));
 }
 
+void TestSequence::writeDuringALookIsLookedAtAfterIt_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    for (const auto& [mode, name] : folderModes())
+        QTest::newRow(qPrintable(name)) << mode;
+}
+
+// A shot written while a look at the watched folder is under way, after that look listed the
+// folder: the tick its event brings cannot look while the look is under way, and a look follows
+// that look's answer. A folder of this machine's own is looked at only when its events come: the
+// shot would wait for ever.
+void TestSequence::writeDuringALookIsLookedAtAfterIt()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    make(2);
+    const QString incoming = m_dir->filePath(QStringLiteral("incoming"));
+    QVERIFY(QDir().mkpath(incoming));
+    QVERIFY(writeFile(incoming + QStringLiteral("/before.txt"), QByteArray()));
+    QCOMPARE(watchIncoming(mode), incoming);
+    // The first look after the earlier files are read stops at its first name until released.
+    struct Hold {
+        std::atomic<bool> held {false};
+        std::promise<void> release;
+        std::shared_future<void> released {release.get_future().share()};
+    };
+    const auto hold = std::make_shared<Hold>();
+    m_sequence->setBeforeLooking([hold](const QString&) {
+        if (!hold->held.exchange(true))
+            hold->released.wait();
+    });
+    bool releasedYet = false;
+    const auto release = [&] {
+        if (!std::exchange(releasedYet, true))
+            hold->release.set_value();
+    };
+    const auto releaseAtEnd = qScopeGuard(release);
+    m_sequence->start();
+    QTRY_VERIFY_WITH_TIMEOUT(hold->held, kRunTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    auto* tick = m_sequence->findChild<QTimer*>(QStringLiteral("fileTick"));
+    QVERIFY(tick);
+    QSignalSpy ticks(tick, &QTimer::timeout);
+    const QList<QByteArray> pictures {m_camera->device.makePicture(40, 64, 48), m_camera->device.makePicture(160, 64, 48)};
+    QVERIFY(writeFile(incoming + QStringLiteral("/p1.jpg"), pictures.at(0)));
+    // The write's tick came while the look was held.
+    QTRY_VERIFY_WITH_TIMEOUT(!ticks.isEmpty(), kRunTimeout);
+    release();
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+    QVERIFY(writeFile(incoming + QStringLiteral("/p2.jpg"), pictures.at(1)));
+    verifyTakenInOrder(mode, incoming, {{QStringLiteral("p1.jpg"), pictures.at(0)}, {QStringLiteral("p2.jpg"), pictures.at(1)}});
+}
+
+void TestSequence::readThatDoesNotAnswerHoldsNothingUp_data()
+{
+    QTest::addColumn<QString>("what");  // the read that does not answer: "an earlier file's" (what a file there before
+                                        // the run holds, read before it begins), "a new shot's" (its whole read)
+    QTest::addColumn<QString>("how");   // how the sequence lets the folder go: "deleted" (as the owner of a window
+                                        // deletes it), "dropped, then deleted" (its watched folder set to none, then
+                                        // deleted, as the window replaces its capture)
+    for (const QString& what : {QStringLiteral("an earlier file's"), QStringLiteral("a new shot's")}) {
+        for (const QString& how : {QStringLiteral("deleted"), QStringLiteral("dropped, then deleted")})
+            QTest::newRow(qPrintable(what + QStringLiteral(" read, ") + how)) << what << how;
+    }
+}
+
+// A read of a file in the watched folder that its file system does not answer (a share whose
+// server stopped answering reads) holds the reader's thread: the sequence that asked it lets the
+// folder go at once all the same, and nothing waits for the read, which fails or goes on by itself
+// once the share answers.
+void TestSequence::readThatDoesNotAnswerHoldsNothingUp()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, how);
+    SkewedClockShare share(0);
+    if (!share.isMounted())
+        QSKIP(qPrintable(QStringLiteral("No share can be mounted here: ") + share.whyNot()));
+    make(2);
+    const QString server = share.folder() + QStringLiteral("/drop");
+    const QString incoming = share.path() + QStringLiteral("/drop");
+    QVERIFY(QDir().mkpath(server));
+    const bool earlierFile = what == QLatin1String("an earlier file's");
+    const QString held = earlierFile ? QStringLiteral("IMG_0000.JPG") : QStringLiteral("NEW.JPG");
+    const QByteArray picture = m_camera->device.makePicture(40, 64, 48);
+    if (earlierFile) {
+        QVERIFY(writeFile(server + QLatin1Char('/') + held, picture));
+        QVERIFY2(share.blockReads(held), qPrintable(share.whyNot()));
+    }
+    QCOMPARE(watchIncoming(Sequence::FolderMode::Copy, incoming), incoming);
+    m_sequence->start();
+    if (!earlierFile) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+        QVERIFY2(share.blockReads(held), qPrintable(share.whyNot()));
+        QVERIFY(writeFile(server + QStringLiteral("/.part"), picture));
+        QVERIFY(QFile::rename(server + QStringLiteral("/.part"), server + QLatin1Char('/') + held));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(share.held().contains(QStringLiteral("read drop/") + held), kRunTimeout);
+    QVERIFY(m_project->imageAt(0)->isEmpty());
+
+    // Where the sequence waited for the read, the share answers after a while, and the test fails
+    // rather than hangs.
+    ReleaseHeldReads watchdog(&share, BuildPace::limitMs(20000));
+    QElapsedTimer letGo;
+    letGo.start();
+    if (how != QLatin1String("deleted"))
+        m_sequence->setWatchedFolder(QString());
+    m_sequence.reset();
+    const qint64 tookMs = letGo.elapsed();
+    QVERIFY2(!watchdog.over(), "the sequence waited for the held read until the share answered");
+    QVERIFY2(tookMs < 2000, qPrintable(QStringLiteral("letting the folder go took %1 ms").arg(tookMs)));
+    // The read goes on once the share answers; nothing takes its answer.
+    QVERIFY2(share.releaseBlocked(), qPrintable(share.whyNot()));
+    QVERIFY(m_project->imageAt(0)->isEmpty());
+}
+
+void TestSequence::slowShareKeepsTheWindowAnswering_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    QTest::addColumn<QString>("how");   // how the share's server writes the shot: "new name" (written beside, renamed
+                                        // in), "into an earlier file" (written in place into one there before)
+    for (const auto& mode : folderModes())
+        QTest::newRow(qPrintable(mode.second + QStringLiteral(", new name"))) << mode.first << QStringLiteral("new name");
+    QTest::newRow("copy, into an earlier file") << Sequence::FolderMode::Copy << QStringLiteral("into an earlier file");
+}
+
+// The watched folder is on a share that answers each stat, listing and lookup in 20 ms (a VPN, a
+// busy NAS, no attribute cache) and holds hundreds of earlier files. While the run waits and the
+// folder is looked at, the thread the window runs on keeps getting to its events: nothing of a look
+// waits on the share there. A shot the server writes under a new name is taken within a few checks
+// of its write, whatever the folder holds; one written into an earlier file within about a whole
+// look at the folder.
+void TestSequence::slowShareKeepsTheWindowAnswering()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    QFETCH(QString, how);
+    SkewedClockShare share(0);
+    if (!share.isMounted())
+        QSKIP(qPrintable(QStringLiteral("No share can be mounted here: ") + share.whyNot()));
+    make(1);
+    const QString server = share.folder() + QStringLiteral("/drop");
+    const QString incoming = share.path() + QStringLiteral("/drop");
+    QVERIFY(QDir().mkpath(server));
+    // Each look asks every one of them on the window's thread were it done there: 300 x 20 ms and
+    // more.
+    constexpr int kEarlier = 300;
+    QByteArray earlier(2048, Qt::Uninitialized);
+    for (int i = 0; i < kEarlier; ++i) {
+        std::fill(earlier.begin(), earlier.end(), char(i));
+        QVERIFY(writeFile(server + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')), earlier));
+    }
+    QCOMPARE(watchIncoming(mode, incoming), incoming);
+    m_sequence->fileTick = 100;
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+    QVERIFY2(share.setDelay(20), qPrintable(share.whyNot()));
+    const auto fast = qScopeGuard([&share] { share.setDelay(0); });
+
+    EventGapMeter gaps;
+    const QByteArray shot = m_camera->device.makePicture(40, 64, 48);
+    QString name = QStringLiteral("S.JPG");
+    if (how == QLatin1String("new name")) {
+        QVERIFY(writeFile(server + QStringLiteral("/.S.JPG.part"), shot));
+        QVERIFY(QFile::rename(server + QStringLiteral("/.S.JPG.part"), server + QLatin1Char('/') + name));
+    } else {
+        name = QStringLiteral("IMG_0150.JPG");
+        QVERIFY(writeFile(server + QLatin1Char('/') + name, shot));
+    }
+    QElapsedTimer written;
+    written.start();
+    // A few checks for a new name; for a file written in place, about a whole look at the folder
+    // (every name asked, as a check's share allows) and a read of what it holds.
+    const int withinMs = BuildPace::limitMs(how == QLatin1String("new name") ? 15000 : 90000);
+    QVERIFY2(QTest::qWaitFor([this] { return !m_project->imageAt(0)->isEmpty(); }, withinMs),
+             qPrintable(QStringLiteral("not taken within %1 ms\n").arg(withinMs) + m_recorder->text()));
+    const qint64 tookMs = written.elapsed();
+    const qint64 longestGap = gaps.longestMs();
+    // Each look would keep it from them for 300 x 20 ms and more were it made there.
+    QVERIFY2(longestGap < BuildPace::limitMs(1000), qPrintable(QStringLiteral("the thread did not get to its events for %1 ms (the shot was taken "
+                                                          "after %2 ms)").arg(longestGap).arg(tookMs)));
+    const QString stored = mode == Sequence::FolderMode::Link ? incoming + QLatin1Char('/') + name : shots() + QLatin1Char('/') + name;
+    QCOMPARE(m_project->imageAt(0)->fileName(), stored);
+    QVERIFY(readFile(stored) == shot);
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+}
+
+void TestSequence::shareThatCannotBeReadIsSaidOnce_data()
+{
+    QTest::addColumn<QString>("how");      // "server gone" (its daemon killed: the mount answers ENOTCONN), "unmounted"
+                                           // (lazily, under the run: the watched folder's path leads nowhere), "unmounted,
+                                           // another folder there" (the share's root watched: its path leads to the folder
+                                           // the share was mounted on)
+    QTest::addColumn<QStringList>("because");  // the reasons the log may give: a look the server had taken when it went
+                                               // fails with ECONNABORTED, the later ones with ENOTCONN
+    const auto error = [](int code) { return QString::fromLocal8Bit(std::strerror(code)); };
+    QTest::newRow("server gone") << "server gone" << QStringList {error(ENOTCONN), error(ECONNABORTED)};
+    QTest::newRow("unmounted") << "unmounted" << QStringList {error(ENOENT)};
+    QTest::newRow("unmounted, another folder there")
+        << "unmounted, another folder there"
+        << QStringList {QStringLiteral("it is no longer the folder the capture began to watch (a share unmounted, or the folder replaced)")};
+}
+
+// While a run waits for its pictures, the share its watched folder is on goes: its server stops
+// answering, or it is unmounted. The log says once that the watched folder cannot be read, and
+// why, however often the capture looks at it again; no file of it is concluded to be gone, and the
+// run waits on.
+void TestSequence::shareThatCannotBeReadIsSaidOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, because);
+    SkewedClockShare share(0);
+    if (!share.isMounted())
+        QSKIP(qPrintable(QStringLiteral("No share can be mounted here: ") + share.whyNot()));
+    make(2);
+    const bool root = how == QLatin1String("unmounted, another folder there");
+    const QString incoming = root ? share.path() : share.path() + QStringLiteral("/drop");
+    QVERIFY(QDir().mkpath(share.folder() + QStringLiteral("/drop")));
+    QVERIFY(writeFile(share.folder() + QStringLiteral("/drop/IMG_0000.JPG"), m_camera->device.makePicture(10, 64, 48)));
+    QCOMPARE(watchIncoming(Sequence::FolderMode::Copy, incoming), incoming);
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    if (how == QLatin1String("server gone")) {
+        QVERIFY2(share.stopServer(), qPrintable(share.whyNot()));
+    } else {
+        QVERIFY2(share.unmountLazily(), qPrintable(share.whyNot()));
+    }
+    QStringList said;
+    for (const QString& reason : qAsConst(because))
+        said << QStringLiteral("error: The watched folder '%1' cannot be read: %2. The capture looks at it again until it can.")
+                    .arg(incoming, reason);
+    const auto saidOne = [&] {
+        return std::any_of(said.cbegin(), said.cend(), [&](const QString& line) { return m_recorder->lines.contains(line); });
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(saidOne(), qPrintable(said.join(QLatin1Char('\n')) + QLatin1Char('\n') + m_recorder->text()),
+                              kRunTimeout);
+    // Looked at again, a check each: said once.
+    QVERIFY(waitForTicks(5));
+    QCOMPARE(m_recorder->lines.filter(QStringLiteral("cannot be read")).size(), 1);
+    QCOMPARE(m_sequence->state(), Sequence::DownloadImage);
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("disappeared")).isEmpty(), qPrintable(m_recorder->text()));
+    m_sequence->abort();
+}
+
+void TestSequence::newShotWithItsOwnOtherNameInTheInodeOfAMovedPicture_data()
+{
+    QTest::addColumn<QString>("how");   // the download tool's other name of each shot: "archive link" (a hard link in
+                                        // archive/ outside the watched folder, the last shot's removed before the next
+                                        // comes), "latest link" (latest.JPG in the watched folder, a hard link of the
+                                        // last shot, made anew for each)
+    QTest::newRow("archive link") << "archive link";
+    QTest::newRow("latest link") << "latest link";
+}
+
+// In mode Move, the pictures stored on another file system (each copied, its name in the watched
+// folder removed), the watched folder on one without birth times: a download tool writes each shot
+// under a temporary name, gives it the camera's second, gives it another name of its own and
+// renames it in. A new shot that gets the inode of a picture moved away holds other bytes than that
+// picture: it is a new picture, whatever other names it has. And the tool's own second name of a
+// shot, left in the folder when the capture moved the shot away, is said to be another name of it,
+// not that picture come back.
+void TestSequence::newShotWithItsOwnOtherNameInTheInodeOfAMovedPicture()
+{
+    QFETCH(QString, how);
+    WholeSecondFileSystem fileSystem;
+    if (!fileSystem.isMounted())
+        QSKIP(qPrintable(QStringLiteral("No file system of whole seconds to test on: ") + fileSystem.whyNot()));
+    make(3);
+    const QString incoming = fileSystem.path() + QStringLiteral("/incoming");
+    const QString archive = fileSystem.path() + QStringLiteral("/archive");
+    QVERIFY(QDir().mkpath(incoming) && QDir().mkpath(archive));
+    QCOMPARE(watchIncoming(Sequence::FolderMode::Move, incoming), incoming);
+    // A shot is taken once two looks a tick apart saw it unchanged: the tool's latest.JPG comes
+    // well before that.
+    m_sequence->fileTick = 300;
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    const QDateTime cameraSecond = QDateTime::currentDateTime().addSecs(-600);
+    const QList<QByteArray> pictures = shotsOfOneSize();
+    QVERIFY(!pictures.isEmpty());
+    const QStringList names {QStringLiteral("A.JPG"), QStringLiteral("B.JPG"), QStringLiteral("C.JPG")};
+    const bool archived = how == QLatin1String("archive link");
+    const QString latest = incoming + QStringLiteral("/latest.JPG");
+    QList<quint64> inodes;
+    for (int i = 0; i < 3; ++i) {
+        if (archived && i > 0)
+            QVERIFY(QFile::remove(archive + QLatin1Char('/') + names.at(i - 1)));
+        inodes << downloadShot(incoming, names.at(i), pictures.at(i), cameraSecond,
+                               archived ? archive + QLatin1Char('/') + names.at(i) : QString());
+        QVERIFY(inodes.last() != 0);
+        if (!archived) {
+            // ln -f: a link beside it, renamed over the last one.
+            const QString beside = incoming + QStringLiteral("/.latest.tmp");
+            QCOMPARE(::link(QFile::encodeName(incoming + QLatin1Char('/') + names.at(i)).constData(),
+                            QFile::encodeName(beside).constData()), 0);
+            QVERIFY(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(latest).constData()) == 0);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(i)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+        QVERIFY(!QFileInfo::exists(incoming + QLatin1Char('/') + names.at(i)));
+    }
+    // With only the archive link left of it, the first shot's inode went to the second.
+    if (archived)
+        QCOMPARE(inodes.at(1), inodes.at(0));
+
+    QVERIFY2(waitForEnd(), qPrintable(m_recorder->text()));
+    QCOMPARE(m_recorder->finished, 1);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    for (int i = 0; i < 3; ++i) {
+        const QString stored = shots() + QLatin1Char('/') + names.at(i);
+        QCOMPARE(m_project->imageAt(i)->fileName(), stored);
+        QVERIFY2(readFile(stored) == pictures.at(i), qPrintable(stored));
+    }
+    QVERIFY2(m_recorder->lines.filter(QStringLiteral("come back")).isEmpty(), qPrintable(m_recorder->text()));
+    if (archived) {
+        QVERIFY2(m_recorder->lines.filter(QStringLiteral("another name")).isEmpty(), qPrintable(m_recorder->text()));
+    } else {
+        // Said of the shot that latest.JPG held when it was moved away (once while the name holds a
+        // file): at the latest, of the last one.
+        const QRegularExpression secondName(QStringLiteral("^message: The file '%1' is another name of '%2/[ABC]\\.JPG', which "
+                                                           "the capture knows already; it is not taken\\.$")
+                                                .arg(QRegularExpression::escape(latest), QRegularExpression::escape(incoming)));
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_recorder->lines.filter(secondName).isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+    }
+}
+
 void TestSequence::earlierFileChangedBeforeItWasReadIsNoPicture_data()
 {
     QTest::addColumn<Sequence::FolderMode>("mode");
@@ -3291,17 +3639,7 @@ void TestSequence::cycleWaitsForTheEarlierFilesInStart()
     });
     if (then == QLatin1String("quit")) {
         // The program's main loop, in which the cycle is asked for as a click asks for it.
-        bool bounded = false;
-        QTimer bound;
-        bound.setSingleShot(true);
-        connect(&bound, &QTimer::timeout, &scope, [&bounded] {
-            bounded = true;
-            QCoreApplication::quit();
-        });
-        bound.start(kRunTimeout);
-        QTimer::singleShot(0, &scope, [&] { beginCycle(cycle); });
-        QCoreApplication::exec();
-        QVERIFY2(!bounded, qPrintable(m_recorder->text()));
+        QVERIFY2(!SequenceTest::runMainLoop([&] { beginCycle(cycle); }, kRunTimeout), qPrintable(m_recorder->text()));
     } else {
         beginCycle(cycle);
     }
@@ -3724,7 +4062,8 @@ void TestSequence::pictureWhoseCloseWasDroppedIsTaken()
     const int half = first.size() / 2;
     QVERIFY(writing.write(first.left(half)) == half && writing.flush());
     // Seen while written: held back for its close.
-    QTRY_VERIFY_WITH_TIMEOUT(events->sawEvents(QStringLiteral("p1.jpg")) && !events->isComplete(QStringLiteral("p1.jpg")),
+    QTRY_VERIFY_WITH_TIMEOUT(WatchedFolderTest::sawEvents(*events, QStringLiteral("p1.jpg"))
+                                 && !WatchedFolderTest::isComplete(*events, QStringLiteral("p1.jpg")),
                              kRunTimeout);
 
     // Without the event loop, twice as many events as the queue holds: each temporary file is
@@ -3868,8 +4207,8 @@ void TestSequence::readThatFoundNoFileWaitsForTheNextTick()
     std::atomic<long long> lastRefused {-1};
     std::atomic<int> refused {0};
     std::atomic<bool> failed {false};
-    m_sequence->setBeforeLooking([&](const QString& opened) {
-        if (QThread::currentThread() == qApp->thread() || (opened != a && opened != b))
+    m_sequence->setBeforeOpening([&](const QString& opened) {
+        if (opened != a && opened != b)
             return;
         const long long now = sinceOrigin();
         long long first = -1;

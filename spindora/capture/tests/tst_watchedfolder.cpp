@@ -90,13 +90,13 @@ void TestWatchedFolder::marksGoWithTheirFile()
         } else if (what == QLatin1String("exchange")) {
             QCOMPARE(::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE), 0);
         } else if (what == QLatin1String("read")) {
-            watcher.readEvents();
+            WatchedFolderTest::look(&watcher);
         } else if (what == QLatin1String("writing")) {
-            QVERIFY2(watcher.sawEvents(first) && !watcher.isComplete(first), qPrintable(step));
+            QVERIFY2(WatchedFolderTest::sawEvents(watcher, first) && !WatchedFolderTest::isComplete(watcher, first), qPrintable(step));
         } else if (what == QLatin1String("complete")) {
-            QVERIFY2(watcher.sawEvents(first) && watcher.isComplete(first), qPrintable(step));
+            QVERIFY2(WatchedFolderTest::sawEvents(watcher, first) && WatchedFolderTest::isComplete(watcher, first), qPrintable(step));
         } else if (what == QLatin1String("unmarked")) {
-            QVERIFY2(!watcher.sawEvents(first) && !watcher.isComplete(first), qPrintable(step));
+            QVERIFY2(!WatchedFolderTest::sawEvents(watcher, first) && !WatchedFolderTest::isComplete(watcher, first), qPrintable(step));
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
@@ -133,7 +133,7 @@ void TestWatchedFolder::removedFilesLeaveNoMarks()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("temporary") == 9);
     }
     if (readBetween) {
-        watcher.readEvents();
+        WatchedFolderTest::look(&watcher);
         QCOMPARE(watcher.markedNames(), 101);
     }
     for (QString name : qAsConst(names)) {
@@ -143,9 +143,9 @@ void TestWatchedFolder::removedFilesLeaveNoMarks()
         }
         QVERIFY(QFile::remove(name));
     }
-    watcher.readEvents();
+    WatchedFolderTest::look(&watcher);
     QCOMPARE(watcher.markedNames(), 1);
-    QVERIFY(watcher.sawEvents(QStringLiteral("kept.jpg")) && watcher.isComplete(QStringLiteral("kept.jpg")));
+    QVERIFY(WatchedFolderTest::sawEvents(watcher, QStringLiteral("kept.jpg")) && WatchedFolderTest::isComplete(watcher, QStringLiteral("kept.jpg")));
 }
 
 void TestWatchedFolder::writesAreToldFromChangesOfTimes_data()
@@ -204,7 +204,7 @@ void TestWatchedFolder::writesAreToldFromChangesOfTimes()
         else
             QVERIFY(file.open(QIODevice::ReadWrite));
     }
-    watcher.readEvents();
+    WatchedFolderTest::look(&watcher);
     const QVector<TwFileIdentity> files = watcher.filesWrittenInto();
     const bool told = std::any_of(files.cbegin(), files.cend(), [&](const TwFileIdentity& file) { return file.sameInode(before); });
     QCOMPARE(told, written);
@@ -225,16 +225,16 @@ void TestWatchedFolder::overflowForgetsEveryMark()
     const QByteArray half(4096, 'x');
     QFile writing(dir.filePath(QStringLiteral("x.jpg")));
     QVERIFY(writing.open(QIODevice::WriteOnly) && writing.write(half) == half.size() && writing.flush());
-    watcher.readEvents();
-    QVERIFY(watcher.sawEvents(QStringLiteral("x.jpg")) && !watcher.isComplete(QStringLiteral("x.jpg")));
+    WatchedFolderTest::look(&watcher);
+    QVERIFY(WatchedFolderTest::sawEvents(watcher, QStringLiteral("x.jpg")) && !WatchedFolderTest::isComplete(watcher, QStringLiteral("x.jpg")));
     QCOMPARE(watcher.overflows(), 0);
 
     // Twice as many events as the queue holds: each file is made, written, closed and removed.
     QVERIFY(WatchedFolderTest::overflowQueue(dir.path()));
     QVERIFY(writing.write(half) == half.size());
     writing.close();
-    watcher.readEvents();
-    QVERIFY(!watcher.sawEvents(QStringLiteral("x.jpg")) && !watcher.isComplete(QStringLiteral("x.jpg")));
+    WatchedFolderTest::look(&watcher);
+    QVERIFY(!WatchedFolderTest::sawEvents(watcher, QStringLiteral("x.jpg")) && !WatchedFolderTest::isComplete(watcher, QStringLiteral("x.jpg")));
     QCOMPARE(watcher.markedNames(), 0);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().first().toString(), dir.path());
@@ -245,8 +245,8 @@ void TestWatchedFolder::overflowForgetsEveryMark()
     QFile later(dir.filePath(QStringLiteral("y.jpg")));
     QVERIFY(later.open(QIODevice::WriteOnly) && later.write(half) == half.size());
     later.close();
-    watcher.readEvents();
-    QVERIFY(watcher.sawEvents(QStringLiteral("y.jpg")) && watcher.isComplete(QStringLiteral("y.jpg")));
+    WatchedFolderTest::look(&watcher);
+    QVERIFY(WatchedFolderTest::sawEvents(watcher, QStringLiteral("y.jpg")) && WatchedFolderTest::isComplete(watcher, QStringLiteral("y.jpg")));
     QCOMPARE(watcher.markedNames(), 1);
 }
 
@@ -265,24 +265,24 @@ void TestWatchedFolder::filesWrittenWhileAnOverflowIsReadAreNotHeldBack()
         files.append(qMakePair(QStringLiteral("p%1.jpg").arg(i), QByteArray(4096 + i, 'x')));
     QVERIFY(WatchedFolderTest::overflowQueue(dir.path()));
     const auto draining = WatchedFolderTest::writeWhileDraining(&watcher, dir.path(), files);
-    watcher.readEvents();
+    WatchedFolderTest::look(&watcher);
     QVERIFY(!draining->failed);
     QVERIFY(draining->written);
     // The queue did overflow once: the closes were dropped after its overflow event.
     QCOMPARE(watcher.overflows(), 1);
     for (const auto& file : qAsConst(files)) {
         QCOMPARE(QFileInfo(dir.filePath(file.first)).size(), qint64(file.second.size()));
-        QVERIFY2(!watcher.sawEvents(file.first) || watcher.isComplete(file.first), qPrintable(file.first));
+        QVERIFY2(!WatchedFolderTest::sawEvents(watcher, file.first) || WatchedFolderTest::isComplete(watcher, file.first), qPrintable(file.first));
     }
 
     QFile later(dir.filePath(QStringLiteral("later.jpg")));
     QVERIFY(later.open(QIODevice::WriteOnly) && later.write(files.first().second) == files.first().second.size()
             && later.flush());
-    watcher.readEvents();
-    QVERIFY(watcher.sawEvents(QStringLiteral("later.jpg")) && !watcher.isComplete(QStringLiteral("later.jpg")));
+    WatchedFolderTest::look(&watcher);
+    QVERIFY(WatchedFolderTest::sawEvents(watcher, QStringLiteral("later.jpg")) && !WatchedFolderTest::isComplete(watcher, QStringLiteral("later.jpg")));
     later.close();
-    watcher.readEvents();
-    QVERIFY(watcher.sawEvents(QStringLiteral("later.jpg")) && watcher.isComplete(QStringLiteral("later.jpg")));
+    WatchedFolderTest::look(&watcher);
+    QVERIFY(WatchedFolderTest::sawEvents(watcher, QStringLiteral("later.jpg")) && WatchedFolderTest::isComplete(watcher, QStringLiteral("later.jpg")));
     QCOMPARE(watcher.overflows(), 1);
 }
 

@@ -1961,6 +1961,14 @@ Größe: %2 x %3</translation>
         <translation>Die Datei &apos;%1&apos; ist verschwunden, bevor sie vollständig war.</translation>
     </message>
     <message>
+        <source>The watched folder &apos;%1&apos; cannot be read: %2. The capture looks at it again until it can.</source>
+        <translation>Der überwachte Ordner &apos;%1&apos; kann nicht gelesen werden: %2. Die Aufnahme sieht ihn wieder an, bis er gelesen werden kann.</translation>
+    </message>
+    <message>
+        <source>The watched folder &apos;%1&apos; can be read again.</source>
+        <translation>Der überwachte Ordner &apos;%1&apos; kann wieder gelesen werden.</translation>
+    </message>
+    <message>
         <source>The file &apos;%1&apos; cannot be read: %2</source>
         <translation>Die Datei &apos;%1&apos; kann nicht gelesen werden: %2</translation>
     </message>
@@ -2015,6 +2023,13 @@ Größe: %2 x %3</translation>
     <message>
         <source>Error swapping the names of the files &apos;%1&apos; and &apos;%2&apos;</source>
         <translation>Fehler beim Tauschen der Namen der Dateien &apos;%1&apos; und &apos;%2&apos;</translation>
+    </message>
+</context>
+<context>
+    <name>TwWatchedFiles</name>
+    <message>
+        <source>it is no longer the folder the capture began to watch (a share unmounted, or the folder replaced)</source>
+        <translation>es ist nicht mehr der Ordner, den die Aufnahme zu überwachen begann (eine Freigabe wurde ausgehängt oder der Ordner ersetzt)</translation>
     </message>
 </context>
 <context>

@@ -1,8 +1,8 @@
 // The capturerun tool with a watched folder in each of the capture window's modes (--mode copy,
 // link, move), read back by what it printed, stored and returned: pictures that the server of a
-// share writes, of which the folder's events say nothing, a file that was in the folder before
-// the capture and changes while the capture reads what the files there hold, and a watched folder
-// that goes while they are read. Beside tst_capturerun, so that a parallel ctest runs both at once.
+// share writes, of which the folder's events say nothing, and a file that was in the folder before
+// the capture and changes while the capture reads what the files there hold. Beside tst_capturerun,
+// so that a parallel ctest runs both at once.
 #include "BuildPace.h"
 #include "CaptureRunHome.h"
 #include "SkewedClockShare.h"
@@ -13,9 +13,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,6 +186,10 @@ private slots:
     void shareWrittenByItsServer();
     void earlierFileChangedAsTheCaptureBegins_data();
     void earlierFileChangedAsTheCaptureBegins();
+    void readThatDoesNotAnswerEndsAtTheTimeout_data();
+    void readThatDoesNotAnswerEndsAtTheTimeout();
+    void slowShareOfManyFiles();
+    void shareWhoseServerWent();
     void runThatCannotBeginEndsAtOnce();
 
 private:
@@ -393,6 +402,144 @@ void TestCaptureRunModes::earlierFileChangedAsTheCaptureBegins()
                                                             + QStringLiteral(R"( \(\d+ still to read\): the capture begins once they are read\.)")));
     QVERIFY2(readingAt >= 0 && readingAt < output.indexOf(read) && output.indexOf(read) < output.indexOf(watching),
              qPrintable(run.ending()));
+}
+
+void TestCaptureRunModes::readThatDoesNotAnswerEndsAtTheTimeout_data()
+{
+    QTest::addColumn<QString>("what");   // the read that does not answer: "earlier" (what the file there before the
+                                         // capture holds, read before "watching:"), "shot" (the whole read of the
+                                         // first new shot)
+    QTest::newRow("an earlier file's read") << QStringLiteral("earlier");
+    QTest::newRow("a new shot's read") << QStringLiteral("shot");
+}
+
+// A read of a file in the watched folder that its file system does not answer (a server that
+// stopped answering reads; played by the preloaded library, which holds the program's own open of
+// the file until a gate the test never opens during the run): the run ends at its time-out with its
+// line and exit status 1, whatever the read does; it does not wait for the read.
+void TestCaptureRunModes::readThatDoesNotAnswerEndsAtTheTimeout()
+{
+    QFETCH(QString, what);
+    const QString convert = ToolTest::find(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        SKIP_WITHOUT_TOOL("ImageMagick (convert) is not installed");
+    RowFolder row(QDir::tempPath() + QStringLiteral("/capturerun_held-XXXXXX"));
+    QVERIFY(row.isValid());
+    const QString drop = row.filePath(QStringLiteral("drop"));
+    const QString folder = row.filePath(QStringLiteral("pictures"));
+    const QString gate = row.filePath(QStringLiteral("gate"));
+    QVERIFY(QDir().mkpath(drop) && QDir().mkpath(folder));
+    const QString earlier = drop + QStringLiteral("/IMG_0000.JPG");
+    QVERIFY(!picture(convert, earlier, 45, QStringLiteral("green-white")).isEmpty());
+    const QString shot = drop + QStringLiteral("/NEW.JPG");
+    const QByteArray shotBytes = picture(convert, row.filePath(QStringLiteral("NEW.JPG")), 60, QStringLiteral("red-blue"));
+    QVERIFY(!shotBytes.isEmpty());
+    const bool earlierRead = what == QLatin1String("earlier");
+    const QString held = earlierRead ? earlier : shot;
+
+    QProcessEnvironment environment = CaptureRunHome::environment(m_dir.path());
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(RENAME_PRELOAD));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    environment.insert(QStringLiteral("HOLD_OPEN"), held + QLatin1Char('|') + gate);
+    // Well below the library's own limit of a minute for a held open.
+    const int timeoutMs = 4000;
+    CaptureRun run(environment);
+    const auto letGo = qScopeGuard([&] {
+        writeWhole(gate, QByteArray());
+        run.waitForEnd(120000);
+    });
+    run.start({QStringLiteral("--grid"), QStringLiteral("1,1,1"), QStringLiteral("--watched"), drop, QStringLiteral("--timeout"),
+               QString::number(timeoutMs), folder});
+    const QString holding = QStringLiteral("renameatmoment: holding the open of ") + held;
+    if (!earlierRead) {
+        QVERIFY2(run.waitFor(QStringLiteral("watching: ") + drop, 120000), qPrintable(run.ending()));
+        QVERIFY(writeWhole(shot, shotBytes));
+    }
+    QVERIFY2(run.waitFor(holding, 120000), qPrintable(run.ending()));
+    QElapsedTimer sinceHeld;
+    sinceHeld.start();
+    // The time-out counts from the start or from "watching:": a few seconds after the open was
+    // held at most, however loaded the machine, and far below the minute the open is held for.
+    QVERIFY2(run.waitForEnd(timeoutMs + BuildPace::limitMs(15000)),
+             qPrintable(QStringLiteral("still running %1 ms after the read was held; ").arg(sinceHeld.elapsed()) + run.ending()));
+    QVERIFY2(!run.output().contains(QStringLiteral("renameatmoment: no gate came")), qPrintable(run.ending()));
+    QVERIFY2(!run.succeeded(), qPrintable(run.ending()));
+    const QString line = earlierRead ? QStringLiteral("capturerun: the files already in \"%1\" were not read within %2 ms").arg(drop).arg(timeoutMs)
+                                     : QStringLiteral("capturerun: the image (1/1/1) got no whole picture from \"%1\" within %2 ms").arg(drop).arg(timeoutMs);
+    QVERIFY2(run.output().contains(line), qPrintable(line + QLatin1Char('\n') + run.ending()));
+    QVERIFY2(run.written().isEmpty(), qPrintable(run.ending()));
+}
+
+// A share whose server answers each stat, listing and lookup in 20 ms, a thousand earlier files in
+// the watched folder: once the run waits for its picture, a shot the server writes under a new name
+// is taken within a few checks, however many files a whole look at the folder asks.
+void TestCaptureRunModes::slowShareOfManyFiles()
+{
+    const QString convert = ToolTest::find(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        SKIP_WITHOUT_TOOL("ImageMagick (convert) is not installed");
+    SkewedClockShare share(0);
+    if (!share.isMounted())
+        QSKIP(qPrintable(QStringLiteral("No share can be mounted here: %1").arg(share.whyNot())));
+    RowFolder row(QDir::tempPath() + QStringLiteral("/capturerun_slow-XXXXXX"));
+    QVERIFY(row.isValid());
+    const QString folder = row.filePath(QStringLiteral("pictures"));
+    const QString server = share.folder() + QStringLiteral("/drop");
+    const QString drop = share.path() + QStringLiteral("/drop");
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(server));
+    const QByteArray filler(10 * 1024, 'x');
+    for (int i = 0; i < 1000; ++i)
+        QVERIFY(writeWhole(server + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')), filler));
+    const QByteArray shot = picture(convert, row.filePath(QStringLiteral("S.JPG")), 60, QStringLiteral("red-blue"));
+    QVERIFY(!shot.isEmpty());
+
+    CaptureRun run(CaptureRunHome::environment(m_dir.path()));
+    run.start({QStringLiteral("--grid"), QStringLiteral("1,1,1"), QStringLiteral("--watched"), drop, QStringLiteral("--timeout"),
+               QString::number(BuildPace::limitMs(120000)), folder});
+    QVERIFY2(run.waitFor(QStringLiteral("watching: ") + drop, 180000), qPrintable(run.ending()));
+    QVERIFY2(run.waitFor(QStringLiteral("message: State: Download Image (1/1)"), 60000), qPrintable(run.ending()));
+    QVERIFY2(share.setDelay(20), qPrintable(share.whyNot()));
+    const auto fast = qScopeGuard([&share] { share.setDelay(0); });
+    QVERIFY(writeWhole(server + QStringLiteral("/.S.JPG.part"), shot));
+    QVERIFY(QFile::rename(server + QStringLiteral("/.S.JPG.part"), server + QStringLiteral("/S.JPG")));
+    QElapsedTimer written;
+    written.start();
+    const int withinMs = BuildPace::limitMs(15000);
+    QVERIFY2(run.waitForWritten(1, withinMs),
+             qPrintable(QStringLiteral("not taken within %1 ms; ").arg(withinMs) + run.ending()));
+    QVERIFY2(run.waitForEnd(BuildPace::limitMs(60000)), qPrintable(run.ending()));
+    QVERIFY2(run.succeeded(), qPrintable(run.ending()));
+    verifyCells(run, QStringLiteral("copy"), drop, folder, {QStringLiteral("S.JPG")}, {shot});
+}
+
+// The share's server goes while the run waits for its picture (the mount answers "Transport
+// endpoint is not connected"): the log says once that the watched folder cannot be read, and why,
+// and the run ends at its time-out with exit status 1.
+void TestCaptureRunModes::shareWhoseServerWent()
+{
+    SkewedClockShare share(0);
+    if (!share.isMounted())
+        QSKIP(qPrintable(QStringLiteral("No share can be mounted here: %1").arg(share.whyNot())));
+    RowFolder row(QDir::tempPath() + QStringLiteral("/capturerun_gone-XXXXXX"));
+    QVERIFY(row.isValid());
+    const QString folder = row.filePath(QStringLiteral("pictures"));
+    const QString drop = share.path() + QStringLiteral("/drop");
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(share.folder() + QStringLiteral("/drop")));
+    const int timeoutMs = 5000;
+    CaptureRun run(CaptureRunHome::environment(m_dir.path()));
+    run.start({QStringLiteral("--grid"), QStringLiteral("1,1,1"), QStringLiteral("--watched"), drop, QStringLiteral("--timeout"),
+               QString::number(timeoutMs), folder});
+    QVERIFY2(run.waitFor(QStringLiteral("message: State: Download Image (1/1)"), 120000), qPrintable(run.ending()));
+    QVERIFY2(share.stopServer(), qPrintable(share.whyNot()));
+    const QString said = QStringLiteral("error: The watched folder '%1' cannot be read: %2. The capture looks at it again until it can.")
+                             .arg(drop, QString::fromLocal8Bit(std::strerror(ENOTCONN)));
+    QVERIFY2(run.waitFor(said, BuildPace::limitMs(10000)), qPrintable(said + QLatin1Char('\n') + run.ending()));
+    QVERIFY2(run.waitForEnd(timeoutMs + BuildPace::limitMs(15000)), qPrintable(run.ending()));
+    QVERIFY2(!run.succeeded(), qPrintable(run.ending()));
+    QCOMPARE(run.output().count(QStringLiteral("cannot be read")), 1);
+    const QString line = QStringLiteral("capturerun: the image (1/1/1) got no whole picture from \"%1\" within %2 ms").arg(drop).arg(timeoutMs);
+    QVERIFY2(run.output().contains(line), qPrintable(line + QLatin1Char('\n') + run.ending()));
 }
 
 // The watched folder goes (a share unmounted, the folder renamed) while the capture reads what the
