@@ -138,7 +138,14 @@ ObjectMainWindow::ObjectMainWindow(QWidget* parent, Qt::WindowFlags flags) : QMa
         g_versionCheckDue = true;
     restoreWindowGeometry();
     applyMemorySetting();
-    connect(m_project.get(), &TwObjectProject::imagesUpdated, this, &ObjectMainWindow::updateLabels);
+    m_labelRefresh = new QTimer(this);
+    m_labelRefresh->setSingleShot(true);
+    m_labelRefresh->setInterval(labelRefreshMs);
+    connect(m_labelRefresh, &QTimer::timeout, this, &ObjectMainWindow::updateLabels);
+    connect(m_project.get(), &TwObjectProject::imagesUpdated, this, [this] {
+        if (!m_refreshingLabels && !m_labelRefresh->isActive())
+            m_labelRefresh->start();
+    });
 }
 
 ObjectMainWindow::~ObjectMainWindow()

@@ -68,6 +68,8 @@ public:
     // of the window's windows ran (see postponeWhileOperationsRun): the load comes once they are over.
     int loadFile(const QString& fileName, bool asNew);
     static constexpr int loadPostponed = -100;
+    // The least time between two refreshes of the panels that new thumbnails ask for (updateLabels).
+    static constexpr int labelRefreshMs = 100;
     // True when the caller may go on: saved, discarded, or nothing to save.
     bool maybeSave();
     // The questions asked before the project goes, in this order, by Quit, the close box and every
@@ -192,10 +194,13 @@ public slots:
     void saveAsTemplate();
     void saveAsDroplet();
 
-    // Panels. The start view shows the thumbnail that a load made (the placeholder until then);
-    // a refresh may load the first picture's size outside a load, which announces new thumbnails
-    // (imagesUpdated, connected here): a call that arrives while a refresh runs is dropped, since
-    // the running one reads the project after those loads.
+    // Panels. The start view shows the thumbnail that a load made (the placeholder until then).
+    // Thumbnails made anew (imagesUpdated: a load, an export's refresh of the changed pictures,
+    // one each) refresh the panels at most once per labelRefreshMs, from the event loop: a refresh
+    // per picture would set the window's title on the window system thousands of times and take
+    // most of the time of a load of small pictures. A refresh may load the first picture's size
+    // outside a load, which announces new thumbnails: those that come while a refresh runs are
+    // dropped, since the running one reads the project after those loads.
     void updateLabels();
 
     // --- Output list (ObjectMainWindowOutputs.cpp) --------------------------------------------
@@ -405,6 +410,8 @@ private:
     bool m_closeAccepted = false;
     QStringList m_recentFiles;
     QTimer* m_timer = nullptr;
+    // Runs the refresh that new thumbnails ask for (updateLabels); active while one is due.
+    QTimer* m_labelRefresh = nullptr;
     QPointer<DialogObjectInput> m_inputDialog;
     QPointer<DialogObjectLightTable> m_lightTableDialog;
     QPointer<DialogObjectUserdata> m_userDataDialog;

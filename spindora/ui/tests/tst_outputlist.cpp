@@ -24,6 +24,7 @@
 #include "spindora/output/webserver/widgets/TwWebServerDialog.h"
 #include "spindora/output/export/TwOutputExport.h"
 #include "spindora/outputbase/template/HtmlTemplate.h"
+#include "spindora/project/TwObjectImage.h"
 #include "spindora/project/TwObjectProject.h"
 #include "spindora/ui/ObjectMainWindow.h"
 #include "spindora/ui/ObjectOutputGroupBox.h"
@@ -35,6 +36,7 @@
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -166,6 +168,8 @@ private slots:
     void createAllCancelled();
     void secondExportWhileOneRuns_data();
     void secondExportWhileOneRuns();
+    void panelRefreshesWhileThumbnailsAreMade_data();
+    void panelRefreshesWhileThumbnailsAreMade();
 
     void genericFlashPlayer();
 
@@ -1682,6 +1686,92 @@ void TestOutputList::secondExportWhileOneRuns()
     // Once it is over, the project exports again.
     QTRY_VERIFY(TwProgressDialog::running().isEmpty());
     QVERIFY(window->exportAllProcess());
+}
+
+void TestOutputList::panelRefreshesWhileThumbnailsAreMade_data()
+{
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("the project's load") << false;
+    QTest::newRow("Create All over pictures touched since the last export") << true;
+}
+
+// Thumbnails made one per picture (a load, or Create All making those of the pictures touched
+// since the last export again under its progress) refresh the project window's panels at most
+// once per ObjectMainWindow::labelRefreshMs, and once after the last: each refresh sets the
+// window's modified state, and with it its title on the window system. A refresh per picture had
+// the window manager redraw the title thousands of times and took most of the time of the load or
+// the export. The start view shows the first picture as it is now.
+void TestOutputList::panelRefreshesWhileThumbnailsAreMade()
+{
+    QFETCH(bool, exporting);
+    const int columns = 300;
+    const QString file = writeProject(
+        QStringLiteral("many"), columns, QSize(16, 12),
+        QStringLiteral("<htmlcss><filename>out/many.xml</filename><html><filename>out/many.html</filename></html>"
+                       "</htmlcss>"));
+    QVERIFY(!file.isEmpty());
+    const auto picture = [this](int c) { return path(QStringLiteral("pictures/img_%1.png").arg(c)); };
+    auto window = std::make_unique<ObjectMainWindow>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_answer = [](const TwPrompt::Request&) { return TwPrompt::Answer::withButton(QMessageBox::Yes); };
+    // The first picture becomes green; the others get a new time only, as touch gives them.
+    QImage green(16, 12, QImage::Format_RGB32);
+    green.fill(qRgb(0, 200, 0));
+    if (exporting) {
+        QCOMPARE(window->loadFile(file, false), 0);
+        QVERIFY(window->exportAllProcess());
+        QVERIFY(green.save(picture(0)));
+        for (int c = 1; c < columns; ++c) {
+            QFile touched(picture(c));
+            QVERIFY(touched.open(QIODevice::ReadWrite));
+            QVERIFY(touched.setFileTime(QFileInfo(touched).lastModified().addSecs(-100),
+                                        QFileDevice::FileModificationTime));
+        }
+    } else {
+        QVERIFY(green.save(picture(0)));
+    }
+    // The cells' thumbnails made so far (a load makes cells of its own).
+    QVector<int> madeBefore;
+    for (const TwObjectImagePtr& cell : window->project()->images())
+        madeBefore << (exporting ? cell->thumbnailsMade() : 0);
+
+    struct Refreshes : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::ModifiedChange;
+            return false;
+        }
+    } refreshes;
+    window->installEventFilter(&refreshes);
+    QElapsedTimer took;
+    took.start();
+    if (exporting)
+        QVERIFY(window->exportAllProcess());
+    else
+        QCOMPARE(window->loadFile(file, false), 0);
+    const qint64 ms = took.elapsed();
+    const int during = refreshes.count;
+    window->removeEventFilter(&refreshes);
+
+    // Every picture's thumbnail was made again.
+    const QVector<TwObjectImagePtr> cells = window->project()->images();
+    QCOMPARE(cells.size(), columns);
+    for (int c = 0; c < columns; ++c)
+        QVERIFY2(cells.at(c)->thumbnailsMade() > madeBefore.value(c), qPrintable(QString::number(c)));
+    // The refreshes the thumbnails asked for come at most once per interval (one that was due
+    // before may come at once); a load refreshes twice more at its end by itself.
+    QVERIFY2(during <= ms / ObjectMainWindow::labelRefreshMs + 3,
+             qPrintable(QStringLiteral("%1 refreshes in %2 ms").arg(during).arg(ms)));
+    // The start view shows the green picture.
+    const auto shownGreen = [&window] {
+        const QImage shown = window->previewLabel->pixmap(Qt::ReturnByValue).toImage();
+        if (shown.isNull())
+            return false;
+        const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        return centre.green() > 150 && centre.red() < 50 && centre.blue() < 50;
+    };
+    QTRY_VERIFY(shownGreen());
 }
 
 // --- The generic Flash player ----------------------------------------------------------------
