@@ -178,15 +178,18 @@ void ObjectMainWindow::updateLabels()
     const QString file = project->projectFile();
     const QString fileName = QFileInfo(file).fileName();
 
-    if (file.isEmpty()) {
-        setWindowFilePath(QString());
-        setWindowTitle(productNameAndVersion());
-        setWindowModified(false);
-    } else {
+    // Each of these sends the title to the window system again, for the window manager to read
+    // and draw, even where nothing changed (QWidget::setWindowModified always does): asked only
+    // where something did.
+    const QString windowName = file.isEmpty() ? productNameAndVersion()
+                                         : QStringLiteral("%1[*] - %2").arg(fileName, QStringLiteral("VANTOR Spindora"));
+    const bool modified = !file.isEmpty() && isModified();
+    if (windowFilePath() != file)
         setWindowFilePath(file);
-        setWindowTitle(QStringLiteral("%1[*] - %2").arg(fileName, QStringLiteral("VANTOR Spindora")));
-        setWindowModified(isModified());
-    }
+    if (windowTitle() != windowName)
+        setWindowTitle(windowName);
+    if (isWindowModified() != modified)
+        setWindowModified(modified);
     // The capture window shows its owner's project name.
     if (DlgObjectControl* capture = captureWindow(); capture && capture->parent() == this)
         capture->setProjectName(fileName);

@@ -1697,10 +1697,12 @@ void TestOutputList::panelRefreshesWhileThumbnailsAreMade_data()
 
 // Thumbnails made one per picture (a load, or Create All making those of the pictures touched
 // since the last export again under its progress) refresh the project window's panels at most
-// once per ObjectMainWindow::labelRefreshMs, and once after the last: each refresh sets the
-// window's modified state, and with it its title on the window system. A refresh per picture had
-// the window manager redraw the title thousands of times and took most of the time of the load or
-// the export. The start view shows the first picture as it is now.
+// once per ObjectMainWindow::labelRefreshMs, and once after the last, and a refresh sends the
+// window's title to the window system (setWindowModified does, ModifiedChange) only where it
+// changed. A refresh per picture that sent it each time had the window manager read and redraw the
+// title thousands of times while the window waited for it to pass on each click (it grabs the
+// clicks to focus and raise the window first), and took most of the time of the load or the
+// export. The start view shows the first picture as it is now.
 void TestOutputList::panelRefreshesWhileThumbnailsAreMade()
 {
     QFETCH(bool, exporting);
@@ -1759,10 +1761,11 @@ void TestOutputList::panelRefreshesWhileThumbnailsAreMade()
     QCOMPARE(cells.size(), columns);
     for (int c = 0; c < columns; ++c)
         QVERIFY2(cells.at(c)->thumbnailsMade() > madeBefore.value(c), qPrintable(QString::number(c)));
-    // The refreshes the thumbnails asked for come at most once per interval (one that was due
-    // before may come at once); a load refreshes twice more at its end by itself.
-    QVERIFY2(during <= ms / ObjectMainWindow::labelRefreshMs + 3,
-             qPrintable(QStringLiteral("%1 refreshes in %2 ms").arg(during).arg(ms)));
+    // The window sends its title to the window system again only where its modified state
+    // changed: never while an export makes thumbnails, at most twice for a load. Before, each
+    // thumbnail's refresh sent it.
+    QVERIFY2(during <= (exporting ? 0 : 2) && during <= ms / ObjectMainWindow::labelRefreshMs + 3,
+             qPrintable(QStringLiteral("the title sent %1 times in %2 ms").arg(during).arg(ms)));
     // The start view shows the green picture.
     const auto shownGreen = [&window] {
         const QImage shown = window->previewLabel->pixmap(Qt::ReturnByValue).toImage();
