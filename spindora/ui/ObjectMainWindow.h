@@ -414,6 +414,15 @@ private:
     QTimer* m_labelRefresh = nullptr;
     QPointer<DialogObjectInput> m_inputDialog;
     QPointer<DialogObjectLightTable> m_lightTableDialog;
+    // The grid the project held when the light table opened, as its configuration stores it
+    // (order id and file name per picture): its Cancel puts it back. A refresh of the panels while
+    // it is open asks whether the project changed, which writes the light table's arranging into
+    // the configuration.
+    struct StoredGrid {
+        int columns = 0, rows = 0, states = 0, animations = 0;
+        QList<QPair<QString, QString>> images;
+    };
+    StoredGrid m_gridBeforeLightTable;
     QPointer<DialogObjectUserdata> m_userDataDialog;
     QPointer<DialogObjectViewingParameter> m_viewingParameterDialog;
     QPointer<DialogObjectConvert> m_convertDialog;

@@ -7,6 +7,8 @@
 
 #include "spindora/capture/DialogObjectInput.h"
 #include "spindora/capture/DialogObjectLightTable.h"
+#include "spindora/core/RtvConfigObject.h"
+#include "spindora/core/RtvConfigObjectInput.h"
 #include "spindora/core/update/TwAutoUpdater.h"
 #include "spindora/core/widgets/TwProgressDialog.h"
 #include "spindora/output/webserver/widgets/TwWebServerDialog.h"
@@ -77,6 +79,15 @@ void ObjectMainWindow::openLightTable()
         bringToFront(m_lightTableDialog);
         return;
     }
+    m_gridBeforeLightTable = StoredGrid();
+    if (RtvConfigObject* configuration = m_project->configuration(); configuration && configuration->input) {
+        const RtvConfigObjectInput* input = configuration->input;
+        m_gridBeforeLightTable = {input->columns(), input->rows(), input->states(), input->animations(), {}};
+        if (input->images) {
+            for (const RtvConfigObjectInputImage* node : qAsConst(input->images->images))
+                m_gridBeforeLightTable.images.append({node->orderId(), node->filename()});
+        }
+    }
     m_lightTableDialog = new DialogObjectLightTable(m_project.get(), this);
     m_lightTableDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_lightTableDialog, &QDialog::accepted, this, &ObjectMainWindow::openLightTableAccept);
@@ -93,9 +104,29 @@ void ObjectMainWindow::openLightTableAccept()
 
 void ObjectMainWindow::openLightTableReject()
 {
-    // The grid as it was written when the window opened.
-    if (m_project->inputType() == 0)
+    // The grid as it was when the window opened, whatever was written into the configuration
+    // meanwhile.
+    if (m_project->inputType() == 0) {
+        RtvConfigObject* configuration = m_project->configuration();
+        if (configuration && configuration->input) {
+            RtvConfigObjectInput* input = configuration->input;
+            input->setColumns(m_gridBeforeLightTable.columns);
+            input->setRows(m_gridBeforeLightTable.rows);
+            input->setStates(m_gridBeforeLightTable.states);
+            input->setAnimations(m_gridBeforeLightTable.animations);
+            if (input->images) {
+                input->images->removeAllImages();
+                for (const auto& [orderId, fileName] : qAsConst(m_gridBeforeLightTable.images)) {
+                    RtvConfigObjectInputImage* node = input->images->addImage();
+                    node->setOrderId(orderId);
+                    node->setFilename(fileName);
+                }
+            }
+            // Into the grid at once, before a refresh that events bring writes the grid over it again.
+            m_project->loadImagesFromConfig();
+        }
         reloadGrid(QString());
+    }
     updateLabels();
 }
 
@@ -108,12 +139,15 @@ void ObjectMainWindow::reloadGrid(const QString& text)
 {
     if (postponeWhileExporting([this, text] { reloadGrid(text); }))
         return;
+    // The grid is read from the configuration before the progress window lets events in: a
+    // refresh of the panels among them asks whether the project changed, which writes the grid
+    // the project still holds over the configuration.
+    m_project->loadImagesFromConfig();
     TwProgressDialog dialog(this);
     TwProgress* progress = dialog.currentProgress();
     progress->start();
     if (!text.isEmpty())
         progress->setText(text);
-    m_project->loadImagesFromConfig();
     m_project->updateThumbnails(progress->subProgress());
     progress->finish();
     updateLabels();

@@ -392,6 +392,9 @@ void TestCancelLeavesProject::change(ObjectMainWindow* window, QDialog* dialog, 
         project->imageAt(2)->setSelected(true);
         QTest::keyClick(lightTable->lightTable(), Qt::Key_Delete);
         QVERIFY(project->imageAt(1)->fileName() != second);
+        // A thumbnail made meanwhile refreshes the project window's panels, which ask whether
+        // the project changed.
+        window->updateLabels();
     } else if (auto* output = qobject_cast<DialogObjectOutput*>(dialog)) {
         output->outputFileField()->setText(QStringLiteral("renamed/output"));
         if (output->windowWidthBox())
