@@ -883,9 +883,13 @@ void TwWatchedFiles::findRenamedFiles(Look& look) const
         Record& record = look.records[i];
         if (record.fate == Fate::Stays || record.fate == Fate::Replaced || !record.identity.exists)
             continue;
+        // A file not taken yet may have been written on between the look that found it and its
+        // rename (a writer that renames what it wrote, looked at while it wrote it): its inode under
+        // another name is that file, whatever its size and time say now.
         const QStringList candidates = look.byInode.value(keyOf(record.identity));
         const auto found = std::find_if(candidates.cbegin(), candidates.cend(), [&](const QString& name) {
-            return name != record.name && look.held.value(name).sameFile(record.identity);
+            const TwFileIdentity& there = look.held.value(name);
+            return name != record.name && (record.pending ? there.sameInode(record.identity) : there.sameFile(record.identity));
         });
         if (found == candidates.cend())
             continue;

@@ -203,6 +203,8 @@ private slots:
     void shareWrittenOnlyByItsServerIsLookedAt();
     void writeDuringALookIsLookedAtAfterIt_data();
     void writeDuringALookIsLookedAtAfterIt();
+    void fileWrittenOnAndRenamedBeforeItIsTaken_data();
+    void fileWrittenOnAndRenamedBeforeItIsTaken();
     void readThatDoesNotAnswerHoldsNothingUp_data();
     void readThatDoesNotAnswerHoldsNothingUp();
     void slowShareKeepsTheWindowAnswering_data();
@@ -3143,6 +3145,56 @@ void TestSequence::writeDuringALookIsLookedAtAfterIt()
     QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
     QVERIFY(writeFile(incoming + QStringLiteral("/p2.jpg"), pictures.at(1)));
     verifyTakenInOrder(mode, incoming, {{QStringLiteral("p1.jpg"), pictures.at(0)}, {QStringLiteral("p2.jpg"), pictures.at(1)}});
+}
+
+void TestSequence::fileWrittenOnAndRenamedBeforeItIsTaken_data()
+{
+    QTest::addColumn<Sequence::FolderMode>("mode");
+    for (const auto& [mode, name] : folderModes())
+        QTest::newRow(qPrintable(name)) << mode;
+}
+
+// On a share (no birth times), a download tool writes a shot under a temporary name and renames it
+// once written; a look found the temporary file half written. The file under its new name, in the
+// same inode, is that file renamed, however much was written to it since: it is taken once, and
+// the temporary name is not said to have disappeared before it was complete.
+void TestSequence::fileWrittenOnAndRenamedBeforeItIsTaken()
+{
+    QFETCH(Sequence::FolderMode, mode);
+    SkewedClockShare share(0);
+    if (!share.isMounted())
+        QSKIP(qPrintable(QStringLiteral("No share can be mounted here: ") + share.whyNot()));
+    make(2);
+    const QString incoming = share.path() + QStringLiteral("/drop");
+    QVERIFY(QDir().mkpath(incoming));
+    QVERIFY(writeFile(incoming + QStringLiteral("/other.txt"), "other"));
+    QCOMPARE(watchIncoming(mode, incoming), incoming);
+    countLooks(incoming + QStringLiteral("/other.txt"));
+    m_sequence->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sequence->state(), Sequence::DownloadImage, kRunTimeout);
+
+    const QByteArray shot = m_camera->device.makePicture(70, 64, 48);
+    const QString temporary = incoming + QStringLiteral("/NEW.JPG.tmp");
+    {
+        QFile file(temporary);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(shot.left(shot.size() / 2)), qint64(shot.size() / 2));
+        QVERIFY(file.flush());
+        // Looked at half written: a look began after one that listed it was made.
+        const int looks = m_looks;
+        QTRY_VERIFY_WITH_TIMEOUT(m_looks >= looks + 2, kRunTimeout);
+        QCOMPARE(file.write(shot.mid(shot.size() / 2)), qint64(shot.size() - shot.size() / 2));
+        QVERIFY(file.flush());
+    }
+    QVERIFY(QFile::rename(temporary, incoming + QStringLiteral("/NEW.JPG")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_project->imageAt(0)->isEmpty(), qPrintable(m_recorder->text()), kRunTimeout);
+    // Long enough for the temporary name to count as gone, were it taken for another file.
+    const int looks = m_looks;
+    QTRY_VERIFY_WITH_TIMEOUT(m_looks >= looks + 3, kRunTimeout);
+    QVERIFY2(m_recorder->errors().isEmpty(), qPrintable(m_recorder->text()));
+    const QByteArray next = m_camera->device.makePicture(150, 64, 48);
+    QVERIFY(writeFile(incoming + QStringLiteral("/p2.jpg"), next));
+    verifyTakenInOrder(mode, incoming, {{QStringLiteral("NEW.JPG"), shot}, {QStringLiteral("p2.jpg"), next}});
 }
 
 void TestSequence::readThatDoesNotAnswerHoldsNothingUp_data()
