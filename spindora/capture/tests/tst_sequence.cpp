@@ -308,6 +308,13 @@ private:
         using Mode = Sequence::FolderMode;
         return {{Mode::Link, QStringLiteral("link")}, {Mode::Copy, QStringLiteral("copy")}, {Mode::Move, QStringLiteral("move")}};
     }
+    // A row per watched folder mode, in a column "mode".
+    static void addFolderModeRows()
+    {
+        QTest::addColumn<Sequence::FolderMode>("mode");
+        for (const auto& [mode, name] : folderModes())
+            QTest::newRow(qPrintable(name)) << mode;
+    }
     // The last object's shot i, there before the run, in the watched folder <dir>/incoming.
     QString earlierShot(int i) const
     {
@@ -3097,9 +3104,7 @@ void TestSequence::newShotInTheInodeOfAMovedPictureWhoseFileIsGone()
 
 void TestSequence::writeDuringALookIsLookedAtAfterIt_data()
 {
-    QTest::addColumn<Sequence::FolderMode>("mode");
-    for (const auto& [mode, name] : folderModes())
-        QTest::newRow(qPrintable(name)) << mode;
+    addFolderModeRows();
 }
 
 // A shot written while a look at the watched folder is under way, after that look listed the
@@ -3149,9 +3154,7 @@ void TestSequence::writeDuringALookIsLookedAtAfterIt()
 
 void TestSequence::fileWrittenOnAndRenamedBeforeItIsTaken_data()
 {
-    QTest::addColumn<Sequence::FolderMode>("mode");
-    for (const auto& [mode, name] : folderModes())
-        QTest::newRow(qPrintable(name)) << mode;
+    addFolderModeRows();
 }
 
 // On a share (no birth times), a download tool writes a shot under a temporary name and renames it
@@ -4118,8 +4121,11 @@ void TestSequence::pictureWhoseCloseWasDroppedIsTaken()
                                  && !WatchedFolderTest::isComplete(*events, QStringLiteral("p1.jpg")),
                              kRunTimeout);
 
-    // Without the event loop, twice as many events as the queue holds: each temporary file is
-    // made, written, closed and removed.
+    // Without the event loop and while no look is under way, twice as many events as the queue
+    // holds: each temporary file is made, written, closed and removed.
+    auto* files = m_sequence->findChild<TwWatchedFiles*>();
+    QVERIFY(files);
+    QTRY_VERIFY_WITH_TIMEOUT(!files->isLooking(), kRunTimeout);
     QVERIFY(WatchedFolderTest::overflowQueue(incoming));
     QVERIFY(writing.write(first.mid(half)) == first.size() - half);
     writing.close();
@@ -4162,7 +4168,9 @@ void TestSequence::picturesWrittenWhileAnOverflowIsReadAreTakenOrLetGo()
     for (int i = 1; i <= kPictures; ++i)
         pictures.append(qMakePair(QStringLiteral("p%1.jpg").arg(i), m_camera->device.makePicture(20 * i, 64, 48)));
 
-    // Without the event loop: the queue overflows, then the pictures come as it is read.
+    // Without the event loop and while no look is under way (the first listing of the folder
+    // included, asked when it was set): the queue overflows, then the pictures come as it is read.
+    QTRY_VERIFY_WITH_TIMEOUT(!files->isLooking(), kRunTimeout);
     QVERIFY(WatchedFolderTest::overflowQueue(incoming));
     const auto draining = WatchedFolderTest::writeWhileDraining(events, incoming, pictures);
     QTRY_VERIFY_WITH_TIMEOUT(draining->written || draining->failed, kRunTimeout);
