@@ -532,9 +532,14 @@ void TestCaptureRunModes::shareWhoseServerWent()
                QString::number(timeoutMs), folder});
     QVERIFY2(run.waitFor(QStringLiteral("message: State: Download Image (1/1)"), 120000), qPrintable(run.ending()));
     QVERIFY2(share.stopServer(), qPrintable(share.whyNot()));
-    const QString said = QStringLiteral("error: The watched folder '%1' cannot be read: %2. The capture looks at it again until it can.")
-                             .arg(drop, QString::fromLocal8Bit(std::strerror(ENOTCONN)));
-    QVERIFY2(run.waitFor(said, BuildPace::limitMs(10000)), qPrintable(said + QLatin1Char('\n') + run.ending()));
+    // A look the server had taken when it went fails with ECONNABORTED, the later ones with ENOTCONN.
+    QStringList said;
+    for (const int error : {ENOTCONN, ECONNABORTED})
+        said << QStringLiteral("error: The watched folder '%1' cannot be read: %2. The capture looks at it again until it can.")
+                    .arg(drop, QString::fromLocal8Bit(std::strerror(error)));
+    QVERIFY2(run.waitUntil([&] { return run.output().contains(said.at(0)) || run.output().contains(said.at(1)); },
+                           BuildPace::limitMs(10000)),
+             qPrintable(said.join(QLatin1Char('\n')) + QLatin1Char('\n') + run.ending()));
     QVERIFY2(run.waitForEnd(timeoutMs + BuildPace::limitMs(15000)), qPrintable(run.ending()));
     QVERIFY2(!run.succeeded(), qPrintable(run.ending()));
     QCOMPARE(run.output().count(QStringLiteral("cannot be read")), 1);
