@@ -37,12 +37,13 @@
 // the mount.
 #pragma once
 
+#include "spindora/core/CheckedSaveFile.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -181,9 +182,9 @@ private:
         for (const QString& pattern : qAsConst(m_blockedOpens))
             text += QStringLiteral("block-open %1\n").arg(pattern);
         // Replaced whole (a rename into place), so that the daemon never reads half of it.
-        QSaveFile control(m_controlFile);
-        if (!control.open(QIODevice::WriteOnly) || control.write(text.toLocal8Bit()) < 0 || !control.commit()) {
-            m_whyNot = QStringLiteral("cannot write the control file %1: %2").arg(m_controlFile, control.errorString());
+        QString error;
+        if (!CheckedSaveFile::writeFile(m_controlFile, text.toLocal8Bit(), &error)) {
+            m_whyNot = QStringLiteral("cannot write the control file %1: %2").arg(m_controlFile, error);
             return false;
         }
         const QString taken = QStringLiteral("taken %1\n").arg(serial);

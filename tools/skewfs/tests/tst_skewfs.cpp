@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -723,10 +722,9 @@ void TestSkewFs::refusedControlChangesNothing()
     if (!share.isMounted())
         QSKIP(qPrintable(QStringLiteral("No share can be mounted here: %1").arg(share.whyNot())));
     QVERIFY(writeFile(QDir(share.folder()).filePath(QStringLiteral("held.png")), "held"));
-    QSaveFile control(share.controlFile());
-    QVERIFY(control.open(QIODevice::WriteOnly));
-    QVERIFY(control.write("serial 41\nblock held.png\n" + line + "\n") > 0);
-    QVERIFY(control.commit());
+    QString error;
+    QVERIFY2(CheckedSaveFile::writeFile(share.controlFile(), "serial 41\nblock held.png\n" + line + "\n", &error),
+             qPrintable(error));
     QTRY_COMPARE_WITH_TIMEOUT(answerOf(share), QStringLiteral("refused 41: %1\n").arg(why), answerLimitMs);
 
     const ReadOnThread reader(QDir(share.path()).filePath(QStringLiteral("held.png")));
